@@ -1,0 +1,105 @@
+# Build helpers shared by every module and test folder.
+#
+# A module is a folder under src/ (kit/kithelper, vexa/database/sqlite, ...). It
+# becomes one static library named after its path with '_' for '/', e.g.
+# kit_kithelper. Its sources are split by where they can run:
+#   PORTABLE  window-free code, built in both configurations
+#   WINDOWS   code that calls Win32, COM or GDI, built only for Windows
+# so the native configuration never sees a Windows header.
+
+set(QL_SRC_ROOT ${PROJECT_SOURCE_DIR}/src)
+
+add_library(ql_options INTERFACE)
+target_include_directories(ql_options INTERFACE ${QL_SRC_ROOT})
+target_compile_options(ql_options INTERFACE
+  -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+if(QL_WINDOWS)
+  target_compile_definitions(ql_options INTERFACE
+    UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601 WINVER=0x0601)
+  # Static runtime: the executables must run without libstdc++/libgcc DLLs.
+  target_link_options(ql_options INTERFACE -static -static-libgcc -static-libstdc++)
+elseif(QL_SANITIZE)
+  target_compile_options(ql_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(ql_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+function(_ql_module_name out dir)
+  file(RELATIVE_PATH rel ${QL_SRC_ROOT} ${dir})
+  string(REPLACE "/" "_" name "${rel}")
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+# ql_module([WINDOWS_ONLY] PORTABLE a.cpp ... WINDOWS b.cpp ...
+#           DEPS lib ... WINDOWS_DEPS lib ...)
+function(ql_module)
+  cmake_parse_arguments(M "WINDOWS_ONLY" "" "PORTABLE;WINDOWS;DEPS;WINDOWS_DEPS" ${ARGN})
+  _ql_module_name(name ${CMAKE_CURRENT_SOURCE_DIR})
+  if(M_WINDOWS_ONLY AND NOT QL_WINDOWS)
+    return()
+  endif()
+  set(srcs ${M_PORTABLE})
+  if(QL_WINDOWS)
+    list(APPEND srcs ${M_WINDOWS})
+  endif()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_link_libraries(${name} PUBLIC ql_options ${M_DEPS})
+    if(QL_WINDOWS)
+      target_link_libraries(${name} PUBLIC ${M_WINDOWS_DEPS})
+    endif()
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ql_options ${M_DEPS})
+  endif()
+endfunction()
+
+# Resources every Windows executable carries: the manifest that selects common
+# controls version 6. The application has its own (it asks for elevation).
+set(QL_TEST_RC ${PROJECT_SOURCE_DIR}/cmake/test.rc)
+
+# ql_test(NAME name SOURCES ... DEPS ...
+#         [WINDOWS_ONLY] [NATIVE_ONLY] [NO_GTEST]
+#         [TIMEOUT s] [RESOURCE_LOCK lock] [WILL_FAIL])
+# One executable is one CTest entry: starting Wine costs about a second, so
+# test cases are not registered one by one.
+function(ql_test)
+  cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY;NO_GTEST;WILL_FAIL"
+                          "NAME;TIMEOUT" "SOURCES;DEPS;RESOURCE_LOCK;ARGS" ${ARGN})
+  if((T_WINDOWS_ONLY AND NOT QL_WINDOWS) OR (T_NATIVE_ONLY AND QL_WINDOWS))
+    return()
+  endif()
+  set(srcs ${T_SOURCES})
+  if(QL_WINDOWS)
+    list(APPEND srcs ${QL_TEST_RC})
+  endif()
+  add_executable(${T_NAME} ${srcs})
+  target_link_libraries(${T_NAME} PRIVATE ql_options ${T_DEPS})
+  if(NOT T_NO_GTEST)
+    target_link_libraries(${T_NAME} PRIVATE dep_gmock dep_gtest_main)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(T_RESOURCE_LOCK)
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
+  if(T_WILL_FAIL)
+    set_tests_properties(${T_NAME} PROPERTIES WILL_FAIL ON)
+  endif()
+  set_property(TARGET ${T_NAME} PROPERTY QL_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+# Adds every CMakeLists.txt below `dir` (any depth) as a subdirectory, so a new
+# module or test folder needs no edit of a shared list.
+function(ql_add_all_subdirectories dir)
+  file(GLOB_RECURSE lists RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(l ${lists})
+    get_filename_component(sub ${l} DIRECTORY)
+    add_subdirectory(${dir}/${sub})
+  endforeach()
+endfunction()

@@ -1,0 +1,76 @@
+# Shell functions that give Windows programs a display and a Wine prefix.
+# Sourced by scripts/test.sh and scripts/run.sh.
+#
+#   ql_start_display        starts Xvfb on a free display, exports DISPLAY
+#   ql_prepare_prefix DIR   makes (once) and exports the Wine prefix DIR
+#   ql_start_wineserver     keeps one wineserver alive for many short programs
+#   ql_stop_wine            stops the wineserver and Xvfb started here
+
+ql_xvfb_pid=""
+
+ql_start_display() {
+  local n
+  for n in $(seq 90 130); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    ql_xvfb_pid=$!
+    local i
+    for i in $(seq 1 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      sleep 0.1
+    done
+    if kill -0 "$ql_xvfb_pid" 2>/dev/null; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+  done
+  echo "no free X display" >&2
+  return 1
+}
+
+# Bump when the prefix set-up below changes.
+ql_prefix_version=1
+
+ql_prepare_prefix() {
+  local prefix=$1
+  export WINEPREFIX=$prefix
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=;mshtml="
+  local stamp
+  stamp="$(wine --version 2>/dev/null) setup $ql_prefix_version"
+  if [ -f "$prefix/.ql-stamp" ] && [ "$(cat "$prefix/.ql-stamp")" = "$stamp" ]; then
+    return 0
+  fi
+  # A server left from an earlier run may be bound to a display that is gone.
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  echo "preparing Wine prefix $prefix" >&2
+  wineboot -i </dev/null >/dev/null 2>&1
+  # Wine does not load the fonts of fonts-wine from /usr/share; without them
+  # captions and the GUI font fall back to wrong glyphs.
+  mkdir -p "$prefix/drive_c/windows/Fonts"
+  cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
+  # A virtual desktop gives top-level windows a frame without a window manager
+  # and makes closing them immediate.
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f </dev/null >/dev/null 2>&1
+  wineserver -w
+  echo "$stamp" > "$prefix/.ql-stamp"
+}
+
+ql_start_wineserver() {
+  wineserver -p
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+ql_stop_wine() {
+  if [ -n "${WINEPREFIX:-}" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+  fi
+  if [ -n "$ql_xvfb_pid" ]; then
+    kill "$ql_xvfb_pid" 2>/dev/null || true
+    wait "$ql_xvfb_pid" 2>/dev/null || true
+    ql_xvfb_pid=""
+  fi
+}

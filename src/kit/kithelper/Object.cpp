@@ -1,0 +1,83 @@
+#include "kit/kithelper/Object.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace kit::kithelper {
+
+Object::~Object() {
+    // Watchers must stop seeing this object before its memory goes away.
+    if (detail::WeakBlock* b = weak_.load(std::memory_order_acquire)) {
+        {
+            std::lock_guard<std::mutex> g(b->lock);
+            b->target = nullptr;
+        }
+        b->release();
+    }
+}
+
+void Object::release() const noexcept {
+    if (strong_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+bool Object::tryRetain() const noexcept {
+    uint32_t n = strong_.load(std::memory_order_relaxed);
+    while (n != 0) {
+        if (strong_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) return true;
+    }
+    return false;
+}
+
+detail::WeakBlock* Object::weakBlock() const {
+    detail::WeakBlock* b = weak_.load(std::memory_order_acquire);
+    if (b) return b;
+    auto* fresh = new detail::WeakBlock(const_cast<Object*>(this));
+    if (weak_.compare_exchange_strong(b, fresh, std::memory_order_acq_rel)) return fresh;
+    delete fresh;  // another thread installed one first
+    return b;
+}
+
+std::string Object::toString() const { return className(); }
+
+uint32_t Object::toHash() const {
+    auto v = reinterpret_cast<uintptr_t>(this);
+    return static_cast<uint32_t>(v ^ (v >> 32));
+}
+
+int Object::opCmp(const Object* other) const {
+    auto a = reinterpret_cast<uintptr_t>(this), b = reinterpret_cast<uintptr_t>(other);
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+bool Object::opEquals(const Object* other) const { return this == other; }
+
+std::string Object::className() const { return dottedTypeName(typeid(*this).name()); }
+
+std::string dottedTypeName(const char* mangled) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> d(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                              std::free);
+    std::string name = (status == 0 && d) ? d.get() : mangled;
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == ':' && i + 1 < name.size() && name[i + 1] == ':') {
+            out += '.';
+            ++i;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
+bool objectsEqual(const Object* a, const Object* b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    return a->opEquals(b);
+}
+
+}  // namespace kit::kithelper
