@@ -9,23 +9,25 @@
 ql_xvfb_pid=""
 
 ql_start_display() {
-  local n
-  for n in $(seq 90 130); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    ql_xvfb_pid=$!
-    local i
-    for i in $(seq 1 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      sleep 0.1
-    done
-    if kill -0 "$ql_xvfb_pid" 2>/dev/null; then
-      export DISPLAY=":$n"
-      return 0
-    fi
+  # -displayfd lets Xvfb pick a free display itself, so parallel runs never
+  # race for the same number.
+  local out
+  out=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out" >/dev/null 2>&1 &
+  ql_xvfb_pid=$!
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$out" ] && break
+    sleep 0.1
   done
-  echo "no free X display" >&2
-  return 1
+  local n
+  n=$(tr -dc '0-9' < "$out")
+  rm -f "$out"
+  if [ -z "$n" ] || ! kill -0 "$ql_xvfb_pid" 2>/dev/null; then
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$n"
 }
 
 # Bump when the prefix set-up below changes.
