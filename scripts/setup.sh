@@ -121,4 +121,6 @@ wait $windows_pid
 rm -rf "$deps/build"
 touch "$deps/.done"
 ln -sfn "$deps" "$cache/deps"
+# Libraries built from an older set-up are no longer referenced.
+find "$cache" -maxdepth 1 -name 'deps-*' ! -path "$deps" -exec rm -rf {} +
 log "dependencies ready in $deps"
