@@ -50,9 +50,18 @@ Ref<Object> StringCharSequence::subSequence(size_t start, size_t end) const { re
 
 Ref<Collator> Collator::createDefault() { return make<Collator>(); }
 
+namespace {
+// The text a collator sorts by: a boxed text's own text, else the text form.
+std::string collationText(const Object* o) {
+    if (!o) return {};
+    if (auto* boxed = dynamic_cast<const BoxedString*>(o)) return boxed->array;
+    return o->toString();
+}
+}  // namespace
+
 int Collator::compare(const Object* a, const Object* b) const {
-    std::string x = a ? a->toString() : std::string();
-    std::string y = b ? b->toString() : std::string();
+    std::string x = collationText(a);
+    std::string y = collationText(b);
     int c = x.compare(y);  // std::string compares bytes as unsigned char
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }

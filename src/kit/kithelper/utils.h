@@ -20,6 +20,8 @@
 #include "kit/kithelper/Exception.h"
 #include "kit/kithelper/Object.h"
 #include "kit/kithelper/exceptions.h"
+#include "kit/kithelper/strings.h"
+#include "kit/kithelper/values.h"
 
 namespace kit::kithelper {
 
