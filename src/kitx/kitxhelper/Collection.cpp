@@ -390,7 +390,9 @@ namespace {
 [[noreturn]] void outOfRange() { throw Exception("out of range"); }
 }  // namespace
 
-LinkedList::LinkedList(const Ref<Collection>& c) { addAll(c); }
+// Runs this class's own addAll: a subclass's overrides are not reachable
+// from a constructor.
+LinkedList::LinkedList(const Ref<Collection>& c) { LinkedList::addAll(c); }
 
 std::string LinkedList::toString() const { QL_STOP(); }
 uint32_t LinkedList::toHash() const { QL_STOP(); }
@@ -588,8 +590,8 @@ bool HashSet::LocalIterator::hasNext() {
 Ref<Object> HashSet::LocalIterator::next() { return current; }
 
 void HashSet::LocalIterator::remove() {
-    if (!removable || expected != set->changes)
-        throw IllegalStateException("no element to remove: call hasNext first");
+    if (!removable) throw IllegalStateException("no element to remove: call hasNext first");
+    if (expected != set->changes) throw IllegalStateException("the set changed outside this iterator");
     pos = set->set.erase(pos);
     expected = ++set->changes;
     advanced = true;

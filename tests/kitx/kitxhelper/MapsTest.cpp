@@ -101,6 +101,15 @@ TEST(HashMap, NullKeysAndValues) {
     EXPECT_EQ(value(m->get(num(2))), 3);
 }
 
+TEST(HashMap, IntegerKeys) {
+    // The system keys its tables with boxed ints: equal values find each other.
+    auto m = make<HashMap>();
+    m->put(make<Integer>(7), num(70));
+    EXPECT_EQ(value(m->get(make<Integer>(7))), 70);
+    EXPECT_FALSE(m->containsKey(make<Integer>(8)));
+    EXPECT_FALSE(m->containsKey(make<kit::kithelper::Long>(7)));
+}
+
 TEST(HashMap, CollectionViews) {
     auto m = make<HashMap>(16);
     Ref<Collection> none = m->values();
