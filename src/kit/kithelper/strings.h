@@ -38,6 +38,13 @@ uint32_t getFirstCodePointAndLength(std::string_view text, int& length);
 uint32_t getFirstCodePoint(std::string_view text);
 // The same over UTF-16; length counts 16-bit units (2 for a surrogate pair).
 uint32_t getFirstCodePointWide(std::u16string_view text, int& length);
+// The same two with the length first, as the toolkit's binding calls them.
+inline uint32_t getFirstCodePointAndLength(int& length, std::string_view text) {
+    return getFirstCodePointAndLength(text, length);
+}
+inline uint32_t getFirstCodePointWide(int& length, std::u16string_view text) {
+    return getFirstCodePointWide(text, length);
+}
 
 // The UTF-8 form of a code point; 0x110000 and above throw UnicodeException.
 std::string encodeCodePoint(uint32_t cp);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "kit/kithelper/Platform.h"
 
@@ -120,6 +121,36 @@ void printStackTraceTo(const Exception* e, Printer& printer) {
 void printStackTrace(const Exception* e) { printStackTraceTo(e, stdErr()); }
 
 uint64_t getMemoryPoolSize() { return platform::heapBytes(); }
+
+int reportUncaught(std::exception_ptr e, Printer& out) {
+    std::string head;
+    std::vector<std::string> trace;
+    try {
+        std::rethrow_exception(e);
+    } catch (const Exception& x) {
+        head = x.className() + "@" + x.file + "(" + std::to_string(x.line) + "): " + x.msg;
+        trace = x.trace;
+    } catch (const std::exception& x) {
+        // Not one of ours: no place is known.
+        head = dottedTypeName(typeid(x).name()) + "@(0): " + x.what();
+    } catch (...) {
+        head = "unknown exception@(0): ";
+    }
+    out.writeLine(head);
+    out.writeLine("----------------");
+    for (const std::string& t : trace) out.writeLine(t);
+    return 1;
+}
+
+int reportUncaught(std::exception_ptr e) { return reportUncaught(std::move(e), stdOut()); }
+
+int runMain(const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (...) {
+        return reportUncaught(std::current_exception());
+    }
+}
 
 }  // namespace utils
 
