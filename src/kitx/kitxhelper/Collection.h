@@ -80,7 +80,8 @@ class ArrayBoundsException : public Exception {
 //
 // Interfaces derive virtually from Object so that a Ref<List> or Ref<Map> can
 // hold any implementation, and an implementation has one Object however many
-// interfaces it has.
+// interfaces it has. (A virtual base cannot be cast down statically, so watch
+// a collection through WeakRef<Object> and cast<> the locked reference.)
 
 class Iterator : public virtual Object {
 public:
