@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "kit/KIT.h"
+#include "kit/kithelper/FileInputStream.h"
+#include "kit/kithelper/FileOutputStream.h"
 #include "kit/kithelper/strings.h"
 #include "kit/kithelper/utils.h"
 
@@ -50,6 +52,14 @@ int Compatibility::pow2(int n) {
 
 void Compatibility::newDeflateStream() {
     kithelper::utils::exitNotImplemented("kit\\internal\\Compatibility", __LINE__);
+}
+
+Ref<kithelper::InputStream> Compatibility::newFileInputStream(const std::string& name) {
+    return make<kithelper::FileInputStream>(name);
+}
+
+Ref<kithelper::OutputStream> Compatibility::newFileOutputStream(const std::string& name) {
+    return make<kithelper::FileOutputStream>(name);
 }
 
 bool Compatibility::isLetter(char32_t c) { return inRanges(kLetters, c); }

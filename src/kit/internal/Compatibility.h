@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-#include "kit/kithelper/Object.h"
+#include "kit/kithelper/InputStream.h"
+#include "kit/kithelper/OutputStream.h"
 
 namespace kit::internal {
 
@@ -24,6 +26,9 @@ public:
 
     // Not available in this system: stops the process.
     [[noreturn]] static void newDeflateStream();
+    // Streams on a file by its UTF-8 name; failure raises IOException.
+    static Ref<kithelper::InputStream> newFileInputStream(const std::string& name);
+    static Ref<kithelper::OutputStream> newFileOutputStream(const std::string& name);
 
     // Unicode general categories Lu, Ll, Lt, Lm and Lo.
     static bool isLetter(char32_t c);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "../kithelper/ChildProcess.h"
 #include "kit/kithelper/exceptions.h"
 
@@ -75,6 +77,24 @@ TEST(Compatibility, EqualsIgnoreCaseFoldsUnicode) {
     EXPECT_FALSE(Compatibility::equalsIgnoreCase("abc", "abd"));
     EXPECT_FALSE(Compatibility::equalsIgnoreCase("abc", "ab"));
     Compatibility::interrupt();  // does nothing, must not fail
+}
+
+TEST(Compatibility, FileStreamsWriteAndReadBack) {
+    const std::string name = "compat-stream.bin";
+    {
+        auto out = Compatibility::newFileOutputStream(name);
+        const uint8_t bytes[] = {1, 2, 0xFF};
+        out->writeArray(bytes);
+        out->close();
+    }
+    auto in = Compatibility::newFileInputStream(name);
+    EXPECT_EQ(in->read(), 1);
+    EXPECT_EQ(in->read(), 2);
+    EXPECT_EQ(in->read(), 0xFF);
+    EXPECT_EQ(in->read(), -1);
+    in->close();
+    std::remove(name.c_str());
+    EXPECT_THROW(Compatibility::newFileInputStream("no-such-file-here.bin"), kit::kithelper::IOException);
 }
 
 TEST(Compatibility, DeflateStreamStopsTheProcess) {
