@@ -29,7 +29,12 @@ Ref<JThread> JThread::getCurrent() { return Ref<JThread>(tlsWrapper); }
 
 std::string JThread::toString() const { return "JThread " + thread->getName(); }
 
-void JThread::start() { thread->start(Ref<Object>(this)); }
+void JThread::start() {
+    // The running body keeps the wrapper alive through a reference, which
+    // must not be the first one: that would free a wrapper nobody owns.
+    if (refCount() == 0) throw kit::kithelper::IllegalStateException("JThread.start: make the wrapper with make<>()");
+    thread->start(Ref<Object>(this));
+}
 
 int JThread::getPriority() const {
     constexpr int lo = Thread::kMinPriority, hi = Thread::kMaxPriority;

@@ -59,6 +59,11 @@ TEST(JThread, PriorityMappingRoundsDown) {
     EXPECT_THROW(w->setPriority(11), IllegalArgumentException);
 }
 
+TEST(JThread, AWrapperNobodyOwnsIsNotStarted) {
+    Worker onStack;
+    EXPECT_THROW(onStack.start(), IllegalStateException);
+}
+
 TEST(JThread, TextFormNameAndDaemon) {
     auto w = make<Worker>();
     w->setName("worker");
