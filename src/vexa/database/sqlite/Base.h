@@ -507,10 +507,26 @@ public:
 
 private:
     void checkBind(int rc) const;
+    [[noreturn]] static void raiseNotAvailable();
+    [[noreturn]] static void raiseNoRowColumn();
+    // The checks of the reads, inline and without virtual calls: they run
+    // for every column of every row.
+    void requireHandle() const {
+        if (!handle_) raiseNotAvailable();
+    }
+    void requireRowColumn(int32_t index) const {
+        requireHandle();
+        if (index < 0 || rowColumns_ <= index) raiseNoRowColumn();
+    }
 
     Ref<Connection> connection_;
     sqlite3_stmt* handle_ = nullptr;
     std::string sql_;
+    // sqlite3_data_count as of the last step, reset or prepare, so the reads'
+    // row check costs no call into SQLite per column. (Were the handle
+    // stepped behind the wrapper's back, SQLite's own bounds checks still
+    // hold: a stale count only misses the error.)
+    int32_t rowColumns_ = 0;
 };
 
 // ---- Cursor and Script ---------------------------------------------------------------
@@ -581,7 +597,12 @@ public:
 private:
     bool prepareOwn(std::string_view sql);
     bool stepped(int32_t rc);
-    Statement& currentChecked() const;
+    // The statement last run; its own checks cover the rest.
+    Statement& currentChecked() const {
+        if (!current_) raiseNoStatement();
+        return *current_;
+    }
+    [[noreturn]] static void raiseNoStatement();
 
     Ref<Connection> connection_;
     Ref<Statement> ownStatement_;

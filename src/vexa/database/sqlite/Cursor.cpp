@@ -26,10 +26,7 @@ void Cursor::checkStatement() const {
     if (!current_ || !current_->isPrepared()) throw SQLiteWrapperException("Statement Not Available");
 }
 
-Statement& Cursor::currentChecked() const {
-    checkStatement();
-    return *current_;
-}
+void Cursor::raiseNoStatement() { throw SQLiteWrapperException("Statement Not Available"); }
 
 bool Cursor::hasColumns() { return current_ && current_->hasColumns(); }
 
