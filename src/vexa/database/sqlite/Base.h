@@ -54,6 +54,10 @@ public:
                       std::source_location loc = std::source_location::current())
         : Exception("SQLite VM Exception: " + std::string(message), nullptr, loc), code(code) {}
 
+    // The root's message-only constructor would skip the fixed prefix.
+    SQLiteVMException(std::string msg, Ref<Exception> next = nullptr,
+                      std::source_location loc = std::source_location::current()) = delete;
+
     virtual int32_t getCode() const { return code; }
 
     int32_t code = 0;

@@ -38,6 +38,8 @@ int32_t Statement::prepareWithTail(std::string_view sql, std::string_view& rest)
     checkConnection();
     if (handle_) finalize();
     rowColumns_ = 0;
+    // SQLite reads the text through its pointer even when it is empty.
+    if (sql.data() == nullptr) sql = std::string_view("", 0);
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(connection_->getHandle(), sql.data(), byteLength(sql.size()), &handle_,
                                       &tail);
