@@ -599,7 +599,7 @@ public:
     virtual std::u16string getColumnName16(int32_t index);
 
 private:
-    bool prepareOwn(std::string_view sql);
+    void prepareOwn(std::string_view sql);
     bool stepped(int32_t rc);
     // The statement last run; its own checks cover the rest.
     Statement& currentChecked() const {

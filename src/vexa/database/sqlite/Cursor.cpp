@@ -34,7 +34,7 @@ bool Cursor::hasRow() { return current_ && current_->isPrepared() && current_->g
 
 // ---- Executing -------------------------------------------------------------------
 
-bool Cursor::prepareOwn(std::string_view sql) {
+void Cursor::prepareOwn(std::string_view sql) {
     checkOpen();
     if (ownStatement_->isPrepared()) {
         const int rc = ownStatement_->finalize();
@@ -45,7 +45,6 @@ bool Cursor::prepareOwn(std::string_view sql) {
     ownFailureReported_ = false;
     const int rc = ownStatement_->prepare(sql);
     if (rc != SQLITE_OK) throw SQLiteVMException(rc);
-    return true;
 }
 
 bool Cursor::execute(std::string_view sql) {
