@@ -23,6 +23,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine64 wine xvfb xauth fonts-wine x11-apps imagemagick
   googletest
+  libbenchmark-dev
 )
 
 need_install=()
