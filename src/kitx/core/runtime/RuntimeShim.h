@@ -1,4 +1,4 @@
-// Stand-ins for the runtime's exceptions and boxed values, used until the
+// The runtime's exceptions, and stand-ins for its boxed values until the
 // compatibility runtime provides them; kept in one place so that switching is
 // a change of this file only.
 #pragma once
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/kithelper/Exception.h"
+#include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/Object.h"
 
 namespace kitx::core::runtime::shim {
@@ -14,15 +15,9 @@ using kit::kithelper::Object;
 using kit::kithelper::Ref;
 using kit::kithelper::Exception;
 
-class IllegalArgumentException : public Exception {
-    QL_EXCEPTION(IllegalArgumentException, Exception)
-};
-class IOException : public Exception {
-    QL_EXCEPTION(IOException, Exception)
-};
-class RuntimeException : public Exception {
-    QL_EXCEPTION(RuntimeException, Exception)
-};
+using kit::kithelper::IllegalArgumentException;
+using kit::kithelper::IOException;
+using kit::kithelper::RuntimeException;
 
 // A boxed text: equal and hashed by its bytes.
 class BoxedString : public Object {
