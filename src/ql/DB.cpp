@@ -167,7 +167,8 @@ RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
     }
     const std::string sql =
         "SELECT " + columns + " FROM '" + getSoftsTable() + "' WHERE belongto LIKE ? ESCAPE '\\' LIMIT 1;";
-    const std::string pattern = "%" + escapeLike(node.getPath());
+    std::string pattern = "%";
+    pattern += escapeLike(node.getPath());
     std::shared_ptr<Record> record;
     CursorGuard guard;
     try {

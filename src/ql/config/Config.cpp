@@ -96,7 +96,11 @@ void Config::save() {
 std::string Config::getTitle() { return "Best Quillory"; }
 
 std::string Config::getTrackingQuery(const std::string& sourceTag) {
-    return "?" + getTrackingText() + "&" + sourceTag;
+    std::string query = "?";
+    query += getTrackingText();
+    query += '&';
+    query += sourceTag;
+    return query;
 }
 
 std::string Config::getTrackingText() {
