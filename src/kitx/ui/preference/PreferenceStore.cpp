@@ -8,12 +8,13 @@
 #include <system_error>
 
 #include "kitx/core/runtime/Assert.h"
-#include "kitx/core/runtime/RuntimeShim.h"
+#include "kit/kithelper/exceptions.h"
+#include "kit/kithelper/values.h"
 #include "kitx/ui/util/SafeRunnable.h"
 
 namespace kitx::ui::preference {
 
-namespace shim = kitx::core::runtime::shim;
+using kit::kithelper::IOException;
 using kit::kithelper::make;
 using kitx::ui::util::IPropertyChangeListener;
 using kitx::ui::util::PropertyChangeEvent;
@@ -52,6 +53,8 @@ std::filesystem::path fsPath(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+// Long, double and float texts; the runtime's own conversions for these
+// are not implemented, so they are read here. Not a number: 0.
 template <typename T>
 T parseNumber(const std::optional<std::string>& text) {
     if (!text || text->empty()) return T{};
@@ -64,11 +67,24 @@ T parseNumber(const std::optional<std::string>& text) {
     return v;
 }
 
-template <typename T>
-std::string formatNumber(T v) {
-    char buf[64];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, p) : std::string("0");
+std::string formatNumber(int v) { return kit::kithelper::Integer::format(v); }
+std::string formatNumber(long long v) { return kit::kithelper::Long::format(v); }
+std::string formatNumber(double v) { return kit::kithelper::Double::format(v); }
+std::string formatNumber(float v) { return kit::kithelper::Float::format(v); }
+
+Ref<Object> box(int v) { return make<kit::kithelper::Integer>(v); }
+Ref<Object> box(long long v) { return make<kit::kithelper::Long>(v); }
+Ref<Object> box(double v) { return make<kit::kithelper::Double>(v); }
+Ref<Object> box(float v) { return make<kit::kithelper::Float>(v); }
+
+// The runtime's integer parser; a text that is no number counts as 0.
+int parseInt(const std::optional<std::string>& text) {
+    if (!text) return 0;
+    try {
+        return kit::kithelper::Integer::parse(*text);
+    } catch (const kit::kithelper::NumberFormatException&) {
+        return 0;
+    }
 }
 
 void escapeInto(std::string& out, char c) {
@@ -259,7 +275,7 @@ float PreferenceStore::getDefaultFloat(const std::string& name) const {
     return parseNumber<float>(defaultProperties_->getProperty(name));
 }
 int PreferenceStore::getDefaultInt(const std::string& name) const {
-    return parseNumber<int>(defaultProperties_->getProperty(name));
+    return parseInt(defaultProperties_->getProperty(name));
 }
 long long PreferenceStore::getDefaultLong(const std::string& name) const {
     return parseNumber<long long>(defaultProperties_->getProperty(name));
@@ -274,7 +290,7 @@ float PreferenceStore::getFloat(const std::string& name) const {
     return parseNumber<float>(properties_->getProperty(name));
 }
 int PreferenceStore::getInt(const std::string& name) const {
-    return parseNumber<int>(properties_->getProperty(name));
+    return parseInt(properties_->getProperty(name));
 }
 long long PreferenceStore::getLong(const std::string& name) const {
     return parseNumber<long long>(properties_->getProperty(name));
@@ -290,9 +306,9 @@ bool PreferenceStore::isDefault(const std::string& name) const {
 void PreferenceStore::list(std::ostream& printer) const { properties_->list(printer); }
 
 void PreferenceStore::load() {
-    if (filename_.empty()) throw shim::IOException("File name not specified");
+    if (filename_.empty()) throw IOException("File name not specified");
     std::ifstream in(fsPath(filename_), std::ios::binary);
-    if (!in) throw shim::IOException(filename_ + ": cannot open the file for reading");
+    if (!in) throw IOException(filename_ + ": cannot open the file for reading");
     loadFrom(in);
 }
 
@@ -312,13 +328,13 @@ void PreferenceStore::putValue(const std::string& name, const std::string& value
 }
 
 void PreferenceStore::save() {
-    if (filename_.empty()) throw shim::IOException("File name not specified");
+    if (filename_.empty()) throw IOException("File name not specified");
     const auto target = fsPath(filename_);
     auto temp = target;
     temp += u8".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw shim::IOException(filename_ + ": cannot open the file for writing");
+        if (!out) throw IOException(filename_ + ": cannot open the file for writing");
         saveTo(out, std::nullopt);
         out.flush();
         if (!out) {
@@ -326,7 +342,7 @@ void PreferenceStore::save() {
             std::error_code ignored;
             std::filesystem::remove(temp, ignored);
             dirty_ = true;  // nothing reached the file
-            throw shim::IOException(filename_ + ": write failed");
+            throw IOException(filename_ + ": write failed");
         }
     }
     std::error_code ec;
@@ -335,7 +351,7 @@ void PreferenceStore::save() {
         std::error_code ignored;
         std::filesystem::remove(temp, ignored);
         dirty_ = true;
-        throw shim::IOException(filename_ + ": " + ec.message());
+        throw IOException(filename_ + ": " + ec.message());
     }
 }
 
@@ -368,8 +384,8 @@ void PreferenceStore::setFilename(const std::string& name) { filename_ = name; }
 void PreferenceStore::setToDefault(const std::string& name) {
     auto old = properties_->remove(name);
     dirty_ = true;
-    firePropertyChangeEvent(name, shim::boxString(old.value_or("")),
-                            shim::boxString(defaultProperties_->getProperty(name).value_or("")));
+    firePropertyChangeEvent(name, kit::kithelper::utils::boxString(old.value_or("")),
+                            kit::kithelper::utils::boxString(defaultProperties_->getProperty(name).value_or("")));
 }
 
 template <typename T>
@@ -377,8 +393,7 @@ void PreferenceStore::setNumber(const std::string& name, T value, T current) {
     if (current == value) return;
     properties_->put(name, formatNumber(value));
     dirty_ = true;
-    using Box = std::conditional_t<std::is_same_v<T, int>, shim::Integer, shim::BoxedNumber<T>>;
-    firePropertyChangeEvent(name, make<Box>(current), make<Box>(value));
+    firePropertyChangeEvent(name, box(current), box(value));
 }
 
 void PreferenceStore::setValue(const std::string& name, double value) { setNumber(name, value, getDouble(name)); }
@@ -391,7 +406,7 @@ void PreferenceStore::setValue(const std::string& name, const std::string& value
     if (old == value) return;
     properties_->put(name, value);
     dirty_ = true;
-    firePropertyChangeEvent(name, shim::boxString(old), shim::boxString(value));
+    firePropertyChangeEvent(name, kit::kithelper::utils::boxString(old), kit::kithelper::utils::boxString(value));
 }
 
 void PreferenceStore::setValue(const std::string& name, bool value) {
@@ -399,7 +414,7 @@ void PreferenceStore::setValue(const std::string& name, bool value) {
     if (old == value) return;
     properties_->put(name, value ? "true" : "false");
     dirty_ = true;
-    firePropertyChangeEvent(name, shim::Boolean::of(old), shim::Boolean::of(value));
+    firePropertyChangeEvent(name, kit::kithelper::Boolean::valueOf(old), kit::kithelper::Boolean::valueOf(value));
 }
 
 }  // namespace kitx::ui::preference

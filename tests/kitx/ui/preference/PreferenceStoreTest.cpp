@@ -4,14 +4,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "kitx/core/runtime/RuntimeShim.h"
+#include "kit/kithelper/exceptions.h"
+#include "kit/kithelper/values.h"
 #include "kitx/ui/preference/PreferenceStore.h"
 
 using namespace kitx::ui::preference;
 using kit::kithelper::make;
 using kitx::ui::util::IPropertyChangeListener;
 using kitx::ui::util::PropertyChangeEvent;
-namespace shim = kitx::core::runtime::shim;
+using kit::kithelper::IOException;
 
 namespace {
 
@@ -28,10 +29,21 @@ std::string written(const Properties& p) {
     return out.str();
 }
 
+// The boxed value as text, with a mark of its class.
+std::string describe(const Ref<kit::kithelper::Object>& v) {
+    using namespace kit::kithelper;
+    if (!v) return "null";
+    if (auto* s = dynamic_cast<const BoxedString*>(v.get())) return "'" + s->array + "'";
+    if (auto* i = dynamic_cast<const Integer*>(v.get())) return "i" + std::to_string(i->value);
+    if (auto* l = dynamic_cast<const Long*>(v.get())) return "l" + std::to_string(l->value);
+    if (auto* d = dynamic_cast<const Double*>(v.get())) return "d" + Double::format(d->value);
+    if (auto* b = dynamic_cast<const Boolean*>(v.get())) return b->value ? "T" : "F";
+    return "?";
+}
+
 struct Recorder : IPropertyChangeListener {
     void propertyChange(const PropertyChangeEvent& e) override {
-        events.push_back(e.getProperty() + ":" + (e.getOldValue() ? e.getOldValue()->toString() : "null") +
-                         "->" + (e.getNewValue() ? e.getNewValue()->toString() : "null"));
+        events.push_back(e.getProperty() + ":" + describe(e.getOldValue()) + "->" + describe(e.getNewValue()));
     }
     std::vector<std::string> events;
 };
@@ -110,12 +122,14 @@ TEST(PreferenceStore, TypedGetters) {
     s.putValue("t", "true");
     s.putValue("i", "12a");
     s.putValue("j", "-42");
+    s.putValue("x", "0x10");
     s.putValue("d", "2.5");
     s.putValue("l", "9000000000");
     EXPECT_FALSE(s.getBoolean("b"));
     EXPECT_TRUE(s.getBoolean("t"));
     EXPECT_EQ(s.getInt("i"), 0);
     EXPECT_EQ(s.getInt("j"), -42);
+    EXPECT_EQ(s.getInt("x"), 16);  // the runtime's parser takes a radix prefix
     EXPECT_EQ(s.getString("absent"), "");
     EXPECT_DOUBLE_EQ(s.getDouble("d"), 2.5);
     EXPECT_FLOAT_EQ(s.getFloat("d"), 2.5f);
@@ -131,9 +145,9 @@ TEST(PreferenceStore, EventsDirtyAndDefaults) {
     s.setValue("x", "1");
     EXPECT_TRUE(s.needsSaving());
     s.setValue("x", "1");
-    ASSERT_EQ(rec->events, std::vector<std::string>{"x:->1"});
+    ASSERT_EQ(rec->events, std::vector<std::string>{"x:''->'1'"});
     s.setToDefault("x");
-    EXPECT_EQ(rec->events.back(), "x:1->");
+    EXPECT_EQ(rec->events.back(), "x:'1'->''");
     EXPECT_FALSE(s.contains("x"));
 
     PreferenceStore d;
@@ -150,7 +164,7 @@ TEST(PreferenceStore, EventsDirtyAndDefaults) {
     d.setValue("f", true);
     d.setValue("g", 1.5);
     d.setValue("h", 7LL);
-    EXPECT_EQ(rec2->events, (std::vector<std::string>{"n:0->5", "f:false->true", "g:0.000000->1.500000", "h:0->7"}));
+    EXPECT_EQ(rec2->events, (std::vector<std::string>{"n:i0->i5", "f:F->T", "g:d0->d1.5", "h:l0->l7"}));
     EXPECT_EQ(d.getString("g"), "1.5");
     d.setDefault("dd", 0.25);
     EXPECT_DOUBLE_EQ(d.getDefaultDouble("dd"), 0.25);
@@ -173,10 +187,10 @@ TEST(PreferenceStore, FileRoundTripAndFailures) {
     try {
         none.save();
         FAIL();
-    } catch (const shim::IOException& e) {
+    } catch (const IOException& e) {
         EXPECT_EQ(e.msg, "File name not specified");
     }
-    EXPECT_THROW(none.load(), shim::IOException);
+    EXPECT_THROW(none.load(), IOException);
 
     auto path = tempFile("store.config");
     std::string u8 = reinterpret_cast<const char*>(path.u8string().c_str());
@@ -199,7 +213,7 @@ TEST(PreferenceStore, FileRoundTripAndFailures) {
     EXPECT_EQ(again.getString("lastSelected"), "Audio | Players");
 
     PreferenceStore missing(u8 + ".absent");
-    EXPECT_THROW(missing.load(), shim::IOException);
+    EXPECT_THROW(missing.load(), IOException);
 }
 
 // A save that cannot write leaves the old file as it was.
@@ -213,7 +227,7 @@ TEST(PreferenceStore, FailedSaveKeepsTheOldFile) {
     std::filesystem::create_directories(path.string() + ".tmp");
     PreferenceStore s(reinterpret_cast<const char*>(path.u8string().c_str()));
     s.setValue("a", "2");
-    EXPECT_THROW(s.save(), shim::IOException);
+    EXPECT_THROW(s.save(), IOException);
     EXPECT_TRUE(s.needsSaving());
     std::ifstream f(path, std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(f)), {});
