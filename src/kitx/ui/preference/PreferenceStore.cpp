@@ -10,6 +10,7 @@
 #include "kitx/core/runtime/Assert.h"
 #include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/values.h"
+#include "kitx/ui/preference/FileReplace.h"
 #include "kitx/ui/util/SafeRunnable.h"
 
 namespace kitx::ui::preference {
@@ -346,7 +347,7 @@ void PreferenceStore::save() {
         }
     }
     std::error_code ec;
-    std::filesystem::rename(temp, target, ec);  // replaces the old file in one step
+    detail::replaceFile(temp, target, ec);  // replaces the old file in one step
     if (ec) {
         std::error_code ignored;
         std::filesystem::remove(temp, ignored);
