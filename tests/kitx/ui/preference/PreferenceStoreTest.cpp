@@ -52,10 +52,10 @@ struct Thrower : IPropertyChangeListener {
     void propertyChange(const PropertyChangeEvent&) override { throw kit::Exception("listener failed"); }
 };
 
-std::filesystem::path tempFile(const char* name) {
+std::filesystem::path tempFile(const std::string& utf8Name) {
     auto dir = std::filesystem::temp_directory_path() / "ql-pref-tests";
     std::filesystem::create_directories(dir);
-    auto p = dir / name;
+    auto p = dir / std::filesystem::path(std::u8string(utf8Name.begin(), utf8Name.end()));
     std::filesystem::remove(p);
     return p;
 }
@@ -233,4 +233,17 @@ TEST(PreferenceStore, FailedSaveKeepsTheOldFile) {
     std::string content((std::istreambuf_iterator<char>(f)), {});
     EXPECT_EQ(content, "a=1\n");
     std::filesystem::remove_all(path.string() + ".tmp");
+}
+
+// File names are UTF-8 texts; non-ASCII names must reach the file system intact.
+TEST(PreferenceStore, NonAsciiFileName) {
+    auto path = tempFile("pr\xc3\xa9" "f\xc3\xa9" "rences \xe6\x97\xa5.config");
+    std::string u8 = reinterpret_cast<const char*>(path.u8string().c_str());
+    PreferenceStore s(u8);
+    s.setValue("k", "v\xc3\xa9");
+    s.save();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    PreferenceStore again(u8);
+    again.load();
+    EXPECT_EQ(again.getString("k"), "v\xc3\xa9");
 }
