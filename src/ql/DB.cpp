@@ -54,7 +54,12 @@ DB* DB::instance() { return current(); }
 
 DB::DB() {
     current() = this;
-    open();
+    try {
+        open();
+    } catch (...) {
+        current() = nullptr;  // no instance is left pointing at an object never made
+        throw;
+    }
 }
 
 DB::~DB() {

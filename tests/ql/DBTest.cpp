@@ -122,3 +122,11 @@ TEST(EmptyCatalog, QueriesFailWithTheDatabaseText) {
               std::string::npos) << out;
     EXPECT_NE(out.find("info: getSoft catch no such table: Quillory_softs"), std::string::npos) << out;
 }
+
+TEST(EmptyCatalog, OpeningFailureRaisesAndLeavesNoInstance) {
+    auto dir = freshAppData("db-unopenable");
+    // The catalog's name is taken by a folder: SQLite cannot open it.
+    std::filesystem::create_directories(std::filesystem::u8path(ql::config::Config::getDataFolder() + "Quillory"));
+    EXPECT_ANY_THROW(DB());
+    EXPECT_EQ(DB::instance(), nullptr);
+}
