@@ -3,11 +3,11 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <system_error>
 
 #include "kitx/core/runtime/Assert.h"
+#include "kit/kithelper/FileInputStream.h"
+#include "kit/kithelper/FileOutputStream.h"
 #include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/values.h"
 #include "kitx/ui/preference/FileReplace.h"
@@ -33,22 +33,44 @@ std::string strip(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-// One line without its terminator; false at the end of the stream when
-// nothing was read. A CR LF pair counts as one line end.
-bool readLine(std::istream& in, std::string& line, bool& end) {
-    line.clear();
-    int c;
-    while ((c = in.get()) != EOF) {
-        if (c == '\n') return true;
-        if (c == '\r') {
-            if (in.peek() == '\n') in.get();
-            return true;
+// Reads one line without its terminator (LF, CR or CR LF) from a byte
+// stream, one byte at a time; sets `end` when the stream is exhausted.
+class LineReader {
+public:
+    explicit LineReader(InputStream& in) : in_(in) {}
+
+    void readLine(std::string& line, bool& end) {
+        line.clear();
+        for (;;) {
+            int c = next();
+            if (c < 0) {
+                end = true;
+                return;
+            }
+            if (c == '\n') return;
+            if (c == '\r') {
+                int d = next();
+                if (d != '\n') pending_ = d;  // the first byte of the next line (or the end)
+                return;
+            }
+            line.push_back(static_cast<char>(c));
         }
-        line.push_back(static_cast<char>(c));
     }
-    end = true;
-    return true;
-}
+
+private:
+    int next() {
+        if (pending_ != kNone) {
+            int c = pending_;
+            pending_ = kNone;
+            return c;
+        }
+        return in_.read();
+    }
+
+    static constexpr int kNone = -2;
+    InputStream& in_;
+    int pending_ = kNone;
+};
 
 std::filesystem::path fsPath(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -119,12 +141,13 @@ std::optional<std::string> Properties::setProperty(const std::string& key, const
     return old;
 }
 
-void Properties::load(std::istream& input) {
+void Properties::load(InputStream& input) {
     std::lock_guard<std::mutex> g(lock_);
+    LineReader reader(input);
     bool end = false, continuing = false, inKey = true;
     std::string key, value, raw;
     while (!end) {
-        readLine(input, raw, end);
+        reader.readLine(raw, end);
         std::string line = strip(raw);
         if (line.empty() || line[0] == '#') continue;
         if (!continuing) {
@@ -151,7 +174,8 @@ void Properties::load(std::istream& input) {
         }
         if (continuing) continue;  // the entry goes on in the next line
         if (inKey) {
-            std::cout << "Properties put cannot find '='." << std::endl;
+            std::fputs("Properties put cannot find '='.\n", stdout);
+            std::fflush(stdout);
             continue;
         }
         setProperty(strip(key), strip(value));
@@ -177,17 +201,25 @@ std::string Properties::escapeValue(const std::string& value) {
     return out;
 }
 
-void Properties::store(std::ostream& output, const std::optional<std::string>& header) const {
+void Properties::store(OutputStream& output, const std::optional<std::string>& header) const {
     std::lock_guard<std::mutex> g(lock_);
+    // Built whole and written at once: file streams do not buffer.
+    std::string text;
     if (header) {
-        std::string h = "#";
+        text = "#";
         for (char c : *header) {
-            if (c == '\n') h += "\n#";
-            else escapeInto(h, c);
+            if (c == '\n') text += "\n#";
+            else escapeInto(text, c);
         }
-        output << h << '\n';
+        text += '\n';
     }
-    for (const auto& [k, v] : table_) output << escapeKey(k) << '=' << escapeValue(v) << '\n';
+    for (const auto& [k, v] : table_) {
+        text += escapeKey(k);
+        text += '=';
+        text += escapeValue(v);
+        text += '\n';
+    }
+    output.writeArray(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 std::optional<std::string> Properties::getProperty(const std::string& key) const {
@@ -214,8 +246,8 @@ std::string Properties::getPropertyOr(const std::string& key, const std::string&
     return get(key).value_or(fallback);
 }
 
-void Properties::list(std::ostream& printer) const {
-    for (const auto& [k, v] : table_) printer << k << '=' << v << '\n';
+void Properties::list(Printer& printer) const {
+    for (const auto& [k, v] : table_) printer.writeLine(k + "=" + v);
 }
 
 bool Properties::containsKey(const std::string& key) const { return table_.count(key) != 0; }
@@ -304,16 +336,16 @@ bool PreferenceStore::isDefault(const std::string& name) const {
     return !properties_->containsKey(name) && defaultProperties_->containsKey(name);
 }
 
-void PreferenceStore::list(std::ostream& printer) const { properties_->list(printer); }
+void PreferenceStore::list(Printer& printer) const { properties_->list(printer); }
 
 void PreferenceStore::load() {
     if (filename_.empty()) throw IOException("File name not specified");
-    std::ifstream in(fsPath(filename_), std::ios::binary);
-    if (!in) throw IOException(filename_ + ": cannot open the file for reading");
+    kit::kithelper::FileInputStream in(filename_);  // raises when the file cannot be opened
     loadFrom(in);
+    in.close();
 }
 
-void PreferenceStore::loadFrom(std::istream& input) {
+void PreferenceStore::loadFrom(InputStream& input) {
     properties_->load(input);
     dirty_ = false;
 }
@@ -330,33 +362,39 @@ void PreferenceStore::putValue(const std::string& name, const std::string& value
 
 void PreferenceStore::save() {
     if (filename_.empty()) throw IOException("File name not specified");
-    const auto target = fsPath(filename_);
-    auto temp = target;
-    temp += u8".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw IOException(filename_ + ": cannot open the file for writing");
-        saveTo(out, std::nullopt);
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            dirty_ = true;  // nothing reached the file
-            throw IOException(filename_ + ": write failed");
+    // Written beside the target first and then renamed over it, so a failed
+    // save leaves the previous file as it was.
+    const std::string tempName = filename_ + ".tmp";
+    auto fail = [&] {
+        std::error_code ignored;
+        std::filesystem::remove(fsPath(tempName), ignored);
+        dirty_ = true;  // nothing reached the file
+    };
+    try {
+        kit::kithelper::FileOutputStream out(tempName);
+        try {
+            saveTo(out, std::nullopt);
+        } catch (...) {
+            try {
+                out.close();
+            } catch (...) {
+            }
+            throw;
         }
+        out.close();  // raises when the data could not be written out
+    } catch (...) {
+        fail();
+        throw;
     }
     std::error_code ec;
-    detail::replaceFile(temp, target, ec);  // replaces the old file in one step
+    detail::replaceFile(fsPath(tempName), fsPath(filename_), ec);
     if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        dirty_ = true;
+        fail();
         throw IOException(filename_ + ": " + ec.message());
     }
 }
 
-void PreferenceStore::saveTo(std::ostream& output, const std::optional<std::string>& header) {
+void PreferenceStore::saveTo(OutputStream& output, const std::optional<std::string>& header) {
     properties_->store(output, header);
     dirty_ = false;
 }

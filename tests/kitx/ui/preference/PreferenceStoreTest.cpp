@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "kit/kithelper/ByteArrayInputStream.h"
+#include "kit/kithelper/ByteArrayOutputStream.h"
 
 #include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/values.h"
@@ -18,15 +20,16 @@ namespace {
 
 Ref<Properties> parse(const std::string& text) {
     auto p = make<Properties>();
-    std::istringstream in(text);
+    kit::kithelper::ByteArrayInputStream in(std::vector<uint8_t>(text.begin(), text.end()));
     p->load(in);
     return p;
 }
 
-std::string written(const Properties& p) {
-    std::ostringstream out;
-    p.store(out, std::nullopt);
-    return out.str();
+std::string written(const Properties& p, const std::optional<std::string>& header = std::nullopt) {
+    kit::kithelper::ByteArrayOutputStream out;
+    p.store(out, header);
+    auto bytes = out.toByteArray();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // The boxed value as text, with a mark of its class.
@@ -109,9 +112,10 @@ TEST(Properties, HeaderAndDefaults) {
     EXPECT_EQ(p.getProperty("d"), "dv");
     EXPECT_EQ(p.get("d"), std::nullopt);
     EXPECT_EQ(p.getPropertyOr("d", "fb"), "fb");
-    std::ostringstream out;
-    p.store(out, std::string("two\nlines"));
-    EXPECT_EQ(out.str(), "#two\n#lines\no=ov\n");
+    EXPECT_EQ(written(p, std::string("two\nlines\tx")), "#two\n#lines\\tx\no=ov\n");
+    kit::kithelper::StringPrinter printer;
+    p.list(printer);
+    EXPECT_EQ(printer.lines, std::vector<std::string>{"o=ov"});
     EXPECT_EQ(p.remove("o"), "ov");
     EXPECT_EQ(p.remove("o"), std::nullopt);
 }
