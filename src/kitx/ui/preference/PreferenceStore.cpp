@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "kitx/core/runtime/Assert.h"
 #include "kit/kithelper/FileInputStream.h"
 #include "kit/kithelper/FileOutputStream.h"
 #include "kit/kithelper/exceptions.h"
