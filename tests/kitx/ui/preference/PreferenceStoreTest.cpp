@@ -179,10 +179,12 @@ TEST(PreferenceStore, FailingListenerDoesNotStopTheOthers) {
     auto rec = make<Recorder>();
     s.addPropertyChangeListener(make<Thrower>());
     s.addPropertyChangeListener(rec);
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     s.setValue("k", "v");
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Error notifying a preference change listener"), std::string::npos);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Exception occurred\nException of type kit.kithelper.Exception in ", 0), 0u) << out;
+    EXPECT_NE(out.find("): listener failed\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Error notifying a preference change listener. Check the log for details.\n"), std::string::npos);
     EXPECT_EQ(rec->events.size(), 1u);
 }
 
