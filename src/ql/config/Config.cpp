@@ -25,7 +25,11 @@ std::function<void(const std::string&)>& opener() {
 // Saves the configuration when the program ends, like a module destructor.
 struct SaveAtExit {
     ~SaveAtExit() {
-        if (Config::instance()) Config::instance()->save();
+        try {
+            if (Config::instance()) Config::instance()->save();
+        } catch (...) {
+            // Nothing can be reported this late; the previous file is intact.
+        }
     }
 };
 
