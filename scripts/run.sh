@@ -24,6 +24,12 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 ql_prepare_prefix "${QL_PREFIX:-$build/windows/run-prefix}"
 
+# A first start needs a catalog: install the sample one when none is there.
+mkcatalog="$build/windows/tools/mkcatalog/mkcatalog.exe"
+if [ -f "$mkcatalog" ]; then
+  wine "$mkcatalog" --install </dev/null
+fi
+
 program="$build/windows/src/ql/quillory.exe"
 if [ ! -f "$program" ]; then
   # Until the application is assembled, the toolkit's smoke program stands in.
