@@ -1,0 +1,63 @@
+#include "kit/kithelper/Platform.h"
+
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <psapi.h>
+#include <share.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace kit::kithelper::platform {
+
+namespace {
+
+std::wstring widen(std::string_view s) {
+    if (s.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+}  // namespace
+
+void writeRaw(std::FILE* stream, std::string_view bytes) {
+    // The C runtime's streams are in text mode and would turn "\n" into
+    // "\r\n"; switch to binary for this write only, so lines end exactly as
+    // the caller wrote them and other writers keep their mode.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> g(lock);
+    std::fflush(stream);
+    int fd = _fileno(stream);
+    int old = fd >= 0 ? _setmode(fd, _O_BINARY) : -1;
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    std::fflush(stream);
+    if (old != -1) _setmode(fd, old);
+}
+
+std::FILE* openFile(const std::string& utf8Name, const char* mode, std::string& error) {
+    std::wstring name = widen(utf8Name);
+    std::wstring wmode = widen(mode);
+    if (utf8Name.find('\0') != std::string::npos) {
+        error = "invalid file name";
+        return nullptr;
+    }
+    // No sharing: the file belongs to this opener until it is closed.
+    std::FILE* f = _wfsopen(name.c_str(), wmode.c_str(), _SH_DENYRW);
+    if (!f) error = std::strerror(errno);
+    return f;
+}
+
+uint64_t heapBytes() {
+    PROCESS_MEMORY_COUNTERS_EX pmc{};
+    pmc.cb = sizeof(pmc);
+    if (K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),
+                                sizeof(pmc)))
+        return pmc.PrivateUsage;
+    return 0;
+}
+
+}  // namespace kit::kithelper::platform
