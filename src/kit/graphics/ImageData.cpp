@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "kit/graphics/GraphicsError.h"
+#include "kit/KIT.h"
 
 namespace kit::graphics {
 
@@ -62,22 +62,22 @@ void ImageData::init(int width, int height, int depth, Ref<PaletteData> palette,
                      std::vector<uint8_t> maskData, std::vector<uint8_t> alphaData, int alpha,
                      int transparentPixel, int type, int x, int y, int disposalMethod,
                      int delayTime) {
-    if (!palette) raiseError(ERROR_ARGUMENT_NULL);
-    if (!validDepth(depth)) raiseError(ERROR_ARGUMENT_NOT_VALID);
-    if (width < 1 || height < 1) raiseError(ERROR_ARGUMENT_NOT_VALID);
-    if (scanlinePad == 0) raiseError(ERROR_ARGUMENT_ZERO);
+    if (!palette) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (!validDepth(depth)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (width < 1 || height < 1) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (scanlinePad == 0) KIT::error(KIT::ERROR_ARGUMENT_ZERO);
     // A negative pad would give a negative row length.
-    if (scanlinePad < 0) raiseError(ERROR_ARGUMENT_NOT_VALID);
+    if (scanlinePad < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     int64_t rowLength = paddedRowLength(width, depth, scanlinePad);
     int64_t total = rowLength * height;
     // Pixel positions are 32-bit throughout; a larger image cannot be addressed.
-    if (rowLength > INT_MAX || total > INT_MAX) raiseError(ERROR_ARGUMENT_NOT_VALID);
+    if (rowLength > INT_MAX || total > INT_MAX) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     // Every row must be there, whatever format the image came from: pixel
     // access and the transfers read whole rows of bytesPerLine bytes.
     if (dataGiven && static_cast<int64_t>(data.size()) < total)
-        raiseError(ERROR_ARGUMENT_NOT_VALID);
+        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (!alphaData.empty() && static_cast<int64_t>(alphaData.size()) < int64_t{width} * height)
-        raiseError(ERROR_ARGUMENT_NOT_VALID);
+        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (!dataGiven) data.assign(static_cast<size_t>(total), 0);
     setAllFields(width, height, depth, scanlinePad, static_cast<int>(rowLength), std::move(data),
                  std::move(palette), transparentPixel, std::move(maskData), maskPad,
@@ -146,7 +146,7 @@ Ref<ImageData> ImageData::createScaled(int width, int height) const {
     if (flipX) width = -width;
     if (flipY) height = -height;
     // A mask without a pad has no row length to scale by.
-    if (!maskData.empty() && maskPad == 0) raiseError(ERROR_ARGUMENT_ZERO);
+    if (!maskData.empty() && maskPad == 0) KIT::error(KIT::ERROR_ARGUMENT_ZERO);
     auto dest = createFull(width, height, depth, palette, scanlinePad, {}, 0, {}, {}, -1,
                            transparentPixel, type, x, y, disposalMethod, delayTime);
     if (palette->isDirect) {
@@ -187,7 +187,7 @@ Ref<PaletteData> ImageData::createMonochromePalette() {
 }
 
 Ref<ImageData> ImageData::makeOneBitMask(const Ref<ImageData>& mask) {
-    if (!mask) raiseError(ERROR_ARGUMENT_NULL);
+    if (!mask) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (mask->depth == 1) return mask;
     auto result = make<ImageData>(mask->width, mask->height, 1, createMonochromePalette());
     int blackIndex = 0;
@@ -213,11 +213,11 @@ Ref<ImageData> ImageData::makeOneBitMask(const Ref<ImageData>& mask) {
 std::vector<uint8_t> ImageData::repadScanlines(const std::vector<uint8_t>& data, int width,
                                                int height, int depth, int pad, int newPad) {
     if (pad == newPad) return data;
-    if (pad <= 0 || newPad <= 0 || width < 0 || height < 0) raiseError(ERROR_ARGUMENT_NOT_VALID);
+    if (pad <= 0 || newPad <= 0 || width < 0 || height < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     int64_t stride = (int64_t{width} * depth + 7) / 8;
     int64_t oldRow = paddedRowLength(width, depth, pad);
     int64_t newRow = paddedRowLength(width, depth, newPad);
-    if (static_cast<int64_t>(data.size()) < oldRow * height) raiseError(ERROR_ARGUMENT_NOT_VALID);
+    if (static_cast<int64_t>(data.size()) < oldRow * height) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     std::vector<uint8_t> out(static_cast<size_t>(newRow * height), 0);
     for (int64_t r = 0; r < height; ++r)
         std::copy_n(data.begin() + r * oldRow, stride, out.begin() + r * newRow);

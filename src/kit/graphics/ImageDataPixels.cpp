@@ -1,7 +1,7 @@
 // Reading and writing pixel values and alpha values of an ImageData.
 #include <cstring>
 
-#include "kit/graphics/GraphicsError.h"
+#include "kit/KIT.h"
 #include "kit/graphics/ImageData.h"
 
 namespace kit::graphics {
@@ -98,42 +98,42 @@ void ImageData::checkPixelBytes() const {
     int64_t minRow = (int64_t{width} * depth + 7) / 8;
     if (width < 1 || height < 1 || bytesPerLine < minRow ||
         static_cast<int64_t>(data.size()) < int64_t{bytesPerLine} * height)
-        raiseError(ERROR_ARGUMENT_NOT_VALID);
+        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
 }
 
 // The checks every run makes, in order: array, count, position; then that
 // the run ends within the image and within the caller's array.
 void ImageData::checkRun(int x, int y, int count, size_t arraySize, int startIndex) const {
-    if (count < 0) raiseError(ERROR_ARGUMENT_NOT_VALID);
-    if (x >= width || y >= height || x < 0 || y < 0) raiseError(ERROR_ARGUMENT_NOT_VALID);
+    if (count < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (x >= width || y >= height || x < 0 || y < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (count == 0) return;
     if (int64_t{y} * width + x + count > int64_t{width} * height)
-        raiseError(ERROR_ARGUMENT_NOT_VALID);
+        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (startIndex < 0 || int64_t{startIndex} + count > static_cast<int64_t>(arraySize))
-        raiseError(ERROR_INDEX_OUT_OF_BOUNDS);
+        KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
 }
 
 int ImageData::getPixel(int x, int y) const {
-    if (x >= width || y >= height || x < 0 || y < 0) raiseError(ERROR_ARGUMENT_NOT_VALID);
-    if (!isPixelDepth(depth)) raiseError(ERROR_UNSUPPORTED_COLOR_DEPTH);
+    if (x >= width || y >= height || x < 0 || y < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (!isPixelDepth(depth)) KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
     checkPixelBytes();
     return readPixel(data.data() + static_cast<size_t>(y) * bytesPerLine, depth, x);
 }
 
 void ImageData::setPixel(int x, int y, int pixelValue) {
-    if (x >= width || y >= height || x < 0 || y < 0) raiseError(ERROR_ARGUMENT_NOT_VALID);
-    if (!isPixelDepth(depth)) raiseError(ERROR_UNSUPPORTED_COLOR_DEPTH);
+    if (x >= width || y >= height || x < 0 || y < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (!isPixelDepth(depth)) KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
     checkPixelBytes();
     writePixel(data.data() + static_cast<size_t>(y) * bytesPerLine, depth, x, pixelValue);
 }
 
 void ImageData::getPixelBytes(int x, int y, int count, std::span<uint8_t> pixels,
                               int startIndex) const {
-    if (!pixels.data()) raiseError(ERROR_ARGUMENT_NULL);
+    if (!pixels.data()) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     checkRun(x, y, count, pixels.size(), startIndex);
     if (count == 0) return;
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8)
-        raiseError(ERROR_UNSUPPORTED_COLOR_DEPTH);
+        KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
     checkPixelBytes();
     forRun(*this, x, y, count, [&](size_t row, int cx, int k) {
         pixels[static_cast<size_t>(startIndex + k)] =
@@ -142,10 +142,10 @@ void ImageData::getPixelBytes(int x, int y, int count, std::span<uint8_t> pixels
 }
 
 void ImageData::getPixels(int x, int y, int count, std::span<int> pixels, int startIndex) const {
-    if (!pixels.data()) raiseError(ERROR_ARGUMENT_NULL);
+    if (!pixels.data()) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     checkRun(x, y, count, pixels.size(), startIndex);
     if (count == 0) return;
-    if (!isPixelDepth(depth)) raiseError(ERROR_UNSUPPORTED_COLOR_DEPTH);
+    if (!isPixelDepth(depth)) KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
     checkPixelBytes();
     forRun(*this, x, y, count, [&](size_t row, int cx, int k) {
         pixels[static_cast<size_t>(startIndex + k)] = readPixel(data.data() + row, depth, cx);
@@ -154,11 +154,11 @@ void ImageData::getPixels(int x, int y, int count, std::span<int> pixels, int st
 
 void ImageData::setPixelBytes(int x, int y, int count, std::span<const uint8_t> pixels,
                               int startIndex) {
-    if (!pixels.data()) raiseError(ERROR_ARGUMENT_NULL);
+    if (!pixels.data()) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     checkRun(x, y, count, pixels.size(), startIndex);
     if (count == 0) return;
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8)
-        raiseError(ERROR_UNSUPPORTED_COLOR_DEPTH);
+        KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
     checkPixelBytes();
     forRun(*this, x, y, count, [&](size_t row, int cx, int k) {
         writePixel(data.data() + row, depth, cx, pixels[static_cast<size_t>(startIndex + k)]);
@@ -166,10 +166,10 @@ void ImageData::setPixelBytes(int x, int y, int count, std::span<const uint8_t> 
 }
 
 void ImageData::setPixels(int x, int y, int count, std::span<const int> pixels, int startIndex) {
-    if (!pixels.data()) raiseError(ERROR_ARGUMENT_NULL);
+    if (!pixels.data()) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     checkRun(x, y, count, pixels.size(), startIndex);
     if (count == 0) return;
-    if (!isPixelDepth(depth)) raiseError(ERROR_UNSUPPORTED_COLOR_DEPTH);
+    if (!isPixelDepth(depth)) KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
     checkPixelBytes();
     forRun(*this, x, y, count, [&](size_t row, int cx, int k) {
         writePixel(data.data() + row, depth, cx, pixels[static_cast<size_t>(startIndex + k)]);
@@ -177,16 +177,16 @@ void ImageData::setPixels(int x, int y, int count, std::span<const int> pixels, 
 }
 
 int ImageData::getAlpha(int x, int y) const {
-    if (x >= width || y >= height || x < 0 || y < 0) raiseError(ERROR_ARGUMENT_NOT_VALID);
+    if (x >= width || y >= height || x < 0 || y < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (alphaData.empty()) return 255;
     size_t i = static_cast<size_t>(y) * width + x;
-    if (i >= alphaData.size()) raiseError(ERROR_ARGUMENT_NOT_VALID);
+    if (i >= alphaData.size()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     return alphaData[i];
 }
 
 void ImageData::getAlphas(int x, int y, int count, std::span<uint8_t> alphas,
                           int startIndex) const {
-    if (!alphas.data()) raiseError(ERROR_ARGUMENT_NULL);
+    if (!alphas.data()) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     checkRun(x, y, count, alphas.size(), startIndex);
     if (count == 0) return;
     auto out = alphas.subspan(static_cast<size_t>(startIndex), static_cast<size_t>(count));
@@ -195,27 +195,27 @@ void ImageData::getAlphas(int x, int y, int count, std::span<uint8_t> alphas,
         return;
     }
     size_t from = static_cast<size_t>(y) * width + x;
-    if (from + count > alphaData.size()) raiseError(ERROR_ARGUMENT_NOT_VALID);
+    if (from + count > alphaData.size()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     std::memcpy(out.data(), alphaData.data() + from, static_cast<size_t>(count));
 }
 
 void ImageData::setAlpha(int x, int y, int alpha) {
-    if (x >= width || y >= height || x < 0 || y < 0) raiseError(ERROR_ARGUMENT_NOT_VALID);
-    if (alpha < 0 || alpha > 255) raiseError(ERROR_ARGUMENT_NOT_VALID);
+    if (x >= width || y >= height || x < 0 || y < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (alpha < 0 || alpha > 255) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     size_t size = static_cast<size_t>(width) * height;
     if (alphaData.empty()) alphaData.assign(size, 0);
-    if (alphaData.size() < size) raiseError(ERROR_ARGUMENT_NOT_VALID);
+    if (alphaData.size() < size) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     alphaData[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(alpha);
 }
 
 void ImageData::setAlphas(int x, int y, int count, std::span<const uint8_t> alphas,
                           int startIndex) {
-    if (!alphas.data()) raiseError(ERROR_ARGUMENT_NULL);
+    if (!alphas.data()) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     checkRun(x, y, count, alphas.size(), startIndex);
     if (count == 0) return;
     size_t size = static_cast<size_t>(width) * height;
     if (alphaData.empty()) alphaData.assign(size, 0);
-    if (alphaData.size() < size) raiseError(ERROR_ARGUMENT_NOT_VALID);
+    if (alphaData.size() < size) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     std::memcpy(alphaData.data() + static_cast<size_t>(y) * width + x,
                 alphas.data() + startIndex, static_cast<size_t>(count));
 }

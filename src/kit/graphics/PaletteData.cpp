@@ -1,6 +1,6 @@
 #include "kit/graphics/PaletteData.h"
 
-#include "kit/graphics/GraphicsError.h"
+#include "kit/KIT.h"
 
 namespace kit::graphics {
 
@@ -49,7 +49,7 @@ int PaletteData::getPixel(const RGB& rgb) const {
     }
     for (size_t i = 0; i < colors.size(); ++i)
         if (colors[i] == rgb) return static_cast<int>(i);
-    raiseError(ERROR_ARGUMENT_NOT_VALID);
+    KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
 }
 
 RGB PaletteData::getRGB(int pixel) const {
@@ -59,7 +59,7 @@ RGB PaletteData::getRGB(int pixel) const {
                    toComponent(p, blueMask, blueShift));
     }
     if (pixel < 0 || static_cast<size_t>(pixel) >= colors.size())
-        raiseError(ERROR_ARGUMENT_NOT_VALID);
+        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     return colors[static_cast<size_t>(pixel)];
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/graphics/GraphicsError.h"
+#include "kit/KIT.h"
 
 namespace kit::graphics {
 
@@ -12,7 +12,7 @@ bool inByteRange(int v) { return v >= 0 && v <= 255; }
 
 RGB::RGB(int red, int green, int blue) {
     if (!inByteRange(red) || !inByteRange(green) || !inByteRange(blue))
-        raiseError(ERROR_ARGUMENT_NOT_VALID);
+        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     this->red = red;
     this->green = green;
     this->blue = blue;
@@ -21,7 +21,7 @@ RGB::RGB(int red, int green, int blue) {
 RGB RGB::fromHSB(float hue, float saturation, float brightness) {
     if (!(hue >= 0 && hue <= 360) || !(saturation >= 0 && saturation <= 1) ||
         !(brightness >= 0 && brightness <= 1))
-        raiseError(ERROR_ARGUMENT_NOT_VALID);
+        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     float r, g, b;
     if (saturation == 0) {
         r = g = b = brightness;

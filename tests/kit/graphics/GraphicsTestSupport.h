@@ -3,32 +3,26 @@
 
 #include <gtest/gtest.h>
 
-#include <exception>
 #include <string>
 
-// The texts the toolkit gives its error numbers.
-inline std::string kitErrorText(int code) {
-    switch (code) {
-    case 4: return "Argument cannot be null";
-    case 5: return "Argument not valid";
-    case 6: return "Index out of bounds";
-    case 7: return "Argument cannot be zero";
-    case 38: return "Unsupported color depth";
-    case 39: return "i/o error";
-    case 40: return "Invalid image";
-    case 44: return "Graphic is disposed";
-    case 45: return "Device is disposed";
-    default: return "?";
-    }
-}
+#include "kit/KIT.h"
+#include "kit/KITException.h"
+#include "kit/kithelper/exceptions.h"
 
-// Expects `stmt` to raise toolkit error `code`.
-#define EXPECT_KIT_ERROR(stmt, code)                                                \
-    do {                                                                            \
-        try {                                                                       \
-            stmt;                                                                   \
-            ADD_FAILURE() << #stmt " raised nothing, expected error " << (code);   \
-        } catch (const std::exception& e_) {                                        \
-            EXPECT_EQ(std::string(e_.what()), kitErrorText(code)) << #stmt;         \
-        }                                                                           \
+// Expects `stmt` to raise toolkit error `expected`: an illegal-argument exception
+// for the argument errors, a KITException with the code otherwise, each with
+// the code's fixed text.
+#define EXPECT_KIT_ERROR(stmt, expected)                                                       \
+    do {                                                                                   \
+        const int code_ = (expected);                                                          \
+        const bool illegal_ = code_ >= 4 && code_ <= 7;                                    \
+        try {                                                                              \
+            stmt;                                                                          \
+            ADD_FAILURE() << #stmt " raised nothing, expected error " << code_;           \
+        } catch (const kit::kithelper::IllegalArgumentException& e_) {                     \
+            EXPECT_TRUE(illegal_) << #stmt " raised an illegal argument, expected " << code_; \
+            EXPECT_EQ(e_.msg, kit::KIT::findErrorText(code_)) << #stmt;                    \
+        } catch (const kit::KITException& e_) {                                            \
+            EXPECT_EQ(e_.code, code_) << #stmt;                                            \
+        }                                                                                  \
     } while (0)
