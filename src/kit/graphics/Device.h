@@ -23,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/graphics/Color.h"
 #include "kit/graphics/Drawable.h"
+#include "kit/graphics/Font.h"
 #include "kit/graphics/Point.h"
 #include "kit/graphics/Rectangle.h"
 #include "kit/graphics/Resource.h"
@@ -34,8 +36,6 @@ namespace kit::kithelper { class Printer; }
 
 namespace kit::graphics {
 
-class Color;
-class Font;
 
 // Construction options, and the snapshot of the tracking tables.
 class DeviceData : public Object {

@@ -1,7 +1,7 @@
 // The drawing state a drawable hands to a new graphics context.
 #pragma once
 
-#include "kit/kithelper/Object.h"
+#include "kit/graphics/Font.h"
 
 namespace kit::graphics {
 
