@@ -1,0 +1,11 @@
+// The marker base of the toolkit's typed listener interfaces (key, mouse,
+// selection, shell ...). A widget wraps one in a TypedListener to hook it.
+#pragma once
+
+#include "kit/kithelper/utils.h"
+
+namespace kit::internal {
+
+class KITEventListener : public kithelper::EventListener {};
+
+}  // namespace kit::internal
