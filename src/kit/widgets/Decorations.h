@@ -16,9 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/graphics/Image.h"
 #include "kit/widgets/Canvas.h"
-
-namespace kit::graphics { class Image; }
 
 namespace kit::widgets {
 

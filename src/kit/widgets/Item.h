@@ -9,9 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "kit/graphics/Image.h"
 #include "kit/widgets/Widget.h"
-
-namespace kit::graphics { class Image; }
 
 namespace kit::widgets {
 
