@@ -24,6 +24,9 @@ void Widget::initStatics() {
     // call_once gives the double-checked flag under a lock, and leaves the
     // flag clear when a step throws so the next constructor tries again.
     std::call_once(commonControlsOnce, [] {
+        // The versions are read by the binding's start-up; a program that
+        // did not run it yet gets it here (later calls do nothing).
+        OS::initialize();
         if (OS::COMCTL32_VERSION < OS::makeVersion(5, 80)) {
             std::printf("***WARNING: KIT requires comctl32.dll version %d.%d or greater\n", 5, 80);
             std::printf("***WARNING: Detected: %d.%d\n", OS::COMCTL32_MAJOR, OS::COMCTL32_MINOR);
