@@ -348,8 +348,10 @@ bool Composite::resizeChildrenDeferred(bool defer, std::vector<WINDOWPOS>* posit
             setWindowPos(pos.hwnd, nullptr, pos.x, pos.y, pos.cx, pos.cy, pos.flags);
         }
     }
-    if (defer) return EndDeferWindowPos(hdwp) != 0;
-    return true;
+    if (!defer) return true;
+    bool ok = EndDeferWindowPos(hdwp) != 0;
+    rethrowPending();
+    return ok;
 }
 
 void Composite::resizeEmbeddedHandle(HWND embedded, int width, int height) {

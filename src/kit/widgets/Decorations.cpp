@@ -245,6 +245,7 @@ void Decorations::setMaximizedInternal(bool maximized) {
     if (maximized == (IsZoomed(handle) != 0)) return;
     ShowWindow(handle, showCommand);
     UpdateWindow(handle);
+    rethrowPending();
 }
 
 bool Decorations::getMinimized() {
@@ -266,9 +267,13 @@ void Decorations::setMinimizedInternal(bool minimized) {
     if (minimized && handle == GetActiveWindow()) command = SW_MINIMIZE;
     ShowWindow(handle, command);
     UpdateWindow(handle);
+    rethrowPending();
 }
 
-void Decorations::bringToTop() { BringWindowToTop(handle); }
+void Decorations::bringToTop() {
+    BringWindowToTop(handle);
+    rethrowPending();
+}
 
 void Decorations::closeWidget() {
     Ref<Decorations> self(this);
@@ -407,6 +412,7 @@ void Decorations::setPlacement(int x, int y, int width, int height, UINT flags) 
         r.bottom = r.top + height;
     }
     SetWindowPlacement(handle, &placement);
+    rethrowPending();
     if (!IsIconic(handle)) return;
     Ref<Decorations> self(this);
     if (!sameOrigin) {
@@ -477,6 +483,7 @@ void Decorations::setVisible(bool visible) {
             } else {
                 ShowWindow(handle, showCommand);
             }
+            rethrowPending();
             if (isDisposed()) return;
             opened = true;
             if (!moved) {
@@ -492,6 +499,7 @@ void Decorations::setVisible(bool visible) {
                 oldHeight = client.height;
             }
             UpdateWindow(handle);
+            rethrowPending();
         }
     } else {
         if (IsIconic(handle)) showCommand = SW_SHOWMINNOACTIVE;
@@ -499,6 +507,7 @@ void Decorations::setVisible(bool visible) {
         else showCommand = SW_SHOWNOACTIVATE;
         if (drawCount != 0) state |= HIDDEN;
         else ShowWindow(handle, SW_HIDE);
+        rethrowPending();
         if (isDisposed()) return;
         sendEventType(KIT::Hide);
     }

@@ -186,6 +186,7 @@ void Shell::open() {
     // moves.
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD | PM_QS_SENDMESSAGE);
+    rethrowPending();
     if (!restoreFocus() && !traverseGroup(true)) setFocus();
 }
 
@@ -295,6 +296,7 @@ void Shell::setVisible(bool visible) {
             if (!active && parent) active = parent->handle;
             if (active) SendMessageW(active, WM_CANCELMODE, 0, 0);
             ReleaseCapture();
+            rethrowPending();
         } else {
             display->clearModal(this);
         }

@@ -5,6 +5,7 @@
 
 #include "kit/KIT.h"
 #include "kit/events/DisposeListener.h"
+#include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/utils.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
@@ -35,6 +36,8 @@ void Widget::initStatics() {
         InitCommonControls();
     });
 }
+
+void Widget::rethrowPending() { kithelper::NativeGuard::rethrowPending(); }
 
 Widget::Widget() { initStatics(); }
 
@@ -299,7 +302,10 @@ void Widget::mapEvent(HWND, Event*) {}
 // ---- Platform utilities --------------------------------------------------------------------------
 
 bool Widget::setWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-    return SetWindowPos(hwnd, insertAfter, x, y, cx, cy, flags) != 0;
+    bool ok = SetWindowPos(hwnd, insertAfter, x, y, cx, cy, flags) != 0;
+    // Move and Resize listeners ran inside the call.
+    kithelper::NativeGuard::rethrowPending();
+    return ok;
 }
 
 HDWP Widget::deferWindowPos(HDWP hdwp, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,

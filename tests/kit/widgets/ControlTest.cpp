@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "kit/widgets/Layout.h"
 #include "kit/widgets/ScrollBar.h"
@@ -316,6 +317,24 @@ TEST_F(ControlTest, ScrollBarsOfAToolkitDrawnControl) {
     EXPECT_EQ(c->getHorizontalBar(), nullptr);
     EXPECT_FALSE(GetWindowLongPtrW(window, GWL_STYLE) & WS_HSCROLL);
     EXPECT_FALSE(c->getStyle() & KIT::H_SCROLL);
+}
+
+TEST_F(ControlTest, ListenerFailureInsideAMoveReachesTheCaller) {
+    auto c = Composite::create(shell.get(), 0);
+    auto recorder = make<Recorder>();
+    recorder->action = [](Event*) { throw std::runtime_error("resize refused"); };
+    c->addListener(KIT::Resize, recorder.get());
+    try {
+        c->setBounds(0, 0, 120, 80);
+        ADD_FAILURE() << "the listener's exception was lost";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("resize refused"), std::string::npos);
+    }
+    // The move itself happened and nothing stays parked for later.
+    EXPECT_EQ(c->getSize().x, 120);
+    c->removeListener(KIT::Resize, recorder.get());
+    EXPECT_NO_THROW(c->setBounds(0, 0, 60, 40));
+    EXPECT_NO_THROW(pump(display.get()));
 }
 
 TEST_F(ControlTest, ReparentingMovesTheWindow) {
