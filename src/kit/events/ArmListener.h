@@ -7,7 +7,7 @@ namespace kit::events {
 
 class ArmEvent;
 
-class ArmListener : public internal::KITEventListener {
+class ArmListener : public virtual internal::KITEventListener {
 public:
     virtual void widgetArmed(ArmEvent* e) = 0;
 };

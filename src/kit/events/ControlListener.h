@@ -7,7 +7,7 @@ namespace kit::events {
 
 class ControlEvent;
 
-class ControlListener : public internal::KITEventListener {
+class ControlListener : public virtual internal::KITEventListener {
 public:
     virtual void controlMoved(ControlEvent* e) = 0;
     virtual void controlResized(ControlEvent* e) = 0;

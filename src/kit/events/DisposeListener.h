@@ -7,7 +7,7 @@ namespace kit::events {
 
 class DisposeEvent;
 
-class DisposeListener : public internal::KITEventListener {
+class DisposeListener : public virtual internal::KITEventListener {
 public:
     virtual void widgetDisposed(DisposeEvent* e) = 0;
 };

@@ -7,7 +7,7 @@ namespace kit::events {
 
 class DragDetectEvent;
 
-class DragDetectListener : public internal::KITEventListener {
+class DragDetectListener : public virtual internal::KITEventListener {
 public:
     virtual void dragDetected(DragDetectEvent* e) = 0;
 };

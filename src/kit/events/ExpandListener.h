@@ -7,7 +7,7 @@ namespace kit::events {
 
 class ExpandEvent;
 
-class ExpandListener : public internal::KITEventListener {
+class ExpandListener : public virtual internal::KITEventListener {
 public:
     virtual void itemCollapsed(ExpandEvent* e) = 0;
     virtual void itemExpanded(ExpandEvent* e) = 0;

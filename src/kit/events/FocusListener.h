@@ -7,7 +7,7 @@ namespace kit::events {
 
 class FocusEvent;
 
-class FocusListener : public internal::KITEventListener {
+class FocusListener : public virtual internal::KITEventListener {
 public:
     virtual void focusGained(FocusEvent* e) = 0;
     virtual void focusLost(FocusEvent* e) = 0;

@@ -7,7 +7,7 @@ namespace kit::events {
 
 class HelpEvent;
 
-class HelpListener : public internal::KITEventListener {
+class HelpListener : public virtual internal::KITEventListener {
 public:
     virtual void helpRequested(HelpEvent* e) = 0;
 };

@@ -7,7 +7,7 @@ namespace kit::events {
 
 class KeyEvent;
 
-class KeyListener : public internal::KITEventListener {
+class KeyListener : public virtual internal::KITEventListener {
 public:
     virtual void keyPressed(KeyEvent* e) = 0;
     virtual void keyReleased(KeyEvent* e) = 0;

@@ -7,7 +7,7 @@ namespace kit::events {
 
 class MenuDetectEvent;
 
-class MenuDetectListener : public internal::KITEventListener {
+class MenuDetectListener : public virtual internal::KITEventListener {
 public:
     virtual void menuDetected(MenuDetectEvent* e) = 0;
 };

@@ -7,7 +7,7 @@ namespace kit::events {
 
 class MenuEvent;
 
-class MenuListener : public internal::KITEventListener {
+class MenuListener : public virtual internal::KITEventListener {
 public:
     virtual void menuHidden(MenuEvent* e) = 0;
     virtual void menuShown(MenuEvent* e) = 0;

@@ -7,7 +7,7 @@ namespace kit::events {
 
 class ModifyEvent;
 
-class ModifyListener : public internal::KITEventListener {
+class ModifyListener : public virtual internal::KITEventListener {
 public:
     virtual void modifyText(ModifyEvent* e) = 0;
 };

@@ -7,7 +7,7 @@ namespace kit::events {
 
 class MouseEvent;
 
-class MouseListener : public internal::KITEventListener {
+class MouseListener : public virtual internal::KITEventListener {
 public:
     virtual void mouseDoubleClick(MouseEvent* e) = 0;
     virtual void mouseDown(MouseEvent* e) = 0;

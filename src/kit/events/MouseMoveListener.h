@@ -7,7 +7,7 @@ namespace kit::events {
 
 class MouseEvent;
 
-class MouseMoveListener : public internal::KITEventListener {
+class MouseMoveListener : public virtual internal::KITEventListener {
 public:
     virtual void mouseMove(MouseEvent* e) = 0;
 };

@@ -7,7 +7,7 @@ namespace kit::events {
 
 class MouseEvent;
 
-class MouseTrackListener : public internal::KITEventListener {
+class MouseTrackListener : public virtual internal::KITEventListener {
 public:
     virtual void mouseEnter(MouseEvent* e) = 0;
     virtual void mouseExit(MouseEvent* e) = 0;

@@ -7,7 +7,7 @@ namespace kit::events {
 
 class MouseEvent;
 
-class MouseWheelListener : public internal::KITEventListener {
+class MouseWheelListener : public virtual internal::KITEventListener {
 public:
     virtual void mouseScrolled(MouseEvent* e) = 0;
 };

@@ -7,7 +7,7 @@ namespace kit::events {
 
 class PaintEvent;
 
-class PaintListener : public internal::KITEventListener {
+class PaintListener : public virtual internal::KITEventListener {
 public:
     virtual void paintControl(PaintEvent* e) = 0;
 };

@@ -7,7 +7,7 @@ namespace kit::events {
 
 class SelectionEvent;
 
-class SelectionListener : public internal::KITEventListener {
+class SelectionListener : public virtual internal::KITEventListener {
 public:
     virtual void widgetSelected(SelectionEvent* e) = 0;
     virtual void widgetDefaultSelected(SelectionEvent* e) = 0;

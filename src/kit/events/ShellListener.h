@@ -7,7 +7,7 @@ namespace kit::events {
 
 class ShellEvent;
 
-class ShellListener : public internal::KITEventListener {
+class ShellListener : public virtual internal::KITEventListener {
 public:
     virtual void shellActivated(ShellEvent* e) = 0;
     virtual void shellClosed(ShellEvent* e) = 0;

@@ -7,7 +7,7 @@ namespace kit::events {
 
 class TraverseEvent;
 
-class TraverseListener : public internal::KITEventListener {
+class TraverseListener : public virtual internal::KITEventListener {
 public:
     virtual void keyTraversed(TraverseEvent* e) = 0;
 };

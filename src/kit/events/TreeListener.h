@@ -7,7 +7,7 @@ namespace kit::events {
 
 class TreeEvent;
 
-class TreeListener : public internal::KITEventListener {
+class TreeListener : public virtual internal::KITEventListener {
 public:
     virtual void treeCollapsed(TreeEvent* e) = 0;
     virtual void treeExpanded(TreeEvent* e) = 0;

@@ -7,7 +7,7 @@ namespace kit::events {
 
 class VerifyEvent;
 
-class VerifyListener : public internal::KITEventListener {
+class VerifyListener : public virtual internal::KITEventListener {
 public:
     virtual void verifyText(VerifyEvent* e) = 0;
 };

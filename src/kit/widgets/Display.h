@@ -164,6 +164,9 @@ public:
     virtual LRESULT foregroundIdleProc(int code, WPARAM wParam, LPARAM lParam);
     // The keyboard hook of an embedded window of another thread.
     virtual LRESULT getMsgProc(int code, WPARAM wParam, LPARAM lParam);
+    // Installs that hook on the thread of a hosted foreign window; this
+    // display then receives its key messages.
+    void hookEmbedded(DWORD foreignThreadId);
     virtual bool isXMouseActive();
     static LRESULT CALLBACK getMsgCallback(int code, WPARAM wParam, LPARAM lParam);
 
