@@ -526,10 +526,12 @@ Result Shell::selectPalette(HPALETTE palette) {
 // ---- Release -----------------------------------------------------------------------------------
 
 void Shell::releaseChildren(bool destroy) {
-    for (Shell* shell : getShells()) {
-        Ref<Shell> hold(shell);
+    // Held first: the list has every descendant, and releasing a shell
+    // drops the table's hold on its own owned shells.
+    std::vector<Ref<Shell>> shells;
+    for (Shell* shell : getShells()) shells.emplace_back(shell);
+    for (auto& shell : shells)
         if (!shell->isDisposed()) shell->release(false);
-    }
     Decorations::releaseChildren(destroy);
 }
 

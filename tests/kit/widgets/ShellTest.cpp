@@ -93,6 +93,26 @@ TEST_F(ShellTest, DisposingAShellDisposesItsOwnedShells) {
     EXPECT_FALSE(IsWindow(g));
 }
 
+TEST_F(ShellTest, OwnedShellsNobodyHoldsAreReleasedWithTheirOwner) {
+    // Only the control table holds these; releasing one drops the table's
+    // hold on it while the walk goes on to the next.
+    auto recorder = make<Recorder>();
+    HWND child, grandChild;
+    {
+        auto c = Shell::create(shell.get(), KIT::DIALOG_TRIM);
+        auto g = Shell::create(c.get(), KIT::DIALOG_TRIM);
+        c->addListener(KIT::Dispose, recorder.get());
+        g->addListener(KIT::Dispose, recorder.get());
+        child = c->getHandle();
+        grandChild = g->getHandle();
+    }
+    shell->dispose();
+    EXPECT_EQ(recorder->count(KIT::Dispose), 2);
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_FALSE(IsWindow(grandChild));
+    EXPECT_EQ(display->getControl(child), nullptr);
+}
+
 TEST_F(ShellTest, ResizeEventsOnlyWhenTheClientSizeChanges) {
     shell->open();
     pump(display.get());

@@ -134,6 +134,25 @@ TEST_F(WidgetTest, DisposingFromTheDisposeListenerSendsNoSecondEvent) {
     EXPECT_TRUE(shell->getChildren().empty());
 }
 
+TEST_F(WidgetTest, ADisposeListenerMayDisposeASibling) {
+    auto recorder = make<Recorder>();
+    HWND second;
+    {
+        auto first = Composite::create(shell.get(), 0);
+        auto other = Composite::create(shell.get(), 0);
+        second = other->getHandle();
+        Composite* target = other.get();
+        recorder->action = [target](Event* e) {
+            if (e->widget.get() != target && !target->isDisposed()) target->dispose();
+        };
+        first->addListener(KIT::Dispose, recorder.get());
+        other->addListener(KIT::Dispose, recorder.get());
+    }
+    shell->dispose();
+    EXPECT_EQ(recorder->count(KIT::Dispose), 2);
+    EXPECT_FALSE(IsWindow(second));
+}
+
 TEST_F(WidgetTest, NoEventIsMadeWithoutListeners) {
     // Without a listener or a filter the event record is never filled; with
     // one, it carries type, widget, display and a time.
