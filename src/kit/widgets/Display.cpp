@@ -795,7 +795,7 @@ LRESULT Display::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             // Tray items arrive with the tray classes; no item, no answer.
             return 0;
         case WM_ACTIVATEAPP:
-            // The modal-shell fix-up comes with modality handling of shells.
+            if (wParam != 0) activateModal();
             break;
         case WM_ENDSESSION:
             if (wParam != 0) {
@@ -832,6 +832,24 @@ LRESULT Display::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             break;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// The application comes to the front while a modal shell is open: make sure
+// the user lands on the modal shell (or the foreign dialog it opened), not on
+// a window it disables.
+void Display::activateModal() {
+    if (isXMouseActive()) return;
+    HWND active = GetActiveWindow();
+    if (active && IsWindowEnabled(active)) return;
+    Shell* modal = getModalShell();
+    if (!modal || modal->isDisposed()) return;
+    HWND handle = modal->getHandle();
+    if (IsWindowEnabled(handle)) {
+        modal->bringToTop();
+        if (modal->isDisposed()) return;
+    }
+    HWND popup = GetLastActivePopup(handle);
+    if (popup && popup != handle && !getControl(popup) && IsWindowEnabled(popup)) SetActiveWindow(popup);
 }
 
 void Display::timerExec(int milliseconds, Ref<Runnable> runnable) {
