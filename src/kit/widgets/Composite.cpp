@@ -65,11 +65,15 @@ std::vector<Control*> Composite::getChildrenInternal() {
     return children;
 }
 
-std::vector<Ref<Control>> Composite::getChildren() {
-    checkWidget();
+std::vector<Ref<Control>> Composite::heldChildren() {
     std::vector<Ref<Control>> children;
     for (Control* c : getChildrenInternal()) children.emplace_back(c);
     return children;
+}
+
+std::vector<Ref<Control>> Composite::getChildren() {
+    checkWidget();
+    return heldChildren();
 }
 
 int Composite::getChildrenCount() {
@@ -221,10 +225,8 @@ void Composite::updateLayout(bool resize, bool all) {
     }
     if (all) {
         state &= ~CHILD_LAYOUT_REQUESTED;
-        for (Control* c : getChildrenInternal()) {
-            Ref<Control> hold(c);
-            c->updateLayout(resize, all);
-        }
+        // Held: a layout may dispose a sibling.
+        for (auto& c : heldChildren()) c->updateLayout(resize, all);
     }
 }
 
@@ -348,8 +350,10 @@ bool Composite::resizeChildrenDeferred(bool defer, std::vector<WINDOWPOS>* posit
             setWindowPos(pos.hwnd, nullptr, pos.x, pos.y, pos.cx, pos.cy, pos.flags);
         }
     }
-    if (defer) return EndDeferWindowPos(hdwp) != 0;
-    return true;
+    if (!defer) return true;
+    bool ok = EndDeferWindowPos(hdwp) != 0;
+    rethrowPending();
+    return ok;
 }
 
 void Composite::resizeEmbeddedHandle(HWND embedded, int width, int height) {
@@ -458,10 +462,10 @@ void Composite::updateUIState() {
 // ---- Release -------------------------------------------------------------------------------
 
 void Composite::releaseChildren(bool destroy) {
-    for (Control* c : getChildrenInternal()) {
-        Ref<Control> hold(c);
+    // Held first: releasing one child drops the table's hold on it, and a
+    // Dispose listener may dispose a sibling.
+    for (auto& c : heldChildren())
         if (!c->isDisposed()) c->release(false);
-    }
     Scrollable::releaseChildren(destroy);
 }
 

@@ -49,6 +49,8 @@ public:
 
     // ---- Internal protocol -------------------------------------------------------
     virtual std::vector<Control*> getChildrenInternal();
+    // The children, each held for the length of a walk that may dispose some.
+    std::vector<Ref<Control>> heldChildren();
     virtual std::vector<Control*> getTabListInternal();
     virtual void fixTabList(Control* control);
     // A child is leaving: forget it and apply pending moves.

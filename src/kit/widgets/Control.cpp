@@ -6,6 +6,7 @@
 #include "kit/graphics/Font.h"
 #include "kit/graphics/GCData.h"
 #include "kit/graphics/Image.h"
+#include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/utils.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Decorations.h"
@@ -272,6 +273,7 @@ void Control::forceResize() {
             WINDOWPOS apply = pos;
             pos = WINDOWPOS{};
             SetWindowPos(apply.hwnd, nullptr, apply.x, apply.y, apply.cx, apply.cy, apply.flags);
+            rethrowPending();
             return;
         }
     }
@@ -368,6 +370,7 @@ void Control::showWidget(bool visible) {
     HWND top = topHandle();
     ShowWindow(top, visible ? SW_SHOW : SW_HIDE);
     if (handle != top) ShowWindow(handle, visible ? SW_SHOW : SW_HIDE);
+    rethrowPending();
 }
 
 void Control::setRedraw(bool redraw) {
@@ -392,6 +395,7 @@ void Control::setRedraw(bool redraw) {
             }
         }
     }
+    rethrowPending();
 }
 
 void Control::redraw() {
@@ -425,6 +429,7 @@ void Control::updateWindow(bool all) {
     UINT flags = RDW_UPDATENOW;
     if (all) flags |= RDW_ALLCHILDREN;
     RedrawWindow(handle, nullptr, nullptr, flags);
+    rethrowPending();
 }
 
 // ---- Enabled and active ------------------------------------------------------------------------
@@ -451,7 +456,10 @@ void Control::setEnabled(bool enabled) {
     if (fixFocusNeeded) fixFocus(control);
 }
 
-void Control::enableWidget(bool enabled) { EnableWindow(handle, enabled); }
+void Control::enableWidget(bool enabled) {
+    EnableWindow(handle, enabled);
+    rethrowPending();
+}
 
 bool Control::isActive() {
     Shell* shell = getShell();
@@ -514,6 +522,7 @@ bool Control::setParent(Composite* newParent) {
     if (!SetParent(top, newParent->handle)) return false;
     parent = Ref<Composite>(newParent);
     SetWindowPos(top, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    rethrowPending();
     return true;
 }
 
@@ -531,6 +540,7 @@ void Control::moveAbove(Control* control) {
     }
     if (after == top) return;
     SetWindowPos(top, after, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    rethrowPending();
 }
 
 void Control::moveBelow(Control* control) {
@@ -560,6 +570,7 @@ void Control::moveBelow(Control* control) {
     }
     if (!after || after == top) return;
     SetWindowPos(top, after, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    rethrowPending();
 }
 
 // ---- Focus -------------------------------------------------------------------------------------
@@ -585,6 +596,7 @@ bool Control::forceFocus() {
     if (isFocusControl()) return true;
     decorations->setSavedFocus(nullptr);
     SetFocus(handle);
+    rethrowPending();
     if (isDisposed()) return false;
     decorations->setSavedFocus(this);
     return isFocusControl();
@@ -624,6 +636,7 @@ void Control::fixFocus(Control* focusControl) {
     }
     shell->setSavedFocus(focusControl);
     SetFocus(nullptr);
+    rethrowPending();
 }
 
 bool Control::sendFocusEvent(int type) {
@@ -699,6 +712,7 @@ void Control::destroyWidget() {
     HWND hwnd = topHandle();
     releaseHandle();
     if (hwnd) DestroyWindow(hwnd);
+    rethrowPending();
 }
 
 // ---- Message dispatch ------------------------------------------------------------------------------

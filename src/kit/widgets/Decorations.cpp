@@ -1,9 +1,11 @@
 #include "kit/widgets/Decorations.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "kit/KIT.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/ImageData.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Shell.h"
@@ -159,10 +161,18 @@ void Decorations::setImagesInternal(graphics::Image* single, const std::vector<R
     destroyIcons();
     graphics::Image* smallImage = single;
     graphics::Image* largeImage = single;
-    if (!single && list && !list->empty()) {
-        // Of several images the first serves: choosing among sizes needs the
-        // image data of every candidate, which arrives with the icon work.
+    std::vector<Ref<graphics::Image>> sorted;
+    if (!single && list && list->size() == 1) {
         smallImage = largeImage = (*list)[0].get();
+    } else if (!single && list && list->size() > 1) {
+        int depth = display->getDepth();
+        sorted = *list;
+        std::vector<Ref<graphics::ImageData>> datas;
+        for (auto& i : sorted) datas.push_back(i->getImageData());
+        sortImages(sorted, datas, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), depth);
+        smallImage = sorted[0].get();
+        sortImages(sorted, datas, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), depth);
+        largeImage = sorted[0].get();
     }
     auto iconOf = [&](graphics::Image* i, HICON& owned) -> HICON {
         if (!i) return nullptr;
@@ -177,6 +187,43 @@ void Decorations::setImagesInternal(graphics::Image* single, const std::vector<R
     SendMessageW(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(hLarge));
     if (!hSmall && !hLarge && (style & KIT::BORDER))
         RedrawWindow(handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+int Decorations::compareImages(const graphics::ImageData* data1, const graphics::ImageData* data2, int width,
+                               int, int depth) {
+    int value1 = std::abs(data1->width - width), value2 = std::abs(data2->width - width);
+    if (value1 != value2) return value1 < value2 ? -1 : 1;
+    int transparent1 = data1->getTransparencyType(), transparent2 = data2->getTransparencyType();
+    if (transparent1 == transparent2) {
+        if (data1->depth == data2->depth) return 0;
+        return data1->depth > data2->depth && data1->depth <= depth ? -1 : 1;
+    }
+    if (OS::WIN32_VERSION >= OS::makeVersion(5, 1)) {
+        if (transparent1 == KIT::TRANSPARENCY_ALPHA) return -1;
+        if (transparent2 == KIT::TRANSPARENCY_ALPHA) return 1;
+    }
+    if (transparent1 == KIT::TRANSPARENCY_MASK) return -1;
+    if (transparent2 == KIT::TRANSPARENCY_MASK) return 1;
+    if (transparent1 == KIT::TRANSPARENCY_PIXEL) return -1;
+    if (transparent2 == KIT::TRANSPARENCY_PIXEL) return 1;
+    return 0;
+}
+
+void Decorations::sortImages(std::vector<Ref<graphics::Image>>& images,
+                             std::vector<Ref<graphics::ImageData>>& datas, int width, int height, int depth) {
+    int length = static_cast<int>(datas.size());
+    // A shell sort over both arrays in step, without an early exit.
+    for (int gap = length / 2; gap > 0; gap /= 2) {
+        for (int i = gap; i < length; ++i) {
+            for (int j = i - gap; j >= 0; j -= gap) {
+                auto a = static_cast<size_t>(j), b = static_cast<size_t>(j + gap);
+                if (compareImages(datas[a].get(), datas[b].get(), width, height, depth) >= 0) {
+                    std::swap(images[a], images[b]);
+                    std::swap(datas[a], datas[b]);
+                }
+            }
+        }
+    }
 }
 
 // ---- Minimized and maximized -----------------------------------------------------------
@@ -198,6 +245,7 @@ void Decorations::setMaximizedInternal(bool maximized) {
     if (maximized == (IsZoomed(handle) != 0)) return;
     ShowWindow(handle, showCommand);
     UpdateWindow(handle);
+    rethrowPending();
 }
 
 bool Decorations::getMinimized() {
@@ -219,9 +267,13 @@ void Decorations::setMinimizedInternal(bool minimized) {
     if (minimized && handle == GetActiveWindow()) command = SW_MINIMIZE;
     ShowWindow(handle, command);
     UpdateWindow(handle);
+    rethrowPending();
 }
 
-void Decorations::bringToTop() { BringWindowToTop(handle); }
+void Decorations::bringToTop() {
+    BringWindowToTop(handle);
+    rethrowPending();
+}
 
 void Decorations::closeWidget() {
     Ref<Decorations> self(this);
@@ -360,6 +412,7 @@ void Decorations::setPlacement(int x, int y, int width, int height, UINT flags) 
         r.bottom = r.top + height;
     }
     SetWindowPlacement(handle, &placement);
+    rethrowPending();
     if (!IsIconic(handle)) return;
     Ref<Decorations> self(this);
     if (!sameOrigin) {
@@ -430,6 +483,7 @@ void Decorations::setVisible(bool visible) {
             } else {
                 ShowWindow(handle, showCommand);
             }
+            rethrowPending();
             if (isDisposed()) return;
             opened = true;
             if (!moved) {
@@ -445,6 +499,7 @@ void Decorations::setVisible(bool visible) {
                 oldHeight = client.height;
             }
             UpdateWindow(handle);
+            rethrowPending();
         }
     } else {
         if (IsIconic(handle)) showCommand = SW_SHOWMINNOACTIVE;
@@ -452,6 +507,7 @@ void Decorations::setVisible(bool visible) {
         else showCommand = SW_SHOWNOACTIVATE;
         if (drawCount != 0) state |= HIDDEN;
         else ShowWindow(handle, SW_HIDE);
+        rethrowPending();
         if (isDisposed()) return;
         sendEventType(KIT::Hide);
     }

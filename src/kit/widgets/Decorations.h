@@ -97,6 +97,18 @@ protected:
     virtual void setParentWindow() {}
     void destroyIcons();
 
+public:
+    // Negative when data1 suits an icon of `width` and `depth` better: the
+    // width closest to the wanted one, then alpha over mask over a
+    // transparent pixel, then the deeper image not deeper than wanted.
+    static int compareImages(const graphics::ImageData* data1, const graphics::ImageData* data2, int width,
+                             int height, int depth);
+    // Orders images and their data together, best first.
+    static void sortImages(std::vector<Ref<graphics::Image>>& images,
+                           std::vector<Ref<graphics::ImageData>>& datas, int width, int height, int depth);
+
+protected:
+
     Ref<graphics::Image> image;
     std::vector<Ref<graphics::Image>> images;
     // Icons made from bitmap images for the window; owned.

@@ -186,6 +186,7 @@ void Shell::open() {
     // moves.
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD | PM_QS_SENDMESSAGE);
+    rethrowPending();
     if (!restoreFocus() && !traverseGroup(true)) setFocus();
 }
 
@@ -295,6 +296,7 @@ void Shell::setVisible(bool visible) {
             if (!active && parent) active = parent->handle;
             if (active) SendMessageW(active, WM_CANCELMODE, 0, 0);
             ReleaseCapture();
+            rethrowPending();
         } else {
             display->clearModal(this);
         }
@@ -524,10 +526,12 @@ Result Shell::selectPalette(HPALETTE palette) {
 // ---- Release -----------------------------------------------------------------------------------
 
 void Shell::releaseChildren(bool destroy) {
-    for (Shell* shell : getShells()) {
-        Ref<Shell> hold(shell);
+    // Held first: the list has every descendant, and releasing a shell
+    // drops the table's hold on its own owned shells.
+    std::vector<Ref<Shell>> shells;
+    for (Shell* shell : getShells()) shells.emplace_back(shell);
+    for (auto& shell : shells)
         if (!shell->isDisposed()) shell->release(false);
-    }
     Decorations::releaseChildren(destroy);
 }
 

@@ -5,6 +5,7 @@
 
 #include "kit/KIT.h"
 #include "kit/events/DisposeListener.h"
+#include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/utils.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
@@ -24,6 +25,9 @@ void Widget::initStatics() {
     // call_once gives the double-checked flag under a lock, and leaves the
     // flag clear when a step throws so the next constructor tries again.
     std::call_once(commonControlsOnce, [] {
+        // The versions are read by the binding's start-up; a program that
+        // did not run it yet gets it here (later calls do nothing).
+        OS::initialize();
         if (OS::COMCTL32_VERSION < OS::makeVersion(5, 80)) {
             std::printf("***WARNING: KIT requires comctl32.dll version %d.%d or greater\n", 5, 80);
             std::printf("***WARNING: Detected: %d.%d\n", OS::COMCTL32_MAJOR, OS::COMCTL32_MINOR);
@@ -32,6 +36,8 @@ void Widget::initStatics() {
         InitCommonControls();
     });
 }
+
+void Widget::rethrowPending() { kithelper::NativeGuard::rethrowPending(); }
 
 Widget::Widget() { initStatics(); }
 
@@ -296,7 +302,10 @@ void Widget::mapEvent(HWND, Event*) {}
 // ---- Platform utilities --------------------------------------------------------------------------
 
 bool Widget::setWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-    return SetWindowPos(hwnd, insertAfter, x, y, cx, cy, flags) != 0;
+    bool ok = SetWindowPos(hwnd, insertAfter, x, y, cx, cy, flags) != 0;
+    // Move and Resize listeners ran inside the call.
+    kithelper::NativeGuard::rethrowPending();
+    return ok;
 }
 
 HDWP Widget::deferWindowPos(HDWP hdwp, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,

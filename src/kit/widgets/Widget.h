@@ -188,6 +188,10 @@ protected:
     // the request was consumed.
     virtual bool showMenu(int x, int y);
 
+    // Throws what a listener threw inside the native call that just
+    // returned (the window procedure parked it at the native boundary).
+    static void rethrowPending();
+
     // One-time start-up of the common controls, run by every constructor.
     static void initStatics();
 
