@@ -329,6 +329,9 @@ void Display::disposeExec(Ref<Runnable> runnable) {
 void Display::dispose() {
     if (isDisposed()) return;
     checkDevice();
+    // Deregistering drops the registry's reference, which may be the last
+    // one (a display disposed from its own hidden window, for instance).
+    Ref<Display> keep(this);
     Device::dispose();
 }
 
@@ -373,6 +376,7 @@ void Display::releaseDisplay() {
     data_ = nullptr;
     keys_.clear();
     values_.clear();
+    eventQueue_.clear();
     popups_.clear();
     bars_.clear();
     timerIds_.clear();
@@ -543,11 +547,15 @@ LRESULT Display::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     } else {
         hitCount = 0;
     }
-    if (lastControl_ && lastHwnd_ == hwnd) return lastControl_->windowProc(hwnd, msg, wParam, lParam);
+    // The table may drop a control while it handles a message (a shell
+    // that disposes itself on WM_CLOSE): hold it for the call.
+    if (lastControl_ && lastHwnd_ == hwnd) {
+        Ref<Control> keep(lastControl_);
+        return keep->windowProc(hwnd, msg, wParam, lParam);
+    }
     if (Control* control = tableEntry(hwnd)) {
         lastHwnd_ = hwnd;
         lastControl_ = control;
-        // The table may drop the control while it handles the message.
         Ref<Control> keep(control);
         return control->windowProc(hwnd, msg, wParam, lParam);
     }
@@ -568,8 +576,10 @@ bool Display::readAndDispatch() {
         if (!filterMessage(&msg_)) {
             TranslateMessage(&msg_);
             DispatchMessageW(&msg_);
-            NativeGuard::rethrowPending();
         }
+        // A failure in a callback comes out here, before the deferred events,
+        // which stay queued for the next step.
+        NativeGuard::rethrowPending();
         runDeferredEvents();
         return true;
     }
@@ -795,7 +805,7 @@ LRESULT Display::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             // Tray items arrive with the tray classes; no item, no answer.
             return 0;
         case WM_ACTIVATEAPP:
-            // The modal-shell fix-up comes with modality handling of shells.
+            if (wParam != 0) activateModal();
             break;
         case WM_ENDSESSION:
             if (wParam != 0) {
@@ -832,6 +842,24 @@ LRESULT Display::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             break;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// The application comes to the front while a modal shell is open: make sure
+// the user lands on the modal shell (or the foreign dialog it opened), not on
+// a window it disables.
+void Display::activateModal() {
+    if (isXMouseActive()) return;
+    HWND active = GetActiveWindow();
+    if (active && IsWindowEnabled(active)) return;
+    Shell* modal = getModalShell();
+    if (!modal || modal->isDisposed()) return;
+    HWND handle = modal->getHandle();
+    if (IsWindowEnabled(handle)) {
+        modal->bringToTop();
+        if (modal->isDisposed()) return;
+    }
+    HWND popup = GetLastActivePopup(handle);
+    if (popup && popup != handle && !getControl(popup) && IsWindowEnabled(popup)) SetActiveWindow(popup);
 }
 
 void Display::timerExec(int milliseconds, Ref<Runnable> runnable) {

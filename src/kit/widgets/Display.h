@@ -257,6 +257,7 @@ private:
 
     void registerClass(const std::wstring& name, UINT style);
     void embeddedKey(WPARAM wParam, LPARAM lParam);
+    void activateModal();
     // The control table read from another thread: takes the table lock and
     // leaves the caches alone.
     bool hasControlForeign(HWND handle);

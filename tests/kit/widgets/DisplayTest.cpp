@@ -17,6 +17,7 @@
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Listener.h"
+#include "kit/widgets/Shell.h"
 
 using namespace kit;
 using namespace kit::widgets;
@@ -298,6 +299,8 @@ TEST_F(DisplayFixture, KeyedDataAndTheRunMessageSwitches) {
     std::thread other([&] {
         EXPECT_EQ(errorCode([&] { display->getData(); }), KIT::ERROR_INVALID_THREAD_ACCESS);
         EXPECT_EQ(Display::getCurrent().get(), nullptr);
+        // The default display stays bound to the thread that made it.
+        EXPECT_EQ(Display::getDefault().get(), display.get());
         EXPECT_EQ(display->getThread().get(), display->getThread().get());
         EXPECT_FALSE(display->isValidThread());
     });
@@ -386,4 +389,21 @@ TEST_F(DisplayFixture, AKeyHookOnAForeignThreadHandsKeysToTheDisplaysThread) {
     pumpUntil([&] { return !c->seen.empty(); });
     EXPECT_EQ(c->seen, std::vector<UINT>{WM_KEYDOWN});
     c->close();
+}
+
+TEST_F(DisplayFixture, DisposeClosesTheShellsInOrderBeforeTheDisposeRunnables) {
+    std::vector<std::string> log;
+    std::vector<HWND> handles;
+    std::vector<Ref<Object>> listeners;
+    for (std::string name : {"first", "second", "third"}) {
+        Ref<Shell> shell = Shell::create(display.get());
+        handles.push_back(shell->getHandle());
+        listeners.push_back(Listener::dgListener([&log, name](Event*) { log.push_back(name); }));
+        shell->addListener(KIT::Dispose, dynamic_cast<Listener*>(listeners.back().get()));
+    }
+    ASSERT_EQ(display->getShells().size(), 3u);
+    display->disposeExec(Runnable::fromDelegate([&] { log.push_back("dispose runnable"); }));
+    display->dispose();
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "third", "dispose runnable"}));
+    for (HWND h : handles) EXPECT_FALSE(IsWindow(h));
 }
