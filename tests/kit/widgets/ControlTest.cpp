@@ -196,6 +196,24 @@ TEST_F(ControlTest, ResizeRunsTheLayoutWithBatchedMoves) {
     EXPECT_EQ(std::abs(ra.left - rb.left), 50);
 }
 
+TEST_F(ControlTest, MoveAndResizeEventsOncePerChange) {
+    auto c = Composite::create(shell.get(), 0);
+    auto recorder = make<Recorder>();
+    graphics::Rectangle seen(0, 0, 0, 0);
+    recorder->action = [&](Event*) { seen = c->getBounds(); };
+    c->addListener(KIT::Move, recorder.get());
+    c->addListener(KIT::Resize, recorder.get());
+    c->setBounds(10, 20, 30, 40);
+    EXPECT_EQ(recorder->count(KIT::Move), 1);
+    EXPECT_EQ(recorder->count(KIT::Resize), 1);
+    EXPECT_EQ(seen.width, 30) << "listeners see the window already moved";
+    c->setBounds(10, 20, 30, 40);
+    EXPECT_EQ(recorder->types.size(), 2u);
+    c->setLocation(11, 20);
+    EXPECT_EQ(recorder->count(KIT::Move), 2);
+    EXPECT_EQ(recorder->count(KIT::Resize), 1);
+}
+
 TEST_F(ControlTest, PreferredSizeAndHints) {
     auto plain = Composite::create(shell.get(), 0);
     Point p = plain->computeSize(KIT::DEFAULT, KIT::DEFAULT, false);
