@@ -365,6 +365,19 @@ TEST_F(DisplayFixture, DeferredEventsReachLiveWidgetsInOrder) {
     EXPECT_EQ(got, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(display->eventQueueSize(), 0);
     c->close();
+
+    // An event whose widget went away before the loop reached it is dropped.
+    Ref<Shell> shell = Shell::create(display.get());
+    int delivered = 0;
+    auto counter = Listener::dgListener([&](Event*) { delivered++; });
+    shell->addListener(KIT::Selection, counter.get());
+    auto e = make<Event>();
+    e->type = KIT::Selection;
+    e->widget = shell.get();
+    display->postEvent(e);
+    shell->dispose();
+    display->runDeferredEvents();
+    EXPECT_EQ(delivered, 0);
 }
 
 TEST_F(DisplayFixture, AKeyHookOnAForeignThreadHandsKeysToTheDisplaysThread) {
