@@ -527,9 +527,10 @@ std::string Display::getWindowClass() const { return OS::fromWide(windowClass.c_
 
 LRESULT CALLBACK Display::windowProcCallback(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return NativeGuard::run(LRESULT(0), [&]() -> LRESULT {
+        // The thread's display (cleared when it is destroyed); the embedding
+        // window is made with the class on another thread, which has none.
         Display* display = tlsDisplay;
-        // The embedding window is made with the class on another thread.
-        if (!display || display->isDisposed()) display = forWindowClass(hwnd);
+        if (!display) display = forWindowClass(hwnd);
         if (!display) return DefWindowProcW(hwnd, msg, wParam, lParam);
         return display->windowProc(hwnd, msg, wParam, lParam);
     });
