@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "kit/KIT.h"
 #include "kit/graphics/Image.h"
@@ -530,6 +531,13 @@ void Decorations::releaseWidget() {
 Result Decorations::onActivate(WPARAM wParam, LPARAM lParam) {
     Result r = Canvas::onActivate(wParam, lParam);
     if (r) return r;
+    // A window of an embedded foreign toolkit inside this one takes part in
+    // activation on its own terms: leave it alone.
+    if (lParam != 0 && IsChild(handle, reinterpret_cast<HWND>(lParam))) {
+        wchar_t name[32] = {};
+        GetClassNameW(reinterpret_cast<HWND>(lParam), name, 32);
+        if (std::wstring_view(name) == L"SunAwtWindow") return OS::ZERO;
+    }
     Ref<Decorations> self(this);
     Control* other = display->findControl(reinterpret_cast<HWND>(lParam));
     bool otherIsShellOrNone = !other || dynamic_cast<Shell*>(other);

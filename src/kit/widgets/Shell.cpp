@@ -97,6 +97,7 @@ WNDPROC Shell::windowClassProc() {
 
 LRESULT Shell::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle) return 0;
+    if (mdiClientWindow) return DefFrameProcW(hwnd, mdiClientWindow, msg, wParam, lParam);
     if (foreignWindowProc) return CallWindowProcW(foreignWindowProc, hwnd, msg, wParam, lParam);
     if ((style & KIT::TOOL) && !(style & FULL_TRIM)) return DefWindowProcW(hwnd, msg, wParam, lParam);
     if (parent && dialogProc) {
@@ -209,6 +210,22 @@ std::vector<Shell*> Shell::getShells() {
         if (c == this) result.push_back(shell);
     }
     return result;
+}
+
+HWND Shell::hwndMDIClient() {
+    if (!mdiClientWindow) {
+        CLIENTCREATESTRUCT create{};
+        mdiClientWindow = CreateWindowExW(0, L"MDICLIENT", nullptr,
+                                          WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | MDIS_ALLCHILDSTYLES, 0, 0,
+                                          0, 0, handle, nullptr, GetModuleHandleW(nullptr), &create);
+    }
+    return mdiClientWindow;
+}
+
+void Shell::setItemEnabled(UINT id, bool enabled) {
+    HMENU menu = GetSystemMenu(handle, FALSE);
+    if (!menu) return;
+    EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_DISABLED | MF_GRAYED));
 }
 
 void Shell::updateModal() {
@@ -542,6 +559,11 @@ void Shell::releaseWidget() {
     if (OS::IsDBLocale && imeContext && OS::ImmDestroyContext) OS::ImmDestroyContext(imeContext);
     imeContext = nullptr;
     lastActive = nullptr;
+}
+
+void Shell::releaseHandle() {
+    Decorations::releaseHandle();
+    mdiClientWindow = nullptr;
 }
 
 void Shell::destroyWidget() {

@@ -47,6 +47,11 @@ public:
     virtual void setImeInputMode(int mode);
 
     // ---- Internal protocol -------------------------------------------------------
+    // The "MDICLIENT" child that framed child windows live in, made on first
+    // use.
+    virtual HWND hwndMDIClient();
+    // Enables or greys one command of the system menu.
+    virtual void setItemEnabled(UINT id, bool enabled);
     // Enables the window exactly when no modal shell excludes it.
     virtual void updateModal();
     // Gives activation back to a disabled owner before this shell goes away.
@@ -104,6 +109,7 @@ protected:
     void releaseChildren(bool destroy) override;
     void releaseParent() override {}
     void releaseWidget() override;
+    void releaseHandle() override;
     void destroyWidget() override;
 
     virtual Result selectPalette(HPALETTE palette);
@@ -123,6 +129,7 @@ protected:
     bool fullScreen = false;
     bool wasMaximized = false;
     WNDPROC foreignWindowProc = nullptr;
+    HWND mdiClientWindow = nullptr;
     WeakRef<Control> lastActive;
     bool embedded_ = false;
 };
