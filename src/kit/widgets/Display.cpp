@@ -8,6 +8,7 @@
 
 #include "kit/KIT.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/graphics/GCData.h"
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/utils.h"
 #include "kit/kithelper/values.h"
@@ -365,6 +366,9 @@ void Display::releaseDisplay() {
     hwndMessage = nullptr;
     UnregisterClassW(windowClass.c_str(), GetModuleHandleW(nullptr));
     UnregisterClassW(windowShadowClass.c_str(), GetModuleHandleW(nullptr));
+    if (systemFont) systemFont->dispose();
+    systemFont = nullptr;
+    hasLfSystemFont_ = false;
     if (oleInitialized_) OleUninitialize();
     oleInitialized_ = false;
     if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && OS::BufferedPaintUnInit) OS::BufferedPaintUnInit();
@@ -523,9 +527,10 @@ std::string Display::getWindowClass() const { return OS::fromWide(windowClass.c_
 
 LRESULT CALLBACK Display::windowProcCallback(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return NativeGuard::run(LRESULT(0), [&]() -> LRESULT {
+        // The thread's display (cleared when it is destroyed); the embedding
+        // window is made with the class on another thread, which has none.
         Display* display = tlsDisplay;
-        // The embedding window is made with the class on another thread.
-        if (!display || display->isDisposed()) display = forWindowClass(hwnd);
+        if (!display) display = forWindowClass(hwnd);
         if (!display) return DefWindowProcW(hwnd, msg, wParam, lParam);
         return display->windowProc(hwnd, msg, wParam, lParam);
     });
@@ -1125,14 +1130,43 @@ void Display::clearModal(Shell* shell) {
 
 Shell* Display::getModalShell() { return modalShells.empty() ? nullptr : modalShells.back(); }
 
-HFONT Display::getSystemFontHandle() { return systemFont ? systemFont->handle : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+HFONT Display::getSystemFontHandle() { return getSystemFont()->handle; }
 
 // ---- Device ---------------------------------------------------------------------------------------------------------
+
+Ref<graphics::Font> Display::getSystemFont() {
+    checkDevice();
+    if (systemFont) return systemFont;
+    HFONT font = nullptr;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    hasLfSystemFont_ = false;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 0, &metrics, 0)) {
+        font = CreateFontIndirectW(&metrics.lfMessageFont);
+        if (font) {
+            lfSystemFont_ = metrics.lfMessageFont;
+            hasLfSystemFont_ = true;
+        }
+    }
+    if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    if (!font) font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    systemFont = graphics::Font::createFromHandle(this, font);
+    return systemFont;
+}
 
 HDC Display::internalNewGC(graphics::GCData* data) {
     if (isDisposed()) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
     HDC hdc = GetDC(nullptr);
     if (!hdc) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+    if (data) {
+        const int mask = KIT::LEFT_TO_RIGHT | KIT::RIGHT_TO_LEFT;
+        if (data->style & mask)
+            data->layout = (data->style & KIT::RIGHT_TO_LEFT) ? 1 : 0;
+        else
+            data->style |= KIT::LEFT_TO_RIGHT;
+        data->device = this;
+        data->font = getSystemFont();
+    }
     return hdc;
 }
 

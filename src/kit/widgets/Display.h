@@ -181,6 +181,8 @@ public:
     HFONT getSystemFontHandle();
 
     // ---- Device -------------------------------------------------------------------------
+    // The message font of the system (what dialogs and controls show text in).
+    Ref<graphics::Font> getSystemFont() override;
     HDC internalNewGC(graphics::GCData* data) override;
     void internalDisposeGC(HDC hdc, graphics::GCData* data) override;
 
@@ -294,6 +296,8 @@ private:
     std::vector<std::string> keys_;
     std::vector<Ref<Object>> values_;
     bool oleInitialized_ = false;
+    LOGFONTW lfSystemFont_{};     // what the system font was made from
+    bool hasLfSystemFont_ = false;
 };
 
 }  // namespace kit::widgets

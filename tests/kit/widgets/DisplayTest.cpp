@@ -18,6 +18,7 @@
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Shell.h"
+#include "kit/graphics/GCData.h"
 
 using namespace kit;
 using namespace kit::widgets;
@@ -364,6 +365,19 @@ TEST_F(DisplayFixture, DeferredEventsReachLiveWidgetsInOrder) {
     EXPECT_EQ(got, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(display->eventQueueSize(), 0);
     c->close();
+
+    // An event whose widget went away before the loop reached it is dropped.
+    Ref<Shell> shell = Shell::create(display.get());
+    int delivered = 0;
+    auto counter = Listener::dgListener([&](Event*) { delivered++; });
+    shell->addListener(KIT::Selection, counter.get());
+    auto e = make<Event>();
+    e->type = KIT::Selection;
+    e->widget = shell.get();
+    display->postEvent(e);
+    shell->dispose();
+    display->runDeferredEvents();
+    EXPECT_EQ(delivered, 0);
 }
 
 TEST_F(DisplayFixture, AKeyHookOnAForeignThreadHandsKeysToTheDisplaysThread) {
@@ -406,4 +420,58 @@ TEST_F(DisplayFixture, DisposeClosesTheShellsInOrderBeforeTheDisposeRunnables) {
     display->dispose();
     EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "third", "dispose runnable"}));
     for (HWND h : handles) EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(DisplayFixture, HiddenListColumnsAreNotAskedForTheirText) {
+    Ref<TestControl> c = TestControl::open(display.get());
+    NMLVDISPINFOW info{};
+    info.hdr.hwndFrom = c->getHandle();
+    info.hdr.code = LVN_GETDISPINFOW;
+    display->hwndParent = c->getHandle();
+    display->columnCount = 2;
+    display->columnVisible = {true, false};
+    display->columnVisibleSet = true;
+    info.item.iSubItem = 1;  // hidden: answered by the display
+    EXPECT_EQ(SendMessageW(c->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info)), 0);
+    EXPECT_TRUE(c->seen.empty());
+    info.item.iSubItem = 0;  // visible: reaches the control
+    EXPECT_EQ(SendMessageW(c->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info)), 1);
+    display->columnVisibleSet = false;
+    info.item.iSubItem = 1;  // shortcut off
+    SendMessageW(c->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(c->seen.size(), 2u);
+    c->close();
+}
+
+TEST_F(DisplayFixture, ATimerThatSchedulesItselfRunsAgain) {
+    int runs = 0;
+    Ref<Runnable> again;
+    again = Runnable::fromDelegate([&] {
+        if (++runs < 3) display->timerExec(1, again);
+    });
+    display->timerExec(1, again);
+    pumpUntil([&] { return runs == 3; }, 3000);
+    EXPECT_EQ(runs, 3);
+    again = nullptr;
+}
+
+TEST_F(DisplayFixture, TheSystemFontIsTheMessageFontAndScreenContextsCarryIt) {
+    Ref<graphics::Font> font = display->getSystemFont();
+    ASSERT_TRUE(font);
+    EXPECT_EQ(display->getSystemFont().get(), font.get());
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 0, &metrics, 0));
+    LOGFONTW lf{};
+    GetObjectW(font->handle, sizeof(lf), &lf);
+    EXPECT_STREQ(lf.lfFaceName, metrics.lfMessageFont.lfFaceName);
+
+    auto data = make<graphics::GCData>();
+    data->style = KIT::RIGHT_TO_LEFT;
+    HDC hdc = display->internalNewGC(data.get());
+    ASSERT_TRUE(hdc);
+    EXPECT_EQ(data->layout, 1);
+    EXPECT_EQ(data->device, display.get());
+    EXPECT_EQ(data->font.get(), font.get());
+    display->internalDisposeGC(hdc, data.get());
 }

@@ -55,6 +55,8 @@ TEST_F(SyncFixture, ANullPostOnlyWakesAndAFailingRunnableStopsTheRun) {
     takeWakes();
     std::thread([&] { display->asyncExec(nullptr); }).join();
     EXPECT_EQ(takeWakes(), 1);
+    display->wake();  // the display's own thread is awake already
+    EXPECT_EQ(takeWakes(), 0);
     EXPECT_EQ(sync->getMessageCount(), 0);
 
     std::vector<int> ran;

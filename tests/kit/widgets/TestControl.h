@@ -33,7 +33,7 @@ public:
     std::wstring windowClass() override { return display->windowClass; }
     WNDPROC windowClassProc() override { return kit::widgets::Display::getWindowProc(); }
     LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
-        if (msg == kPing || msg == WM_KEYDOWN) {
+        if (msg == kPing || msg == WM_KEYDOWN || msg == WM_NOTIFY) {
             seen.push_back(msg);
             if (onPing) onPing();
             return 1;
