@@ -1,0 +1,42 @@
+// The front door to the image codecs.
+//
+// Loading fills the loader with one ImageData per image of a file or stream
+// (several for an animation) and the animation's logical screen size,
+// background pixel and repeat count; saving writes the loader's images in a
+// chosen format. The codecs read and write these fields directly. Listeners
+// receive the codecs' progress events; they survive loads and resets.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/graphics/ImageLoaderListener.h"
+
+namespace kit::graphics {
+
+class ImageLoader : public Object {
+public:
+    ImageLoader() { reset(); }
+
+    // Forgets the images and animation values; the listeners stay.
+    void reset();
+
+    // Error 4 for null. A listener added twice is called twice.
+    void addListener(Ref<ImageLoaderListener> listener);
+    // Wraps `callback` in a listener, adds it and returns it (for removal).
+    Ref<ImageLoaderListener> addListener(std::function<void(const ImageLoaderEvent&)> callback);
+    // Removes every entry that is this very listener; error 4 for null.
+    void removeListener(const Ref<ImageLoaderListener>& listener);
+    bool hasListeners() const { return !listeners.empty(); }
+    void notifyListeners(const ImageLoaderEvent& event);
+
+    std::vector<Ref<ImageData>> data;  // empty: none
+    int logicalScreenWidth = 0;
+    int logicalScreenHeight = 0;
+    int backgroundPixel = -1;
+    int repeatCount = 1;
+    std::vector<Ref<ImageLoaderListener>> listeners;
+};
+
+}  // namespace kit::graphics
