@@ -234,7 +234,7 @@ void GIFFileFormat::encodeImages(ImageLoader& ldr) {
         output->writeShort(image->height);
         output->write(shared ? 0 : 0x80 + (depth - 1));
         if (!shared) writeColorTable(*image->palette, depth);
-        output->write(depth);
+        output->write(LZWCodec::codeSizeFor(depth));
         LZWCodec().encodeImage(*output, *image);
     }
     output->write(Trailer);

@@ -78,7 +78,7 @@ void LZWCodec::storeRow(const std::vector<uint8_t>& row) {
 
 void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageData& image, bool interlaced,
                            int initialCodeSize) {
-    if (initialCodeSize < 1 || initialCodeSize > 11) invalid();
+    if (initialCodeSize < 2 || initialCodeSize > 11) invalid();
     input_ = &input;
     owner_ = &owner;
     image_ = &image;
@@ -217,7 +217,7 @@ void LZWCodec::flushBits(bool) {
 void LZWCodec::encodeImage(LEDataOutputStream& output, const ImageData& image) {
     output_ = &output;
     source_ = &image;
-    const int n = image.depth;
+    const int n = codeSizeFor(image.depth);
     initialCodeSize_ = n;
     codeWidth_ = n + 1;
     widthLimit_ = 1 << codeWidth_;
@@ -232,7 +232,7 @@ void LZWCodec::encodeImage(LEDataOutputStream& output, const ImageData& image) {
     sourceColumn_ = image.width;  // forces a row read on the first pixel
 
     // Nodes 0 .. 2^n - 1 are the roots (the one-pixel strings).
-    const int roots = 1 << n;
+    const int roots = 1 << n;  // pixel values use only 2^depth of them
     nodes_.assign(roots, LZWNode{});
     for (int i = 0; i < roots; ++i) nodes_[i].code = i;
     nodes_.reserve(roots + 4096);

@@ -21,13 +21,16 @@ struct LZWNode {
 class LZWCodec : public Object {
 public:
     // Decodes the sub-blocks that follow the code-size byte into `image`
-    // (allocated and zero-filled by the caller). Code sizes outside 1..11,
+    // (allocated and zero-filled by the caller). Code sizes outside 2..11,
     // and codes that would chain in a cycle, are an invalid image.
     void decodeImage(LEDataInputStream& input, FileFormat& owner, ImageData& image, bool interlaced,
                      int initialCodeSize);
     // Encodes the image's pixels; the caller has written the code-size
     // byte (the image depth).
     void encodeImage(LEDataOutputStream& output, const ImageData& image);
+    // The code size written for an image depth: the format's smallest code
+    // size is 2, so bilevel images use 2 as well.
+    static int codeSizeFor(int depth) { return depth < 2 ? 2 : depth; }
 
 private:
     // Decoding.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/KITError.h"
 #include "kit/KITException.h"
 #include "kit/internal/image/FileFormat.h"
 #include "kit/internal/image/PngChunk.h"
@@ -49,6 +50,8 @@ int errorCode(F&& f) {
     try {
         f();
     } catch (const KITException& e) {
+        return e.code;
+    } catch (const KITError& e) {
         return e.code;
     } catch (const kithelper::IllegalArgumentException& e) {
         std::string m = e.msg;

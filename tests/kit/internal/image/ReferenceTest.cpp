@@ -260,6 +260,11 @@ TEST_F(Reference, WhatWeWriteReadsBackInImageMagick) {
     auto four = ImageData::createFull(pal16->width, pal16->height, 4, pal16->palette, 4, {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0);
     for (int y = 0; y < four->height; ++y)
         for (int x = 0; x < four->width; ++x) four->setPixel(x, y, pal16->getPixel(x, y));
+    auto mono = ImageData::createFull(pal->width, pal->height, 1,
+                                      make<PaletteData>(std::vector<graphics::RGB>{{10, 20, 30}, {200, 210, 220}}), 4,
+                                      {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0);
+    for (int y = 0; y < mono->height; ++y)
+        for (int x = 0; x < mono->width; ++x) mono->setPixel(x, y, pal->getPixel(x, y) & 1);
     // An RGBA image: the truecolour one with alpha growing left to right.
     auto rgba = rgb->clone();
     rgba->alphaData.assign(static_cast<size_t>(rgba->width) * rgba->height, 0);
@@ -272,7 +277,7 @@ TEST_F(Reference, WhatWeWriteReadsBackInImageMagick) {
         int format;
     };
     const Case cases[] = {
-        {"w-pal.png", pal, 5},     {"w-rgb.png", rgb, 5},  {"w-rgba.png", rgba, 5}, {"w-pal.gif", pal, 2},
+        {"w-pal.png", pal, 5},     {"w-rgb.png", rgb, 5},  {"w-rgba.png", rgba, 5}, {"w-pal.gif", pal, 2},     {"w-mono.gif", mono, 2}, {"w-mono.bmp", mono, 0}, {"w-mono.png", mono, 5},
         {"w-pal.bmp", pal, 0},     {"w-rle8.bmp", pal, 1}, {"w-rle4.bmp", four, 1}, {"w-rgb.bmp", rgb, 0},
         {"w-os2.bmp", pal, 7},     {"w-os2-4.bmp", four, 7}, {"w-os2-rgb.bmp", rgb, 7},
     };
