@@ -1,5 +1,6 @@
 #include "kit/internal/image/PNGFileFormat.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,7 +50,7 @@ ImageList PNGFileFormat::decodeImages() {
         checkedImageBytes(header_->width, header_->height, 2 * bitsPerPixel_ + 32 + 16, 4);
         rowBytes_ = rowBytesOfWidth(header_->width);
         alignedRowBytes_ = (rowBytes_ + 3) / 4 * 4;
-        pixelData_.assign(alignedRowBytes_ * static_cast<size_t>(header_->height), 0);
+        if (header_->interlaceMethod != 0) pixelData_.assign(alignedRowBytes_ * static_cast<size_t>(header_->height), 0);
         while (reader->hasMoreChunks()) processChunk(*reader, reader->readNextChunk());
         if (!image_) KIT::error(KIT::ERROR_INVALID_IMAGE);
         return {image_};
@@ -120,7 +121,9 @@ void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reade
 }
 
 void PNGFileFormat::unfilterRow(uint8_t* row, const uint8_t* prev, size_t n, int bpp, int type) {
-    size_t b = static_cast<size_t>(bpp);
+    // Each filter treats the first pixel apart (its left neighbours are 0),
+    // so the main loops need no bounds test.
+    const size_t b = std::min(static_cast<size_t>(bpp), n);
     switch (type) {
         case 1:
             for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - b]);
@@ -129,16 +132,15 @@ void PNGFileFormat::unfilterRow(uint8_t* row, const uint8_t* prev, size_t n, int
             for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
             break;
         case 3:
-            for (size_t i = 0; i < n; ++i) {
-                int left = i >= b ? row[i - b] : 0;
-                row[i] = static_cast<uint8_t>(row[i] + ((left + prev[i]) >> 1));
-            }
+            for (size_t i = 0; i < b; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
+            for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + ((row[i - b] + prev[i]) >> 1));
             break;
         case 4:
-            for (size_t i = 0; i < n; ++i) {
-                int a = i >= b ? row[i - b] : 0, up = prev[i], c = i >= b ? prev[i - b] : 0;
-                int pa = std::abs(up - c), pb = std::abs(a - c), pc = std::abs(a + up - 2 * c);
-                int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? up : c);
+            for (size_t i = 0; i < b; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+            for (size_t i = b; i < n; ++i) {
+                const int a = row[i - b], up = prev[i], c = prev[i - b];
+                const int pa = std::abs(up - c), pb = std::abs(a - c), pc = std::abs(a + up - 2 * c);
+                const int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? up : c);
                 row[i] = static_cast<uint8_t>(row[i] + pred);
             }
             break;
@@ -147,22 +149,26 @@ void PNGFileFormat::unfilterRow(uint8_t* row, const uint8_t* prev, size_t n, int
 }
 
 void PNGFileFormat::readNonInterlacedImage(PngDecodingDataStream& stream) {
+    // Rows are unfiltered where the inflater left them (each after its
+    // filter byte) and stored from there: no copy of the whole image.
     std::vector<uint8_t> zeros(rowBytes_, 0);
     const int bpp = header_->filterByteOffset();
+    const size_t rawStride = rowBytes_ + 1;
+    uint8_t* first = stream.take(rawStride * static_cast<size_t>(header_->height));
+    const uint8_t* prev = zeros.data();
     for (int y = 0; y < header_->height; ++y) {
-        int type = static_cast<int8_t>(*stream.take(1));
-        uint8_t* row = pixelData_.data() + static_cast<size_t>(y) * alignedRowBytes_;
-        std::memcpy(row, stream.take(rowBytes_), rowBytes_);
-        const uint8_t* prev = y == 0 ? zeros.data() : row - alignedRowBytes_;
-        unfilterRow(row, prev, rowBytes_, bpp, type);
+        uint8_t* row = first + static_cast<size_t>(y) * rawStride;
+        unfilterRow(row + 1, prev, rowBytes_, bpp, static_cast<int8_t>(row[0]));
+        prev = row + 1;
     }
-    applyPixelData();
+    applyPixelData(first + 1, rawStride);
 }
 
 void PNGFileFormat::readInterlacedImage(PngDecodingDataStream& stream) {
     for (int i = 0; i < 7; ++i)
         readInterlacePass(stream, adam7[i].rowInterval, adam7[i].colInterval, adam7[i].startRow,
                           adam7[i].startColumn, i);
+    if (!(loader && loader->hasListeners())) applyPixelData(pixelData_.data(), alignedRowBytes_);
 }
 
 void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
@@ -196,23 +202,28 @@ void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInte
         }
         std::swap(current, previous);
     }
-    applyPixelData();
-    notifyProgress(image_, pass, pass == 6);
+    // Listeners see the picture grow pass by pass; without them the image
+    // is made once, after the last pass.
+    if (loader && loader->hasListeners()) {
+        applyPixelData(pixelData_.data(), alignedRowBytes_);
+        notifyProgress(image_, pass, pass == 6);
+    }
 }
 
 void PNGFileFormat::compressSamples(const uint8_t* src, uint8_t* dst, size_t count) {
     for (size_t i = 0; i < count; ++i) dst[i] = src[2 * i];
 }
 
-void PNGFileFormat::applyPixelData() {
-    // The last call of a non-interlaced image may hand its rows over; an
-    // interlaced image keeps filling pixelData_ after each pass.
+void PNGFileFormat::applyPixelData(const uint8_t* data, size_t stride) {
     if (header_->bitDepth == 16) {
-        std::vector<uint8_t> reduced(pixelData_.size() / 2);
-        compressSamples(pixelData_.data(), reduced.data(), reduced.size());
-        storePixels(reduced.data(), alignedRowBytes_ / 2);
+        // Keep the high byte of every sample.
+        const size_t half = stride / 2, n = rowBytes_ / 2;
+        std::vector<uint8_t> reduced(half * static_cast<size_t>(header_->height));
+        for (int y = 0; y < header_->height; ++y)
+            compressSamples(data + static_cast<size_t>(y) * stride, reduced.data() + static_cast<size_t>(y) * half, n);
+        storePixels(reduced.data(), half);
     } else {
-        storePixels(pixelData_.data(), alignedRowBytes_);
+        storePixels(data, stride);
     }
 }
 
@@ -229,7 +240,9 @@ void PNGFileFormat::storePixels(const uint8_t* data, size_t stride) {
         case 0:
         case 2:
         case 3: {
-            const size_t n = std::min(stride, imageStride);
+            // Only the pixel bytes of a row: the source stride may run past
+            // the last row's end.
+            const size_t n = std::min(stride, static_cast<size_t>((static_cast<int64_t>(width) * depth + 7) / 8));
             for (int y = 0; y < height; ++y)
                 std::memcpy(out.data() + y * imageStride, data + y * stride, n);
             if (header_->colorType == 3) {

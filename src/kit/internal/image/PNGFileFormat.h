@@ -27,7 +27,7 @@ private:
     void readInterlacedImage(PngDecodingDataStream& stream);
     void readInterlacePass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
                            int startColumn, int pass);
-    void applyPixelData();
+    void applyPixelData(const uint8_t* data, size_t stride);
     void storePixels(const uint8_t* data, size_t stride);
     size_t rowBytesOfWidth(int64_t w) const { return static_cast<size_t>((bitsPerPixel_ * w + 7) / 8); }
     size_t rawDataBytes() const;

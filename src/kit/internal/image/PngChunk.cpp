@@ -13,14 +13,20 @@ namespace kit::internal::image {
 
 namespace {
 
+// Eight tables: the CRC of a byte followed by k zero bytes, so eight bytes
+// are folded in per step.
 struct CrcTable {
     uint32_t t[256];
+    uint32_t s[8][256];
     CrcTable() {
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
             t[i] = c;
+            s[0][i] = c;
         }
+        for (int k = 1; k < 8; ++k)
+            for (int i = 0; i < 256; ++i) s[k][i] = (s[k - 1][i] >> 8) ^ t[s[k - 1][i] & 0xFF];
     }
 };
 const CrcTable crcTable;
@@ -31,7 +37,13 @@ bool isLetter(uint8_t c) { return isUpper(c) || (c >= 'a' && c <= 'z'); }
 }  // namespace
 
 uint32_t PngChunk::crc32(uint32_t crc, const uint8_t* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) crc = crcTable.t[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    const auto& s = crcTable.s;
+    for (; n >= 8; n -= 8, p += 8) {
+        uint32_t lo = crc ^ (p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+        crc = s[7][lo & 0xFF] ^ s[6][(lo >> 8) & 0xFF] ^ s[5][(lo >> 16) & 0xFF] ^ s[4][lo >> 24] ^ s[3][p[4]] ^
+              s[2][p[5]] ^ s[1][p[6]] ^ s[0][p[7]];
+    }
+    for (; n; --n) crc = crcTable.t[(crc ^ *p++) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 

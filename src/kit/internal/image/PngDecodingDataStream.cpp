@@ -55,6 +55,10 @@ uint32_t PngDecodingDataStream::adler32(const uint8_t* p, size_t n, uint32_t a) 
     while (n) {
         size_t k = std::min<size_t>(n, 5552);  // largest run without overflow
         n -= k;
+        for (; k >= 8; k -= 8, p += 8) {
+            s1 += p[0]; s2 += s1; s1 += p[1]; s2 += s1; s1 += p[2]; s2 += s1; s1 += p[3]; s2 += s1;
+            s1 += p[4]; s2 += s1; s1 += p[5]; s2 += s1; s1 += p[6]; s2 += s1; s1 += p[7]; s2 += s1;
+        }
         while (k--) {
             s1 += *p++;
             s2 += s1;
@@ -67,17 +71,18 @@ uint32_t PngDecodingDataStream::adler32(const uint8_t* p, size_t n, uint32_t a) 
 
 void PngDecodingDataStream::inflateAll() {
     inflated_ = true;
-    out_.resize(expected_);
-    PngLzBlockReader(*this, windowSize_).inflate(out_.data(), out_.size());
+    out_.reset(new uint8_t[expected_ ? expected_ : 1]);
+    outSize_ = expected_;
+    PngLzBlockReader(*this, windowSize_).inflate(out_.get(), outSize_);
     uint32_t stored = 0;
     for (int i = 0; i < 4; ++i) stored = (stored << 8) | static_cast<uint32_t>(readAlignedByte());
-    if (stored != adler32(out_.data(), out_.size(), 1)) fail();
+    if (stored != adler32(out_.get(), outSize_, 1)) fail();
 }
 
-const uint8_t* PngDecodingDataStream::take(size_t n) {
+uint8_t* PngDecodingDataStream::take(size_t n) {
     if (!inflated_) inflateAll();
-    if (out_.size() - outPos_ < n) fail();
-    const uint8_t* p = out_.data() + outPos_;
+    if (outSize_ - outPos_ < n) fail();
+    uint8_t* p = out_.get() + outPos_;
     outPos_ += n;
     return p;
 }
@@ -92,7 +97,7 @@ int PngDecodingDataStream::readRange(std::vector<uint8_t>& b, int off, int len) 
 
 void PngDecodingDataStream::close() {
     if (!inflated_) inflateAll();
-    if (outPos_ != out_.size()) fail();
+    if (outPos_ != outSize_) fail();
 }
 
 }  // namespace kit::internal::image

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kit/internal/image/PngInputStream.h"
@@ -20,8 +21,10 @@ public:
 
     int read() override;
     int readRange(std::vector<uint8_t>& b, int off, int len) override;
-    // Borrowed view of the next n inflated bytes; error 40 when fewer remain.
-    const uint8_t* take(size_t n);
+    // Borrowed view of the next n inflated bytes, which the caller may
+    // change in place (row filters are undone there); error 40 when fewer
+    // remain.
+    uint8_t* take(size_t n);
     void close() override;
 
     // Bit input, least significant bit of each byte first.
@@ -49,6 +52,8 @@ public:
     [[noreturn]] static void fail();
 
 private:
+    friend class PngLzBlockReader;  // its inner loop keeps the bit state in registers
+
     void refill() {
         if (count_ <= 56) refillSlow();
     }
@@ -64,7 +69,8 @@ private:
     int padding_ = 0;  // zero bits added after the end of the data
     size_t windowSize_ = 32768;
     size_t expected_;
-    std::vector<uint8_t> out_;
+    std::unique_ptr<uint8_t[]> out_;  // every byte is written by the inflater before use
+    size_t outSize_ = 0;
     size_t outPos_ = 0;
     bool inflated_ = false;
 };

@@ -109,9 +109,65 @@ int PngLzBlockReader::decodeSymbol(const PngHuffmanTable& t) {
 }
 
 void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, uint8_t*& out, uint8_t* end) {
+    // The bit state lives in locals for the whole block: the output stores
+    // could otherwise alias it and force a reload after every byte.
+    PngDecodingDataStream& s = stream_;
+    uint64_t bits = s.bits_;
+    int count = s.count_;
+    const uint8_t* in = s.in_;
+    int inLeft = s.inLeft_;
     uint8_t* p = out;
+    const int padding = s.padding_;
+    auto save = [&] {
+        s.bits_ = bits;
+        s.count_ = count;
+        s.in_ = in;
+        s.inLeft_ = inLeft;
+    };
+    auto load = [&] {
+        bits = s.bits_;
+        count = s.count_;
+        in = s.in_;
+        inLeft = s.inLeft_;
+    };
+    auto refill = [&] {
+        if (count >= 32) return;
+        if (inLeft >= 8 && padding == 0) {
+            uint64_t v = 0;
+            for (int i = 7; i >= 0; --i) v = (v << 8) | in[i];
+            const int bytes = (63 - count) >> 3;
+            bits |= v << count;
+            in += bytes;
+            inLeft -= bytes;
+            count += bytes * 8;
+        } else {
+            save();
+            s.refillSlow();
+            load();
+        }
+    };
+    auto consume = [&](int n) {
+        bits >>= n;
+        count -= n;
+        if (count < s.padding_) {
+            save();
+            fail();
+        }
+    };
+    auto symbol = [&](const PngHuffmanTable& table) {
+        uint16_t e = table.fast[bits & ((1u << PngHuffmanTable::fastBits) - 1)];
+        if (e) {
+            consume(e >> 9);
+            return e & 511;
+        }
+        save();
+        int v = decodeSymbol(table);
+        load();
+        return v;
+    };
     for (;;) {
-        int sym = decodeSymbol(t.literalTable);
+        refill();
+        int sym = symbol(t.literalTable);
         if (sym < 256) {
             if (p == end) fail();  // more data than the image holds
             *p++ = static_cast<uint8_t>(sym);
@@ -120,10 +176,19 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
         if (sym == 256) break;
         sym -= 257;
         if (sym >= 29) fail();
-        size_t len = lengthBases[sym] + stream_.readBits(lengthExtraBits[sym]);
-        int dsym = decodeSymbol(t.distanceTable);
+        size_t len = lengthBases[sym];
+        if (int n = lengthExtraBits[sym]) {
+            len += bits & ((1u << n) - 1);
+            consume(n);
+        }
+        refill();
+        int dsym = symbol(t.distanceTable);
         if (dsym >= 30) fail();
-        size_t dist = distanceBases[dsym] + stream_.readBits(distanceExtraBits[dsym]);
+        size_t dist = distanceBases[dsym];
+        if (int n = distanceExtraBits[dsym]) {
+            dist += bits & ((1u << n) - 1);
+            consume(n);
+        }
         if (dist > windowSize_) fail();
         if (len > static_cast<size_t>(end - p)) fail();
         size_t have = static_cast<size_t>(p - start);
@@ -138,10 +203,14 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
         if (dist >= len) {
             std::memcpy(p, src, len);
             p += len;
+        } else if (dist == 1) {
+            std::memset(p, *src, len);
+            p += len;
         } else {
             while (len--) *p++ = *src++;
         }
     }
+    save();
     out = p;
 }
 
