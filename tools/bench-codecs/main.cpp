@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -138,7 +139,17 @@ int main(int argc, char** argv) {
             std::printf("%-34s missing\n", name.c_str());
             return;
         }
-        rows.push_back({name, rate([&] { ours(b); }), rate([&] { reference(b); })});
+        // Alternate short slices of both and keep each one's best: the
+        // machine's other load then weighs on both alike.
+        double best[2] = {0, 0};
+        const double total = seconds;
+        seconds = total / 5;
+        for (int round = 0; round < 5; ++round) {
+            best[0] = std::max(best[0], rate([&] { ours(b); }));
+            best[1] = std::max(best[1], rate([&] { reference(b); }));
+        }
+        seconds = total;
+        rows.push_back({name, best[0], best[1]});
         const Row& r = rows.back();
         std::printf("%-34s ours %8.1f/s  reference %8.1f/s  ratio %.2f\n", name.c_str(), r.ours, r.reference,
                     r.ours / r.reference);

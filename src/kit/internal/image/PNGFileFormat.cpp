@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "kit/internal/image/PngDecodingDataStream.h"
 #include "kit/internal/image/PngEncoder.h"
@@ -120,16 +121,63 @@ void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reade
     if (Ref<PngChunk> following = in->takeFollowingChunk()) processChunk(*in->reader(), following);
 }
 
+namespace {
+
+// The Paeth predictor without branches: the nearest of a (left), b (up) and
+// c (upper left) to a + b - c, ties going to a, then b.
+inline int paeth(int a, int b, int c) {
+    const int p = b - c, q = a - c;
+    const int pa = std::abs(p), pb = std::abs(q), pc = std::abs(p + q);
+    const int r = pb < pa ? b : a;
+    return pc < std::min(pa, pb) ? c : r;
+}
+
+// Row filters for a fixed pixel size, so the channel loops unroll.
+template <size_t B>
+void unfilterFixed(uint8_t* row, const uint8_t* prev, size_t n, int type) {
+    if (n < B) return;
+    switch (type) {
+        case 1:
+            for (size_t i = B; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - B]);
+            break;
+        case 3:
+            for (size_t i = 0; i < B; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
+            for (size_t i = B; i + B <= n; i += B)
+                for (size_t k = 0; k < B; ++k)
+                    row[i + k] = static_cast<uint8_t>(row[i + k] + ((row[i + k - B] + prev[i + k]) >> 1));
+            break;
+        case 4:
+            for (size_t i = 0; i < B; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+            for (size_t i = B; i + B <= n; i += B)
+                for (size_t k = 0; k < B; ++k)
+                    row[i + k] = static_cast<uint8_t>(row[i + k] + paeth(row[i + k - B], prev[i + k], prev[i + k - B]));
+            break;
+    }
+}
+
+}  // namespace
+
 void PNGFileFormat::unfilterRow(uint8_t* row, const uint8_t* prev, size_t n, int bpp, int type) {
-    // Each filter treats the first pixel apart (its left neighbours are 0),
-    // so the main loops need no bounds test.
+    if (type == 2) {
+        for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+        return;
+    }
+    if (type < 1 || type > 4) return;  // 0, and unknown types: taken as unfiltered
+    // Rows hold whole pixels for bit depths of 8 and more; below 8 the
+    // filter works on bytes (bpp 1), which is also whole.
+    switch (bpp) {
+        case 1: return unfilterFixed<1>(row, prev, n, type);
+        case 2: return unfilterFixed<2>(row, prev, n, type);
+        case 3: return unfilterFixed<3>(row, prev, n, type);
+        case 4: return unfilterFixed<4>(row, prev, n, type);
+        case 6: return unfilterFixed<6>(row, prev, n, type);
+        case 8: return unfilterFixed<8>(row, prev, n, type);
+        default: break;
+    }
     const size_t b = std::min(static_cast<size_t>(bpp), n);
     switch (type) {
         case 1:
             for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - b]);
-            break;
-        case 2:
-            for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
             break;
         case 3:
             for (size_t i = 0; i < b; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
@@ -137,14 +185,8 @@ void PNGFileFormat::unfilterRow(uint8_t* row, const uint8_t* prev, size_t n, int
             break;
         case 4:
             for (size_t i = 0; i < b; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
-            for (size_t i = b; i < n; ++i) {
-                const int a = row[i - b], up = prev[i], c = prev[i - b];
-                const int pa = std::abs(up - c), pb = std::abs(a - c), pc = std::abs(a + up - 2 * c);
-                const int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? up : c);
-                row[i] = static_cast<uint8_t>(row[i] + pred);
-            }
+            for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - b], prev[i], prev[i - b]));
             break;
-        default: break;  // 0, and unknown types: taken as unfiltered
     }
 }
 
@@ -187,9 +229,20 @@ void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInte
         uint8_t* dest = pixelData_.data() + static_cast<size_t>(row) * alignedRowBytes_;
         if (depth >= 8) {
             const size_t p = static_cast<size_t>((bitsPerPixel_ + 7) / 8);
-            for (int k = 0; k < pixelsPerRow; ++k)
-                std::memcpy(dest + (static_cast<size_t>(startColumn) + static_cast<size_t>(k) * colInterval) * p,
-                            current.data() + k * p, p);
+            auto scatter = [&](auto size) {
+                constexpr size_t q = decltype(size)::value;
+                for (int k = 0; k < pixelsPerRow; ++k)
+                    std::memcpy(dest + (static_cast<size_t>(startColumn) + static_cast<size_t>(k) * colInterval) * q,
+                                current.data() + k * q, q);
+            };
+            switch (p) {
+                case 1: scatter(std::integral_constant<size_t, 1>{}); break;
+                case 2: scatter(std::integral_constant<size_t, 2>{}); break;
+                case 3: scatter(std::integral_constant<size_t, 3>{}); break;
+                case 4: scatter(std::integral_constant<size_t, 4>{}); break;
+                case 6: scatter(std::integral_constant<size_t, 6>{}); break;
+                default: scatter(std::integral_constant<size_t, 8>{}); break;
+            }
         } else {
             const int perByte = 8 / depth, valueMask = (1 << depth) - 1;
             int column = startColumn;
