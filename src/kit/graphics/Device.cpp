@@ -6,6 +6,7 @@
 #include "kit/KIT.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
+#include "kit/graphics/GdiHandles.h"
 #include "kit/internal/gdip/Gdip.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/utils.h"
@@ -29,20 +30,6 @@ Finder& finder() {
     static Finder f;
     return f;
 }
-
-// A device context borrowed from a drawable for one query.
-class BorrowedDC {
-public:
-    explicit BorrowedDC(Drawable& d) : drawable_(d), hdc_(d.internalNewGC(nullptr)) {}
-    ~BorrowedDC() { drawable_.internalDisposeGC(hdc_, nullptr); }
-    BorrowedDC(const BorrowedDC&) = delete;
-    BorrowedDC& operator=(const BorrowedDC&) = delete;
-    HDC get() const { return hdc_; }
-
-private:
-    Drawable& drawable_;
-    HDC hdc_;
-};
 
 // Restores the process error mode when it leaves scope.
 class ErrorModeGuard {
