@@ -126,6 +126,13 @@ TEST_F(ImageTest, RowsOfAnyPadAndTransparency) {
         for (int i = 0; i < 6; ++i) EXPECT_EQ(back->getPixel(i % 3, i / 3), 10 + i) << pad;
         image->dispose();
     }
+    // Data longer than the rows need is accepted whole, and only the rows
+    // the DIB section holds are copied into it.
+    auto longer = make<ImageData>(5, 3, 8, indexedPalette(8), 4, std::vector<uint8_t>(8 * 3 * 50, 9));
+    auto fromLonger = Image::fromImageData(device.get(), longer.get());
+    EXPECT_EQ(fromLonger->getImageData()->data, std::vector<uint8_t>(8 * 3, 9));
+    fromLonger->dispose();
+
     // A transparent pure red converts with the pixels; the background reads it.
     auto data = make<ImageData>(2, 1, 24, make<PaletteData>(0xFF0000, 0xFF00, 0xFF));
     data->setPixel(0, 0, 0xFF0000);
