@@ -201,7 +201,7 @@ bool Image::initFromFileWithGdip(const std::string& fileName) {
                 auto data = make<ImageData>(w, h, depth, palette, 4, std::move(pixels));
                 data->transparentPixel = transparent;
                 data->alphaData = std::move(alphaBytes);
-                initFromImageData(data.get());
+                initFromImageData(data);
             }
         }
     }

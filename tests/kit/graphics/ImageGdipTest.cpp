@@ -126,7 +126,7 @@ TEST_F(ImageGdipTest, GdiplusBitmapsOfBitmapsAndIcons) {
 
     auto data = make<ImageData>(3, 2, 24, make<PaletteData>(0xFF, 0xFF00, 0xFF0000));
     data->alpha = 128;
-    auto translucent = Image::fromImageData(device.get(), data.get());
+    auto translucent = Image::fromImageData(device.get(), data);
     auto [bitmap, buffer] = translucent->createGdiPlusBitmap();
     ASSERT_NE(buffer, nullptr);
     auto* bytes = static_cast<uint8_t*>(buffer);
@@ -139,7 +139,7 @@ TEST_F(ImageGdipTest, GdiplusBitmapsOfBitmapsAndIcons) {
     keyed->setPixel(0, 0, 0x0000FF);
     keyed->setPixel(1, 0, 0x00FF00);
     keyed->transparentPixel = 0x0000FF;
-    auto keyedImage = Image::fromImageData(device.get(), keyed.get());
+    auto keyedImage = Image::fromImageData(device.get(), keyed);
     auto [kb, kbuf] = keyedImage->createGdiPlusBitmap();
     ASSERT_NE(kbuf, nullptr);
     EXPECT_EQ(static_cast<uint8_t*>(kbuf)[3], 0);
@@ -153,7 +153,7 @@ TEST_F(ImageGdipTest, GdiplusBitmapsOfBitmapsAndIcons) {
     iconData->maskData.assign(6 * 32, 0xFF);
     iconData->maskData[0] = 0x7F;  // pixel (0, 0) transparent
     iconData->maskPad = 2;
-    auto icon = Image::fromImageData(device.get(), iconData.get());
+    auto icon = Image::fromImageData(device.get(), iconData);
     auto [ib, ibuf] = icon->createGdiPlusBitmap();
     EXPECT_NE(ib, nullptr);
     ASSERT_NE(ibuf, nullptr);
