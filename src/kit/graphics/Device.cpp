@@ -152,10 +152,15 @@ void Device::dispose() {
     disposed_ = true;
     if (tracking) {
         printErrors();
-        std::lock_guard<std::mutex> t(trackingLock_);
-        objects_.clear();
-        errors_.clear();
-        tablesLive_ = false;
+        // The tables let go of the resources outside the lock.
+        std::vector<Ref<Resource>> objects;
+        std::vector<Ref<kithelper::Exception>> errors;
+        {
+            std::lock_guard<std::mutex> t(trackingLock_);
+            objects.swap(objects_);
+            errors.swap(errors_);
+            tablesLive_ = false;
+        }
     }
 }
 
