@@ -7,6 +7,7 @@
 namespace kit::internal::image {
 
 namespace {
+using Bytes = std::vector<uint8_t>;
 [[noreturn]] void invalid() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
 }  // namespace
 
@@ -83,7 +84,7 @@ void GIFFileFormat::readOneExtension() {
         default: {
             int size = input->read();
             if (size < 0) invalid();
-            input->unread({static_cast<uint8_t>(size)});
+            input->unread(Bytes{static_cast<uint8_t>(size)});
             readSubBlocks();
             break;
         }
@@ -94,7 +95,7 @@ void GIFFileFormat::readExtensionBlocks() {
     for (;;) {
         int id = nextBlockCode();
         if (id == ImageSeparator || id == Trailer) {
-            input->unread({static_cast<uint8_t>(id)});
+            input->unread(Bytes{static_cast<uint8_t>(id)});
             return;
         }
         if (id <= 0) return;
@@ -170,7 +171,7 @@ ImageList GIFFileFormat::decodeImages() {
         notifyProgress(image, 3, true);
         images.push_back(image);
         int b = input->read();
-        if (b > 0) input->unread({static_cast<uint8_t>(b)});
+        if (b > 0) input->unread(Bytes{static_cast<uint8_t>(b)});
         readExtensionBlocks();
         id = nextBlockCode();
     }
@@ -192,9 +193,9 @@ void GIFFileFormat::writeColorTable(const PaletteData& palette, int depth) {
 void GIFFileFormat::writeGraphicControl(const ImageData& image) {
     int packed = image.transparentPixel != -1 ? 1 : 0;
     if (image.disposalMethod != 0) packed |= (image.disposalMethod & 7) << 2;
-    output->writeArray({0x21, 0xF9, 4, static_cast<uint8_t>(packed)});
+    output->writeArray(Bytes{0x21, 0xF9, 4, static_cast<uint8_t>(packed)});
     output->writeShort(image.delayTime);
-    output->writeArray({static_cast<uint8_t>(image.transparentPixel == -1 ? 0 : image.transparentPixel), 0});
+    output->writeArray(Bytes{static_cast<uint8_t>(image.transparentPixel == -1 ? 0 : image.transparentPixel), 0});
 }
 
 void GIFFileFormat::encodeImages(ImageLoader& ldr) {
@@ -213,7 +214,7 @@ void GIFFileFormat::encodeImages(ImageLoader& ldr) {
             invalid();
         if (shared && image->palette->getRGBs() != firstColors) shared = false;
     }
-    output->writeArray({'G', 'I', 'F', '8', '9', 'a'});
+    output->writeArray(Bytes{'G', 'I', 'F', '8', '9', 'a'});
     output->writeShort(screenWidth);
     output->writeShort(screenHeight);
     output->write((shared ? 0x80 : 0) + ((depth - 1) << 4) + (depth - 1));
@@ -221,7 +222,7 @@ void GIFFileFormat::encodeImages(ImageLoader& ldr) {
     output->write(0);
     if (shared) writeColorTable(*first.palette, depth);
     if (several) {
-        output->writeArray({0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1});
+        output->writeArray(Bytes{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1});
         output->writeShort(ldr.repeatCount);
         output->write(0);
     }

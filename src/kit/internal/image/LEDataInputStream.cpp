@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kit/kithelper/exceptions.h"
+
 namespace kit::internal::image {
 
-using kithelper::IndexOutOfBoundsException;
 using kithelper::IllegalArgumentException;
 using kithelper::IOException;
 
@@ -30,13 +31,13 @@ int LEDataInputStream::read() {
     return c;
 }
 
-int LEDataInputStream::readRange(std::vector<uint8_t>& b, int offset, int length) {
+int LEDataInputStream::readRange(std::span<uint8_t> b, int offset, int length) {
     int total = 0;
     while (total < length) {
         checkOpen();
         int off = offset + total, len = length - total;
         if (off < 0 || off > static_cast<int>(b.size()) || len < 0 || static_cast<int>(b.size()) - off < len)
-            throw IndexOutOfBoundsException("array index out of bounds");
+            throw kithelper::IndexOutOfBoundsException("array index out of bounds");
         int pending = static_cast<int>(buffer_.size()) - bufferPos_;
         int c = std::min(pending, len);
         if (c > 0) {
@@ -52,7 +53,7 @@ int LEDataInputStream::readRange(std::vector<uint8_t>& b, int offset, int length
         if (n <= 0) break;
         total += n;
     }
-    if (length < 0) throw IndexOutOfBoundsException("array index out of bounds");
+    if (length < 0) throw kithelper::IndexOutOfBoundsException("array index out of bounds");
     position_ += total;
     return total == 0 && length != 0 ? -1 : total;
 }
@@ -104,7 +105,7 @@ int16_t LEDataInputStream::readShort() {
     return static_cast<int16_t>(b[0] | (b[1] << 8));
 }
 
-void LEDataInputStream::unread(const std::vector<uint8_t>& b) {
+void LEDataInputStream::unread(std::span<const uint8_t> b) {
     checkOpen();
     int n = static_cast<int>(b.size());
     if (bufferPos_ < n) throw IOException("cannot unread");

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "kit/kithelper/InputStream.h"
+#include "kit/kithelper/exceptions.h"
 
 namespace kit::internal::image {
 
@@ -17,7 +19,7 @@ public:
     explicit LEDataInputStream(Ref<InputStream> source, int bufferSize = 512);
 
     int read() override;
-    int readRange(std::vector<uint8_t>& b, int offset, int length) override;
+    int readRange(std::span<uint8_t> b, int offset, int length) override;
     int available() override;
     // Skips by reading, so the position stays right and the end of the data
     // ends the skip; answers the number of bytes skipped.
@@ -29,7 +31,7 @@ public:
     int16_t readShort();
     // Makes b the next bytes to be read; fails with "cannot unread" when the
     // push-back store has no room for them in front of the pending bytes.
-    void unread(const std::vector<uint8_t>& b);
+    void unread(std::span<const uint8_t> b);
 
     // Reads exactly n bytes, fewer only at the end of the data; never asks
     // for more memory than the bytes that actually arrive (plus one piece).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "kit/kithelper/OutputStream.h"
@@ -17,7 +18,7 @@ public:
     explicit LEDataOutputStream(Ref<OutputStream> sink) : sink_(std::move(sink)) {}
 
     void write(int b) override { sink_->write(b); }
-    void writeRange(const std::vector<uint8_t>& b, int offset, int length) override {
+    void writeRange(std::span<const uint8_t> b, int offset, int length) override {
         sink_->writeRange(b, offset, length);
     }
     void writeByte(int8_t b) { sink_->write(static_cast<int>(b)); }

@@ -89,7 +89,7 @@ uint8_t* PngDecodingDataStream::take(size_t n) {
 
 int PngDecodingDataStream::read() { return *take(1); }
 
-int PngDecodingDataStream::readRange(std::vector<uint8_t>& b, int off, int len) {
+int PngDecodingDataStream::readRange(std::span<uint8_t> b, int off, int len) {
     if (len <= 0) return 0;
     std::memcpy(b.data() + off, take(static_cast<size_t>(len)), static_cast<size_t>(len));
     return len;

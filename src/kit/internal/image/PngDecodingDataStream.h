@@ -20,7 +20,7 @@ public:
     PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes);
 
     int read() override;
-    int readRange(std::vector<uint8_t>& b, int off, int len) override;
+    int readRange(std::span<uint8_t> b, int off, int len) override;
     // Borrowed view of the next n inflated bytes, which the caller may
     // change in place (row filters are undone there); error 40 when fewer
     // remain.

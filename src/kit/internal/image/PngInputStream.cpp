@@ -39,7 +39,7 @@ int PngInputStream::nextRun(const uint8_t** p, int max) {
     return n;
 }
 
-int PngInputStream::readRange(std::vector<uint8_t>& b, int off, int len) {
+int PngInputStream::readRange(std::span<uint8_t> b, int off, int len) {
     const uint8_t* p = nullptr;
     int n = nextRun(&p, len);
     if (n == 0) return -1;

@@ -14,7 +14,7 @@ public:
         : reader_(std::move(reader)), chunk_(std::move(firstIdat)), chunkLength_(chunk_->getLength()) {}
 
     int read() override;
-    int readRange(std::vector<uint8_t>& b, int off, int len) override;
+    int readRange(std::span<uint8_t> b, int off, int len) override;
     // Borrowed view of the next run of bytes (at most `max`), or 0 at the end
     // of the data; saves a copy for the inflater.
     int nextRun(const uint8_t** p, int max);

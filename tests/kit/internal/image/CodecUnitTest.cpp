@@ -67,8 +67,8 @@ TEST(LEDataStreams, PushBackPositionAndLittleEndianValues) {
     u.unread(Bytes(512));
     EXPECT_THROW(u.unread(Bytes(1)), kithelper::IOException);
     LEDataInputStream o(make<kithelper::ByteArrayInputStream>(Bytes{}));
-    o.unread({1, 2});
-    o.unread({3});
+    o.unread(Bytes{1, 2});
+    o.unread(Bytes{3});
     EXPECT_EQ(o.read(), 3);
     EXPECT_EQ(o.read(), 1);
     EXPECT_EQ(o.read(), 2);
