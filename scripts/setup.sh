@@ -24,6 +24,7 @@ packages=(
   wine64 wine xvfb xauth fonts-wine x11-apps imagemagick
   googletest
   libbenchmark-dev
+  golang-1.19-src netpbm icoutils gifsicle clang-16 libclang-rt-16-dev libpng-dev libgif-dev libmagickcore-6.q16-dev
 )
 
 need_install=()

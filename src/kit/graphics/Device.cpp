@@ -6,8 +6,10 @@
 #include "kit/KIT.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
+#include "kit/graphics/GdiHandles.h"
 #include "kit/internal/gdip/Gdip.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/utils.h"
 
 namespace kit::graphics {
@@ -29,20 +31,6 @@ Finder& finder() {
     static Finder f;
     return f;
 }
-
-// A device context borrowed from a drawable for one query.
-class BorrowedDC {
-public:
-    explicit BorrowedDC(Drawable& d) : drawable_(d), hdc_(d.internalNewGC(nullptr)) {}
-    ~BorrowedDC() { drawable_.internalDisposeGC(hdc_, nullptr); }
-    BorrowedDC(const BorrowedDC&) = delete;
-    BorrowedDC& operator=(const BorrowedDC&) = delete;
-    HDC get() const { return hdc_; }
-
-private:
-    Drawable& drawable_;
-    HDC hdc_;
-};
 
 // Restores the process error mode when it leaves scope.
 class ErrorModeGuard {
@@ -142,6 +130,8 @@ void Device::releaseDevice() {
     if (hPalette) DeleteObject(hPalette);
     hPalette = nullptr;
     colorRefCount.clear();
+    logFonts.clear();
+    nFonts = 0;
 }
 
 void Device::checkDevice() const {
@@ -162,10 +152,15 @@ void Device::dispose() {
     disposed_ = true;
     if (tracking) {
         printErrors();
-        std::lock_guard<std::mutex> t(trackingLock_);
-        objects_.clear();
-        errors_.clear();
-        tablesLive_ = false;
+        // The tables let go of the resources outside the lock.
+        std::vector<Ref<Resource>> objects;
+        std::vector<Ref<kithelper::Exception>> errors;
+        {
+            std::lock_guard<std::mutex> t(trackingLock_);
+            objects.swap(objects_);
+            errors.swap(errors_);
+            tablesLive_ = false;
+        }
     }
 }
 
@@ -285,6 +280,79 @@ float Device::computePoints(const LOGFONTW& logFont, HFONT font) {
         pixels = -logFont.lfHeight;
     }
     return static_cast<float>(pixels) * 72.0f / static_cast<float>(dpi);
+}
+
+namespace {
+struct EnumRecord {
+    Device* device;
+    bool scalable;
+};
+
+int CALLBACK enumFontFamFunc(const LOGFONTW* logFont, const TEXTMETRICW* metric, DWORD type,
+                             LPARAM record) {
+    // Nothing in the step can throw past the system's frames.
+    auto* r = reinterpret_cast<EnumRecord*>(record);
+    return kithelper::NativeGuard::run(0, [&] {
+        return r->device->EnumFontFamProc(logFont, metric, type, r->scalable);
+    });
+}
+}  // namespace
+
+std::vector<Ref<FontData>> Device::getFontList(const std::string& faceName, bool scalable) {
+    checkDevice();
+    pixels.assign(static_cast<size_t>(nFonts), 0);
+    logFonts.assign(static_cast<size_t>(nFonts), LOGFONTW{});
+    nFonts = 0;
+    EnumRecord record{this, scalable};
+    int offset = 0;
+    int dpi;
+    {
+        BorrowedDC hdc(*this);
+        auto callback = reinterpret_cast<FONTENUMPROCW>(enumFontFamFunc);
+        if (faceName.empty()) {
+            EnumFontFamiliesW(hdc.get(), nullptr, callback, reinterpret_cast<LPARAM>(&record));
+            offset = nFonts;
+            for (int i = 0; i < offset; ++i) {
+                // The table may grow while the styles of a family come in.
+                std::wstring family(logFonts[static_cast<size_t>(i)].lfFaceName);
+                EnumFontFamiliesW(hdc.get(), family.c_str(), callback,
+                                  reinterpret_cast<LPARAM>(&record));
+            }
+        } else {
+            std::wstring family = OS::toWidez(faceName);
+            EnumFontFamiliesW(hdc.get(), family.c_str(), callback,
+                              reinterpret_cast<LPARAM>(&record));
+        }
+        dpi = GetDeviceCaps(hdc.get(), LOGPIXELSY);
+    }
+    kithelper::NativeGuard::rethrowPending();
+    std::vector<Ref<FontData>> result;
+    for (int i = offset; i < nFonts; ++i) {
+        float height = static_cast<float>(pixels[static_cast<size_t>(i)]) * 72.0f /
+                       static_cast<float>(dpi);
+        Ref<FontData> data = FontData::createFromLogFont(logFonts[static_cast<size_t>(i)], height);
+        bool seen = std::any_of(result.begin(), result.end(),
+                                [&](const Ref<FontData>& f) { return f->opEquals(data.get()); });
+        if (!seen) result.push_back(data);
+    }
+    logFonts.clear();
+    pixels.clear();
+    return result;
+}
+
+int Device::EnumFontFamProc(const LOGFONTW* logFont, const TEXTMETRICW* metric, DWORD fontType,
+                            bool scalable) {
+    bool isScalable = (fontType & RASTER_FONTTYPE) == 0;
+    if (isScalable != scalable) return 1;
+    if (nFonts == static_cast<int>(logFonts.size())) {
+        logFonts.resize(logFonts.size() + TRACK_STEP);
+        pixels.resize(pixels.size() + TRACK_STEP);
+    }
+    logFonts[static_cast<size_t>(nFonts)] = *logFont;
+    pixels[static_cast<size_t>(nFonts)] =
+        logFont->lfHeight > 0 ? logFont->lfHeight - metric->tmInternalLeading : -logFont->lfHeight;
+    ++nFonts;
+    return 1;
 }
 
 Ref<Color> Device::getSystemColor(int id) {

@@ -26,6 +26,7 @@
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Drawable.h"
 #include "kit/graphics/Font.h"
+#include "kit/graphics/FontData.h"
 #include "kit/graphics/Point.h"
 #include "kit/graphics/Rectangle.h"
 #include "kit/graphics/Resource.h"
@@ -85,6 +86,13 @@ public:
     int computePixels(float height);
     float computePoints(const LOGFONTW& logFont, HFONT font);
 
+    // The installed fonts of one face (or of every face when `faceName` is
+    // empty), scalable or not, each style once.
+    std::vector<Ref<FontData>> getFontList(const std::string& faceName, bool scalable);
+    // One font of the enumeration; always 1 (go on).
+    int EnumFontFamProc(const LOGFONTW* logFont, const TEXTMETRICW* metric, DWORD fontType,
+                        bool scalable);
+
     virtual Ref<Color> getSystemColor(int id);
     virtual Ref<Font> getSystemFont();
     // Loads a font file privately for this process.
@@ -105,6 +113,11 @@ public:
     Ref<Font> systemFont;
     std::vector<const SCRIPT_PROPERTIES*> scripts;
     ULONG_PTR gdipToken = 0;
+
+    // Scratch tables of the font enumeration.
+    int nFonts = 256;
+    std::vector<LOGFONTW> logFonts;
+    std::vector<int> pixels;
 
 protected:
     Device() = default;

@@ -48,20 +48,21 @@ Ref<Image> Image::fromImage(Device* device, Image* source, int flag) {
     return image;
 }
 
-Ref<Image> Image::fromImageData(Device* device, ImageData* data) {
+Ref<Image> Image::fromImageData(Device* device, const Ref<ImageData>& data) {
     Ref<Image> image(new Image(device));
     image->initFromImageData(data);
     image->init();
     return image;
 }
 
-Ref<Image> Image::withMask(Device* device, ImageData* source, ImageData* mask) {
+Ref<Image> Image::withMask(Device* device, const Ref<ImageData>& source,
+                           const Ref<ImageData>& mask) {
     Ref<Image> image(new Image(device));
     if (!source || !mask) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (source->width != mask->width || source->height != mask->height)
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    Ref<ImageData> oneBit = ImageData::makeOneBitMask(Ref<ImageData>(mask));
-    createHandleFromImageAndMask(image->device().get(), image.get(), source, oneBit.get());
+    Ref<ImageData> oneBit = ImageData::makeOneBitMask(mask);
+    createHandleFromImageAndMask(image->device().get(), image.get(), source, oneBit);
     image->init();
     return image;
 }
@@ -158,7 +159,7 @@ void Image::initFromImage(Image* source, int flag) {
             }
             out->setPixels(0, y, rect.width, row, 0);
         }
-        initFromImageData(out.get());
+        initFromImageData(out);
         return;
     }
     case IMAGE_GRAY: {
@@ -173,7 +174,7 @@ void Image::initFromImage(Image* source, int flag) {
                 colors[i] = RGB(g, g, g);
             }
             data->palette = make<PaletteData>(std::move(colors));
-            initFromImageData(data.get());
+            initFromImageData(data);
             return;
         }
         std::vector<RGB> grays;
@@ -197,7 +198,7 @@ void Image::initFromImage(Image* source, int flag) {
             }
             out->setPixels(0, y, rect.width, row, 0);
         }
-        initFromImageData(out.get());
+        initFromImageData(out);
         return;
     }
     default:
@@ -205,7 +206,7 @@ void Image::initFromImage(Image* source, int flag) {
     }
 }
 
-void Image::initFromImageData(ImageData* data) {
+void Image::initFromImageData(const Ref<ImageData>& data) {
     if (!data) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     createHandleFromImageData(device().get(), this, data);
 }

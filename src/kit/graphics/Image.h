@@ -38,9 +38,10 @@ public:
     static Ref<Image> withSize(Device* device, int width, int height);
     // A copy of `source` (IMAGE_COPY), or its disabled or gray look.
     static Ref<Image> fromImage(Device* device, Image* source, int flag);
-    static Ref<Image> fromImageData(Device* device, ImageData* data);
+    static Ref<Image> fromImageData(Device* device, const Ref<ImageData>& data);
     // An icon from colour data and a mask of the same size.
-    static Ref<Image> withMask(Device* device, ImageData* source, ImageData* mask);
+    static Ref<Image> withMask(Device* device, const Ref<ImageData>& source,
+                               const Ref<ImageData>& mask);
     // Loads a file: through GDI+ when it can be started, else (or when GDI+
     // refuses the file) through the image codecs.
     static Ref<Image> fromFile(Device* device, const std::string& fileName);
@@ -70,9 +71,11 @@ public:
     // A top-down DIB section; null when the system refuses.
     static HBITMAP createDIB(int width, int height, int depth);
     // Gives `image` the system picture of `data` and sets its fields.
-    static void createHandleFromImageData(Device* device, Image* image, ImageData* data);
-    static void createHandleFromImageAndMask(Device* device, Image* image, ImageData* source,
-                                             ImageData* mask);
+    static void createHandleFromImageData(Device* device, Image* image,
+                                          const Ref<ImageData>& data);
+    static void createHandleFromImageAndMask(Device* device, Image* image,
+                                             const Ref<ImageData>& source,
+                                             const Ref<ImageData>& mask);
     // A new DIB section holding a copy of `bitmap`; the caller owns it.
     HBITMAP convertToDIB(HDC hdc, HBITMAP bitmap, int width, int height);
 
@@ -91,7 +94,7 @@ protected:
     void destroy() override;
 
     void initBlank(int width, int height);
-    void initFromImageData(ImageData* data);
+    void initFromImageData(const Ref<ImageData>& data);
     void initFromImage(Image* source, int flag);
     // The GDI+ file path; false when the codecs must take over.
     bool initFromFileWithGdip(const std::string& fileName);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kit/graphics/PaletteData.h"
+#include "kit/kithelper/InputStream.h"
 
 namespace kit::graphics {
 
@@ -51,6 +52,11 @@ public:
               std::vector<uint8_t> data, int maskPad, std::vector<uint8_t> maskData,
               std::vector<uint8_t> alphaData, int alpha, int transparentPixel, int type, int x,
               int y, int disposalMethod, int delayTime);
+
+    // The first image of a stream or file, read through the image codecs;
+    // error 40 when there is none. Codec and i/o errors pass through.
+    static Ref<ImageData> fromStream(Ref<kithelper::InputStream> stream);
+    static Ref<ImageData> fromFile(const std::string& fileName);
 
     static Ref<ImageData> createFull(int width, int height, int depth, Ref<PaletteData> palette,
                                      int scanlinePad, std::vector<uint8_t> data, int maskPad,

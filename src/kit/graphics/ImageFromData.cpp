@@ -26,9 +26,10 @@ void takeTransparency(ImageData& to, const ImageData& from) {
 
 }  // namespace
 
-void Image::createHandleFromImageData(Device* device, Image* image, ImageData* data) {
+void Image::createHandleFromImageData(Device* device, Image* image,
+                                      const Ref<ImageData>& data) {
     if (!data) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    Ref<ImageData> current(data);
+    Ref<ImageData> current = data;
 
     // The system has no 2-bit bitmaps (and Windows 95 no 1-bit DIB sections
     // outside icons): widen the indexes to 4 bits.
@@ -172,8 +173,9 @@ void Image::createHandleFromImageData(Device* device, Image* image, ImageData* d
     }
 }
 
-void Image::createHandleFromImageAndMask(Device* device, Image* image, ImageData* source,
-                                         ImageData* mask) {
+void Image::createHandleFromImageAndMask(Device* device, Image* image,
+                                         const Ref<ImageData>& source,
+                                         const Ref<ImageData>& mask) {
     if (!source || !mask) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     const PaletteData& palette = *source->palette;
     Ref<ImageData> out;
@@ -218,7 +220,7 @@ void Image::createHandleFromImageAndMask(Device* device, Image* image, ImageData
     }
     out->maskPad = mask->scanlinePad;
     out->maskData = mask->data;
-    createHandleFromImageData(device, image, out.get());
+    createHandleFromImageData(device, image, out);
 }
 
 }  // namespace kit::graphics

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "kit/graphics/ImageLoaderListener.h"
+#include "kit/kithelper/InputStream.h"
+#include "kit/kithelper/OutputStream.h"
 
 namespace kit::graphics {
 
@@ -21,6 +23,19 @@ public:
 
     // Forgets the images and animation values; the listeners stay.
     void reset();
+
+    // Reads every image of the stream (error 4 for null; codec errors pass
+    // through; the stream stays open).
+    std::vector<Ref<ImageData>> load(Ref<kithelper::InputStream> stream);
+    // Reads a file, closing it in every case; an i/o failure is error 39
+    // with the failure as its cause.
+    std::vector<Ref<ImageData>> load(const std::string& fileName);
+    // Writes the loader's images in format `format` (a codec index); the
+    // stream stays open.
+    void save(Ref<kithelper::OutputStream> stream, int format);
+    // Writes a file, closing it afterwards; an i/o failure opening it is
+    // error 39 with the failure as its cause.
+    void save(const std::string& fileName, int format);
 
     // Error 4 for null. A listener added twice is called twice.
     void addListener(Ref<ImageLoaderListener> listener);
@@ -37,6 +52,9 @@ public:
     int backgroundPixel = -1;
     int repeatCount = 1;
     std::vector<Ref<ImageLoaderListener>> listeners;
+
+private:
+    static void closeQuietly(kithelper::InputStream& stream) noexcept;
 };
 
 }  // namespace kit::graphics

@@ -163,3 +163,19 @@ TEST(Device, StartsGdiplus) {
     device->dispose();
     EXPECT_EQ(device->gdipToken, 0u);
 }
+
+TEST(Device, FontList) {
+    auto device = ScreenDevice::open();
+    auto all = device->getFontList("", true);
+    ASSERT_FALSE(all.empty());
+    for (size_t i = 0; i < all.size(); ++i)
+        for (size_t j = i + 1; j < all.size(); ++j)
+            ASSERT_FALSE(all[i]->opEquals(all[j].get())) << all[i]->getName();
+    std::string name = all.front()->getName();
+    auto one = device->getFontList(name, true);
+    ASSERT_FALSE(one.empty());
+    for (const auto& f : one) EXPECT_EQ(f->getName(), name);
+    EXPECT_TRUE(device->getFontList("No Such Face At All", true).empty());
+    device->dispose();
+    EXPECT_KIT_ERROR(device->getFontList("", true), 45);
+}

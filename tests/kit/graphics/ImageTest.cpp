@@ -100,7 +100,7 @@ TEST_F(ImageTest, RoundTripsAtEveryDepth) {
         SCOPED_TRACE(c.depth);
         // Width 7: rows that need padding at every depth.
         auto data = patterned(7, 5, c.depth, c.palette);
-        auto image = Image::fromImageData(device.get(), data.get());
+        auto image = Image::fromImageData(device.get(), data);
         EXPECT_EQ(image->type, Image::BITMAP);
         auto back = image->getImageData();
         EXPECT_EQ(back->depth, c.readDepth);
@@ -121,16 +121,23 @@ TEST_F(ImageTest, RowsOfAnyPadAndTransparency) {
         std::vector<uint8_t> rows(static_cast<size_t>(((3 + pad - 1) / pad) * pad * 2));
         auto data = make<ImageData>(3, 2, 8, gray, pad, rows);
         for (int i = 0; i < 6; ++i) data->setPixel(i % 3, i / 3, 10 + i);
-        auto image = Image::fromImageData(device.get(), data.get());
+        auto image = Image::fromImageData(device.get(), data);
         auto back = image->getImageData();
         for (int i = 0; i < 6; ++i) EXPECT_EQ(back->getPixel(i % 3, i / 3), 10 + i) << pad;
         image->dispose();
     }
+    // Data longer than the rows need is accepted whole, and only the rows
+    // the DIB section holds are copied into it.
+    auto longer = make<ImageData>(5, 3, 8, indexedPalette(8), 4, std::vector<uint8_t>(8 * 3 * 50, 9));
+    auto fromLonger = Image::fromImageData(device.get(), longer);
+    EXPECT_EQ(fromLonger->getImageData()->data, std::vector<uint8_t>(8 * 3, 9));
+    fromLonger->dispose();
+
     // A transparent pure red converts with the pixels; the background reads it.
     auto data = make<ImageData>(2, 1, 24, make<PaletteData>(0xFF0000, 0xFF00, 0xFF));
     data->setPixel(0, 0, 0xFF0000);
     data->transparentPixel = 0xFF0000;
-    auto image = Image::fromImageData(device.get(), data.get());
+    auto image = Image::fromImageData(device.get(), data);
     EXPECT_EQ(image->transparentPixel, 0xFF);
     auto background = image->getBackground();
     ASSERT_TRUE(background);
@@ -140,17 +147,17 @@ TEST_F(ImageTest, RowsOfAnyPadAndTransparency) {
 
     auto alpha = make<ImageData>(2, 2, 24, make<PaletteData>(0xFF, 0xFF00, 0xFF0000));
     alpha->alphaData = {1, 2, 3, 4};
-    auto withAlpha = Image::fromImageData(device.get(), alpha.get());
+    auto withAlpha = Image::fromImageData(device.get(), alpha);
     EXPECT_EQ(withAlpha->alphaData, (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(withAlpha->getImageData()->alphaData, withAlpha->alphaData);
     EXPECT_FALSE(withAlpha->getBackground());
     withAlpha->dispose();
     alpha->alphaData.resize(3);  // shorter than the pixels: refused, not read past
-    EXPECT_KIT_ERROR(Image::fromImageData(device.get(), alpha.get()), 5);
+    EXPECT_KIT_ERROR(Image::fromImageData(device.get(), alpha), 5);
 
     auto twelve = make<ImageData>(2, 2, 16, make<PaletteData>(0xF00, 0xF0, 0xF));
     twelve->depth = 12;
-    EXPECT_KIT_ERROR(Image::fromImageData(device.get(), twelve.get()), 38);
+    EXPECT_KIT_ERROR(Image::fromImageData(device.get(), twelve), 38);
     EXPECT_KIT_ERROR(Image::fromImageData(device.get(), nullptr), 4);
 }
 
@@ -160,7 +167,7 @@ TEST_F(ImageTest, MaskedDataBecomesAnIcon) {
     for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>(i * 29 + 7);
     data->maskData = mask;
     data->maskPad = 2;
-    auto icon = Image::fromImageData(device.get(), data.get());
+    auto icon = Image::fromImageData(device.get(), data);
     EXPECT_EQ(icon->type, Image::ICON);
     EXPECT_EQ(icon->getBounds(), kit::graphics::Rectangle(0, 0, 16, 16));
     auto back = icon->getImageData();
@@ -183,19 +190,19 @@ TEST_F(ImageTest, MaskedDataBecomesAnIcon) {
     auto source = patterned(8, 8, 8, indexedPalette(8));
     auto maskData = make<ImageData>(8, 8, 1, ImageData::createMonochromePalette());
     for (int x = 0; x < 8; ++x) maskData->setPixel(x, 0, 1);
-    auto made = Image::withMask(device.get(), source.get(), maskData.get());
+    auto made = Image::withMask(device.get(), source, maskData);
     EXPECT_EQ(made->type, Image::ICON);
     made->dispose();
     auto small = make<ImageData>(4, 8, 1, ImageData::createMonochromePalette());
-    EXPECT_KIT_ERROR(Image::withMask(device.get(), source.get(), small.get()), 5);
-    EXPECT_KIT_ERROR(Image::withMask(device.get(), nullptr, small.get()), 4);
+    EXPECT_KIT_ERROR(Image::withMask(device.get(), source, small), 5);
+    EXPECT_KIT_ERROR(Image::withMask(device.get(), nullptr, small), 4);
 }
 
 TEST_F(ImageTest, CopiesAndVariants) {
     auto data = patterned(6, 4, 24, make<PaletteData>(0xFF, 0xFF00, 0xFF0000));
     data->setPixel(0, 0, 0x000000);
     data->setPixel(1, 0, 0xFFFFFF);
-    auto image = Image::fromImageData(device.get(), data.get());
+    auto image = Image::fromImageData(device.get(), data);
 
     auto copy = Image::fromImage(device.get(), image.get(), Image::IMAGE_COPY);
     EXPECT_EQ(copy->getImageData()->depth, 24);
@@ -227,7 +234,7 @@ TEST_F(ImageTest, CopiesAndVariants) {
     // The gray look of an indexed image keeps depth and indexes.
     auto indexed = patterned(5, 3, 4, indexedPalette(4));
     indexed->transparentPixel = 3;
-    auto indexedImage = Image::fromImageData(device.get(), indexed.get());
+    auto indexedImage = Image::fromImageData(device.get(), indexed);
     auto grayIndexed = Image::fromImage(device.get(), indexedImage.get(), Image::IMAGE_GRAY);
     auto gi = grayIndexed->getImageData();
     EXPECT_EQ(gi->depth, 4);
@@ -256,4 +263,43 @@ TEST_F(ImageTest, HandlesEqualityAndDrawing) {
     EXPECT_EQ(data.font.get(), device->systemFont.get());
     blank->internalDisposeGC(hdc, &data);
     blank->dispose();
+}
+
+TEST_F(ImageTest, MonochromeIconsAndBackgrounds) {
+    // A monochrome icon: AND mask over XOR pixels in one bitmap.
+    std::vector<BYTE> andBits(2 * 16, 0x00), xorBits(2 * 16, 0x00);
+    andBits[0] = 0x80;  // pixel (0, 0) transparent
+    xorBits[2] = 0xFF;  // row 1: eight white pixels
+    HICON handle = CreateIcon(GetModuleHandleW(nullptr), 16, 16, 1, 1, andBits.data(), xorBits.data());
+    ASSERT_NE(handle, nullptr);
+    auto icon = Image::createFromHandle(device.get(), Image::ICON, handle);
+    EXPECT_EQ(icon->getBounds(), kit::graphics::Rectangle(0, 0, 16, 16));
+    auto data = icon->getImageData();
+    EXPECT_EQ(data->depth, 1);
+    EXPECT_EQ(data->height, 16);
+    EXPECT_EQ(data->maskPad, 2);
+    ASSERT_EQ(data->maskData.size(), 32u);
+    EXPECT_EQ(data->palette->getRGB(data->getPixel(3, 1)), RGB(255, 255, 255));
+    EXPECT_EQ(data->palette->getRGB(data->getPixel(3, 2)), RGB(0, 0, 0));
+    auto opaque = data->getTransparencyMask();
+    EXPECT_EQ(opaque->getPixel(0, 0), 0);
+    EXPECT_EQ(opaque->getPixel(1, 0), 1);
+    EXPECT_EQ(opaque->getPixel(0, 1), 1);
+    icon->dispose();
+
+    // The background of an indexed bitmap is its transparent entry; setting
+    // it rewrites that entry.
+    auto indexed = patterned(4, 4, 8, indexedPalette(8));
+    indexed->transparentPixel = 7;
+    auto image = Image::fromImageData(device.get(), indexed);
+    EXPECT_EQ(image->getBackground()->getRGB(), indexed->palette->getRGB(7));
+    auto blue = device->getSystemColor(9);
+    image->setBackground(blue.get());
+    EXPECT_EQ(image->getBackground()->getRGB(), RGB(0, 0, 255));
+    EXPECT_EQ(image->getImageData()->palette->getRGB(7), RGB(0, 0, 255));
+    EXPECT_KIT_ERROR(image->setBackground(nullptr), 4);
+    blue->dispose();
+    EXPECT_KIT_ERROR(image->setBackground(blue.get()), 5);
+    image->dispose();
+    EXPECT_KIT_ERROR(image->getBackground(), 44);
 }
