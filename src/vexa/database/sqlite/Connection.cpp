@@ -196,84 +196,67 @@ void Connection::removeCollationByName(std::string_view name, int32_t encoding) 
 // The native callbacks get this connection as their argument and read the
 // delegate from it at call time, so replacing a delegate takes effect at once.
 
+namespace {
+
+// Stores the delegate first, so a setter that then raises "Connection Not
+// Available" has still stored it; then installs the native callback when
+// there is a delegate and removes it when there is none.
+template <typename Handler, typename Install>
+Handler storeAndInstall(const Connection& connection, Handler& slot, Handler value, Install install) {
+    slot = std::move(value);
+    connection.checkAvailable();
+    install(static_cast<bool>(slot));
+    return slot;
+}
+
+}  // namespace
+
 ProgressHandler Connection::setProgressHandler(ProgressHandler handler) {
-    progressHandler_ = std::move(handler);
-    checkAvailable();
-    if (progressHandler_)
-        sqlite3_progress_handler(handle_, progressSteps_, trampoline::progress, this);
-    else
-        sqlite3_progress_handler(handle_, progressSteps_, nullptr, nullptr);
-    return progressHandler_;
+    return storeAndInstall(*this, progressHandler_, std::move(handler), [this](bool on) {
+        sqlite3_progress_handler(handle_, progressSteps_, on ? trampoline::progress : nullptr, on ? this : nullptr);
+    });
 }
 
 CommitHook Connection::setCommitHook(CommitHook hook) {
-    commitHook_ = std::move(hook);
-    checkAvailable();
-    if (commitHook_)
-        sqlite3_commit_hook(handle_, trampoline::commit, this);
-    else
-        sqlite3_commit_hook(handle_, nullptr, nullptr);
-    return commitHook_;
+    return storeAndInstall(*this, commitHook_, std::move(hook), [this](bool on) {
+        sqlite3_commit_hook(handle_, on ? trampoline::commit : nullptr, on ? this : nullptr);
+    });
 }
 
 RollbackHook Connection::setRollbackHook(RollbackHook hook) {
-    rollbackHook_ = std::move(hook);
-    checkAvailable();
-    if (rollbackHook_)
-        sqlite3_rollback_hook(handle_, trampoline::rollback, this);
-    else
-        sqlite3_rollback_hook(handle_, nullptr, nullptr);
-    return rollbackHook_;
+    return storeAndInstall(*this, rollbackHook_, std::move(hook), [this](bool on) {
+        sqlite3_rollback_hook(handle_, on ? trampoline::rollback : nullptr, on ? this : nullptr);
+    });
 }
 
 UpdateHook Connection::setUpdateHook(UpdateHook hook) {
-    updateHook_ = std::move(hook);
-    checkAvailable();
-    if (updateHook_)
-        sqlite3_update_hook(handle_, trampoline::update, this);
-    else
-        sqlite3_update_hook(handle_, nullptr, nullptr);
-    return updateHook_;
+    return storeAndInstall(*this, updateHook_, std::move(hook), [this](bool on) {
+        sqlite3_update_hook(handle_, on ? trampoline::update : nullptr, on ? this : nullptr);
+    });
 }
 
 BusyHandler Connection::setBusyHandler(BusyHandler handler) {
-    busyHandler_ = std::move(handler);
-    checkAvailable();
-    if (busyHandler_)
-        sqlite3_busy_handler(handle_, trampoline::busy, this);
-    else
-        sqlite3_busy_handler(handle_, nullptr, nullptr);
-    return busyHandler_;
+    return storeAndInstall(*this, busyHandler_, std::move(handler), [this](bool on) {
+        sqlite3_busy_handler(handle_, on ? trampoline::busy : nullptr, on ? this : nullptr);
+    });
 }
 
 TraceHandler Connection::setTraceHandler(TraceHandler handler) {
-    traceHandler_ = std::move(handler);
-    checkAvailable();
-    if (traceHandler_)
-        sqlite3_trace(handle_, trampoline::trace, this);
-    else
-        sqlite3_trace(handle_, nullptr, nullptr);
-    return traceHandler_;
+    return storeAndInstall(*this, traceHandler_, std::move(handler), [this](bool on) {
+        sqlite3_trace(handle_, on ? trampoline::trace : nullptr, on ? this : nullptr);
+    });
 }
 
 CollationNeededHandler Connection::setCollationNeededHandler(CollationNeededHandler handler) {
-    collationNeededHandler_ = std::move(handler);
-    checkAvailable();
-    if (collationNeededHandler_)
-        sqlite3_collation_needed(handle_, this, trampoline::collationNeeded);
-    else
-        sqlite3_collation_needed(handle_, nullptr, nullptr);
-    return collationNeededHandler_;
+    return storeAndInstall(*this, collationNeededHandler_, std::move(handler), [this](bool on) {
+        sqlite3_collation_needed(handle_, on ? this : nullptr, on ? trampoline::collationNeeded : nullptr);
+    });
 }
 
 Ref<IAuthorizer> Connection::setAuthorizer(Ref<IAuthorizer> authorizer) {
-    authorizer_ = std::move(authorizer);
-    checkAvailable();
-    if (authorizer_)
-        sqlite3_set_authorizer(handle_, trampoline::authorizer, this);
-    else
-        sqlite3_set_authorizer(handle_, nullptr, nullptr);
-    return authorizer_;
+    return storeAndInstall(*this, authorizer_, std::move(authorizer), [this](bool on) {
+        sqlite3_set_authorizer(handle_, on ? trampoline::authorizer : nullptr, on ? this : nullptr);
+    });
 }
 
 // ---- Transactions and state ------------------------------------------------------
