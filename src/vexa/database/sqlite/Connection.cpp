@@ -31,6 +31,35 @@ bool eraseFunctionEntries(Map& map, std::string_view name, int32_t argCount, int
     return all;
 }
 
+using FunctionCallback = void (*)(sqlite3_context*, int, sqlite3_value**);
+using FinalCallback = void (*)(sqlite3_context*);
+
+// Registers a function or an aggregate (whichever callbacks are given) with
+// SQLite, then keeps the object referenced under every encoding SQLite now
+// knows it by.
+template <typename Map, typename Registered>
+void registerFunction(sqlite3* db, Map& map, const Ref<Registered>& object, FunctionCallback function,
+                      FunctionCallback step, FinalCallback final) {
+    const std::string name(object->getName());
+    const int32_t count = object->getArgumentCount();
+    const int32_t encoding = object->getEncoding();
+    const int rc = sqlite3_create_function(db, name.c_str(), count, encoding, object.get(), function, step, final);
+    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
+    for (int32_t e : functionMapEncodings(encoding)) map.insert_or_assign({name, count, e}, object);
+}
+
+// Unregisters a name from SQLite, then lets go of the objects kept for it;
+// `missing` is the error when none was kept.
+template <typename Map>
+void unregisterFunction(sqlite3* db, Map& map, std::string_view name, int32_t argCount, int32_t encoding,
+                        const char* missing) {
+    const std::string zname(name);
+    const int rc =
+        sqlite3_create_function(db, zname.c_str(), argCount, encoding, nullptr, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
+    if (!eraseFunctionEntries(map, name, argCount, encoding)) throw SQLiteWrapperException(missing);
+}
+
 }  // namespace
 
 Connection::Connection() = default;
@@ -84,13 +113,7 @@ void Connection::setBusyTimeout(int32_t milliseconds) {
 void Connection::createFunction(const Ref<IUserFunction>& function) {
     checkAvailable();
     if (!function) throw SQLiteWrapperException("User Function NULL");
-    const std::string name(function->getName());
-    const int32_t count = function->getArgumentCount();
-    const int32_t encoding = function->getEncoding();
-    const int rc = sqlite3_create_function(handle_, name.c_str(), count, encoding, function.get(),
-                                           trampoline::function, nullptr, nullptr);
-    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
-    for (int32_t e : functionMapEncodings(encoding)) functions_.insert_or_assign({name, count, e}, function);
+    registerFunction(handle_, functions_, function, trampoline::function, nullptr, nullptr);
 }
 
 void Connection::createFunctionFromDelegate(UserFunctionDelegate fn, std::string_view name, int32_t argCount,
@@ -111,24 +134,13 @@ void Connection::removeFunction(const Ref<IUserFunction>& function) {
 
 void Connection::removeFunctionByName(std::string_view name, int32_t argCount, int32_t encoding) {
     checkAvailable();
-    const std::string zname(name);
-    const int rc = sqlite3_create_function(handle_, zname.c_str(), argCount, encoding, nullptr, nullptr,
-                                           nullptr, nullptr);
-    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
-    if (!eraseFunctionEntries(functions_, name, argCount, encoding))
-        throw SQLiteWrapperException("User Function Not Exist");
+    unregisterFunction(handle_, functions_, name, argCount, encoding, "User Function Not Exist");
 }
 
 void Connection::createAggregate(const Ref<IUserAggregate>& aggregate) {
     checkAvailable();
     if (!aggregate) throw SQLiteWrapperException("User Aggregate NULL");
-    const std::string name(aggregate->getName());
-    const int32_t count = aggregate->getArgumentCount();
-    const int32_t encoding = aggregate->getEncoding();
-    const int rc = sqlite3_create_function(handle_, name.c_str(), count, encoding, aggregate.get(), nullptr,
-                                           trampoline::step, trampoline::final);
-    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
-    for (int32_t e : functionMapEncodings(encoding)) aggregates_.insert_or_assign({name, count, e}, aggregate);
+    registerFunction(handle_, aggregates_, aggregate, nullptr, trampoline::step, trampoline::final);
 }
 
 void Connection::createAggregateFromDelegate(AggregateStepDelegate step, AggregateFinalDelegate final,
@@ -149,12 +161,7 @@ void Connection::removeAggregate(const Ref<IUserAggregate>& aggregate) {
 
 void Connection::removeAggregateByName(std::string_view name, int32_t argCount, int32_t encoding) {
     checkAvailable();
-    const std::string zname(name);
-    const int rc = sqlite3_create_function(handle_, zname.c_str(), argCount, encoding, nullptr, nullptr,
-                                           nullptr, nullptr);
-    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
-    if (!eraseFunctionEntries(aggregates_, name, argCount, encoding))
-        throw SQLiteWrapperException("User Aggregate Not Exist");
+    unregisterFunction(handle_, aggregates_, name, argCount, encoding, "User Aggregate Not Exist");
 }
 
 void Connection::createCollation(const Ref<IUserCollation>& collation) {
