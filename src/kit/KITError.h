@@ -4,34 +4,20 @@
 // handler for KITException does not catch it, nor the reverse.
 #pragma once
 
-#include <iosfwd>
 #include <source_location>
-#include <string>
 
+#include "kit/CodedException.h"
 #include "kit/kithelper/exceptions.h"
 
 namespace kit {
 
-class KITError : public kithelper::PlatformException {
+class KITError : public detail::CodedException<kithelper::PlatformException, KITError> {
 public:
-    explicit KITError(std::source_location loc = std::source_location::current());
-    explicit KITError(int code, std::source_location loc = std::source_location::current());
-    KITError(int code, std::string message,
-             std::source_location loc = std::source_location::current());
+    using CodedException::CodedException;
+    // Declared here so that the source location is the caller's.
+    explicit KITError(std::source_location loc = std::source_location::current()) : CodedException(loc) {}
 
-    Ref<kithelper::Exception> clone() const override { return make<KITError>(*this); }
-    [[noreturn]] void rethrow() const override { throw *this; }
-
-    Ref<kithelper::Exception> setCause(Ref<kithelper::Exception> cause);
-    Ref<kithelper::Exception> getCause() const { return next; }
-    Ref<kithelper::Exception> getThrowable() const { return next; }
-
-    std::string getMessage() const;
-
-    void printStackTrace() const;
-    void printStackTrace(std::ostream& out) const;
-
-    int code = 1;
+    static constexpr const char* kCauseHeader = "*** Stack trace of contained error ***";
 };
 
 }  // namespace kit

@@ -191,6 +191,21 @@ TEST(KitErrors, ConstructorsAndCloneKeepCodeAndClass) {
     }
 }
 
+TEST(KitErrors, EveryConstructorRecordsWhereItWasCalled) {
+    const int line = __LINE__ + 1;
+    KITException a;
+    KITException b(24);
+    KITError c;
+    KITError d(2, "own text");
+    EXPECT_EQ(a.line, line);
+    EXPECT_EQ(b.line, line + 1);
+    EXPECT_EQ(c.line, line + 2);
+    EXPECT_EQ(d.line, line + 3);
+    for (const kit::kithelper::Exception* e : {static_cast<const kit::kithelper::Exception*>(&a),
+                                               static_cast<const kit::kithelper::Exception*>(&d)})
+        EXPECT_NE(e->file.find("KITTest.cpp"), std::string::npos) << e->file;
+}
+
 TEST(KitErrors, PrintStackTraceIncludesTheCause) {
     KITError outer(KIT::ERROR_NO_MORE_HANDLES);
     outer.trace = {"trc a", "trc b"};

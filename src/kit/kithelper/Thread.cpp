@@ -12,14 +12,17 @@ namespace {
 
 thread_local Ref<Thread> tlsCurrent;
 
-// Threads running now, for joinAllNonDaemon.
+// Threads running now, for joinAllNonDaemon. Both live as long as the
+// process and are never destroyed: a daemon thread may still be running while
+// the program's statics are torn down at exit, and it takes itself out of the
+// registry when its body ends.
 std::mutex& registryLock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::vector<Ref<Thread>>& registry() {
-    static std::vector<Ref<Thread>> v;
-    return v;
+    static auto* v = new std::vector<Ref<Thread>>;
+    return *v;
 }
 
 }  // namespace

@@ -21,11 +21,9 @@ struct CaseMulti {
 
 #include "kit/kithelper/UnicodeCase.inc"
 
-template <typename T, size_t N>
-const T* findCase(const T (&table)[N], uint32_t cp) {
-    const T* end = table + N;
-    const T* it = std::lower_bound(table, end, cp, [](const T& e, uint32_t c) { return e.from < c; });
-    return (it != end && it->from == cp) ? it : nullptr;
+const CaseMulti* findCase(std::span<const CaseMulti> table, uint32_t cp) {
+    auto it = std::lower_bound(table.begin(), table.end(), cp, [](const CaseMulti& e, uint32_t c) { return e.from < c; });
+    return (it != table.end() && it->from == cp) ? &*it : nullptr;
 }
 
 uint32_t simpleMap(const CasePair* table, const CasePair* end, uint32_t cp) {
@@ -79,87 +77,31 @@ uint32_t decodeLenient(std::string_view s, size_t i, int n) {
     }
 }
 
-// Strict decoding for the case conversions: false for anything that is not a
-// well-formed, shortest-form sequence of a scalar value.
-bool decodeStrict(std::string_view s, size_t i, uint32_t& cp, int& n) {
-    unsigned b0 = byteAt(s, i);
-    if (b0 < 0x80) { cp = b0; n = 1; return true; }
-    uint32_t min;
-    if (b0 >= 0xC2 && b0 < 0xE0) { n = 2; cp = b0 & 0x1F; min = 0x80; }
-    else if (b0 >= 0xE0 && b0 < 0xF0) { n = 3; cp = b0 & 0x0F; min = 0x800; }
-    else if (b0 >= 0xF0 && b0 < 0xF5) { n = 4; cp = b0 & 0x07; min = 0x10000; }
-    else return false;
-    if (i + n > s.size()) return false;
-    for (int k = 1; k < n; ++k) {
-        unsigned b = byteAt(s, i + k);
-        if (!isContinuation(b)) return false;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    return cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Maps every code point through a full table (several code points per entry)
-// falling back to a simple one; bytes that do not decode pass unchanged.
-template <size_t NM, size_t NS>
-std::string mapText(std::string_view text, const CaseMulti (&full)[NM], const CasePair (&simple)[NS]) {
+// Maps every code point through a full table (several code points per entry),
+// falling back to a simple one (none for case folding, which leaves every
+// other code point as it is); bytes that do not decode pass unchanged.
+std::string mapText(std::string_view text, std::span<const CaseMulti> full, std::span<const CasePair> simple) {
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
         uint32_t cp;
         int n;
-        if (!decodeStrict(text, i, cp, n)) {
+        if (!decodeUtf8(text, i, cp, n)) {
             out += text[i++];
             continue;
         }
         if (const CaseMulti* m = findCase(full, cp)) {
             for (int k = 0; k < m->count; ++k) appendUtf8(out, m->to[k]);
         } else {
-            appendUtf8(out, simpleMap(simple, simple + NS, cp));
+            appendUtf8(out, simpleMap(simple.data(), simple.data() + simple.size(), cp));
         }
         i += static_cast<size_t>(n);
     }
     return out;
 }
 
-std::string foldText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        uint32_t cp;
-        int n;
-        if (!decodeStrict(text, i, cp, n)) {
-            out += text[i++];
-            continue;
-        }
-        if (const CaseMulti* m = findCase(kFold, cp)) {
-            for (int k = 0; k < m->count; ++k) appendUtf8(out, m->to[k]);
-        } else {
-            appendUtf8(out, cp);
-        }
-        i += static_cast<size_t>(n);
-    }
-    return out;
-}
+std::string foldText(std::string_view text) { return mapText(text, kFold, {}); }
 
 int size32(std::string_view s) { return static_cast<int>(std::min<size_t>(s.size(), INT32_MAX)); }
 
@@ -235,6 +177,41 @@ uint32_t getFirstCodePointWide(std::u16string_view text, int& length) {
     }
     length = 2;
     return (first - 0xD7C0) * 1024 + (text[1] - 0xDC00);
+}
+
+bool decodeUtf8(std::string_view s, size_t i, uint32_t& cp, int& n) {
+    unsigned b0 = byteAt(s, i);
+    if (b0 < 0x80) { cp = b0; n = 1; return true; }
+    uint32_t min;
+    if (b0 >= 0xC2 && b0 < 0xE0) { n = 2; cp = b0 & 0x1F; min = 0x80; }
+    else if (b0 >= 0xE0 && b0 < 0xF0) { n = 3; cp = b0 & 0x0F; min = 0x800; }
+    else if (b0 >= 0xF0 && b0 < 0xF5) { n = 4; cp = b0 & 0x07; min = 0x10000; }
+    else return false;
+    if (i + n > s.size()) return false;
+    for (int k = 1; k < n; ++k) {
+        unsigned b = byteAt(s, i + k);
+        if (!isContinuation(b)) return false;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
 }
 
 std::string encodeCodePoint(uint32_t cp) {

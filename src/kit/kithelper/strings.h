@@ -49,6 +49,14 @@ inline uint32_t getFirstCodePointWide(int& length, std::u16string_view text) {
 
 // The UTF-8 form of a code point; 0x110000 and above throw UnicodeException.
 std::string encodeCodePoint(uint32_t cp);
+// Decodes the sequence at text[index] when it is well-formed UTF-8: the
+// shortest form of a scalar value (no surrogate, nothing above U+10FFFF), not
+// cut off by the end. Gives its code point and length in bytes; false, with
+// both undefined, for anything else.
+bool decodeUtf8(std::string_view text, size_t index, uint32_t& cp, int& length);
+// Appends the UTF-8 form of a code point below 0x110000, unchecked: for
+// callers that have just decoded or range-checked it.
+void appendUtf8(std::string& out, uint32_t cp);
 
 // The byte index reached by moving `count` code points from `index`, forward
 // for a positive and backward for a negative count. Moving forward over bad

@@ -31,12 +31,16 @@ inline uint32_t hashValue(int64_t v) {
     auto u = static_cast<uint64_t>(v);
     return static_cast<uint32_t>(u) + static_cast<uint32_t>(u >> 32);
 }
+// The bit pattern of a floating-point value, except that -0 hashes as +0:
+// the two compare equal, so they must hash alike.
 inline uint32_t hashValue(float v) {
+    if (v == 0) v = 0;
     uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     return bits;
 }
 inline uint32_t hashValue(double v) {
+    if (v == 0) v = 0;
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     return static_cast<uint32_t>(bits) + static_cast<uint32_t>(bits >> 32);

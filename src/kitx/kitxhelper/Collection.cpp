@@ -64,6 +64,103 @@ int visitPair(const EntryVisitor& visitor, const Pair& pair) {
     return visitor(k, v);
 }
 
+// Every element of c, collected before any of them is used: c may be the
+// very collection the caller is about to change.
+ObjectArray elementsOf(const Collection& c) {
+    ObjectArray elements;
+    c.forEach([&](const Ref<Object>& e) {
+        elements.push_back(e);
+        return 0;
+    });
+    return elements;
+}
+
+// Every pair of t, collected first for the same reason.
+std::vector<std::pair<Ref<Object>, Ref<Object>>> pairsOf(const Map& t) {
+    std::vector<std::pair<Ref<Object>, Ref<Object>>> pairs;
+    t.forEachEntry([&](const Ref<Object>& k, const Ref<Object>& v) {
+        pairs.emplace_back(k, v);
+        return 0;
+    });
+    return pairs;
+}
+
+// Whether `self` contains every element of c; the walk stops at the first
+// element it lacks. A null c raises NullPointerException.
+template <typename Self>
+bool containsEvery(const Self& self, const Ref<Collection>& c) {
+    requireCollection(c.get());
+    return c->forEach([&self](const Ref<Object>& e) { return self.contains(e) ? 0 : 2; }) != 2;
+}
+
+// ---- What HashMap and TreeMap do alike over their containers ----
+
+// Stores value under key and answers the value that was there, or null. An
+// existing value object stays in place when `keep` (stored value) says the
+// new one is equal to it; the two maps ask that equality in opposite ways.
+template <typename Container, typename Keep>
+Ref<Object> putValue(Container& map, uint64_t& changes, const Ref<Object>& key, const Ref<Object>& value,
+                     Keep keep) {
+    auto [it, inserted] = map.try_emplace(key, value);
+    if (inserted) {
+        ++changes;
+        return nullptr;
+    }
+    Ref<Object> previous = it->second;
+    if (!keep(previous)) it->second = value;
+    return previous;
+}
+
+template <typename Container>
+Ref<Object> removeKey(Container& map, uint64_t& changes, const Ref<Object>& key) {
+    auto it = map.find(key);
+    if (it == map.end()) return nullptr;
+    Ref<Object> value = std::move(it->second);
+    map.erase(it);
+    ++changes;
+    return value;
+}
+
+template <typename Container>
+Ref<Object> valueOf(const Container& map, const Ref<Object>& key) {
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : it->second;
+}
+
+// A new ArrayList of the values in the container's walk order.
+template <typename Container>
+Ref<Collection> valuesOf(const Container& map) {
+    auto list = make<ArrayList>(static_cast<int>(map.size()));
+    for (const auto& pair : map) list->add(pair.second);
+    return list;
+}
+
+// A new set of the given class holding every key.
+template <typename SetClass, typename Container>
+Ref<Set> keysOf(const Container& map) {
+    auto keys = make<SetClass>();
+    for (const auto& pair : map) keys->add(pair.first);
+    return keys;
+}
+
+// A new set of the given class holding a MapEntry of `self` for every key.
+template <typename SetClass, typename Container>
+Ref<Set> entriesOf(const Container& map, const Ref<Map>& self) {
+    auto entries = make<SetClass>();
+    for (const auto& pair : map) entries->add(make<MapEntry>(self, pair.first));
+    return entries;
+}
+
+template <typename Container>
+int walkValues(const Container& map, const uint64_t& changes, const Visitor& visitor) {
+    return walk(map, changes, [&](const auto& pair) { return visitElement(visitor, pair.second); });
+}
+
+template <typename Container>
+int walkEntries(const Container& map, const uint64_t& changes, const EntryVisitor& visitor) {
+    return walk(map, changes, [&](const auto& pair) { return visitPair(visitor, pair); });
+}
+
 }  // namespace
 
 // ==== Abstract bases ===================================================================
@@ -81,11 +178,7 @@ bool AbstractCollection::retainAll(const Ref<Collection>&) { QL_STOP(); }
 ObjectArray AbstractCollection::toArray() const { QL_STOP(); }
 ObjectArray AbstractCollection::toArrayInto(ObjectArray&) const { QL_STOP(); }
 
-bool AbstractCollection::containsAll(const Ref<Collection>& c) const {
-    requireCollection(c.get());
-    // The walk stops at the first element this collection lacks.
-    return c->forEach([this](const Ref<Object>& e) { return contains(e) ? 0 : 2; }) != 2;
-}
+bool AbstractCollection::containsAll(const Ref<Collection>& c) const { return containsEvery(*this, c); }
 
 bool AbstractCollection::removeString(const std::string& text) { return remove(boxed(text)); }
 
@@ -421,13 +514,7 @@ bool LinkedList::addString(const std::string& text) { return add(boxed(text)); }
 bool LinkedList::addAll(const Ref<Collection>& c) {
     requireCollection(c.get());
     bool changed = false;
-    // Collect first: c may be this very list.
-    ObjectArray elements;
-    c->forEach([&](const Ref<Object>& e) {
-        elements.push_back(e);
-        return 0;
-    });
-    for (const Ref<Object>& e : elements) {
+    for (const Ref<Object>& e : elementsOf(*c)) {
         if (add(e)) changed = true;
     }
     return changed;
@@ -447,10 +534,7 @@ bool LinkedList::contains(const Ref<Object>& o) const {
 
 bool LinkedList::containsString(const std::string& text) const { return contains(boxed(text)); }
 
-bool LinkedList::containsAll(const Ref<Collection>& c) const {
-    requireCollection(c.get());
-    return c->forEach([this](const Ref<Object>& e) { return contains(e) ? 0 : 2; }) != 2;
-}
+bool LinkedList::containsAll(const Ref<Collection>& c) const { return containsEvery(*this, c); }
 
 Ref<Object> LinkedList::getAtIndex(int index) const { return *at(index); }
 Ref<Object> LinkedList::get(int index) const { return getAtIndex(index); }
@@ -487,13 +571,8 @@ bool LinkedList::removeString(const std::string& text) { return remove(boxed(tex
 
 bool LinkedList::removeAll(const Ref<Collection>& c) {
     requireCollection(c.get());
-    ObjectArray elements;
-    c->forEach([&](const Ref<Object>& e) {
-        elements.push_back(e);
-        return 0;
-    });
     bool changed = false;
-    for (const Ref<Object>& e : elements) {
+    for (const Ref<Object>& e : elementsOf(*c)) {
         if (remove(e)) changed = true;
     }
     return changed;
@@ -644,12 +723,7 @@ bool TreeSet::addString(const std::string& text) { return add(boxed(text)); }
 
 bool TreeSet::addAll(const Ref<Collection>& c) {
     requireCollection(c.get());
-    ObjectArray elements;
-    c->forEach([&](const Ref<Object>& e) {
-        elements.push_back(e);
-        return 0;
-    });
-    for (const Ref<Object>& e : elements) add(e);
+    for (const Ref<Object>& e : elementsOf(*c)) add(e);
     return true;
 }
 
@@ -661,10 +735,7 @@ void TreeSet::clear() {
 bool TreeSet::contains(const Ref<Object>& o) const { return set.find(o) != set.end(); }
 bool TreeSet::containsString(const std::string& text) const { return contains(boxed(text)); }
 
-bool TreeSet::containsAll(const Ref<Collection>& c) const {
-    requireCollection(c.get());
-    return c->forEach([this](const Ref<Object>& e) { return contains(e) ? 0 : 2; }) != 2;
-}
+bool TreeSet::containsAll(const Ref<Collection>& c) const { return containsEvery(*this, c); }
 
 bool TreeSet::isEmpty() const { QL_STOP(); }
 Ref<Iterator> TreeSet::iterator() { return make<LocalIterator>(selfRef(this)); }
@@ -742,36 +813,18 @@ bool HashMap::containsValue(const Ref<Object>& value) const {
     return false;
 }
 
-Ref<Set> HashMap::entrySet() const {
-    Ref<Map> self = selfRef(this);
-    auto entries = make<HashSet>();
-    for (const auto& pair : map) entries->add(make<MapEntry>(self, pair.first));
-    return entries;
-}
+Ref<Set> HashMap::entrySet() const { return entriesOf<HashSet>(map, selfRef(this)); }
 
-Ref<Object> HashMap::get(const Ref<Object>& key) const {
-    auto it = map.find(key);
-    return it == map.end() ? nullptr : it->second;
-}
+Ref<Object> HashMap::get(const Ref<Object>& key) const { return valueOf(map, key); }
 
 Ref<Object> HashMap::getString(const std::string& key) const { return get(boxed(key)); }
 bool HashMap::isEmpty() const { return map.empty(); }
 
-Ref<Set> HashMap::keySet() const {
-    auto keys = make<HashSet>();
-    for (const auto& pair : map) keys->add(pair.first);
-    return keys;
-}
+Ref<Set> HashMap::keySet() const { return keysOf<HashSet>(map); }
 
 Ref<Object> HashMap::put(const Ref<Object>& key, const Ref<Object>& value) {
-    auto [it, inserted] = map.try_emplace(key, value);
-    if (inserted) {
-        ++changes;
-        return nullptr;
-    }
-    Ref<Object> previous = it->second;
-    if (!objectsEqual(value.get(), previous.get())) it->second = value;
-    return previous;
+    return putValue(map, changes, key, value,
+                    [&](const Ref<Object>& stored) { return objectsEqual(value.get(), stored.get()); });
 }
 
 Ref<Object> HashMap::putStringKey(const std::string& key, const Ref<Object>& value) {
@@ -786,41 +839,20 @@ Ref<Object> HashMap::putStrings(const std::string& key, const std::string& value
 
 void HashMap::putAll(const Ref<Map>& t) {
     requireCollection(t.get());
-    std::vector<std::pair<Ref<Object>, Ref<Object>>> pairs;
-    t->forEachEntry([&](const Ref<Object>& k, const Ref<Object>& v) {
-        pairs.emplace_back(k, v);
-        return 0;
-    });
-    for (auto& [k, v] : pairs) {
+    // Straight into the container, not through put.
+    for (auto& [k, v] : pairsOf(*t)) {
         if (map.insert_or_assign(k, v).second) ++changes;
     }
 }
 
-Ref<Object> HashMap::remove(const Ref<Object>& key) {
-    auto it = map.find(key);
-    if (it == map.end()) return nullptr;
-    Ref<Object> value = std::move(it->second);
-    map.erase(it);
-    ++changes;
-    return value;
-}
+Ref<Object> HashMap::remove(const Ref<Object>& key) { return removeKey(map, changes, key); }
 
 Ref<Object> HashMap::removeString(const std::string& key) { return remove(boxed(key)); }
 int HashMap::size() const { return static_cast<int>(map.size()); }
 
-Ref<Collection> HashMap::values() const {
-    auto list = make<ArrayList>(size());
-    for (const auto& pair : map) list->add(pair.second);
-    return list;
-}
-
-int HashMap::forEachValue(const Visitor& visitor) const {
-    return walk(map, changes, [&](const auto& pair) { return visitElement(visitor, pair.second); });
-}
-
-int HashMap::forEachEntry(const EntryVisitor& visitor) const {
-    return walk(map, changes, [&](const auto& pair) { return visitPair(visitor, pair); });
-}
+Ref<Collection> HashMap::values() const { return valuesOf(map); }
+int HashMap::forEachValue(const Visitor& visitor) const { return walkValues(map, changes, visitor); }
+int HashMap::forEachEntry(const EntryVisitor& visitor) const { return walkEntries(map, changes, visitor); }
 
 IdentityHashMap::IdentityHashMap() { QL_STOP(); }
 LinkedHashMap::LinkedHashMap() { QL_STOP(); }
@@ -863,32 +895,20 @@ bool TreeMap::containsValue(const Ref<Object>& value) const {
     return false;
 }
 
-Ref<Set> TreeMap::entrySet() const {
-    Ref<Map> self = selfRef(this);
-    auto entries = make<TreeSet>();
-    for (const auto& pair : map) entries->add(make<MapEntry>(self, pair.first));
-    return entries;
-}
+Ref<Set> TreeMap::entrySet() const { return entriesOf<TreeSet>(map, selfRef(this)); }
 
 Ref<Object> TreeMap::firstKey() const {
     if (map.empty()) throw NoSuchElementException("TreeMap.firstKey");
     return map.begin()->first;
 }
 
-Ref<Object> TreeMap::get(const Ref<Object>& key) const {
-    auto it = map.find(key);
-    return it == map.end() ? nullptr : it->second;
-}
+Ref<Object> TreeMap::get(const Ref<Object>& key) const { return valueOf(map, key); }
 
 Ref<Object> TreeMap::getString(const std::string& key) const { return get(boxed(key)); }
 Ref<SortedMap> TreeMap::headMap(const Ref<Object>&) { QL_STOP(); }
 bool TreeMap::isEmpty() const { return map.empty(); }
 
-Ref<Set> TreeMap::keySet() const {
-    auto keys = make<TreeSet>();
-    for (const auto& pair : map) keys->add(pair.first);
-    return keys;
-}
+Ref<Set> TreeMap::keySet() const { return keysOf<TreeSet>(map); }
 
 Ref<Object> TreeMap::lastKey() const {
     if (map.empty()) throw NoSuchElementException("TreeMap.lastKey");
@@ -896,14 +916,8 @@ Ref<Object> TreeMap::lastKey() const {
 }
 
 Ref<Object> TreeMap::put(const Ref<Object>& key, const Ref<Object>& value) {
-    auto [it, inserted] = map.try_emplace(key, value);
-    if (inserted) {
-        ++changes;
-        return nullptr;
-    }
-    Ref<Object> previous = it->second;
-    if (!objectsEqual(previous.get(), value.get())) it->second = value;
-    return previous;
+    return putValue(map, changes, key, value,
+                    [&](const Ref<Object>& stored) { return objectsEqual(stored.get(), value.get()); });
 }
 
 Ref<Object> TreeMap::putStringKey(const std::string& key, const Ref<Object>& value) {
@@ -918,41 +932,19 @@ Ref<Object> TreeMap::putStrings(const std::string& key, const std::string& value
 
 void TreeMap::putAll(const Ref<Map>& t) {
     requireCollection(t.get());
-    std::vector<std::pair<Ref<Object>, Ref<Object>>> pairs;
-    t->forEachEntry([&](const Ref<Object>& k, const Ref<Object>& v) {
-        pairs.emplace_back(k, v);
-        return 0;
-    });
-    for (auto& [k, v] : pairs) put(k, v);
+    for (auto& [k, v] : pairsOf(*t)) put(k, v);
 }
 
-Ref<Object> TreeMap::remove(const Ref<Object>& key) {
-    auto it = map.find(key);
-    if (it == map.end()) return nullptr;
-    Ref<Object> value = std::move(it->second);
-    map.erase(it);
-    ++changes;
-    return value;
-}
+Ref<Object> TreeMap::remove(const Ref<Object>& key) { return removeKey(map, changes, key); }
 
 Ref<Object> TreeMap::removeString(const std::string& key) { return remove(boxed(key)); }
 int TreeMap::size() const { return static_cast<int>(map.size()); }
 Ref<SortedMap> TreeMap::subMap(const Ref<Object>&, const Ref<Object>&) { QL_STOP(); }
 Ref<SortedMap> TreeMap::tailMap(const Ref<Object>&) { QL_STOP(); }
 
-Ref<Collection> TreeMap::values() const {
-    auto list = make<ArrayList>(size());
-    for (const auto& pair : map) list->add(pair.second);
-    return list;
-}
-
-int TreeMap::forEachValue(const Visitor& visitor) const {
-    return walk(map, changes, [&](const auto& pair) { return visitElement(visitor, pair.second); });
-}
-
-int TreeMap::forEachEntry(const EntryVisitor& visitor) const {
-    return walk(map, changes, [&](const auto& pair) { return visitPair(visitor, pair); });
-}
+Ref<Collection> TreeMap::values() const { return valuesOf(map); }
+int TreeMap::forEachValue(const Visitor& visitor) const { return walkValues(map, changes, visitor); }
+int TreeMap::forEachEntry(const EntryVisitor& visitor) const { return walkEntries(map, changes, visitor); }
 
 // ==== Dictionary and Hashtable ==========================================================
 
@@ -996,8 +988,7 @@ Ref<Enumeration> Hashtable::keys() { return snapshot(true); }
 
 Ref<Object> Hashtable::get(const Ref<Object>& key) const {
     std::lock_guard<std::recursive_mutex> g(lock);
-    auto it = map.find(key);
-    return it == map.end() ? nullptr : it->second;
+    return valueOf(map, key);
 }
 
 Ref<Object> Hashtable::getString(const std::string& key) const { return Dictionary::getString(key); }

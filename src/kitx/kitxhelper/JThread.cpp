@@ -1,5 +1,9 @@
 #include "kitx/kitxhelper/JThread.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "kit/kithelper/utils.h"
 
 namespace kitx::kitxhelper {
@@ -42,8 +46,11 @@ int JThread::getPriority() const {
 }
 
 void JThread::setPriority(int priority) {
-    constexpr int lo = Thread::kMinPriority, hi = Thread::kMaxPriority;
-    thread->setPriority((priority - 1) * (hi - lo) / 9 + lo);
+    constexpr int64_t lo = Thread::kMinPriority, hi = Thread::kMaxPriority;
+    // In 64 bits, so any int maps without overflow; the runtime thread
+    // refuses what lands outside its range.
+    const int64_t base = (int64_t{priority} - 1) * (hi - lo) / 9 + lo;
+    thread->setPriority(static_cast<int>(std::clamp<int64_t>(base, INT_MIN, INT_MAX)));
 }
 
 bool JThread::isAlive() const { return thread->isRunning(); }

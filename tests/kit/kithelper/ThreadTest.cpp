@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
+#include "ChildProcess.h"
 #include "kit/kithelper/Thread.h"
 #include "kit/kithelper/utils.h"
 
@@ -73,4 +75,33 @@ TEST(Thread, JoinAllWaitsForNonDaemonThreadsOnly) {
     EXPECT_TRUE(daemon->isRunning());
     release = true;
     daemon->join();
+}
+
+// A daemon thread is not waited for: its body may end while the program's
+// statics are being destroyed, and ending must not touch anything they owned.
+TEST(Thread, DaemonEndingDuringExitIsHarmless) {
+    ql_test::ChildResult r = ql_test::ChildProcess::run("daemon-outlives-main");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+namespace {
+
+int daemonOutlivesMain() {
+    // Made before any thread starts, so it is destroyed after the runtime's
+    // statics, and it holds the exit open while the daemon's body ends.
+    struct SlowExit {
+        ~SlowExit() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+    };
+    static SlowExit slowExit;
+    auto t = make<Thread>([] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+    t->setDaemon(true);
+    t->start();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return ql_test::ChildProcess::main(argc, argv, {{"daemon-outlives-main", daemonOutlivesMain}});
 }

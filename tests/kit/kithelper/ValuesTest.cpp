@@ -113,6 +113,12 @@ TEST(ValueWrappers, Hashes) {
     EXPECT_EQ(make<Long>(0x100000002LL)->toHash(), 3u);
     EXPECT_EQ(make<Float>(1.0f)->toHash(), 0x3F800000u);
     EXPECT_EQ(make<Double>(1.0)->toHash(), 0x3FF00000u);
+
+    // Equal wrappers hash alike, zero of either sign included.
+    EXPECT_TRUE(make<Double>(-0.0)->opEquals(make<Double>(0.0).get()));
+    EXPECT_EQ(make<Double>(-0.0)->toHash(), make<Double>(0.0)->toHash());
+    EXPECT_TRUE(make<Float>(-0.0f)->opEquals(make<Float>(0.0f).get()));
+    EXPECT_EQ(make<Float>(-0.0f)->toHash(), make<Float>(0.0f)->toHash());
 }
 
 TEST(ValueWrappers, IntegerConversions) {

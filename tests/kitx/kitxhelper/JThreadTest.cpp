@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <thread>
 #include <vector>
 
@@ -57,6 +58,8 @@ TEST(JThread, PriorityMappingRoundsDown) {
         EXPECT_EQ(w->getPriority(), c.get) << c.set;
     }
     EXPECT_THROW(w->setPriority(11), IllegalArgumentException);
+    EXPECT_THROW(w->setPriority(INT_MAX), IllegalArgumentException);
+    EXPECT_THROW(w->setPriority(INT_MIN), IllegalArgumentException);
 }
 
 TEST(JThread, AWrapperNobodyOwnsIsNotStarted) {

@@ -26,7 +26,6 @@ Fn entryCast(FARPROC p) {
 
 #define ROW(fn, major, minor) \
     {#fn, OS::makeVersion(major, minor), [](FARPROC p) { OS::fn = entryCast<decltype(OS::fn)>(p); }}
-#define CLEAR(fn) OS::fn = nullptr;
 
 const OS::EntryPoint kKernel32[] = {
     ROW(CreateActCtxW, 5, 1),
@@ -84,31 +83,24 @@ const OS::EntryPoint kImm32[] = {
     ROW(ImmSetCandidateWindow, 5, 1),
 };
 
-void clearEntryPoints() {
-    CLEAR(CreateActCtxW) CLEAR(ActivateActCtx) CLEAR(GetSystemDefaultUILanguage)
-    CLEAR(EnumSystemLanguageGroupsW) CLEAR(EnumSystemLanguageGroupsA)
-    CLEAR(EnumSystemLocalesW) CLEAR(EnumSystemLocalesA)
-    CLEAR(IsAppThemed) CLEAR(DrawThemeBackground) CLEAR(DrawThemeEdge) CLEAR(DrawThemeIcon)
-    CLEAR(DrawThemeParentBackground) CLEAR(DrawThemeText) CLEAR(OpenThemeData)
-    CLEAR(CloseThemeData) CLEAR(GetThemeTextExtent) CLEAR(SetWindowTheme)
-    CLEAR(BufferedPaintUnInit) CLEAR(BufferedPaintInit) CLEAR(BeginBufferedPaint)
-    CLEAR(EndBufferedPaint)
-    CLEAR(SetProcessDPIAware) CLEAR(GetLayeredWindowAttributes)
-    CLEAR(SetLayeredWindowAttributes) CLEAR(PrintWindow) CLEAR(IsHungAppWindow)
-    CLEAR(ImmAssociateContext) CLEAR(ImmCreateContext) CLEAR(ImmDestroyContext)
-    CLEAR(ImmGetContext) CLEAR(ImmGetConversionStatus) CLEAR(ImmGetDefaultIMEWnd)
-    CLEAR(ImmGetOpenStatus) CLEAR(ImmReleaseContext) CLEAR(ImmSetCompositionFontW)
-    CLEAR(ImmGetCompositionStringW) CLEAR(ImmGetCompositionFontW)
-    CLEAR(ImmSetCompositionWindow) CLEAR(ImmSetConversionStatus) CLEAR(ImmSetOpenStatus)
-    CLEAR(ImmDisableTextFrameService) CLEAR(ImmNotifyIME) CLEAR(ImmGetCompositionStringA)
-    CLEAR(ImmSetCandidateWindow)
-}
-
 #undef ROW
-#undef CLEAR
 
 template <size_t N>
 constexpr size_t countOf(const OS::EntryPoint (&)[N]) { return N; }
+
+// Every pointer back to null, through the same rows that set them, so a
+// pointer cannot be added to a table and forgotten here.
+template <size_t N>
+void clearRows(const OS::EntryPoint (&rows)[N]) {
+    for (const OS::EntryPoint& row : rows) row.store(nullptr);
+}
+
+void clearEntryPoints() {
+    clearRows(kKernel32);
+    clearRows(kUxTheme);
+    clearRows(kUser32);
+    clearRows(kImm32);
+}
 
 // Asks a system library for its version through DllGetVersion. Libraries
 // that cannot be asked count as 4.0.

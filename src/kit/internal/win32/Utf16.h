@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "kit/kithelper/strings.h"
+
 namespace kit::internal::win32::utf16 {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
@@ -67,24 +69,6 @@ void appendUtf16(std::basic_string<Unit>& out, char32_t cp) {
     }
 }
 
-inline void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 template <typename Unit>
 std::basic_string<Unit> fromUtf8(std::string_view text) {
     std::basic_string<Unit> out;
@@ -103,13 +87,13 @@ std::string toUtf8(const Unit* units, size_t count) {
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count) {
             const char32_t low = static_cast<uint16_t>(units[i + 1]);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                kithelper::utils::appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
                 continue;
             }
         }
         if (u >= 0xD800 && u <= 0xDFFF) u = kReplacement;  // unpaired surrogate
-        appendUtf8(out, u);
+        kithelper::utils::appendUtf8(out, u);
     }
     return out;
 }

@@ -31,6 +31,35 @@ bool eraseFunctionEntries(Map& map, std::string_view name, int32_t argCount, int
     return all;
 }
 
+using FunctionCallback = void (*)(sqlite3_context*, int, sqlite3_value**);
+using FinalCallback = void (*)(sqlite3_context*);
+
+// Registers a function or an aggregate (whichever callbacks are given) with
+// SQLite, then keeps the object referenced under every encoding SQLite now
+// knows it by.
+template <typename Map, typename Registered>
+void registerFunction(sqlite3* db, Map& map, const Ref<Registered>& object, FunctionCallback function,
+                      FunctionCallback step, FinalCallback final) {
+    const std::string name(object->getName());
+    const int32_t count = object->getArgumentCount();
+    const int32_t encoding = object->getEncoding();
+    const int rc = sqlite3_create_function(db, name.c_str(), count, encoding, object.get(), function, step, final);
+    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
+    for (int32_t e : functionMapEncodings(encoding)) map.insert_or_assign({name, count, e}, object);
+}
+
+// Unregisters a name from SQLite, then lets go of the objects kept for it;
+// `missing` is the error when none was kept.
+template <typename Map>
+void unregisterFunction(sqlite3* db, Map& map, std::string_view name, int32_t argCount, int32_t encoding,
+                        const char* missing) {
+    const std::string zname(name);
+    const int rc =
+        sqlite3_create_function(db, zname.c_str(), argCount, encoding, nullptr, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
+    if (!eraseFunctionEntries(map, name, argCount, encoding)) throw SQLiteWrapperException(missing);
+}
+
 }  // namespace
 
 Connection::Connection() = default;
@@ -84,13 +113,7 @@ void Connection::setBusyTimeout(int32_t milliseconds) {
 void Connection::createFunction(const Ref<IUserFunction>& function) {
     checkAvailable();
     if (!function) throw SQLiteWrapperException("User Function NULL");
-    const std::string name(function->getName());
-    const int32_t count = function->getArgumentCount();
-    const int32_t encoding = function->getEncoding();
-    const int rc = sqlite3_create_function(handle_, name.c_str(), count, encoding, function.get(),
-                                           trampoline::function, nullptr, nullptr);
-    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
-    for (int32_t e : functionMapEncodings(encoding)) functions_.insert_or_assign({name, count, e}, function);
+    registerFunction(handle_, functions_, function, trampoline::function, nullptr, nullptr);
 }
 
 void Connection::createFunctionFromDelegate(UserFunctionDelegate fn, std::string_view name, int32_t argCount,
@@ -111,24 +134,13 @@ void Connection::removeFunction(const Ref<IUserFunction>& function) {
 
 void Connection::removeFunctionByName(std::string_view name, int32_t argCount, int32_t encoding) {
     checkAvailable();
-    const std::string zname(name);
-    const int rc = sqlite3_create_function(handle_, zname.c_str(), argCount, encoding, nullptr, nullptr,
-                                           nullptr, nullptr);
-    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
-    if (!eraseFunctionEntries(functions_, name, argCount, encoding))
-        throw SQLiteWrapperException("User Function Not Exist");
+    unregisterFunction(handle_, functions_, name, argCount, encoding, "User Function Not Exist");
 }
 
 void Connection::createAggregate(const Ref<IUserAggregate>& aggregate) {
     checkAvailable();
     if (!aggregate) throw SQLiteWrapperException("User Aggregate NULL");
-    const std::string name(aggregate->getName());
-    const int32_t count = aggregate->getArgumentCount();
-    const int32_t encoding = aggregate->getEncoding();
-    const int rc = sqlite3_create_function(handle_, name.c_str(), count, encoding, aggregate.get(), nullptr,
-                                           trampoline::step, trampoline::final);
-    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
-    for (int32_t e : functionMapEncodings(encoding)) aggregates_.insert_or_assign({name, count, e}, aggregate);
+    registerFunction(handle_, aggregates_, aggregate, nullptr, trampoline::step, trampoline::final);
 }
 
 void Connection::createAggregateFromDelegate(AggregateStepDelegate step, AggregateFinalDelegate final,
@@ -149,12 +161,7 @@ void Connection::removeAggregate(const Ref<IUserAggregate>& aggregate) {
 
 void Connection::removeAggregateByName(std::string_view name, int32_t argCount, int32_t encoding) {
     checkAvailable();
-    const std::string zname(name);
-    const int rc = sqlite3_create_function(handle_, zname.c_str(), argCount, encoding, nullptr, nullptr,
-                                           nullptr, nullptr);
-    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
-    if (!eraseFunctionEntries(aggregates_, name, argCount, encoding))
-        throw SQLiteWrapperException("User Aggregate Not Exist");
+    unregisterFunction(handle_, aggregates_, name, argCount, encoding, "User Aggregate Not Exist");
 }
 
 void Connection::createCollation(const Ref<IUserCollation>& collation) {
@@ -196,84 +203,67 @@ void Connection::removeCollationByName(std::string_view name, int32_t encoding) 
 // The native callbacks get this connection as their argument and read the
 // delegate from it at call time, so replacing a delegate takes effect at once.
 
+namespace {
+
+// Stores the delegate first, so a setter that then raises "Connection Not
+// Available" has still stored it; then installs the native callback when
+// there is a delegate and removes it when there is none.
+template <typename Handler, typename Install>
+Handler storeAndInstall(const Connection& connection, Handler& slot, Handler value, Install install) {
+    slot = std::move(value);
+    connection.checkAvailable();
+    install(static_cast<bool>(slot));
+    return slot;
+}
+
+}  // namespace
+
 ProgressHandler Connection::setProgressHandler(ProgressHandler handler) {
-    progressHandler_ = std::move(handler);
-    checkAvailable();
-    if (progressHandler_)
-        sqlite3_progress_handler(handle_, progressSteps_, trampoline::progress, this);
-    else
-        sqlite3_progress_handler(handle_, progressSteps_, nullptr, nullptr);
-    return progressHandler_;
+    return storeAndInstall(*this, progressHandler_, std::move(handler), [this](bool on) {
+        sqlite3_progress_handler(handle_, progressSteps_, on ? trampoline::progress : nullptr, on ? this : nullptr);
+    });
 }
 
 CommitHook Connection::setCommitHook(CommitHook hook) {
-    commitHook_ = std::move(hook);
-    checkAvailable();
-    if (commitHook_)
-        sqlite3_commit_hook(handle_, trampoline::commit, this);
-    else
-        sqlite3_commit_hook(handle_, nullptr, nullptr);
-    return commitHook_;
+    return storeAndInstall(*this, commitHook_, std::move(hook), [this](bool on) {
+        sqlite3_commit_hook(handle_, on ? trampoline::commit : nullptr, on ? this : nullptr);
+    });
 }
 
 RollbackHook Connection::setRollbackHook(RollbackHook hook) {
-    rollbackHook_ = std::move(hook);
-    checkAvailable();
-    if (rollbackHook_)
-        sqlite3_rollback_hook(handle_, trampoline::rollback, this);
-    else
-        sqlite3_rollback_hook(handle_, nullptr, nullptr);
-    return rollbackHook_;
+    return storeAndInstall(*this, rollbackHook_, std::move(hook), [this](bool on) {
+        sqlite3_rollback_hook(handle_, on ? trampoline::rollback : nullptr, on ? this : nullptr);
+    });
 }
 
 UpdateHook Connection::setUpdateHook(UpdateHook hook) {
-    updateHook_ = std::move(hook);
-    checkAvailable();
-    if (updateHook_)
-        sqlite3_update_hook(handle_, trampoline::update, this);
-    else
-        sqlite3_update_hook(handle_, nullptr, nullptr);
-    return updateHook_;
+    return storeAndInstall(*this, updateHook_, std::move(hook), [this](bool on) {
+        sqlite3_update_hook(handle_, on ? trampoline::update : nullptr, on ? this : nullptr);
+    });
 }
 
 BusyHandler Connection::setBusyHandler(BusyHandler handler) {
-    busyHandler_ = std::move(handler);
-    checkAvailable();
-    if (busyHandler_)
-        sqlite3_busy_handler(handle_, trampoline::busy, this);
-    else
-        sqlite3_busy_handler(handle_, nullptr, nullptr);
-    return busyHandler_;
+    return storeAndInstall(*this, busyHandler_, std::move(handler), [this](bool on) {
+        sqlite3_busy_handler(handle_, on ? trampoline::busy : nullptr, on ? this : nullptr);
+    });
 }
 
 TraceHandler Connection::setTraceHandler(TraceHandler handler) {
-    traceHandler_ = std::move(handler);
-    checkAvailable();
-    if (traceHandler_)
-        sqlite3_trace(handle_, trampoline::trace, this);
-    else
-        sqlite3_trace(handle_, nullptr, nullptr);
-    return traceHandler_;
+    return storeAndInstall(*this, traceHandler_, std::move(handler), [this](bool on) {
+        sqlite3_trace(handle_, on ? trampoline::trace : nullptr, on ? this : nullptr);
+    });
 }
 
 CollationNeededHandler Connection::setCollationNeededHandler(CollationNeededHandler handler) {
-    collationNeededHandler_ = std::move(handler);
-    checkAvailable();
-    if (collationNeededHandler_)
-        sqlite3_collation_needed(handle_, this, trampoline::collationNeeded);
-    else
-        sqlite3_collation_needed(handle_, nullptr, nullptr);
-    return collationNeededHandler_;
+    return storeAndInstall(*this, collationNeededHandler_, std::move(handler), [this](bool on) {
+        sqlite3_collation_needed(handle_, on ? this : nullptr, on ? trampoline::collationNeeded : nullptr);
+    });
 }
 
 Ref<IAuthorizer> Connection::setAuthorizer(Ref<IAuthorizer> authorizer) {
-    authorizer_ = std::move(authorizer);
-    checkAvailable();
-    if (authorizer_)
-        sqlite3_set_authorizer(handle_, trampoline::authorizer, this);
-    else
-        sqlite3_set_authorizer(handle_, nullptr, nullptr);
-    return authorizer_;
+    return storeAndInstall(*this, authorizer_, std::move(authorizer), [this](bool on) {
+        sqlite3_set_authorizer(handle_, on ? trampoline::authorizer : nullptr, on ? this : nullptr);
+    });
 }
 
 // ---- Transactions and state ------------------------------------------------------

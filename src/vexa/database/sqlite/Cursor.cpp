@@ -112,9 +112,7 @@ void Cursor::skipRows() {
 
 void Cursor::executeScript(std::string_view sql, const RowCallback& callback) {
     checkOpen();
-    auto script = connection_->createScript();
-    script->setSql(sql);
-    runScript(*script, callback);
+    runScript(*connection_->createScriptFor(sql), callback);
 }
 
 void Cursor::runScript(Script& script, const RowCallback& callback) {
@@ -126,9 +124,7 @@ void Cursor::runScript(Script& script, const RowCallback& callback) {
 
 void Cursor::executeScriptFn(std::string_view sql, const StoppableRowCallback& callback) {
     checkOpen();
-    auto script = connection_->createScript();
-    script->setSql(sql);
-    runScriptFn(*script, callback);
+    runScriptFn(*connection_->createScriptFor(sql), callback);
 }
 
 void Cursor::runScriptFn(Script& script, const StoppableRowCallback& callback) {

@@ -12,6 +12,11 @@ int byteLength(size_t n) {
     return static_cast<int>(n);
 }
 
+// SQLite's parameter number of a 0-based index. The last int has no number
+// after it: it gets 0, which SQLite rejects as out of range like any other
+// index without a parameter.
+int parameterNumber(int32_t index) { return index == INT_MAX ? 0 : index + 1; }
+
 }  // namespace
 
 Statement::~Statement() {
@@ -100,7 +105,7 @@ void Statement::bindValue(int32_t index, const SQLiteData& value) {
     if (v.kind > SQLiteDataType::INVALID) {
         if (auto adapter = connection_->getUserDataAdapter()) v = adapter->toBase(v);
     }
-    const int n = index + 1;
+    const int n = parameterNumber(index);
     int rc;
     switch (v.kind) {
     case SQLiteDataType::INT: rc = sqlite3_bind_int(handle_, n, v.intValue()); break;
@@ -123,54 +128,58 @@ void Statement::bindValue(int32_t index, const SQLiteData& value) {
 
 void Statement::bindInt(int32_t index, int32_t value) {
     requireHandle();
-    checkBind(sqlite3_bind_int(handle_, index + 1, value));
+    checkBind(sqlite3_bind_int(handle_, parameterNumber(index), value));
 }
 
 void Statement::bindLong(int32_t index, int64_t value) {
     requireHandle();
-    checkBind(sqlite3_bind_int64(handle_, index + 1, value));
+    checkBind(sqlite3_bind_int64(handle_, parameterNumber(index), value));
 }
 
 void Statement::bindDouble(int32_t index, double value) {
     requireHandle();
-    checkBind(sqlite3_bind_double(handle_, index + 1, value));
+    checkBind(sqlite3_bind_double(handle_, parameterNumber(index), value));
 }
 
 void Statement::bindText(int32_t index, std::string_view value) {
     requireHandle();
-    checkBind(sqlite3_bind_text(handle_, index + 1, value.data(), byteLength(value.size()), SQLITE_TRANSIENT));
+    checkBind(sqlite3_bind_text(handle_, parameterNumber(index), value.data(), byteLength(value.size()),
+                                SQLITE_TRANSIENT));
 }
 
 void Statement::bindText16(int32_t index, std::u16string_view value) {
     requireHandle();
-    checkBind(sqlite3_bind_text16(handle_, index + 1, value.data(), byteLength(value.size() * 2),
+    checkBind(sqlite3_bind_text16(handle_, parameterNumber(index), value.data(), byteLength(value.size() * 2),
                                   SQLITE_TRANSIENT));
 }
 
 void Statement::bindBlob(int32_t index, std::span<const uint8_t> value) {
     requireHandle();
-    checkBind(sqlite3_bind_blob(handle_, index + 1, value.data(), byteLength(value.size()), SQLITE_TRANSIENT));
+    checkBind(sqlite3_bind_blob(handle_, parameterNumber(index), value.data(), byteLength(value.size()),
+                                SQLITE_TRANSIENT));
 }
 
 void Statement::bindTextStatic(int32_t index, std::string_view value) {
     requireHandle();
-    checkBind(sqlite3_bind_text(handle_, index + 1, value.data(), byteLength(value.size()), SQLITE_STATIC));
+    checkBind(sqlite3_bind_text(handle_, parameterNumber(index), value.data(), byteLength(value.size()),
+                                SQLITE_STATIC));
 }
 
 void Statement::bindText16Static(int32_t index, std::u16string_view value) {
     requireHandle();
-    checkBind(sqlite3_bind_text16(handle_, index + 1, value.data(), byteLength(value.size() * 2),
+    checkBind(sqlite3_bind_text16(handle_, parameterNumber(index), value.data(), byteLength(value.size() * 2),
                                   SQLITE_STATIC));
 }
 
 void Statement::bindBlobStatic(int32_t index, std::span<const uint8_t> value) {
     requireHandle();
-    checkBind(sqlite3_bind_blob(handle_, index + 1, value.data(), byteLength(value.size()), SQLITE_STATIC));
+    checkBind(sqlite3_bind_blob(handle_, parameterNumber(index), value.data(), byteLength(value.size()),
+                                SQLITE_STATIC));
 }
 
 void Statement::bindNull(int32_t index) {
     requireHandle();
-    checkBind(sqlite3_bind_null(handle_, index + 1));
+    checkBind(sqlite3_bind_null(handle_, parameterNumber(index)));
 }
 
 int32_t Statement::getParameterCount() {
@@ -185,7 +194,7 @@ int32_t Statement::getParameterIndex(std::string_view name) {
 
 std::string Statement::getParameterName(int32_t index) {
     requireHandle();
-    return std::string(fromCString(sqlite3_bind_parameter_name(handle_, index + 1)));
+    return std::string(fromCString(sqlite3_bind_parameter_name(handle_, parameterNumber(index))));
 }
 
 void Statement::clearBindings() {
@@ -250,7 +259,7 @@ int32_t Statement::getDataCount() {
 void Statement::checkRowColumn(int32_t index) { requireRowColumn(index); }
 
 void Statement::checkResultColumn(int32_t index) {
-    if (index < 0 || getColumnCount() < index + 1)
+    if (index < 0 || index >= getColumnCount())
         throw SQLiteWrapperException("Not <Select> Or Column Index Out Of Range");
 }
 

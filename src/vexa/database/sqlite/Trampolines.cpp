@@ -8,14 +8,15 @@
 //     busy handler: give up; authorizer: deny. Each is the answer that stops
 //     the work the failing callback was asked about;
 //   - callbacks without an answer (rollback, update, trace, collation needed)
-//     and collations (which cannot fail): a line on the standard error stream.
+//     and collations (which cannot fail): a line on the runtime's diagnostic
+//     printer, the standard error stream.
 #include "vexa/database/sqlite/Trampolines.h"
 
-#include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
 
+#include "kit/kithelper/utils.h"
 #include "vexa/database/sqlite/Base.h"
 #include "vexa/database/sqlite/_ureg.h"
 
@@ -35,12 +36,12 @@ std::string messageOf(std::exception_ptr e) {
     }
 }
 
+// One line through the runtime's diagnostic printer (the standard error
+// stream, with its line end written exactly, unless a test replaced it).
 void reportToStderr(const char* callback, std::exception_ptr e) noexcept {
     try {
-        const std::string line = std::string("vexa.database.sqlite: the ") + callback +
-                                 " raised an exception: " + messageOf(e) + "\r\n";
-        std::fputs(line.c_str(), stderr);
-        std::fflush(stderr);
+        kit::kithelper::utils::diagnosticPrinter().writeLine(std::string("vexa.database.sqlite: the ") + callback +
+                                                             " raised an exception: " + messageOf(e));
     } catch (...) {
         // Out of memory while reporting: nothing more can be done.
     }

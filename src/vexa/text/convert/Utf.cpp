@@ -1,8 +1,11 @@
 #include "vexa/text/convert/Utf.h"
 
 #include "kit/kithelper/exceptions.h"
+#include "kit/kithelper/strings.h"
 
 namespace vexa::text::convert {
+
+using kit::kithelper::utils::appendUtf8;
 
 namespace {
 
@@ -10,52 +13,14 @@ namespace {
     throw kit::kithelper::UnicodeException(what, static_cast<int64_t>(index));
 }
 
-bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 // Decodes one code point at s[i]; moves i past it. Rejects overlong forms,
 // surrogates, values above U+10FFFF and sequences cut off by the end.
 char32_t decodeUtf8(std::string_view s, size_t& i) {
-    const size_t start = i;
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    size_t len;
-    char32_t cp;
-    char32_t min;
-    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; min = 0x80; }
-    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; min = 0x800; }
-    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; min = 0x10000; }
-    else malformed("invalid utf8 input", start);
-    if (s.size() - start < len) malformed("invalid utf8 input", start);
-    for (size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[start + k]);
-        if (!isContinuation(b)) malformed("invalid utf8 input", start);
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        malformed("invalid utf8 input", start);
-    i = start + len;
+    uint32_t cp;
+    int length;
+    if (!kit::kithelper::utils::decodeUtf8(s, i, cp, length)) malformed("invalid utf8 input", i);
+    i += static_cast<size_t>(length);
     return cp;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 }  // namespace

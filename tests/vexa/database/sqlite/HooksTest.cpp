@@ -1,7 +1,10 @@
 #include "Fixture.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <tuple>
+
+#include "kit/kithelper/utils.h"
 
 using namespace sqltest;
 
@@ -164,7 +167,10 @@ TEST_F(Db, ThrowingCallbacksStopTheWorkInsteadOfUnwindingThroughSQLite) {
     st->finalize();
     db->setProgressHandler(nullptr);
 
-    // Hooks without an answer: the statement goes on.
+    // Hooks without an answer: the statement goes on, and each failure is
+    // one whole line on the diagnostic printer.
+    kit::kithelper::StringPrinter diagnostics;
+    kit::kithelper::utils::setDiagnosticPrinter(&diagnostics);
     db->setUpdateHook([](Connection&, SQLiteUpdateAction, std::string_view, std::string_view, int64_t) {
         throw std::runtime_error("update hook broke");
     });
@@ -183,6 +189,12 @@ TEST_F(Db, ThrowingCallbacksStopTheWorkInsteadOfUnwindingThroughSQLite) {
     auto c2 = db->createCursor();
     ASSERT_TRUE(c2->execute("select 'a' = 'b' collate broken"));
     EXPECT_EQ(c2->getInt(0), 1);
+    kit::kithelper::utils::setDiagnosticPrinter(nullptr);
+    for (const char* line : {"vexa.database.sqlite: the update hook raised an exception: update hook broke",
+                             "vexa.database.sqlite: the trace handler raised an exception: trace broke",
+                             "vexa.database.sqlite: the collation raised an exception: collation broke"})
+        EXPECT_NE(std::find(diagnostics.lines.begin(), diagnostics.lines.end(), line), diagnostics.lines.end())
+            << line;
 }
 
 TEST(SQLiteBusy, BusyHandlerAnsweringZeroGivesUpAtOnce) {

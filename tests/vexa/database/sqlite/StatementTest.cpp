@@ -13,6 +13,18 @@ TEST_F(Db, BindIndexesAreZeroBased) {
     EXPECT_VM_ERROR(st->bindInt(2, 0), SQLITE_RANGE);
 }
 
+// The extreme indexes are out of range like any other, not an overflow.
+TEST_F(Db, ExtremeIndexesAreOutOfRange) {
+    auto st = db->prepareStatement("select ?");
+    for (int32_t index : {INT32_MAX, INT32_MIN, -1}) {
+        EXPECT_VM_ERROR(st->bindInt(index, 0), SQLITE_RANGE);
+        EXPECT_VM_ERROR(st->bindValue(index, SQLiteData::ofNull()), SQLITE_RANGE);
+        EXPECT_EQ(st->getParameterName(index), "");
+        EXPECT_WRAPPER_ERROR(st->getColumnName(index), "Not <Select> Or Column Index Out Of Range");
+        EXPECT_WRAPPER_ERROR(st->getDeclType(index), "Not <Select> Or Column Index Out Of Range");
+    }
+}
+
 TEST_F(Db, EveryBindFormRoundTrips) {
     auto st = db->prepareStatement("select ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
     const uint8_t bytes[] = {0, 1, 254};
