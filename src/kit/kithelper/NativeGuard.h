@@ -38,20 +38,11 @@ public:
         }
     }
 
-    static void park(std::exception_ptr e) noexcept {
-        if (!pending()) pending() = std::move(e);
-    }
-    static bool hasPending() noexcept { return static_cast<bool>(pending()); }
+    static void park(std::exception_ptr e) noexcept;
+    static bool hasPending() noexcept;
 
     // Throws the parked exception, if any, and clears the slot.
-    static void rethrowPending() {
-        if (pending()) std::rethrow_exception(std::exchange(pending(), nullptr));
-    }
-
-private:
-    // Defined out of line: mingw-w64 emits the TLS initialiser of an inline
-    // thread_local once per translation unit, and the link then fails.
-    static std::exception_ptr& pending() noexcept;
+    static void rethrowPending();
 };
 
 }  // namespace kit::kithelper

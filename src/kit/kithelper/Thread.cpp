@@ -10,7 +10,19 @@ namespace kit::kithelper {
 
 namespace {
 
-thread_local Ref<Thread> tlsCurrent;
+// The thread object of the calling thread. A plain pointer, so the slot needs
+// no destructor (see NativeGuard's slot for why that matters under Wine):
+// a started thread's object is held by its body's closure while it runs, and
+// an adopted one by the process-long list below.
+thread_local Thread* tlsCurrent = nullptr;
+
+// Thread objects made for threads the runtime did not start (the first
+// thread, foreign threads). Kept for the life of the process, like the
+// threads they describe may be.
+std::vector<Ref<Thread>>& adoptedThreads() {
+    static auto* v = new std::vector<Ref<Thread>>;
+    return *v;
+}
 
 // Threads running now, for joinAllNonDaemon. Both live as long as the
 // process and are never destroyed: a daemon thread may still be running while
@@ -63,7 +75,7 @@ void Thread::start(Ref<Object> keepAlive) {
 }
 
 void Thread::runBody() {
-    tlsCurrent = Ref<Thread>(this);
+    tlsCurrent = this;
     Ref<Exception> failure;
     try {
         body_();
@@ -89,7 +101,7 @@ void Thread::runBody() {
 }
 
 void Thread::join() {
-    if (tlsCurrent.get() == this) throw IllegalStateException("Thread.join: a thread cannot join itself");
+    if (tlsCurrent == this) throw IllegalStateException("Thread.join: a thread cannot join itself");
     Ref<Exception> failure;
     {
         std::unique_lock<std::mutex> g(lock_);
@@ -139,8 +151,13 @@ void Thread::setPriority(int priority) {
 }
 
 Ref<Thread> Thread::getThis() {
-    if (!tlsCurrent) tlsCurrent = Ref<Thread>(new Thread(Adopted{}));
-    return tlsCurrent;
+    if (!tlsCurrent) {
+        Ref<Thread> adopted(new Thread(Adopted{}));
+        std::lock_guard<std::mutex> g(registryLock());
+        adoptedThreads().push_back(adopted);
+        tlsCurrent = adopted.get();
+    }
+    return Ref<Thread>(tlsCurrent);
 }
 
 void Thread::joinAllNonDaemon() {
@@ -149,7 +166,7 @@ void Thread::joinAllNonDaemon() {
         {
             std::lock_guard<std::mutex> g(registryLock());
             for (const Ref<Thread>& t : registry())
-                if (!t->isDaemon() && t.get() != tlsCurrent.get()) waiting.push_back(t);
+                if (!t->isDaemon() && t.get() != tlsCurrent) waiting.push_back(t);
         }
         if (waiting.empty()) return;
         for (const Ref<Thread>& t : waiting) {
