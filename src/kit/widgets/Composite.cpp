@@ -361,6 +361,13 @@ void Composite::resizeEmbeddedHandle(HWND embedded, int width, int height) {
     DWORD process = 0;
     DWORD thread = GetWindowThreadProcessId(embedded, &process);
     if (thread == GetCurrentThreadId()) return;
+    if (process == GetCurrentProcessId() && !display->msgHook) {
+        // The embedded window's keys reach this display through a message
+        // hook on its thread; a null message wakes that thread so the hook
+        // takes effect.
+        display->hookEmbedded(thread);
+        PostThreadMessageW(thread, WM_NULL, 0, 0);
+    }
     // Windows of other threads are only sized asynchronously, so this thread
     // never waits on theirs.
     SetWindowPos(embedded, nullptr, 0, 0, width, height,
@@ -412,9 +419,12 @@ Result Composite::onSize(WPARAM wParam, LPARAM lParam) {
         }
         setResizeChildren(true);
     }
-    if (!isDisposed() && IsWindowVisible(handle) && (state & TOOLKIT_DRAWN) &&
-        !(style & KIT::NO_REDRAW_RESIZE) && hooks(KIT::Paint))
+    if (isDisposed()) return r;
+    if (IsWindowVisible(handle) && (state & TOOLKIT_DRAWN) && !(style & KIT::NO_REDRAW_RESIZE) &&
+        hooks(KIT::Paint))
         InvalidateRect(handle, nullptr, TRUE);
+    if ((state & TOOLKIT_DRAWN) && (style & KIT::EMBEDDED))
+        resizeEmbeddedHandle(GetWindow(handle, GW_CHILD), OS::getLowWord(lParam), OS::getHighWord(lParam));
     return r;
 }
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "kit/widgets/Layout.h"
 #include "kit/widgets/ScrollBar.h"
@@ -194,6 +196,24 @@ TEST_F(ControlTest, ResizeRunsTheLayoutWithBatchedMoves) {
     EXPECT_EQ(std::abs(ra.left - rb.left), 50);
 }
 
+TEST_F(ControlTest, MoveAndResizeEventsOncePerChange) {
+    auto c = Composite::create(shell.get(), 0);
+    auto recorder = make<Recorder>();
+    graphics::Rectangle seen(0, 0, 0, 0);
+    recorder->action = [&](Event*) { seen = c->getBounds(); };
+    c->addListener(KIT::Move, recorder.get());
+    c->addListener(KIT::Resize, recorder.get());
+    c->setBounds(10, 20, 30, 40);
+    EXPECT_EQ(recorder->count(KIT::Move), 1);
+    EXPECT_EQ(recorder->count(KIT::Resize), 1);
+    EXPECT_EQ(seen.width, 30) << "listeners see the window already moved";
+    c->setBounds(10, 20, 30, 40);
+    EXPECT_EQ(recorder->types.size(), 2u);
+    c->setLocation(11, 20);
+    EXPECT_EQ(recorder->count(KIT::Move), 2);
+    EXPECT_EQ(recorder->count(KIT::Resize), 1);
+}
+
 TEST_F(ControlTest, PreferredSizeAndHints) {
     auto plain = Composite::create(shell.get(), 0);
     Point p = plain->computeSize(KIT::DEFAULT, KIT::DEFAULT, false);
@@ -335,6 +355,52 @@ TEST_F(ControlTest, ListenerFailureInsideAMoveReachesTheCaller) {
     c->removeListener(KIT::Resize, recorder.get());
     EXPECT_NO_THROW(c->setBounds(0, 0, 60, 40));
     EXPECT_NO_THROW(pump(display.get()));
+}
+
+// Waits, handling this thread's messages, until `done` or two seconds.
+template <typename F>
+bool pumpUntil(Display* display, F done) {
+    for (int i = 0; i < 400 && !done(); ++i) {
+        pump(display);
+        Sleep(5);
+    }
+    return done();
+}
+
+TEST_F(ControlTest, EmbeddedWindowOfAnotherThreadFollowsTheSizeAndOutlivesTheComposite) {
+    auto host = Composite::create(shell.get(), KIT::EMBEDDED);
+    HWND hostWindow = host->getHandle();
+    std::atomic<HWND> foreign{nullptr};
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        HWND w = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                                 hostWindow, nullptr, GetModuleHandleW(nullptr), nullptr);
+        foreign = w;
+        while (!stop) {
+            MSG m;
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+            Sleep(2);
+        }
+        DestroyWindow(w);
+    });
+    ASSERT_TRUE(pumpUntil(display.get(), [&] { return foreign.load() != nullptr; }));
+    HWND w = foreign.load();
+
+    host->setSize(120, 70);
+    auto sized = [&] {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return r.right - r.left == 120 && r.bottom - r.top == 70;
+    };
+    EXPECT_TRUE(pumpUntil(display.get(), sized));
+    EXPECT_NE(display->msgHook, nullptr);
+
+    host->dispose();
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_FALSE(IsWindow(hostWindow));
+    EXPECT_NE(GetParent(w), hostWindow);
+    stop = true;
+    worker.join();
 }
 
 TEST_F(ControlTest, ReparentingMovesTheWindow) {

@@ -55,6 +55,26 @@ TEST_F(ModalShellTest, PrimaryModalShellDisablesOnlyItsParent) {
     other->dispose();
 }
 
+TEST_F(ModalShellTest, HidingOrDisablingTheFocusControlMovesTheFocusUp) {
+    auto outer = Composite::create(shell.get(), 0);
+    auto inner = Composite::create(outer.get(), 0);
+    outer->setBounds(0, 0, 200, 100);
+    inner->setBounds(0, 0, 50, 50);
+    shell->open();
+    pump(display.get());
+    ASSERT_TRUE(inner->setFocus());
+    EXPECT_EQ(GetFocus(), inner->getHandle());
+    inner->setVisible(false);
+    EXPECT_EQ(GetFocus(), outer->getHandle());
+
+    inner->setVisible(true);
+    ASSERT_TRUE(inner->setFocus());
+    outer->setEnabled(false);
+    EXPECT_NE(GetFocus(), inner->getHandle());
+    EXPECT_NE(GetFocus(), outer->getHandle());
+    EXPECT_FALSE(inner->setFocus()) << "a control of a disabled composite takes no focus";
+}
+
 class ShellLog : public events::ShellAdapter {
 public:
     void shellActivated(events::ShellEvent*) override { log.push_back("activated"); }
