@@ -475,3 +475,27 @@ TEST_F(DisplayFixture, TheSystemFontIsTheMessageFontAndScreenContextsCarryIt) {
     EXPECT_EQ(data->font.get(), font.get());
     display->internalDisposeGC(hdc, data.get());
 }
+
+TEST_F(DisplayFixture, HitTestFloodIsCountedAndAnyOtherMessageRestartsTheCount) {
+    Ref<TestControl> c = TestControl::open(display.get());
+    for (int i = 0; i < 1030; i++) SendMessageW(c->getHandle(), WM_NCHITTEST, 0, 0);
+    EXPECT_EQ(display->hitCount, 1030);
+    SendMessageW(c->getHandle(), WM_MOUSEMOVE, 0, 0);
+    EXPECT_EQ(display->hitCount, 0);
+    c->close();
+}
+
+TEST_F(DisplayFixture, TheRegistryReusesFreedEntriesAndTheDefaultIsRemade) {
+    // Displays on other threads are not made here: the runtime's thread
+    // object and the native guard's slot together crash a std::thread that
+    // ends under Wine (reported; see the runtime).
+    EXPECT_EQ(Display::getDefault().get(), display.get());
+    const int slots = Display::registrySlots();
+    EXPECT_GE(slots, 4);
+    display->dispose();
+    Ref<Display> made = Display::getDefault();  // a new default on this thread
+    EXPECT_NE(made.get(), display.get());
+    EXPECT_EQ(Display::getCurrent().get(), made.get());
+    EXPECT_EQ(Display::registrySlots(), slots);
+    made->dispose();
+}
