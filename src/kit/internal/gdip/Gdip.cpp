@@ -1,5 +1,6 @@
 #include "kit/internal/gdip/Gdip.h"
 
+#include <limits>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -30,6 +31,37 @@ using DeleteGraphicsFn = GpStatus(WINAPI*)(GpGraphics*);
 using DrawImageRectRectIFn = GpStatus(WINAPI*)(GpGraphics*, GpImage*, INT, INT, INT, INT, INT,
                                                INT, INT, INT, INT, void*, void*, void*);
 
+using REAL = float;
+using CreateSolidFillFn = GpStatus(WINAPI*)(ARGB, GpBrush**);
+using CloneBrushFn = GpStatus(WINAPI*)(GpBrush*, GpBrush**);
+using GetBrushTypeFn = GpStatus(WINAPI*)(GpBrush*, INT*);
+using DeleteBrushFn = GpStatus(WINAPI*)(GpBrush*);
+using ScaleTextureTransformFn = GpStatus(WINAPI*)(GpBrush*, REAL, REAL, INT);
+using CreatePen2Fn = GpStatus(WINAPI*)(GpBrush*, REAL, INT, GpPen**);
+using DeletePenFn = GpStatus(WINAPI*)(GpPen*);
+using PenBrushFn = GpStatus(WINAPI*)(GpPen*, GpBrush*);
+using PenRealFn = GpStatus(WINAPI*)(GpPen*, REAL);
+using PenIntFn = GpStatus(WINAPI*)(GpPen*, INT);
+using PenDashArrayFn = GpStatus(WINAPI*)(GpPen*, const REAL*, INT);
+using PenLineCapFn = GpStatus(WINAPI*)(GpPen*, INT, INT, INT);
+using DeleteFontFn = GpStatus(WINAPI*)(GpFont*);
+using CreateFontFromLogfontWFn = GpStatus(WINAPI*)(HDC, const LOGFONTW*, GpFont**);
+using CreateFontFromLogfontAFn = GpStatus(WINAPI*)(HDC, const LOGFONTA*, GpFont**);
+using CreateFontFromDCFn = GpStatus(WINAPI*)(HDC, GpFont**);
+using CreateFontFamilyFromNameFn = GpStatus(WINAPI*)(const WCHAR*, GpFontCollection*,
+                                                     GpFontFamily**);
+using GetGenericFontFamilyFn = GpStatus(WINAPI*)(GpFontFamily**);
+using CreateFontFn = GpStatus(WINAPI*)(GpFontFamily*, REAL, INT, INT, GpFont**);
+using GetFontSizeFn = GpStatus(WINAPI*)(GpFont*, REAL*);
+using GetFontStyleFn = GpStatus(WINAPI*)(GpFont*, INT*);
+using GetFamilyFn = GpStatus(WINAPI*)(GpFont*, GpFontFamily**);
+using DeleteFontFamilyFn = GpStatus(WINAPI*)(GpFontFamily*);
+using CreateMatrix2Fn = GpStatus(WINAPI*)(REAL, REAL, REAL, REAL, REAL, REAL, GpMatrix**);
+using DeleteMatrixFn = GpStatus(WINAPI*)(GpMatrix*);
+using GetMatrixElementsFn = GpStatus(WINAPI*)(GpMatrix*, REAL*);
+using TransformMatrixPointsFn = GpStatus(WINAPI*)(GpMatrix*, GpPointF*, INT);
+using GetWorldTransformFn = GpStatus(WINAPI*)(GpGraphics*, GpMatrix*);
+
 struct Slots {
     StartupFn GdiplusStartup = nullptr;
     ShutdownFn GdiplusShutdown = nullptr;
@@ -50,7 +82,44 @@ struct Slots {
     CreateFromHDCFn GdipCreateFromHDC = nullptr;
     DeleteGraphicsFn GdipDeleteGraphics = nullptr;
     DrawImageRectRectIFn GdipDrawImageRectRectI = nullptr;
+    CreateSolidFillFn GdipCreateSolidFill = nullptr;
+    CloneBrushFn GdipCloneBrush = nullptr;
+    GetBrushTypeFn GdipGetBrushType = nullptr;
+    DeleteBrushFn GdipDeleteBrush = nullptr;
+    ScaleTextureTransformFn GdipScaleTextureTransform = nullptr;
+    CreatePen2Fn GdipCreatePen2 = nullptr;
+    DeletePenFn GdipDeletePen = nullptr;
+    PenBrushFn GdipSetPenBrushFill = nullptr;
+    PenRealFn GdipSetPenWidth = nullptr;
+    PenDashArrayFn GdipSetPenDashArray = nullptr;
+    PenIntFn GdipSetPenDashStyle = nullptr;
+    PenRealFn GdipSetPenDashOffset = nullptr;
+    PenRealFn GdipSetPenMiterLimit = nullptr;
+    PenIntFn GdipSetPenLineJoin = nullptr;
+    PenLineCapFn GdipSetPenLineCap197819 = nullptr;
+    DeleteFontFn GdipDeleteFont = nullptr;
+    CreateFontFromLogfontWFn GdipCreateFontFromLogfontW = nullptr;
+    CreateFontFromLogfontAFn GdipCreateFontFromLogfontA = nullptr;
+    CreateFontFromDCFn GdipCreateFontFromDC = nullptr;
+    CreateFontFamilyFromNameFn GdipCreateFontFamilyFromName = nullptr;
+    GetGenericFontFamilyFn GdipGetGenericFontFamilySansSerif = nullptr;
+    CreateFontFn GdipCreateFont = nullptr;
+    GetFontSizeFn GdipGetFontSize = nullptr;
+    GetFontStyleFn GdipGetFontStyle = nullptr;
+    GetFamilyFn GdipGetFamily = nullptr;
+    DeleteFontFamilyFn GdipDeleteFontFamily = nullptr;
+    CreateMatrix2Fn GdipCreateMatrix2 = nullptr;
+    DeleteMatrixFn GdipDeleteMatrix = nullptr;
+    GetMatrixElementsFn GdipGetMatrixElements = nullptr;
+    TransformMatrixPointsFn GdipTransformMatrixPoints = nullptr;
+    GetWorldTransformFn GdipGetWorldTransform = nullptr;
 };
+
+// Calls through a slot, or answers NotImplemented when it stayed empty.
+template <typename F, typename... A>
+GpStatus call(F fn, A... args) {
+    return fn ? fn(args...) : Gdip::NotImplemented;
+}
 
 Slots slots;
 
@@ -89,6 +158,37 @@ void load() {
     QL_GDIP_SLOT(GdipCreateFromHDC);
     QL_GDIP_SLOT(GdipDeleteGraphics);
     QL_GDIP_SLOT(GdipDrawImageRectRectI);
+    QL_GDIP_SLOT(GdipCreateSolidFill);
+    QL_GDIP_SLOT(GdipCloneBrush);
+    QL_GDIP_SLOT(GdipGetBrushType);
+    QL_GDIP_SLOT(GdipDeleteBrush);
+    QL_GDIP_SLOT(GdipScaleTextureTransform);
+    QL_GDIP_SLOT(GdipCreatePen2);
+    QL_GDIP_SLOT(GdipDeletePen);
+    QL_GDIP_SLOT(GdipSetPenBrushFill);
+    QL_GDIP_SLOT(GdipSetPenWidth);
+    QL_GDIP_SLOT(GdipSetPenDashArray);
+    QL_GDIP_SLOT(GdipSetPenDashStyle);
+    QL_GDIP_SLOT(GdipSetPenDashOffset);
+    QL_GDIP_SLOT(GdipSetPenMiterLimit);
+    QL_GDIP_SLOT(GdipSetPenLineJoin);
+    QL_GDIP_SLOT(GdipSetPenLineCap197819);
+    QL_GDIP_SLOT(GdipDeleteFont);
+    QL_GDIP_SLOT(GdipCreateFontFromLogfontW);
+    QL_GDIP_SLOT(GdipCreateFontFromLogfontA);
+    QL_GDIP_SLOT(GdipCreateFontFromDC);
+    QL_GDIP_SLOT(GdipCreateFontFamilyFromName);
+    QL_GDIP_SLOT(GdipGetGenericFontFamilySansSerif);
+    QL_GDIP_SLOT(GdipCreateFont);
+    QL_GDIP_SLOT(GdipGetFontSize);
+    QL_GDIP_SLOT(GdipGetFontStyle);
+    QL_GDIP_SLOT(GdipGetFamily);
+    QL_GDIP_SLOT(GdipDeleteFontFamily);
+    QL_GDIP_SLOT(GdipCreateMatrix2);
+    QL_GDIP_SLOT(GdipDeleteMatrix);
+    QL_GDIP_SLOT(GdipGetMatrixElements);
+    QL_GDIP_SLOT(GdipTransformMatrixPoints);
+    QL_GDIP_SLOT(GdipGetWorldTransform);
 #undef QL_GDIP_SLOT
 }
 
@@ -227,6 +327,167 @@ GpStatus Gdip::DrawImageRectRectI(GpGraphics* graphics, GpImage* image, const Gp
                                 srcY, srcWidth, srcHeight, srcUnit, attributes, callback,
                                 callbackData)
                            : NotImplemented);
+}
+
+// ---- Brushes and pens ----------------------------------------------------------------
+
+GpBrush* Gdip::CreateSolidFill(ARGB color) {
+    GpBrush* brush = nullptr;
+    lastStatus_ = call(slots.GdipCreateSolidFill, color, &brush);
+    return brush;
+}
+
+GpBrush* Gdip::CloneBrush(GpBrush* brush) {
+    GpBrush* clone = nullptr;
+    recordStatus(call(slots.GdipCloneBrush, brush, &clone));
+    return clone;
+}
+
+int Gdip::GetBrushType(GpBrush* brush) {
+    INT type = -1;
+    recordStatus(call(slots.GdipGetBrushType, brush, &type));
+    return type;
+}
+
+void Gdip::DeleteBrush(GpBrush* brush) {
+    if (slots.GdipDeleteBrush) slots.GdipDeleteBrush(brush);
+}
+
+GpStatus Gdip::ScaleTextureTransform(GpBrush* brush, float sx, float sy, int order) {
+    return recordStatus(call(slots.GdipScaleTextureTransform, brush, sx, sy, order));
+}
+
+GpPen* Gdip::CreatePen2(GpBrush* brush, float width) {
+    GpPen* pen = nullptr;
+    lastStatus_ = call(slots.GdipCreatePen2, brush, width, UnitWorld, &pen);
+    return pen;
+}
+
+void Gdip::DeletePen(GpPen* pen) {
+    if (slots.GdipDeletePen) slots.GdipDeletePen(pen);
+}
+
+GpStatus Gdip::SetPenBrushFill(GpPen* pen, GpBrush* brush) {
+    return recordStatus(call(slots.GdipSetPenBrushFill, pen, brush));
+}
+
+GpStatus Gdip::SetPenWidth(GpPen* pen, float width) {
+    return recordStatus(call(slots.GdipSetPenWidth, pen, width));
+}
+
+GpStatus Gdip::SetPenDashArray(GpPen* pen, const float* dashes, int count) {
+    return recordStatus(call(slots.GdipSetPenDashArray, pen, dashes, count));
+}
+
+GpStatus Gdip::SetPenDashStyle(GpPen* pen, int dashStyle) {
+    return recordStatus(call(slots.GdipSetPenDashStyle, pen, dashStyle));
+}
+
+GpStatus Gdip::SetPenDashOffset(GpPen* pen, float offset) {
+    return recordStatus(call(slots.GdipSetPenDashOffset, pen, offset));
+}
+
+GpStatus Gdip::SetPenMiterLimit(GpPen* pen, float limit) {
+    return recordStatus(call(slots.GdipSetPenMiterLimit, pen, limit));
+}
+
+GpStatus Gdip::SetPenLineJoin(GpPen* pen, int join) {
+    return recordStatus(call(slots.GdipSetPenLineJoin, pen, join));
+}
+
+GpStatus Gdip::SetPenLineCap197819(GpPen* pen, int startCap, int endCap, int dashCap) {
+    return recordStatus(call(slots.GdipSetPenLineCap197819, pen, startCap, endCap, dashCap));
+}
+
+// ---- Fonts -----------------------------------------------------------------------------
+
+GpFont* Gdip::createFontForDC(HDC hdc, HFONT hfont) {
+    GpFont* font = nullptr;
+    if (hfont) {
+        // The wide record first: the narrow one turns a face name outside
+        // the ANSI code page into question marks.
+        LOGFONTW wide{};
+        if (GetObjectW(hfont, sizeof wide, &wide) > 0) {
+            lastStatus_ = call(slots.GdipCreateFontFromLogfontW, hdc, &wide, &font);
+            if (font) return font;
+        }
+        LOGFONTA narrow{};
+        if (GetObjectA(hfont, sizeof narrow, &narrow) > 0) {
+            lastStatus_ = call(slots.GdipCreateFontFromLogfontA, hdc, &narrow, &font);
+            return font;
+        }
+    }
+    lastStatus_ = call(slots.GdipCreateFontFromDC, hdc, &font);
+    return font;
+}
+
+GpFont* Gdip::createFontFromName(const wchar_t* name, float emSize, int style, int unit,
+                                 GpFontCollection* collection) {
+    auto sansSerif = [] {
+        GpFontFamily* generic = nullptr;
+        lastStatus_ = call(slots.GdipGetGenericFontFamilySansSerif, &generic);
+        return lastStatus_ == Ok ? generic : nullptr;
+    };
+    GpFontFamily* family = nullptr;
+    lastStatus_ = call(slots.GdipCreateFontFamilyFromName, name, collection, &family);
+    if (lastStatus_ != Ok) family = sansSerif();
+    if (!family) return nullptr;
+    GpFont* font = nullptr;
+    lastStatus_ = call(slots.GdipCreateFont, family, emSize, style, unit, &font);
+    if (lastStatus_ != Ok) {
+        family = sansSerif();
+        if (!family) return nullptr;
+        lastStatus_ = call(slots.GdipCreateFont, family, emSize, style, unit, &font);
+    }
+    return lastStatus_ == Ok ? font : nullptr;
+}
+
+void Gdip::DeleteFont(GpFont* font) {
+    if (slots.GdipDeleteFont) slots.GdipDeleteFont(font);
+}
+
+float Gdip::GetFontSize(GpFont* font) {
+    REAL size = std::numeric_limits<float>::quiet_NaN();
+    recordStatus(call(slots.GdipGetFontSize, font, &size));
+    return size;
+}
+
+int Gdip::GetFontStyle(GpFont* font) {
+    INT style = 0;
+    recordStatus(call(slots.GdipGetFontStyle, font, &style));
+    return style;
+}
+
+GpStatus Gdip::GetFamily(GpFont* font, GpFontFamily** family) {
+    return recordStatus(call(slots.GdipGetFamily, font, family));
+}
+
+void Gdip::DeleteFontFamily(GpFontFamily* family) {
+    if (family && slots.GdipDeleteFontFamily) slots.GdipDeleteFontFamily(family);
+}
+
+// ---- Matrices --------------------------------------------------------------------------
+
+GpMatrix* Gdip::CreateMatrix2(float m11, float m12, float m21, float m22, float dx, float dy) {
+    GpMatrix* matrix = nullptr;
+    lastStatus_ = call(slots.GdipCreateMatrix2, m11, m12, m21, m22, dx, dy, &matrix);
+    return matrix;
+}
+
+void Gdip::DeleteMatrix(GpMatrix* matrix) {
+    if (slots.GdipDeleteMatrix) slots.GdipDeleteMatrix(matrix);
+}
+
+GpStatus Gdip::GetMatrixElements(GpMatrix* matrix, float* elements) {
+    return recordStatus(call(slots.GdipGetMatrixElements, matrix, elements));
+}
+
+GpStatus Gdip::TransformMatrixPoints(GpMatrix* matrix, GpPointF* points, int count) {
+    return recordStatus(call(slots.GdipTransformMatrixPoints, matrix, points, count));
+}
+
+GpStatus Gdip::GetWorldTransform(GpGraphics* graphics, GpMatrix* matrix) {
+    return recordStatus(call(slots.GdipGetWorldTransform, graphics, matrix));
 }
 
 }  // namespace kit::internal::gdip

@@ -25,7 +25,17 @@ using GpStatus = int;
 using GpImage = void;
 using GpBitmap = void;
 using GpGraphics = void;
+using GpBrush = void;
+using GpPen = void;
+using GpFont = void;
+using GpFontFamily = void;
+using GpFontCollection = void;
+using GpMatrix = void;
 using ARGB = uint32_t;
+
+struct GpPointF {
+    float X, Y;
+};
 
 // The layout of GDI+'s BitmapData record.
 struct GpBitmapData {
@@ -72,7 +82,38 @@ public:
     static constexpr int PixelFormat64bppPARGB = 0x1C400E;
 
     static constexpr int PaletteFlagsHasAlpha = 1;
+    static constexpr int UnitWorld = 0;
     static constexpr int UnitPixel = 2;
+
+    // Brush types.
+    static constexpr int BrushTypeSolidColor = 0;
+    static constexpr int BrushTypeHatchFill = 1;
+    static constexpr int BrushTypeTextureFill = 2;
+    static constexpr int BrushTypePathGradient = 3;
+    static constexpr int BrushTypeLinearGradient = 4;
+
+    // Pen dash styles, line joins, caps.
+    static constexpr int DashStyleSolid = 0;
+    static constexpr int DashStyleDash = 1;
+    static constexpr int DashStyleDot = 2;
+    static constexpr int DashStyleDashDot = 3;
+    static constexpr int DashStyleDashDotDot = 4;
+    static constexpr int DashStyleCustom = 5;
+    static constexpr int LineJoinMiter = 0;
+    static constexpr int LineJoinBevel = 1;
+    static constexpr int LineJoinRound = 2;
+    static constexpr int LineCapFlat = 0;
+    static constexpr int LineCapSquare = 1;
+    static constexpr int LineCapRound = 2;
+    static constexpr int DashCapFlat = 0;
+    static constexpr int DashCapRound = 2;
+
+    static constexpr int FontStyleRegular = 0;
+    static constexpr int FontStyleBold = 1;
+    static constexpr int FontStyleItalic = 2;
+
+    static constexpr int MatrixOrderPrepend = 0;
+    static constexpr int MatrixOrderAppend = 1;
 
     // Loads gdiplus.dll and its entry points once, on Windows XP and later.
     // A missing library or symbol is reported on the standard error stream.
@@ -108,6 +149,48 @@ public:
                                        int srcX, int srcY, int srcWidth, int srcHeight,
                                        int srcUnit, void* attributes, void* callback,
                                        void* callbackData);
+
+    // Brushes and pens.
+    static GpBrush* CreateSolidFill(ARGB color);
+    static GpBrush* CloneBrush(GpBrush* brush);
+    // -1 when the type cannot be read.
+    static int GetBrushType(GpBrush* brush);
+    static void DeleteBrush(GpBrush* brush);
+    static GpStatus ScaleTextureTransform(GpBrush* brush, float sx, float sy, int order);
+    static GpPen* CreatePen2(GpBrush* brush, float width);
+    static void DeletePen(GpPen* pen);
+    static GpStatus SetPenBrushFill(GpPen* pen, GpBrush* brush);
+    static GpStatus SetPenWidth(GpPen* pen, float width);
+    static GpStatus SetPenDashArray(GpPen* pen, const float* dashes, int count);
+    static GpStatus SetPenDashStyle(GpPen* pen, int dashStyle);
+    static GpStatus SetPenDashOffset(GpPen* pen, float offset);
+    static GpStatus SetPenMiterLimit(GpPen* pen, float limit);
+    static GpStatus SetPenLineJoin(GpPen* pen, int join);
+    static GpStatus SetPenLineCap197819(GpPen* pen, int startCap, int endCap, int dashCap);
+
+    // Fonts.
+    // The GDI+ font of a GDI font selected in `hdc`: from the font's wide
+    // LOGFONTW (so face names outside the ANSI code page survive), else
+    // from its LOGFONTA, else from the font the context has selected.
+    static GpFont* createFontForDC(HDC hdc, HFONT font);
+    // A font of the named family, or of the generic sans-serif family when
+    // no family has that name; null when neither can be made.
+    static GpFont* createFontFromName(const wchar_t* family, float emSize, int style, int unit,
+                                      GpFontCollection* collection);
+    static void DeleteFont(GpFont* font);
+    static bool isFontAvailable(GpFont* font) { return font != nullptr; }
+    // NaN when the size cannot be read.
+    static float GetFontSize(GpFont* font);
+    static int GetFontStyle(GpFont* font);
+    static GpStatus GetFamily(GpFont* font, GpFontFamily** family);
+    static void DeleteFontFamily(GpFontFamily* family);
+
+    // Matrices and the world transform.
+    static GpMatrix* CreateMatrix2(float m11, float m12, float m21, float m22, float dx, float dy);
+    static void DeleteMatrix(GpMatrix* matrix);
+    static GpStatus GetMatrixElements(GpMatrix* matrix, float* elements);
+    static GpStatus TransformMatrixPoints(GpMatrix* matrix, GpPointF* points, int count);
+    static GpStatus GetWorldTransform(GpGraphics* graphics, GpMatrix* matrix);
 
     // The last status, reset to Ok by reading it.
     static GpStatus takeLastStatus();
