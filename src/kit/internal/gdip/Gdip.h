@@ -31,10 +31,22 @@ using GpFont = void;
 using GpFontFamily = void;
 using GpFontCollection = void;
 using GpMatrix = void;
+using GpPath = void;
+using GpRegion = void;
+using GpStringFormat = void;
+using GpImageAttributes = void;
 using ARGB = uint32_t;
 
 struct GpPointF {
     float X, Y;
+};
+
+struct GpPoint {
+    INT X, Y;
+};
+
+struct GpRectF {
+    float X, Y, Width, Height;
 };
 
 // The layout of GDI+'s BitmapData record.
@@ -191,6 +203,120 @@ public:
     static GpStatus GetMatrixElements(GpMatrix* matrix, float* elements);
     static GpStatus TransformMatrixPoints(GpMatrix* matrix, GpPointF* points, int count);
     static GpStatus GetWorldTransform(GpGraphics* graphics, GpMatrix* matrix);
+
+    // ---- The rest of the flat API the graphics code calls -----------------------------
+    // Each takes the flat function's arguments in order, less its out
+    // argument. See the header comment for how the status travels.
+    static GpImageAttributes* CreateImageAttributes();
+    static void DisposeImageAttributes(GpImageAttributes* attributes);
+    static GpStatus SetImageAttributesWrapMode(GpImageAttributes* attributes, int wrap, ARGB color, BOOL clamp);
+    static GpStatus ResetLineTransform(GpBrush* brush);
+    static GpStatus ScaleLineTransform(GpBrush* brush, float sx, float sy, int order);
+    static GpStatus TranslateLineTransform(GpBrush* brush, float dx, float dy, int order);
+    static GpStatus ResetTextureTransform(GpBrush* brush);
+    static GpStatus TranslateTextureTransform(GpBrush* brush, float dx, float dy, int order);
+    static GpPath* CreatePath(int fillMode);
+    static GpPath* CreatePath2I(const GpPoint* points, const BYTE* types, int count, int fillMode);
+    static void DeletePath(GpPath* path);
+    static GpStatus AddPathArc(GpPath* path, float x, float y, float width, float height, float startAngle, float sweepAngle);
+    static GpStatus AddPathArcI(GpPath* path, int x, int y, int width, int height, float startAngle, float sweepAngle);
+    static GpStatus AddPathBezier(GpPath* path, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
+    static GpStatus AddPathLine(GpPath* path, float x1, float y1, float x2, float y2);
+    static GpStatus AddPathPath(GpPath* path, GpPath* added, BOOL connect);
+    static GpStatus StartPathFigure(GpPath* path);
+    static GpStatus ClosePathFigure(GpPath* path);
+    static GpStatus GetPathWorldBounds(GpPath* path, GpRectF* bounds, GpMatrix* matrix, GpPen* pen);
+    static int GetPointCount(GpPath* path);
+    static GpStatus GetPathTypes(GpPath* path, BYTE* types, int count);
+    static GpStatus GetPathPoints(GpPath* path, GpPointF* points, int count);
+    static GpStatus SetPathFillMode(GpPath* path, int fillMode);
+    static GpStatus DrawArcI(GpGraphics* graphics, GpPen* pen, int x, int y, int width, int height, float startAngle, float sweepAngle);
+    static GpStatus FillPieI(GpGraphics* graphics, GpBrush* brush, int x, int y, int width, int height, float startAngle, float sweepAngle);
+    static GpStatus DrawEllipseI(GpGraphics* graphics, GpPen* pen, int x, int y, int width, int height);
+    static GpStatus DrawRectangleI(GpGraphics* graphics, GpPen* pen, int x, int y, int width, int height);
+    static GpStatus FillEllipseI(GpGraphics* graphics, GpBrush* brush, int x, int y, int width, int height);
+    static GpStatus FillRectangleI(GpGraphics* graphics, GpBrush* brush, int x, int y, int width, int height);
+    static GpStatus DrawLineI(GpGraphics* graphics, GpPen* pen, int x1, int y1, int x2, int y2);
+    static GpStatus DrawLinesI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, int count);
+    static GpStatus DrawPolygonI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, int count);
+    static GpStatus FillPolygonI(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, int count, int fillMode);
+    static GpStatus DrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path);
+    static GpStatus FillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path);
+    static GpStatus GetClip(GpGraphics* graphics, GpRegion* region);
+    static GpStatus SetClipHrgn(GpGraphics* graphics, HRGN hrgn, int combineMode);
+    static GpStatus SetClipPath(GpGraphics* graphics, GpPath* path, int combineMode);
+    static GpStatus ResetClip(GpGraphics* graphics);
+    static HDC GetDC(GpGraphics* graphics);
+    static GpStatus ReleaseDC(GpGraphics* graphics, HDC hdc);
+    static UINT SaveGraphics(GpGraphics* graphics);
+    static GpStatus RestoreGraphics(GpGraphics* graphics, UINT state);
+    static GpStatus SetWorldTransform(GpGraphics* graphics, GpMatrix* matrix);
+    static GpStatus ScaleWorldTransform(GpGraphics* graphics, float sx, float sy, int order);
+    static GpStatus TranslateWorldTransform(GpGraphics* graphics, float dx, float dy, int order);
+    static int GetInterpolationMode(GpGraphics* graphics);
+    static int GetSmoothingMode(GpGraphics* graphics);
+    static int GetTextRenderingHint(GpGraphics* graphics);
+    static GpStatus SetPageUnit(GpGraphics* graphics, int unit);
+    static GpStatus SetPixelOffsetMode(GpGraphics* graphics, int mode);
+    static GpStatus SetSmoothingMode(GpGraphics* graphics, int mode);
+    static GpStatus SetInterpolationMode(GpGraphics* graphics, int mode);
+    static GpStatus SetTextRenderingHint(GpGraphics* graphics, int hint);
+    static GpRegion* CreateRegion();
+    static GpRegion* CreateRegionHrgn(HRGN hrgn);
+    static void DeleteRegion(GpRegion* region);
+    static HRGN GetRegionHRgn(GpRegion* region, GpGraphics* graphics);
+    static BOOL IsInfiniteRegion(GpRegion* region, GpGraphics* graphics);
+    static GpStatus SetMatrixElements(GpMatrix* matrix, float m11, float m12, float m21, float m22, float dx, float dy);
+    static GpStatus InvertMatrix(GpMatrix* matrix);
+    static BOOL IsMatrixIdentity(GpMatrix* matrix);
+    static GpStatus MultiplyMatrix(GpMatrix* matrix, GpMatrix* other, int order);
+    static GpStatus RotateMatrix(GpMatrix* matrix, float angle, int order);
+    static GpStatus ScaleMatrix(GpMatrix* matrix, float sx, float sy, int order);
+    static GpStatus ShearMatrix(GpMatrix* matrix, float sx, float sy, int order);
+    static GpStatus TranslateMatrix(GpMatrix* matrix, float dx, float dy, int order);
+    static GpStringFormat* StringFormatGetGenericTypographic();
+    static void DeleteStringFormat(GpStringFormat* format);
+    static int GetStringFormatFlags(GpStringFormat* format);
+    static GpStatus SetStringFormatFlags(GpStringFormat* format, int flags);
+    static GpStatus SetStringFormatHotkeyPrefix(GpStringFormat* format, int prefix);
+    static GpStatus SetStringFormatTabStops(GpStringFormat* format, float firstTabOffset, int count, const float* tabStops);
+
+    // Records and values that need no call.
+    static GpBitmapData* newBitmapData() { return new GpBitmapData{}; }
+    static void deleteBitmapData(GpBitmapData* data) { delete data; }
+    static ARGB newColor(ARGB argb) { return argb; }
+    static void deleteColor(ARGB) {}
+    static GpFontFamily* newFontFamily() { return nullptr; }
+
+    // The colour matrix is 25 floats, row by row; colour adjustment on.
+    static GpStatus SetImageAttributesColorMatrix(GpImageAttributes* attributes,
+                                                  const float* matrix, int flags, int adjustType);
+    // A linear gradient from `start` to `end`, tiled.
+    static GpBrush* CreateLineBrush(const GpPointF& start, const GpPointF& end, ARGB startColor,
+                                    ARGB endColor);
+    static GpStatus AddPathRectangle(GpPath* path, const GpRectF& rect);
+    // Text laid out from `origin` without a box.
+    static GpStatus AddPathString(GpPath* path, const wchar_t* text, int length,
+                                  GpFontFamily* family, int style, float emSize,
+                                  const GpPointF& origin, GpStringFormat* format);
+    // (NaN, NaN) when the path has no point.
+    static GpStatus GetPathLastPoint(GpPath* path, GpPointF* point);
+    // True only when GDI+ answers exactly TRUE.
+    static bool IsVisiblePathPoint(GpPath* path, float x, float y, GpGraphics* graphics);
+    static bool IsOutlineVisiblePathPoint(GpPath* path, float x, float y, GpPen* pen,
+                                          GpGraphics* graphics);
+    // A null matrix changes nothing and answers Ok.
+    static GpStatus TransformPath(GpPath* path, GpMatrix* matrix);
+    static GpStatus DrawString(GpGraphics* graphics, const wchar_t* text, int length, GpFont* font,
+                               const GpPointF& origin, GpStringFormat* format, GpBrush* brush);
+    static GpStatus MeasureString(GpGraphics* graphics, const wchar_t* text, int length,
+                                  GpFont* font, const GpPointF& origin, GpStringFormat* format,
+                                  GpRectF* bounds);
+    // The status is returned, not kept.
+    static GpStatus Flush(GpGraphics* graphics, int intention);
+    static GpStatus GetVisibleClipBoundsI(GpGraphics* graphics, GpRect* rect);
+    // Null whenever the status is not Ok.
+    static GpStringFormat* CloneStringFormat(GpStringFormat* format);
 
     // The last status, reset to Ok by reading it.
     static GpStatus takeLastStatus();
