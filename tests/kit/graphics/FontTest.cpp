@@ -7,6 +7,7 @@
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/FontMetrics.h"
+#include "kit/graphics/Image.h"
 #include "kit/kithelper/utils.h"
 
 using namespace kit::graphics;
@@ -163,24 +164,26 @@ TEST(Font, CreateDescribeAndDispose) {
     device->dispose();
 }
 
-TEST(Font, LiveResourcesAreReportedWhenTheDeviceGoes) {
+TEST(Device, ReportsTheFontsColoursAndImagesStillAlive) {
     auto device = ScreenDevice::open();
     auto kept = Font::create(device.get(), "Arial", 9, 0);
     auto color = Color::create(device.get(), 1, 2, 3);
+    auto image = Image::withSize(device.get(), 4, 4);
     auto gone = Font::create(device.get(), "Arial", 9, 0);
     gone->dispose();
     auto untracked = Font::createFromHandle(device.get(), static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
     auto data = device->getDeviceData();
-    ASSERT_EQ(data->objects.size(), 2u);
+    ASSERT_EQ(data->objects.size(), 3u);
     EXPECT_EQ(data->objects[0].get(), kept.get());
     EXPECT_EQ(data->objects[1].get(), color.get());
+    EXPECT_EQ(data->objects[2].get(), image.get());
     struct Lines : kit::kithelper::Printer {
         std::vector<std::string> lines;
         void writeLine(std::string_view l) override { lines.emplace_back(l); }
     } out;
     device->printErrors(out);
     ASSERT_FALSE(out.lines.empty());
-    EXPECT_EQ(out.lines[0], "Summary: 1 Color(s), 1 Font(s)");
+    EXPECT_EQ(out.lines[0], "Summary: 1 Color(s), 1 Font(s), 1 Image(s)");
     device->dispose();
 }
 

@@ -323,6 +323,14 @@ TEST_F(GCTest, ADrawableGoneFirstIsNotCalledBack) {
     DeleteDC(hdc);
 }
 
+TEST_F(GCTest, DisposingTheImageDisposesItsContext) {
+    GC* gc = GC::create(image.get()).get();  // only the image and the tracking hold it
+    ASSERT_EQ(image->memGC.get(), gc);
+    image->dispose();
+    EXPECT_EQ(image->memGC.get(), nullptr);
+    for (const auto& r : device->getDeviceData()->objects) EXPECT_NE(r.get(), gc);
+}
+
 class GCAdvancedTest : public GCTest {
 protected:
     void SetUp() override {
