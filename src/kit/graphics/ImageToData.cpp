@@ -108,18 +108,23 @@ Ref<ImageData> Image::iconImageData() {
     std::vector<RGB> colors;
     {
         PaletteSelection palette(memory.get(), depth <= 8 ? d->hPalette : nullptr);
-        // A monochrome icon stacks its AND mask over its pixels: read both
-        // halves at once.
+        // A monochrome icon stacks its AND mask (top half) over its pixels
+        // (bottom half): read both halves at once.
         int rows = monochrome ? 2 * h : h;
         BitmapInfo info(w, rows, depth);
         std::vector<uint8_t> buffer(stride * static_cast<size_t>(rows));
         GetDIBits(memory.get(), read, 0, static_cast<UINT>(rows), buffer.data(), info.get(),
                   DIB_RGB_COLORS);
         colors = toRGBs(info.colors(), info.colorCount());
-        pixels.assign(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(stride * h));
+        auto half = buffer.begin() + static_cast<ptrdiff_t>(stride * h);
         if (monochrome) {
-            mask.assign(buffer.begin() + static_cast<ptrdiff_t>(stride * h), buffer.end());
+            pixels.assign(half, buffer.end());
+            // The AND mask is set where the icon is transparent; image data
+            // masks are set where it is opaque.
+            mask.assign(buffer.begin(), half);
+            for (uint8_t& b : mask) b = static_cast<uint8_t>(~b);
         } else {
+            pixels.assign(buffer.begin(), half);
             // The AND mask of a colour icon, read as one bit per pixel with
             // black at 0 and white at 1, then inverted so that 1 is opaque.
             BitmapInfo maskInfo(w, h, 1);

@@ -264,3 +264,42 @@ TEST_F(ImageTest, HandlesEqualityAndDrawing) {
     blank->internalDisposeGC(hdc, &data);
     blank->dispose();
 }
+
+TEST_F(ImageTest, MonochromeIconsAndBackgrounds) {
+    // A monochrome icon: AND mask over XOR pixels in one bitmap.
+    std::vector<BYTE> andBits(2 * 16, 0x00), xorBits(2 * 16, 0x00);
+    andBits[0] = 0x80;  // pixel (0, 0) transparent
+    xorBits[2] = 0xFF;  // row 1: eight white pixels
+    HICON handle = CreateIcon(GetModuleHandleW(nullptr), 16, 16, 1, 1, andBits.data(), xorBits.data());
+    ASSERT_NE(handle, nullptr);
+    auto icon = Image::createFromHandle(device.get(), Image::ICON, handle);
+    EXPECT_EQ(icon->getBounds(), kit::graphics::Rectangle(0, 0, 16, 16));
+    auto data = icon->getImageData();
+    EXPECT_EQ(data->depth, 1);
+    EXPECT_EQ(data->height, 16);
+    EXPECT_EQ(data->maskPad, 2);
+    ASSERT_EQ(data->maskData.size(), 32u);
+    EXPECT_EQ(data->palette->getRGB(data->getPixel(3, 1)), RGB(255, 255, 255));
+    EXPECT_EQ(data->palette->getRGB(data->getPixel(3, 2)), RGB(0, 0, 0));
+    auto opaque = data->getTransparencyMask();
+    EXPECT_EQ(opaque->getPixel(0, 0), 0);
+    EXPECT_EQ(opaque->getPixel(1, 0), 1);
+    EXPECT_EQ(opaque->getPixel(0, 1), 1);
+    icon->dispose();
+
+    // The background of an indexed bitmap is its transparent entry; setting
+    // it rewrites that entry.
+    auto indexed = patterned(4, 4, 8, indexedPalette(8));
+    indexed->transparentPixel = 7;
+    auto image = Image::fromImageData(device.get(), indexed);
+    EXPECT_EQ(image->getBackground()->getRGB(), indexed->palette->getRGB(7));
+    auto blue = device->getSystemColor(9);
+    image->setBackground(blue.get());
+    EXPECT_EQ(image->getBackground()->getRGB(), RGB(0, 0, 255));
+    EXPECT_EQ(image->getImageData()->palette->getRGB(7), RGB(0, 0, 255));
+    EXPECT_KIT_ERROR(image->setBackground(nullptr), 4);
+    blue->dispose();
+    EXPECT_KIT_ERROR(image->setBackground(blue.get()), 5);
+    image->dispose();
+    EXPECT_KIT_ERROR(image->getBackground(), 44);
+}
