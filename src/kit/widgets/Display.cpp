@@ -360,7 +360,7 @@ void Display::dispose() {
 
 void Display::releaseDevice() {
     sendEvent(KIT::Dispose, make<Event>());
-    for (Shell* shell : getShells()) {
+    for (const Ref<Shell>& shell : getShells()) {
         if (!shell->isDisposed()) shell->dispose();
     }
     while (readAndDispatch()) {
@@ -533,12 +533,13 @@ Widget* Display::findWidgetByControlItem(Widget* widget, intptr_t id) {
     return control ? findWidgetByItem(control->getHandle(), id) : nullptr;
 }
 
-std::vector<Shell*> Display::getShells() {
+std::vector<Ref<Shell>> Display::getShells() {
     checkDevice();
-    std::vector<Shell*> result;
+    std::vector<Ref<Shell>> result;
     for (const auto& control : controlTable_) {
         auto* shell = dynamic_cast<Shell*>(control.get());
-        if (shell && std::find(result.begin(), result.end(), shell) == result.end()) result.push_back(shell);
+        if (shell && std::find(result.begin(), result.end(), Ref<Shell>(shell)) == result.end())
+            result.emplace_back(shell);
     }
     return result;
 }
@@ -804,7 +805,7 @@ void Display::update() {
         PeekMessageW(&m, hwndMessage, MSG_NULL, MSG_NULL, PM_REMOVE | PM_NOYIELD);
     }
     // Paints every shell and all its children now.
-    for (Shell* shell : getShells()) {
+    for (const Ref<Shell>& shell : getShells()) {
         if (!shell->isDisposed())
             RedrawWindow(shell->getHandle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     }
@@ -1140,14 +1141,14 @@ int Display::getLastEventTime() { return static_cast<int>(GetMessageTime()); }
 void Display::setModalShell(Shell* shell) {
     if (std::find(modalShells.begin(), modalShells.end(), shell) != modalShells.end()) return;
     modalShells.push_back(shell);
-    for (Shell* s : getShells()) s->updateModal();
+    for (const Ref<Shell>& s : getShells()) s->updateModal();
 }
 
 void Display::clearModal(Shell* shell) {
     auto it = std::find(modalShells.begin(), modalShells.end(), shell);
     if (it == modalShells.end()) return;
     modalShells.erase(it);
-    for (Shell* s : getShells()) s->updateModal();
+    for (const Ref<Shell>& s : getShells()) s->updateModal();
 }
 
 Shell* Display::getModalShell() { return modalShells.empty() ? nullptr : modalShells.back(); }

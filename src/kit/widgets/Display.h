@@ -107,7 +107,9 @@ public:
     virtual Widget* findWidgetByItem(HWND handle, intptr_t id);
     virtual Widget* findWidgetByControlItem(Widget* widget, intptr_t id);
     // Every live shell, each once, in control-table order.
-    virtual std::vector<Shell*> getShells();
+    // Held, so a shell that only the control table keeps stays valid while
+    // the caller works through the list (disposing one may free another).
+    virtual std::vector<Ref<Shell>> getShells();
     static WNDPROC getWindowProc() { return &windowProcCallback; }
     virtual LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     // The class name in UTF-8; `windowClass` holds the wide form.

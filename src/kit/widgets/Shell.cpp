@@ -204,10 +204,10 @@ void Shell::forceActive() {
 std::vector<Shell*> Shell::getShells() {
     checkWidget();
     std::vector<Shell*> result;
-    for (Shell* shell : display->getShells()) {
+    for (const Ref<Shell>& shell : display->getShells()) {
         Control* c = shell->parent.get();
         while (c && c != this) c = c->parent.get();
-        if (c == this) result.push_back(shell);
+        if (c == this) result.push_back(shell.get());
     }
     return result;
 }

@@ -422,6 +422,20 @@ TEST_F(DisplayFixture, DisposeClosesTheShellsInOrderBeforeTheDisposeRunnables) {
     for (HWND h : handles) EXPECT_FALSE(IsWindow(h));
 }
 
+TEST_F(DisplayFixture, DisposeHoldsEachShellWhileClosingTheOthers) {
+    // Owned shells that nobody but the control table holds: disposing their
+    // owner releases them while the display is still walking its list.
+    std::vector<HWND> handles;
+    {
+        Ref<Shell> owner = Shell::create(display.get());
+        handles.push_back(owner->getHandle());
+        for (int i = 0; i < 3; i++) handles.push_back(Shell::create(owner.get(), KIT::DIALOG_TRIM)->getHandle());
+    }
+    ASSERT_EQ(display->getShells().size(), 4u);
+    display->dispose();
+    for (HWND h : handles) EXPECT_FALSE(IsWindow(h));
+}
+
 TEST_F(DisplayFixture, HiddenListColumnsAreNotAskedForTheirText) {
     Ref<TestControl> c = TestControl::open(display.get());
     NMLVDISPINFOW info{};
