@@ -436,6 +436,26 @@ TEST_F(DisplayFixture, DisposeHoldsEachShellWhileClosingTheOthers) {
     for (HWND h : handles) EXPECT_FALSE(IsWindow(h));
 }
 
+TEST_F(DisplayFixture, DisplaysOnOtherThreadsComeAndGoWithTheirThreads) {
+    for (int round = 0; round < 5; ++round) {
+        bool ranOnItsThread = false;
+        std::thread worker([&] {
+            Ref<Display> own = Display::newDisplay();
+            Ref<Shell> shell = Shell::create(own.get());
+            ranOnItsThread = Display::getCurrent().get() == own.get();
+            own->asyncExec(Runnable::fromDelegate([] {}));
+            while (own->readAndDispatch()) {
+            }
+            own->dispose();
+            EXPECT_TRUE(shell->isDisposed());
+        });
+        worker.join();
+        EXPECT_TRUE(ranOnItsThread);
+    }
+    // This thread's display is untouched by the others.
+    EXPECT_EQ(Display::getCurrent().get(), display.get());
+}
+
 TEST_F(DisplayFixture, HiddenListColumnsAreNotAskedForTheirText) {
     Ref<TestControl> c = TestControl::open(display.get());
     NMLVDISPINFOW info{};
