@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "forms/application/Application.h"
+#include "forms/base/FormsException.h"
+#include "forms/timer/Timer.h"
+
+using namespace forms;
+using application::Application;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr UINT Ping = WM_APP + 1;
+constexpr UINT Throw = WM_APP + 2;
+
+struct TestControl : control::Control {
+    int pings = 0;
+    int invokes = 0;
+    void wndProc(base::Message& m) override {
+        if (m.msg == Ping) ++pings;
+        if (m.msg == Application::invokeMessage()) ++invokes;
+        if (m.msg == Throw) throw base::FormsException("handler failed");
+        Control::wndProc(m);
+    }
+};
+
+struct Window {
+    kit::Ref<TestControl> control = kit::make<TestControl>();
+    HWND hwnd = nullptr;
+    Window() {
+        Application::registerBaseClasses();
+        Application::setCreatingControl(control.get());
+        hwnd = CreateWindowExW(0, L"FORMS_Control", L"test", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+        Application::setCreatingControl(nullptr);
+    }
+    ~Window() { if (hwnd) DestroyWindow(hwnd); }
+};
+
+long long msSince(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// Runs `body` on a thread of its own: the quit state is per thread and stays.
+template <typename F>
+void onOwnThread(F body) {
+    std::thread t(body);
+    t.join();
+}
+
+}  // namespace
+
+TEST(Pump, ShortPumpsDispatchWhatIsQueuedAndReturnAtOnce) {
+    Window w;
+    ASSERT_TRUE(w.hwnd);
+    auto start = Clock::now();
+    for (uint32_t ms = 0; ms <= 3; ++ms) EXPECT_TRUE(Application::pumpEventsFor(ms));
+    PostMessageW(w.hwnd, Ping, 0, 0);
+    PostMessageW(w.hwnd, Ping, 0, 0);
+    EXPECT_TRUE(Application::pumpEventsFor(3));
+    EXPECT_EQ(w.control->pings, 2);
+    EXPECT_LT(msSince(start), 500);
+}
+
+TEST(Pump, TimedPumpDispatchesForAboutTheTimeGiven) {
+    Window w;
+    PostMessageW(w.hwnd, Ping, 0, 0);
+    auto start = Clock::now();
+    EXPECT_TRUE(Application::pumpEventsFor(1000));
+    long long took = msSince(start);
+    EXPECT_EQ(w.control->pings, 1);
+    EXPECT_GE(took, 950);
+    EXPECT_LT(took, 3000);
+}
+
+TEST(Pump, QuitEndsTheWaitAndEveryLaterPump) {
+    onOwnThread([] {
+        Window w;
+        // The quit message arrives while the pump waits.
+        SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            PostQuitMessage(0);
+        });
+        auto start = Clock::now();
+        EXPECT_FALSE(Application::pumpEventsFor(5000));
+        EXPECT_LT(msSince(start), 2500);
+        EXPECT_TRUE(Application::runFlags() & Application::Quit);
+
+        PostMessageW(w.hwnd, Ping, 0, 0);
+        start = Clock::now();
+        EXPECT_FALSE(Application::pumpEventsFor(1000));
+        EXPECT_FALSE(Application::pumpEventsFor(0));
+        EXPECT_LT(msSince(start), 500);
+        EXPECT_EQ(w.control->pings, 0);  // nothing is dispatched after quit
+    });
+}
+
+TEST(Pump, HandlerExceptionReachesTheThreadExceptionEvent) {
+    Window w;
+    struct Catcher {
+        std::string message;
+        int calls = 0;
+        static void on(void* ctx, kit::Object*, event::ThreadExceptionEventArgs& args) {
+            auto* self = static_cast<Catcher*>(ctx);
+            ++self->calls;
+            self->message = args.exception ? args.exception->toString() : "";
+        }
+    } catcher;
+    Application::threadException().add(&catcher, &Catcher::on);
+    PostMessageW(w.hwnd, Throw, 0, 0);
+    PostMessageW(w.hwnd, Ping, 0, 0);
+    EXPECT_TRUE(Application::pumpEventsFor(300));
+    Application::threadException().remove(&catcher, &Catcher::on);
+    EXPECT_EQ(catcher.calls, 1);
+    EXPECT_EQ(catcher.message, "handler failed");
+    EXPECT_EQ(w.control->pings, 1);  // the wait went on after the failure
+}
+
+namespace {
+std::atomic<int> forgedCalls{0};
+void forgedTarget() { ++forgedCalls; }
+
+struct PostedProbe {
+    static inline int calls = 0;
+    static inline uintptr_t sum = 0;
+    static void run(control::Control*, const uintptr_t* words, size_t n) {
+        ++calls;
+        for (size_t i = 0; i < n; ++i) sum += words[i];
+    }
+};
+}  // namespace
+
+TEST(Pump, InvokeMessageRunsOnlyCallsPostedInProcess) {
+    Window w;
+    UINT invoke = Application::invokeMessage();
+    ASSERT_NE(invoke, 0u);
+    // Forged: an address to call (79), a block that was never posted (80), and
+    // records the library no longer uses (78, 81).
+    PostMessageW(w.hwnd, invoke, 79, reinterpret_cast<LPARAM>(&forgedTarget));
+    PostMessageW(w.hwnd, invoke, 80, reinterpret_cast<LPARAM>(&forgedTarget));
+    PostMessageW(w.hwnd, invoke, 78, 12345);
+    PostMessageW(w.hwnd, invoke, 81, 12345);
+    EXPECT_TRUE(Application::pumpEventsFor(3));
+    EXPECT_EQ(forgedCalls.load(), 0);
+    EXPECT_EQ(w.control->invokes, 0);
+
+    ASSERT_TRUE(Application::postCall(w.control.get(), &PostedProbe::run, {1, 2, 39}));
+    EXPECT_TRUE(Application::pumpEventsFor(3));
+    EXPECT_EQ(PostedProbe::calls, 1);
+    EXPECT_EQ(PostedProbe::sum, 42u);
+    EXPECT_EQ(w.control->invokes, 1);  // the control sees the message after the call
+
+    // Other codes of the message take the normal path to the control.
+    SendMessageW(w.hwnd, invoke, 7, 0);
+    EXPECT_EQ(w.control->invokes, 2);
+}
+
+TEST(Pump, WindowWithoutCreatingControlIsRefused) {
+    Application::registerBaseClasses();
+    HWND h = CreateWindowExW(0, L"FORMS_Control", L"orphan", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+    EXPECT_EQ(h, nullptr);
+    Window w;
+    EXPECT_EQ(Application::lookupControl(w.hwnd), w.control.get());
+    HWND gone = w.hwnd;
+    DestroyWindow(w.hwnd);
+    w.hwnd = nullptr;
+    EXPECT_EQ(Application::lookupControl(gone), nullptr);
+    EXPECT_EQ(w.control->handle(), nullptr);
+}
+
+TEST(Pump, MessageFilterConsumesBeforeDispatch) {
+    Window w;
+    struct EatPings : base::IMessageFilter {
+        int seen = 0;
+        bool preFilterMessage(base::Message& m) override {
+            if (m.msg != Ping) return false;
+            ++seen;
+            return true;
+        }
+    } filter;
+    Application::addMessageFilter(&filter);
+    PostMessageW(w.hwnd, Ping, 0, 0);
+    EXPECT_TRUE(Application::pumpEventsFor(3));
+    Application::removeMessageFilter(&filter);
+    EXPECT_EQ(filter.seen, 1);
+    EXPECT_EQ(w.control->pings, 0);
+}
+
+TEST(Timer, StatesIntervalsAndSelfStop) {
+    kit::Ref<timer::Timer> t = kit::make<timer::Timer>();
+    EXPECT_FALSE(t->isEnabled());
+    EXPECT_EQ(t->getInterval(), 100u);
+    EXPECT_THROW(t->setInterval(0), base::FormsException);
+
+    t->setInterval(20);
+    t->start();
+    UINT_PTR id = t->timerId();
+    EXPECT_NE(id, 0u);
+    t->start();
+    EXPECT_EQ(t->timerId(), id);
+
+    struct Counter {
+        int ticks = 0;
+        static void on(void* ctx, timer::Timer* sender, event::EventArgs&) {
+            ++static_cast<Counter*>(ctx)->ticks;
+            sender->stop();  // no further ticks, even if one is already queued
+        }
+    } counter;
+    t->tick.add(&counter, &Counter::on);
+    Application::pumpEventsFor(300);
+    EXPECT_EQ(counter.ticks, 1);
+    EXPECT_FALSE(t->isEnabled());
+    t->stop();  // stopping a stopped timer does nothing
+    EXPECT_FALSE(t->isEnabled());
+}
+
+TEST(Menus, CommandIdsWrapWithoutCollisions) {
+    std::vector<kit::Ref<menu::MenuItem>> items;
+    auto add = [&] {
+        auto item = kit::make<menu::MenuItem>();
+        item->id = Application::addMenuItem(item.get());
+        items.push_back(item);
+        return item->id;
+    };
+    EXPECT_EQ(add(), 201);
+    EXPECT_EQ(add(), 202);
+    EXPECT_EQ(add(), 203);
+    // Remove 201 and the middle item; 203 moves into the gap, lookups still work.
+    Application::removeMenu(items[0].get());
+    EXPECT_EQ(Application::menuItemById(202), items[1].get());
+    EXPECT_EQ(Application::menuItemById(203), items[2].get());
+    EXPECT_EQ(Application::menuItemById(201), nullptr);
+
+    // Climb to the wrap: the ids after it skip 202 and 203, still alive.
+    uint16_t last = 0;
+    std::vector<kit::Ref<menu::MenuItem>> filler;
+    for (int i = 204; i <= 9999; ++i) {
+        auto item = kit::make<menu::MenuItem>();
+        last = item->id = Application::addMenuItem(item.get());
+        filler.push_back(item);
+        if (i % 2) Application::removeMenu(item.get());  // keep the table below its limit
+    }
+    EXPECT_EQ(last, 9999);
+    EXPECT_EQ(add(), 200);
+    EXPECT_EQ(add(), 201);
+    uint16_t next = add();
+    EXPECT_EQ(next, 205);  // 202, 203 and 204 are held by live items
+    Application::destroyMenus();
+    EXPECT_EQ(Application::menuCount(), 0u);
+}
+
+TEST(Menus, KeepAliveCountsReferences) {
+    kit::Ref<kit::Object> o = kit::make<kit::Object>();
+    EXPECT_EQ(Application::release(o.get()), 0);  // unknown: nothing stored
+    EXPECT_EQ(Application::addRef(o.get()), 1);
+    EXPECT_EQ(Application::addRef(o.get()), 2);
+    EXPECT_EQ(o->refCount(), 2u);  // the table holds the object alive
+    EXPECT_EQ(Application::release(o.get()), 1);
+    EXPECT_EQ(Application::release(o.get()), 0);
+    EXPECT_EQ(Application::release(o.get()), 0);
+    EXPECT_EQ(o->refCount(), 1u);
+}
+
+TEST(ErrorForm, ContinueResumesTheWait) {
+    Window w;
+    std::atomic<bool> stop{false};
+    // Presses "&Continue" from another thread once the form is up.
+    std::thread clicker([&] {
+        while (!stop) {
+            HWND form = FindWindowW(L"FORMS_Form", L"Error");
+            if (form) {
+                HWND button = FindWindowExW(form, nullptr, L"Button", L"&Continue");
+                if (button) {
+                    SendMessageW(form, WM_CLOSE, 0, 0);  // ignored: only the buttons close it
+                    PostMessageW(form, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+                    return;
+                }
+            }
+            Sleep(20);
+        }
+    });
+    PostMessageW(w.hwnd, Throw, 0, 0);
+    PostMessageW(w.hwnd, Ping, 0, 0);
+    EXPECT_TRUE(Application::pumpEventsFor(500));
+    stop = true;
+    clicker.join();
+    EXPECT_EQ(w.control->pings, 1);
+    EXPECT_EQ(FindWindowW(L"FORMS_Form", L"Error"), nullptr);
+}
