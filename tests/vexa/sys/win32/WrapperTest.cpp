@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include "vexa/sys/win32/Wrapper.h"
+#include "vexa/text/convert/Utf.h"
+
+using vexa::sys::win32::Wrapper;
+using vexa::text::convert::Utf;
+
+TEST(Wrapper, ExpandEnvironmentStrings) {
+    EXPECT_EQ(Wrapper::expandEnvironmentStrings("no variables here"), "no variables here");
+    ASSERT_TRUE(SetEnvironmentVariableW(L"QL_WRAPPER_TEST", L"caf\u00e9"));
+    EXPECT_EQ(Wrapper::expandEnvironmentStrings("[%QL_WRAPPER_TEST%]"), "[caf\xC3\xA9]");
+    EXPECT_EQ(Wrapper::expandEnvironmentStrings(""), "");
+}
+
+TEST(Wrapper, SpecialFolderIsCreatedWhenMissing) {
+    const std::string appData = Wrapper::getSpecialFolderPath(CSIDL_APPDATA);
+    ASSERT_FALSE(appData.empty());
+    const DWORD attributes = GetFileAttributesW(Utf::toUtf16z(appData).wide());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(Wrapper::getSpecialFolderPath(-1), "");
+}
+
+TEST(Wrapper, ShellExecuteReportsTheShellsResult) {
+    // A file that does not exist: the shell answers an error code (<= 32).
+    const auto rc = reinterpret_cast<INT_PTR>(
+        Wrapper::shellExecute(nullptr, "", "C:\\no\\such\\file.ql-none", "", "", SW_HIDE));
+    EXPECT_LE(rc, 32);
+}
