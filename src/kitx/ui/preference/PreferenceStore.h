@@ -1,0 +1,127 @@
+// Settings in two tables (own values over defaults), persisted as a file of
+// key=value lines.
+//
+// File format (Properties::load / Properties::store):
+//   - bytes pass through unconverted (UTF-8 here); lines end in LF, CR or
+//     CR LF when read, LF when written;
+//   - each line is stripped of white space; empty lines and lines starting
+//     with '#' are skipped;
+//   - key '=' value, split at the first unescaped '='; key and value are
+//     stripped again after unescaping;
+//   - escapes: \t \n \r \\; a backslash before any other character stands for
+//     that character; a backslash ending a line continues the entry on the
+//     next non-empty, non-comment line;
+//   - a line without '=' is reported on standard output and skipped.
+#pragma once
+
+#include <iosfwd>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kitx/core/commands/common/EventManager.h"
+#include "kitx/ui/preference/IPersistentPreferenceStore.h"
+
+namespace kitx::ui::preference {
+
+class PreferenceStore;
+
+class Properties : public Object {
+public:
+    Properties() = default;
+    explicit Properties(Ref<Properties> defaults) : defaults_(std::move(defaults)) {}
+
+    // Stores the value; returns the previous own value.
+    virtual std::optional<std::string> put(const std::string& key, const std::string& value);
+    // Adds the entries read from input (replacing existing keys).
+    virtual void load(std::istream& input);
+    // Writes every own entry; a header, when given, goes first as comments.
+    virtual void store(std::ostream& output, const std::optional<std::string>& header) const;
+    // Own value, else the defaults' value.
+    virtual std::optional<std::string> getProperty(const std::string& key) const;
+    virtual std::optional<std::string> get(const std::string& key) const;
+    virtual std::optional<std::string> setProperty(const std::string& key, const std::string& value);
+    virtual std::optional<std::string> remove(const std::string& key);
+    // Own value or the fallback; the defaults are not consulted.
+    virtual std::string getPropertyOr(const std::string& key, const std::string& fallback) const;
+    // key=value per line, unescaped.
+    virtual void list(std::ostream& printer) const;
+    virtual bool containsKey(const std::string& key) const;
+    virtual std::vector<std::string> keys() const;
+
+    static std::string escapeKey(const std::string& key);
+    static std::string escapeValue(const std::string& value);
+
+private:
+    Ref<Properties> defaults_;
+    std::map<std::string, std::string> table_;
+    mutable std::mutex lock_;
+};
+
+class PreferenceStore : public kitx::core::commands::common::EventManager,
+                        public IPersistentPreferenceStore {
+public:
+    PreferenceStore();  // no file name: load and save fail until one is set
+    explicit PreferenceStore(const std::string& filename);
+
+    using IPreferenceStore::setDefault;
+    using IPreferenceStore::setValue;
+
+    void addPropertyChangeListener(const Ref<kitx::ui::util::IPropertyChangeListener>& l) override;
+    bool contains(const std::string& name) const override;
+    void firePropertyChangeEvent(const std::string& name, Ref<Object> oldValue, Ref<Object> newValue) override;
+    bool getBoolean(const std::string& name) const override;
+    bool getDefaultBoolean(const std::string& name) const override;
+    double getDefaultDouble(const std::string& name) const override;
+    float getDefaultFloat(const std::string& name) const override;
+    int getDefaultInt(const std::string& name) const override;
+    long long getDefaultLong(const std::string& name) const override;
+    std::string getDefaultString(const std::string& name) const override;
+    double getDouble(const std::string& name) const override;
+    float getFloat(const std::string& name) const override;
+    int getInt(const std::string& name) const override;
+    long long getLong(const std::string& name) const override;
+    std::string getString(const std::string& name) const override;
+    bool isDefault(const std::string& name) const override;
+    virtual void list(std::ostream& printer) const;
+    // Reads the file; a missing or unreadable file raises the I/O error.
+    virtual void load();
+    virtual void loadFrom(std::istream& input);
+    bool needsSaving() const override;
+    virtual std::vector<std::string> preferenceNames() const;
+    void putValue(const std::string& name, const std::string& value) override;
+    void removePropertyChangeListener(const Ref<kitx::ui::util::IPropertyChangeListener>& l) override;
+    // Writes a temporary file beside the target and renames it over the old
+    // one, so a failed save leaves the previous file intact.
+    void save() override;
+    virtual void saveTo(std::ostream& output, const std::optional<std::string>& header);
+    void setDefault(const std::string& name, double value) override;
+    void setDefault(const std::string& name, float value) override;
+    void setDefault(const std::string& name, int value) override;
+    void setDefault(const std::string& name, long long value) override;
+    void setDefault(const std::string& name, const std::string& value) override;
+    void setDefault(const std::string& name, bool value) override;
+    virtual void setFilename(const std::string& name);
+    void setToDefault(const std::string& name) override;
+    void setValue(const std::string& name, double value) override;
+    void setValue(const std::string& name, float value) override;
+    void setValue(const std::string& name, int value) override;
+    void setValue(const std::string& name, long long value) override;
+    void setValue(const std::string& name, const std::string& value) override;
+    void setValue(const std::string& name, bool value) override;
+
+    std::string getFilename() const { return filename_; }
+
+private:
+    template <typename T>
+    void setNumber(const std::string& name, T value, T current);
+
+    Ref<Properties> defaultProperties_;
+    Ref<Properties> properties_;
+    bool dirty_ = false;
+    std::string filename_;
+};
+
+}  // namespace kitx::ui::preference

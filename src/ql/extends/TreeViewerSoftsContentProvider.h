@@ -1,0 +1,75 @@
+// The lazy catalog tree: nodes that read their children from the catalog the
+// first time anybody asks for them, and the content provider that hands them
+// to the virtual tree viewer one row at a time.
+//
+// A node does not store its kind: the root has an empty name and is never
+// shown; a node with children is a category, one without a program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kit/kithelper/Object.h"
+
+namespace ql::extends {
+
+using kit::kithelper::Object;
+using kit::kithelper::Ref;
+using kit::kithelper::WeakRef;
+
+class GuiNode : public Object {
+public:
+    GuiNode(std::string name, const GuiNode* parent);
+
+    std::string toString() const override { return name_; }
+
+    virtual Ref<GuiNode> getParent() const { return parent_.lock(); }
+    virtual int getChildCount();
+    // First child of that name, or null.
+    virtual Ref<GuiNode> findChild(const std::string& name);
+    // The non-empty names from the top down, joined by " | ": the root's path
+    // is empty and a top category's is its bare name.
+    virtual std::string getPath() const;
+    // While there are no children yet, asks the catalog for them first; a node
+    // the catalog has nothing for asks again on every call.
+    virtual const std::vector<Ref<GuiNode>>& getChildren();
+
+    const std::string& getName() const { return name_; }
+    // Used by the catalog queries that fill the node.
+    void appendChild(Ref<GuiNode> child) { children_.push_back(std::move(child)); }
+
+private:
+    std::vector<Ref<GuiNode>> children_;
+    WeakRef<GuiNode> parent_;  // the parent owns its children, not the reverse
+    std::string name_;
+};
+
+// What the provider needs of the virtual tree viewer it serves.
+class ILazyTreeViewer {
+public:
+    virtual ~ILazyTreeViewer() = default;
+    virtual void replace(const Ref<Object>& parent, int index, const Ref<Object>& child) = 0;
+    virtual void setChildCount(const Ref<Object>& element, int count) = 0;
+};
+
+class TreeViewerSoftsContentProvider : public Object {
+public:
+    explicit TreeViewerSoftsContentProvider(ILazyTreeViewer* viewer) : viewer_(viewer) {}
+
+    virtual void dispose() {}
+    // A GuiNode input becomes the root; any other input leaves it unchanged.
+    virtual void inputChanged(ILazyTreeViewer* viewer, const Ref<Object>& oldInput, const Ref<Object>& newInput);
+    virtual Ref<Object> getParent(const Ref<Object>& element);
+    // The count the viewer passes in is not used: the node's own count is.
+    virtual void updateChildCount(const Ref<Object>& element, int currentChildCount);
+    // Hands the viewer child `index` of parent, then its child count.
+    virtual void updateElement(const Ref<Object>& parent, int index);
+
+    // The last GuiNode given as input.
+    static Ref<GuiNode>& root();
+
+private:
+    ILazyTreeViewer* viewer_;  // non-owning: the viewer owns its provider
+};
+
+}  // namespace ql::extends

@@ -1,0 +1,228 @@
+#include "ql/subwindow/TreeViewerSofts.h"
+
+#include <utility>
+#include <vector>
+
+#include "ql/config/Config.h"
+#include "ql/convert/Convert.h"
+#include "ql/extends/TreeViewerSoftsContentProvider.h"
+#include "ql/texts/HiddenTexts.h"
+#include "ql/utils.h"
+
+namespace ql::subwindow::TreeViewerSofts {
+
+using config::Config;
+
+namespace {
+
+constexpr const char* kImageSite = "http://www.quillory.example.org";
+constexpr const char* kResellerOrderSite = "https://order.reseller.example.net";
+constexpr const char* kResellerVisitorSite = "http://www.reseller.example.net";
+
+IPageHost*& pageHost() {
+    static IPageHost* host = nullptr;
+    return host;
+}
+
+Ref<Config> configuration() {
+    if (!Config::instance()) Config::instance() = kit::kithelper::make<Config>();
+    return Config::instance();
+}
+
+// Replaces, in one left-to-right pass, each occurrence of a word by its value.
+// At a position the first word of the list that matches wins. Values are not
+// searched again, so a value that contains a word stays as it is.
+std::string fillOnce(const std::string& text, const std::vector<std::pair<std::string, std::string>>& words) {
+    std::string out;
+    out.reserve(text.size() + 1024);
+    size_t i = 0;
+    while (i < text.size()) {
+        bool replaced = false;
+        for (const auto& [word, value] : words) {
+            if (!word.empty() && text.compare(i, word.size(), word) == 0) {
+                out += value;
+                i += word.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out.push_back(text[i++]);
+    }
+    return out;
+}
+
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+void setPageHost(IPageHost* host) { pageHost() = host; }
+
+std::string htmlEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string getField(const Record& record, const std::string& column) {
+    auto it = record.find(column);
+    return it == record.end() ? std::string() : it->second;
+}
+std::string getName(const Record& record) { return getField(record, "name"); }
+std::string getKeyword(const Record& record) { return getField(record, "keyword"); }
+std::string getDescription(const Record& record) { return getField(record, "home"); }
+std::string getScreenUrl(const Record& record) { return getField(record, "screenUrl"); }
+
+bool isResellerRecord(const Record& record) {
+    return getField(record, "affiliate") == "regnow" && !getField(record, "vendorID").empty() &&
+           !getField(record, "productID").empty();
+}
+
+std::string regnowOrderUrl(const std::string& productId) {
+    return std::string(kResellerOrderSite) + "/softsell/nph-softsell.cgi?item=" + productId +
+           "&affiliate=" + configuration()->getAffiliateId();
+}
+
+std::string regnowVisitorUrl(const std::string& vendorId) {
+    return std::string(kResellerVisitorSite) + "/softsell/visitor.cgi?affiliate=" +
+           configuration()->getAffiliateId() + "&action=site&vendor=" + vendorId;
+}
+
+std::string regnowTrialUrl(const std::string& downloadUrl, const std::string& productId) {
+    const std::string affiliate = configuration()->getAffiliateId();
+    if (contains(downloadUrl, "/trialware/"))
+        return downloadUrl + "?item=" + productId + "&affiliate=" + affiliate;
+    if (contains(downloadUrl, "platformID=regnow"))
+        return downloadUrl + "&productID=" + productId + "&affiliateID=" + affiliate;
+    // An address the reseller's forms do not cover: reported, and no download
+    // is offered for this program.
+    utils::error(downloadUrl + " regnowTrialUrl encounter wrong downloadUrl");
+    return {};
+}
+
+std::string getHomeUrl(const Record& record) {
+    return isResellerRecord(record) ? regnowVisitorUrl(getField(record, "vendorID")) : getField(record, "homeUrl");
+}
+
+std::string getBuyUrl(const Record& record) {
+    return isResellerRecord(record) ? regnowOrderUrl(getField(record, "productID")) : getField(record, "buyUrl");
+}
+
+std::string getDownloadUrl(const Record& record) {
+    std::string download = getField(record, "downloadUrl");
+    if (isResellerRecord(record) && !download.empty() && contains(download, "regnow"))
+        return regnowTrialUrl(download, getField(record, "productID"));
+    return download;
+}
+
+RecordCache& softMap() {
+    static RecordCache cache;
+    return cache;
+}
+
+RecordPtr checkSoftMap(extends::GuiNode& node) {
+    try {
+        auto& cache = softMap();
+        auto it = cache.find(node.getName());
+        if (it != cache.end()) return it->second;
+        if (!DB::instance()) return nullptr;
+        return DB::instance()->getSoft(node, cache);
+    } catch (const std::exception& e) {
+        utils::error(node.getName() + " checkSoftMap catch {}" + e.what());
+        return nullptr;
+    }
+}
+
+std::string getReadMoreUrl(const Record& record) {
+    std::string keyword = getKeyword(record);
+    for (char& c : keyword)
+        if (c == ' ') c = '-';
+    return configuration()->getSiteUrl() + keyword + "/";
+}
+
+std::string formatDescription(const std::string& markdown, const std::string& name, const std::string& keyword) {
+    std::string html = convert::Convert::markdownToHtml(markdown, convert::Convert::kNoHeader, true);
+    // The description is HTML by design; only the name and keyword put into
+    // it are escaped.
+    return fillOnce(html, {{"/// -", ""},
+                           {"///-", ""},
+                           {"///", htmlEscape(keyword)},
+                           {";;;", htmlEscape(name)},
+                           {"<h3>", "<h4>"},
+                           {"</h3>", "</h4>"}});
+}
+
+std::string getHtml(extends::GuiNode& node) {
+    std::string page = texts::pageTemplate();
+    try {
+        RecordPtr record = checkSoftMap(node);
+        if (!record) {
+            utils::error("getHtml no record for node: " + node.getName());
+            return {};
+        }
+        const std::string keyword = getKeyword(*record);
+        const std::string name = getName(*record);
+        const std::string description = getDescription(*record);
+        const std::string download = getDownloadUrl(*record);
+        const std::string buy = getBuyUrl(*record);
+        const std::string screen = getScreenUrl(*record);
+        const std::string readMore = getReadMoreUrl(*record);
+        const std::string home = getHomeUrl(*record);
+
+        std::string links;
+        if (!download.empty())
+            links += "<a href=\"" + htmlEscape(download) + "\"><img src=\"" + std::string(kImageSite) +
+                     "/images/download.gif\" alt=\"download " + htmlEscape(name) + "\" hspace=\"5\"></a>";
+        if (!buy.empty())
+            links += "<a href=\"" + htmlEscape(buy) + "\" target=\"_blank\"><img src=\"" + std::string(kImageSite) +
+                     "/images/buynow.gif\" alt=\"buy " + htmlEscape(name) + "\" hspace=\"8\"></a>";
+        if (!links.empty()) links = "<p align=\"left\">" + links + "</p>";
+        const std::string body = formatDescription(description, name, keyword) + links;
+
+        // A button is enabled when its address is longer than 10 characters.
+        if (pageHost()) pageHost()->setDownloadEnabled(download.size() > 10);
+        if (pageHost()) pageHost()->setBuyEnabled(buy.size() > 10);
+
+        if (!home.empty()) {
+            if (!config::isWebAddress(home))
+                utils::error("not a web address, not opened: " + home);
+            else if (pageHost())
+                pageHost()->visitHomeUrl(home);
+        }
+
+        std::vector<std::pair<std::string, std::string>> words;
+        if (!download.empty()) {
+            words.emplace_back("download-url", htmlEscape(download));
+            words.emplace_back("download-content", "Download");
+        } else {
+            words.emplace_back("download-content", "");
+        }
+        if (!buy.empty()) {
+            words.emplace_back("buy-now-url", htmlEscape(buy));
+            words.emplace_back("buy-now-content", "Buy Now!");
+        } else {
+            words.emplace_back("buy-now-content", "");
+        }
+        words.emplace_back("keyword-content", htmlEscape(keyword));
+        words.emplace_back("name-content", htmlEscape(name));
+        if (!screen.empty()) words.emplace_back("screen-url", htmlEscape(screen));
+        words.emplace_back("info-url", htmlEscape(configuration()->getTrackingText()));
+        words.emplace_back("read-more-url", htmlEscape(readMore + configuration()->getTrackingQuery("browser")));
+        words.emplace_back("body-content", body);
+        return fillOnce(page, words);
+    } catch (const std::exception& e) {
+        utils::error(std::string("getHtml catch {}") + e.what() + " node: " + node.getName());
+        return page;
+    }
+}
+
+}  // namespace ql::subwindow::TreeViewerSofts

@@ -1,0 +1,70 @@
+// The program page and the program's addresses.
+//
+// A program's page is built from the page template (a hidden text), the
+// program's record from the catalog and the link rules below. For programs
+// sold through the reseller "regnow", the home, order and download addresses
+// are the reseller's, built from the record's vendor and product identifiers
+// and the catalog's affiliate identifier.
+#pragma once
+
+#include <string>
+
+#include "kit/kithelper/Object.h"
+#include "ql/DB.h"
+
+namespace ql::extends { class GuiNode; }
+
+namespace ql::subwindow::TreeViewerSofts {
+
+using kit::kithelper::Ref;
+
+// What the page builder needs of the main window: the two buttons and the
+// browser pane. Installed by the main window; without one the page is built
+// all the same.
+class IPageHost {
+public:
+    virtual ~IPageHost() = default;
+    virtual void setDownloadEnabled(bool enabled) = 0;
+    virtual void setBuyEnabled(bool enabled) = 0;
+    // Shows the address in the embedded browser and waits about a second,
+    // dispatching messages, before the built page replaces it.
+    virtual void visitHomeUrl(const std::string& url) = 0;
+};
+void setPageHost(IPageHost* host);  // non-owning; null removes it
+
+// A record's column, empty when absent.
+std::string getField(const Record& record, const std::string& column);
+std::string getName(const Record& record);
+std::string getKeyword(const Record& record);
+std::string getDescription(const Record& record);  // Markdown
+std::string getScreenUrl(const Record& record);
+
+// Affiliate exactly "regnow" and non-empty vendor and product identifiers.
+bool isResellerRecord(const Record& record);
+std::string getHomeUrl(const Record& record);
+std::string getBuyUrl(const Record& record);
+// A reseller download address of neither known form is logged and gives the
+// empty text, which leaves the Download button disabled.
+std::string getDownloadUrl(const Record& record);
+std::string regnowOrderUrl(const std::string& productId);
+std::string regnowVisitorUrl(const std::string& vendorId);
+std::string regnowTrialUrl(const std::string& downloadUrl, const std::string& productId);
+
+// The record cache: program name to record, never cleared.
+RecordCache& softMap();
+// The cached record of a program node, else the catalog's (then cached);
+// null when it cannot be read (the failure is logged).
+RecordPtr checkSoftMap(extends::GuiNode& node);
+
+// Site address + keyword with blanks made "-" + "/".
+std::string getReadMoreUrl(const Record& record);
+// Markdown to HTML, then "/// -" and "///-" removed, "///" made the keyword,
+// ";;;" the name and level-3 headings level 4.
+std::string formatDescription(const std::string& markdown, const std::string& name, const std::string& keyword);
+// The page of a program node; the empty text when its record cannot be read.
+std::string getHtml(extends::GuiNode& node);
+
+// Text made safe to put into HTML, inside elements and quoted attributes.
+std::string htmlEscape(const std::string& text);
+
+}  // namespace ql::subwindow::TreeViewerSofts

@@ -1,0 +1,60 @@
+#include "vexa/database/sqlite/Base.h"
+
+#include <cstring>
+
+namespace vexa::database::sqlite {
+
+int32_t kindOfStorageClass(int32_t storageClass) {
+    switch (storageClass) {
+    case SQLiteInternalType::INTEGER: return SQLiteDataType::LONG;
+    case SQLiteInternalType::FLOAT: return SQLiteDataType::DOUBLE;
+    case SQLiteInternalType::TEXT: return SQLiteDataType::TEXT;
+    case SQLiteInternalType::BLOB: return SQLiteDataType::BLOB;
+    case SQLiteInternalType::SQL_NULL: return SQLiteDataType::SQL_NULL;
+    default: throw SQLiteWrapperException("Bad Internal Type");
+    }
+}
+
+std::string_view fromCString(const char* text) noexcept {
+    return text ? std::string_view(text) : std::string_view();
+}
+
+std::u16string_view fromCString16(const char16_t* text) noexcept {
+    return text ? std::u16string_view(text) : std::u16string_view();
+}
+
+SQLiteData SQLiteData::copyText(std::string_view v) {
+    auto bytes = std::make_shared<const std::string>(v);
+    SQLiteData d = array(SQLiteDataType::TEXT, bytes->data(), bytes->size());
+    d.storage_ = std::move(bytes);
+    return d;
+}
+
+SQLiteData SQLiteData::copyText16(std::u16string_view v) {
+    auto units = std::make_shared<const std::u16string>(v);
+    SQLiteData d = array(SQLiteDataType::TEXT16, units->data(), units->size());
+    d.storage_ = std::move(units);
+    return d;
+}
+
+SQLiteData SQLiteData::copyBlob(std::span<const uint8_t> v) {
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(v.begin(), v.end());
+    SQLiteData d = array(SQLiteDataType::BLOB, bytes->data(), bytes->size());
+    d.storage_ = std::move(bytes);
+    return d;
+}
+
+void RegDeclTypeMapper::registerType(std::string_view declType, int32_t kind) {
+    kinds_.insert_or_assign(std::string(declType), kind);
+}
+
+void RegDeclTypeMapper::unregister(std::string_view declType) {
+    if (auto it = kinds_.find(declType); it != kinds_.end()) kinds_.erase(it);
+}
+
+int32_t RegDeclTypeMapper::lookup(std::string_view declType) {
+    auto it = kinds_.find(declType);
+    return it == kinds_.end() ? SQLiteDataType::BY_STORAGE_CLASS : it->second;
+}
+
+}  // namespace vexa::database::sqlite

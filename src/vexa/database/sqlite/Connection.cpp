@@ -1,0 +1,360 @@
+#include "vexa/database/sqlite/Base.h"
+#include "vexa/database/sqlite/Trampolines.h"
+#include "vexa/database/sqlite/_ureg.h"
+
+namespace vexa::database::sqlite {
+
+namespace {
+
+// A registration with encoding ANY is known to SQLite under each of the three
+// concrete encodings, and UTF-16 in native order under little-endian (the
+// only order of the machines this runs on); the maps mirror that, so the
+// object stays referenced for as long as SQLite may call it under any of them.
+std::vector<int32_t> functionMapEncodings(int32_t encoding) {
+    if (encoding == SQLiteEncoding::ANY)
+        return {SQLiteEncoding::UTF8, SQLiteEncoding::UTF16LE, SQLiteEncoding::UTF16BE};
+    if (encoding == SQLiteEncoding::UTF16) return {SQLiteEncoding::UTF16LE};
+    return {encoding};
+}
+
+int32_t collationMapEncoding(int32_t encoding) {
+    return encoding == SQLiteEncoding::UTF16 ? SQLiteEncoding::UTF16LE : encoding;
+}
+
+// Removes every entry of the key; answers whether all of them were there.
+template <typename Map>
+bool eraseFunctionEntries(Map& map, std::string_view name, int32_t argCount, int32_t encoding) {
+    bool all = true;
+    for (int32_t e : functionMapEncodings(encoding)) {
+        if (map.erase({std::string(name), argCount, e}) == 0) all = false;
+    }
+    return all;
+}
+
+}  // namespace
+
+Connection::Connection() = default;
+
+Connection::~Connection() {
+    if (!isOpen()) return;
+    try {
+        close();
+    } catch (...) {
+        // A destructor cannot report; statements hold the connection, so
+        // only statements made behind the wrapper's back can cause this.
+    }
+}
+
+void Connection::open(std::string_view path) {
+    if (closed_) throw SQLiteWrapperException("Connection Has Already Closed");
+    if (handle_) throw SQLiteWrapperException("Connection Has Already Opened");
+    fileName_ = std::string(path);
+    const int rc = sqlite3_open(fileName_.c_str(), &handle_);
+    // SQLite hands back a handle even when it fails; it stays, so isOpen
+    // holds and close releases it.
+    if (rc != SQLITE_OK) throw SQLiteVMException("Can't Open Connection", rc);
+}
+
+void Connection::close() {
+    if (!handle_) return;
+    const int rc = sqlite3_close(handle_);
+    if (rc != SQLITE_OK)
+        throw SQLiteVMException(
+            "Connection Is Still Available, Close All Cursors And Statements Created By It And Try Again", rc);
+    handle_ = nullptr;
+    closed_ = true;
+}
+
+void Connection::checkAvailable() const {
+    if (!handle_) throw SQLiteWrapperException("Connection Not Available");
+}
+
+void Connection::interrupt() {
+    checkAvailable();
+    sqlite3_interrupt(handle_);
+}
+
+void Connection::setBusyTimeout(int32_t milliseconds) {
+    checkAvailable();
+    sqlite3_busy_timeout(handle_, milliseconds);
+}
+
+// ---- User functions, aggregates, collations --------------------------------
+
+void Connection::createFunction(const Ref<IUserFunction>& function) {
+    checkAvailable();
+    if (!function) throw SQLiteWrapperException("User Function NULL");
+    const std::string name(function->getName());
+    const int32_t count = function->getArgumentCount();
+    const int32_t encoding = function->getEncoding();
+    const int rc = sqlite3_create_function(handle_, name.c_str(), count, encoding, function.get(),
+                                           trampoline::function, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
+    for (int32_t e : functionMapEncodings(encoding)) functions_.insert_or_assign({name, count, e}, function);
+}
+
+void Connection::createFunctionFromDelegate(UserFunctionDelegate fn, std::string_view name, int32_t argCount,
+                                            int32_t encoding) {
+    createFunction(kit::make<UserFunctionProxy>(std::move(fn), name, argCount, encoding));
+}
+
+void Connection::createFunctionFromPointer(UserFunctionPointer fn, std::string_view name, int32_t argCount,
+                                           int32_t encoding) {
+    createFunction(kit::make<UserFunctionProxy>(fn, name, argCount, encoding));
+}
+
+void Connection::removeFunction(const Ref<IUserFunction>& function) {
+    checkAvailable();
+    if (!function) throw SQLiteWrapperException("User Function NULL");
+    removeFunctionByName(function->getName(), function->getArgumentCount(), function->getEncoding());
+}
+
+void Connection::removeFunctionByName(std::string_view name, int32_t argCount, int32_t encoding) {
+    checkAvailable();
+    const std::string zname(name);
+    const int rc = sqlite3_create_function(handle_, zname.c_str(), argCount, encoding, nullptr, nullptr,
+                                           nullptr, nullptr);
+    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
+    if (!eraseFunctionEntries(functions_, name, argCount, encoding))
+        throw SQLiteWrapperException("User Function Not Exist");
+}
+
+void Connection::createAggregate(const Ref<IUserAggregate>& aggregate) {
+    checkAvailable();
+    if (!aggregate) throw SQLiteWrapperException("User Aggregate NULL");
+    const std::string name(aggregate->getName());
+    const int32_t count = aggregate->getArgumentCount();
+    const int32_t encoding = aggregate->getEncoding();
+    const int rc = sqlite3_create_function(handle_, name.c_str(), count, encoding, aggregate.get(), nullptr,
+                                           trampoline::step, trampoline::final);
+    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
+    for (int32_t e : functionMapEncodings(encoding)) aggregates_.insert_or_assign({name, count, e}, aggregate);
+}
+
+void Connection::createAggregateFromDelegate(AggregateStepDelegate step, AggregateFinalDelegate final,
+                                             std::string_view name, int32_t argCount, int32_t encoding) {
+    createAggregate(kit::make<UserAggregateProxy>(std::move(step), std::move(final), name, argCount, encoding));
+}
+
+void Connection::createAggregateFromPointer(AggregateStepPointer step, AggregateFinalPointer final,
+                                            std::string_view name, int32_t argCount, int32_t encoding) {
+    createAggregate(kit::make<UserAggregateProxy>(step, final, name, argCount, encoding));
+}
+
+void Connection::removeAggregate(const Ref<IUserAggregate>& aggregate) {
+    checkAvailable();
+    if (!aggregate) throw SQLiteWrapperException("User Aggregate NULL");
+    removeAggregateByName(aggregate->getName(), aggregate->getArgumentCount(), aggregate->getEncoding());
+}
+
+void Connection::removeAggregateByName(std::string_view name, int32_t argCount, int32_t encoding) {
+    checkAvailable();
+    const std::string zname(name);
+    const int rc = sqlite3_create_function(handle_, zname.c_str(), argCount, encoding, nullptr, nullptr,
+                                           nullptr, nullptr);
+    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
+    if (!eraseFunctionEntries(aggregates_, name, argCount, encoding))
+        throw SQLiteWrapperException("User Aggregate Not Exist");
+}
+
+void Connection::createCollation(const Ref<IUserCollation>& collation) {
+    checkAvailable();
+    if (!collation) throw SQLiteWrapperException("User Collation NULL");
+    const std::string name(collation->getName());
+    const int32_t encoding = collation->getEncoding();
+    const int rc = sqlite3_create_collation(handle_, name.c_str(), encoding, collation.get(),
+                                            trampoline::collation);
+    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
+    collations_.insert_or_assign({name, collationMapEncoding(encoding)}, collation);
+}
+
+void Connection::createCollationFromDelegate(CollationDelegate fn, std::string_view name, int32_t encoding) {
+    createCollation(kit::make<UserCollationProxy>(std::move(fn), name, encoding));
+}
+
+void Connection::createCollationFromPointer(CollationPointer fn, std::string_view name, int32_t encoding) {
+    createCollation(kit::make<UserCollationProxy>(fn, name, encoding));
+}
+
+void Connection::removeCollation(const Ref<IUserCollation>& collation) {
+    checkAvailable();
+    if (!collation) throw SQLiteWrapperException("User Collation NULL");
+    removeCollationByName(collation->getName(), collation->getEncoding());
+}
+
+void Connection::removeCollationByName(std::string_view name, int32_t encoding) {
+    checkAvailable();
+    const std::string zname(name);
+    const int rc = sqlite3_create_collation(handle_, zname.c_str(), encoding, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
+    if (collations_.erase({zname, collationMapEncoding(encoding)}) == 0)
+        throw SQLiteWrapperException("User Collation Not Exist");
+}
+
+// ---- Hooks -------------------------------------------------------------------
+//
+// The native callbacks get this connection as their argument and read the
+// delegate from it at call time, so replacing a delegate takes effect at once.
+
+ProgressHandler Connection::setProgressHandler(ProgressHandler handler) {
+    progressHandler_ = std::move(handler);
+    checkAvailable();
+    if (progressHandler_)
+        sqlite3_progress_handler(handle_, progressSteps_, trampoline::progress, this);
+    else
+        sqlite3_progress_handler(handle_, progressSteps_, nullptr, nullptr);
+    return progressHandler_;
+}
+
+CommitHook Connection::setCommitHook(CommitHook hook) {
+    commitHook_ = std::move(hook);
+    checkAvailable();
+    if (commitHook_)
+        sqlite3_commit_hook(handle_, trampoline::commit, this);
+    else
+        sqlite3_commit_hook(handle_, nullptr, nullptr);
+    return commitHook_;
+}
+
+RollbackHook Connection::setRollbackHook(RollbackHook hook) {
+    rollbackHook_ = std::move(hook);
+    checkAvailable();
+    if (rollbackHook_)
+        sqlite3_rollback_hook(handle_, trampoline::rollback, this);
+    else
+        sqlite3_rollback_hook(handle_, nullptr, nullptr);
+    return rollbackHook_;
+}
+
+UpdateHook Connection::setUpdateHook(UpdateHook hook) {
+    updateHook_ = std::move(hook);
+    checkAvailable();
+    if (updateHook_)
+        sqlite3_update_hook(handle_, trampoline::update, this);
+    else
+        sqlite3_update_hook(handle_, nullptr, nullptr);
+    return updateHook_;
+}
+
+BusyHandler Connection::setBusyHandler(BusyHandler handler) {
+    busyHandler_ = std::move(handler);
+    checkAvailable();
+    if (busyHandler_)
+        sqlite3_busy_handler(handle_, trampoline::busy, this);
+    else
+        sqlite3_busy_handler(handle_, nullptr, nullptr);
+    return busyHandler_;
+}
+
+TraceHandler Connection::setTraceHandler(TraceHandler handler) {
+    traceHandler_ = std::move(handler);
+    checkAvailable();
+    if (traceHandler_)
+        sqlite3_trace(handle_, trampoline::trace, this);
+    else
+        sqlite3_trace(handle_, nullptr, nullptr);
+    return traceHandler_;
+}
+
+CollationNeededHandler Connection::setCollationNeededHandler(CollationNeededHandler handler) {
+    collationNeededHandler_ = std::move(handler);
+    checkAvailable();
+    if (collationNeededHandler_)
+        sqlite3_collation_needed(handle_, this, trampoline::collationNeeded);
+    else
+        sqlite3_collation_needed(handle_, nullptr, nullptr);
+    return collationNeededHandler_;
+}
+
+Ref<IAuthorizer> Connection::setAuthorizer(Ref<IAuthorizer> authorizer) {
+    authorizer_ = std::move(authorizer);
+    checkAvailable();
+    if (authorizer_)
+        sqlite3_set_authorizer(handle_, trampoline::authorizer, this);
+    else
+        sqlite3_set_authorizer(handle_, nullptr, nullptr);
+    return authorizer_;
+}
+
+// ---- Transactions and state ------------------------------------------------------
+
+bool Connection::isAutoCommit() {
+    checkAvailable();
+    return sqlite3_get_autocommit(handle_) != 0;
+}
+
+void Connection::execSimple(const char* sql) {
+    checkAvailable();
+    const int rc = sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
+}
+
+void Connection::begin() { execSimple("begin;"); }
+void Connection::commit() { execSimple("commit;"); }
+void Connection::rollback() { execSimple("rollback;"); }
+
+int32_t Connection::getChanges() {
+    checkAvailable();
+    return sqlite3_changes(handle_);
+}
+
+int32_t Connection::getTotalChanges() {
+    checkAvailable();
+    return sqlite3_total_changes(handle_);
+}
+
+int64_t Connection::getLastInsertRowId() {
+    checkAvailable();
+    return sqlite3_last_insert_rowid(handle_);
+}
+
+Ref<Cursor> Connection::createCursor() {
+    checkAvailable();
+    return kit::make<Cursor>(Ref<Connection>(this));
+}
+
+Ref<Statement> Connection::createStatement() {
+    checkAvailable();
+    return kit::make<Statement>(Ref<Connection>(this));
+}
+
+Ref<Statement> Connection::prepareStatement(std::string_view sql) {
+    checkAvailable();
+    auto statement = kit::make<Statement>(Ref<Connection>(this));
+    statement->prepare(sql);
+    return statement;
+}
+
+Ref<Script> Connection::createScript() {
+    checkAvailable();
+    return kit::make<Script>(Ref<Connection>(this));
+}
+
+Ref<Script> Connection::createScriptFor(std::string_view sql) {
+    auto script = createScript();
+    script->setSql(sql);
+    return script;
+}
+
+int32_t Connection::getErrorCode() {
+    checkAvailable();
+    return sqlite3_errcode(handle_);
+}
+
+std::string_view Connection::getErrorMessage() {
+    checkAvailable();
+    return fromCString(sqlite3_errmsg(handle_));
+}
+
+std::u16string_view Connection::getErrorMessage16() {
+    checkAvailable();
+    return fromCString16(static_cast<const char16_t*>(sqlite3_errmsg16(handle_)));
+}
+
+void Connection::setExtendedResultCodes(bool on) {
+    // SQLite dereferences the handle unchecked: without one, this would crash.
+    checkAvailable();
+    sqlite3_extended_result_codes(handle_, on ? 1 : 0);
+}
+
+}  // namespace vexa::database::sqlite

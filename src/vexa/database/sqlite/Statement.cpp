@@ -1,0 +1,355 @@
+#include <climits>
+
+#include "vexa/database/sqlite/Base.h"
+
+namespace vexa::database::sqlite {
+
+namespace {
+
+// SQLite takes lengths as int; a longer text cannot be handed over whole.
+int byteLength(size_t n) {
+    if (n > static_cast<size_t>(INT_MAX)) throw SQLiteVMException(SQLITE_TOOBIG);
+    return static_cast<int>(n);
+}
+
+}  // namespace
+
+Statement::~Statement() {
+    if (handle_) finalize();
+}
+
+void Statement::checkAvailable() const {
+    if (!handle_) throw SQLiteWrapperException("Statement Not Available");
+}
+
+void Statement::checkConnection() const {
+    if (!connection_->isOpen()) throw SQLiteWrapperException("Connection Not Available");
+}
+
+void Statement::checkBind(int rc) const {
+    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
+}
+
+// ---- Preparing -------------------------------------------------------------
+
+int32_t Statement::prepareWithTail(std::string_view sql, std::string_view& rest) {
+    checkConnection();
+    if (handle_) finalize();
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(connection_->getHandle(), sql.data(), byteLength(sql.size()), &handle_,
+                                      &tail);
+    // SQLite leaves the tail unset when it fails before parsing anything.
+    const size_t consumed = tail ? static_cast<size_t>(tail - sql.data()) : sql.size();
+    sql_.assign(sql.substr(0, consumed));
+    rest = sql.substr(consumed);
+    return rc;
+}
+
+int32_t Statement::prepare(std::string_view sql) {
+    std::string_view rest;
+    return prepareWithTail(sql, rest);
+}
+
+void Statement::prepareOrThrow(std::string_view sql) {
+    const int rc = prepare(sql);
+    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
+}
+
+void Statement::prepareWithTailOrThrow(std::string_view sql, std::string_view& rest) {
+    const int rc = prepareWithTail(sql, rest);
+    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
+}
+
+// ---- Binding ---------------------------------------------------------------------
+
+void Statement::bindAll(const std::vector<SQLiteData>& values) {
+    for (size_t k = 0; k < values.size(); ++k) bindValue(static_cast<int32_t>(k), values[k]);
+}
+
+void Statement::bindNamed(const std::map<std::string, SQLiteData>& values) {
+    for (const auto& [name, value] : values) bindValue(getParameterIndex(name), value);
+}
+
+void Statement::bindArgList(const std::vector<BindArg>& args) {
+    for (size_t k = 0; k < args.size(); ++k) {
+        const auto index = static_cast<int32_t>(k);
+        std::visit(
+            [&](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, int32_t>) bindInt(index, v);
+                else if constexpr (std::is_same_v<V, int64_t>) bindLong(index, v);
+                else if constexpr (std::is_same_v<V, double>) bindDouble(index, v);
+                else if constexpr (std::is_same_v<V, std::string_view>) bindText(index, v);
+                else if constexpr (std::is_same_v<V, std::u16string_view>) bindText16(index, v);
+                else if constexpr (std::is_same_v<V, std::span<const uint8_t>>) bindBlob(index, v);
+                else if constexpr (std::is_same_v<V, SQLiteData>) bindValue(index, v);
+                else throw SQLiteWrapperException("Invalid Parameter Type");
+            },
+            args[k].value);
+    }
+}
+
+void Statement::bindValue(int32_t index, const SQLiteData& value) {
+    checkAvailable();
+    SQLiteData v = value;
+    if (v.kind > SQLiteDataType::INVALID) {
+        if (auto adapter = connection_->getUserDataAdapter()) v = adapter->toBase(v);
+    }
+    const int n = index + 1;
+    int rc;
+    switch (v.kind) {
+    case SQLiteDataType::INT: rc = sqlite3_bind_int(handle_, n, v.intValue()); break;
+    case SQLiteDataType::LONG: rc = sqlite3_bind_int64(handle_, n, v.longValue()); break;
+    case SQLiteDataType::DOUBLE: rc = sqlite3_bind_double(handle_, n, v.doubleValue()); break;
+    case SQLiteDataType::TEXT:
+        rc = sqlite3_bind_text(handle_, n, v.text().data(), byteLength(v.length()), SQLITE_TRANSIENT);
+        break;
+    case SQLiteDataType::TEXT16:
+        rc = sqlite3_bind_text16(handle_, n, v.text16().data(), byteLength(v.length() * 2), SQLITE_TRANSIENT);
+        break;
+    case SQLiteDataType::BLOB:
+        rc = sqlite3_bind_blob(handle_, n, v.blob().data(), byteLength(v.length()), SQLITE_TRANSIENT);
+        break;
+    case SQLiteDataType::SQL_NULL: rc = sqlite3_bind_null(handle_, n); break;
+    default: throw SQLiteWrapperException("Invalid Parameter (SQLiteData)Type");
+    }
+    checkBind(rc);
+}
+
+void Statement::bindInt(int32_t index, int32_t value) {
+    checkAvailable();
+    checkBind(sqlite3_bind_int(handle_, index + 1, value));
+}
+
+void Statement::bindLong(int32_t index, int64_t value) {
+    checkAvailable();
+    checkBind(sqlite3_bind_int64(handle_, index + 1, value));
+}
+
+void Statement::bindDouble(int32_t index, double value) {
+    checkAvailable();
+    checkBind(sqlite3_bind_double(handle_, index + 1, value));
+}
+
+void Statement::bindText(int32_t index, std::string_view value) {
+    checkAvailable();
+    checkBind(sqlite3_bind_text(handle_, index + 1, value.data(), byteLength(value.size()), SQLITE_TRANSIENT));
+}
+
+void Statement::bindText16(int32_t index, std::u16string_view value) {
+    checkAvailable();
+    checkBind(sqlite3_bind_text16(handle_, index + 1, value.data(), byteLength(value.size() * 2),
+                                  SQLITE_TRANSIENT));
+}
+
+void Statement::bindBlob(int32_t index, std::span<const uint8_t> value) {
+    checkAvailable();
+    checkBind(sqlite3_bind_blob(handle_, index + 1, value.data(), byteLength(value.size()), SQLITE_TRANSIENT));
+}
+
+void Statement::bindTextStatic(int32_t index, std::string_view value) {
+    checkAvailable();
+    checkBind(sqlite3_bind_text(handle_, index + 1, value.data(), byteLength(value.size()), SQLITE_STATIC));
+}
+
+void Statement::bindText16Static(int32_t index, std::u16string_view value) {
+    checkAvailable();
+    checkBind(sqlite3_bind_text16(handle_, index + 1, value.data(), byteLength(value.size() * 2),
+                                  SQLITE_STATIC));
+}
+
+void Statement::bindBlobStatic(int32_t index, std::span<const uint8_t> value) {
+    checkAvailable();
+    checkBind(sqlite3_bind_blob(handle_, index + 1, value.data(), byteLength(value.size()), SQLITE_STATIC));
+}
+
+void Statement::bindNull(int32_t index) {
+    checkAvailable();
+    checkBind(sqlite3_bind_null(handle_, index + 1));
+}
+
+int32_t Statement::getParameterCount() {
+    checkAvailable();
+    return sqlite3_bind_parameter_count(handle_);
+}
+
+int32_t Statement::getParameterIndex(std::string_view name) {
+    checkAvailable();
+    return sqlite3_bind_parameter_index(handle_, std::string(name).c_str()) - 1;
+}
+
+std::string Statement::getParameterName(int32_t index) {
+    checkAvailable();
+    return std::string(fromCString(sqlite3_bind_parameter_name(handle_, index + 1)));
+}
+
+void Statement::clearBindings() {
+    checkAvailable();
+    const int count = sqlite3_bind_parameter_count(handle_);
+    for (int n = 1; n <= count; ++n) sqlite3_bind_null(handle_, n);
+}
+
+int32_t Statement::transferBindings(Statement& other) {
+    checkAvailable();
+    other.checkAvailable();
+    return sqlite3_transfer_bindings(handle_, other.handle_);
+}
+
+// ---- Running ---------------------------------------------------------------------
+
+int32_t Statement::step() {
+    checkAvailable();
+    return sqlite3_step(handle_);
+}
+
+int32_t Statement::reset() {
+    checkAvailable();
+    return sqlite3_reset(handle_);
+}
+
+int32_t Statement::finalize() {
+    if (!handle_) return SQLITE_OK;
+    const int rc = sqlite3_finalize(handle_);
+    handle_ = nullptr;
+    return rc;
+}
+
+void Statement::finalizeOrThrow() {
+    if (!handle_) return;
+    const int rc = finalize();
+    if (rc != SQLITE_OK) throw SQLiteVMException(rc);
+}
+
+bool Statement::isExpired() {
+    return !handle_ || sqlite3_expired(handle_) != 0;
+}
+
+bool Statement::hasColumns() {
+    return handle_ && sqlite3_column_count(handle_) > 0;
+}
+
+int32_t Statement::getColumnCount() {
+    checkAvailable();
+    return sqlite3_column_count(handle_);
+}
+
+int32_t Statement::getDataCount() {
+    checkAvailable();
+    return sqlite3_data_count(handle_);
+}
+
+void Statement::checkRowColumn(int32_t index) {
+    if (index < 0 || getDataCount() < index + 1)
+        throw SQLiteWrapperException("Not A Row Or Column Index Out Of Range");
+}
+
+void Statement::checkResultColumn(int32_t index) {
+    if (index < 0 || getColumnCount() < index + 1)
+        throw SQLiteWrapperException("Not <Select> Or Column Index Out Of Range");
+}
+
+// ---- Reading -------------------------------------------------------------------------
+//
+// SQLite's rule for texts and blobs: ask for the pointer first, then for the
+// size, so the size is that of the form the pointer points to.
+
+int32_t Statement::getInt(int32_t index) {
+    checkRowColumn(index);
+    return sqlite3_column_int(handle_, index);
+}
+
+int64_t Statement::getLong(int32_t index) {
+    checkRowColumn(index);
+    return sqlite3_column_int64(handle_, index);
+}
+
+double Statement::getDouble(int32_t index) {
+    checkRowColumn(index);
+    return sqlite3_column_double(handle_, index);
+}
+
+std::string_view Statement::peekText(int32_t index) {
+    checkRowColumn(index);
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(handle_, index));
+    const int n = sqlite3_column_bytes(handle_, index);
+    return p ? std::string_view(p, static_cast<size_t>(n)) : std::string_view();
+}
+
+std::u16string_view Statement::peekText16(int32_t index) {
+    checkRowColumn(index);
+    const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(handle_, index));
+    const int n = sqlite3_column_bytes16(handle_, index);
+    return p ? std::u16string_view(p, static_cast<size_t>(n) / 2) : std::u16string_view();
+}
+
+std::span<const uint8_t> Statement::peekBlob(int32_t index) {
+    checkRowColumn(index);
+    const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(handle_, index));
+    const int n = sqlite3_column_bytes(handle_, index);
+    return p ? std::span<const uint8_t>(p, static_cast<size_t>(n)) : std::span<const uint8_t>();
+}
+
+std::string Statement::getText(int32_t index) { return std::string(peekText(index)); }
+
+std::u16string Statement::getText16(int32_t index) { return std::u16string(peekText16(index)); }
+
+std::vector<uint8_t> Statement::getBlob(int32_t index) {
+    const auto bytes = peekBlob(index);
+    return {bytes.begin(), bytes.end()};
+}
+
+SQLiteData Statement::getValue(int32_t index, int32_t kind) {
+    SQLiteData result;
+    // The declared-type mapper goes first: a type it does not know reads by
+    // the storage class, like requested kind -1.
+    if (kind == SQLiteDataType::BY_DECLARED_TYPE) {
+        if (auto mapper = connection_->getDeclTypeMapper()) kind = mapper->lookup(getDeclType(index));
+    }
+    if (kind == SQLiteDataType::BY_STORAGE_CLASS) kind = kindOfStorageClass(getColumnType(index));
+
+    int32_t baseKind = kind;
+    Ref<IUserDataAdapter> adapter;
+    if (kind > SQLiteDataType::INVALID) {
+        adapter = connection_->getUserDataAdapter();
+        if (adapter) baseKind = adapter->baseKind(kind);
+    }
+    switch (baseKind) {
+    case SQLiteDataType::INT: result = SQLiteData::ofInt(getInt(index)); break;
+    case SQLiteDataType::LONG: result = SQLiteData::ofLong(getLong(index)); break;
+    case SQLiteDataType::DOUBLE: result = SQLiteData::ofDouble(getDouble(index)); break;
+    case SQLiteDataType::TEXT: result = SQLiteData::copyText(peekText(index)); break;
+    case SQLiteDataType::TEXT16: result = SQLiteData::copyText16(peekText16(index)); break;
+    case SQLiteDataType::BLOB: result = SQLiteData::copyBlob(peekBlob(index)); break;
+    case SQLiteDataType::SQL_NULL: result = SQLiteData::ofNull(); break;
+    default: throw SQLiteWrapperException("Invalid Parameter Type");
+    }
+    if (baseKind != kind) result = adapter->fromBase(kind, result);
+    return result;
+}
+
+int32_t Statement::getColumnType(int32_t index) {
+    checkRowColumn(index);
+    return sqlite3_column_type(handle_, index);
+}
+
+std::string Statement::getDeclType(int32_t index) {
+    checkResultColumn(index);
+    return std::string(fromCString(sqlite3_column_decltype(handle_, index)));
+}
+
+std::u16string Statement::getDeclType16(int32_t index) {
+    checkResultColumn(index);
+    return std::u16string(fromCString16(static_cast<const char16_t*>(sqlite3_column_decltype16(handle_, index))));
+}
+
+std::string Statement::getColumnName(int32_t index) {
+    checkResultColumn(index);
+    return std::string(fromCString(sqlite3_column_name(handle_, index)));
+}
+
+std::u16string Statement::getColumnName16(int32_t index) {
+    checkResultColumn(index);
+    return std::u16string(fromCString16(static_cast<const char16_t*>(sqlite3_column_name16(handle_, index))));
+}
+
+}  // namespace vexa::database::sqlite

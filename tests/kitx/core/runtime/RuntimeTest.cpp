@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "kitx/core/commands/common/EventManager.h"
+#include "kitx/core/runtime/Assert.h"
+#include "kitx/core/runtime/ListenerList.h"
+#include "kitx/core/runtime/Status.h"
+
+using namespace kitx::core::runtime;
+using kit::kithelper::make;
+using kit::kithelper::Object;
+using kitx::core::commands::common::EventManager;
+
+namespace {
+
+template <typename E, typename F>
+std::string messageOf(F&& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.msg;
+    }
+    ADD_FAILURE() << "no exception";
+    return "<none>";
+}
+
+// Two listeners that compare equal by value.
+class Named : public Object {
+public:
+    explicit Named(std::string n) : name(std::move(n)) {}
+    bool opEquals(const Object* o) const override {
+        auto* other = dynamic_cast<const Named*>(o);
+        return other && other->name == name;
+    }
+    std::string name;
+};
+
+}  // namespace
+
+TEST(Assert, MessagesAndExceptionClasses) {
+    EXPECT_EQ(messageOf<AssertionFailedException>([] { Assert::isNotNullWithMessage(nullptr, "x"); }),
+              "null argument:x");
+    EXPECT_EQ(messageOf<AssertionFailedException>([] { Assert::isNotNull(nullptr); }), "null argument:");
+    EXPECT_EQ(messageOf<AssertionFailedException>([] { Assert::isTrueWithMessage(false, "bad"); }),
+              "assertion failed: bad");
+    EXPECT_EQ(messageOf<AssertionFailedException>([] { Assert::isTrue(false); }), "assertion failed: ");
+    EXPECT_EQ(messageOf<AssertionFailedException>([] { Assert::isNotNullText(std::nullopt); }),
+              "assertion failed: ");
+    EXPECT_NO_THROW(Assert::isNotNullText(std::string()));
+    EXPECT_EQ(messageOf<shim::IllegalArgumentException>([] { Assert::isLegal(false); }), "");
+    EXPECT_EQ(messageOf<shim::IllegalArgumentException>([] { Assert::isLegalWithMessage(false, "m"); }), "m");
+    EXPECT_TRUE(Assert::isTrue(true));
+    EXPECT_TRUE(Assert::isLegal(true));
+}
+
+TEST(Status, SeverityMasksAndChecks) {
+    Status error(IStatus::ERROR, "p", "m");
+    Status cancel(IStatus::CANCEL, "p", "m");
+    Status warning(IStatus::WARNING, "p", "m");
+    Status ok(IStatus::OK, "p", "m");
+    EXPECT_TRUE(error.matches(0x0C));
+    EXPECT_TRUE(cancel.matches(0x0C));
+    EXPECT_FALSE(warning.matches(0x0C));
+    for (int mask = 0; mask < 16; ++mask) EXPECT_FALSE(ok.matches(mask));
+    EXPECT_TRUE(ok.isOK());
+
+    EXPECT_EQ(messageOf<shim::IllegalArgumentException>([] { Status s(3, "p", "m"); }), "");
+    EXPECT_EQ(messageOf<shim::IllegalArgumentException>([] { Status s(IStatus::OK, "", "m"); }), "");
+    EXPECT_EQ(messageOf<shim::IllegalArgumentException>([] { Status s(IStatus::OK, std::nullopt, 0, "m", nullptr); }), "");
+    EXPECT_EQ(Status(IStatus::INFO, "p", std::nullopt).getMessage(), "");
+}
+
+TEST(Status, TextFormAndSharedStatuses) {
+    Status s(IStatus::ERROR, "kitx.ui", 7, "broken", make<kit::Exception>("why"));
+    EXPECT_EQ(s.toString(), "Status ERROR: kitx.ui code=7 broken why");
+    EXPECT_EQ(Status(IStatus::WARNING, "p", "m").toString(), "Status WARNING: p code=0 m ");
+    EXPECT_EQ(Status::OK_STATUS()->getMessage(), "ok");
+    EXPECT_EQ(Status::OK_STATUS()->getPlugin(), "kitx.core.runtime");
+    EXPECT_EQ(Status::CANCEL_STATUS()->getCode(), 1);
+    EXPECT_EQ(Status::CANCEL_STATUS()->getSeverity(), IStatus::CANCEL);
+}
+
+TEST(ListenerList, EqualityAndIdentityModes) {
+    ListenerList byValue;
+    byValue.add(make<Named>("a"));
+    byValue.add(make<Named>("a"));  // equal: ignored
+    EXPECT_EQ(byValue.size(), 1);
+
+    ListenerList byIdentity(ListenerList::IDENTITY);
+    auto a = make<Named>("a");
+    byIdentity.add(a);
+    byIdentity.add(a);
+    byIdentity.add(make<Named>("a"));  // another object
+    EXPECT_EQ(byIdentity.size(), 2);
+
+    EXPECT_THROW(ListenerList(2), shim::IllegalArgumentException);
+    EXPECT_THROW(byValue.add(nullptr), shim::IllegalArgumentException);
+    EXPECT_THROW(byValue.remove(nullptr), shim::IllegalArgumentException);
+}
+
+TEST(ListenerList, SnapshotsSurviveChanges) {
+    ListenerList list;
+    auto a = make<Named>("a"), b = make<Named>("b"), c = make<Named>("c");
+    list.add(a);
+    list.add(b);
+    list.add(c);
+    auto before = list.getListeners();
+    list.remove(b);
+    list.remove(make<Named>("zz"));  // absent: nothing
+    ASSERT_EQ(before->size(), 3u);
+    EXPECT_EQ((*before)[1].get(), b.get());
+    auto after = list.getListeners();
+    ASSERT_EQ(after->size(), 2u);
+    EXPECT_EQ((*after)[0].get(), a.get());
+    EXPECT_EQ((*after)[1].get(), c.get());
+    list.clear();
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(before->size(), 3u);
+}
+
+TEST(EventManager, ListIsMadeAndDropped) {
+    EventManager m;
+    EXPECT_FALSE(m.hasListeners());
+    EXPECT_TRUE(m.getListeners()->empty());
+    auto a = make<Named>("a");
+    m.addListener(a);
+    m.addListener(make<Named>("a"));  // identity mode: a second entry
+    EXPECT_EQ(m.getListeners()->size(), 2u);
+    m.removeListener(a);
+    EXPECT_TRUE(m.hasListeners());
+    m.removeListener((*m.getListeners())[0]);
+    EXPECT_FALSE(m.hasListeners());  // the last one went: the list is dropped
+    m.addListener(a);
+    m.clearListeners();
+    EXPECT_TRUE(m.hasListeners());  // cleared, but the list object stays
+    EXPECT_TRUE(m.getListeners()->empty());
+}

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kitx/core/runtime/RuntimeShim.h"
+#include "kitx/ui/preference/PreferenceStore.h"
+
+using namespace kitx::ui::preference;
+using kit::kithelper::make;
+using kitx::ui::util::IPropertyChangeListener;
+using kitx::ui::util::PropertyChangeEvent;
+namespace shim = kitx::core::runtime::shim;
+
+namespace {
+
+Ref<Properties> parse(const std::string& text) {
+    auto p = make<Properties>();
+    std::istringstream in(text);
+    p->load(in);
+    return p;
+}
+
+std::string written(const Properties& p) {
+    std::ostringstream out;
+    p.store(out, std::nullopt);
+    return out.str();
+}
+
+struct Recorder : IPropertyChangeListener {
+    void propertyChange(const PropertyChangeEvent& e) override {
+        events.push_back(e.getProperty() + ":" + (e.getOldValue() ? e.getOldValue()->toString() : "null") +
+                         "->" + (e.getNewValue() ? e.getNewValue()->toString() : "null"));
+    }
+    std::vector<std::string> events;
+};
+
+struct Thrower : IPropertyChangeListener {
+    void propertyChange(const PropertyChangeEvent&) override { throw kit::Exception("listener failed"); }
+};
+
+std::filesystem::path tempFile(const char* name) {
+    auto dir = std::filesystem::temp_directory_path() / "ql-pref-tests";
+    std::filesystem::create_directories(dir);
+    auto p = dir / name;
+    std::filesystem::remove(p);
+    return p;
+}
+
+}  // namespace
+
+TEST(Properties, ReaderRules) {
+    testing::internal::CaptureStdout();
+    auto p = parse("a = 1\n  # note\n\nb=x=y\nc\r\nd=tab\\there\rk=one \\\n\n# skipped\n    two\n\\=k=v\ne=last");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Properties put cannot find '='.\n");
+    EXPECT_EQ(p->get("a"), "1");
+    EXPECT_EQ(p->get("b"), "x=y");
+    EXPECT_FALSE(p->containsKey("c"));
+    EXPECT_EQ(p->get("d"), "tab\there");
+    EXPECT_EQ(p->get("k"), "one two");
+    EXPECT_EQ(p->get("=k"), "v");
+    EXPECT_EQ(p->get("e"), "last");  // no final line break
+    EXPECT_EQ(p->keys().size(), 6u);
+}
+
+TEST(Properties, LaterLinesReplaceAndDanglingContinuationIsDropped) {
+    auto p = parse("x=1\nx=2\ny=open \\");
+    EXPECT_EQ(p->get("x"), "2");
+    EXPECT_FALSE(p->containsKey("y"));
+}
+
+TEST(Properties, WriterEscapesAndRoundTrips) {
+    auto p = make<Properties>();
+    p->put("p", "C:\\dir");
+    EXPECT_EQ(written(*p), "p=C\\:\\\\dir\n");
+    EXPECT_EQ(parse(written(*p))->get("p"), "C:\\dir");
+
+    auto q = make<Properties>();
+    const std::string tricky = "line1\r\nline2\tend # = \xc3\xa9";
+    q->put("v", tricky);
+    q->put("a=b", "1");   // '=' in a key is escaped so it reads back
+    q->put("#hash", "2");  // so is a leading '#'
+    std::string text = written(*q);
+    EXPECT_NE(text.find("v=line1\\r\\nline2\\tend # = \xc3\xa9\n"), std::string::npos) << text;
+    auto back = parse(text);
+    EXPECT_EQ(back->get("v"), tricky);
+    EXPECT_EQ(back->get("a=b"), "1");
+    EXPECT_EQ(back->get("#hash"), "2");
+}
+
+TEST(Properties, HeaderAndDefaults) {
+    auto defaults = make<Properties>();
+    defaults->put("d", "dv");
+    Properties p(defaults);
+    p.put("o", "ov");
+    EXPECT_EQ(p.getProperty("d"), "dv");
+    EXPECT_EQ(p.get("d"), std::nullopt);
+    EXPECT_EQ(p.getPropertyOr("d", "fb"), "fb");
+    std::ostringstream out;
+    p.store(out, std::string("two\nlines"));
+    EXPECT_EQ(out.str(), "#two\n#lines\no=ov\n");
+    EXPECT_EQ(p.remove("o"), "ov");
+    EXPECT_EQ(p.remove("o"), std::nullopt);
+}
+
+TEST(PreferenceStore, TypedGetters) {
+    PreferenceStore s;
+    s.putValue("b", "TRUE");
+    s.putValue("t", "true");
+    s.putValue("i", "12a");
+    s.putValue("j", "-42");
+    s.putValue("d", "2.5");
+    s.putValue("l", "9000000000");
+    EXPECT_FALSE(s.getBoolean("b"));
+    EXPECT_TRUE(s.getBoolean("t"));
+    EXPECT_EQ(s.getInt("i"), 0);
+    EXPECT_EQ(s.getInt("j"), -42);
+    EXPECT_EQ(s.getString("absent"), "");
+    EXPECT_DOUBLE_EQ(s.getDouble("d"), 2.5);
+    EXPECT_FLOAT_EQ(s.getFloat("d"), 2.5f);
+    EXPECT_EQ(s.getLong("l"), 9000000000LL);
+    EXPECT_EQ(s.getDouble("absent"), 0.0);
+    EXPECT_EQ(s.getLong("i"), 0);
+}
+
+TEST(PreferenceStore, EventsDirtyAndDefaults) {
+    PreferenceStore s;
+    auto rec = make<Recorder>();
+    s.addPropertyChangeListener(rec);
+    s.setValue("x", "1");
+    EXPECT_TRUE(s.needsSaving());
+    s.setValue("x", "1");
+    ASSERT_EQ(rec->events, std::vector<std::string>{"x:->1"});
+    s.setToDefault("x");
+    EXPECT_EQ(rec->events.back(), "x:1->");
+    EXPECT_FALSE(s.contains("x"));
+
+    PreferenceStore d;
+    auto rec2 = make<Recorder>();
+    d.addPropertyChangeListener(rec2);
+    d.setDefault("x", "1");
+    EXPECT_FALSE(d.needsSaving());
+    d.setValue("x", "1");  // equals the default: nothing stored, no event
+    EXPECT_TRUE(rec2->events.empty());
+    EXPECT_TRUE(d.isDefault("x"));
+    EXPECT_TRUE(d.preferenceNames().empty());
+
+    d.setValue("n", 5);
+    d.setValue("f", true);
+    d.setValue("g", 1.5);
+    d.setValue("h", 7LL);
+    EXPECT_EQ(rec2->events, (std::vector<std::string>{"n:0->5", "f:false->true", "g:0.000000->1.500000", "h:0->7"}));
+    EXPECT_EQ(d.getString("g"), "1.5");
+    d.setDefault("dd", 0.25);
+    EXPECT_DOUBLE_EQ(d.getDefaultDouble("dd"), 0.25);
+}
+
+TEST(PreferenceStore, FailingListenerDoesNotStopTheOthers) {
+    PreferenceStore s;
+    auto rec = make<Recorder>();
+    s.addPropertyChangeListener(make<Thrower>());
+    s.addPropertyChangeListener(rec);
+    testing::internal::CaptureStderr();
+    s.setValue("k", "v");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error notifying a preference change listener"), std::string::npos);
+    EXPECT_EQ(rec->events.size(), 1u);
+}
+
+TEST(PreferenceStore, FileRoundTripAndFailures) {
+    PreferenceStore none;
+    try {
+        none.save();
+        FAIL();
+    } catch (const shim::IOException& e) {
+        EXPECT_EQ(e.msg, "File name not specified");
+    }
+    EXPECT_THROW(none.load(), shim::IOException);
+
+    auto path = tempFile("store.config");
+    std::string u8 = reinterpret_cast<const char*>(path.u8string().c_str());
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "lastSelected=Audio | Players\nextra=kept\n";
+    }
+    PreferenceStore s(u8);
+    s.load();
+    EXPECT_EQ(s.getString("lastSelected"), "Audio | Players");
+    s.setValue("path", "C:\\x\\y");
+    s.save();
+    EXPECT_FALSE(s.needsSaving());
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+
+    PreferenceStore again(u8);
+    again.load();
+    EXPECT_EQ(again.getString("extra"), "kept");
+    EXPECT_EQ(again.getString("path"), "C:\\x\\y");
+    EXPECT_EQ(again.getString("lastSelected"), "Audio | Players");
+
+    PreferenceStore missing(u8 + ".absent");
+    EXPECT_THROW(missing.load(), shim::IOException);
+}
+
+// A save that cannot write leaves the old file as it was.
+TEST(PreferenceStore, FailedSaveKeepsTheOldFile) {
+    auto path = tempFile("keep.config");
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "a=1\n";
+    }
+    // The temporary name is taken by a directory, so the write fails.
+    std::filesystem::create_directories(path.string() + ".tmp");
+    PreferenceStore s(reinterpret_cast<const char*>(path.u8string().c_str()));
+    s.setValue("a", "2");
+    EXPECT_THROW(s.save(), shim::IOException);
+    EXPECT_TRUE(s.needsSaving());
+    std::ifstream f(path, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_EQ(content, "a=1\n");
+    std::filesystem::remove_all(path.string() + ".tmp");
+}

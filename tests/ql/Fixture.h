@@ -1,0 +1,48 @@
+// A private application-data folder per test program, holding the sample
+// catalog, and a capture of the log's status line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Catalog.h"
+#include "ql/DB.h"
+#include "ql/config/AppData.h"
+#include "ql/config/Config.h"
+#include "ql/utils.h"
+
+namespace qltest {
+
+inline std::string u8(const std::filesystem::path& p) {
+    auto s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+// Points the application-data folder at a fresh temporary folder.
+inline std::filesystem::path freshAppData(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("ql-" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ql::config::setAppDataOverride(u8(dir));
+    return dir;
+}
+
+inline void writeSampleCatalog() {
+    std::filesystem::create_directories(std::filesystem::u8path(ql::config::Config::getDataFolder()));
+    std::string db = ql::config::Config::getDataFolder() + ql::config::Config::getProgramName();
+    ASSERT_EQ(mkcatalog::writeCatalog(db), "");
+}
+
+// Collects what the log shows in the status line.
+struct StatusCapture {
+    StatusCapture() {
+        ql::utils::setStatusLine([this](const std::string& t) { lines.push_back(t); });
+    }
+    ~StatusCapture() { ql::utils::setStatusLine(nullptr); }
+    std::vector<std::string> lines;
+};
+
+}  // namespace qltest

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "Fixture.h"
+#include "ql/subwindow/TreeViewerSofts.h"
+
+using namespace ql::subwindow::TreeViewerSofts;
+using ql::Record;
+using namespace qltest;
+
+namespace {
+
+struct LinkCase {
+    const char* what;
+    Record record;
+    std::string home, buy, download;  // "" means empty; "<stored>" forms are spelled out
+};
+
+std::string affiliate() { return ql::config::Config::instance()->getAffiliateId(); }
+
+}  // namespace
+
+class Links : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        freshAppData("links");
+        ql::config::Config::instance() = kit::kithelper::make<ql::config::Config>();
+    }
+};
+
+TEST_F(Links, ResellerTable) {
+    const std::string a = affiliate();
+    const std::string order = "https://order.reseller.example.net/softsell/nph-softsell.cgi?item=77-1&affiliate=" + a;
+    const std::string visitor = "http://www.reseller.example.net/softsell/visitor.cgi?affiliate=" + a + "&action=site&vendor=77";
+    Record stored = {{"homeUrl", "http://h.example.com/"}, {"buyUrl", "https://b.example.com/"},
+                     {"vendorID", "77"}, {"productID", "77-1"}};
+    auto with = [&](std::initializer_list<std::pair<const std::string, std::string>> extra) {
+        Record r = stored;
+        for (const auto& kv : extra) r[kv.first] = kv.second;
+        return r;
+    };
+    const std::vector<LinkCase> cases = {
+        {"not a reseller record", with({{"downloadUrl", "http://d.example.com/regnow/x.exe"}}),
+         "http://h.example.com/", "https://b.example.com/", "http://d.example.com/regnow/x.exe"},
+        {"affiliate in another case", with({{"affiliate", "RegNow"}, {"downloadUrl", "http://d.example.com/trialware/x"}}),
+         "http://h.example.com/", "https://b.example.com/", "http://d.example.com/trialware/x"},
+        {"empty product id", with({{"affiliate", "regnow"}, {"productID", ""}, {"downloadUrl", "http://d.example.com/regnow/trialware/x"}}),
+         "http://h.example.com/", "https://b.example.com/", "http://d.example.com/regnow/trialware/x"},
+        {"download without regnow", with({{"affiliate", "regnow"}, {"downloadUrl", "http://d.example.com/trialware/x.exe"}}),
+         visitor, order, "http://d.example.com/trialware/x.exe"},
+        {"trialware form", with({{"affiliate", "regnow"}, {"downloadUrl", "http://regnow.example.net/trialware/x.exe"}}),
+         visitor, order, "http://regnow.example.net/trialware/x.exe?item=77-1&affiliate=" + a},
+        {"platform form", with({{"affiliate", "regnow"}, {"downloadUrl", "http://d.example.net/get?platformID=regnow"}}),
+         visitor, order, "http://d.example.net/get?platformID=regnow&productID=77-1&affiliateID=" + a},
+        {"both forms: the first wins", with({{"affiliate", "regnow"}, {"downloadUrl", "http://d.example.net/trialware/get?platformID=regnow"}}),
+         visitor, order, "http://d.example.net/trialware/get?platformID=regnow?item=77-1&affiliate=" + a},
+        {"empty download", with({{"affiliate", "regnow"}}), visitor, order, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(getHomeUrl(c.record), c.home) << c.what;
+        EXPECT_EQ(getBuyUrl(c.record), c.buy) << c.what;
+        EXPECT_EQ(getDownloadUrl(c.record), c.download) << c.what;
+    }
+    EXPECT_EQ(regnowOrderUrl("5").rfind("https://", 0), 0u);
+    EXPECT_EQ(regnowVisitorUrl("5").rfind("http://", 0), 0u);
+}
+
+// A reseller download address of no known form is reported and gives no
+// address; the program keeps running.
+TEST_F(Links, UnknownTrialFormIsLoggedAndEmpty) {
+    StatusCapture status;
+    testing::internal::CaptureStdout();
+    Record r = {{"affiliate", "regnow"}, {"vendorID", "1"}, {"productID", "2"},
+                {"downloadUrl", "http://d.example.net/regnow/odd.exe"}};
+    EXPECT_EQ(getDownloadUrl(r), "");
+    std::string out = testing::internal::GetCapturedStdout();
+    const std::string expected = "error: http://d.example.net/regnow/odd.exe regnowTrialUrl encounter wrong downloadUrl";
+    EXPECT_EQ(out, expected + "\n");
+    ASSERT_EQ(status.lines.size(), 1u);
+    EXPECT_EQ(status.lines[0], expected);
+}

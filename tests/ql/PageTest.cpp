@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "Fixture.h"
+#include "ql/extends/TreeViewerSoftsContentProvider.h"
+#include "ql/subwindow/TreeViewerSofts.h"
+#include "ql/texts/HiddenTexts.h"
+
+using namespace ql::subwindow::TreeViewerSofts;
+using ql::config::Config;
+using ql::extends::GuiNode;
+using kit::kithelper::make;
+using kit::kithelper::Ref;
+using namespace qltest;
+
+namespace {
+
+struct FakeHost : IPageHost {
+    void setDownloadEnabled(bool e) override { download = e; }
+    void setBuyEnabled(bool e) override { buy = e; }
+    void visitHomeUrl(const std::string& u) override { visited.push_back(u); }
+    int download = -1, buy = -1;
+    std::vector<std::string> visited;
+};
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+class Page : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        freshAppData("page");
+        writeSampleCatalog();
+        db = new ql::DB();
+        Config::instance() = make<Config>();
+    }
+    static void TearDownTestSuite() {
+        delete db;
+        Config::instance() = nullptr;
+    }
+    void SetUp() override {
+        setPageHost(&host);
+        softMap().clear();
+    }
+    void TearDown() override { setPageHost(nullptr); }
+
+    // A program node in a category of its own, so the record comes from `cache`.
+    Ref<GuiNode> program(const std::string& name, ql::Record record) {
+        auto parent = make<GuiNode>("Test Category", nullptr);
+        auto node = make<GuiNode>(name, parent.get());
+        parent->appendChild(node);
+        parents.push_back(parent);
+        record["name"] = name;
+        softMap()[name] = std::make_shared<ql::Record>(std::move(record));
+        return node;
+    }
+
+    static ql::DB* db;
+    FakeHost host;
+    std::vector<Ref<GuiNode>> parents;
+};
+ql::DB* Page::db = nullptr;
+
+TEST_F(Page, TemplateHoldsEveryPlaceholder) {
+    std::string t = ql::texts::pageTemplate();
+    for (const char* word : {"download-url", "download-content", "buy-now-url", "buy-now-content", "keyword-content",
+                             "name-content", "screen-url", "info-url", "read-more-url", "body-content"})
+        EXPECT_TRUE(has(t, word)) << word;
+}
+
+TEST_F(Page, FullRecord) {
+    auto node = program("Neat Quill Pro", {{"keyword", "text editor"},
+                                           {"home", "### Intro\n\n;;; is a ///."},
+                                           {"downloadUrl", "http://files.example.net/neat.exe"},
+                                           {"buyUrl", "https://shop.example.com/neat"},
+                                           {"screenUrl", "http://img.example.org/neat.png"},
+                                           {"homeUrl", "http://www.neat.example.com/"}});
+    std::string page = getHtml(*node);
+    auto config = Config::instance();
+    EXPECT_TRUE(has(page, "<a href=\"http://files.example.net/neat.exe\">Download</a>"));
+    EXPECT_TRUE(has(page, "<a href=\"https://shop.example.com/neat\" target=\"_blank\">Buy Now!</a>"));
+    EXPECT_TRUE(has(page, "<title>Neat Quill Pro</title>"));
+    EXPECT_TRUE(has(page, "text editor"));
+    EXPECT_TRUE(has(page, "src=\"http://img.example.org/neat.png\""));
+    EXPECT_TRUE(has(page, "<h4>Intro</h4>"));
+    EXPECT_TRUE(has(page, "Neat Quill Pro is a text editor."));
+    EXPECT_TRUE(has(page, "<p align=\"left\"><a href=\"http://files.example.net/neat.exe\"><img src=\""));
+    EXPECT_TRUE(has(page, "alt=\"download Neat Quill Pro\" hspace=\"5\"></a><a href=\"https://shop.example.com/neat\" "
+                          "target=\"_blank\"><img src=\""));
+    EXPECT_TRUE(has(page, "/images/buynow.gif\" alt=\"buy Neat Quill Pro\" hspace=\"8\"></a></p>"));
+    const std::string readMore = config->getSiteUrl() + "text-editor/" + config->getTrackingQuery("browser");
+    EXPECT_TRUE(has(page, htmlEscape(readMore))) << readMore;
+    EXPECT_TRUE(has(page, htmlEscape(config->getTrackingText())));
+    for (const char* word : {"download-url", "download-content", "buy-now-url", "buy-now-content", "keyword-content",
+                             "name-content", "screen-url", "info-url", "read-more-url", "body-content"})
+        EXPECT_FALSE(has(page, word)) << word;
+    EXPECT_EQ(host.download, 1);
+    EXPECT_EQ(host.buy, 1);
+    EXPECT_EQ(host.visited, std::vector<std::string>{"http://www.neat.example.com/"});
+}
+
+TEST_F(Page, NoLinksAndShortAddresses) {
+    auto bare = program("Bare", {{"keyword", "k"}, {"home", "text"}});
+    std::string page = getHtml(*bare);
+    EXPECT_FALSE(has(page, "<p align=\"left\">"));
+    EXPECT_TRUE(has(page, "download-url"));  // stays when there is no address
+    EXPECT_TRUE(has(page, "buy-now-url"));
+    EXPECT_TRUE(has(page, "screen-url"));
+    EXPECT_FALSE(has(page, "download-content"));
+    EXPECT_FALSE(has(page, "buy-now-content"));
+    EXPECT_EQ(host.download, 0);
+    EXPECT_EQ(host.buy, 0);
+    EXPECT_TRUE(host.visited.empty());
+
+    auto shortOnes = program("Short", {{"downloadUrl", "http://a.bc"}, {"buyUrl", "http://a.b"}});
+    page = getHtml(*shortOnes);
+    EXPECT_EQ(host.download, 1);  // 11 characters
+    EXPECT_EQ(host.buy, 0);       // 10 characters: linked but the button stays off
+    EXPECT_TRUE(has(page, "<a href=\"http://a.b\" target=\"_blank\">Buy Now!</a>"));
+}
+
+TEST_F(Page, DescriptionMarkers) {
+    std::string html = formatDescription("/// -one ///-two /// and ;;; ;;;\n\n### H\n", "N", "K");
+    EXPECT_TRUE(has(html, "one two K and N N")) << html;
+    EXPECT_TRUE(has(html, "<h4>H</h4>"));
+    EXPECT_FALSE(has(html, "<h3>"));
+}
+
+// Values are escaped where they enter the page and never searched again.
+TEST_F(Page, ValuesAreEscapedAndFilledOnce) {
+    auto node = program("<b>Evil</b> & name-content", {{"keyword", "body-content \"q\""},
+                                                       {"home", "Uses ;;; and ///."},
+                                                       {"downloadUrl", "http://x.example.com/?a=1&b=\"2\""},
+                                                       {"screenUrl", "javascript:x' onerror='y"}});
+    std::string page = getHtml(*node);
+    EXPECT_FALSE(has(page, "<b>Evil</b>"));
+    EXPECT_TRUE(has(page, "<title>&lt;b&gt;Evil&lt;/b&gt; &amp; name-content</title>"));
+    EXPECT_TRUE(has(page, "Uses &lt;b&gt;Evil&lt;/b&gt; &amp; name-content and body-content &quot;q&quot;."));
+    EXPECT_TRUE(has(page, "href=\"http://x.example.com/?a=1&amp;b=&quot;2&quot;\""));
+    EXPECT_TRUE(has(page, "src=\"javascript:x&#39; onerror=&#39;y\""));
+    EXPECT_TRUE(has(page, "name-content"));  // the name's own text, not replaced again
+}
+
+TEST_F(Page, HomeAddressMustBeWeb) {
+    StatusCapture status;
+    testing::internal::CaptureStdout();
+    auto node = program("Local", {{"homeUrl", "file:///C:/boot.ini"}});
+    EXPECT_FALSE(getHtml(*node).empty());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(host.visited.empty());
+    ASSERT_EQ(status.lines.size(), 1u);
+    EXPECT_EQ(status.lines[0], "error: not a web address, not opened: file:///C:/boot.ini");
+}
+
+TEST_F(Page, ResellerRecordWithBadDownloadKeepsTheButtonOff) {
+    testing::internal::CaptureStdout();
+    auto node = program("Odd Trial", {{"affiliate", "regnow"}, {"vendorID", "3"}, {"productID", "3-1"},
+                                      {"downloadUrl", "http://dl.example.net/regnow/odd.exe"}});
+    std::string page = getHtml(*node);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(has(out, "regnowTrialUrl encounter wrong downloadUrl"));
+    EXPECT_EQ(host.download, 0);
+    EXPECT_EQ(host.buy, 1);  // the reseller's order address
+    EXPECT_TRUE(has(page, "nph-softsell.cgi?item=3-1&amp;affiliate="));
+}
+
+TEST_F(Page, RecordsComeFromTheCatalogOnce) {
+    auto root = make<GuiNode>("", nullptr);
+    auto players = root->findChild("Audio & Music")->findChild("Players");
+    auto kate = players->findChild("Kate's Jukebox");
+    ASSERT_TRUE(kate);
+    std::string page = getHtml(*kate);
+    EXPECT_TRUE(has(page, "<title>Kate&#39;s Jukebox</title>"));
+    ASSERT_EQ(softMap().count("Kate's Jukebox"), 1u);
+    auto first = softMap()["Kate's Jukebox"];
+    EXPECT_EQ(checkSoftMap(*kate).get(), first.get());  // served from the cache
+
+    auto ghost = make<GuiNode>("Ghost", players.get());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(getHtml(*ghost), "");
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(Page, SampleCatalogPagesBuild) {
+    // Every published program of the sample catalog gets a complete page.
+    auto root = make<GuiNode>("", nullptr);
+    int pages = 0;
+    testing::internal::CaptureStdout();
+    for (const auto& top : root->getChildren())
+        for (const auto& cat : top->getChildren())
+            for (const auto& leaf : cat->getChildCount() ? cat->getChildren() : std::vector<Ref<GuiNode>>{cat}) {
+                if (leaf->getChildCount()) continue;
+                std::string page = getHtml(*leaf);
+                ASSERT_FALSE(page.empty()) << leaf->getPath();
+                EXPECT_FALSE(has(page, "body-content")) << leaf->getPath();
+                ++pages;
+            }
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(pages, 200);
+}

@@ -1,0 +1,230 @@
+#include "Fixture.h"
+
+using namespace sqltest;
+
+TEST_F(Db, BindIndexesAreZeroBased) {
+    auto st = db->prepareStatement("select ?, ?");
+    st->bindInt(0, 11);
+    st->bindText(1, "second");
+    ASSERT_EQ(st->step(), SQLITE_ROW);
+    EXPECT_EQ(st->getInt(0), 11);
+    EXPECT_EQ(st->getText(1), "second");
+    st->reset();
+    EXPECT_VM_ERROR(st->bindInt(2, 0), SQLITE_RANGE);
+}
+
+TEST_F(Db, EveryBindFormRoundTrips) {
+    auto st = db->prepareStatement("select ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
+    const uint8_t bytes[] = {0, 1, 254};
+    const std::string staticText = "static";
+    const std::u16string staticText16 = u"stat16";
+    st->bindInt(0, -7);
+    st->bindLong(1, int64_t{1} << 40);
+    st->bindDouble(2, 2.5);
+    st->bindText(3, "caf\xC3\xA9");
+    st->bindText16(4, u"wide");
+    st->bindBlob(5, bytes);
+    st->bindTextStatic(6, staticText);
+    st->bindText16Static(7, staticText16);
+    st->bindBlobStatic(8, bytes);
+    st->bindNull(9);
+    ASSERT_EQ(st->step(), SQLITE_ROW);
+    EXPECT_EQ(st->getInt(0), -7);
+    EXPECT_EQ(st->getLong(1), int64_t{1} << 40);
+    EXPECT_EQ(st->getDouble(2), 2.5);
+    EXPECT_EQ(st->getText(3), "caf\xC3\xA9");
+    EXPECT_EQ(st->getText16(4), u"wide");
+    EXPECT_EQ(st->getBlob(5), std::vector<uint8_t>({0, 1, 254}));
+    EXPECT_EQ(st->peekText(6), "static");
+    EXPECT_EQ(st->peekText16(7), u"stat16");
+    EXPECT_EQ(st->peekBlob(8).size(), 3u);
+    EXPECT_EQ(st->getColumnType(9), SQLITE_NULL);
+    EXPECT_EQ(st->getText(9), "");
+}
+
+TEST_F(Db, BindValueByKind) {
+    auto st = db->prepareStatement("select ?, ?, ?, ?");
+    st->bindAll({SQLiteData::ofInt(1), SQLiteData::ofDouble(0.5), SQLiteData::viewText("t"), SQLiteData::ofNull()});
+    ASSERT_EQ(st->step(), SQLITE_ROW);
+    EXPECT_EQ(st->getColumnType(0), SQLITE_INTEGER);
+    EXPECT_EQ(st->getColumnType(1), SQLITE_FLOAT);
+    EXPECT_EQ(st->getColumnType(2), SQLITE_TEXT);
+    EXPECT_EQ(st->getColumnType(3), SQLITE_NULL);
+
+    st->reset();
+    for (int32_t bad : {-1, 0, 8, 9}) {
+        SQLiteData d;
+        d.kind = bad;
+        EXPECT_WRAPPER_ERROR(st->bindValue(0, d), "Invalid Parameter (SQLiteData)Type");
+    }
+}
+
+TEST_F(Db, NamedParameters) {
+    auto st = db->prepareStatement("select :name, ?");
+    EXPECT_EQ(st->getParameterCount(), 2);
+    EXPECT_EQ(st->getParameterIndex(":name"), 0);
+    EXPECT_EQ(st->getParameterIndex(":other"), -1);
+    EXPECT_EQ(st->getParameterName(0), ":name");
+    EXPECT_EQ(st->getParameterName(1), "");
+    st->bindNamed({{":name", SQLiteData::viewText("value")}});
+    ASSERT_EQ(st->step(), SQLITE_ROW);
+    EXPECT_EQ(st->getText(0), "value");
+    st->reset();
+    EXPECT_VM_ERROR(st->bindNamed({{":other", SQLiteData::ofInt(1)}}), SQLITE_RANGE);
+}
+
+TEST_F(Db, MixedArgumentListBindsInOrderAndStopsAtAnUnsupportedType) {
+    auto st = db->prepareStatement("select ?, ?, ?, ?, ?, ?, ?");
+    std::vector<uint8_t> blob{9, 8};
+    st->bindArgs(int32_t{1}, int64_t{2}, 3.0, std::string("four"), std::u16string(u"five"), blob,
+                 SQLiteData::ofLong(7));
+    ASSERT_EQ(st->step(), SQLITE_ROW);
+    EXPECT_EQ(st->getLong(1), 2);
+    EXPECT_EQ(st->getText(3), "four");
+    EXPECT_EQ(st->getText(4), "five");
+    EXPECT_EQ(st->getBlob(5), blob);
+    EXPECT_EQ(st->getLong(6), 7);
+
+    st->reset();
+    st->clearBindings();
+    EXPECT_WRAPPER_ERROR(st->bindArgs(10, 1.5f, 12), "Invalid Parameter Type");
+    ASSERT_EQ(st->step(), SQLITE_ROW);
+    EXPECT_EQ(st->getInt(0), 10);  // bound before the float
+    EXPECT_EQ(st->getColumnType(2), SQLITE_NULL);  // never reached
+}
+
+TEST_F(Db, ColumnReadsNeedARow) {
+    auto st = db->prepareStatement("select 1, 'abc' union all select 2, 'def'");
+    const char* noRow = "Not A Row Or Column Index Out Of Range";
+    EXPECT_WRAPPER_ERROR(st->getInt(0), noRow);  // before the first step
+    EXPECT_EQ(st->getColumnName(1), "'abc'");    // names need no row
+    EXPECT_WRAPPER_ERROR(st->getColumnName(2), "Not <Select> Or Column Index Out Of Range");
+    ASSERT_EQ(st->step(), SQLITE_ROW);
+    EXPECT_WRAPPER_ERROR(st->getInt(2), noRow);
+    EXPECT_WRAPPER_ERROR(st->getInt(-1), noRow);
+    EXPECT_EQ(st->getText16(1).size(), 3u);
+    EXPECT_EQ(st->getText(1).size(), 3u);
+    ASSERT_EQ(st->step(), SQLITE_ROW);
+    ASSERT_EQ(st->step(), SQLITE_DONE);
+    EXPECT_WRAPPER_ERROR(st->getText(1), noRow);
+
+    auto unprepared = db->createStatement();
+    EXPECT_WRAPPER_ERROR(unprepared->getInt(0), "Statement Not Available");
+    EXPECT_WRAPPER_ERROR(unprepared->step(), "Statement Not Available");
+    EXPECT_WRAPPER_ERROR(unprepared->bindInt(0, 1), "Statement Not Available");
+    EXPECT_TRUE(unprepared->isExpired());
+    EXPECT_FALSE(unprepared->hasColumns());
+}
+
+TEST_F(Db, GetValueByStorageClassDeclaredTypeAndUserKind) {
+    exec("create table t(i INTEGER, r REAL, s TEXT, b BLOB, n)");
+    exec("insert into t values(5, 1.25, 'x', x'0102', null)");
+    auto st = db->prepareStatement("select i, r, s, b, n, i + 1 from t");
+    ASSERT_EQ(st->step(), SQLITE_ROW);
+    const int32_t expected[] = {SQLiteDataType::LONG, SQLiteDataType::DOUBLE, SQLiteDataType::TEXT,
+                                SQLiteDataType::BLOB, SQLiteDataType::SQL_NULL};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(st->getValue(i, -1).kind, expected[i]) << i;
+    EXPECT_EQ(st->getValue(0, -1).longValue(), 5);
+    EXPECT_EQ(st->getValue(1, SQLiteDataType::TEXT).text(), "1.25");
+    EXPECT_EQ(st->getValue(2, SQLiteDataType::TEXT16).text16(), u"x");
+    EXPECT_EQ(st->getDeclType(0), "INTEGER");
+    EXPECT_EQ(st->getDeclType16(2), u"TEXT");
+    EXPECT_EQ(st->getDeclType(5), "");
+
+    // Without a mapper, -2 names no kind.
+    EXPECT_WRAPPER_ERROR(st->getValue(0, -2), "Invalid Parameter Type");
+    auto mapper = kit::make<RegDeclTypeMapper>();
+    mapper->registerType("INTEGER", SQLiteDataType::INT);
+    mapper->registerType("REAL", SQLiteDataType::TEXT);
+    db->setDeclTypeMapper(mapper);
+    EXPECT_EQ(st->getValue(0, -2).kind, SQLiteDataType::INT);
+    EXPECT_EQ(st->getValue(1, -2).text(), "1.25");
+    // An unregistered declared type (the expression's empty one) reads by storage class.
+    EXPECT_EQ(st->getValue(5, -2).kind, SQLiteDataType::LONG);
+    EXPECT_EQ(st->getValue(5, -2).longValue(), 6);
+}
+
+namespace {
+// User kind 20 is a boolean stored as an integer 0/1.
+struct BoolAdapter : IUserDataAdapter {
+    SQLiteData toBase(const SQLiteData& v) override { return SQLiteData::ofInt(v.longValue() ? 1 : 0); }
+    int32_t baseKind(int32_t) override { return SQLiteDataType::INT; }
+    SQLiteData fromBase(int32_t kind, const SQLiteData& v) override {
+        SQLiteData d = SQLiteData::ofLong(v.intValue() != 0);
+        d.kind = kind;
+        return d;
+    }
+};
+}  // namespace
+
+TEST_F(Db, UserKindsGoThroughTheAdapter) {
+    SQLiteData yes = SQLiteData::ofLong(42);
+    yes.kind = 20;
+    auto st = db->prepareStatement("select ?");
+    EXPECT_WRAPPER_ERROR(st->bindValue(0, yes), "Invalid Parameter (SQLiteData)Type");  // no adapter yet
+    db->setUserDataAdapter(kit::make<BoolAdapter>());
+    st->bindValue(0, yes);
+    ASSERT_EQ(st->step(), SQLITE_ROW);
+    EXPECT_EQ(st->getInt(0), 1);
+    const SQLiteData back = st->getValue(0, 20);
+    EXPECT_EQ(back.kind, 20);
+    EXPECT_EQ(back.longValue(), 1);
+}
+
+TEST_F(Db, PrepareConsumesOneStatement) {
+    auto st = db->createStatement();
+    std::string_view rest;
+    const std::string sql = "select 1; select 2";
+    EXPECT_EQ(st->prepareWithTail(sql, rest), SQLITE_OK);
+    EXPECT_EQ(st->getSql(), "select 1;");
+    EXPECT_EQ(rest, " select 2");
+    EXPECT_EQ(rest.data(), sql.data() + 9);  // a view of the caller's text
+
+    // Only a comment: no statement, no error.
+    EXPECT_EQ(st->prepare("  -- nothing\n"), SQLITE_OK);
+    EXPECT_FALSE(st->isPrepared());
+
+    EXPECT_VM_ERROR(st->prepareOrThrow("select from"), SQLITE_ERROR);
+    EXPECT_FALSE(st->isPrepared());
+}
+
+TEST_F(Db, FinalizeReleasesAndReportsTheFailedStep) {
+    exec("create table u(a unique)");
+    exec("insert into u values(1)");
+    auto st = db->createStatement();
+    EXPECT_EQ(st->finalize(), SQLITE_OK);  // nothing prepared
+    st->prepareOrThrow("insert into u values(1)");
+    EXPECT_FALSE(st->isExpired());
+    EXPECT_EQ(st->step(), SQLITE_CONSTRAINT);
+    EXPECT_EQ(st->finalize(), SQLITE_CONSTRAINT);
+    EXPECT_FALSE(st->isPrepared());
+    EXPECT_NO_THROW(st->finalizeOrThrow());
+
+    st->prepareOrThrow("insert into u values(1)");
+    st->step();
+    EXPECT_VM_ERROR(st->finalizeOrThrow(), SQLITE_CONSTRAINT);
+    EXPECT_FALSE(st->isPrepared());
+}
+
+TEST_F(Db, PrepareNeedsAnOpenConnection) {
+    auto other = Connection::create();
+    other->open(":memory:");
+    auto st = other->createStatement();
+    other->close();
+    EXPECT_WRAPPER_ERROR(st->prepare("select 1"), "Connection Not Available");
+}
+
+TEST_F(Db, TransferBindingsAndReset) {
+    auto a = db->prepareStatement("select ?");
+    auto b = db->prepareStatement("select ?");
+    a->bindText(0, "moved");
+    EXPECT_EQ(a->transferBindings(*b), SQLITE_OK);
+    ASSERT_EQ(b->step(), SQLITE_ROW);
+    EXPECT_EQ(b->getText(0), "moved");
+    EXPECT_EQ(b->reset(), SQLITE_OK);
+    ASSERT_EQ(b->step(), SQLITE_ROW);  // bindings kept across reset
+    EXPECT_EQ(b->getText(0), "moved");
+    EXPECT_EQ(b->getDataCount(), 1);
+    EXPECT_EQ(b->getConnection(), db);
+    EXPECT_EQ(b->getDatabaseHandle(), db->getHandle());
+}

@@ -1,0 +1,286 @@
+#include "Catalog.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mkcatalog {
+
+namespace {
+
+struct Category {
+    const char* top;
+    std::vector<const char*> subs;  // empty: programs sit directly under the top category
+    const char* keyword;            // a typical keyword of its programs
+};
+
+// Names are chosen so that no category path is a prefix of another.
+const std::vector<Category> kCategories = {
+    {"Audio & Music", {"Players", "Recorders", "Sound Editors", "Format Converters"}, "audio tool"},
+    {"Business", {"Accounting", "Office Suites", "Project Planning"}, "office software"},
+    {"Desktop", {"Screensavers", "Wallpapers", "Themes"}, "desktop enhancement"},
+    {"Development", {"Compilers", "Code Editors", "Version Control", "Database Tools"}, "developer tool"},
+    {"Education", {"Languages", "Mathematics", "Science"}, "learning software"},
+    {"Games", {"Puzzle", "Arcade", "Card Games", "Strategy"}, "free game"},
+    {"Graphics", {"Image Viewers", "Painting", "Icon Tools", "Screen Capture"}, "image editor"},
+    {"Internet", {"Browsers", "Email", "File Sharing", "Web Authoring"}, "internet tool"},
+    {"Security", {"Antivirus", "Encryption", "Firewalls", "Privacy"}, "security software"},
+    {"Utilities", {"File Managers", "Disk Tools", "Backup", "Clipboard Tools"}, "system utility"},
+    {"Video", {"Media Players", "Video Editing", "DVD Tools"}, "video software"},
+    {"Font Collections", {}, "font pack"},
+};
+
+const char* const kAdjectives[] = {"Bright", "Swift", "Quiet", "Clever", "Handy", "Tiny", "Smart", "Blue",
+                                   "Simple", "Easy", "Rapid", "Solid", "Neat", "Lucky", "Prime", "Calm"};
+const char* const kNouns[] = {"Tune", "Desk", "Note", "Byte", "Pixel", "Wave", "Frame", "Folder",
+                              "Shield", "Spark", "Atlas", "Beacon", "Cloud", "Ledger", "Quill", "Vault"};
+const char* const kKinds[] = {"Player", "Studio", "Manager", "Pro", "Lite", "Toolkit", "Organizer", "Master"};
+
+// A small deterministic generator, so every run writes the same catalog.
+struct Random {
+    uint64_t state;
+    uint32_t next() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>(state >> 33);
+    }
+    uint32_t below(uint32_t n) { return next() % n; }
+};
+
+std::string slugOf(const std::string& name) {
+    std::string slug;
+    for (char c : name) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) slug.push_back(c);
+        else if (c >= 'A' && c <= 'Z') slug.push_back(static_cast<char>(c - 'A' + 'a'));
+        else if (!slug.empty() && slug.back() != '-') slug.push_back('-');
+    }
+    while (!slug.empty() && slug.back() == '-') slug.pop_back();
+    return slug.empty() ? "program" : slug;
+}
+
+std::string description(Random& r, const std::string& category, bool longForm) {
+    static const char* const features[] = {
+        "Works with drag and drop from Explorer",
+        "Keeps a history of the last 50 items",
+        "Portable: runs from a USB stick without installation",
+        "Small footprint: under 2 MB of memory",
+        "Keyboard shortcuts for every command",
+        "Exports reports as HTML or plain text",
+        "Skins and a compact mode",
+        "Command-line switches for batch use",
+        "Automatic updates check (can be turned off)",
+        "Multilingual interface with 12 languages"};
+    std::string d = ";;; is a /// for " + category +
+                    ". It is small, starts quickly and does one job well.\n\n"
+                    "### Features\n\n";
+    int n = 3 + static_cast<int>(r.below(3));
+    for (int i = 0; i < n; ++i) d += std::string("* ") + features[r.below(10)] + "\n";
+    d += "\n### Why ;;;?\n\n"
+         "Unlike larger suites, this ///-style tool asks nothing of you: no account, no "
+         "registration, no *toolbars*. Settings live in one file beside the program.\n";
+    if (longForm) {
+        d += "\n### Usage\n\n"
+             "1. Start the program from the Start menu.\n"
+             "2. Choose **File, Open** or drop a file on the window.\n"
+             "3. Adjust the options in the side panel; changes apply at once.\n\n"
+             "> Tip: hold Shift while starting to reset the window layout.\n";
+    }
+    d += "\n### System requirements\n\nWindows 2000, XP, Vista or 7; 16 MB of free disk space.\n";
+    return d;
+}
+
+class Writer {
+public:
+    explicit Writer(sqlite3* db) : db_(db) {}
+    ~Writer() {
+        sqlite3_finalize(insertCategory_);
+        sqlite3_finalize(insertSoft_);
+    }
+
+    std::string prepare() {
+        if (!exec("CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
+                  "CREATE TABLE Quillory_softs (name TEXT, keyword TEXT, homeUrl TEXT, buyUrl TEXT,"
+                  " downloadUrl TEXT, screenUrl TEXT, home TEXT, review TEXT, howto TEXT, faq TEXT,"
+                  " license TEXT, affiliate TEXT, vendorID TEXT, productID TEXT, vendorRank TEXT,"
+                  " attribute TEXT, earn TEXT, ad TEXT, belongto TEXT, created TEXT, modified TEXT,"
+                  " download TEXT, buy TEXT, pr TEXT, linkme TEXT, total TEXT);"
+                  "BEGIN;"))
+            return error();
+        if (sqlite3_prepare_v2(db_, "INSERT INTO Quillory_categories VALUES (?,?,?)", -1, &insertCategory_,
+                               nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db_, "INSERT INTO Quillory_softs VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                               -1, &insertSoft_, nullptr) != SQLITE_OK)
+            return error();
+        return {};
+    }
+
+    bool category(const std::string& keyword, const std::string& sequence, const std::string& belongto) {
+        return insert(insertCategory_, {keyword, sequence, belongto});
+    }
+
+    bool soft(const std::vector<std::string>& values) { return insert(insertSoft_, values); }
+
+    std::string finish() { return exec("COMMIT;") ? std::string() : error(); }
+    std::string error() const { return sqlite3_errmsg(db_); }
+
+private:
+    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+    bool insert(sqlite3_stmt* s, const std::vector<std::string>& values) {
+        for (size_t i = 0; i < values.size(); ++i)
+            sqlite3_bind_text(s, static_cast<int>(i + 1), values[i].c_str(), static_cast<int>(values[i].size()),
+                              SQLITE_TRANSIENT);
+        bool ok = sqlite3_step(s) == SQLITE_DONE;
+        sqlite3_reset(s);
+        return ok;
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* insertCategory_ = nullptr;
+    sqlite3_stmt* insertSoft_ = nullptr;
+};
+
+struct Program {
+    std::string name;
+    std::string total;            // empty: random
+    std::string affiliate;        // "regnow" for the reseller's programs
+    std::string downloadUrl;      // empty: derived from the name
+    std::string buyUrl = "auto";  // "auto": derived; empty: freeware
+    std::string attribute = "publish";
+};
+
+std::vector<std::string> programRow(Random& r, const Program& p, const std::string& leafPath,
+                                    const char* categoryKeyword, const std::string& categoryName, bool longForm) {
+    const std::string slug = slugOf(p.name);
+    std::string vendor = slug.substr(0, slug.find('-'));
+    std::string download = p.downloadUrl.empty() ? "http://files.example.net/" + slug + "/" + slug + "-setup.exe"
+                                                 : p.downloadUrl;
+    std::string buy = p.buyUrl == "auto" ? "https://shop.example.com/buy/" + slug : p.buyUrl;
+    std::string vendorId = p.affiliate == "regnow" ? std::to_string(1000 + r.below(9000)) : "";
+    std::string productId = p.affiliate == "regnow" ? vendorId + "-" + std::to_string(1 + r.below(99)) : "";
+    std::string total = p.total.empty() ? std::to_string(r.below(250000)) : p.total;
+    std::string created = "2026-" + std::to_string(10 + r.below(3)) + "-" + std::to_string(10 + r.below(18));
+    return {p.name,
+            categoryKeyword,
+            "http://www." + vendor + ".example.com/",
+            buy,
+            download,
+            "http://img.quillory.example.org/shots/" + slug + ".png",
+            description(r, categoryName, longForm),
+            "",
+            "",
+            "",
+            buy.empty() ? "Freeware" : "Shareware",
+            p.affiliate,
+            vendorId,
+            productId,
+            std::to_string(r.below(10)),
+            p.attribute,
+            "",
+            "",
+            leafPath + " | " + p.name,
+            created,
+            created,
+            std::to_string(r.below(5000)),
+            std::to_string(r.below(300)),
+            std::to_string(r.below(8)),
+            "",
+            total};
+}
+
+// Programs with fixed properties that the sample catalog always holds.
+std::vector<Program> fixedPrograms(const std::string& leaf) {
+    if (leaf == "Audio & Music | Players")
+        return {{"Quiet Tune Player", "900"},
+                {"Bright Wave Player", "1200"},
+                {"Kate's Jukebox", "15000"},
+                {"Rapid Beat Player", "85"},
+                {"Hidden Draft Player", "99999", "", "", "auto", "draft"}};
+    if (leaf == "Utilities | Disk Tools")
+        // The second name holds LIKE wildcards; the first would match it if
+        // they were not escaped.
+        return {{"100 Pro Clean-Up", "700"}, {"100% Clean_Up", "650"}};
+    if (leaf == "Internet | Browsers")
+        return {{"Handy Web Trial", "5000", "regnow", "http://www.reseller.example.net/trialware/handy-web.exe"},
+                {"Swift Net Trial", "4000", "regnow", "http://dl.example.net/get?platformID=regnow&file=swift"},
+                {"Broken Link Trial", "3000", "regnow", "http://dl.example.net/regnow/unknown-form.exe"},
+                {"Plain Free Browser", "2000", "", "", ""}};
+    return {};
+}
+
+}  // namespace
+
+std::string writeCatalog(const std::string& path, int programs) {
+    std::remove(path.c_str());
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+        std::string e = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        return path + ": " + e;
+    }
+    std::string error;
+    {
+        Writer w(db);
+        error = w.prepare();
+        Random r{programs ? static_cast<uint64_t>(programs) : 20261212u};
+        std::set<std::string> used;
+        const char* const subCodes = "123456789abcdefghijklmnopqrstuvwxyz";
+
+        struct Leaf {
+            std::string path;
+            const char* keyword;
+            std::string name;
+        };
+        std::vector<Leaf> leaves;
+        for (size_t t = 0; error.empty() && t < kCategories.size(); ++t) {
+            const Category& c = kCategories[t];
+            char seq[3];
+            std::snprintf(seq, sizeof seq, "%02d", static_cast<int>(t + 1));
+            if (!w.category(c.top, seq, c.top)) error = w.error();
+            if (c.subs.empty()) leaves.push_back({c.top, c.keyword, c.top});
+            for (size_t s = 0; error.empty() && s < c.subs.size(); ++s) {
+                std::string path = std::string(c.top) + " | " + c.subs[s];
+                if (!w.category(c.subs[s], std::string(seq) + subCodes[s], path)) error = w.error();
+                leaves.push_back({path, c.keyword, c.subs[s]});
+            }
+        }
+
+        auto add = [&](const Leaf& leaf, Program p, bool longForm) {
+            if (!used.insert(p.name).second) return;
+            if (!w.soft(programRow(r, p, leaf.path, leaf.keyword, leaf.name, longForm))) error = w.error();
+        };
+        if (programs == 0) {
+            for (const Leaf& leaf : leaves) {
+                for (const Program& p : fixedPrograms(leaf.path)) add(leaf, p, true);
+                int n = 6 + static_cast<int>(r.below(5));
+                for (int i = 0; i < n && error.empty(); ++i) {
+                    Program p;
+                    p.name = std::string(kAdjectives[r.below(16)]) + " " + kNouns[r.below(16)] + " " + kKinds[r.below(8)];
+                    if (r.below(4) == 0) p.buyUrl.clear();  // freeware
+                    add(leaf, p, i % 2 == 0);
+                }
+            }
+        } else {
+            for (int i = 0; i < programs && error.empty(); ++i) {
+                const Leaf& leaf = leaves[static_cast<size_t>(i) % leaves.size()];
+                char name[64];
+                std::snprintf(name, sizeof name, "%s %s %07d", kAdjectives[r.below(16)], kNouns[r.below(16)], i);
+                Program p;
+                p.name = name;
+                if (i % 7 == 0) {
+                    p.affiliate = "regnow";
+                    p.downloadUrl = "http://www.reseller.example.net/trialware/p" + std::to_string(i) + ".exe";
+                }
+                add(leaf, p, i % 3 == 0);
+            }
+        }
+        if (error.empty()) error = w.finish();
+    }
+    sqlite3_close(db);
+    return error;
+}
+
+}  // namespace mkcatalog
