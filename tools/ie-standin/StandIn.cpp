@@ -10,7 +10,7 @@
 // with IWebBrowser2::GetProperty("standin.log"), the shown text with
 // "standin.text" and the server's process id with "standin.pid".
 //
-//   ie-standin.exe /register     registers this program for the class (HKCU)
+//   ie-standin.exe /register     registers this program for the class
 //   ie-standin.exe /unregister   removes that registration
 //
 // Nothing here may let an exception reach COM or the window system.
@@ -594,7 +594,27 @@ public:
 
 // ---- registration -----------------------------------------------------------
 
+// Wine resolves classes through HKLM\Software\Classes only, so that is where
+// the stand-in goes; the command it replaces is kept beside it and put back
+// by /unregister.
 const wchar_t ServerKey[] = L"Software\\Classes\\CLSID\\{0002DF01-0000-0000-C000-000000000046}\\LocalServer32";
+const wchar_t SavedValue[] = L"QuilloryStandInReplaced";
+
+std::wstring readString(HKEY key, const wchar_t* name, bool& found) {
+    DWORD type = 0, bytes = 0;
+    found = RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS && type == REG_SZ;
+    if (!found) return {};
+    std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &bytes);
+    value.resize(wcsnlen(value.c_str(), value.size()));
+    return value;
+}
+
+LONG writeString(HKEY key, const wchar_t* name, const std::wstring& value) {
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
 
 int registerServer() {
     wchar_t path[MAX_PATH * 2];
@@ -602,17 +622,31 @@ int registerServer() {
     if (!n || n >= MAX_PATH * 2) return 1;
     std::wstring command = L"\"" + std::wstring(path, n) + L"\"";
     HKEY key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, ServerKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, ServerKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
         return 1;
-    LONG rc = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                             static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    bool hasSaved = false, hasCurrent = false;
+    readString(key, SavedValue, hasSaved);
+    std::wstring current = readString(key, nullptr, hasCurrent);
+    // Registering twice keeps the first replaced command.
+    if (!hasSaved && hasCurrent && current != command) writeString(key, SavedValue, current);
+    LONG rc = writeString(key, nullptr, command);
     RegCloseKey(key);
     return rc == ERROR_SUCCESS ? 0 : 1;
 }
 
 int unregisterServer() {
-    RegDeleteKeyW(HKEY_CURRENT_USER, ServerKey);
-    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Classes\\CLSID\\{0002DF01-0000-0000-C000-000000000046}");
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, ServerKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) return 0;
+    bool hasSaved = false;
+    std::wstring saved = readString(key, SavedValue, hasSaved);
+    if (hasSaved) {
+        writeString(key, nullptr, saved);
+        RegDeleteValueW(key, SavedValue);
+    } else {
+        RegDeleteValueW(key, nullptr);
+    }
+    RegCloseKey(key);
     return 0;
 }
 
