@@ -14,6 +14,7 @@
 #include "vexa/sys/win32/com/Init.h"
 #include "vexa/sys/win32/ie/IE.h"
 #include "vexa/sys/win32/ie/WebBrowser.h"
+#include "vexa/io/Stream.h"
 #include "zvo/IE.h"
 
 using namespace vexa::sys::win32;
@@ -253,4 +254,43 @@ TEST(WebBrowserTest, OnlyWebAddressesGoToTheSystemBrowser) {
         EXPECT_FALSE(WB::openInDefaultBrowser(bad)) << bad;
     EXPECT_TRUE(WB::isWebAddress("http://example.com/"));
     EXPECT_TRUE(WB::isWebAddress("HTTPS://example.com/"));
+}
+
+TEST(Moniker, AnswersWhatADocumentAsks) {
+    auto memory = kit::make<vexa::io::MemoryStream>();
+    memory->writeString("page");
+    memory->setPosition(0);
+    auto stream = ComRef<com::COMStream>::adopt(com::COMStream::create(memory));
+    auto* moniker = zvo::LoadHTMLMoniker::create();
+    moniker->initialize(stream.get(), "http://base.example/dir/");
+    stream.reset();  // the moniker keeps its own reference
+
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(moniker->BindToStorage(nullptr, nullptr, IID_IStorage, &out), S_OK);
+    EXPECT_EQ(out, nullptr);
+    ASSERT_EQ(moniker->BindToStorage(nullptr, nullptr, IID_IStream, &out), S_OK);
+    ASSERT_NE(out, nullptr);
+    auto* s = static_cast<IStream*>(out);
+    char buf[8] = {};
+    ULONG n = 0;
+    EXPECT_EQ(s->Read(buf, sizeof buf, &n), S_OK);
+    EXPECT_EQ(std::string(buf, n), "page");
+    s->Release();
+
+    LPOLESTR name = nullptr;
+    ASSERT_EQ(moniker->GetDisplayName(nullptr, nullptr, &name), S_OK);
+    EXPECT_EQ(std::wstring(name), L"http://base.example/dir/");
+    CoTaskMemFree(name);
+
+    void* other = reinterpret_cast<void*>(1);
+    EXPECT_EQ(moniker->QueryInterface(IID_IPersistStream, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+    IMoniker* m = reinterpret_cast<IMoniker*>(1);
+    EXPECT_EQ(moniker->Reduce(nullptr, 0, nullptr, &m), E_NOTIMPL);
+    EXPECT_EQ(m, nullptr);
+    DWORD hash = 5;
+    EXPECT_EQ(moniker->Hash(&hash), E_NOTIMPL);
+    EXPECT_EQ(hash, 0u);
+    EXPECT_EQ(moniker->Release(), 0u);
+    EXPECT_EQ(memory->refCount(), 1u);  // the stream went with the moniker
 }
