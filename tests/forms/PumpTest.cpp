@@ -294,3 +294,70 @@ TEST(ErrorForm, ContinueResumesTheWait) {
     EXPECT_EQ(w.control->pings, 1);
     EXPECT_EQ(FindWindowW(L"FORMS_Form", L"Error"), nullptr);
 }
+
+TEST(Wrappers, FontsRegistryAndSelection) {
+    internal::utf::FontRecord font;
+    font.lf.lfHeight = -12;
+    font.faceName = std::string(40, 'F');
+    HFONT f = internal::utf::createFont(font);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(std::wstring(font.lf.lfFaceName), std::wstring(31, L'F'));  // cut to 31 units
+    internal::utf::FontRecord back;
+    EXPECT_EQ(internal::utf::getFont(f, back), static_cast<int>(sizeof(LOGFONTW)));
+    EXPECT_EQ(back.faceName, std::string(31, 'F'));
+    DeleteObject(f);
+
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\QuilloryTests\\FormsWrappers", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD number = 3;
+    RegSetValueExW(key, L"number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegSetValueExW(key, L"text", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"caf\u00e9"), 5 * sizeof(wchar_t));
+    DWORD type = 0;
+    EXPECT_EQ(internal::utf::regQueryString(key, "number", &type), "");
+    EXPECT_EQ(internal::utf::regQueryString(key, "text", nullptr), "caf\xC3\xA9");
+    RegCloseKey(key);
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\QuilloryTests\\FormsWrappers");
+
+    HWND edit = CreateWindowExW(0, L"EDIT", L"", 0, 0, 0, 100, 20, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                                nullptr);
+    ASSERT_TRUE(edit);
+    internal::utf::setWindowText(edit, "h\xC3\xA9llo world");
+    EXPECT_EQ(internal::utf::getWindowText(edit), "h\xC3\xA9llo world");
+    SendMessageW(edit, EM_SETSEL, 3, 3);
+    EXPECT_EQ(internal::utf::getSelectedText(edit), "");
+    SendMessageW(edit, EM_SETSEL, 1, 5);
+    EXPECT_EQ(internal::utf::getSelectedText(edit), "\xC3\xA9llo");
+    DestroyWindow(edit);
+}
+
+TEST(Wrappers, PeekUsesTheFormOfTheWindow) {
+    onOwnThread([] {
+        // A thread message has no window: it is taken with the narrow form,
+        // and still arrives whole.
+        PostThreadMessageW(GetCurrentThreadId(), WM_APP + 7, 1, 2);
+        MSG m{};
+        ASSERT_TRUE(internal::utf::peekMessage(&m, nullptr, 0, 0, PM_NOREMOVE));
+        EXPECT_EQ(m.message, static_cast<UINT>(WM_APP + 7));
+        ASSERT_TRUE(internal::utf::peekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(m.wParam, 1u);
+        EXPECT_FALSE(internal::utf::peekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+    });
+}
+
+TEST(Run, LoopEndsWhenTheContextExits) {
+    onOwnThread([] {
+        Window w;
+        kit::Ref<application::ApplicationContext> context = kit::make<application::ApplicationContext>();
+        static application::ApplicationContext* current = nullptr;
+        current = context.get();
+        // A posted call ends the loop through the context's exit event.
+        ASSERT_TRUE(Application::postCall(w.control.get(), [](control::Control*, const uintptr_t*, size_t) {
+            current->exitThreadCore();
+        }, {}));
+        Application::run(*context, nullptr);
+        EXPECT_EQ(Application::runFlags() & (Application::Running | Application::Stop), 0u);
+        EXPECT_EQ(context->threadExitEvent.size(), 0u);  // the loop's own handler is gone again
+    });
+}

@@ -37,9 +37,24 @@ constexpr wchar_t WindowClass[] = L"QuilloryIEStandIn";
 
 std::atomic<long> liveObjects{0};
 bool served = false;  // an object was created: the server ends when the last one goes
+DWORD classCookie = 0;
+constexpr UINT IdleMs = 3000;
+
+// With no object left for a while, the server takes its class back (so a new
+// request starts a new server), serves what is still in flight, and ends.
+void CALLBACK idleCheck(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    if (liveObjects != 0) return;
+    if (classCookie) CoRevokeClassObject(classCookie);
+    classCookie = 0;
+    SetTimer(nullptr, 0, 500, [](HWND, UINT, UINT_PTR t, DWORD) {
+        KillTimer(nullptr, t);
+        if (liveObjects == 0) PostQuitMessage(0);
+    });
+}
 
 void objectGone() {
-    if (--liveObjects == 0 && served) PostQuitMessage(0);
+    if (--liveObjects == 0 && served) SetTimer(nullptr, 0, IdleMs, idleCheck);
 }
 
 // ---- text helpers ----------------------------------------------------------
@@ -582,6 +597,7 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
+        if (!classCookie) return CO_E_SERVER_STOPPING;  // withdrawn: the caller starts a new server
         return guarded([&] {
             auto* b = new Browser;
             HRESULT hr = b->QueryInterface(iid, out);
@@ -657,6 +673,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     if (args.find(L"/unregister") != std::wstring::npos) return unregisterServer();
     if (args.find(L"/register") != std::wstring::npos) return registerServer();
 
+    // COM starts the server with the client's standard handles; holding them
+    // would keep the client's output pipes open after the client has ended.
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        HANDLE h = GetStdHandle(which);
+        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        SetStdHandle(which, nullptr);
+    }
+
     if (FAILED(CoInitialize(nullptr))) return 1;
     WNDCLASSW wc{};
     wc.lpfnWndProc = windowProc;
@@ -667,8 +691,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
     RegisterClassW(&wc);
 
     static Factory factory;
-    DWORD cookie = 0;
-    if (FAILED(CoRegisterClassObject(ClsidInternetExplorer, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie))) {
+    if (FAILED(CoRegisterClassObject(ClsidInternetExplorer, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
+                                     &classCookie))) {
         CoUninitialize();
         return 1;
     }
@@ -682,7 +706,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
         TranslateMessage(&m);
         DispatchMessageW(&m);
     }
-    CoRevokeClassObject(cookie);
+    if (classCookie) CoRevokeClassObject(classCookie);
     CoUninitialize();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 
 #include "ComStubs.h"
@@ -48,7 +49,11 @@ int runStandin(const wchar_t* argument) {
     return static_cast<int>(code);
 }
 
-DWORD standinPid = 0;  // learnt from the first browser
+// Every stand-in server the tests talked to.
+std::set<DWORD>& standinPids() {
+    static std::set<DWORD> pids;
+    return pids;
+}
 
 struct StandinEnvironment : ::testing::Environment {
     void SetUp() override {
@@ -57,12 +62,14 @@ struct StandinEnvironment : ::testing::Environment {
     }
     void TearDown() override {
         runStandin(L"/unregister");
-        // The server ends once every browser is released; one that a failed
-        // test left behind must not outlive the run (it shares our output).
-        if (!standinPid) return;
-        if (HANDLE p = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, standinPid)) {
-            if (WaitForSingleObject(p, 5000) != WAIT_OBJECT_0) TerminateProcess(p, 1);
-            CloseHandle(p);
+        // A server ends a few seconds after its last browser is released; one
+        // that a failed test left behind must not outlive the run: under Wine
+        // it shares our output pipes.
+        for (DWORD pid : standinPids()) {
+            if (HANDLE p = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid)) {
+                if (WaitForSingleObject(p, 10000) != WAIT_OBJECT_0) TerminateProcess(p, 1);
+                CloseHandle(p);
+            }
         }
     }
 };
@@ -79,6 +86,15 @@ std::string property(IWebBrowser2* b, const char* name) {
 }
 
 std::string logOf(IWebBrowser2* b) { return property(b, "standin.log"); }
+
+// Notes the browser's server process, for the clean-up at the end.
+IWebBrowser2* tracked(IWebBrowser2* b) {
+    if (b) {
+        std::string pid = property(b, "standin.pid");
+        if (!pid.empty()) standinPids().insert(static_cast<DWORD>(std::stoul(pid)));
+    }
+    return b;
+}
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
@@ -113,7 +129,7 @@ TEST(Browser, CreatingTwiceStartsOneStandin) {
     ASSERT_NE(first, nullptr);
     std::string pid = property(first, "standin.pid");
     ASSERT_FALSE(pid.empty()) << "the InternetExplorer class did not start the stand-in";
-    standinPid = static_cast<DWORD>(std::stoul(pid));
+    tracked(first);
     auto second = ComRef<IWebBrowser2>::adopt(tlb::InternetExplorer::createInstance(CLSCTX_LOCAL_SERVER));
     ASSERT_TRUE(second);
     EXPECT_EQ(property(second.get(), "standin.pid"), pid);
@@ -151,7 +167,7 @@ TEST(Browser, CreatingTwiceStartsOneStandin) {
 }
 
 TEST(Browser, NavigationArguments) {
-    auto b = ComRef<IWebBrowser2>::adopt(IE::create(nullptr, {{"Visible", false}}));
+    auto b = ComRef<IWebBrowser2>::adopt(tracked(IE::create(nullptr, {{"Visible", false}})));
     ASSERT_TRUE(b);
     EXPECT_TRUE(WB::navigate(b.get(), "http://example.com/a?b=c"));
     EXPECT_TRUE(WB::navigate2(b.get(), "http://example.com/post", 4, "", {'a', 'b', 'c'},
@@ -180,7 +196,7 @@ TEST(Browser, WaitingForADocument) {
 }
 
 TEST(Browser, LoadHtmlDeliversPageAndBaseAddress) {
-    auto b = ComRef<IWebBrowser2>::adopt(IE::create(nullptr, {{"Visible", true}}));
+    auto b = ComRef<IWebBrowser2>::adopt(tracked(IE::create(nullptr, {{"Visible", true}})));
     ASSERT_TRUE(b);
     b->Stop();
     std::string page =
@@ -216,7 +232,7 @@ TEST(Browser, LoadHtmlDeliversPageAndBaseAddress) {
 }
 
 TEST(Browser, ContextMenuEventIsCancelled) {
-    auto b = ComRef<IWebBrowser2>::adopt(IE::create(nullptr, {{"Visible", true}}));
+    auto b = ComRef<IWebBrowser2>::adopt(tracked(IE::create(nullptr, {{"Visible", true}})));
     ASSERT_TRUE(b);
     auto doc = ComRef<IDispatch>::adopt(IE::waitForDocument(5000, false, b.get()));
     ASSERT_TRUE(doc);
@@ -238,7 +254,7 @@ TEST(Browser, ContextMenuEventIsCancelled) {
 
 TEST(Browser, OwnedBrowserClass) {
     IE ie;
-    ASSERT_NE(ie.browser, nullptr);
+    ASSERT_NE(tracked(ie.browser), nullptr);
     EXPECT_EQ(ie.navigateAndWait(), "");  // no address: nothing is navigated
     EXPECT_FALSE(contains(logOf(ie.browser), "Navigate"));
     EXPECT_TRUE(ie.setWidth(300));
