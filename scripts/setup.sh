@@ -23,6 +23,8 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine64 wine xvfb xauth fonts-wine x11-apps imagemagick
   googletest
+  libbenchmark-dev
+  golang-1.19-src netpbm icoutils gifsicle clang-16 libclang-rt-16-dev libpng-dev libgif-dev libmagickcore-6.q16-dev
 )
 
 need_install=()
@@ -51,9 +53,11 @@ if [ ${#need_install[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need_install[@]}" >/dev/null
 fi
 
-# Everything below is keyed by this script and the Discount build list, so a
-# change to either rebuilds the libraries.
-key=$(cat "$0" "$root/cmake/deps/discount/CMakeLists.txt" "$root/cmake/toolchain-mingw64.cmake" | sha1sum | cut -c1-12)
+# The libraries below are keyed by their build recipe (bump deps_recipe when
+# changing the steps below), the Discount build list and the toolchain file,
+# so a change to any of them rebuilds, while adding a package above does not.
+deps_recipe=1
+key=$( (echo "$deps_recipe"; cat "$root/cmake/deps/discount/CMakeLists.txt" "$root/cmake/toolchain-mingw64.cmake") | sha1sum | cut -c1-12)
 deps="$cache/deps-$key"
 if [ -f "$deps/.done" ]; then
   exit 0

@@ -54,7 +54,12 @@ DB* DB::instance() { return current(); }
 
 DB::DB() {
     current() = this;
-    open();
+    try {
+        open();
+    } catch (...) {
+        current() = nullptr;  // no instance is left pointing at an object never made
+        throw;
+    }
 }
 
 DB::~DB() {
@@ -167,7 +172,8 @@ RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
     }
     const std::string sql =
         "SELECT " + columns + " FROM '" + getSoftsTable() + "' WHERE belongto LIKE ? ESCAPE '\\' LIMIT 1;";
-    const std::string pattern = "%" + escapeLike(node.getPath());
+    std::string pattern = "%";
+    pattern += escapeLike(node.getPath());
     std::shared_ptr<Record> record;
     CursorGuard guard;
     try {

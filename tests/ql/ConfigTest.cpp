@@ -89,3 +89,15 @@ TEST(Config, OnlyWebAddressesReachTheBrowser) {
     EXPECT_EQ(opened.size(), 2u);
     Config::setBrowserOpener(nullptr);
 }
+
+TEST(AppData, SystemFolderAndOverride) {
+    ql::config::setAppDataOverride("");
+    const std::string system = ql::config::getAppDataFolder();
+    EXPECT_FALSE(system.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::u8path(system))) << system;
+    ql::config::setAppDataOverride("elsewhere");
+    EXPECT_EQ(ql::config::getAppDataFolder(), "elsewhere");
+    const char sep = ql::config::pathSeparator();
+    EXPECT_EQ(Config::getDataFolder(), std::string("elsewhere") + sep + "Quillory" + sep + "Quillory" + sep);
+    ql::config::setAppDataOverride("");
+}

@@ -101,6 +101,38 @@ TEST_F(Catalog, RecordsWithQuotesAndWildcards) {
     EXPECT_EQ(cache.size(), 2u);
 }
 
+namespace {
+struct RecordingViewer : ql::extends::ILazyTreeViewer {
+    void replace(const Ref<kit::kithelper::Object>& p, int i, const Ref<kit::kithelper::Object>& c) override {
+        calls.push_back(p->toString() + "#" + std::to_string(i) + "=" + c->toString());
+    }
+    void setChildCount(const Ref<kit::kithelper::Object>& e, int n) override {
+        calls.push_back(e->toString() + ":" + std::to_string(n));
+    }
+    std::vector<std::string> calls;
+};
+}  // namespace
+
+// A row's child is read, and so are its own children, so that its expander is right.
+TEST_F(Catalog, ProviderLoadsOneLevelAhead) {
+    RecordingViewer viewer;
+    ql::extends::TreeViewerSoftsContentProvider provider(&viewer);
+    auto root = make<GuiNode>("", nullptr);
+    provider.inputChanged(&viewer, nullptr, root);
+    provider.updateElement(root, 0);
+    provider.updateElement(root, 11);
+    auto fonts = root->getChildren()[11];
+    provider.updateElement(fonts, 0);
+    ASSERT_EQ(viewer.calls.size(), 6u);
+    EXPECT_EQ(viewer.calls[0], "#0=Audio & Music");
+    EXPECT_EQ(viewer.calls[1], "Audio & Music:4");
+    EXPECT_EQ(viewer.calls[2], "#11=Font Collections");
+    EXPECT_EQ(viewer.calls[3].rfind("Font Collections:", 0), 0u);
+    EXPECT_NE(viewer.calls[3], "Font Collections:0");
+    EXPECT_EQ(viewer.calls[5].substr(viewer.calls[5].size() - 2), ":0");  // a program: no expander
+    ql::extends::TreeViewerSoftsContentProvider::root() = nullptr;
+}
+
 TEST(EmptyCatalog, QueriesFailWithTheDatabaseText) {
     freshAppData("db-empty");
     testing::internal::CaptureStdout();
@@ -121,4 +153,12 @@ TEST(EmptyCatalog, QueriesFailWithTheDatabaseText) {
     EXPECT_NE(out.find("info: isCategory catch no such table: Quillory_categories \r\nsql: SELECT count(*)"),
               std::string::npos) << out;
     EXPECT_NE(out.find("info: getSoft catch no such table: Quillory_softs"), std::string::npos) << out;
+}
+
+TEST(EmptyCatalog, OpeningFailureRaisesAndLeavesNoInstance) {
+    auto dir = freshAppData("db-unopenable");
+    // The catalog's name is taken by a folder: SQLite cannot open it.
+    std::filesystem::create_directories(std::filesystem::u8path(ql::config::Config::getDataFolder() + "Quillory"));
+    EXPECT_ANY_THROW(DB());
+    EXPECT_EQ(DB::instance(), nullptr);
 }

@@ -152,6 +152,21 @@ TEST_F(Page, HomeAddressMustBeWeb) {
     EXPECT_EQ(status.lines[0], "error: not a web address, not opened: file:///C:/boot.ini");
 }
 
+TEST_F(Page, OnlyWebAddressesAreLinked) {
+    StatusCapture status;
+    testing::internal::CaptureStdout();
+    auto node = program("Scripted", {{"downloadUrl", "javascript:alert(1)"}, {"buyUrl", "file:///C:/x.exe"}});
+    std::string page = getHtml(*node);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(has(page, "javascript:"));
+    EXPECT_FALSE(has(page, "file:"));
+    EXPECT_FALSE(has(page, "<p align=\"left\">"));
+    EXPECT_EQ(host.download, 0);
+    EXPECT_EQ(host.buy, 0);
+    EXPECT_EQ(status.lines, (std::vector<std::string>{"error: not a web address, not opened: javascript:alert(1)",
+                                                      "error: not a web address, not opened: file:///C:/x.exe"}));
+}
+
 TEST_F(Page, ResellerRecordWithBadDownloadKeepsTheButtonOff) {
     testing::internal::CaptureStdout();
     auto node = program("Odd Trial", {{"affiliate", "regnow"}, {"vendorID", "3"}, {"productID", "3-1"},

@@ -154,6 +154,50 @@ void BM_ListRaw(benchmark::State& state) {
     sqlite3_close(h);
 }
 
+// Per-row cost: every program's name and total (100,000 rows, no filtering),
+// through the wrapper and raw.
+const char* const kAllRows = "SELECT name, total FROM 'Quillory_softs';";
+
+void BM_RowsWrapper(benchmark::State& state) {
+    auto connection = vexa::database::sqlite::Connection::create();
+    connection->open(db->getDatabasePath());
+    size_t rows = 0;
+    for (auto _ : state) {
+        auto cursor = connection->createCursor();
+        rows = 0;
+        for (bool row = cursor->execute(kAllRows); row && cursor->hasRow(); row = cursor->next()) {
+            benchmark::DoNotOptimize(cursor->getText(0));
+            benchmark::DoNotOptimize(cursor->getText(1));
+            ++rows;
+        }
+        cursor->close();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    connection->close();
+}
+
+void BM_RowsRaw(benchmark::State& state) {
+    sqlite3* h = nullptr;
+    sqlite3_open(db->getDatabasePath().c_str(), &h);
+    size_t rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(h, kAllRows, -1, &s, nullptr);
+        rows = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int c = 0; c < 2; ++c) {
+                const unsigned char* t = sqlite3_column_text(s, c);
+                std::string copy(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s, c)));
+                benchmark::DoNotOptimize(copy);
+            }
+            ++rows;
+        }
+        sqlite3_finalize(s);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    sqlite3_close(h);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GetSofts)->Unit(benchmark::kMillisecond);
@@ -161,6 +205,8 @@ BENCHMARK(BM_GetSoft1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Pages1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListWrapper)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowsRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowsWrapper)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     std::string catalog;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -214,7 +215,9 @@ std::vector<Program> fixedPrograms(const std::string& leaf) {
 }  // namespace
 
 std::string writeCatalog(const std::string& path, int programs) {
-    std::remove(path.c_str());
+    // The path is UTF-8 (as SQLite takes it); remove through a wide path on Windows.
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(std::u8string(path.begin(), path.end())), ignored);
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
         std::string e = db ? sqlite3_errmsg(db) : "out of memory";

@@ -1,16 +1,52 @@
 // mkcatalog OUTPUT [PROGRAMS]
+// mkcatalog --install
 //
 // Writes the sample catalog to OUTPUT, or with PROGRAMS a synthetic catalog of
-// that many programs (for benchmarks).
+// that many programs (for benchmarks). --install writes the sample catalog
+// where the application looks for its catalog, unless one is already there.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "Catalog.h"
+#include "ql/config/Config.h"
+
+namespace {
+
+std::filesystem::path fsPath(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+int install() {
+    const std::string folder = ql::config::Config::getDataFolder();
+    const std::string path = folder + ql::config::Config::getProgramName();
+    std::error_code ec;
+    if (std::filesystem::exists(fsPath(path), ec)) {
+        std::printf("a catalog is already installed: %s\n", path.c_str());
+        return 0;
+    }
+    std::filesystem::create_directories(fsPath(folder), ec);
+    if (ec) {
+        std::fprintf(stderr, "mkcatalog: %s: %s\n", folder.c_str(), ec.message().c_str());
+        return 1;
+    }
+    std::string error = mkcatalog::writeCatalog(path);
+    if (!error.empty()) {
+        std::fprintf(stderr, "mkcatalog: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("sample catalog installed: %s\n", path.c_str());
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: mkcatalog OUTPUT [PROGRAMS]\n");
+    if (argc == 2 && std::strcmp(argv[1], "--install") == 0) return install();
+    if (argc < 2 || argc > 3 || argv[1][0] == '-') {
+        std::fprintf(stderr, "usage: mkcatalog OUTPUT [PROGRAMS]\n       mkcatalog --install\n");
         return 2;
     }
     int programs = 0;

@@ -14,6 +14,10 @@ void writeRaw(std::FILE* stream, std::string_view bytes) {
 
 std::FILE* openFile(const std::string& utf8Name, const char* mode, std::string& error) {
     // POSIX has no share modes; names are bytes, so UTF-8 passes through.
+    if (utf8Name.find('\0') != std::string::npos) {
+        error = "invalid file name";
+        return nullptr;
+    }
     std::FILE* f = std::fopen(utf8Name.c_str(), mode);
     if (!f) error = std::strerror(errno);
     return f;

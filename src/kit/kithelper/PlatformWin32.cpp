@@ -39,12 +39,12 @@ void writeRaw(std::FILE* stream, std::string_view bytes) {
 }
 
 std::FILE* openFile(const std::string& utf8Name, const char* mode, std::string& error) {
-    std::wstring name = widen(utf8Name);
-    std::wstring wmode = widen(mode);
     if (utf8Name.find('\0') != std::string::npos) {
         error = "invalid file name";
         return nullptr;
     }
+    std::wstring name = widen(utf8Name);
+    std::wstring wmode = widen(mode);
     // No sharing: the file belongs to this opener until it is closed.
     std::FILE* f = _wfsopen(name.c_str(), wmode.c_str(), _SH_DENYRW);
     if (!f) error = std::strerror(errno);

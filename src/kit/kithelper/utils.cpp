@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "kit/kithelper/Platform.h"
+#include "kit/kithelper/Thread.h"
 
 namespace kit::kithelper {
 
@@ -50,9 +52,18 @@ Ref<Object> StringCharSequence::subSequence(size_t start, size_t end) const { re
 
 Ref<Collator> Collator::createDefault() { return make<Collator>(); }
 
+namespace {
+// The text a collator sorts by: a boxed text's own text, else the text form.
+std::string collationText(const Object* o) {
+    if (!o) return {};
+    if (auto* boxed = dynamic_cast<const BoxedString*>(o)) return boxed->array;
+    return o->toString();
+}
+}  // namespace
+
 int Collator::compare(const Object* a, const Object* b) const {
-    std::string x = a ? a->toString() : std::string();
-    std::string y = b ? b->toString() : std::string();
+    std::string x = collationText(a);
+    std::string y = collationText(b);
     int c = x.compare(y);  // std::string compares bytes as unsigned char
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
@@ -111,6 +122,40 @@ void printStackTraceTo(const Exception* e, Printer& printer) {
 void printStackTrace(const Exception* e) { printStackTraceTo(e, stdErr()); }
 
 uint64_t getMemoryPoolSize() { return platform::heapBytes(); }
+
+int reportUncaught(std::exception_ptr e, Printer& out) {
+    std::string head;
+    std::vector<std::string> trace;
+    try {
+        std::rethrow_exception(e);
+    } catch (const Exception& x) {
+        head = x.className() + "@" + x.file + "(" + std::to_string(x.line) + "): " + x.msg;
+        trace = x.trace;
+    } catch (const std::exception& x) {
+        // Not one of ours: no place is known.
+        head = dottedTypeName(typeid(x).name()) + "@(0): " + x.what();
+    } catch (...) {
+        head = "unknown exception@(0): ";
+    }
+    out.writeLine(head);
+    out.writeLine("----------------");
+    for (const std::string& t : trace) out.writeLine(t);
+    return 1;
+}
+
+int reportUncaught(std::exception_ptr e) { return reportUncaught(std::move(e), stdOut()); }
+
+int runMain(const std::function<int()>& body) {
+    int code;
+    try {
+        code = body();
+    } catch (...) {
+        return reportUncaught(std::current_exception());
+    }
+    // The process lives on while any thread that is not a daemon runs.
+    Thread::joinAllNonDaemon();
+    return code;
+}
 
 }  // namespace utils
 

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <source_location>
 #include <string>
@@ -20,6 +22,8 @@
 #include "kit/kithelper/Exception.h"
 #include "kit/kithelper/Object.h"
 #include "kit/kithelper/exceptions.h"
+#include "kit/kithelper/strings.h"
+#include "kit/kithelper/values.h"
 
 namespace kit::kithelper {
 
@@ -180,6 +184,20 @@ void printStackTraceTo(const Exception* e, Printer& printer);
 
 // Bytes of memory the process's heap has taken from the platform.
 uint64_t getMemoryPoolSize();
+
+// The report for an exception that escaped the program's main function,
+// written to `out` (the standard output by default):
+//   <class name>@<file>(<line>): <message>
+//   ----------------
+//   <trace lines>
+// Returns the exit code the process ends with, 1.
+int reportUncaught(std::exception_ptr e, Printer& out);
+int reportUncaught(std::exception_ptr e);
+
+// Runs the program's main body; an exception escaping it ends in the report
+// above and exit code 1. After a normal return it waits for the threads that
+// are not daemons (Thread::joinAllNonDaemon).
+int runMain(const std::function<int()>& body);
 
 }  // namespace utils
 

@@ -10,7 +10,7 @@ namespace ql::config {
 
 // The user's application-data folder (no trailing separator); empty when the
 // system cannot say. Windows: the shell's roaming application-data folder,
-// created when missing. Elsewhere: $HOME/.local/share.
+// created when missing. Elsewhere: $HOME/.local/share, also created.
 std::string getAppDataFolder();
 
 // Replaces the folder above (tests, tools); an empty text restores it.

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "ql/config/AppData.h"
 
@@ -10,7 +11,11 @@ namespace ql::config {
 std::string systemAppDataFolder() {
     const char* home = std::getenv("HOME");
     if (!home || !*home) return {};
-    return std::string(home) + "/.local/share";
+    // Made when missing, as the Windows shell does for its folder.
+    std::string folder = std::string(home) + "/.local/share";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return folder;
 }
 
 char pathSeparator() { return '/'; }

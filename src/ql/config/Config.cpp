@@ -25,7 +25,11 @@ std::function<void(const std::string&)>& opener() {
 // Saves the configuration when the program ends, like a module destructor.
 struct SaveAtExit {
     ~SaveAtExit() {
-        if (Config::instance()) Config::instance()->save();
+        try {
+            if (Config::instance()) Config::instance()->save();
+        } catch (...) {
+            // Nothing can be reported this late; the previous file is intact.
+        }
     }
 };
 
@@ -96,7 +100,11 @@ void Config::save() {
 std::string Config::getTitle() { return "Best Quillory"; }
 
 std::string Config::getTrackingQuery(const std::string& sourceTag) {
-    return "?" + getTrackingText() + "&" + sourceTag;
+    std::string query = "?";
+    query += getTrackingText();
+    query += '&';
+    query += sourceTag;
+    return query;
 }
 
 std::string Config::getTrackingText() {

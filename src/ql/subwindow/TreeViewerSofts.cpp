@@ -53,6 +53,13 @@ std::string fillOnce(const std::string& text, const std::vector<std::pair<std::s
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// The address, or the empty text (logged) when it is not an http or https one.
+std::string webAddressOnly(const std::string& url) {
+    if (url.empty() || config::isWebAddress(url)) return url;
+    utils::error("not a web address, not opened: " + url);
+    return {};
+}
+
 }  // namespace
 
 void setPageHost(IPageHost* host) { pageHost() = host; }
@@ -172,8 +179,10 @@ std::string getHtml(extends::GuiNode& node) {
         const std::string keyword = getKeyword(*record);
         const std::string name = getName(*record);
         const std::string description = getDescription(*record);
-        const std::string download = getDownloadUrl(*record);
-        const std::string buy = getBuyUrl(*record);
+        // Both addresses are opened from the page and by the buttons: only
+        // web addresses are offered.
+        const std::string download = webAddressOnly(getDownloadUrl(*record));
+        const std::string buy = webAddressOnly(getBuyUrl(*record));
         const std::string screen = getScreenUrl(*record);
         const std::string readMore = getReadMoreUrl(*record);
         const std::string home = getHomeUrl(*record);

@@ -5,7 +5,7 @@ namespace kitx::core::runtime {
 bool Assert::isLegal(bool expression) { return isLegalWithMessage(expression, {}); }
 
 bool Assert::isLegalWithMessage(bool expression, std::string_view message) {
-    if (!expression) throw shim::IllegalArgumentException(std::string(message));
+    if (!expression) throw kit::kithelper::IllegalArgumentException(std::string(message));
     return expression;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "kitx/core/runtime/RuntimeShim.h"
+#include "kit/kithelper/exceptions.h"
 
 namespace kitx::core::runtime {
 
 // What the Assert checks raise (other than the isLegal pair).
-using shim::RuntimeException;
+using kit::kithelper::RuntimeException;
 
 class AssertionFailedException : public RuntimeException {
     QL_EXCEPTION(AssertionFailedException, RuntimeException)

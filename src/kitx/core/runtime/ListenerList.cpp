@@ -1,6 +1,6 @@
 #include "kitx/core/runtime/ListenerList.h"
 
-#include "kitx/core/runtime/RuntimeShim.h"
+#include "kit/kithelper/exceptions.h"
 
 namespace kitx::core::runtime {
 
@@ -12,7 +12,7 @@ const std::shared_ptr<const ListenerList::Array>& ListenerList::emptyArray() {
 ListenerList::ListenerList() : ListenerList(EQUALITY) {}
 
 ListenerList::ListenerList(int mode) : listeners_(emptyArray()) {
-    if (mode != EQUALITY && mode != IDENTITY) throw shim::IllegalArgumentException("");
+    if (mode != EQUALITY && mode != IDENTITY) throw kit::kithelper::IllegalArgumentException("");
     identity_ = mode == IDENTITY;
 }
 
@@ -32,7 +32,7 @@ std::shared_ptr<const ListenerList::Array> ListenerList::getListeners() const {
 }
 
 void ListenerList::add(const Ref<Object>& listener) {
-    if (!listener) throw shim::IllegalArgumentException("");
+    if (!listener) throw kit::kithelper::IllegalArgumentException("");
     std::lock_guard<std::mutex> g(lock_);
     auto current = getListeners();
     for (const auto& entry : *current)
@@ -43,7 +43,7 @@ void ListenerList::add(const Ref<Object>& listener) {
 }
 
 void ListenerList::remove(const Ref<Object>& listener) {
-    if (!listener) throw shim::IllegalArgumentException("");
+    if (!listener) throw kit::kithelper::IllegalArgumentException("");
     std::lock_guard<std::mutex> g(lock_);
     auto current = getListeners();
     for (size_t i = 0; i < current->size(); ++i) {

@@ -3,17 +3,18 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <system_error>
 
-#include "kitx/core/runtime/Assert.h"
-#include "kitx/core/runtime/RuntimeShim.h"
+#include "kit/kithelper/FileInputStream.h"
+#include "kit/kithelper/FileOutputStream.h"
+#include "kit/kithelper/exceptions.h"
+#include "kit/kithelper/values.h"
+#include "kitx/ui/preference/FileReplace.h"
 #include "kitx/ui/util/SafeRunnable.h"
 
 namespace kitx::ui::preference {
 
-namespace shim = kitx::core::runtime::shim;
+using kit::kithelper::IOException;
 using kit::kithelper::make;
 using kitx::ui::util::IPropertyChangeListener;
 using kitx::ui::util::PropertyChangeEvent;
@@ -31,27 +32,51 @@ std::string strip(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-// One line without its terminator; false at the end of the stream when
-// nothing was read. A CR LF pair counts as one line end.
-bool readLine(std::istream& in, std::string& line, bool& end) {
-    line.clear();
-    int c;
-    while ((c = in.get()) != EOF) {
-        if (c == '\n') return true;
-        if (c == '\r') {
-            if (in.peek() == '\n') in.get();
-            return true;
+// Reads one line without its terminator (LF, CR or CR LF) from a byte
+// stream, one byte at a time; sets `end` when the stream is exhausted.
+class LineReader {
+public:
+    explicit LineReader(InputStream& in) : in_(in) {}
+
+    void readLine(std::string& line, bool& end) {
+        line.clear();
+        for (;;) {
+            int c = next();
+            if (c < 0) {
+                end = true;
+                return;
+            }
+            if (c == '\n') return;
+            if (c == '\r') {
+                int d = next();
+                if (d != '\n') pending_ = d;  // the first byte of the next line (or the end)
+                return;
+            }
+            line.push_back(static_cast<char>(c));
         }
-        line.push_back(static_cast<char>(c));
     }
-    end = true;
-    return true;
-}
+
+private:
+    int next() {
+        if (pending_ != kNone) {
+            int c = pending_;
+            pending_ = kNone;
+            return c;
+        }
+        return in_.read();
+    }
+
+    static constexpr int kNone = -2;
+    InputStream& in_;
+    int pending_ = kNone;
+};
 
 std::filesystem::path fsPath(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+// Long, double and float texts; the runtime's own conversions for these
+// are not implemented, so they are read here. Not a number: 0.
 template <typename T>
 T parseNumber(const std::optional<std::string>& text) {
     if (!text || text->empty()) return T{};
@@ -64,11 +89,24 @@ T parseNumber(const std::optional<std::string>& text) {
     return v;
 }
 
-template <typename T>
-std::string formatNumber(T v) {
-    char buf[64];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, p) : std::string("0");
+std::string formatNumber(int v) { return kit::kithelper::Integer::format(v); }
+std::string formatNumber(long long v) { return kit::kithelper::Long::format(v); }
+std::string formatNumber(double v) { return kit::kithelper::Double::format(v); }
+std::string formatNumber(float v) { return kit::kithelper::Float::format(v); }
+
+Ref<Object> box(int v) { return make<kit::kithelper::Integer>(v); }
+Ref<Object> box(long long v) { return make<kit::kithelper::Long>(v); }
+Ref<Object> box(double v) { return make<kit::kithelper::Double>(v); }
+Ref<Object> box(float v) { return make<kit::kithelper::Float>(v); }
+
+// The runtime's integer parser; a text that is no number counts as 0.
+int parseInt(const std::optional<std::string>& text) {
+    if (!text) return 0;
+    try {
+        return kit::kithelper::Integer::parse(*text);
+    } catch (const kit::kithelper::NumberFormatException&) {
+        return 0;
+    }
 }
 
 void escapeInto(std::string& out, char c) {
@@ -102,12 +140,13 @@ std::optional<std::string> Properties::setProperty(const std::string& key, const
     return old;
 }
 
-void Properties::load(std::istream& input) {
+void Properties::load(InputStream& input) {
     std::lock_guard<std::mutex> g(lock_);
+    LineReader reader(input);
     bool end = false, continuing = false, inKey = true;
     std::string key, value, raw;
     while (!end) {
-        readLine(input, raw, end);
+        reader.readLine(raw, end);
         std::string line = strip(raw);
         if (line.empty() || line[0] == '#') continue;
         if (!continuing) {
@@ -134,7 +173,8 @@ void Properties::load(std::istream& input) {
         }
         if (continuing) continue;  // the entry goes on in the next line
         if (inKey) {
-            std::cout << "Properties put cannot find '='." << std::endl;
+            std::fputs("Properties put cannot find '='.\n", stdout);
+            std::fflush(stdout);
             continue;
         }
         setProperty(strip(key), strip(value));
@@ -160,17 +200,25 @@ std::string Properties::escapeValue(const std::string& value) {
     return out;
 }
 
-void Properties::store(std::ostream& output, const std::optional<std::string>& header) const {
+void Properties::store(OutputStream& output, const std::optional<std::string>& header) const {
     std::lock_guard<std::mutex> g(lock_);
+    // Built whole and written at once: file streams do not buffer.
+    std::string text;
     if (header) {
-        std::string h = "#";
+        text = "#";
         for (char c : *header) {
-            if (c == '\n') h += "\n#";
-            else escapeInto(h, c);
+            if (c == '\n') text += "\n#";
+            else escapeInto(text, c);
         }
-        output << h << '\n';
+        text += '\n';
     }
-    for (const auto& [k, v] : table_) output << escapeKey(k) << '=' << escapeValue(v) << '\n';
+    for (const auto& [k, v] : table_) {
+        text += escapeKey(k);
+        text += '=';
+        text += escapeValue(v);
+        text += '\n';
+    }
+    output.writeArray(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 std::optional<std::string> Properties::getProperty(const std::string& key) const {
@@ -197,8 +245,8 @@ std::string Properties::getPropertyOr(const std::string& key, const std::string&
     return get(key).value_or(fallback);
 }
 
-void Properties::list(std::ostream& printer) const {
-    for (const auto& [k, v] : table_) printer << k << '=' << v << '\n';
+void Properties::list(Printer& printer) const {
+    for (const auto& [k, v] : table_) printer.writeLine(k + "=" + v);
 }
 
 bool Properties::containsKey(const std::string& key) const { return table_.count(key) != 0; }
@@ -259,7 +307,7 @@ float PreferenceStore::getDefaultFloat(const std::string& name) const {
     return parseNumber<float>(defaultProperties_->getProperty(name));
 }
 int PreferenceStore::getDefaultInt(const std::string& name) const {
-    return parseNumber<int>(defaultProperties_->getProperty(name));
+    return parseInt(defaultProperties_->getProperty(name));
 }
 long long PreferenceStore::getDefaultLong(const std::string& name) const {
     return parseNumber<long long>(defaultProperties_->getProperty(name));
@@ -274,7 +322,7 @@ float PreferenceStore::getFloat(const std::string& name) const {
     return parseNumber<float>(properties_->getProperty(name));
 }
 int PreferenceStore::getInt(const std::string& name) const {
-    return parseNumber<int>(properties_->getProperty(name));
+    return parseInt(properties_->getProperty(name));
 }
 long long PreferenceStore::getLong(const std::string& name) const {
     return parseNumber<long long>(properties_->getProperty(name));
@@ -287,16 +335,16 @@ bool PreferenceStore::isDefault(const std::string& name) const {
     return !properties_->containsKey(name) && defaultProperties_->containsKey(name);
 }
 
-void PreferenceStore::list(std::ostream& printer) const { properties_->list(printer); }
+void PreferenceStore::list(Printer& printer) const { properties_->list(printer); }
 
 void PreferenceStore::load() {
-    if (filename_.empty()) throw shim::IOException("File name not specified");
-    std::ifstream in(fsPath(filename_), std::ios::binary);
-    if (!in) throw shim::IOException(filename_ + ": cannot open the file for reading");
+    if (filename_.empty()) throw IOException("File name not specified");
+    kit::kithelper::FileInputStream in(filename_);  // raises when the file cannot be opened
     loadFrom(in);
+    in.close();
 }
 
-void PreferenceStore::loadFrom(std::istream& input) {
+void PreferenceStore::loadFrom(InputStream& input) {
     properties_->load(input);
     dirty_ = false;
 }
@@ -312,34 +360,40 @@ void PreferenceStore::putValue(const std::string& name, const std::string& value
 }
 
 void PreferenceStore::save() {
-    if (filename_.empty()) throw shim::IOException("File name not specified");
-    const auto target = fsPath(filename_);
-    auto temp = target;
-    temp += u8".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw shim::IOException(filename_ + ": cannot open the file for writing");
-        saveTo(out, std::nullopt);
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            dirty_ = true;  // nothing reached the file
-            throw shim::IOException(filename_ + ": write failed");
+    if (filename_.empty()) throw IOException("File name not specified");
+    // Written beside the target first and then renamed over it, so a failed
+    // save leaves the previous file as it was.
+    const std::string tempName = filename_ + ".tmp";
+    auto fail = [&] {
+        std::error_code ignored;
+        std::filesystem::remove(fsPath(tempName), ignored);
+        dirty_ = true;  // nothing reached the file
+    };
+    try {
+        kit::kithelper::FileOutputStream out(tempName);
+        try {
+            saveTo(out, std::nullopt);
+        } catch (...) {
+            try {
+                out.close();
+            } catch (...) {
+            }
+            throw;
         }
+        out.close();  // raises when the data could not be written out
+    } catch (...) {
+        fail();
+        throw;
     }
     std::error_code ec;
-    std::filesystem::rename(temp, target, ec);  // replaces the old file in one step
+    detail::replaceFile(fsPath(tempName), fsPath(filename_), ec);
     if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        dirty_ = true;
-        throw shim::IOException(filename_ + ": " + ec.message());
+        fail();
+        throw IOException(filename_ + ": " + ec.message());
     }
 }
 
-void PreferenceStore::saveTo(std::ostream& output, const std::optional<std::string>& header) {
+void PreferenceStore::saveTo(OutputStream& output, const std::optional<std::string>& header) {
     properties_->store(output, header);
     dirty_ = false;
 }
@@ -368,8 +422,8 @@ void PreferenceStore::setFilename(const std::string& name) { filename_ = name; }
 void PreferenceStore::setToDefault(const std::string& name) {
     auto old = properties_->remove(name);
     dirty_ = true;
-    firePropertyChangeEvent(name, shim::boxString(old.value_or("")),
-                            shim::boxString(defaultProperties_->getProperty(name).value_or("")));
+    firePropertyChangeEvent(name, kit::kithelper::utils::boxString(old.value_or("")),
+                            kit::kithelper::utils::boxString(defaultProperties_->getProperty(name).value_or("")));
 }
 
 template <typename T>
@@ -377,8 +431,7 @@ void PreferenceStore::setNumber(const std::string& name, T value, T current) {
     if (current == value) return;
     properties_->put(name, formatNumber(value));
     dirty_ = true;
-    using Box = std::conditional_t<std::is_same_v<T, int>, shim::Integer, shim::BoxedNumber<T>>;
-    firePropertyChangeEvent(name, make<Box>(current), make<Box>(value));
+    firePropertyChangeEvent(name, box(current), box(value));
 }
 
 void PreferenceStore::setValue(const std::string& name, double value) { setNumber(name, value, getDouble(name)); }
@@ -391,7 +444,7 @@ void PreferenceStore::setValue(const std::string& name, const std::string& value
     if (old == value) return;
     properties_->put(name, value);
     dirty_ = true;
-    firePropertyChangeEvent(name, shim::boxString(old), shim::boxString(value));
+    firePropertyChangeEvent(name, kit::kithelper::utils::boxString(old), kit::kithelper::utils::boxString(value));
 }
 
 void PreferenceStore::setValue(const std::string& name, bool value) {
@@ -399,7 +452,7 @@ void PreferenceStore::setValue(const std::string& name, bool value) {
     if (old == value) return;
     properties_->put(name, value ? "true" : "false");
     dirty_ = true;
-    firePropertyChangeEvent(name, shim::Boolean::of(old), shim::Boolean::of(value));
+    firePropertyChangeEvent(name, kit::kithelper::Boolean::valueOf(old), kit::kithelper::Boolean::valueOf(value));
 }
 
 }  // namespace kitx::ui::preference

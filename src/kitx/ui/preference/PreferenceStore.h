@@ -14,19 +14,23 @@
 //   - a line without '=' is reported on standard output and skipped.
 #pragma once
 
-#include <iosfwd>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kit/kithelper/InputStream.h"
+#include "kit/kithelper/OutputStream.h"
+#include "kit/kithelper/utils.h"
 #include "kitx/core/commands/common/EventManager.h"
 #include "kitx/ui/preference/IPersistentPreferenceStore.h"
 
 namespace kitx::ui::preference {
 
-class PreferenceStore;
+using kit::kithelper::InputStream;
+using kit::kithelper::OutputStream;
+using kit::kithelper::Printer;
 
 class Properties : public Object {
 public:
@@ -36,9 +40,9 @@ public:
     // Stores the value; returns the previous own value.
     virtual std::optional<std::string> put(const std::string& key, const std::string& value);
     // Adds the entries read from input (replacing existing keys).
-    virtual void load(std::istream& input);
+    virtual void load(InputStream& input);
     // Writes every own entry; a header, when given, goes first as comments.
-    virtual void store(std::ostream& output, const std::optional<std::string>& header) const;
+    virtual void store(OutputStream& output, const std::optional<std::string>& header) const;
     // Own value, else the defaults' value.
     virtual std::optional<std::string> getProperty(const std::string& key) const;
     virtual std::optional<std::string> get(const std::string& key) const;
@@ -47,7 +51,7 @@ public:
     // Own value or the fallback; the defaults are not consulted.
     virtual std::string getPropertyOr(const std::string& key, const std::string& fallback) const;
     // key=value per line, unescaped.
-    virtual void list(std::ostream& printer) const;
+    virtual void list(Printer& printer) const;
     virtual bool containsKey(const std::string& key) const;
     virtual std::vector<std::string> keys() const;
 
@@ -85,10 +89,10 @@ public:
     long long getLong(const std::string& name) const override;
     std::string getString(const std::string& name) const override;
     bool isDefault(const std::string& name) const override;
-    virtual void list(std::ostream& printer) const;
+    virtual void list(Printer& printer) const;
     // Reads the file; a missing or unreadable file raises the I/O error.
     virtual void load();
-    virtual void loadFrom(std::istream& input);
+    virtual void loadFrom(InputStream& input);
     bool needsSaving() const override;
     virtual std::vector<std::string> preferenceNames() const;
     void putValue(const std::string& name, const std::string& value) override;
@@ -96,7 +100,7 @@ public:
     // Writes a temporary file beside the target and renames it over the old
     // one, so a failed save leaves the previous file intact.
     void save() override;
-    virtual void saveTo(std::ostream& output, const std::optional<std::string>& header);
+    virtual void saveTo(OutputStream& output, const std::optional<std::string>& header);
     void setDefault(const std::string& name, double value) override;
     void setDefault(const std::string& name, float value) override;
     void setDefault(const std::string& name, int value) override;

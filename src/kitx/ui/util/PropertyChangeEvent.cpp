@@ -1,7 +1,7 @@
 #include "kitx/ui/util/PropertyChangeEvent.h"
 
 #include "kitx/core/runtime/Assert.h"
-#include "kitx/core/runtime/RuntimeShim.h"
+#include "kit/kithelper/exceptions.h"
 
 namespace kitx::ui::util {
 
@@ -9,7 +9,7 @@ PropertyChangeEvent::PropertyChangeEvent(Object* source, std::string property, R
                                          Ref<Object> newValue)
     : source_(source), property_(std::move(property)), oldValue_(std::move(oldValue)),
       newValue_(std::move(newValue)) {
-    if (!source_) throw kitx::core::runtime::shim::IllegalArgumentException("null arg");
+    if (!source_) throw kit::kithelper::IllegalArgumentException("null arg");
     kitx::core::runtime::Assert::isTrue(!property_.empty());
 }
 

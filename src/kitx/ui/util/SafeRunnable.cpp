@@ -3,16 +3,34 @@
 #include <cstdio>
 #include <exception>
 
+#include "kit/kithelper/Exception.h"
+
 namespace kitx::ui::util {
+
+namespace {
+void line(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+}
+}  // namespace
 
 void SafeRunnable::run(const std::string& message, const std::function<void()>& code) {
     try {
         code();
+    } catch (const kit::kithelper::Exception& e) {
+        line("Exception occurred");
+        line("Exception of type " + e.className() + " in " + e.file + "(" + std::to_string(e.line) + "): " + e.msg);
+        for (const auto& t : e.trace) line("    trc: " + t);
+        line(message);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\r\n%s\r\n", message.c_str(), e.what());
+        line("Exception occurred");
+        line(std::string("Exception of type std::exception: ") + e.what());
+        line(message);
     } catch (...) {
-        std::fprintf(stderr, "%s\r\n", message.c_str());
+        line("Exception occurred");
+        line(message);
     }
+    std::fflush(stdout);
 }
 
 }  // namespace kitx::ui::util

@@ -9,8 +9,10 @@ namespace kitx::ui::util {
 
 class SafeRunnable {
 public:
-    // Runs code; an exception it throws is reported on standard error with
-    // the given message and the exception's text, and not propagated.
+    // Runs code. An exception it throws does not propagate: it is written to
+    // standard output as the framework's console log writes a status ("Exception
+    // occurred", then the exception's class, place and message, then its trace
+    // lines), followed by the given message.
     static void run(const std::string& message, const std::function<void()>& code);
 };
 

@@ -23,23 +23,31 @@ std::u16string_view fromCString16(const char16_t* text) noexcept {
     return text ? std::u16string_view(text) : std::u16string_view();
 }
 
+// One allocation per copy: the bytes and the count that shares them.
+template <typename Unit>
+static std::shared_ptr<Unit[]> copyUnits(const Unit* units, size_t n) {
+    auto copy = std::make_shared_for_overwrite<Unit[]>(n == 0 ? 1 : n);
+    if (n != 0) std::memcpy(copy.get(), units, n * sizeof(Unit));
+    return copy;
+}
+
 SQLiteData SQLiteData::copyText(std::string_view v) {
-    auto bytes = std::make_shared<const std::string>(v);
-    SQLiteData d = array(SQLiteDataType::TEXT, bytes->data(), bytes->size());
+    auto bytes = copyUnits(v.data(), v.size());
+    SQLiteData d = array(SQLiteDataType::TEXT, bytes.get(), v.size());
     d.storage_ = std::move(bytes);
     return d;
 }
 
 SQLiteData SQLiteData::copyText16(std::u16string_view v) {
-    auto units = std::make_shared<const std::u16string>(v);
-    SQLiteData d = array(SQLiteDataType::TEXT16, units->data(), units->size());
+    auto units = copyUnits(v.data(), v.size());
+    SQLiteData d = array(SQLiteDataType::TEXT16, units.get(), v.size());
     d.storage_ = std::move(units);
     return d;
 }
 
 SQLiteData SQLiteData::copyBlob(std::span<const uint8_t> v) {
-    auto bytes = std::make_shared<const std::vector<uint8_t>>(v.begin(), v.end());
-    SQLiteData d = array(SQLiteDataType::BLOB, bytes->data(), bytes->size());
+    auto bytes = copyUnits(v.data(), v.size());
+    SQLiteData d = array(SQLiteDataType::BLOB, bytes.get(), v.size());
     d.storage_ = std::move(bytes);
     return d;
 }

@@ -54,6 +54,10 @@ public:
                       std::source_location loc = std::source_location::current())
         : Exception("SQLite VM Exception: " + std::string(message), nullptr, loc), code(code) {}
 
+    // The root's message-only constructor would skip the fixed prefix.
+    SQLiteVMException(std::string msg, Ref<Exception> next = nullptr,
+                      std::source_location loc = std::source_location::current()) = delete;
+
     virtual int32_t getCode() const { return code; }
 
     int32_t code = 0;
@@ -507,10 +511,26 @@ public:
 
 private:
     void checkBind(int rc) const;
+    [[noreturn]] static void raiseNotAvailable();
+    [[noreturn]] static void raiseNoRowColumn();
+    // The checks of the reads, inline and without virtual calls: they run
+    // for every column of every row.
+    void requireHandle() const {
+        if (!handle_) raiseNotAvailable();
+    }
+    void requireRowColumn(int32_t index) const {
+        requireHandle();
+        if (index < 0 || rowColumns_ <= index) raiseNoRowColumn();
+    }
 
     Ref<Connection> connection_;
     sqlite3_stmt* handle_ = nullptr;
     std::string sql_;
+    // sqlite3_data_count as of the last step, reset or prepare, so the reads'
+    // row check costs no call into SQLite per column. (Were the handle
+    // stepped behind the wrapper's back, SQLite's own bounds checks still
+    // hold: a stale count only misses the error.)
+    int32_t rowColumns_ = 0;
 };
 
 // ---- Cursor and Script ---------------------------------------------------------------
@@ -579,9 +599,14 @@ public:
     virtual std::u16string getColumnName16(int32_t index);
 
 private:
-    bool prepareOwn(std::string_view sql);
+    void prepareOwn(std::string_view sql);
     bool stepped(int32_t rc);
-    Statement& currentChecked() const;
+    // The statement last run; its own checks cover the rest.
+    Statement& currentChecked() const {
+        if (!current_) raiseNoStatement();
+        return *current_;
+    }
+    [[noreturn]] static void raiseNoStatement();
 
     Ref<Connection> connection_;
     Ref<Statement> ownStatement_;

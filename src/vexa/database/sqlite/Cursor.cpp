@@ -26,10 +26,7 @@ void Cursor::checkStatement() const {
     if (!current_ || !current_->isPrepared()) throw SQLiteWrapperException("Statement Not Available");
 }
 
-Statement& Cursor::currentChecked() const {
-    checkStatement();
-    return *current_;
-}
+void Cursor::raiseNoStatement() { throw SQLiteWrapperException("Statement Not Available"); }
 
 bool Cursor::hasColumns() { return current_ && current_->hasColumns(); }
 
@@ -37,7 +34,7 @@ bool Cursor::hasRow() { return current_ && current_->isPrepared() && current_->g
 
 // ---- Executing -------------------------------------------------------------------
 
-bool Cursor::prepareOwn(std::string_view sql) {
+void Cursor::prepareOwn(std::string_view sql) {
     checkOpen();
     if (ownStatement_->isPrepared()) {
         const int rc = ownStatement_->finalize();
@@ -48,7 +45,6 @@ bool Cursor::prepareOwn(std::string_view sql) {
     ownFailureReported_ = false;
     const int rc = ownStatement_->prepare(sql);
     if (rc != SQLITE_OK) throw SQLiteVMException(rc);
-    return true;
 }
 
 bool Cursor::execute(std::string_view sql) {

@@ -18,9 +18,11 @@ Statement::~Statement() {
     if (handle_) finalize();
 }
 
-void Statement::checkAvailable() const {
-    if (!handle_) throw SQLiteWrapperException("Statement Not Available");
-}
+void Statement::raiseNotAvailable() { throw SQLiteWrapperException("Statement Not Available"); }
+
+void Statement::raiseNoRowColumn() { throw SQLiteWrapperException("Not A Row Or Column Index Out Of Range"); }
+
+void Statement::checkAvailable() const { requireHandle(); }
 
 void Statement::checkConnection() const {
     if (!connection_->isOpen()) throw SQLiteWrapperException("Connection Not Available");
@@ -35,6 +37,9 @@ void Statement::checkBind(int rc) const {
 int32_t Statement::prepareWithTail(std::string_view sql, std::string_view& rest) {
     checkConnection();
     if (handle_) finalize();
+    rowColumns_ = 0;
+    // SQLite reads the text through its pointer even when it is empty.
+    if (sql.data() == nullptr) sql = std::string_view("", 0);
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(connection_->getHandle(), sql.data(), byteLength(sql.size()), &handle_,
                                       &tail);
@@ -90,7 +95,7 @@ void Statement::bindArgList(const std::vector<BindArg>& args) {
 }
 
 void Statement::bindValue(int32_t index, const SQLiteData& value) {
-    checkAvailable();
+    requireHandle();
     SQLiteData v = value;
     if (v.kind > SQLiteDataType::INVALID) {
         if (auto adapter = connection_->getUserDataAdapter()) v = adapter->toBase(v);
@@ -117,80 +122,80 @@ void Statement::bindValue(int32_t index, const SQLiteData& value) {
 }
 
 void Statement::bindInt(int32_t index, int32_t value) {
-    checkAvailable();
+    requireHandle();
     checkBind(sqlite3_bind_int(handle_, index + 1, value));
 }
 
 void Statement::bindLong(int32_t index, int64_t value) {
-    checkAvailable();
+    requireHandle();
     checkBind(sqlite3_bind_int64(handle_, index + 1, value));
 }
 
 void Statement::bindDouble(int32_t index, double value) {
-    checkAvailable();
+    requireHandle();
     checkBind(sqlite3_bind_double(handle_, index + 1, value));
 }
 
 void Statement::bindText(int32_t index, std::string_view value) {
-    checkAvailable();
+    requireHandle();
     checkBind(sqlite3_bind_text(handle_, index + 1, value.data(), byteLength(value.size()), SQLITE_TRANSIENT));
 }
 
 void Statement::bindText16(int32_t index, std::u16string_view value) {
-    checkAvailable();
+    requireHandle();
     checkBind(sqlite3_bind_text16(handle_, index + 1, value.data(), byteLength(value.size() * 2),
                                   SQLITE_TRANSIENT));
 }
 
 void Statement::bindBlob(int32_t index, std::span<const uint8_t> value) {
-    checkAvailable();
+    requireHandle();
     checkBind(sqlite3_bind_blob(handle_, index + 1, value.data(), byteLength(value.size()), SQLITE_TRANSIENT));
 }
 
 void Statement::bindTextStatic(int32_t index, std::string_view value) {
-    checkAvailable();
+    requireHandle();
     checkBind(sqlite3_bind_text(handle_, index + 1, value.data(), byteLength(value.size()), SQLITE_STATIC));
 }
 
 void Statement::bindText16Static(int32_t index, std::u16string_view value) {
-    checkAvailable();
+    requireHandle();
     checkBind(sqlite3_bind_text16(handle_, index + 1, value.data(), byteLength(value.size() * 2),
                                   SQLITE_STATIC));
 }
 
 void Statement::bindBlobStatic(int32_t index, std::span<const uint8_t> value) {
-    checkAvailable();
+    requireHandle();
     checkBind(sqlite3_bind_blob(handle_, index + 1, value.data(), byteLength(value.size()), SQLITE_STATIC));
 }
 
 void Statement::bindNull(int32_t index) {
-    checkAvailable();
+    requireHandle();
     checkBind(sqlite3_bind_null(handle_, index + 1));
 }
 
 int32_t Statement::getParameterCount() {
-    checkAvailable();
+    requireHandle();
     return sqlite3_bind_parameter_count(handle_);
 }
 
 int32_t Statement::getParameterIndex(std::string_view name) {
-    checkAvailable();
+    requireHandle();
     return sqlite3_bind_parameter_index(handle_, std::string(name).c_str()) - 1;
 }
 
 std::string Statement::getParameterName(int32_t index) {
-    checkAvailable();
+    requireHandle();
     return std::string(fromCString(sqlite3_bind_parameter_name(handle_, index + 1)));
 }
 
 void Statement::clearBindings() {
-    checkAvailable();
+    requireHandle();
     const int count = sqlite3_bind_parameter_count(handle_);
     for (int n = 1; n <= count; ++n) sqlite3_bind_null(handle_, n);
 }
 
 int32_t Statement::transferBindings(Statement& other) {
-    checkAvailable();
+    requireHandle();
     other.checkAvailable();
     return sqlite3_transfer_bindings(handle_, other.handle_);
 }
@@ -198,16 +203,20 @@ int32_t Statement::transferBindings(Statement& other) {
 // ---- Running ---------------------------------------------------------------------
 
 int32_t Statement::step() {
-    checkAvailable();
-    return sqlite3_step(handle_);
+    requireHandle();
+    const int rc = sqlite3_step(handle_);
+    rowColumns_ = sqlite3_data_count(handle_);
+    return rc;
 }
 
 int32_t Statement::reset() {
-    checkAvailable();
+    requireHandle();
+    rowColumns_ = 0;
     return sqlite3_reset(handle_);
 }
 
 int32_t Statement::finalize() {
+    rowColumns_ = 0;
     if (!handle_) return SQLITE_OK;
     const int rc = sqlite3_finalize(handle_);
     handle_ = nullptr;
@@ -229,19 +238,16 @@ bool Statement::hasColumns() {
 }
 
 int32_t Statement::getColumnCount() {
-    checkAvailable();
+    requireHandle();
     return sqlite3_column_count(handle_);
 }
 
 int32_t Statement::getDataCount() {
-    checkAvailable();
+    requireHandle();
     return sqlite3_data_count(handle_);
 }
 
-void Statement::checkRowColumn(int32_t index) {
-    if (index < 0 || getDataCount() < index + 1)
-        throw SQLiteWrapperException("Not A Row Or Column Index Out Of Range");
-}
+void Statement::checkRowColumn(int32_t index) { requireRowColumn(index); }
 
 void Statement::checkResultColumn(int32_t index) {
     if (index < 0 || getColumnCount() < index + 1)
@@ -254,47 +260,47 @@ void Statement::checkResultColumn(int32_t index) {
 // size, so the size is that of the form the pointer points to.
 
 int32_t Statement::getInt(int32_t index) {
-    checkRowColumn(index);
+    requireRowColumn(index);
     return sqlite3_column_int(handle_, index);
 }
 
 int64_t Statement::getLong(int32_t index) {
-    checkRowColumn(index);
+    requireRowColumn(index);
     return sqlite3_column_int64(handle_, index);
 }
 
 double Statement::getDouble(int32_t index) {
-    checkRowColumn(index);
+    requireRowColumn(index);
     return sqlite3_column_double(handle_, index);
 }
 
 std::string_view Statement::peekText(int32_t index) {
-    checkRowColumn(index);
+    requireRowColumn(index);
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(handle_, index));
     const int n = sqlite3_column_bytes(handle_, index);
     return p ? std::string_view(p, static_cast<size_t>(n)) : std::string_view();
 }
 
 std::u16string_view Statement::peekText16(int32_t index) {
-    checkRowColumn(index);
+    requireRowColumn(index);
     const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(handle_, index));
     const int n = sqlite3_column_bytes16(handle_, index);
     return p ? std::u16string_view(p, static_cast<size_t>(n) / 2) : std::u16string_view();
 }
 
 std::span<const uint8_t> Statement::peekBlob(int32_t index) {
-    checkRowColumn(index);
+    requireRowColumn(index);
     const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(handle_, index));
     const int n = sqlite3_column_bytes(handle_, index);
     return p ? std::span<const uint8_t>(p, static_cast<size_t>(n)) : std::span<const uint8_t>();
 }
 
-std::string Statement::getText(int32_t index) { return std::string(peekText(index)); }
+std::string Statement::getText(int32_t index) { return std::string(Statement::peekText(index)); }
 
-std::u16string Statement::getText16(int32_t index) { return std::u16string(peekText16(index)); }
+std::u16string Statement::getText16(int32_t index) { return std::u16string(Statement::peekText16(index)); }
 
 std::vector<uint8_t> Statement::getBlob(int32_t index) {
-    const auto bytes = peekBlob(index);
+    const auto bytes = Statement::peekBlob(index);
     return {bytes.begin(), bytes.end()};
 }
 
@@ -328,7 +334,7 @@ SQLiteData Statement::getValue(int32_t index, int32_t kind) {
 }
 
 int32_t Statement::getColumnType(int32_t index) {
-    checkRowColumn(index);
+    requireRowColumn(index);
     return sqlite3_column_type(handle_, index);
 }
 

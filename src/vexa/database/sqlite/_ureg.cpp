@@ -130,6 +130,7 @@ UserFunctionProxy::UserFunctionProxy(UserFunctionPointer fn, std::string_view na
     : implType_(UImpType::FUNCTION), pointer_(fn), name_(name), argCount_(argCount), encoding_(encoding) {}
 
 void UserFunctionProxy::execute() {
+    const Call call = currentCall();
     const auto arguments = readAll();
     SQLiteData result;
     if (implType_ == UImpType::DELEGATE) {
@@ -137,6 +138,7 @@ void UserFunctionProxy::execute() {
     } else if (pointer_) {
         result = pointer_(arguments);
     }
+    restoreCall(call);
     setResult(result);
 }
 
@@ -160,10 +162,17 @@ void UserAggregateProxy::step() {
 }
 
 void UserAggregateProxy::final() {
+    const Call call = currentCall();
     if (finalType_ == UImpType::DELEGATE) {
-        if (finalDelegate_) setResult(finalDelegate_());
+        if (finalDelegate_) {
+            const SQLiteData result = finalDelegate_();
+            restoreCall(call);
+            setResult(result);
+        }
     } else if (finalPointer_) {
-        setResult(finalPointer_());
+        const SQLiteData result = finalPointer_();
+        restoreCall(call);
+        setResult(result);
     }
 }
 

@@ -7,7 +7,9 @@
 // turn a delegate or a plain function into one.
 //
 // Texts and bytes read from arguments are views of SQLite's memory, valid
-// only during the call: a callable that keeps one must copy it.
+// only during the call: a callable that keeps one must copy it. An object
+// whose call runs SQL that may call it again saves and restores its call
+// around that SQL (currentCall / restoreCall); the proxies do.
 //
 // An exception thrown by a callable never reaches SQLite's frames: the
 // trampolines turn it into an SQL error for the statement (functions and
@@ -98,6 +100,23 @@ public:
 protected:
     // The arguments as values by storage class, in order.
     std::vector<SQLiteData> readAll();
+
+    // The call being served. A callable may run SQL that calls the same
+    // object again on this connection; that inner call binds its own call,
+    // so whoever writes a result after running SQL restores its own first.
+    struct Call {
+        sqlite3_context* context;
+        int32_t count;
+        sqlite3_value** arguments;
+        int32_t position;
+    };
+    Call currentCall() const { return {context_, count_, arguments_, position_}; }
+    void restoreCall(const Call& call) {
+        context_ = call.context;
+        count_ = call.count;
+        arguments_ = call.arguments;
+        position_ = call.position;
+    }
 
 private:
     sqlite3_value* take();

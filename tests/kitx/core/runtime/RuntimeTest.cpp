@@ -46,8 +46,8 @@ TEST(Assert, MessagesAndExceptionClasses) {
     EXPECT_EQ(messageOf<AssertionFailedException>([] { Assert::isNotNullText(std::nullopt); }),
               "assertion failed: ");
     EXPECT_NO_THROW(Assert::isNotNullText(std::string()));
-    EXPECT_EQ(messageOf<shim::IllegalArgumentException>([] { Assert::isLegal(false); }), "");
-    EXPECT_EQ(messageOf<shim::IllegalArgumentException>([] { Assert::isLegalWithMessage(false, "m"); }), "m");
+    EXPECT_EQ(messageOf<kit::kithelper::IllegalArgumentException>([] { Assert::isLegal(false); }), "");
+    EXPECT_EQ(messageOf<kit::kithelper::IllegalArgumentException>([] { Assert::isLegalWithMessage(false, "m"); }), "m");
     EXPECT_TRUE(Assert::isTrue(true));
     EXPECT_TRUE(Assert::isLegal(true));
 }
@@ -63,9 +63,9 @@ TEST(Status, SeverityMasksAndChecks) {
     for (int mask = 0; mask < 16; ++mask) EXPECT_FALSE(ok.matches(mask));
     EXPECT_TRUE(ok.isOK());
 
-    EXPECT_EQ(messageOf<shim::IllegalArgumentException>([] { Status s(3, "p", "m"); }), "");
-    EXPECT_EQ(messageOf<shim::IllegalArgumentException>([] { Status s(IStatus::OK, "", "m"); }), "");
-    EXPECT_EQ(messageOf<shim::IllegalArgumentException>([] { Status s(IStatus::OK, std::nullopt, 0, "m", nullptr); }), "");
+    EXPECT_EQ(messageOf<kit::kithelper::IllegalArgumentException>([] { Status s(3, "p", "m"); }), "");
+    EXPECT_EQ(messageOf<kit::kithelper::IllegalArgumentException>([] { Status s(IStatus::OK, "", "m"); }), "");
+    EXPECT_EQ(messageOf<kit::kithelper::IllegalArgumentException>([] { Status s(IStatus::OK, std::nullopt, 0, "m", nullptr); }), "");
     EXPECT_EQ(Status(IStatus::INFO, "p", std::nullopt).getMessage(), "");
 }
 
@@ -92,9 +92,9 @@ TEST(ListenerList, EqualityAndIdentityModes) {
     byIdentity.add(make<Named>("a"));  // another object
     EXPECT_EQ(byIdentity.size(), 2);
 
-    EXPECT_THROW(ListenerList(2), shim::IllegalArgumentException);
-    EXPECT_THROW(byValue.add(nullptr), shim::IllegalArgumentException);
-    EXPECT_THROW(byValue.remove(nullptr), shim::IllegalArgumentException);
+    EXPECT_THROW(ListenerList(2), kit::kithelper::IllegalArgumentException);
+    EXPECT_THROW(byValue.add(nullptr), kit::kithelper::IllegalArgumentException);
+    EXPECT_THROW(byValue.remove(nullptr), kit::kithelper::IllegalArgumentException);
 }
 
 TEST(ListenerList, SnapshotsSurviveChanges) {

@@ -2,36 +2,51 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
-#include "kitx/core/runtime/RuntimeShim.h"
+#include "kit/kithelper/ByteArrayInputStream.h"
+#include "kit/kithelper/ByteArrayOutputStream.h"
+
+#include "kit/kithelper/exceptions.h"
+#include "kit/kithelper/values.h"
 #include "kitx/ui/preference/PreferenceStore.h"
 
 using namespace kitx::ui::preference;
 using kit::kithelper::make;
 using kitx::ui::util::IPropertyChangeListener;
 using kitx::ui::util::PropertyChangeEvent;
-namespace shim = kitx::core::runtime::shim;
+using kit::kithelper::IOException;
 
 namespace {
 
 Ref<Properties> parse(const std::string& text) {
     auto p = make<Properties>();
-    std::istringstream in(text);
+    kit::kithelper::ByteArrayInputStream in(std::vector<uint8_t>(text.begin(), text.end()));
     p->load(in);
     return p;
 }
 
-std::string written(const Properties& p) {
-    std::ostringstream out;
-    p.store(out, std::nullopt);
-    return out.str();
+std::string written(const Properties& p, const std::optional<std::string>& header = std::nullopt) {
+    kit::kithelper::ByteArrayOutputStream out;
+    p.store(out, header);
+    auto bytes = out.toByteArray();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The boxed value as text, with a mark of its class.
+std::string describe(const Ref<kit::kithelper::Object>& v) {
+    using namespace kit::kithelper;
+    if (!v) return "null";
+    if (auto* s = dynamic_cast<const BoxedString*>(v.get())) return "'" + s->array + "'";
+    if (auto* i = dynamic_cast<const Integer*>(v.get())) return "i" + std::to_string(i->value);
+    if (auto* l = dynamic_cast<const Long*>(v.get())) return "l" + std::to_string(l->value);
+    if (auto* d = dynamic_cast<const Double*>(v.get())) return "d" + Double::format(d->value);
+    if (auto* b = dynamic_cast<const Boolean*>(v.get())) return b->value ? "T" : "F";
+    return "?";
 }
 
 struct Recorder : IPropertyChangeListener {
     void propertyChange(const PropertyChangeEvent& e) override {
-        events.push_back(e.getProperty() + ":" + (e.getOldValue() ? e.getOldValue()->toString() : "null") +
-                         "->" + (e.getNewValue() ? e.getNewValue()->toString() : "null"));
+        events.push_back(e.getProperty() + ":" + describe(e.getOldValue()) + "->" + describe(e.getNewValue()));
     }
     std::vector<std::string> events;
 };
@@ -40,10 +55,10 @@ struct Thrower : IPropertyChangeListener {
     void propertyChange(const PropertyChangeEvent&) override { throw kit::Exception("listener failed"); }
 };
 
-std::filesystem::path tempFile(const char* name) {
+std::filesystem::path tempFile(const std::string& utf8Name) {
     auto dir = std::filesystem::temp_directory_path() / "ql-pref-tests";
     std::filesystem::create_directories(dir);
-    auto p = dir / name;
+    auto p = dir / std::filesystem::path(std::u8string(utf8Name.begin(), utf8Name.end()));
     std::filesystem::remove(p);
     return p;
 }
@@ -97,9 +112,10 @@ TEST(Properties, HeaderAndDefaults) {
     EXPECT_EQ(p.getProperty("d"), "dv");
     EXPECT_EQ(p.get("d"), std::nullopt);
     EXPECT_EQ(p.getPropertyOr("d", "fb"), "fb");
-    std::ostringstream out;
-    p.store(out, std::string("two\nlines"));
-    EXPECT_EQ(out.str(), "#two\n#lines\no=ov\n");
+    EXPECT_EQ(written(p, std::string("two\nlines\tx")), "#two\n#lines\\tx\no=ov\n");
+    kit::kithelper::StringPrinter printer;
+    p.list(printer);
+    EXPECT_EQ(printer.lines, std::vector<std::string>{"o=ov"});
     EXPECT_EQ(p.remove("o"), "ov");
     EXPECT_EQ(p.remove("o"), std::nullopt);
 }
@@ -110,12 +126,14 @@ TEST(PreferenceStore, TypedGetters) {
     s.putValue("t", "true");
     s.putValue("i", "12a");
     s.putValue("j", "-42");
+    s.putValue("x", "0x10");
     s.putValue("d", "2.5");
     s.putValue("l", "9000000000");
     EXPECT_FALSE(s.getBoolean("b"));
     EXPECT_TRUE(s.getBoolean("t"));
     EXPECT_EQ(s.getInt("i"), 0);
     EXPECT_EQ(s.getInt("j"), -42);
+    EXPECT_EQ(s.getInt("x"), 16);  // the runtime's parser takes a radix prefix
     EXPECT_EQ(s.getString("absent"), "");
     EXPECT_DOUBLE_EQ(s.getDouble("d"), 2.5);
     EXPECT_FLOAT_EQ(s.getFloat("d"), 2.5f);
@@ -131,9 +149,9 @@ TEST(PreferenceStore, EventsDirtyAndDefaults) {
     s.setValue("x", "1");
     EXPECT_TRUE(s.needsSaving());
     s.setValue("x", "1");
-    ASSERT_EQ(rec->events, std::vector<std::string>{"x:->1"});
+    ASSERT_EQ(rec->events, std::vector<std::string>{"x:''->'1'"});
     s.setToDefault("x");
-    EXPECT_EQ(rec->events.back(), "x:1->");
+    EXPECT_EQ(rec->events.back(), "x:'1'->''");
     EXPECT_FALSE(s.contains("x"));
 
     PreferenceStore d;
@@ -150,7 +168,7 @@ TEST(PreferenceStore, EventsDirtyAndDefaults) {
     d.setValue("f", true);
     d.setValue("g", 1.5);
     d.setValue("h", 7LL);
-    EXPECT_EQ(rec2->events, (std::vector<std::string>{"n:0->5", "f:false->true", "g:0.000000->1.500000", "h:0->7"}));
+    EXPECT_EQ(rec2->events, (std::vector<std::string>{"n:i0->i5", "f:F->T", "g:d0->d1.5", "h:l0->l7"}));
     EXPECT_EQ(d.getString("g"), "1.5");
     d.setDefault("dd", 0.25);
     EXPECT_DOUBLE_EQ(d.getDefaultDouble("dd"), 0.25);
@@ -161,10 +179,12 @@ TEST(PreferenceStore, FailingListenerDoesNotStopTheOthers) {
     auto rec = make<Recorder>();
     s.addPropertyChangeListener(make<Thrower>());
     s.addPropertyChangeListener(rec);
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     s.setValue("k", "v");
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Error notifying a preference change listener"), std::string::npos);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Exception occurred\nException of type kit.kithelper.Exception in ", 0), 0u) << out;
+    EXPECT_NE(out.find("): listener failed\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Error notifying a preference change listener. Check the log for details.\n"), std::string::npos);
     EXPECT_EQ(rec->events.size(), 1u);
 }
 
@@ -173,10 +193,10 @@ TEST(PreferenceStore, FileRoundTripAndFailures) {
     try {
         none.save();
         FAIL();
-    } catch (const shim::IOException& e) {
+    } catch (const IOException& e) {
         EXPECT_EQ(e.msg, "File name not specified");
     }
-    EXPECT_THROW(none.load(), shim::IOException);
+    EXPECT_THROW(none.load(), IOException);
 
     auto path = tempFile("store.config");
     std::string u8 = reinterpret_cast<const char*>(path.u8string().c_str());
@@ -199,7 +219,7 @@ TEST(PreferenceStore, FileRoundTripAndFailures) {
     EXPECT_EQ(again.getString("lastSelected"), "Audio | Players");
 
     PreferenceStore missing(u8 + ".absent");
-    EXPECT_THROW(missing.load(), shim::IOException);
+    EXPECT_THROW(missing.load(), IOException);
 }
 
 // A save that cannot write leaves the old file as it was.
@@ -213,10 +233,23 @@ TEST(PreferenceStore, FailedSaveKeepsTheOldFile) {
     std::filesystem::create_directories(path.string() + ".tmp");
     PreferenceStore s(reinterpret_cast<const char*>(path.u8string().c_str()));
     s.setValue("a", "2");
-    EXPECT_THROW(s.save(), shim::IOException);
+    EXPECT_THROW(s.save(), IOException);
     EXPECT_TRUE(s.needsSaving());
     std::ifstream f(path, std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(f)), {});
     EXPECT_EQ(content, "a=1\n");
     std::filesystem::remove_all(path.string() + ".tmp");
+}
+
+// File names are UTF-8 texts; non-ASCII names must reach the file system intact.
+TEST(PreferenceStore, NonAsciiFileName) {
+    auto path = tempFile("pr\xc3\xa9" "f\xc3\xa9" "rences \xe6\x97\xa5.config");
+    std::string u8 = reinterpret_cast<const char*>(path.u8string().c_str());
+    PreferenceStore s(u8);
+    s.setValue("k", "v\xc3\xa9");
+    s.save();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    PreferenceStore again(u8);
+    again.load();
+    EXPECT_EQ(again.getString("k"), "v\xc3\xa9");
 }

@@ -250,3 +250,23 @@ TEST_F(Db, DestructorClosesAnOpenConnection) {
     c->close();
     again->close();
 }
+
+TEST(SQLiteConnectionPath, NonAsciiPathsAreUtf8) {
+    const auto stamp = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        (u8"ql-caf\u00e9-\u65e5\u672c-" + std::u8string(stamp.begin(), stamp.end()) + u8".db");
+    const std::u8string utf8 = file.u8string();
+    {
+        auto db = Connection::create();
+        db->open(std::string(utf8.begin(), utf8.end()));
+        auto cursor = db->createCursor();
+        cursor->execute("create table t(a)");
+        cursor->close();
+        db->close();
+    }
+    // The file carries the name as the system spells it, not a mangled one.
+    EXPECT_TRUE(std::filesystem::exists(file));
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+}

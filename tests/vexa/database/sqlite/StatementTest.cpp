@@ -180,9 +180,11 @@ TEST_F(Db, PrepareConsumesOneStatement) {
     EXPECT_EQ(rest, " select 2");
     EXPECT_EQ(rest.data(), sql.data() + 9);  // a view of the caller's text
 
-    // Only a comment: no statement, no error.
-    EXPECT_EQ(st->prepare("  -- nothing\n"), SQLITE_OK);
-    EXPECT_FALSE(st->isPrepared());
+    // Only a comment, or nothing at all: no statement, no error.
+    for (std::string_view empty : {std::string_view("  -- nothing\n"), std::string_view(), std::string_view(";")}) {
+        EXPECT_EQ(st->prepare(empty), SQLITE_OK);
+        EXPECT_FALSE(st->isPrepared());
+    }
 
     EXPECT_VM_ERROR(st->prepareOrThrow("select from"), SQLITE_ERROR);
     EXPECT_FALSE(st->isPrepared());

@@ -249,3 +249,22 @@ TEST_F(Db, CollationsOrderByTheirAnswer) {
     EXPECT_EQ(seenBytes, 6u);
     EXPECT_EQ(cursor->getInt(0), 1);
 }
+
+TEST_F(Db, AFunctionMayRunSqlThatCallsItAgain) {
+    // nest(n) = n + nest(n - 1), the inner call made through a query on the
+    // same connection while the outer call is still running.
+    Connection* connection = db.get();
+    db->createFunctionFromDelegate(
+        [connection](const std::vector<SQLiteData>& args) {
+            const int64_t n = args[0].longValue();
+            if (n == 0) return SQLiteData::ofLong(0);
+            auto inner = connection->prepareStatement("select nest(?)");
+            inner->bindLong(0, n - 1);
+            EXPECT_EQ(inner->step(), SQLITE_ROW);
+            return SQLiteData::ofLong(n + inner->getLong(0));
+        },
+        "nest", 1, SQLiteEncoding::UTF8);
+    auto out = run(*db, "select nest(4)");
+    ASSERT_EQ(out.rc, SQLITE_ROW) << out.error;
+    EXPECT_EQ(out.value.longValue(), 10);
+}

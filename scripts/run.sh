@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the Windows configuration and runs Quillory under Wine on the current
+# X display (or a private Xvfb when there is none).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QL_BUILD:-$root/build}
+jobs=${QL_JOBS:-$(nproc)}
+cache=${QL_CACHE:-$HOME/.cache/quillory}
+export CCACHE_DIR=${CCACHE_DIR:-$cache/ccache}
+
+"$root/scripts/setup.sh"
+
+cmake -S "$root" -B "$build/windows" -G Ninja -DQL_DEPS_DIR="$cache/deps/windows" \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null
+cmake --build "$build/windows" -j "$jobs"
+
+# shellcheck source=wine-env.sh
+. "$root/scripts/wine-env.sh"
+trap ql_stop_wine EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  ql_start_display
+  echo "no X display: running on private Xvfb display $DISPLAY"
+fi
+ql_prepare_prefix "${QL_PREFIX:-$build/windows/run-prefix}"
+
+# A first start needs a catalog: install the sample one when none is there.
+mkcatalog="$build/windows/tools/mkcatalog/mkcatalog.exe"
+if [ -f "$mkcatalog" ]; then
+  wine "$mkcatalog" --install </dev/null
+fi
+
+program="$build/windows/src/ql/quillory.exe"
+if [ ! -f "$program" ]; then
+  # Until the application is assembled, the toolkit's smoke program stands in.
+  program=$(find "$build/windows" -name 'smoke*.exe' | head -n1)
+fi
+[ -n "$program" ] && [ -f "$program" ] || { echo "nothing to run yet" >&2; exit 1; }
+wine "$program" "$@"

@@ -1,0 +1,379 @@
+// The toolkit's shared constants and its one way of reporting failures.
+//
+// KIT holds the integer constants every toolkit class and the application
+// share: style bits or-ed into a widget's style, the masks and key codes of
+// key and mouse events, traversal codes and other event details, event
+// types, system colour ids, the graphics and text enumerations, and the error
+// codes. The values are fixed: applications and stored settings use the
+// numbers, so never renumber one.
+//
+// The families overlap (2 is BAR for a menu and SEPARATOR for a menu item; 8
+// is POP_UP, PUSH and NO_TRIM), so a bit only means something to the class
+// that reads it.
+//
+// Failures are raised by number through KIT::error and friends, which pick the
+// exception class and the message (see errorWithDetail).
+#pragma once
+
+#include <string>
+
+#include "kit/kithelper/Object.h"
+
+namespace kit {
+
+namespace kithelper { class Exception; }
+
+class KIT {
+public:
+    KIT() = delete;
+
+    // --- General style bits ---------------------------------------------
+    static constexpr int NONE = 0;          // no style bit; input-method mode "off"
+    static constexpr int DEFAULT = -1;      // size hint: compute this dimension
+    static constexpr int H_SCROLL = 0x100;
+    static constexpr int V_SCROLL = 0x200;
+    static constexpr int BORDER = 0x800;
+    static constexpr int NO_FOCUS = 0x80000;
+    static constexpr int LEFT_TO_RIGHT = 0x2000000;
+    static constexpr int RIGHT_TO_LEFT = 0x4000000;
+    static constexpr int MIRRORED = 0x8000000;
+// <wingdi.h> defines TRANSPARENT as a macro; Windows sources include the
+// binding (kit/internal/win32/OS.h), which removes it and offers the GDI
+// background mode as OS::TRANSPARENT instead.
+#pragma push_macro("TRANSPARENT")
+#undef TRANSPARENT
+    static constexpr int TRANSPARENT = 0x40000000;
+#pragma pop_macro("TRANSPARENT")
+
+    // --- Shell styles and modality --------------------------------------
+    static constexpr int TOOL = 4;
+    static constexpr int NO_TRIM = 8;
+    static constexpr int RESIZE = 0x10;
+    static constexpr int TITLE = 0x20;
+    static constexpr int CLOSE = 0x40;
+    static constexpr int MIN = 0x80;
+    static constexpr int MAX = 0x400;
+    static constexpr int ON_TOP = 0x4000;
+    static constexpr int SHELL_TRIM = CLOSE | TITLE | MIN | MAX | RESIZE;
+    static constexpr int DIALOG_TRIM = TITLE | CLOSE | BORDER;
+    static constexpr int PRIMARY_MODAL = 0x8000;
+    static constexpr int APPLICATION_MODAL = 0x10000;
+    static constexpr int SYSTEM_MODAL = 0x20000;
+
+    // --- Menu and menu item styles --------------------------------------
+    static constexpr int BAR = 2;
+    static constexpr int DROP_DOWN = 4;
+    static constexpr int POP_UP = 8;
+    static constexpr int NO_RADIO_GROUP = 0x400000;
+    static constexpr int SEPARATOR = 2;
+    static constexpr int PUSH = 8;
+    static constexpr int RADIO = 0x10;
+    static constexpr int CHECK = 0x20;
+    static constexpr int CASCADE = 0x40;
+
+    // --- Composite and canvas styles, background modes ------------------
+    static constexpr int NO_BACKGROUND = 0x40000;
+    static constexpr int NO_REDRAW_RESIZE = 0x100000;
+    static constexpr int NO_MERGE_PAINTS = 0x200000;
+    static constexpr int EMBEDDED = 0x1000000;
+    static constexpr int DOUBLE_BUFFERED = 0x20000000;
+    static constexpr int INHERIT_NONE = 0;
+    static constexpr int INHERIT_DEFAULT = 1;
+    static constexpr int INHERIT_FORCE = 2;
+
+    // --- Alignment and direction ----------------------------------------
+    static constexpr int LEFT = 0x4000;
+    static constexpr int RIGHT = 0x20000;
+    static constexpr int CENTER = 0x1000000;
+    static constexpr int UP = 0x80;
+    static constexpr int DOWN = 0x400;
+
+    // --- Tool tips and message icons ------------------------------------
+    static constexpr int BALLOON = 0x1000;
+    static constexpr int ICON_ERROR = 1;
+    static constexpr int ICON_INFORMATION = 2;
+    static constexpr int ICON_QUESTION = 4;
+    static constexpr int ICON_WARNING = 8;
+    static constexpr int ICON_WORKING = 0x10;
+
+    // --- Modifier and mouse-button masks (Event::stateMask) -------------
+    // ALT, SHIFT and CTRL are also the key codes of those keys.
+    static constexpr int ALT = 0x10000;
+    static constexpr int SHIFT = 0x20000;
+    static constexpr int CTRL = 0x40000;
+    static constexpr int COMMAND = 0x400000;
+    static constexpr int BUTTON1 = 0x80000;
+    static constexpr int BUTTON2 = 0x100000;
+    static constexpr int BUTTON3 = 0x200000;
+    static constexpr int BUTTON4 = 0x800000;
+    static constexpr int BUTTON5 = 0x2000000;
+    // The key part of an accelerator: a character, or a key code with KEYCODE_BIT.
+    static constexpr int KEYCODE_BIT = 0x1000000;
+    static constexpr int KEY_MASK = KEYCODE_BIT | 0xFFFF;
+
+    // --- Key codes (Event::keyCode) -------------------------------------
+    // Keys that produce a character use the character; the others have
+    // KEYCODE_BIT set.
+    static constexpr int BS = 8;
+    static constexpr int TAB = 9;
+    static constexpr int LF = 10;
+    static constexpr int CR = 13;
+    static constexpr int ESC = 27;
+    static constexpr int DEL = 127;
+    static constexpr int ARROW_UP = KEYCODE_BIT + 1;
+    static constexpr int ARROW_DOWN = KEYCODE_BIT + 2;
+    static constexpr int ARROW_LEFT = KEYCODE_BIT + 3;
+    static constexpr int ARROW_RIGHT = KEYCODE_BIT + 4;
+    static constexpr int PAGE_UP = KEYCODE_BIT + 5;
+    static constexpr int PAGE_DOWN = KEYCODE_BIT + 6;
+    static constexpr int HOME = KEYCODE_BIT + 7;
+    static constexpr int END = KEYCODE_BIT + 8;
+    static constexpr int INSERT = KEYCODE_BIT + 9;
+    static constexpr int F1 = KEYCODE_BIT + 10;
+    static constexpr int F2 = KEYCODE_BIT + 11;
+    static constexpr int F3 = KEYCODE_BIT + 12;
+    static constexpr int F4 = KEYCODE_BIT + 13;
+    static constexpr int F5 = KEYCODE_BIT + 14;
+    static constexpr int F6 = KEYCODE_BIT + 15;
+    static constexpr int F7 = KEYCODE_BIT + 16;
+    static constexpr int F8 = KEYCODE_BIT + 17;
+    static constexpr int F9 = KEYCODE_BIT + 18;
+    static constexpr int F10 = KEYCODE_BIT + 19;
+    static constexpr int F11 = KEYCODE_BIT + 20;
+    static constexpr int F12 = KEYCODE_BIT + 21;
+    static constexpr int F13 = KEYCODE_BIT + 22;
+    static constexpr int F14 = KEYCODE_BIT + 23;
+    static constexpr int F15 = KEYCODE_BIT + 24;
+    static constexpr int KEYPAD_MULTIPLY = KEYCODE_BIT + 42;
+    static constexpr int KEYPAD_ADD = KEYCODE_BIT + 43;
+    static constexpr int KEYPAD_SUBTRACT = KEYCODE_BIT + 45;
+    static constexpr int KEYPAD_DECIMAL = KEYCODE_BIT + 46;
+    static constexpr int KEYPAD_DIVIDE = KEYCODE_BIT + 47;
+    static constexpr int KEYPAD_0 = KEYCODE_BIT + 48;
+    static constexpr int KEYPAD_1 = KEYCODE_BIT + 49;
+    static constexpr int KEYPAD_2 = KEYCODE_BIT + 50;
+    static constexpr int KEYPAD_3 = KEYCODE_BIT + 51;
+    static constexpr int KEYPAD_4 = KEYCODE_BIT + 52;
+    static constexpr int KEYPAD_5 = KEYCODE_BIT + 53;
+    static constexpr int KEYPAD_6 = KEYCODE_BIT + 54;
+    static constexpr int KEYPAD_7 = KEYCODE_BIT + 55;
+    static constexpr int KEYPAD_8 = KEYCODE_BIT + 56;
+    static constexpr int KEYPAD_9 = KEYCODE_BIT + 57;
+    static constexpr int KEYPAD_CR = KEYCODE_BIT + 80;
+    static constexpr int CAPS_LOCK = KEYCODE_BIT + 82;
+    static constexpr int NUM_LOCK = KEYCODE_BIT + 83;
+    static constexpr int SCROLL_LOCK = KEYCODE_BIT + 84;
+    static constexpr int PAUSE = KEYCODE_BIT + 85;
+    static constexpr int BREAK = KEYCODE_BIT + 86;  // Ctrl+Pause
+    static constexpr int PRINT_SCREEN = KEYCODE_BIT + 87;
+
+    // --- Traversal codes (Event::detail of Traverse) --------------------
+    static constexpr int TRAVERSE_NONE = 0;
+    static constexpr int TRAVERSE_ESCAPE = 2;
+    static constexpr int TRAVERSE_RETURN = 4;
+    static constexpr int TRAVERSE_TAB_PREVIOUS = 8;
+    static constexpr int TRAVERSE_TAB_NEXT = 0x10;
+    static constexpr int TRAVERSE_ARROW_PREVIOUS = 0x20;
+    static constexpr int TRAVERSE_ARROW_NEXT = 0x40;
+    static constexpr int TRAVERSE_MNEMONIC = 0x80;
+    static constexpr int TRAVERSE_PAGE_PREVIOUS = 0x100;
+    static constexpr int TRAVERSE_PAGE_NEXT = 0x200;
+
+    // --- Other event details --------------------------------------------
+    static constexpr int DRAG = 1;                  // scroll bar thumb dragged
+    static constexpr int SCROLL_LINE = 1;           // MouseWheel by lines
+    static constexpr int SCROLL_PAGE = 2;           // MouseWheel by pages
+    static constexpr int COMPOSITION_CHANGED = 1;
+    static constexpr int COMPOSITION_OFFSET = 2;
+    static constexpr int COMPOSITION_SELECTION = 3;
+
+    // --- Input-method modes ---------------------------------------------
+    static constexpr int DBCS = 2;
+    static constexpr int ALPHA = 4;
+    static constexpr int NATIVE = 8;
+    static constexpr int PHONETIC = 0x10;
+    static constexpr int ROMAN = 0x20;
+
+    // --- Event types (Event::type); 0 is no event -----------------------
+    static constexpr int KeyDown = 1;
+    static constexpr int KeyUp = 2;
+    static constexpr int MouseDown = 3;
+    static constexpr int MouseUp = 4;
+    static constexpr int MouseMove = 5;
+    static constexpr int MouseEnter = 6;
+    static constexpr int MouseExit = 7;
+    static constexpr int MouseDoubleClick = 8;
+    static constexpr int Paint = 9;
+    static constexpr int Move = 10;
+    static constexpr int Resize = 11;
+    static constexpr int Dispose = 12;
+    static constexpr int Selection = 13;
+    static constexpr int DefaultSelection = 14;
+    static constexpr int FocusIn = 15;
+    static constexpr int FocusOut = 16;
+    static constexpr int Expand = 17;
+    static constexpr int Collapse = 18;
+    static constexpr int Iconify = 19;
+    static constexpr int Deiconify = 20;
+    static constexpr int Close = 21;
+    static constexpr int Show = 22;
+    static constexpr int Hide = 23;
+    static constexpr int Modify = 24;
+    static constexpr int Verify = 25;
+    static constexpr int Activate = 26;
+    static constexpr int Deactivate = 27;
+    static constexpr int Help = 28;
+    static constexpr int DragDetect = 29;
+    static constexpr int Arm = 30;
+    static constexpr int Traverse = 31;
+    static constexpr int MouseHover = 32;
+    static constexpr int MenuDetect = 35;
+    static constexpr int SetData = 36;
+    static constexpr int MouseWheel = 37;
+    static constexpr int Settings = 39;
+    static constexpr int EraseItem = 40;
+    static constexpr int MeasureItem = 41;
+    static constexpr int PaintItem = 42;
+    static constexpr int ImeComposition = 43;
+
+    // --- System colour ids (Display::getSystemColor) --------------------
+    static constexpr int COLOR_WIDGET_DARK_SHADOW = 0x11;
+    static constexpr int COLOR_WIDGET_NORMAL_SHADOW = 0x12;
+    static constexpr int COLOR_WIDGET_LIGHT_SHADOW = 0x13;
+    static constexpr int COLOR_WIDGET_HIGHLIGHT_SHADOW = 0x14;
+    static constexpr int COLOR_WIDGET_FOREGROUND = 0x15;
+    static constexpr int COLOR_WIDGET_BACKGROUND = 0x16;
+    static constexpr int COLOR_WIDGET_BORDER = 0x17;
+    static constexpr int COLOR_LIST_FOREGROUND = 0x18;
+    static constexpr int COLOR_LIST_BACKGROUND = 0x19;
+    static constexpr int COLOR_LIST_SELECTION = 0x1A;
+    static constexpr int COLOR_LIST_SELECTION_TEXT = 0x1B;
+    static constexpr int COLOR_INFO_FOREGROUND = 0x1C;
+    static constexpr int COLOR_INFO_BACKGROUND = 0x1D;
+    static constexpr int COLOR_TITLE_FOREGROUND = 0x1E;
+    static constexpr int COLOR_TITLE_BACKGROUND = 0x1F;
+    static constexpr int COLOR_TITLE_BACKGROUND_GRADIENT = 0x20;
+    static constexpr int COLOR_TITLE_INACTIVE_FOREGROUND = 0x21;
+    static constexpr int COLOR_TITLE_INACTIVE_BACKGROUND = 0x22;
+    static constexpr int COLOR_TITLE_INACTIVE_BACKGROUND_GRADIENT = 0x23;
+
+    // --- Graphics enumerations ------------------------------------------
+    static constexpr int LINE_SOLID = 1;
+    static constexpr int LINE_DASH = 2;
+    static constexpr int LINE_DOT = 3;
+    static constexpr int LINE_DASHDOT = 4;
+    static constexpr int LINE_DASHDOTDOT = 5;
+    static constexpr int LINE_CUSTOM = 6;           // from a dash array
+    static constexpr int CAP_FLAT = 1;
+    static constexpr int CAP_ROUND = 2;
+    static constexpr int CAP_SQUARE = 3;
+    static constexpr int JOIN_MITER = 1;
+    static constexpr int JOIN_ROUND = 2;
+    static constexpr int JOIN_BEVEL = 3;
+    static constexpr int FILL_EVEN_ODD = 1;
+    static constexpr int FILL_WINDING = 2;
+    static constexpr int OFF = 0;                   // antialiasing, with DEFAULT
+    static constexpr int ON = 1;
+    static constexpr int LOW = 1;                   // interpolation, with DEFAULT
+    static constexpr int HIGH = 2;
+    static constexpr int DRAW_TRANSPARENT = 1;
+    static constexpr int DRAW_DELIMITER = 2;
+    static constexpr int DRAW_TAB = 4;
+    static constexpr int DRAW_MNEMONIC = 8;
+    static constexpr int PATH_MOVE_TO = 1;
+    static constexpr int PATH_LINE_TO = 2;
+    static constexpr int PATH_QUAD_TO = 3;
+    static constexpr int PATH_CUBIC_TO = 4;
+    static constexpr int PATH_CLOSE = 5;
+    static constexpr int BITMAP = 0;
+    static constexpr int ICON = 1;
+    static constexpr int TRANSPARENCY_NONE = 0;
+    static constexpr int TRANSPARENCY_ALPHA = 1;
+    static constexpr int TRANSPARENCY_MASK = 2;
+    static constexpr int TRANSPARENCY_PIXEL = 4;
+    static constexpr int IMAGE_DISABLE = 1;
+
+    // --- Text enumerations ----------------------------------------------
+    static constexpr int NORMAL = 0;
+    static constexpr int BOLD = 1;
+    static constexpr int ITALIC = 2;
+    static constexpr int UNDERLINE_SINGLE = 0;
+    static constexpr int UNDERLINE_DOUBLE = 1;
+    static constexpr int UNDERLINE_ERROR = 2;
+    static constexpr int UNDERLINE_SQUIGGLE = 3;
+    static constexpr int UNDERLINE_IME_DOT = 0x10000;
+    static constexpr int UNDERLINE_IME_DASH = 0x20000;
+    static constexpr int UNDERLINE_IME_THICK = 0x30000;
+    static constexpr int BORDER_SOLID = 1;
+    static constexpr int BORDER_DASH = 2;
+    static constexpr int BORDER_DOT = 4;
+    static constexpr int MOVEMENT_CHAR = 1;
+    static constexpr int MOVEMENT_CLUSTER = 2;
+    static constexpr int MOVEMENT_WORD = 4;
+    static constexpr int MOVEMENT_WORD_END = 8;
+    static constexpr int MOVEMENT_WORD_START = 0x10;
+    static constexpr int FULL_SELECTION = 0x10000;
+    static constexpr int LAST_LINE_SELECTION = 0x100000;
+
+    // --- Error codes ----------------------------------------------------
+    // Codes 17, 18, 19, 23, 25, 26, 34, 35 and 41 are unassigned.
+    static constexpr int ERROR_UNSPECIFIED = 1;
+    static constexpr int ERROR_NO_MORE_HANDLES = 2;
+    static constexpr int ERROR_NO_MORE_CALLBACKS = 3;
+    static constexpr int ERROR_ARGUMENT_NULL = 4;
+    static constexpr int ERROR_ARGUMENT_NOT_VALID = 5;
+    static constexpr int ERROR_INDEX_OUT_OF_BOUNDS = 6;
+    static constexpr int ERROR_ARGUMENT_ZERO = 7;
+    static constexpr int ERROR_CANNOT_GET_ITEM = 8;
+    static constexpr int ERROR_CANNOT_GET_SELECTION = 9;
+    static constexpr int ERROR_CANNOT_INVERT_MATRIX = 10;
+    static constexpr int ERROR_CANNOT_GET_ITEM_HEIGHT = 11;
+    static constexpr int ERROR_CANNOT_GET_TEXT = 12;
+    static constexpr int ERROR_CANNOT_SET_TEXT = 13;
+    static constexpr int ERROR_ITEM_NOT_ADDED = 14;
+    static constexpr int ERROR_ITEM_NOT_REMOVED = 15;
+    static constexpr int ERROR_NO_GRAPHICS_LIBRARY = 16;
+    static constexpr int ERROR_NOT_IMPLEMENTED = 20;
+    static constexpr int ERROR_MENU_NOT_DROP_DOWN = 21;
+    static constexpr int ERROR_INVALID_THREAD_ACCESS = 22;
+    static constexpr int ERROR_WIDGET_DISPOSED = 24;
+    static constexpr int ERROR_MENU_ITEM_NOT_CASCADE = 27;
+    static constexpr int ERROR_CANNOT_SET_SELECTION = 28;
+    static constexpr int ERROR_CANNOT_SET_MENU = 29;
+    static constexpr int ERROR_CANNOT_SET_ENABLED = 30;
+    static constexpr int ERROR_CANNOT_GET_ENABLED = 31;
+    static constexpr int ERROR_WRONG_PARENT = 32;
+    static constexpr int ERROR_MENU_NOT_BAR = 33;
+    static constexpr int ERROR_CANNOT_GET_COUNT = 36;
+    static constexpr int ERROR_MENU_NOT_POP_UP = 37;
+    static constexpr int ERROR_UNSUPPORTED_COLOR_DEPTH = 38;
+    static constexpr int ERROR_IO = 39;
+    static constexpr int ERROR_INVALID_IMAGE = 40;
+    static constexpr int ERROR_UNSUPPORTED_FORMAT = 42;
+    static constexpr int ERROR_SUBCLASSING_NOT_ALLOWED = 43;
+    static constexpr int ERROR_GRAPHIC_DISPOSED = 44;
+    static constexpr int ERROR_DEVICE_DISPOSED = 45;
+    static constexpr int ERROR_FAILED_TO_EXECUTE = 46;
+    static constexpr int ERROR_CANNOT_LOAD_LIBRARY = 47;
+    static constexpr int ERROR_FONT_NOT_VALID = 48;
+
+    // --- Raising ----------------------------------------------------------
+    // None of these returns. `cause` may be null; the illegal-argument
+    // exception raised for bad arguments keeps neither code nor cause.
+    [[noreturn]] static void error(int code);
+    [[noreturn]] static void errorWithCause(int code, const kithelper::Exception* cause);
+    [[noreturn]] static void errorWithDetail(int code, const kithelper::Exception* cause,
+                                             const std::string& detail);
+    // The source file and line are accepted for callers that pass them and
+    // otherwise ignored.
+    [[noreturn]] static void errorAt(const char* file, int line, int code);
+
+    // --- Texts --------------------------------------------------------------
+    // The fixed message of an error code; "Unknown error" for unassigned codes.
+    static std::string findErrorText(int code);
+    // Localised toolkit messages are not carried: every key reads empty.
+    static std::string getMessage(const std::string& key);
+    static std::string getPlatform();
+};
+
+}  // namespace kit

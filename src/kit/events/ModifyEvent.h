@@ -1,0 +1,13 @@
+// The typed event of the Modify family, built from an untyped event.
+#pragma once
+
+#include "kit/events/TypedEvent.h"
+
+namespace kit::events {
+
+class ModifyEvent : public TypedEvent {
+public:
+    explicit ModifyEvent(widgets::Event* event) : TypedEvent(event) {}
+};
+
+}  // namespace kit::events

@@ -1,0 +1,429 @@
+#include "kit/graphics/Device.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/GdiHandles.h"
+#include "kit/internal/gdip/Gdip.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/kithelper/NativeGuard.h"
+#include "kit/kithelper/utils.h"
+
+namespace kit::graphics {
+
+using internal::gdip::Gdip;
+using internal::win32::OS;
+
+namespace {
+
+// Tracking tables grow by this many slots.
+constexpr size_t TRACK_STEP = 128;
+
+struct Finder {
+    Ref<kithelper::Runnable> finder;
+    Ref<Device> current;
+};
+
+Finder& finder() {
+    static Finder f;
+    return f;
+}
+
+// Restores the process error mode when it leaves scope.
+class ErrorModeGuard {
+public:
+    explicit ErrorModeGuard(UINT mode) : previous_(SetErrorMode(mode)) {}
+    ~ErrorModeGuard() { SetErrorMode(previous_); }
+
+private:
+    UINT previous_;
+};
+
+std::string hex(DWORD v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%lx", static_cast<unsigned long>(v));
+    return buf;
+}
+
+}  // namespace
+
+std::recursive_mutex& Device::classMonitor() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+Ref<Device> Device::findDevice() {
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    if (finder().finder) finder().finder->run();
+    return std::exchange(finder().current, nullptr);
+}
+
+void Device::setDeviceFinder(Ref<kithelper::Runnable> f) {
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    finder().finder = std::move(f);
+}
+
+void Device::setCurrentDevice(Ref<Device> device) {
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    finder().current = std::move(device);
+}
+
+void Device::createDevice(const DeviceData* data) {
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    debug = DEBUG;
+    tracking = DEBUG;
+    if (data) {
+        debug = data->debug;
+        tracking = data->tracking;
+    }
+    if (tracking) {
+        errors_.assign(TRACK_STEP, nullptr);
+        objects_.assign(TRACK_STEP, nullptr);
+        tablesLive_ = true;
+    }
+    create(data);
+    init();
+    gdipToken = 0;
+}
+
+void Device::init() {
+    if (debug) GdiSetBatchLimit(1);
+    systemFont = getSystemFont();
+
+    const SCRIPT_PROPERTIES** props = nullptr;
+    int count = 0;
+    if (SUCCEEDED(ScriptGetProperties(&props, &count)) && props)
+        scripts.assign(props, props + count);
+
+    HDC hdc = internalNewGC(nullptr);
+    int rasterCaps = GetDeviceCaps(hdc, RASTERCAPS);
+    int depth = GetDeviceCaps(hdc, BITSPIXEL) * GetDeviceCaps(hdc, PLANES);
+    if (!(rasterCaps & RC_PALETTE) || depth != 8) {
+        internalDisposeGC(hdc, nullptr);
+        return;
+    }
+    int reserved = GetDeviceCaps(hdc, NUMRESERVED);
+    int size = std::clamp(GetDeviceCaps(hdc, SIZEPALETTE), 0, 256);
+    colorRefCount.assign(static_cast<size_t>(size), 0);
+    // The record holds exactly as many entries as it says it has.
+    std::vector<BYTE> buffer(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * static_cast<size_t>(size));
+    auto* logPalette = reinterpret_cast<LOGPALETTE*>(buffer.data());
+    logPalette->palVersion = 0x300;
+    logPalette->palNumEntries = static_cast<WORD>(size);
+    GetSystemPaletteEntries(hdc, 0, static_cast<UINT>(size), logPalette->palPalEntry);
+    // The reserved entries at both ends start as used.
+    for (int i = 0; i < reserved / 2 && i < size; ++i) {
+        colorRefCount[static_cast<size_t>(i)] = 1;
+        colorRefCount[static_cast<size_t>(size - 1 - i)] = 1;
+    }
+    internalDisposeGC(hdc, nullptr);
+    hPalette = CreatePalette(logPalette);
+}
+
+void Device::releaseDevice() {
+    if (gdipToken) Gdip::Shutdown(gdipToken);
+    gdipToken = 0;
+    scripts.clear();
+    if (hPalette) DeleteObject(hPalette);
+    hPalette = nullptr;
+    colorRefCount.clear();
+    logFonts.clear();
+    nFonts = 0;
+}
+
+void Device::checkDevice() const {
+    if (disposed_) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
+}
+
+bool Device::isDisposed() const {
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    return disposed_;
+}
+
+void Device::dispose() {
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    if (isDisposed()) return;
+    checkDevice();
+    releaseDevice();
+    destroy();
+    disposed_ = true;
+    if (tracking) {
+        printErrors();
+        // The tables let go of the resources outside the lock.
+        std::vector<Ref<Resource>> objects;
+        std::vector<Ref<kithelper::Exception>> errors;
+        {
+            std::lock_guard<std::mutex> t(trackingLock_);
+            objects.swap(objects_);
+            errors.swap(errors_);
+            tablesLive_ = false;
+        }
+    }
+}
+
+void Device::trackObject(Resource* object) {
+    std::lock_guard<std::mutex> t(trackingLock_);
+    if (!tablesLive_) return;
+    auto record = make<kithelper::Exception>("", "", 0);
+    // The allocation record names what was allocated; that is the trace the
+    // leak report shows.
+    record->trace.push_back(object->className());
+    auto slot = std::find(objects_.begin(), objects_.end(), nullptr);
+    size_t i = static_cast<size_t>(slot - objects_.begin());
+    if (slot == objects_.end()) {
+        objects_.resize(objects_.size() + TRACK_STEP);
+        errors_.resize(errors_.size() + TRACK_STEP);
+    }
+    objects_[i] = Ref<Resource>(object);
+    errors_[i] = record;
+}
+
+void Device::untrackObject(Resource* object) {
+    std::lock_guard<std::mutex> t(trackingLock_);
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        if (objects_[i].get() == object) {
+            objects_[i] = nullptr;
+            errors_[i] = nullptr;
+            return;
+        }
+    }
+}
+
+Ref<DeviceData> Device::getDeviceData() const {
+    checkDevice();
+    auto data = make<DeviceData>();
+    data->debug = debug;
+    data->tracking = tracking;
+    if (tracking) {
+        std::lock_guard<std::mutex> t(trackingLock_);
+        for (size_t i = 0; i < objects_.size(); ++i) {
+            if (!objects_[i]) continue;
+            data->objects.push_back(objects_[i]);
+            data->errors.push_back(errors_[i]);
+        }
+    }
+    return data;
+}
+
+void Device::printErrors() const { printErrors(kithelper::utils::stdErr()); }
+
+void Device::printErrors(kithelper::Printer& out) const {
+    if (!DEBUG || !tracking) return;
+    std::lock_guard<std::mutex> t(trackingLock_);
+    if (!tablesLive_) return;
+    static const char* const kinds[] = {"Color", "Cursor", "Font", "GC", "Image", "Path",
+                                        "Pattern", "Region", "TextLayout", "Transform"};
+    static const char* const labels[] = {" Color(s), ",   " Cursor(s), ",     " Font(s), ",
+                                         " GC(s), ",      " Image(s), ",      " Path(s), ",
+                                         " Pattern(s), ", " Region(s), ",     " TextLayout(s), ",
+                                         " Transforms(s), "};
+    int counts[10] = {};
+    int total = 0;
+    for (const auto& o : objects_) {
+        if (!o) continue;
+        ++total;
+        std::string name = o->className();
+        std::string leaf = name.substr(name.rfind('.') + 1);
+        for (int k = 0; k < 10; ++k)
+            if (leaf == kinds[k]) ++counts[k];
+    }
+    if (total == 0) return;
+    std::string line = "Summary: ";
+    for (int k = 0; k < 10; ++k)
+        if (counts[k]) line += std::to_string(counts[k]) + labels[k];
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, ", ") == 0) line.resize(line.size() - 2);
+    out.writeLine(line);
+    for (const auto& e : errors_)
+        if (e) kithelper::utils::printStackTraceTo(e.get(), out);
+}
+
+Rectangle Device::getBounds() {
+    checkDevice();
+    BorrowedDC dc(*this);
+    return Rectangle(0, 0, GetDeviceCaps(dc.get(), HORZRES), GetDeviceCaps(dc.get(), VERTRES));
+}
+
+Rectangle Device::getClientArea() { return getBounds(); }
+
+int Device::getDepth() {
+    checkDevice();
+    BorrowedDC dc(*this);
+    return GetDeviceCaps(dc.get(), BITSPIXEL) * GetDeviceCaps(dc.get(), PLANES);
+}
+
+Point Device::getDPI() {
+    checkDevice();
+    BorrowedDC dc(*this);
+    return Point(GetDeviceCaps(dc.get(), LOGPIXELSX), GetDeviceCaps(dc.get(), LOGPIXELSY));
+}
+
+int Device::computePixels(float height) {
+    BorrowedDC dc(*this);
+    float dpi = static_cast<float>(GetDeviceCaps(dc.get(), LOGPIXELSY));
+    return -static_cast<int>(0.5f + height * dpi / 72.0f);
+}
+
+float Device::computePoints(const LOGFONTW& logFont, HFONT font) {
+    BorrowedDC dc(*this);
+    int dpi = GetDeviceCaps(dc.get(), LOGPIXELSY);
+    int pixels;
+    if (logFont.lfHeight > 0) {
+        HGDIOBJ old = SelectObject(dc.get(), font);
+        TEXTMETRICW tm{};
+        GetTextMetricsW(dc.get(), &tm);
+        SelectObject(dc.get(), old);
+        pixels = logFont.lfHeight - tm.tmInternalLeading;
+    } else {
+        pixels = -logFont.lfHeight;
+    }
+    return static_cast<float>(pixels) * 72.0f / static_cast<float>(dpi);
+}
+
+namespace {
+struct EnumRecord {
+    Device* device;
+    bool scalable;
+};
+
+int CALLBACK enumFontFamFunc(const LOGFONTW* logFont, const TEXTMETRICW* metric, DWORD type,
+                             LPARAM record) {
+    // Nothing in the step can throw past the system's frames.
+    auto* r = reinterpret_cast<EnumRecord*>(record);
+    return kithelper::NativeGuard::run(0, [&] {
+        return r->device->EnumFontFamProc(logFont, metric, type, r->scalable);
+    });
+}
+}  // namespace
+
+std::vector<Ref<FontData>> Device::getFontList(const std::string& faceName, bool scalable) {
+    checkDevice();
+    pixels.assign(static_cast<size_t>(nFonts), 0);
+    logFonts.assign(static_cast<size_t>(nFonts), LOGFONTW{});
+    nFonts = 0;
+    EnumRecord record{this, scalable};
+    int offset = 0;
+    int dpi;
+    {
+        BorrowedDC hdc(*this);
+        auto callback = reinterpret_cast<FONTENUMPROCW>(enumFontFamFunc);
+        if (faceName.empty()) {
+            EnumFontFamiliesW(hdc.get(), nullptr, callback, reinterpret_cast<LPARAM>(&record));
+            offset = nFonts;
+            for (int i = 0; i < offset; ++i) {
+                // The table may grow while the styles of a family come in.
+                std::wstring family(logFonts[static_cast<size_t>(i)].lfFaceName);
+                EnumFontFamiliesW(hdc.get(), family.c_str(), callback,
+                                  reinterpret_cast<LPARAM>(&record));
+            }
+        } else {
+            std::wstring family = OS::toWidez(faceName);
+            EnumFontFamiliesW(hdc.get(), family.c_str(), callback,
+                              reinterpret_cast<LPARAM>(&record));
+        }
+        dpi = GetDeviceCaps(hdc.get(), LOGPIXELSY);
+    }
+    kithelper::NativeGuard::rethrowPending();
+    std::vector<Ref<FontData>> result;
+    for (int i = offset; i < nFonts; ++i) {
+        float height = static_cast<float>(pixels[static_cast<size_t>(i)]) * 72.0f /
+                       static_cast<float>(dpi);
+        Ref<FontData> data = FontData::createFromLogFont(logFonts[static_cast<size_t>(i)], height);
+        bool seen = std::any_of(result.begin(), result.end(),
+                                [&](const Ref<FontData>& f) { return f->opEquals(data.get()); });
+        if (!seen) result.push_back(data);
+    }
+    logFonts.clear();
+    pixels.clear();
+    return result;
+}
+
+int Device::EnumFontFamProc(const LOGFONTW* logFont, const TEXTMETRICW* metric, DWORD fontType,
+                            bool scalable) {
+    bool isScalable = (fontType & RASTER_FONTTYPE) == 0;
+    if (isScalable != scalable) return 1;
+    if (nFonts == static_cast<int>(logFonts.size())) {
+        logFonts.resize(logFonts.size() + TRACK_STEP);
+        pixels.resize(pixels.size() + TRACK_STEP);
+    }
+    logFonts[static_cast<size_t>(nFonts)] = *logFont;
+    pixels[static_cast<size_t>(nFonts)] =
+        logFont->lfHeight > 0 ? logFont->lfHeight - metric->tmInternalLeading : -logFont->lfHeight;
+    ++nFonts;
+    return 1;
+}
+
+Ref<Color> Device::getSystemColor(int id) {
+    checkDevice();
+    // Red, green, blue of colours 1 to 16.
+    static const uint8_t colors[16][3] = {
+        {255, 255, 255}, {0, 0, 0},     {255, 0, 0},   {128, 0, 0},     {0, 255, 0},
+        {0, 128, 0},     {255, 255, 0}, {128, 128, 0}, {0, 0, 255},     {0, 0, 128},
+        {255, 0, 255},   {128, 0, 128}, {0, 255, 255}, {0, 128, 128},   {192, 192, 192},
+        {128, 128, 128},
+    };
+    int pixel = 0;
+    if (id >= 1 && id <= 16) {
+        const uint8_t* c = colors[id - 1];
+        pixel = c[2] << 16 | c[1] << 8 | c[0];
+    }
+    return Color::createFromHandle(this, pixel);
+}
+
+Ref<Font> Device::getSystemFont() {
+    checkDevice();
+    return Font::createFromHandle(this, static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+}
+
+bool Device::loadFont(const std::string& path) {
+    checkDevice();
+    if (OS::IsWinNT && OS::WIN32_VERSION >= OS::makeVersion(4, 10)) {
+        std::wstring wide = OS::toWidez(path);
+        return AddFontResourceExW(wide.c_str(), FR_PRIVATE, nullptr) != 0;
+    }
+    return false;
+}
+
+bool Device::getWarnings() const {
+    checkDevice();
+    return false;
+}
+
+void Device::setWarnings(bool) { checkDevice(); }
+
+void Device::checkGdip() {
+    if (gdipToken) return;
+    ErrorModeGuard mode(SEM_FAILCRITICALERRORS);
+    if (!Gdip::isAvailable())
+        KIT::errorWithDetail(KIT::ERROR_NO_GRAPHICS_LIBRARY, nullptr, " [GDI+ is required]");
+    internal::gdip::GdiplusStartupInput input{};
+    input.GdiplusVersion = 1;
+    ULONG_PTR token = 0;
+    if (Gdip::Startup(&token, &input) == Gdip::Ok) gdipToken = token;
+}
+
+std::string Device::lastErrorSuffix(DWORD error) {
+    if (error == 0) return {};
+    return " [GetLastError=0x" + hex(error) + "]";
+}
+
+std::string Device::getLastError() { return lastErrorSuffix(GetLastError()); }
+
+std::string Device::getLastErrorText() {
+    DWORD error = GetLastError();
+    if (error == 0) return {};
+    std::string prefix = "[GetLastError=" + hex(error) + "] ";
+    wchar_t* buffer = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, error, LANG_USER_DEFAULT,
+                             reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    if (n == 0) return prefix;
+    std::string text = prefix + OS::fromWide(buffer, static_cast<int>(n));
+    LocalFree(buffer);
+    return text;
+}
+
+}  // namespace kit::graphics

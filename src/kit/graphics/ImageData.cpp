@@ -1,0 +1,241 @@
+#include "kit/graphics/ImageData.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "kit/KIT.h"
+
+namespace kit::graphics {
+
+namespace {
+
+bool validDepth(int depth) {
+    switch (depth) {
+    case 1: case 2: case 4: case 8: case 16: case 24: case 32: return true;
+    default: return false;
+    }
+}
+
+// Bytes of one row of `width` pixels at `depth`, raised to a multiple of pad.
+int64_t paddedRowLength(int64_t width, int64_t depth, int64_t pad) {
+    int64_t stride = (width * depth + 7) / 8;
+    return (stride + pad - 1) / pad * pad;
+}
+
+}  // namespace
+
+ImageData::ImageData(int width, int height, int depth, Ref<PaletteData> palette) {
+    init(width, height, depth, std::move(palette), 4, {}, false, 0, {}, {}, -1, -1,
+         IMAGE_UNDEFINED, 0, 0, 0, 0);
+}
+
+ImageData::ImageData(int width, int height, int depth, Ref<PaletteData> palette,
+                     int scanlinePad, std::vector<uint8_t> data) {
+    init(width, height, depth, std::move(palette), scanlinePad, std::move(data), true, 0, {}, {},
+         -1, -1, IMAGE_UNDEFINED, 0, 0, 0, 0);
+}
+
+ImageData::ImageData(int width, int height, int depth, Ref<PaletteData> palette,
+                     int scanlinePad, std::vector<uint8_t> data, int maskPad,
+                     std::vector<uint8_t> maskData, std::vector<uint8_t> alphaData, int alpha,
+                     int transparentPixel, int type, int x, int y, int disposalMethod,
+                     int delayTime) {
+    bool given = !data.empty();
+    init(width, height, depth, std::move(palette), scanlinePad, std::move(data), given, maskPad,
+         std::move(maskData), std::move(alphaData), alpha, transparentPixel, type, x, y,
+         disposalMethod, delayTime);
+}
+
+Ref<ImageData> ImageData::createFull(int width, int height, int depth, Ref<PaletteData> palette,
+                                     int scanlinePad, std::vector<uint8_t> data, int maskPad,
+                                     std::vector<uint8_t> maskData,
+                                     std::vector<uint8_t> alphaData, int alpha,
+                                     int transparentPixel, int type, int x, int y,
+                                     int disposalMethod, int delayTime) {
+    return make<ImageData>(width, height, depth, std::move(palette), scanlinePad, std::move(data),
+                           maskPad, std::move(maskData), std::move(alphaData), alpha,
+                           transparentPixel, type, x, y, disposalMethod, delayTime);
+}
+
+void ImageData::init(int width, int height, int depth, Ref<PaletteData> palette,
+                     int scanlinePad, std::vector<uint8_t> data, bool dataGiven, int maskPad,
+                     std::vector<uint8_t> maskData, std::vector<uint8_t> alphaData, int alpha,
+                     int transparentPixel, int type, int x, int y, int disposalMethod,
+                     int delayTime) {
+    if (!palette) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (!validDepth(depth)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (width < 1 || height < 1) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (scanlinePad == 0) KIT::error(KIT::ERROR_ARGUMENT_ZERO);
+    // A negative pad would give a negative row length.
+    if (scanlinePad < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    int64_t rowLength = paddedRowLength(width, depth, scanlinePad);
+    int64_t total = rowLength * height;
+    // Pixel positions are 32-bit throughout; a larger image cannot be addressed.
+    if (rowLength > INT_MAX || total > INT_MAX) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    // Every row must be there, whatever format the image came from: pixel
+    // access and the transfers read whole rows of bytesPerLine bytes.
+    if (dataGiven && static_cast<int64_t>(data.size()) < total)
+        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (!alphaData.empty() && static_cast<int64_t>(alphaData.size()) < int64_t{width} * height)
+        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (!dataGiven) data.assign(static_cast<size_t>(total), 0);
+    setAllFields(width, height, depth, scanlinePad, static_cast<int>(rowLength), std::move(data),
+                 std::move(palette), transparentPixel, std::move(maskData), maskPad,
+                 std::move(alphaData), alpha, type, x, y, disposalMethod, delayTime);
+}
+
+void ImageData::setAllFields(int width, int height, int depth, int scanlinePad,
+                             int bytesPerLine, std::vector<uint8_t> data,
+                             Ref<PaletteData> palette, int transparentPixel,
+                             std::vector<uint8_t> maskData, int maskPad,
+                             std::vector<uint8_t> alphaData, int alpha, int type, int x, int y,
+                             int disposalMethod, int delayTime) {
+    this->width = width;
+    this->height = height;
+    this->depth = depth;
+    this->scanlinePad = scanlinePad;
+    this->bytesPerLine = bytesPerLine;
+    this->data = std::move(data);
+    this->palette = std::move(palette);
+    this->transparentPixel = transparentPixel;
+    this->maskData = std::move(maskData);
+    this->maskPad = maskPad;
+    this->alphaData = std::move(alphaData);
+    this->alpha = alpha;
+    this->type = type;
+    this->x = x;
+    this->y = y;
+    this->disposalMethod = disposalMethod;
+    this->delayTime = delayTime;
+}
+
+Ref<ImageData> ImageData::clone() const {
+    return make<ImageData>(width, height, depth, palette, scanlinePad, data, maskPad, maskData,
+                           alphaData, alpha, transparentPixel, type, x, y, disposalMethod,
+                           delayTime);
+}
+
+int ImageData::getTransparencyType() const {
+    if (!maskData.empty()) return TRANSPARENCY_MASK;
+    if (transparentPixel != -1) return TRANSPARENCY_PIXEL;
+    if (!alphaData.empty()) return TRANSPARENCY_ALPHA;
+    return TRANSPARENCY_NONE;
+}
+
+Ref<ImageData> ImageData::getTransparencyMask() const {
+    if (getTransparencyType() == TRANSPARENCY_MASK)
+        return make<ImageData>(width, height, 1, createMonochromePalette(), maskPad, maskData);
+    return createColorMask(transparentPixel);
+}
+
+Ref<ImageData> ImageData::createColorMask(int pixel) const {
+    auto mask = createFull(width, height, 1, createMonochromePalette(), 2, {}, 0, {}, {}, -1, -1,
+                           IMAGE_UNDEFINED, 0, 0, 0, 0);
+    std::vector<int> row(static_cast<size_t>(width));
+    for (int r = 0; r < height; ++r) {
+        getPixels(0, r, width, row, 0);
+        for (int& v : row) v = (pixel != -1 && v == pixel) ? 0 : 1;
+        mask->setPixels(0, r, width, row, 0);
+    }
+    return mask;
+}
+
+Ref<ImageData> ImageData::createScaled(int width, int height) const {
+    checkPixelBytes();
+    bool flipX = width < 0, flipY = height < 0;
+    if (flipX) width = -width;
+    if (flipY) height = -height;
+    // A mask without a pad has no row length to scale by.
+    if (!maskData.empty() && maskPad == 0) KIT::error(KIT::ERROR_ARGUMENT_ZERO);
+    auto dest = createFull(width, height, depth, palette, scanlinePad, {}, 0, {}, {}, -1,
+                           transparentPixel, type, x, y, disposalMethod, delayTime);
+    if (palette->isDirect) {
+        transferDirectToDirect(TRANSFER_COPY, data, depth, bytesPerLine, getByteOrder(), 0, 0,
+                               this->width, this->height, 0, 0, 0, ALPHA_OPAQUE, {}, 0, 0, 0,
+                               dest->data, dest->depth, dest->bytesPerLine,
+                               dest->getByteOrder(), 0, 0, dest->width, dest->height, 0, 0, 0,
+                               flipX, flipY);
+    } else {
+        transferIndexToIndex(TRANSFER_COPY, data, depth, bytesPerLine, getByteOrder(), 0, 0,
+                             this->width, this->height, {}, {}, {}, ALPHA_OPAQUE, {}, 0, 0, 0,
+                             dest->data, dest->depth, dest->bytesPerLine, dest->getByteOrder(),
+                             0, 0, dest->width, dest->height, {}, {}, {}, flipX, flipY);
+    }
+    if (!maskData.empty()) {
+        dest->maskPad = maskPad;
+        int64_t destRow = paddedRowLength(dest->width, 1, maskPad);
+        int64_t srcRow = paddedRowLength(this->width, 1, maskPad);
+        dest->maskData.assign(static_cast<size_t>(destRow * dest->height), 0);
+        transferIndexToIndex(TRANSFER_COPY, maskData, 1, static_cast<int>(srcRow), 1, 0, 0,
+                             this->width, this->height, {}, {}, {}, ALPHA_OPAQUE, {}, 0, 0, 0,
+                             dest->maskData, 1, static_cast<int>(destRow), 1, 0, 0, dest->width,
+                             dest->height, {}, {}, {}, flipX, flipY);
+    } else if (alpha != -1) {
+        dest->alpha = alpha;
+    } else if (!alphaData.empty()) {
+        dest->alphaData.assign(static_cast<size_t>(dest->width) * dest->height, 0);
+        transferIndexToIndex(TRANSFER_COPY, alphaData, 8, this->width, 1, 0, 0, this->width,
+                             this->height, {}, {}, {}, ALPHA_OPAQUE, {}, 0, 0, 0,
+                             dest->alphaData, 8, dest->width, 1, 0, 0, dest->width, dest->height,
+                             {}, {}, {}, flipX, flipY);
+    }
+    return dest;
+}
+
+Ref<PaletteData> ImageData::createMonochromePalette() {
+    return make<PaletteData>(std::vector<RGB>{RGB(0, 0, 0), RGB(255, 255, 255)});
+}
+
+Ref<ImageData> ImageData::makeOneBitMask(const Ref<ImageData>& mask) {
+    if (!mask) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (mask->depth == 1) return mask;
+    auto result = make<ImageData>(mask->width, mask->height, 1, createMonochromePalette());
+    int blackIndex = 0;
+    const std::vector<RGB>& rgbs = mask->getRGBs();
+    if (!rgbs.empty()) {
+        blackIndex = static_cast<int>(rgbs.size());
+        for (size_t i = 0; i < rgbs.size(); ++i) {
+            if (rgbs[i] == RGB(0, 0, 0)) {
+                blackIndex = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    std::vector<int> row(static_cast<size_t>(mask->width));
+    for (int r = 0; r < mask->height; ++r) {
+        mask->getPixels(0, r, mask->width, row, 0);
+        for (int& v : row) v = v == blackIndex ? 0 : 1;
+        result->setPixels(0, r, mask->width, row, 0);
+    }
+    return result;
+}
+
+std::vector<uint8_t> ImageData::repadScanlines(const std::vector<uint8_t>& data, int width,
+                                               int height, int depth, int pad, int newPad) {
+    if (pad == newPad) return data;
+    if (pad <= 0 || newPad <= 0 || width < 0 || height < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    int64_t stride = (int64_t{width} * depth + 7) / 8;
+    int64_t oldRow = paddedRowLength(width, depth, pad);
+    int64_t newRow = paddedRowLength(width, depth, newPad);
+    if (static_cast<int64_t>(data.size()) < oldRow * height) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    std::vector<uint8_t> out(static_cast<size_t>(newRow * height), 0);
+    for (int64_t r = 0; r < height; ++r)
+        std::copy_n(data.begin() + r * oldRow, stride, out.begin() + r * newRow);
+    return out;
+}
+
+int ImageData::maskShift(uint32_t mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (!(mask >> shift & 1)) ++shift;
+    return shift;
+}
+
+int ImageData::maskWidth(uint32_t mask, int shift) {
+    if (mask == 0 || shift < 0) return 0;
+    int width = 0;
+    for (int bit = shift; bit < 32 && (mask >> bit & 1); ++bit) ++width;
+    return width;
+}
+
+}  // namespace kit::graphics

@@ -1,0 +1,200 @@
+// The device-independent description of one image.
+//
+// An ImageData holds an image's size, pixel depth, palette, pixel rows and
+// transparency, plus the position and timing of the frame when the image is
+// one frame of an animation. The codecs make it, Image turns it into a system
+// bitmap and back, and callers read and change pixels through it.
+//
+// Row format of `data`: row r starts at r * bytesPerLine; within a row, depths
+// 1, 2 and 4 pack pixels from the most significant bit, depth 8 is one byte,
+// depth 16 is least significant byte first, depths 24 and 32 are most
+// significant byte first. The bytes after a row's last pixel are padding.
+//
+// The fields are public: codecs, Image and the pixel transfers assign and read
+// them directly. Every operation that touches the pixel bytes first checks that
+// `data` still covers height rows of bytesPerLine bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kit/graphics/PaletteData.h"
+#include "kit/kithelper/InputStream.h"
+
+namespace kit::graphics {
+
+class ImageData : public Object {
+public:
+    // Transparency types (getTransparencyType).
+    static constexpr int TRANSPARENCY_NONE = 0;
+    static constexpr int TRANSPARENCY_ALPHA = 1;
+    static constexpr int TRANSPARENCY_MASK = 2;
+    static constexpr int TRANSPARENCY_PIXEL = 4;
+
+    // File-format codes of `type`, as the codecs set them.
+    static constexpr int IMAGE_UNDEFINED = -1;
+    static constexpr int IMAGE_PNG = 5;
+
+    // Every field zero or empty, nothing validated.
+    ImageData() = default;
+    // A zero-filled image with scanline pad 4 and no transparency.
+    ImageData(int width, int height, int depth, Ref<PaletteData> palette);
+    // An image over the given rows; error 5 when `data` is shorter than
+    // height rows of the padded row length.
+    ImageData(int width, int height, int depth, Ref<PaletteData> palette, int scanlinePad,
+              std::vector<uint8_t> data);
+    // Every value given; empty `data` is replaced by zero-filled rows. Note
+    // the argument order, which differs from the field order.
+    ImageData(int width, int height, int depth, Ref<PaletteData> palette, int scanlinePad,
+              std::vector<uint8_t> data, int maskPad, std::vector<uint8_t> maskData,
+              std::vector<uint8_t> alphaData, int alpha, int transparentPixel, int type, int x,
+              int y, int disposalMethod, int delayTime);
+
+    // The first image of a stream or file, read through the image codecs;
+    // error 40 when there is none. Codec and i/o errors pass through.
+    static Ref<ImageData> fromStream(Ref<kithelper::InputStream> stream);
+    static Ref<ImageData> fromFile(const std::string& fileName);
+
+    static Ref<ImageData> createFull(int width, int height, int depth, Ref<PaletteData> palette,
+                                     int scanlinePad, std::vector<uint8_t> data, int maskPad,
+                                     std::vector<uint8_t> maskData, std::vector<uint8_t> alphaData,
+                                     int alpha, int transparentPixel, int type, int x, int y,
+                                     int disposalMethod, int delayTime);
+
+    // Stores the seventeen fields exactly as passed, in field order.
+    void setAllFields(int width, int height, int depth, int scanlinePad, int bytesPerLine,
+                      std::vector<uint8_t> data, Ref<PaletteData> palette, int transparentPixel,
+                      std::vector<uint8_t> maskData, int maskPad, std::vector<uint8_t> alphaData,
+                      int alpha, int type, int x, int y, int disposalMethod, int delayTime);
+
+    // A deep copy of the byte arrays sharing the same palette.
+    Ref<ImageData> clone() const;
+
+    const std::vector<RGB>& getRGBs() const { return palette->getRGBs(); }
+    int getTransparencyType() const;
+    // A one-bit image: 0 where the image is transparent, 1 where it is opaque.
+    Ref<ImageData> getTransparencyMask() const;
+    // A one-bit image: 0 where the pixel value equals `pixel`, 1 elsewhere.
+    Ref<ImageData> createColorMask(int pixel) const;
+    // 0 (least significant byte first) for depth 16, 1 otherwise.
+    int getByteOrder() const { return depth == 16 ? 0 : 1; }
+    // A copy scaled to width x height; a negative size mirrors that axis.
+    Ref<ImageData> createScaled(int width, int height) const;
+
+    // Single pixels and runs of pixels (runs continue into following rows).
+    int getPixel(int x, int y) const;
+    void setPixel(int x, int y, int pixelValue);
+    void getPixelBytes(int x, int y, int count, std::span<uint8_t> pixels, int startIndex) const;
+    void getPixels(int x, int y, int count, std::span<int> pixels, int startIndex) const;
+    void setPixelBytes(int x, int y, int count, std::span<const uint8_t> pixels, int startIndex);
+    void setPixels(int x, int y, int count, std::span<const int> pixels, int startIndex);
+
+    // Per-pixel alpha: 255 everywhere while there are no alpha bytes.
+    int getAlpha(int x, int y) const;
+    void getAlphas(int x, int y, int count, std::span<uint8_t> alphas, int startIndex) const;
+    void setAlpha(int x, int y, int alpha);
+    void setAlphas(int x, int y, int count, std::span<const uint8_t> alphas, int startIndex);
+
+    static Ref<PaletteData> createMonochromePalette();
+    // A one-bit version of a transparency mask image (itself when depth 1).
+    static Ref<ImageData> makeOneBitMask(const Ref<ImageData>& mask);
+    // The rows of `data` copied from one scanline pad to another.
+    static std::vector<uint8_t> repadScanlines(const std::vector<uint8_t>& data, int width,
+                                               int height, int depth, int pad, int newPad);
+
+    // Index of the lowest set bit of a channel mask (0 for mask 0), and the
+    // number of consecutive set bits from there.
+    static int maskShift(uint32_t mask);
+    static int maskWidth(uint32_t mask, int shift);
+
+    // --- Pixel transfer -------------------------------------------------
+    // Each routine copies a source rectangle into a destination rectangle,
+    // converting the pixel format, scaling by nearest neighbour, mirroring,
+    // and optionally applying an alpha rule and (into palette indexes)
+    // dithering. Nothing is reported: a request the routines cannot serve,
+    // including rectangles or alpha positions outside their buffers, returns
+    // without writing.
+    static constexpr int TRANSFER_COPY = 1;
+    static constexpr int TRANSFER_ALPHA = 2;
+    static constexpr int TRANSFER_DITHER = 4;
+
+    static constexpr int ALPHA_OPAQUE = 255;
+    static constexpr int ALPHA_SEPARATE_BYTES = -1;
+    static constexpr int ALPHA_FROM_SOURCE = -2;
+    static constexpr int ALPHA_MASK_BYTES = -3;
+    static constexpr int ALPHA_MASK_BITS = -4;
+    static constexpr int ALPHA_MASK_INDEXES = -5;
+    static constexpr int ALPHA_MASK_COLORS = -6;
+
+    using Bytes = std::span<const uint8_t>;
+
+    static void transferDirectToDirect(
+        int op, Bytes srcData, int srcDepth, int srcStride, int srcOrder, int srcX, int srcY,
+        int srcWidth, int srcHeight, uint32_t srcRedMask, uint32_t srcGreenMask,
+        uint32_t srcBlueMask, int alphaMode, Bytes alphaData, int alphaStride, int alphaX,
+        int alphaY, std::span<uint8_t> destData, int destDepth, int destStride, int destOrder,
+        int destX, int destY, int destWidth, int destHeight, uint32_t destRedMask,
+        uint32_t destGreenMask, uint32_t destBlueMask, bool flipX, bool flipY);
+
+    static void transferIndexToIndex(
+        int op, Bytes srcData, int srcDepth, int srcStride, int srcOrder, int srcX, int srcY,
+        int srcWidth, int srcHeight, Bytes srcReds, Bytes srcGreens, Bytes srcBlues,
+        int alphaMode, Bytes alphaData, int alphaStride, int alphaX, int alphaY,
+        std::span<uint8_t> destData, int destDepth, int destStride, int destOrder, int destX,
+        int destY, int destWidth, int destHeight, Bytes destReds, Bytes destGreens,
+        Bytes destBlues, bool flipX, bool flipY);
+
+    static void transferIndexToDirect(
+        int op, Bytes srcData, int srcDepth, int srcStride, int srcOrder, int srcX, int srcY,
+        int srcWidth, int srcHeight, Bytes srcReds, Bytes srcGreens, Bytes srcBlues,
+        int alphaMode, Bytes alphaData, int alphaStride, int alphaX, int alphaY,
+        std::span<uint8_t> destData, int destDepth, int destStride, int destOrder, int destX,
+        int destY, int destWidth, int destHeight, uint32_t destRedMask, uint32_t destGreenMask,
+        uint32_t destBlueMask, bool flipX, bool flipY);
+
+    static void transferDirectToIndex(
+        int op, Bytes srcData, int srcDepth, int srcStride, int srcOrder, int srcX, int srcY,
+        int srcWidth, int srcHeight, uint32_t srcRedMask, uint32_t srcGreenMask,
+        uint32_t srcBlueMask, int alphaMode, Bytes alphaData, int alphaStride, int alphaX,
+        int alphaY, std::span<uint8_t> destData, int destDepth, int destStride, int destOrder,
+        int destX, int destY, int destWidth, int destHeight, Bytes destReds, Bytes destGreens,
+        Bytes destBlues, bool flipX, bool flipY);
+
+    // Table n (0..8) widens an n-bit channel value to 8 bits by repeating
+    // its bits; built once, read-only afterwards.
+    static const std::array<std::vector<uint8_t>, 9>& widenToEight();
+    // Entry v is v (256 entries).
+    static const std::vector<uint8_t>& identityMapping();
+
+    int width = 0;
+    int height = 0;
+    int depth = 0;
+    int scanlinePad = 0;
+    int bytesPerLine = 0;
+    std::vector<uint8_t> data;
+    Ref<PaletteData> palette;
+    int transparentPixel = 0;
+    std::vector<uint8_t> maskData;  // empty: no mask
+    int maskPad = 0;
+    std::vector<uint8_t> alphaData;  // empty: no per-pixel alpha
+    int alpha = 0;
+    int type = 0;
+    int x = 0;
+    int y = 0;
+    int disposalMethod = 0;
+    int delayTime = 0;
+
+private:
+    void init(int width, int height, int depth, Ref<PaletteData> palette, int scanlinePad,
+              std::vector<uint8_t> data, bool dataGiven, int maskPad,
+              std::vector<uint8_t> maskData, std::vector<uint8_t> alphaData, int alpha,
+              int transparentPixel, int type, int x, int y, int disposalMethod, int delayTime);
+    // Raises error 5 when `data` no longer covers the rows the fields describe.
+    void checkPixelBytes() const;
+    void checkRun(int x, int y, int count, size_t arraySize, int startIndex) const;
+};
+
+}  // namespace kit::graphics

@@ -1,0 +1,226 @@
+// Turning image data into the system picture of an Image: a top-down DIB
+// section, or an icon when the data has a transparency mask.
+#include <algorithm>
+#include <cstring>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Device.h"
+#include "kit/graphics/GdiHandles.h"
+#include "kit/graphics/Image.h"
+#include "kit/internal/win32/OS.h"
+
+namespace kit::graphics {
+
+namespace {
+
+// Row length of a DIB: whole 32-bit words.
+int64_t dibStride(int width, int depth) { return (int64_t{width} * depth + 31) / 32 * 4; }
+
+void takeTransparency(ImageData& to, const ImageData& from) {
+    to.transparentPixel = from.transparentPixel;
+    to.maskPad = from.maskPad;
+    to.maskData = from.maskData;
+    to.alpha = from.alpha;
+    to.alphaData = from.alphaData;
+}
+
+}  // namespace
+
+void Image::createHandleFromImageData(Device* device, Image* image,
+                                      const Ref<ImageData>& data) {
+    if (!data) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    Ref<ImageData> current = data;
+
+    // The system has no 2-bit bitmaps (and Windows 95 no 1-bit DIB sections
+    // outside icons): widen the indexes to 4 bits.
+    if (current->depth == 2 ||
+        (internal::win32::OS::IsWin95 && current->depth == 1 &&
+         current->getTransparencyType() != ImageData::TRANSPARENCY_MASK)) {
+        auto wide = make<ImageData>(current->width, current->height, 4, current->palette);
+        ImageData::transferIndexToIndex(
+            ImageData::TRANSFER_COPY, current->data, current->depth, current->bytesPerLine,
+            current->getByteOrder(), 0, 0, current->width, current->height, {}, {}, {},
+            ImageData::ALPHA_OPAQUE, {}, 0, 0, 0, wide->data, 4, wide->bytesPerLine,
+            current->getByteOrder(), 0, 0, wide->width, wide->height, {}, {}, {}, false, false);
+        takeTransparency(*wide, *current);
+        current = wide;
+    }
+
+    // Direct colours in one of the three layouts the system takes.
+    const PaletteData& palette = *current->palette;
+    if (palette.isDirect) {
+        int newDepth = current->depth, order = 0;
+        int r = 0, g = 0, b = 0;
+        bool convert = false;
+        switch (current->depth) {
+        case 8:
+            newDepth = 16; order = 0; r = 0x7C00; g = 0x3E0; b = 0x1F;
+            convert = true;
+            break;
+        case 16:
+            order = 0; r = 0x7C00; g = 0x3E0; b = 0x1F;
+            break;
+        case 24:
+            order = 1; r = 0xFF; g = 0xFF00; b = 0xFF0000;
+            break;
+        case 32:
+            order = 1; r = 0xFF00; g = 0xFF0000; b = static_cast<int>(0xFF000000u);
+            break;
+        default:
+            KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+        }
+        if (!convert) convert = palette.redMask != r || palette.greenMask != g || palette.blueMask != b;
+        if (convert) {
+            auto newPalette = make<PaletteData>(r, g, b);
+            auto direct = make<ImageData>(current->width, current->height, newDepth, newPalette);
+            ImageData::transferDirectToDirect(
+                ImageData::TRANSFER_COPY, current->data, current->depth, current->bytesPerLine,
+                current->getByteOrder(), 0, 0, current->width, current->height,
+                static_cast<uint32_t>(palette.redMask), static_cast<uint32_t>(palette.greenMask),
+                static_cast<uint32_t>(palette.blueMask), ImageData::ALPHA_OPAQUE, {}, 0, 0, 0,
+                direct->data, newDepth, direct->bytesPerLine, order, 0, 0, direct->width,
+                direct->height, static_cast<uint32_t>(r), static_cast<uint32_t>(g),
+                static_cast<uint32_t>(b), false, false);
+            takeTransparency(*direct, *current);
+            if (current->transparentPixel != -1)
+                direct->transparentPixel =
+                    newPalette->getPixel(palette.getRGB(current->transparentPixel));
+            current = direct;
+        }
+    }
+
+    // The bitmap header, with the colour table of an indexed palette.
+    const std::vector<RGB>& colors = current->palette->isDirect ? std::vector<RGB>{}
+                                                                : current->palette->getRGBs();
+    std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * colors.size());
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = current->width;
+    header->biHeight = -current->height;
+    header->biPlanes = 1;
+    header->biBitCount = static_cast<WORD>(current->depth);
+    header->biCompression = BI_RGB;
+    header->biClrUsed = static_cast<DWORD>(colors.size());
+    auto* table = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
+    for (size_t i = 0; i < colors.size(); ++i) {
+        table[i].rgbBlue = static_cast<BYTE>(colors[i].blue);
+        table[i].rgbGreen = static_cast<BYTE>(colors[i].green);
+        table[i].rgbRed = static_cast<BYTE>(colors[i].red);
+    }
+    void* bits = nullptr;
+    Bitmap dib(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()),
+                                DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!dib) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+
+    // Rows of whole 32-bit words, copied at most up to the section's size.
+    int64_t stride = dibStride(current->width, current->depth);
+    std::vector<uint8_t> repadded;
+    const std::vector<uint8_t>* rows = &current->data;
+    if (current->bytesPerLine != stride) {
+        repadded = ImageData::repadScanlines(current->data, current->width, current->height,
+                                             current->depth, current->scanlinePad, 4);
+        rows = &repadded;
+    }
+    size_t size = static_cast<size_t>(stride * current->height);
+    std::memcpy(bits, rows->data(), std::min(size, rows->size()));
+
+    if (current->getTransparencyType() == ImageData::TRANSPARENCY_MASK) {
+        // An icon: a device colour bitmap and an inverted one-bit AND mask.
+        int w = current->width, h = current->height;
+        Bitmap color;
+        {
+            BorrowedDC hdc(*device);
+            MemoryDC from(hdc.get()), to(hdc.get());
+            Selection selectDib(from.get(), dib.get());
+            color.reset(CreateCompatibleBitmap(hdc.get(), w, h));
+            if (!color) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+            Selection selectColor(to.get(), color.get());
+            BitBlt(to.get(), 0, 0, w, h, from.get(), 0, 0, SRCCOPY);
+            hdc.release();
+            selectColor.restore();
+            selectDib.restore();
+            std::vector<uint8_t> maskRows = ImageData::repadScanlines(
+                current->maskData, w, h, 1, current->maskPad, 2);
+            Bitmap mask(CreateBitmap(w, h, 1, 1, maskRows.data()));
+            if (!mask) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+            {
+                Selection selectMask(from.get(), mask.get());
+                PatBlt(from.get(), 0, 0, w, h, DSTINVERT);
+            }
+            dib.reset();
+            ICONINFO iconInfo{};
+            iconInfo.fIcon = TRUE;
+            iconInfo.hbmMask = mask.get();
+            iconInfo.hbmColor = color.get();
+            HICON icon = CreateIconIndirect(&iconInfo);
+            if (!icon) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+            image->handle = icon;
+            image->type = ICON;
+        }
+        return;
+    }
+
+    image->handle = dib.release();
+    image->type = BITMAP;
+    image->transparentPixel = current->transparentPixel;
+    if (current->transparentPixel == -1) {
+        image->alpha = current->alpha;
+        if (current->alpha == -1 && !current->alphaData.empty()) {
+            if (current->alphaData.size() < static_cast<size_t>(current->width) * current->height)
+                KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+            image->alphaData = current->alphaData;
+        }
+    }
+}
+
+void Image::createHandleFromImageAndMask(Device* device, Image* image,
+                                         const Ref<ImageData>& source,
+                                         const Ref<ImageData>& mask) {
+    if (!source || !mask) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    const PaletteData& palette = *source->palette;
+    Ref<ImageData> out;
+    int blackIndex = 0;
+    if (palette.isDirect) {
+        out = make<ImageData>(source->width, source->height, source->depth, source->palette);
+    } else {
+        std::vector<RGB> colors = source->getRGBs();
+        int t = source->transparentPixel;
+        if (t != -1) {
+            if (t < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+            if (static_cast<size_t>(t) >= colors.size()) colors.resize(static_cast<size_t>(t) + 1);
+            colors[static_cast<size_t>(t)] = RGB(0, 0, 0);
+            blackIndex = t;
+        } else {
+            auto black = std::find(colors.begin(), colors.end(), RGB(0, 0, 0));
+            if (black != colors.end()) {
+                blackIndex = static_cast<int>(black - colors.begin());
+            } else if ((size_t{1} << source->depth) > colors.size()) {
+                blackIndex = static_cast<int>(colors.size());
+                colors.emplace_back(0, 0, 0);
+            } else {
+                blackIndex = -1;
+            }
+        }
+        out = make<ImageData>(source->width, source->height, source->depth,
+                              make<PaletteData>(std::move(colors)));
+    }
+    if (blackIndex == -1) {
+        std::memcpy(out->data.data(), source->data.data(),
+                    std::min(out->data.size(), source->data.size()));
+    } else {
+        std::vector<int> row(static_cast<size_t>(source->width));
+        std::vector<int> maskRow(static_cast<size_t>(mask->width));
+        for (int y = 0; y < source->height; ++y) {
+            source->getPixels(0, y, source->width, row, 0);
+            mask->getPixels(0, y, mask->width, maskRow, 0);
+            for (size_t x = 0; x < row.size() && x < maskRow.size(); ++x)
+                if (maskRow[x] == 0) row[x] = blackIndex;
+            out->setPixels(0, y, source->width, row, 0);
+        }
+    }
+    out->maskPad = mask->scanlinePad;
+    out->maskData = mask->data;
+    createHandleFromImageData(device, image, out);
+}
+
+}  // namespace kit::graphics

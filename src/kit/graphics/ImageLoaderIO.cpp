@@ -1,0 +1,65 @@
+// Loading and saving through the image codecs.
+#include "kit/KIT.h"
+#include "kit/graphics/ImageLoader.h"
+#include "kit/internal/image/FileFormat.h"
+#include "kit/kithelper/FileInputStream.h"
+#include "kit/kithelper/FileOutputStream.h"
+#include "kit/kithelper/exceptions.h"
+
+namespace kit::graphics {
+
+using internal::image::FileFormat;
+
+std::vector<Ref<ImageData>> ImageLoader::load(Ref<kithelper::InputStream> stream) {
+    if (!stream) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    reset();
+    data = FileFormat::load(std::move(stream), this);
+    return data;
+}
+
+std::vector<Ref<ImageData>> ImageLoader::load(const std::string& fileName) {
+    Ref<kithelper::InputStream> stream;
+    try {
+        stream = make<kithelper::FileInputStream>(fileName);
+        std::vector<Ref<ImageData>> images = load(stream);
+        closeQuietly(*stream);
+        return images;
+    } catch (const kithelper::IOException& e) {
+        if (stream) closeQuietly(*stream);
+        KIT::errorWithCause(KIT::ERROR_IO, &e);
+    } catch (...) {
+        if (stream) closeQuietly(*stream);
+        throw;
+    }
+}
+
+void ImageLoader::save(Ref<kithelper::OutputStream> stream, int format) {
+    if (!stream) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    FileFormat::save(std::move(stream), format, this);
+}
+
+void ImageLoader::save(const std::string& fileName, int format) {
+    Ref<kithelper::OutputStream> stream;
+    try {
+        stream = make<kithelper::FileOutputStream>(fileName);
+    } catch (const kithelper::IOException& e) {
+        KIT::errorWithCause(KIT::ERROR_IO, &e);
+    }
+    try {
+        save(stream, format);
+    } catch (...) {
+        try { stream->close(); } catch (...) {}
+        throw;
+    }
+    try { stream->close(); } catch (...) {}
+}
+
+void ImageLoader::closeQuietly(kithelper::InputStream& stream) noexcept {
+    try {
+        stream.close();
+    } catch (...) {
+        // A failure to close a stream that was only read loses nothing.
+    }
+}
+
+}  // namespace kit::graphics

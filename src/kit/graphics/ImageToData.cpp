@@ -1,0 +1,220 @@
+// Reading the system picture of an Image back into image data.
+#include <cstring>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Device.h"
+#include "kit/graphics/GdiHandles.h"
+#include "kit/graphics/Image.h"
+
+namespace kit::graphics {
+
+namespace {
+
+int64_t dibStride(int width, int depth) { return (int64_t{width} * depth + 31) / 32 * 4; }
+
+// A BITMAPINFO with room for 2^depth colours when the depth is 8 or less.
+class BitmapInfo {
+public:
+    BitmapInfo(int width, int height, int depth)
+        : bytes_(sizeof(BITMAPINFOHEADER) +
+                 sizeof(RGBQUAD) * (depth <= 8 ? (size_t{1} << depth) : 0)) {
+        BITMAPINFOHEADER& h = header();
+        h.biSize = sizeof(BITMAPINFOHEADER);
+        h.biWidth = width;
+        h.biHeight = -height;  // top-down rows
+        h.biPlanes = 1;
+        h.biBitCount = static_cast<WORD>(depth);
+        h.biCompression = BI_RGB;
+    }
+    BITMAPINFO* get() { return reinterpret_cast<BITMAPINFO*>(bytes_.data()); }
+    BITMAPINFOHEADER& header() { return *reinterpret_cast<BITMAPINFOHEADER*>(bytes_.data()); }
+    RGBQUAD* colors() { return reinterpret_cast<RGBQUAD*>(bytes_.data() + sizeof(BITMAPINFOHEADER)); }
+    size_t colorCount() const { return (bytes_.size() - sizeof(BITMAPINFOHEADER)) / sizeof(RGBQUAD); }
+
+private:
+    std::vector<BYTE> bytes_;
+};
+
+std::vector<RGB> toRGBs(const RGBQUAD* entries, size_t n) {
+    std::vector<RGB> colors;
+    colors.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        colors.emplace_back(entries[i].rgbRed, entries[i].rgbGreen, entries[i].rgbBlue);
+    return colors;
+}
+
+// The palette of image data read from a bitmap of `depth` bits.
+Ref<PaletteData> paletteFor(int depth, std::vector<RGB> colors) {
+    switch (depth) {
+    case 1: case 4: case 8: return make<PaletteData>(std::move(colors));
+    case 16: return make<PaletteData>(0x7C00, 0x3E0, 0x1F);
+    case 24: return make<PaletteData>(0xFF, 0xFF00, 0xFF0000);
+    case 32: return make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u));
+    default: KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+    }
+}
+
+// The device's palette, selected and realised for an indexed bitmap while
+// this lives.
+class PaletteSelection {
+public:
+    PaletteSelection(HDC hdc, HPALETTE palette) : hdc_(hdc) {
+        if (palette) {
+            previous_ = SelectPalette(hdc, palette, FALSE);
+            RealizePalette(hdc);
+        }
+    }
+    ~PaletteSelection() {
+        if (previous_) {
+            SelectPalette(hdc_, previous_, FALSE);
+            RealizePalette(hdc_);
+        }
+    }
+    PaletteSelection(const PaletteSelection&) = delete;
+    PaletteSelection& operator=(const PaletteSelection&) = delete;
+
+private:
+    HDC hdc_;
+    HPALETTE previous_ = nullptr;
+};
+
+}  // namespace
+
+Ref<ImageData> Image::getImageData() {
+    if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
+    if (type == ICON) return iconImageData();
+    if (type == BITMAP) return bitmapImageData();
+    KIT::error(KIT::ERROR_INVALID_IMAGE);
+}
+
+Ref<ImageData> Image::iconImageData() {
+    Ref<Device> d = device();
+    IconBitmaps icon(static_cast<HICON>(handle));
+    bool monochrome = !icon.color;
+    HBITMAP read = monochrome ? icon.mask.get() : icon.color.get();
+    ::BITMAP bm{};
+    GetObjectW(read, sizeof bm, &bm);
+    int depth = bm.bmPlanes * bm.bmBitsPixel;
+    int w = bm.bmWidth;
+    int h = monochrome ? bm.bmHeight / 2 : bm.bmHeight;
+    if (w < 1 || h < 1) KIT::error(KIT::ERROR_INVALID_IMAGE);
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
+        KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+
+    BorrowedDC hdc(*d);
+    MemoryDC memory(hdc.get());
+    size_t stride = static_cast<size_t>(dibStride(w, depth));
+    std::vector<uint8_t> pixels, mask;
+    std::vector<RGB> colors;
+    {
+        PaletteSelection palette(memory.get(), depth <= 8 ? d->hPalette : nullptr);
+        // A monochrome icon stacks its AND mask (top half) over its pixels
+        // (bottom half): read both halves at once.
+        int rows = monochrome ? 2 * h : h;
+        BitmapInfo info(w, rows, depth);
+        std::vector<uint8_t> buffer(stride * static_cast<size_t>(rows));
+        GetDIBits(memory.get(), read, 0, static_cast<UINT>(rows), buffer.data(), info.get(),
+                  DIB_RGB_COLORS);
+        colors = toRGBs(info.colors(), info.colorCount());
+        auto half = buffer.begin() + static_cast<ptrdiff_t>(stride * h);
+        if (monochrome) {
+            pixels.assign(half, buffer.end());
+            // The AND mask is set where the icon is transparent; image data
+            // masks are set where it is opaque.
+            mask.assign(buffer.begin(), half);
+            for (uint8_t& b : mask) b = static_cast<uint8_t>(~b);
+        } else {
+            pixels.assign(buffer.begin(), half);
+            // The AND mask of a colour icon, read as one bit per pixel with
+            // black at 0 and white at 1, then inverted so that 1 is opaque.
+            BitmapInfo maskInfo(w, h, 1);
+            maskInfo.colors()[1] = RGBQUAD{255, 255, 255, 0};
+            size_t maskStride = static_cast<size_t>(dibStride(w, 1));
+            mask.assign(maskStride * static_cast<size_t>(h), 0);
+            GetDIBits(memory.get(), icon.mask.get(), 0, static_cast<UINT>(h), mask.data(),
+                      maskInfo.get(), DIB_RGB_COLORS);
+            for (uint8_t& b : mask) b = static_cast<uint8_t>(~b);
+        }
+    }
+    mask = ImageData::repadScanlines(mask, w, h, 1, 4, 2);
+    auto data = make<ImageData>(w, h, depth, paletteFor(depth, std::move(colors)), 4,
+                                std::move(pixels));
+    data->maskData = std::move(mask);
+    data->maskPad = 2;
+    return data;
+}
+
+Ref<ImageData> Image::bitmapImageData() {
+    Ref<Device> d = device();
+    HBITMAP bitmap = static_cast<HBITMAP>(handle);
+    ::BITMAP bm{};
+    GetObjectW(bitmap, sizeof bm, &bm);
+    int depth = bm.bmPlanes * bm.bmBitsPixel;
+    int w = bm.bmWidth, h = bm.bmHeight;
+    bool isDib = bm.bmBits != nullptr;
+    DIBSECTION section{};
+    if (isDib) GetObjectW(bitmap, sizeof section, &section);
+    if (w < 1 || h < 1) KIT::error(KIT::ERROR_INVALID_IMAGE);
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
+        KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+
+    size_t stride = static_cast<size_t>(dibStride(w, depth));
+    size_t size = stride * static_cast<size_t>(h);
+    std::vector<uint8_t> pixels(size);
+    std::vector<RGB> colors;
+    {
+        BorrowedDC hdc(*d);
+        MemoryDC memory(hdc.get());
+        if (isDib) {
+            Selection select(memory.get(), bitmap);
+            // A DIB section's rows are already in the layout image data uses.
+            size_t rowBytes = static_cast<size_t>(bm.bmWidthBytes);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(pixels.data() + stride * static_cast<size_t>(y),
+                            static_cast<const uint8_t*>(bm.bmBits) + rowBytes * static_cast<size_t>(y),
+                            std::min(stride, rowBytes));
+            if (depth <= 8) {
+                std::vector<RGBQUAD> table(std::min<size_t>(section.dsBmih.biClrUsed, size_t{1} << depth));
+                UINT n = table.empty() ? 0
+                                       : GetDIBColorTable(memory.get(), 0,
+                                                          static_cast<UINT>(table.size()), table.data());
+                colors = toRGBs(table.data(), std::min<size_t>(n, table.size()));
+            }
+        } else {
+            PaletteSelection palette(memory.get(), depth <= 8 ? d->hPalette : nullptr);
+            BitmapInfo info(w, h, depth);
+            GetDIBits(memory.get(), bitmap, 0, static_cast<UINT>(h), pixels.data(), info.get(),
+                      DIB_RGB_COLORS);
+            colors = toRGBs(info.colors(), info.colorCount());
+        }
+    }
+    auto data = make<ImageData>(w, h, depth, paletteFor(depth, std::move(colors)), 4,
+                                std::move(pixels));
+    data->transparentPixel = transparentPixel;
+    data->alpha = alpha;
+    if (alpha == -1 && !alphaData.empty()) data->alphaData = alphaData;
+    return data;
+}
+
+HBITMAP Image::convertToDIB(HDC hdc, HBITMAP bitmap, int w, int h) {
+    int depth = GetDeviceCaps(hdc, BITSPIXEL) * GetDeviceCaps(hdc, PLANES);
+    bool direct = depth > 8;
+    BitmapInfo info(w, h, direct ? depth : depth);
+    if (!direct) {
+        size_t n = size_t{1} << depth;
+        std::vector<PALETTEENTRY> entries(n);
+        Ref<Device> d = device();
+        if (d && d->hPalette) GetPaletteEntries(d->hPalette, 0, static_cast<UINT>(n), entries.data());
+        for (size_t i = 0; i < n; ++i)
+            info.colors()[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+    }
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, info.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+    MemoryDC from(hdc), to(hdc);
+    Selection selectFrom(from.get(), bitmap), selectTo(to.get(), dib);
+    BitBlt(to.get(), 0, 0, w, h, from.get(), 0, 0, SRCCOPY);
+    return dib;
+}
+
+}  // namespace kit::graphics

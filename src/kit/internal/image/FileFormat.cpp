@@ -1,0 +1,122 @@
+#include "kit/internal/image/FileFormat.h"
+
+#include "kit/KITError.h"
+#include "kit/KITException.h"
+#include "kit/kithelper/exceptions.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "kit/internal/image/GIFFileFormat.h"
+#include "kit/internal/image/OS2BMPFileFormat.h"
+#include "kit/internal/image/PNGFileFormat.h"
+#include "kit/internal/image/WinBMPFileFormat.h"
+#include "kit/internal/image/WinICOFileFormat.h"
+
+namespace kit::internal::image {
+
+using kithelper::Exception;
+using kithelper::IOException;
+
+const char* const FileFormat::formatNames[FORMAT_COUNT] = {"WinBMP", "WinBMP", "GIF", "WinICO",
+                                                           "JPEG",   "PNG",    "TIFF", "OS2BMP"};
+
+Ref<FileFormat> FileFormat::create(int format) {
+    switch (format) {
+        case 0:
+        case 1: return make<WinBMPFileFormat>();
+        case 2: return make<GIFFileFormat>();
+        case 3: return make<WinICOFileFormat>();
+        case 5: return make<PNGFileFormat>();
+        case 7: return make<OS2BMPFileFormat>();
+        default: return nullptr;  // JPEG and TIFF have no codec in this build
+    }
+}
+
+int64_t FileFormat::checkedImageBytes(int64_t width, int64_t height, int64_t depth, int64_t pad) {
+    if (width < 1 || height < 1 || depth < 1 || pad < 1 || width > INT32_MAX || height > INT32_MAX || depth > 1024)
+        KIT::error(KIT::ERROR_INVALID_IMAGE);
+    int64_t row = (width * depth + 7) / 8;
+    row = (row + pad - 1) / pad * pad;
+    if (row > maxImageBytes || height > maxImageBytes / row) KIT::error(KIT::ERROR_INVALID_IMAGE);
+    return row * height;
+}
+
+void FileFormat::notifyProgress(const Ref<ImageData>& image, int increment, bool end) {
+    if (loader && loader->hasListeners())
+        loader->notifyListeners(graphics::ImageLoaderEvent(loader, image->clone(), increment, end));
+}
+
+ImageList FileFormat::decodeStream(Ref<LEDataInputStream> stream) {
+    input = std::move(stream);
+    try {
+        return decodeImages();
+    } catch (const KITException&) {
+        throw;
+    } catch (const KITError&) {
+        throw;
+    } catch (const IOException& e) {
+        KIT::errorWithCause(KIT::ERROR_IO, &e);
+    } catch (const Exception& e) {
+        KIT::errorWithCause(KIT::ERROR_INVALID_IMAGE, &e);
+    } catch (const std::bad_alloc&) {
+        KIT::error(KIT::ERROR_INVALID_IMAGE);
+    } catch (const std::exception& e) {
+        Exception cause(e.what());
+        KIT::errorWithCause(KIT::ERROR_INVALID_IMAGE, &cause);
+    }
+}
+
+void FileFormat::encodeStream(ImageLoader& ldr, Ref<LEDataOutputStream> stream) {
+    output = std::move(stream);
+    try {
+        encodeImages(ldr);
+        output->flush();
+    } catch (const Exception& e) {
+        try { output->flush(); } catch (...) {}
+        KIT::errorWithCause(KIT::ERROR_IO, &e);
+    } catch (const std::exception& e) {
+        try { output->flush(); } catch (...) {}
+        Exception cause(e.what());
+        KIT::errorWithCause(KIT::ERROR_IO, &cause);
+    }
+}
+
+ImageList FileFormat::load(Ref<InputStream> stream, ImageLoader* ldr) {
+    auto in = make<LEDataInputStream>(std::move(stream));
+    Ref<FileFormat> codec;
+    for (int i = 0; i < FORMAT_COUNT && !codec; ++i) {
+        Ref<FileFormat> candidate = create(i);
+        if (!candidate) continue;
+        bool yes = false;
+        try {
+            yes = candidate->recognize(*in);
+        } catch (...) {
+            yes = false;  // a test that fails counts as a refusal
+        }
+        if (yes) codec = candidate;
+    }
+    if (!codec) KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);
+    codec->loader = ldr;
+    return codec->decodeStream(in);
+}
+
+void FileFormat::save(Ref<OutputStream> stream, int format, ImageLoader* ldr) {
+    if (format < 0 || format >= FORMAT_COUNT) KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);
+    if (!ldr || ldr->data.empty()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    Ref<FileFormat> codec = create(format);
+    if (!codec) KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);
+    auto out = make<LEDataOutputStream>(std::move(stream));
+    if (format == 1) {
+        int d = ldr->data[0]->depth;
+        codec->compression = d == 8 ? 1 : d == 4 ? 2 : 0;
+    }
+    codec->encodeStream(*ldr, out);
+}
+
+int readFully(LEDataInputStream& in, std::vector<uint8_t>& b, int offset, int n) {
+    int got = in.readRange(b, offset, n);
+    return got < 0 ? 0 : got;
+}
+
+}  // namespace kit::internal::image

@@ -1,0 +1,73 @@
+// The base of every image codec and the entry points through which images
+// are read and written.
+//
+// Reading tries each codec's format test in a fixed order (Windows BMP, GIF,
+// icon, JPEG, PNG, TIFF, OS/2 BMP); the first codec that recognises the data
+// decodes it. Writing names the codec by its format index, which is also the
+// type number a decoder stores in each image:
+//
+//   0 WinBMP  1 WinBMP (run-length coded)  2 GIF  3 WinICO
+//   4 JPEG    5 PNG                        6 TIFF 7 OS2BMP
+//
+// Codecs report failures only as toolkit errors: 42 unrecognised format,
+// 39 i/o error, 40 invalid image, 38 unsupported depth, 20 not implemented.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/KIT.h"
+#include "kit/graphics/ImageData.h"
+#include "kit/graphics/ImageLoader.h"
+#include "kit/internal/image/LEDataInputStream.h"
+#include "kit/internal/image/LEDataOutputStream.h"
+
+namespace kit::internal::image {
+
+using graphics::ImageData;
+using graphics::ImageLoader;
+using graphics::PaletteData;
+using graphics::RGB;
+using ImageList = std::vector<Ref<ImageData>>;
+
+class FileFormat : public Object {
+public:
+    static constexpr int FORMAT_COUNT = 8;
+    static const char* const formatNames[FORMAT_COUNT];
+
+    Ref<LEDataInputStream> input;
+    Ref<LEDataOutputStream> output;
+    ImageLoader* loader = nullptr;  // non-owning: the loader drives the load or save
+    int compression = 0;
+
+    virtual bool recognize(LEDataInputStream& stream) = 0;
+    virtual ImageList decodeImages() = 0;
+    virtual ImageList decodeStream(Ref<LEDataInputStream> stream);
+    virtual void encodeImages(ImageLoader& loader) = 0;
+    virtual void encodeStream(ImageLoader& loader, Ref<LEDataOutputStream> stream);
+
+    static ImageList load(Ref<InputStream> stream, ImageLoader* loader);
+    static void save(Ref<OutputStream> stream, int format, ImageLoader* loader);
+
+    // The most bytes one decoded image may take (pixels, mask and alpha
+    // together). Sizes read from a file are checked against it before
+    // anything is allocated, so a few header bytes cannot ask for gigabytes.
+    static inline int64_t maxImageBytes = int64_t(1) << 28;
+
+    // Bytes of `rows` rows of `width` pixels at `depth` bits, each row
+    // rounded up to `pad` bytes; error 40 when any value is out of range or
+    // the result is over the budget.
+    static int64_t checkedImageBytes(int64_t width, int64_t height, int64_t depth, int64_t pad = 1);
+
+    // Progress events go through the loader only, and only when someone listens.
+    void notifyProgress(const Ref<ImageData>& image, int increment, bool end);
+
+protected:
+    static Ref<FileFormat> create(int format);
+};
+
+// Reads up to n bytes from the stream; fewer means the data ended.
+int readFully(LEDataInputStream& in, std::vector<uint8_t>& b, int offset, int n);
+
+}  // namespace kit::internal::image

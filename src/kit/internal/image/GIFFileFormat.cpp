@@ -1,0 +1,244 @@
+#include "kit/internal/image/GIFFileFormat.h"
+
+#include <cstring>
+
+#include "kit/internal/image/LZWCodec.h"
+
+namespace kit::internal::image {
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+[[noreturn]] void invalid() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
+}  // namespace
+
+bool GIFFileFormat::recognize(LEDataInputStream& stream) {
+    try {
+        std::vector<uint8_t> b(3);
+        int n = stream.readRange(b, 0, 3);
+        if (n > 0) stream.unread(std::vector<uint8_t>(b.begin(), b.begin() + n));
+        return n == 3 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F';
+    } catch (...) {
+        return false;
+    }
+}
+
+Ref<PaletteData> GIFFileFormat::greyPalette(int n) {
+    std::vector<RGB> colors;
+    colors.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        int v = n > 1 ? i * 255 / (n - 1) : 0;
+        colors.emplace_back(v, v, v);
+    }
+    return make<PaletteData>(std::move(colors));
+}
+
+int GIFFileFormat::nextBlockCode() { return input->read(); }
+
+std::vector<uint8_t> GIFFileFormat::readSubBlocks() {
+    std::vector<uint8_t> out, block(255);
+    int size = input->read();
+    while (size > 0) {
+        int got = readFully(*input, block, 0, size);
+        if (got < size) break;
+        out.insert(out.end(), block.begin(), block.begin() + size);
+        size = input->read();
+    }
+    return out;
+}
+
+void GIFFileFormat::readGraphicControl() {
+    input->read();  // block size
+    std::vector<uint8_t> b(4);
+    if (readFully(*input, b, 0, 4) != 4) invalid();
+    input->read();  // terminator
+    pendingDisposal = (b[0] >> 2) & 7;
+    pendingDelay = b[1] | (b[2] << 8);
+    pendingTransparent = (b[0] & 1) ? b[3] : -1;
+}
+
+void GIFFileFormat::readApplicationBlock() {
+    input->read();  // block size
+    std::vector<uint8_t> id(11);
+    if (readFully(*input, id, 0, 11) != 11) invalid();
+    std::vector<uint8_t> data = readSubBlocks();
+    // The loop count needs three data bytes; a shorter block leaves it as it is.
+    if (std::memcmp(id.data(), "NETSCAPE2.0", 11) == 0 && data.size() >= 3 && data[0] == 1) {
+        loopCount = data[1] | (data[2] << 8);
+        if (loader) loader->repeatCount = loopCount;
+    }
+}
+
+void GIFFileFormat::readOneExtension() {
+    int label = nextBlockCode();
+    switch (label) {
+        case CommentLabel: readSubBlocks(); break;
+        case PlainTextLabel: {
+            input->read();
+            std::vector<uint8_t> header(12);
+            readFully(*input, header, 0, 12);
+            readSubBlocks();
+            break;
+        }
+        case GraphicControlLabel: readGraphicControl(); break;
+        case ApplicationLabel: readApplicationBlock(); break;
+        default: {
+            int size = input->read();
+            if (size < 0) invalid();
+            input->unread(Bytes{static_cast<uint8_t>(size)});
+            readSubBlocks();
+            break;
+        }
+    }
+}
+
+void GIFFileFormat::readExtensionBlocks() {
+    for (;;) {
+        int id = nextBlockCode();
+        if (id == ImageSeparator || id == Trailer) {
+            input->unread(Bytes{static_cast<uint8_t>(id)});
+            return;
+        }
+        if (id <= 0) return;
+        if (id != ExtensionIntroducer) invalid();
+        readOneExtension();
+    }
+}
+
+Ref<PaletteData> GIFFileFormat::readColorTable(int n) {
+    std::vector<uint8_t> t(3 * static_cast<size_t>(n));
+    if (readFully(*input, t, 0, 3 * n) != 3 * n) invalid();
+    std::vector<RGB> colors;
+    colors.reserve(n);
+    for (int i = 0; i < n; ++i) colors.emplace_back(t[3 * i], t[3 * i + 1], t[3 * i + 2]);
+    return make<PaletteData>(std::move(colors));
+}
+
+Ref<ImageData> GIFFileFormat::readFrame(const Ref<PaletteData>& defaultPalette) {
+    std::vector<uint8_t> d(9);
+    if (readFully(*input, d, 0, 9) != 9) invalid();
+    const int left = d[0] | (d[1] << 8), top = d[2] | (d[3] << 8);
+    const int width = d[4] | (d[5] << 8), height = d[6] | (d[7] << 8);
+    const int packed = d[8];
+    int depth;
+    Ref<PaletteData> palette;
+    if (packed & 0x80) {
+        depth = (packed & 7) + 1;
+        palette = readColorTable(1 << depth);
+    } else {
+        depth = globalDepth;
+        palette = defaultPalette;
+    }
+    if (pendingTransparent > (1 << depth)) pendingTransparent = -1;
+    depth = (depth == 1 || depth == 4 || depth == 8) ? depth : depth < 4 ? 4 : 8;
+    if (!palette) palette = greyPalette(1 << depth);
+    int codeSize = input->read();
+    if (codeSize < 0) invalid();
+    checkedImageBytes(width, height, depth, 4);
+    auto image = ImageData::createFull(width, height, depth, palette, 4, {}, 0, {}, {}, -1, pendingTransparent, 2,
+                                       left, top, pendingDisposal, pendingDelay);
+    LZWCodec().decodeImage(*input, *this, *image, (packed & 0x40) != 0, codeSize);
+    return image;
+}
+
+ImageList GIFFileFormat::decodeImages() {
+    std::vector<uint8_t> head(13);
+    if (readFully(*input, head, 0, 13) != 13) invalid();
+    if (head[0] != 'G' || head[1] != 'I' || head[2] != 'F') invalid();
+    logicalWidth = head[6] | (head[7] << 8);
+    logicalHeight = head[8] | (head[9] << 8);
+    const int packed = head[10];
+    backgroundIndex = head[11];
+    colorResolutionBits = ((packed >> 4) & 7) + 1;
+    globalDepth = (packed & 7) + 1;
+    if (loader) {
+        loader->logicalScreenWidth = logicalWidth;
+        loader->logicalScreenHeight = logicalHeight;
+    }
+    Ref<PaletteData> global;
+    if (packed & 0x80) {
+        global = readColorTable(1 << globalDepth);
+    } else {
+        backgroundIndex = -1;
+        globalDepth = colorResolutionBits;
+    }
+    if (loader) loader->backgroundPixel = backgroundIndex;
+
+    ImageList images;
+    readExtensionBlocks();
+    int id = nextBlockCode();
+    while (id == ImageSeparator) {
+        Ref<ImageData> image = readFrame(global);
+        notifyProgress(image, 3, true);
+        images.push_back(image);
+        int b = input->read();
+        if (b > 0) input->unread(Bytes{static_cast<uint8_t>(b)});
+        readExtensionBlocks();
+        id = nextBlockCode();
+    }
+    return images;
+}
+
+void GIFFileFormat::writeColorTable(const PaletteData& palette, int depth) {
+    const auto& colors = palette.getRGBs();
+    const size_t n = size_t(1) << depth;
+    std::vector<uint8_t> t(3 * n, 0);
+    for (size_t i = 0; i < n && i < colors.size(); ++i) {
+        t[3 * i] = static_cast<uint8_t>(colors[i].red);
+        t[3 * i + 1] = static_cast<uint8_t>(colors[i].green);
+        t[3 * i + 2] = static_cast<uint8_t>(colors[i].blue);
+    }
+    output->writeArray(t);
+}
+
+void GIFFileFormat::writeGraphicControl(const ImageData& image) {
+    int packed = image.transparentPixel != -1 ? 1 : 0;
+    if (image.disposalMethod != 0) packed |= (image.disposalMethod & 7) << 2;
+    output->writeArray(Bytes{0x21, 0xF9, 4, static_cast<uint8_t>(packed)});
+    output->writeShort(image.delayTime);
+    output->writeArray(Bytes{static_cast<uint8_t>(image.transparentPixel == -1 ? 0 : image.transparentPixel), 0});
+}
+
+void GIFFileFormat::encodeImages(ImageLoader& ldr) {
+    const ImageList& images = ldr.data;
+    const ImageData& first = *images.at(0);
+    const bool several = images.size() > 1;
+    const int screenWidth = several ? ldr.logicalScreenWidth : first.width;
+    const int screenHeight = several ? ldr.logicalScreenHeight : first.height;
+    const int depth = first.depth;
+    if (depth != 1 && depth != 4 && depth != 8) KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+    bool shared = true;
+    const std::vector<RGB>& firstColors = first.palette->getRGBs();
+    for (const auto& image : images) {
+        if (image->palette->isDirect) invalid();
+        if (several && (image->height > screenHeight || image->width > screenWidth || image->depth != depth))
+            invalid();
+        if (shared && image->palette->getRGBs() != firstColors) shared = false;
+    }
+    output->writeArray(Bytes{'G', 'I', 'F', '8', '9', 'a'});
+    output->writeShort(screenWidth);
+    output->writeShort(screenHeight);
+    output->write((shared ? 0x80 : 0) + ((depth - 1) << 4) + (depth - 1));
+    output->write(ldr.backgroundPixel & 0xFF);
+    output->write(0);
+    if (shared) writeColorTable(*first.palette, depth);
+    if (several) {
+        output->writeArray(Bytes{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1});
+        output->writeShort(ldr.repeatCount);
+        output->write(0);
+    }
+    for (const auto& image : images) {
+        if (several || image->transparentPixel != -1) writeGraphicControl(*image);
+        output->write(ImageSeparator);
+        output->writeShort(image->x);
+        output->writeShort(image->y);
+        output->writeShort(image->width);
+        output->writeShort(image->height);
+        output->write(shared ? 0 : 0x80 + (depth - 1));
+        if (!shared) writeColorTable(*image->palette, depth);
+        output->write(LZWCodec::codeSizeFor(depth));
+        LZWCodec().encodeImage(*output, *image);
+    }
+    output->write(Trailer);
+}
+
+}  // namespace kit::internal::image

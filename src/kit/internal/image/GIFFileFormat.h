@@ -1,0 +1,46 @@
+// GIF files (87a and 89a): one image per image block, in file order, with
+// each frame's position, disposal method, delay and transparent pixel; the
+// logical screen, background pixel and loop count go to the loader.
+// Writing produces GIF89a, with a loop extension for several images.
+#pragma once
+
+#include "kit/internal/image/FileFormat.h"
+
+namespace kit::internal::image {
+
+class GIFFileFormat : public FileFormat {
+public:
+    static constexpr int ExtensionIntroducer = 0x21;
+    static constexpr int ImageSeparator = 0x2C;
+    static constexpr int Trailer = 0x3B;
+    static constexpr int GraphicControlLabel = 0xF9;
+    static constexpr int ApplicationLabel = 0xFF;
+    static constexpr int CommentLabel = 0xFE;
+    static constexpr int PlainTextLabel = 0x01;
+
+    bool recognize(LEDataInputStream& stream) override;
+    ImageList decodeImages() override;
+    void encodeImages(ImageLoader& loader) override;
+
+    static Ref<PaletteData> greyPalette(int n);
+
+    int logicalWidth = 0, logicalHeight = 0;
+    int backgroundIndex = -1;
+    int colorResolutionBits = 0, globalDepth = 0;
+    int pendingDisposal = 0, pendingDelay = 0, pendingTransparent = -1;
+    int loopCount = 1;
+
+private:
+    int nextBlockCode();
+    void readExtensionBlocks();
+    void readOneExtension();
+    std::vector<uint8_t> readSubBlocks();
+    void readGraphicControl();
+    void readApplicationBlock();
+    Ref<ImageData> readFrame(const Ref<PaletteData>& defaultPalette);
+    Ref<PaletteData> readColorTable(int n);
+    void writeGraphicControl(const ImageData& image);
+    void writeColorTable(const PaletteData& palette, int depth);
+};
+
+}  // namespace kit::internal::image

@@ -1,0 +1,304 @@
+#include "kit/internal/image/LZWCodec.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kit::internal::image {
+
+namespace {
+[[noreturn]] void invalid() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
+}  // namespace
+
+// --- decoding --------------------------------------------------------------------
+
+bool LZWCodec::nextByte(uint32_t& byte) {
+    if (subBlockPos_ >= subBlockLength_) {
+        if (ended_) return false;
+        int length = input_->read();
+        if (length < 0) invalid();
+        subBlockLength_ = length;
+        subBlockPos_ = 0;
+        if (length == 0) {
+            ended_ = true;
+            return false;
+        }
+        std::vector<uint8_t> tmp(length);
+        int got = input_->readRange(tmp, 0, length);
+        if (got <= 0) invalid();
+        std::memcpy(subBlock_, tmp.data(), got);
+        subBlockLength_ = got;
+    }
+    byte = subBlock_[subBlockPos_++];
+    return true;
+}
+
+int LZWCodec::readCode() {
+    while (bitsInBuffer_ < codeWidth_) {
+        uint32_t b;
+        if (!nextByte(b)) return endCode_;  // the data has ended
+        bitBuffer_ |= b << bitsInBuffer_;
+        bitsInBuffer_ += 8;
+    }
+    int code = static_cast<int>(bitBuffer_ & ((1u << codeWidth_) - 1));
+    bitBuffer_ >>= codeWidth_;
+    bitsInBuffer_ -= codeWidth_;
+    return code;
+}
+
+void LZWCodec::putRow(const std::vector<uint8_t>& row, int target) {
+    ImageData& img = *image_;
+    if (img.depth == 8) {
+        std::memcpy(img.data.data() + static_cast<size_t>(target) * img.bytesPerLine, row.data(), img.width);
+    } else {
+        img.setPixelBytes(0, target, img.width, row, 0);
+    }
+}
+
+void LZWCodec::storeRow(const std::vector<uint8_t>& row) {
+    ImageData& img = *image_;
+    const int rows = img.height;
+    if (targetRow_ < rows) putRow(row, targetRow_);
+    if (!interlaced_) {
+        ++targetRow_;
+        return;
+    }
+    if (interlacePass_ >= 5) return;  // rows after the last pass are dropped
+    static const int replicate[5] = {0, 7, 3, 1, 0};
+    static const int step[5] = {0, 8, 8, 4, 2};
+    static const int first[6] = {0, 0, 4, 2, 1, 0};
+    for (int i = 1; i <= replicate[interlacePass_]; ++i)
+        if (targetRow_ + i < rows) putRow(row, targetRow_ + i);
+    targetRow_ += step[interlacePass_];
+    while (targetRow_ >= rows && interlacePass_ < 5) {
+        ++interlacePass_;
+        targetRow_ = first[interlacePass_];
+        if (interlacePass_ < 5) owner_->notifyProgress(Ref<ImageData>(image_), interlacePass_ - 2, false);
+    }
+}
+
+void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageData& image, bool interlaced,
+                           int initialCodeSize) {
+    if (initialCodeSize < 2 || initialCodeSize > 11) invalid();
+    input_ = &input;
+    owner_ = &owner;
+    image_ = &image;
+    interlaced_ = interlaced;
+    initialCodeSize_ = initialCodeSize;
+    interlacePass_ = 1;
+    targetRow_ = 0;
+    codeWidth_ = initialCodeSize + 1;
+    widthLimit_ = 1 << codeWidth_;
+    clearCode_ = 1 << initialCodeSize;
+    endCode_ = clearCode_ + 1;
+    firstFreeCode_ = nextFreeCode_ = endCode_ + 1;
+    bitBuffer_ = 0;
+    bitsInBuffer_ = 0;
+    subBlockLength_ = subBlockPos_ = 0;
+    ended_ = false;
+
+    std::vector<int> entryPrefix(4096, 0);
+    std::vector<uint8_t> entryPixel(4096, 0);
+    std::vector<uint8_t> stack(4096);
+    const int rowWidth = image.width;
+    std::vector<uint8_t> row(rowWidth, 0);
+    int fill = 0;
+    int oc = 0, fc = 0;
+    // The first code of the data, like the first after a clear code, is a
+    // plain pixel that adds nothing to the table (not every encoder starts
+    // with a clear code).
+    bool first = true;
+
+    auto output = [&](uint8_t pixel) {
+        row[fill++] = pixel;
+        if (fill == rowWidth) {
+            storeRow(row);
+            fill = 0;
+        }
+    };
+
+    int c = readCode();
+    while (c != endCode_) {
+        if (c == clearCode_) {
+            codeWidth_ = initialCodeSize + 1;
+            nextFreeCode_ = firstFreeCode_;
+            widthLimit_ = 1 << codeWidth_;
+            do c = readCode();
+            while (c == clearCode_);
+            if (c == endCode_) break;
+            oc = fc = c;
+            output(static_cast<uint8_t>(c));
+        } else if (first && c < clearCode_) {
+            oc = fc = c;
+            output(static_cast<uint8_t>(c));
+        } else {
+            int code = c;
+            int sp = 0;
+            if (code >= nextFreeCode_) {
+                code = oc;
+                stack[sp++] = static_cast<uint8_t>(fc);
+            }
+            while (code >= firstFreeCode_) {
+                // A chain longer than the table must loop: the data is bad.
+                if (sp >= 4095) invalid();
+                stack[sp++] = entryPixel[code];
+                code = entryPrefix[code];
+            }
+            stack[sp++] = static_cast<uint8_t>(code);
+            if (nextFreeCode_ < widthLimit_) {
+                fc = code;
+                entryPixel[nextFreeCode_] = static_cast<uint8_t>(code);
+                entryPrefix[nextFreeCode_] = oc;
+                ++nextFreeCode_;
+                oc = c;
+            }
+            if (nextFreeCode_ >= widthLimit_ && codeWidth_ < 12) {
+                ++codeWidth_;
+                widthLimit_ <<= 1;
+            }
+            while (sp > 0) output(stack[--sp]);
+        }
+        first = false;
+        c = readCode();
+    }
+    if (fill > 0 && targetRow_ < image.height) storeRow(row);
+    // Data sub-blocks after the end code carry nothing: skip them and the
+    // terminator, as readers of the format do.
+    uint32_t ignored;
+    subBlockPos_ = subBlockLength_;
+    while (nextByte(ignored)) subBlockPos_ = subBlockLength_;
+}
+
+// --- encoding ----------------------------------------------------------------------
+
+int LZWCodec::takePixel() {
+    if (++sourceColumn_ > source_->width) {
+        if (++sourceRowIndex_ >= source_->height) return -1;
+        if (source_->depth == 8) {
+            std::memcpy(sourceRow_.data(),
+                        source_->data.data() + static_cast<size_t>(sourceRowIndex_) * source_->bytesPerLine,
+                        source_->width);
+        } else {
+            source_->getPixelBytes(0, sourceRowIndex_, source_->width, sourceRow_, 0);
+        }
+        sourceColumn_ = 1;
+    }
+    return sourceRow_[sourceColumn_ - 1];
+}
+
+void LZWCodec::putCode(int code) {
+    bitBuffer_ |= static_cast<uint32_t>(code) << bitsInBuffer_;
+    bitsInBuffer_ += codeWidth_;
+    while (bitsInBuffer_ >= 8) {
+        pending_.push_back(static_cast<uint8_t>(bitBuffer_));
+        bitBuffer_ >>= 8;
+        bitsInBuffer_ -= 8;
+        if (pending_.size() == 254) {  // a full block carries 254 data bytes
+            std::vector<uint8_t> block(1, 254);
+            block.insert(block.end(), pending_.begin(), pending_.end());
+            output_->writeArray(block);
+            pending_.clear();
+        }
+    }
+}
+
+void LZWCodec::flushBits(bool) {
+    if (bitsInBuffer_ > 0) {
+        pending_.push_back(static_cast<uint8_t>(bitBuffer_));
+        bitBuffer_ = 0;
+        bitsInBuffer_ = 0;
+    }
+    std::vector<uint8_t> block(1, static_cast<uint8_t>(pending_.size()));
+    block.insert(block.end(), pending_.begin(), pending_.end());
+    if (!pending_.empty()) block.push_back(0);  // the terminator
+    output_->writeArray(block);
+    pending_.clear();
+}
+
+void LZWCodec::encodeImage(LEDataOutputStream& output, const ImageData& image) {
+    output_ = &output;
+    source_ = &image;
+    const int n = codeSizeFor(image.depth);
+    initialCodeSize_ = n;
+    codeWidth_ = n + 1;
+    widthLimit_ = 1 << codeWidth_;
+    clearCode_ = 1 << n;
+    endCode_ = clearCode_ + 1;
+    firstFreeCode_ = nextFreeCode_ = endCode_ + 1;
+    bitBuffer_ = 0;
+    bitsInBuffer_ = 0;
+    pending_.clear();
+    sourceRow_.assign(image.width, 0);
+    sourceRowIndex_ = -1;
+    sourceColumn_ = image.width;  // forces a row read on the first pixel
+
+    // Nodes 0 .. 2^n - 1 are the roots (the one-pixel strings).
+    const int roots = 1 << n;  // pixel values use only 2^depth of them
+    nodes_.assign(roots, LZWNode{});
+    for (int i = 0; i < roots; ++i) nodes_[i].code = i;
+    nodes_.reserve(roots + 4096);
+
+    putCode(clearCode_);
+    int pixel = takePixel();
+    if (pixel >= 0) {
+        int prefix = pixel & (roots - 1);
+        int node = prefix;
+        pixel = takePixel();
+        while (pixel >= 0) {
+            pixel &= roots - 1;
+            // Look for the string prefix + pixel among the node's children.
+            int child = nodes_[node].firstChild;
+            int parentLink = -1;  // 0: firstChild of node, 1: smaller of child, 2: larger of child
+            int linkOwner = node;
+            parentLink = 0;
+            while (child >= 0 && nodes_[child].lastPixel != pixel) {
+                linkOwner = child;
+                if (pixel < nodes_[child].lastPixel) {
+                    parentLink = 1;
+                    child = nodes_[child].smaller;
+                } else {
+                    parentLink = 2;
+                    child = nodes_[child].larger;
+                }
+            }
+            if (child >= 0) {
+                node = child;
+                prefix = nodes_[child].code;
+                pixel = takePixel();
+                continue;
+            }
+            // Not in the table: send the prefix and add prefix + pixel.
+            LZWNode fresh;
+            fresh.code = nextFreeCode_;
+            fresh.prefixCode = prefix;
+            fresh.lastPixel = pixel;
+            int index = static_cast<int>(nodes_.size());
+            nodes_.push_back(fresh);
+            if (parentLink == 0) nodes_[linkOwner].firstChild = index;
+            else if (parentLink == 1) nodes_[linkOwner].smaller = index;
+            else nodes_[linkOwner].larger = index;
+            putCode(prefix);
+            ++nextFreeCode_;
+            if (nextFreeCode_ < 4096) {
+                if (nextFreeCode_ > widthLimit_) {
+                    ++codeWidth_;
+                    widthLimit_ <<= 1;
+                }
+            } else {
+                putCode(clearCode_);
+                nodes_.resize(roots);
+                for (auto& r : nodes_) r.firstChild = -1;
+                codeWidth_ = n + 1;
+                nextFreeCode_ = firstFreeCode_;
+                widthLimit_ = 1 << codeWidth_;
+            }
+            prefix = pixel;
+            node = pixel;
+            pixel = takePixel();
+        }
+        putCode(prefix);
+    }
+    putCode(endCode_);
+    flushBits(true);
+}
+
+}  // namespace kit::internal::image

@@ -1,0 +1,119 @@
+#include "kit/internal/image/OS2BMPFileFormat.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kit/internal/image/WinBMPFileFormat.h"
+#include "kit/kithelper/ByteArrayOutputStream.h"
+
+namespace kit::internal::image {
+
+namespace {
+[[noreturn]] void invalid() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
+}  // namespace
+
+bool OS2BMPFileFormat::recognize(LEDataInputStream& stream) {
+    try {
+        std::vector<uint8_t> b(18);
+        int n = stream.readRange(b, 0, 18);
+        if (n > 0) stream.unread(std::vector<uint8_t>(b.begin(), b.begin() + n));
+        if (n != 18 || b[0] != 'B' || b[1] != 'M') return false;
+        return b[14] == 12 && b[15] == 0 && b[16] == 0 && b[17] == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+ImageList OS2BMPFileFormat::decodeImages() {
+    int16_t type = input->readShort();
+    input->readInt();
+    input->readShort();
+    input->readShort();
+    int dataOffset = input->readInt();
+    if (static_cast<uint16_t>(type) != 0x4D42) invalid();
+    std::vector<uint8_t> h(InfoHeaderSize);
+    if (readFully(*input, h, 0, InfoHeaderSize) != InfoHeaderSize) invalid();
+    headerWidth = h[4] | (h[5] << 8);
+    headerHeight = h[6] | (h[7] << 8);
+    headerBitCount = h[10] | (h[11] << 8);
+    const int depth = headerBitCount;
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
+        invalid();
+    checkedImageBytes(headerWidth, headerHeight, depth, 4);
+
+    Ref<PaletteData> palette;
+    if (depth <= 8) {
+        const int n = 1 << depth;
+        std::vector<uint8_t> t(3 * static_cast<size_t>(n));
+        if (readFully(*input, t, 0, 3 * n) != 3 * n) invalid();
+        std::vector<RGB> colors;
+        colors.reserve(n);
+        for (int i = 0; i < n; ++i) colors.emplace_back(t[3 * i + 2], t[3 * i + 1], t[3 * i]);
+        palette = make<PaletteData>(std::move(colors));
+    } else if (depth == 16) {
+        palette = make<PaletteData>(0x7C00, 0x03E0, 0x001F);
+    } else if (depth == 24) {
+        palette = make<PaletteData>(0xFF, 0xFF00, 0xFF0000);
+    } else {
+        palette = make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u));
+    }
+    if (input->getPosition() < dataOffset) {
+        int64_t gap = static_cast<int64_t>(dataOffset) - input->getPosition();
+        if (input->skip(gap) != gap) invalid();
+    }
+    const size_t stride = static_cast<size_t>(((static_cast<int64_t>(headerWidth) * depth + 7) / 8 + 3) / 4 * 4);
+    const size_t size = stride * static_cast<size_t>(headerHeight);
+    std::vector<uint8_t> data = input->readUpTo(size);
+    if (data.size() != size) invalid();
+    WinBMPFileFormat::reverseRows(data, stride, headerHeight);
+    return {ImageData::createFull(headerWidth, headerHeight, depth, palette, 4, std::move(data), 0, {}, {}, -1, -1, 7,
+                                  0, 0, 0, 0)};
+}
+
+std::vector<uint8_t> OS2BMPFileFormat::triplesOfPalette(const PaletteData& palette, int depth) {
+    const auto& colors = palette.getRGBs();
+    const size_t n = size_t(1) << depth;
+    std::vector<uint8_t> t(3 * n, 0);
+    for (size_t i = 0; i < std::min(n, colors.size()); ++i) {
+        t[3 * i] = static_cast<uint8_t>(colors[i].blue);
+        t[3 * i + 1] = static_cast<uint8_t>(colors[i].green);
+        t[3 * i + 2] = static_cast<uint8_t>(colors[i].red);
+    }
+    return t;
+}
+
+void OS2BMPFileFormat::encodeImages(ImageLoader& ldr) {
+    Ref<ImageData> converted = WinBMPFileFormat::inFileLayout(ldr.data.at(0));
+    const ImageData& image = *converted;
+    const int depth = image.depth;
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
+        KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+    std::vector<uint8_t> table;
+    if (depth >= 16) {
+        if (!image.palette->isDirect) invalid();
+    } else {
+        if (image.palette->isDirect) invalid();
+        table = triplesOfPalette(*image.palette, depth);
+    }
+    const size_t bpl = static_cast<size_t>((static_cast<int64_t>(image.width) * depth + 7) / 8);
+    const size_t padded = (bpl + 3) / 4 * 4;
+    std::vector<uint8_t> pixels(padded * image.height, 0);
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(pixels.data() + static_cast<size_t>(image.height - 1 - y) * padded,
+                    image.data.data() + static_cast<size_t>(y) * image.bytesPerLine, bpl);
+    const int tableLength = static_cast<int>(table.size());
+    output->writeShort(0x4D42);
+    output->writeInt(26 + tableLength + static_cast<int>(pixels.size()));
+    output->writeShort(0);
+    output->writeShort(0);
+    output->writeInt(26 + tableLength);
+    output->writeInt(InfoHeaderSize);
+    output->writeShort(image.width);
+    output->writeShort(image.height);
+    output->writeShort(1);
+    output->writeShort(depth);
+    if (!table.empty()) output->writeArray(table);
+    output->writeArray(pixels);
+}
+
+}  // namespace kit::internal::image

@@ -1,0 +1,23 @@
+// Bitmap files with the 12-byte OS/2 info header: uncompressed rows,
+// 3-byte colour table entries, rows always bottom-up.
+#pragma once
+
+#include "kit/internal/image/FileFormat.h"
+
+namespace kit::internal::image {
+
+class OS2BMPFileFormat : public FileFormat {
+public:
+    static constexpr int FileHeaderSize = 14;
+    static constexpr int InfoHeaderSize = 12;
+
+    bool recognize(LEDataInputStream& stream) override;
+    ImageList decodeImages() override;
+    void encodeImages(ImageLoader& loader) override;
+
+    static std::vector<uint8_t> triplesOfPalette(const PaletteData& palette, int depth);
+
+    int headerWidth = 0, headerHeight = 0, headerBitCount = 0;
+};
+
+}  // namespace kit::internal::image

@@ -1,0 +1,358 @@
+#include "kit/internal/image/PNGFileFormat.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "kit/internal/image/PngDecodingDataStream.h"
+#include "kit/internal/image/PngEncoder.h"
+#include "kit/internal/image/PngTrnsChunk.h"
+
+namespace kit::internal::image {
+
+namespace {
+
+const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+
+struct Pass {
+    int rowInterval, colInterval, startRow, startColumn;
+};
+const Pass adam7[7] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2}, {4, 2, 2, 0}, {2, 2, 0, 1}, {2, 1, 1, 0}};
+
+}  // namespace
+
+bool PNGFileFormat::recognize(LEDataInputStream& stream) {
+    try {
+        std::vector<uint8_t> b(8);
+        int n = stream.readRange(b, 0, 8);
+        if (n > 0) stream.unread(std::vector<uint8_t>(b.begin(), b.begin() + n));
+        return n == 8 && std::memcmp(b.data(), signature, 8) == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+void PNGFileFormat::encodeImages(ImageLoader& ldr) {
+    PngEncoder encoder(ldr);
+    encoder.encode(*output);
+}
+
+ImageList PNGFileFormat::decodeImages() {
+    try {
+        std::vector<uint8_t> sig(8);
+        readFully(*input, sig, 0, 8);
+        auto reader = make<PngChunkReader>(input);
+        header_ = reader->readHeader();
+        if (header_->width <= 0 || header_->height <= 0) KIT::error(KIT::ERROR_INVALID_IMAGE);
+        bitsPerPixel_ = header_->bitsPerPixel();
+        // The decoder holds the inflated rows, the unfiltered rows and the
+        // image (with alpha): check all of them against the budget first.
+        checkedImageBytes(header_->width, header_->height, 2 * bitsPerPixel_ + 32 + 16, 4);
+        rowBytes_ = rowBytesOfWidth(header_->width);
+        alignedRowBytes_ = (rowBytes_ + 3) / 4 * 4;
+        if (header_->interlaceMethod != 0) pixelData_.assign(alignedRowBytes_ * static_cast<size_t>(header_->height), 0);
+        while (reader->hasMoreChunks()) processChunk(*reader, reader->readNextChunk());
+        if (!image_) KIT::error(KIT::ERROR_INVALID_IMAGE);
+        return {image_};
+    } catch (const kithelper::IOException&) {
+        KIT::error(KIT::ERROR_INVALID_IMAGE);
+    }
+}
+
+void PNGFileFormat::processChunk(PngChunkReader& reader, Ref<PngChunk> chunk) {
+    switch (chunk->getKind()) {
+        case PngChunk::PLTE:
+            if (!header_->headerDefinesPalette()) paletteChunk_ = kithelper::cast<PngPlteChunk>(chunk);
+            break;
+        case PngChunk::IDAT:
+            if (reader.isDataFinished()) KIT::error(KIT::ERROR_INVALID_IMAGE);
+            // IDAT chunks left after the compressed data has ended carry
+            // nothing for the image.
+            if (!dataRead_) readImageData(chunk, Ref<PngChunkReader>(&reader));
+            break;
+        case PngChunk::IEND: break;
+        case PngChunk::TRNS: {
+            auto* t = static_cast<PngTrnsChunk*>(chunk.get());
+            if (!t->usesAlphaValues(*header_)) {
+                transparentPixel_ = t->transparentPixel(*header_);
+                break;
+            }
+            alphaPalette_ = t->alphaValues(*header_, *paletteChunk_);
+            int translucent = 0, last = -1;
+            for (size_t i = 0; i < alphaPalette_.size(); ++i)
+                if (alphaPalette_[i] != 255) {
+                    ++translucent;
+                    last = static_cast<int>(i);
+                }
+            if (translucent == 0) {
+                alphaPalette_.clear();
+            } else if (translucent == 1 && alphaPalette_[last] == 0) {
+                alphaPalette_.clear();
+                transparentPixel_ = last;
+            }
+            break;
+        }
+        default:
+            if (chunk->isCritical()) KIT::error(KIT::ERROR_NOT_IMPLEMENTED);
+    }
+}
+
+size_t PNGFileFormat::rawDataBytes() const {
+    int64_t w = header_->width, h = header_->height;
+    if (header_->interlaceMethod == 0) return static_cast<size_t>(h) * (1 + rowBytes_);
+    size_t total = 0;
+    for (const Pass& p : adam7) {
+        if (p.startRow >= h || p.startColumn >= w) continue;
+        int64_t rows = (h - p.startRow + p.rowInterval - 1) / p.rowInterval;
+        int64_t pixels = (w - 1 + p.colInterval - p.startColumn) / p.colInterval;
+        total += static_cast<size_t>(rows) * (1 + rowBytesOfWidth(pixels));
+    }
+    return total;
+}
+
+void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reader) {
+    auto in = make<PngInputStream>(std::move(chunk), std::move(reader));
+    PngDecodingDataStream stream(in, rawDataBytes());
+    if (header_->interlaceMethod != 0) readInterlacedImage(stream);
+    else readNonInterlacedImage(stream);
+    stream.close();
+    dataRead_ = true;
+    if (Ref<PngChunk> following = in->takeFollowingChunk()) processChunk(*in->reader(), following);
+}
+
+namespace {
+
+// The Paeth predictor without branches: the nearest of a (left), b (up) and
+// c (upper left) to a + b - c, ties going to a, then b.
+inline int paeth(int a, int b, int c) {
+    const int p = b - c, q = a - c;
+    const int pa = std::abs(p), pb = std::abs(q), pc = std::abs(p + q);
+    const int r = pb < pa ? b : a;
+    return pc < std::min(pa, pb) ? c : r;
+}
+
+// Row filters for a fixed pixel size, so the channel loops unroll.
+template <size_t B>
+void unfilterFixed(uint8_t* row, const uint8_t* prev, size_t n, int type) {
+    if (n < B) return;
+    switch (type) {
+        case 1:
+            for (size_t i = B; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - B]);
+            break;
+        case 3:
+            for (size_t i = 0; i < B; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
+            for (size_t i = B; i + B <= n; i += B)
+                for (size_t k = 0; k < B; ++k)
+                    row[i + k] = static_cast<uint8_t>(row[i + k] + ((row[i + k - B] + prev[i + k]) >> 1));
+            break;
+        case 4:
+            for (size_t i = 0; i < B; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+            for (size_t i = B; i + B <= n; i += B)
+                for (size_t k = 0; k < B; ++k)
+                    row[i + k] = static_cast<uint8_t>(row[i + k] + paeth(row[i + k - B], prev[i + k], prev[i + k - B]));
+            break;
+    }
+}
+
+}  // namespace
+
+void PNGFileFormat::unfilterRow(uint8_t* row, const uint8_t* prev, size_t n, int bpp, int type) {
+    if (type == 2) {
+        for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+        return;
+    }
+    if (type < 1 || type > 4) return;  // 0, and unknown types: taken as unfiltered
+    // Rows hold whole pixels for bit depths of 8 and more; below 8 the
+    // filter works on bytes (bpp 1), which is also whole.
+    switch (bpp) {
+        case 1: return unfilterFixed<1>(row, prev, n, type);
+        case 2: return unfilterFixed<2>(row, prev, n, type);
+        case 3: return unfilterFixed<3>(row, prev, n, type);
+        case 4: return unfilterFixed<4>(row, prev, n, type);
+        case 6: return unfilterFixed<6>(row, prev, n, type);
+        case 8: return unfilterFixed<8>(row, prev, n, type);
+        default: break;
+    }
+    const size_t b = std::min(static_cast<size_t>(bpp), n);
+    switch (type) {
+        case 1:
+            for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - b]);
+            break;
+        case 3:
+            for (size_t i = 0; i < b; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
+            for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + ((row[i - b] + prev[i]) >> 1));
+            break;
+        case 4:
+            for (size_t i = 0; i < b; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+            for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - b], prev[i], prev[i - b]));
+            break;
+    }
+}
+
+void PNGFileFormat::readNonInterlacedImage(PngDecodingDataStream& stream) {
+    // Rows are unfiltered where the inflater left them (each after its
+    // filter byte) and stored from there: no copy of the whole image.
+    std::vector<uint8_t> zeros(rowBytes_, 0);
+    const int bpp = header_->filterByteOffset();
+    const size_t rawStride = rowBytes_ + 1;
+    uint8_t* first = stream.take(rawStride * static_cast<size_t>(header_->height));
+    const uint8_t* prev = zeros.data();
+    for (int y = 0; y < header_->height; ++y) {
+        uint8_t* row = first + static_cast<size_t>(y) * rawStride;
+        unfilterRow(row + 1, prev, rowBytes_, bpp, static_cast<int8_t>(row[0]));
+        prev = row + 1;
+    }
+    applyPixelData(first + 1, rawStride);
+}
+
+void PNGFileFormat::readInterlacedImage(PngDecodingDataStream& stream) {
+    for (int i = 0; i < 7; ++i)
+        readInterlacePass(stream, adam7[i].rowInterval, adam7[i].colInterval, adam7[i].startRow,
+                          adam7[i].startColumn, i);
+    if (!(loader && loader->hasListeners())) applyPixelData(pixelData_.data(), alignedRowBytes_);
+}
+
+void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
+                                      int startColumn, int pass) {
+    const int width = header_->width, height = header_->height;
+    if (startRow >= height || startColumn >= width) return;
+    const int pixelsPerRow = (width - 1 + colInterval - startColumn) / colInterval;
+    const size_t passRowBytes = rowBytesOfWidth(pixelsPerRow);
+    std::vector<uint8_t> current(passRowBytes, 0), previous(passRowBytes, 0);
+    const int bpp = header_->filterByteOffset();
+    const int depth = header_->bitDepth;
+    for (int row = startRow; row < height; row += rowInterval) {
+        int type = static_cast<int8_t>(*stream.take(1));
+        std::memcpy(current.data(), stream.take(passRowBytes), passRowBytes);
+        unfilterRow(current.data(), previous.data(), passRowBytes, bpp, type);
+        uint8_t* dest = pixelData_.data() + static_cast<size_t>(row) * alignedRowBytes_;
+        if (depth >= 8) {
+            const size_t p = static_cast<size_t>((bitsPerPixel_ + 7) / 8);
+            auto scatter = [&](auto size) {
+                constexpr size_t q = decltype(size)::value;
+                for (int k = 0; k < pixelsPerRow; ++k)
+                    std::memcpy(dest + (static_cast<size_t>(startColumn) + static_cast<size_t>(k) * colInterval) * q,
+                                current.data() + k * q, q);
+            };
+            switch (p) {
+                case 1: scatter(std::integral_constant<size_t, 1>{}); break;
+                case 2: scatter(std::integral_constant<size_t, 2>{}); break;
+                case 3: scatter(std::integral_constant<size_t, 3>{}); break;
+                case 4: scatter(std::integral_constant<size_t, 4>{}); break;
+                case 6: scatter(std::integral_constant<size_t, 6>{}); break;
+                default: scatter(std::integral_constant<size_t, 8>{}); break;
+            }
+        } else {
+            const int perByte = 8 / depth, valueMask = (1 << depth) - 1;
+            int column = startColumn;
+            for (size_t i = 0; i < passRowBytes && column < width; ++i) {
+                for (int shift = 8 - depth; shift >= 0 && column < width; shift -= depth, column += colInterval) {
+                    int v = (current[i] >> shift) & valueMask;
+                    dest[(column * depth) / 8] |= static_cast<uint8_t>(v << (8 - depth - (column % perByte) * depth));
+                }
+            }
+        }
+        std::swap(current, previous);
+    }
+    // Listeners see the picture grow pass by pass; without them the image
+    // is made once, after the last pass.
+    if (loader && loader->hasListeners()) {
+        applyPixelData(pixelData_.data(), alignedRowBytes_);
+        notifyProgress(image_, pass, pass == 6);
+    }
+}
+
+void PNGFileFormat::compressSamples(const uint8_t* src, uint8_t* dst, size_t count) {
+    for (size_t i = 0; i < count; ++i) dst[i] = src[2 * i];
+}
+
+void PNGFileFormat::applyPixelData(const uint8_t* data, size_t stride) {
+    if (header_->bitDepth == 16) {
+        // Keep the high byte of every sample.
+        const size_t half = stride / 2, n = rowBytes_ / 2;
+        std::vector<uint8_t> reduced(half * static_cast<size_t>(header_->height));
+        for (int y = 0; y < header_->height; ++y)
+            compressSamples(data + static_cast<size_t>(y) * stride, reduced.data() + static_cast<size_t>(y) * half, n);
+        storePixels(reduced.data(), half);
+    } else {
+        storePixels(data, stride);
+    }
+}
+
+void PNGFileFormat::storePixels(const uint8_t* data, size_t stride) {
+    const int width = header_->width, height = header_->height;
+    const int depth = header_->imageDepth();
+    const size_t imageStride = (static_cast<size_t>((static_cast<int64_t>(width) * depth + 7) / 8) + 3) / 4 * 4;
+    const size_t pixels = static_cast<size_t>(width) * height;
+    std::vector<uint8_t> out(imageStride * height);
+    std::vector<uint8_t> alpha;
+    Ref<PaletteData> palette;
+
+    switch (header_->colorType) {
+        case 0:
+        case 2:
+        case 3: {
+            // Only the pixel bytes of a row: the source stride may run past
+            // the last row's end.
+            const size_t n = std::min(stride, static_cast<size_t>((static_cast<int64_t>(width) * depth + 7) / 8));
+            for (int y = 0; y < height; ++y)
+                std::memcpy(out.data() + y * imageStride, data + y * stride, n);
+            if (header_->colorType == 3) {
+                // Pixels may index past a short palette: the palette is padded
+                // (black) to every value the bit depth can hold, and entries
+                // without a tRNS value are opaque.
+                palette = paletteChunk_->paletteData();
+                std::vector<RGB> colors = palette->getRGBs();
+                colors.resize(size_t(1) << header_->bitDepth, RGB(0, 0, 0));
+                palette = make<PaletteData>(std::move(colors));
+                if (!alphaPalette_.empty()) {
+                    alpha.resize(pixels);
+                    const int perByte = 8 / depth, mask = (1 << depth) - 1;
+                    for (int y = 0; y < height; ++y) {
+                        const uint8_t* row = out.data() + y * imageStride;
+                        for (int x = 0; x < width; ++x) {
+                            int v = depth == 8 ? row[x]
+                                               : (row[x / perByte] >> (8 - depth * (x % perByte + 1))) & mask;
+                            alpha[static_cast<size_t>(y) * width + x] =
+                                static_cast<size_t>(v) < alphaPalette_.size() ? alphaPalette_[v] : 255;
+                        }
+                    }
+                }
+            }
+            break;
+        }
+        case 4:
+        case 6: {
+            const int channels = header_->colorType == 4 ? 2 : 4;
+            alpha.resize(pixels);
+            for (int y = 0; y < height; ++y) {
+                const uint8_t* src = data + y * stride;
+                uint8_t* dst = out.data() + y * imageStride;
+                uint8_t* a = alpha.data() + static_cast<size_t>(y) * width;
+                for (int x = 0; x < width; ++x, src += channels, dst += 3) {
+                    if (channels == 2) {
+                        dst[0] = dst[1] = dst[2] = src[0];
+                        a[x] = src[1];
+                    } else {
+                        dst[0] = src[0];
+                        dst[1] = src[1];
+                        dst[2] = src[2];
+                        a[x] = src[3];
+                    }
+                }
+            }
+            break;
+        }
+    }
+    if (!palette) palette = header_->paletteData();
+    if (!image_) {
+        image_ = ImageData::createFull(width, height, depth, palette, 4, std::move(out), 0, {}, std::move(alpha), -1,
+                                       transparentPixel_, 5, 0, 0, 0, 0);
+    } else {
+        image_->data = std::move(out);
+        image_->alphaData = std::move(alpha);
+    }
+}
+
+}  // namespace kit::internal::image

@@ -1,0 +1,46 @@
+// PNG codec: decoding here, encoding through PngEncoder.
+#pragma once
+
+#include "kit/internal/image/FileFormat.h"
+#include "kit/internal/image/PngChunkReader.h"
+
+namespace kit::internal::image {
+
+class PngDecodingDataStream;
+
+class PNGFileFormat : public FileFormat {
+public:
+    bool recognize(LEDataInputStream& stream) override;
+    ImageList decodeImages() override;
+    void encodeImages(ImageLoader& loader) override;
+
+    // Undoes one row filter in place; `previous` is the row above (zeros for
+    // the first row). Unknown filter types leave the row as it is.
+    static void unfilterRow(uint8_t* row, const uint8_t* previous, size_t n, int bpp, int type);
+    static void compressSamples(const uint8_t* src, uint8_t* dst, size_t count);
+    static int compressSample(int v) { return v >> 8; }
+
+private:
+    void processChunk(PngChunkReader& reader, Ref<PngChunk> chunk);
+    void readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reader);
+    void readNonInterlacedImage(PngDecodingDataStream& stream);
+    void readInterlacedImage(PngDecodingDataStream& stream);
+    void readInterlacePass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
+                           int startColumn, int pass);
+    void applyPixelData(const uint8_t* data, size_t stride);
+    void storePixels(const uint8_t* data, size_t stride);
+    size_t rowBytesOfWidth(int64_t w) const { return static_cast<size_t>((bitsPerPixel_ * w + 7) / 8); }
+    size_t rawDataBytes() const;
+
+    Ref<PngIhdrChunk> header_;
+    Ref<PngPlteChunk> paletteChunk_;
+    Ref<ImageData> image_;
+    std::vector<uint8_t> pixelData_;
+    std::vector<uint8_t> alphaPalette_;  // empty: no per-entry alpha
+    int bitsPerPixel_ = 0;
+    size_t rowBytes_ = 0, alignedRowBytes_ = 0;
+    bool dataRead_ = false;
+    int transparentPixel_ = -1;
+};
+
+}  // namespace kit::internal::image

@@ -1,0 +1,103 @@
+#include "kit/internal/image/PngDecodingDataStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kit/KIT.h"
+#include "kit/internal/image/PngLzBlockReader.h"
+
+namespace kit::internal::image {
+
+PngDecodingDataStream::PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes)
+    : source_(std::move(source)), expected_(expectedBytes) {
+    int cmf = readAlignedByte();
+    int flg = readAlignedByte();
+    if ((cmf * 256 + flg) % 31 != 0) fail();
+    if ((cmf & 0x0F) != 8) fail();
+    int cinfo = cmf >> 4;
+    if (cinfo > 7) fail();
+    windowSize_ = size_t(1) << (cinfo + 8);
+    if (flg & 0x20) fail();  // preset dictionaries are not part of PNG
+}
+
+void PngDecodingDataStream::fail() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
+
+void PngDecodingDataStream::refillSlow() {
+    while (count_ <= 56) {
+        if (inLeft_ >= 8 && count_ <= 55) {
+            uint64_t v = 0;
+            for (int i = 7; i >= 0; --i) v = (v << 8) | in_[i];
+            int bytes = (63 - count_) >> 3;
+            bits_ |= v << count_;
+            in_ += bytes;
+            inLeft_ -= bytes;
+            count_ += bytes * 8;
+            continue;
+        }
+        if (inLeft_ == 0 && source_) {
+            inLeft_ = source_->nextRun(&in_, 1 << 16);
+            if (inLeft_ == 0) source_ = nullptr;  // the data has ended; never ask again
+        }
+        if (inLeft_ == 0) {
+            // Past the end: zero bits that may be looked at but not used.
+            count_ += 8;
+            padding_ += 8;
+            continue;
+        }
+        bits_ |= static_cast<uint64_t>(*in_++) << count_;
+        --inLeft_;
+        count_ += 8;
+    }
+}
+
+uint32_t PngDecodingDataStream::adler32(const uint8_t* p, size_t n, uint32_t a) {
+    uint32_t s1 = a & 0xFFFF, s2 = a >> 16;
+    while (n) {
+        size_t k = std::min<size_t>(n, 5552);  // largest run without overflow
+        n -= k;
+        for (; k >= 8; k -= 8, p += 8) {
+            s1 += p[0]; s2 += s1; s1 += p[1]; s2 += s1; s1 += p[2]; s2 += s1; s1 += p[3]; s2 += s1;
+            s1 += p[4]; s2 += s1; s1 += p[5]; s2 += s1; s1 += p[6]; s2 += s1; s1 += p[7]; s2 += s1;
+        }
+        while (k--) {
+            s1 += *p++;
+            s2 += s1;
+        }
+        s1 %= 65521;
+        s2 %= 65521;
+    }
+    return (s2 << 16) | s1;
+}
+
+void PngDecodingDataStream::inflateAll() {
+    inflated_ = true;
+    out_.reset(new uint8_t[expected_ ? expected_ : 1]);
+    outSize_ = expected_;
+    PngLzBlockReader(*this, windowSize_).inflate(out_.get(), outSize_);
+    uint32_t stored = 0;
+    for (int i = 0; i < 4; ++i) stored = (stored << 8) | static_cast<uint32_t>(readAlignedByte());
+    if (stored != adler32(out_.get(), outSize_, 1)) fail();
+}
+
+uint8_t* PngDecodingDataStream::take(size_t n) {
+    if (!inflated_) inflateAll();
+    if (outSize_ - outPos_ < n) fail();
+    uint8_t* p = out_.get() + outPos_;
+    outPos_ += n;
+    return p;
+}
+
+int PngDecodingDataStream::read() { return *take(1); }
+
+int PngDecodingDataStream::readRange(std::span<uint8_t> b, int off, int len) {
+    if (len <= 0) return 0;
+    std::memcpy(b.data() + off, take(static_cast<size_t>(len)), static_cast<size_t>(len));
+    return len;
+}
+
+void PngDecodingDataStream::close() {
+    if (!inflated_) inflateAll();
+    if (outPos_ != outSize_) fail();
+}
+
+}  // namespace kit::internal::image

@@ -1,0 +1,78 @@
+// The inflated bytes of a PNG's zlib stream (RFC 1950 around RFC 1951).
+//
+// The constructor reads and checks the zlib header. The pixel data of a PNG
+// has a size known from its header, so the whole stream is inflated into one
+// buffer on the first read and handed out from there; producing more bytes
+// than the image holds, or fewer, is an invalid image. close() checks that
+// the reader took every byte and that the Adler-32 matches.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "kit/internal/image/PngInputStream.h"
+
+namespace kit::internal::image {
+
+class PngDecodingDataStream : public InputStream {
+public:
+    PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes);
+
+    int read() override;
+    int readRange(std::span<uint8_t> b, int off, int len) override;
+    // Borrowed view of the next n inflated bytes, which the caller may
+    // change in place (row filters are undone there); error 40 when fewer
+    // remain.
+    uint8_t* take(size_t n);
+    void close() override;
+
+    // Bit input, least significant bit of each byte first.
+    uint32_t readBits(int n) {
+        if (n == 0) return 0;
+        refill();
+        uint32_t v = static_cast<uint32_t>(bits_ & ((uint64_t(1) << n) - 1));
+        consume(n);
+        return v;
+    }
+    uint64_t peekBits() {
+        refill();
+        return bits_;
+    }
+    void consume(int n) {
+        bits_ >>= n;
+        count_ -= n;
+        if (count_ < padding_) fail();  // used bits past the end of the data
+    }
+    void alignToByte() { consume(count_ & 7); }
+    int readAlignedByte() {
+        alignToByte();
+        return static_cast<int>(readBits(8));
+    }
+    [[noreturn]] static void fail();
+
+private:
+    friend class PngLzBlockReader;  // its inner loop keeps the bit state in registers
+
+    void refill() {
+        if (count_ <= 56) refillSlow();
+    }
+    void refillSlow();
+    void inflateAll();
+    uint32_t adler32(const uint8_t* p, size_t n, uint32_t a);
+
+    Ref<PngInputStream> source_;
+    const uint8_t* in_ = nullptr;
+    int inLeft_ = 0;
+    uint64_t bits_ = 0;
+    int count_ = 0;
+    int padding_ = 0;  // zero bits added after the end of the data
+    size_t windowSize_ = 32768;
+    size_t expected_;
+    std::unique_ptr<uint8_t[]> out_;  // every byte is written by the inflater before use
+    size_t outSize_ = 0;
+    size_t outPos_ = 0;
+    bool inflated_ = false;
+};
+
+}  // namespace kit::internal::image

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "kit/graphics/PaletteData.h"
+#include "kit/internal/image/PngChunk.h"
+
+namespace kit::internal::image {
+
+class PngIhdrChunk : public PngChunk {
+public:
+    explicit PngIhdrChunk(std::vector<uint8_t> reference);
+    int getKind() const override { return IHDR; }
+    void validate(PngFileReadState& state, const PngIhdrChunk* header) override;
+    std::string describeContents() const override;
+
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+    int getBitDepth() const { return bitDepth; }
+    int getColorType() const { return colorType; }
+    int getCompressionMethod() const { return compressionMethod; }
+    int getFilterMethod() const { return filterMethod; }
+    int getInterlaceMethod() const { return interlaceMethod; }
+    void setWidth(int v) { width = v; setInt32(8, v); }
+    void setHeight(int v) { height = v; setInt32(12, v); }
+    void setBitDepth(int v) { bitDepth = static_cast<int8_t>(v); reference_[16] = static_cast<uint8_t>(v); }
+    void setColorType(int v) { colorType = static_cast<int8_t>(v); reference_[17] = static_cast<uint8_t>(v); }
+    void setCompressionMethod(int v) { compressionMethod = static_cast<int8_t>(v); reference_[18] = static_cast<uint8_t>(v); }
+    void setFilterMethod(int v) { filterMethod = static_cast<int8_t>(v); reference_[19] = static_cast<uint8_t>(v); }
+    void setInterlaceMethod(int v) { interlaceMethod = static_cast<int8_t>(v); reference_[20] = static_cast<uint8_t>(v); }
+
+    std::string colorTypeName() const;
+    std::string filterMethodName() const;
+    std::string interlaceMethodName() const;
+    bool requiresPalette() const { return colorType == 3; }
+    bool allowsPalette() const { return colorType != 0 && colorType != 4; }
+    int bitsPerPixel() const;
+    int imageDepth() const;
+    int filterByteOffset() const { return bitDepth < 8 ? 1 : bitsPerPixel() / 8; }
+    bool headerDefinesPalette() const;
+    Ref<graphics::PaletteData> grayPalette() const;
+    Ref<graphics::PaletteData> paletteData() const;
+
+    int width = 0, height = 0;
+    int8_t bitDepth = 0, colorType = 0, compressionMethod = 0, filterMethod = 0, interlaceMethod = 0;
+};
+
+}  // namespace kit::internal::image

@@ -1,0 +1,50 @@
+#include "kit/internal/image/PngInputStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kit::internal::image {
+
+using kithelper::IOException;
+
+bool PngInputStream::nextDataChunk() {
+    while (offset_ == chunkLength_) {
+        if (ended_) return false;
+        Ref<PngChunk> next = reader_->readNextChunk();
+        if (!next) throw IOException("no data");
+        if (next->getKind() != PngChunk::IDAT) {
+            ended_ = true;
+            if (next->getKind() != PngChunk::IEND) following_ = next;
+            return false;
+        }
+        chunk_ = next;
+        chunkLength_ = next->getLength();
+        offset_ = 0;  // empty IDAT chunks are passed over
+    }
+    return true;
+}
+
+int PngInputStream::read() {
+    if (!chunk_) throw IOException("");
+    if (offset_ == chunkLength_ && !nextDataChunk()) return -1;
+    return chunk_->dataPtr()[offset_++];
+}
+
+int PngInputStream::nextRun(const uint8_t** p, int max) {
+    if (!chunk_) throw IOException("");
+    if (offset_ == chunkLength_ && !nextDataChunk()) return 0;
+    int n = std::min(chunkLength_ - offset_, max);
+    *p = chunk_->dataPtr() + offset_;
+    offset_ += n;
+    return n;
+}
+
+int PngInputStream::readRange(std::span<uint8_t> b, int off, int len) {
+    const uint8_t* p = nullptr;
+    int n = nextRun(&p, len);
+    if (n == 0) return -1;
+    std::memcpy(b.data() + off, p, n);
+    return n;
+}
+
+}  // namespace kit::internal::image

@@ -1,0 +1,245 @@
+#include "kit/internal/image/PngLzBlockReader.h"
+
+#include <cstring>
+
+#include "kit/internal/image/PngDecodingDataStream.h"
+
+namespace kit::internal::image {
+
+namespace {
+
+const uint16_t lengthBases[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+const uint8_t lengthExtraBits[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const uint16_t distanceBases[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const uint8_t distanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+const uint8_t codeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+[[noreturn]] void fail() { PngDecodingDataStream::fail(); }
+
+}  // namespace
+
+const PngHuffmanTables& PngHuffmanTables::fixedTables() {
+    static const PngHuffmanTables tables = [] {
+        PngHuffmanTables t;
+        uint8_t lengths[288];
+        std::memset(lengths, 8, 144);
+        std::memset(lengths + 144, 9, 112);
+        std::memset(lengths + 256, 7, 24);
+        std::memset(lengths + 280, 8, 8);
+        t.literalTable.build(lengths, 288);
+        std::memset(lengths, 5, 32);
+        t.distanceTable.build(lengths, 32);
+        return t;
+    }();
+    return tables;
+}
+
+void PngHuffmanTables::dynamicTables(PngDecodingDataStream& s, PngHuffmanTables& into) {
+    int hlit = static_cast<int>(s.readBits(5)) + 257;
+    int hdist = static_cast<int>(s.readBits(5)) + 1;
+    int hclen = static_cast<int>(s.readBits(4)) + 4;
+    uint8_t clLengths[19] = {};
+    for (int i = 0; i < hclen; ++i) clLengths[codeLengthOrder[i]] = static_cast<uint8_t>(s.readBits(3));
+    PngHuffmanTable cl;
+    if (!cl.build(clLengths, 19)) fail();
+
+    // Literal/length and distance lengths form one sequence; a repeat may
+    // run from the first part into the second but never past the end, and
+    // there is nothing to repeat before the first length.
+    uint8_t lengths[288 + 32] = {};
+    int total = hlit + hdist;
+    int n = 0;
+    while (n < total) {
+        uint64_t b = s.peekBits();
+        uint16_t e = cl.fast[b & ((1u << PngHuffmanTable::fastBits) - 1)];
+        int sym;
+        if (e) {
+            s.consume(e >> 9);
+            sym = e & 511;
+        } else {
+            fail();  // code-length codes are at most 7 bits: always in the fast table
+        }
+        if (sym < 16) {
+            lengths[n++] = static_cast<uint8_t>(sym);
+            continue;
+        }
+        int rep;
+        uint8_t val = 0;
+        if (sym == 16) {
+            if (n == 0) fail();
+            val = lengths[n - 1];
+            rep = 3 + static_cast<int>(s.readBits(2));
+        } else if (sym == 17) {
+            rep = 3 + static_cast<int>(s.readBits(3));
+        } else {
+            rep = 11 + static_cast<int>(s.readBits(7));
+        }
+        if (n + rep > total) fail();
+        std::memset(lengths + n, val, rep);
+        n += rep;
+    }
+    if (lengths[256] == 0) fail();  // a block needs its end-of-block code
+    if (!into.literalTable.build(lengths, hlit)) fail();
+    if (!into.distanceTable.build(lengths + hlit, hdist)) fail();
+}
+
+int PngLzBlockReader::decodeSymbol(const PngHuffmanTable& t) {
+    uint64_t b = stream_.peekBits();
+    uint16_t e = t.fast[b & ((1u << PngHuffmanTable::fastBits) - 1)];
+    if (e) {
+        stream_.consume(e >> 9);
+        return e & 511;
+    }
+    int code = 0, first = 0, index = 0;
+    for (int len = 1; len <= PngHuffmanTable::maxBits; ++len) {
+        code |= static_cast<int>((b >> (len - 1)) & 1);
+        int cnt = t.count[len];
+        if (code - cnt < first) {
+            stream_.consume(len);
+            return t.symbols[index + (code - first)];
+        }
+        index += cnt;
+        first += cnt;
+        first <<= 1;
+        code <<= 1;
+    }
+    fail();
+}
+
+void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, uint8_t*& out, uint8_t* end) {
+    // The bit state lives in locals for the whole block: the output stores
+    // could otherwise alias it and force a reload after every byte.
+    PngDecodingDataStream& s = stream_;
+    uint64_t bits = s.bits_;
+    int count = s.count_;
+    const uint8_t* in = s.in_;
+    int inLeft = s.inLeft_;
+    uint8_t* p = out;
+    const int padding = s.padding_;
+    auto save = [&] {
+        s.bits_ = bits;
+        s.count_ = count;
+        s.in_ = in;
+        s.inLeft_ = inLeft;
+    };
+    auto load = [&] {
+        bits = s.bits_;
+        count = s.count_;
+        in = s.in_;
+        inLeft = s.inLeft_;
+    };
+    auto refill = [&] {
+        if (count >= 32) return;
+        if (inLeft >= 8 && padding == 0) {
+            uint64_t v = 0;
+            for (int i = 7; i >= 0; --i) v = (v << 8) | in[i];
+            const int bytes = (63 - count) >> 3;
+            bits |= v << count;
+            in += bytes;
+            inLeft -= bytes;
+            count += bytes * 8;
+        } else {
+            save();
+            s.refillSlow();
+            load();
+        }
+    };
+    auto consume = [&](int n) {
+        bits >>= n;
+        count -= n;
+        if (count < s.padding_) {
+            save();
+            fail();
+        }
+    };
+    auto symbol = [&](const PngHuffmanTable& table) {
+        uint16_t e = table.fast[bits & ((1u << PngHuffmanTable::fastBits) - 1)];
+        if (e) {
+            consume(e >> 9);
+            return e & 511;
+        }
+        save();
+        int v = decodeSymbol(table);
+        load();
+        return v;
+    };
+    for (;;) {
+        refill();
+        int sym = symbol(t.literalTable);
+        if (sym < 256) {
+            if (p == end) fail();  // more data than the image holds
+            *p++ = static_cast<uint8_t>(sym);
+            continue;
+        }
+        if (sym == 256) break;
+        sym -= 257;
+        if (sym >= 29) fail();
+        size_t len = lengthBases[sym];
+        if (int n = lengthExtraBits[sym]) {
+            len += bits & ((1u << n) - 1);
+            consume(n);
+        }
+        refill();
+        int dsym = symbol(t.distanceTable);
+        if (dsym >= 30) fail();
+        size_t dist = distanceBases[dsym];
+        if (int n = distanceExtraBits[dsym]) {
+            dist += bits & ((1u << n) - 1);
+            consume(n);
+        }
+        if (dist > windowSize_) fail();
+        if (len > static_cast<size_t>(end - p)) fail();
+        size_t have = static_cast<size_t>(p - start);
+        if (dist > have) {
+            // Before the first byte the window holds zeros.
+            size_t z = std::min(len, dist - have);
+            std::memset(p, 0, z);
+            p += z;
+            len -= z;
+        }
+        const uint8_t* src = p - dist;
+        if (dist >= len) {
+            std::memcpy(p, src, len);
+            p += len;
+        } else if (dist == 1) {
+            std::memset(p, *src, len);
+            p += len;
+        } else {
+            while (len--) *p++ = *src++;
+        }
+    }
+    save();
+    out = p;
+}
+
+void PngLzBlockReader::inflate(uint8_t* out, size_t size) {
+    uint8_t* start = out;
+    uint8_t* p = out;
+    uint8_t* end = out + size;
+    bool last = false;
+    while (!last) {
+        last = stream_.readBits(1) != 0;
+        switch (stream_.readBits(2)) {
+            case 0: {
+                stream_.alignToByte();
+                uint32_t len = stream_.readBits(16);
+                uint32_t nlen = stream_.readBits(16);
+                if (len != (~nlen & 0xFFFF)) fail();
+                if (len > static_cast<size_t>(end - p)) fail();
+                while (len--) *p++ = static_cast<uint8_t>(stream_.readBits(8));
+                break;
+            }
+            case 1: inflateCodes(PngHuffmanTables::fixedTables(), start, p, end); break;
+            case 2:
+                PngHuffmanTables::dynamicTables(stream_, dynamic_);
+                inflateCodes(dynamic_, start, p, end);
+                break;
+            default: fail();
+        }
+    }
+    if (p != end) fail();  // the data ended before the image did
+}
+
+}  // namespace kit::internal::image

@@ -1,0 +1,44 @@
+#include "kit/internal/image/PngPlteChunk.h"
+
+#include "kit/internal/image/PngIhdrChunk.h"
+
+namespace kit::internal::image {
+
+using graphics::PaletteData;
+using graphics::RGB;
+
+PngPlteChunk::PngPlteChunk(std::vector<uint8_t> reference) : PngChunk(std::move(reference)) {
+    entryCount = length_ / 3;
+}
+
+void PngPlteChunk::validate(PngFileReadState& s, const PngIhdrChunk* h) {
+    if (!s.seenHeader || !h || s.seenPalette || s.seenTransparency || s.seenData || s.seenEnd)
+        KIT::error(KIT::ERROR_INVALID_IMAGE);
+    s.seenPalette = true;
+    validateGeneric();
+    if (length_ % 3 != 0) KIT::error(KIT::ERROR_INVALID_IMAGE);
+    // Compared in 64 bits: a 16-bit depth allows any count up to 256.
+    if (static_cast<int64_t>(entryCount) > (int64_t(1) << h->bitDepth) || entryCount > 256)
+        KIT::error(KIT::ERROR_INVALID_IMAGE);
+}
+
+std::string PngPlteChunk::describeContents() const { return "\n\tPalette size:" + std::to_string(entryCount); }
+
+Ref<PaletteData> PngPlteChunk::paletteData() const {
+    std::vector<RGB> colors;
+    colors.reserve(entryCount);
+    const uint8_t* d = dataPtr();
+    for (int i = 0; i < entryCount; ++i) colors.emplace_back(d[3 * i], d[3 * i + 1], d[3 * i + 2]);
+    return make<PaletteData>(std::move(colors));
+}
+
+void PngPlteChunk::storePaletteData(const PaletteData& palette) {
+    const auto& c = palette.getRGBs();
+    for (size_t i = 0; i < c.size(); ++i) {
+        reference_.at(8 + 3 * i) = static_cast<uint8_t>(c[i].red);
+        reference_.at(8 + 3 * i + 1) = static_cast<uint8_t>(c[i].green);
+        reference_.at(8 + 3 * i + 2) = static_cast<uint8_t>(c[i].blue);
+    }
+}
+
+}  // namespace kit::internal::image

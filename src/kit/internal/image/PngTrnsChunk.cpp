@@ -1,0 +1,51 @@
+#include "kit/internal/image/PngTrnsChunk.h"
+
+#include "kit/internal/image/PngIhdrChunk.h"
+#include "kit/internal/image/PngPlteChunk.h"
+
+namespace kit::internal::image {
+
+void PngTrnsChunk::checkLength(const PngIhdrChunk& h, const PngPlteChunk* palette) {
+    switch (h.colorType) {
+        case 0:
+            if (length_ != 2) KIT::error(KIT::ERROR_INVALID_IMAGE);
+            break;
+        case 2:
+            if (length_ != 6) KIT::error(KIT::ERROR_INVALID_IMAGE);
+            break;
+        case 3:
+            if (!palette || length_ > palette->getEntryCount()) KIT::error(KIT::ERROR_INVALID_IMAGE);
+            break;
+        default: KIT::error(KIT::ERROR_INVALID_IMAGE);
+    }
+}
+
+void PngTrnsChunk::validateWithPalette(PngFileReadState& s, const PngIhdrChunk& h, const PngPlteChunk* palette) {
+    if (!s.seenHeader || (h.requiresPalette() && !s.seenPalette) || s.seenData || s.seenEnd)
+        KIT::error(KIT::ERROR_INVALID_IMAGE);
+    s.seenTransparency = true;
+    checkLength(h, palette);
+    validateGeneric();
+}
+
+bool PngTrnsChunk::usesAlphaValues(const PngIhdrChunk& h) const { return h.colorType == 3; }
+
+int PngTrnsChunk::transparentPixel(const PngIhdrChunk& h) const {
+    auto sample = [&](int i) {
+        int v = getInt16(8 + 2 * i) & 0xFFFF;
+        return h.bitDepth > 8 ? v >> 8 : v;
+    };
+    if (h.colorType == 0) return sample(0);
+    if (h.colorType == 2) return (sample(0) << 16) | (sample(1) << 8) | sample(2);
+    KIT::error(KIT::ERROR_INVALID_IMAGE);
+}
+
+std::vector<uint8_t> PngTrnsChunk::alphaValues(const PngIhdrChunk& h, const PngPlteChunk& palette) const {
+    if (h.colorType != 3) KIT::error(KIT::ERROR_INVALID_IMAGE);
+    std::vector<uint8_t> a(palette.getEntryCount(), 0xFF);
+    int n = std::min(length_, palette.getEntryCount());
+    for (int i = 0; i < n; ++i) a[i] = dataPtr()[i];
+    return a;
+}
+
+}  // namespace kit::internal::image

@@ -1,0 +1,434 @@
+#include "kit/internal/image/WinBMPFileFormat.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kit/kithelper/ByteArrayOutputStream.h"
+
+namespace kit::internal::image {
+
+namespace {
+
+[[noreturn]] void invalid() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
+
+uint32_t byteSwap(uint32_t v) {
+    return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
+}
+
+}  // namespace
+
+int WinBMPFileFormat::InfoHeader::i32(int o) const {
+    return static_cast<int>(bytes[o] | (bytes[o + 1] << 8) | (bytes[o + 2] << 16) |
+                            (static_cast<uint32_t>(bytes[o + 3]) << 24));
+}
+int WinBMPFileFormat::InfoHeader::u16(int o) const { return bytes[o] | (bytes[o + 1] << 8); }
+
+bool WinBMPFileFormat::recognize(LEDataInputStream& stream) {
+    try {
+        std::vector<uint8_t> b(18);
+        int n = stream.readRange(b, 0, 18);
+        if (n > 0) stream.unread(std::vector<uint8_t>(b.begin(), b.begin() + n));
+        if (n != 18 || b[0] != 'B' || b[1] != 'M') return false;
+        int size = static_cast<int>(b[14] | (b[15] << 8) | (b[16] << 16) | (static_cast<uint32_t>(b[17]) << 24));
+        return size >= InfoHeaderSize;
+    } catch (...) {
+        return false;
+    }
+}
+
+WinBMPFileFormat::InfoHeader WinBMPFileFormat::readInfoHeader() {
+    InfoHeader h;
+    h.bytes.resize(InfoHeaderSize);
+    if (readFully(*input, h.bytes, 0, InfoHeaderSize) != InfoHeaderSize) invalid();
+    h.headerSize = h.i32(0);
+    // Longer headers (52 to 124 bytes) keep the bit-field masks in their
+    // first extra bytes; the colour table follows the whole header.
+    if (h.headerSize > InfoHeaderSize) {
+        if (h.headerSize > 4096) invalid();
+        std::vector<uint8_t> extra = input->readUpTo(static_cast<size_t>(h.headerSize - InfoHeaderSize));
+        if (static_cast<int>(extra.size()) != h.headerSize - InfoHeaderSize) invalid();
+        if (extra.size() >= 12) h.masks.assign(extra.begin(), extra.begin() + 12);
+    }
+    return h;
+}
+
+Ref<PaletteData> WinBMPFileFormat::readBmpPalette(const InfoHeader& h) {
+    const int depth = h.u16(14);
+    const int compression = h.i32(16);
+    if (depth <= 8) {
+        int64_t n = static_cast<uint32_t>(h.i32(32));
+        if (n == 0) n = int64_t(1) << depth;
+        if (n > 256) n = 256;
+        std::vector<uint8_t> quads(static_cast<size_t>(n) * 4);
+        if (readFully(*input, quads, 0, static_cast<int>(quads.size())) != static_cast<int>(quads.size())) invalid();
+        std::vector<RGB> colors;
+        colors.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) colors.emplace_back(quads[4 * i + 2], quads[4 * i + 1], quads[4 * i]);
+        return make<PaletteData>(std::move(colors));
+    }
+    auto readMasks = [&] {
+        std::vector<uint8_t> m = h.masks;
+        if (m.empty()) {
+            m.resize(12);
+            if (readFully(*input, m, 0, 12) != 12) invalid();
+        }
+        uint32_t v[3];
+        for (int i = 0; i < 3; ++i)
+            v[i] = m[4 * i] | (m[4 * i + 1] << 8) | (m[4 * i + 2] << 16) | (static_cast<uint32_t>(m[4 * i + 3]) << 24);
+        if (!v[0] || !v[1] || !v[2]) invalid();  // a channel without bits cannot be shown
+        if (depth == 32) {
+            // The masks describe a little-endian value; 32-bit image rows are
+            // read most significant byte first.
+            for (auto& x : v) x = byteSwap(x);
+        }
+        return make<PaletteData>(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]));
+    };
+    if (depth == 16) return compression == 3 ? readMasks() : make<PaletteData>(0x7C00, 0x03E0, 0x001F);
+    if (depth == 24) return make<PaletteData>(0xFF, 0xFF00, 0xFF0000);
+    return compression == 3 ? readMasks() : make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u));
+}
+
+ImageList WinBMPFileFormat::decodeImages() {
+    int16_t type = input->readShort();
+    input->readInt();
+    input->readShort();
+    input->readShort();
+    int dataOffset = input->readInt();
+    if (static_cast<uint16_t>(type) != 0x4D42) invalid();
+    InfoHeader h = readInfoHeader();
+    const int width = h.i32(4);
+    const int64_t height = std::abs(static_cast<int64_t>(h.i32(8)));
+    const int depth = h.u16(14);
+    compression = h.i32(16);
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
+        invalid();
+    if ((compression == 1 && depth != 8) || (compression == 2 && depth != 4) ||
+        (compression == 3 && depth != 16 && depth != 32) || compression < 0 || compression > 3)
+        invalid();
+    checkedImageBytes(width, height, depth, 4);
+    Ref<PaletteData> palette = readBmpPalette(h);
+    if (input->getPosition() < dataOffset) {
+        int64_t gap = static_cast<int64_t>(dataOffset) - input->getPosition();
+        if (input->skip(gap) != gap) invalid();
+    }
+    std::vector<uint8_t> data = readPixelRows(h);
+    importantColorCount = h.i32(36);
+    resolution = {h.i32(24), h.i32(28)};
+    int kind = (compression == 1 || compression == 2) ? 1 : 0;
+    return {ImageData::createFull(width, static_cast<int>(height), depth, palette, 4, std::move(data), 0, {}, {}, -1,
+                                  -1, kind, 0, 0, 0, 0)};
+}
+
+std::vector<uint8_t> WinBMPFileFormat::readPixelRows(const InfoHeader& h) {
+    const int width = h.i32(4);
+    const int depth = h.u16(14);
+    const int64_t storedHeight = h.i32(8);
+    checkedImageBytes(width, std::abs(storedHeight), depth, 4);
+    const size_t stride = static_cast<size_t>(((static_cast<int64_t>(width) * depth + 7) / 8 + 3) / 4 * 4);
+    std::vector<uint8_t> data = readStoredRows(h, stride);
+    reverseRows(data, stride, storedHeight);
+    return data;
+}
+
+std::vector<uint8_t> WinBMPFileFormat::readStoredRows(const InfoHeader& h, size_t stride) {
+    const size_t size = stride * static_cast<size_t>(std::abs(static_cast<int64_t>(h.i32(8))));
+    const int comp = h.i32(16);
+    if (comp == 0 || comp == 3) {
+        std::vector<uint8_t> data = input->readUpTo(size);
+        if (data.size() != size) invalid();
+        return data;
+    }
+    // The compressed size is taken from the header, but only within the
+    // budget: a lying field must not decide how much memory is asked for.
+    const int64_t packed = h.i32(20);
+    if (packed <= 0 || packed > maxImageBytes) invalid();
+    std::vector<uint8_t> src = input->readUpTo(static_cast<size_t>(packed));
+    if (static_cast<int64_t>(src.size()) != packed) invalid();
+    std::vector<uint8_t> data(size, 0);
+    int r = comp == 1   ? expandRle8(src.data(), src.size(), stride, data.data(), data.size())
+            : comp == 2 ? expandRle4(src.data(), src.size(), stride, data.data(), data.size())
+                        : -1;
+    if (r <= 0) invalid();
+    return data;
+}
+
+int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
+    size_t sp = 0, dp = 0, x = 0, y = 0;
+    while (sp < numBytes) {
+        size_t count = src[sp++];
+        if (sp >= numBytes) return -1;  // every code has a second byte
+        if (count > 0) {
+            uint8_t value = src[sp++];
+            if (destSize - dp < count || x + count > stride) return -1;
+            std::memset(dest + dp, value, count);
+            dp += count;
+            x += count;
+            continue;
+        }
+        size_t code = src[sp++];
+        switch (code) {
+            case 0:
+                ++y;
+                x = 0;
+                dp = y * stride;
+                if (dp > destSize) return -1;
+                break;
+            case 1: return 1;
+            case 2:
+                if (numBytes - sp < 2) return -1;
+                x += src[sp++];
+                y += src[sp++];
+                dp = y * stride + x;
+                if (x > stride || dp > destSize) return -1;
+                break;
+            default:
+                if (numBytes - sp < code || destSize - dp < code || x + code > stride) return -1;
+                std::memcpy(dest + dp, src + sp, code);
+                sp += code;
+                dp += code;
+                x += code;
+                if (sp & 1) ++sp;  // absolute runs are padded to 16 bits
+        }
+    }
+    return 1;
+}
+
+int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
+    size_t sp = 0, dp = 0, x = 0, y = 0;
+    const size_t rowPixels = stride * 2;
+    while (sp < numBytes) {
+        size_t count = src[sp++];
+        if (sp >= numBytes) return -1;
+        if (count > 0) {
+            if (count & 1) return -1;
+            uint8_t value = src[sp++];
+            size_t n = count / 2;
+            if (destSize - dp < n || x + count > rowPixels) return -1;
+            std::memset(dest + dp, value, n);
+            dp += n;
+            x += count;
+            continue;
+        }
+        size_t code = src[sp++];
+        switch (code) {
+            case 0:
+                ++y;
+                x = 0;
+                dp = y * stride;
+                if (dp > destSize) return -1;
+                break;
+            case 1: return 1;
+            case 2:
+                if (numBytes - sp < 2) return -1;
+                x += src[sp++];
+                y += src[sp++];
+                dp = y * stride + x / 2;
+                if (x > rowPixels || dp > destSize) return -1;
+                break;
+            default: {
+                if (code & 1) return -1;
+                size_t m = code / 2;
+                if (numBytes - sp < m || destSize - dp < m || x + code > rowPixels) return -1;
+                std::memcpy(dest + dp, src + sp, m);
+                sp += m;
+                dp += m;
+                x += code;
+                if (sp & 1) ++sp;
+            }
+        }
+    }
+    return 1;
+}
+
+void WinBMPFileFormat::reverseRows(std::vector<uint8_t>& data, size_t stride, int64_t height) {
+    std::vector<uint8_t> tmp(stride);
+    for (int64_t i = 0; i < height / 2; ++i) {
+        uint8_t* a = data.data() + static_cast<size_t>(i) * stride;
+        uint8_t* b = data.data() + static_cast<size_t>(height - 1 - i) * stride;
+        std::memcpy(tmp.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, tmp.data(), stride);
+    }
+}
+
+std::vector<uint8_t> WinBMPFileFormat::quadsOfPalette(const PaletteData& palette) {
+    const auto& colors = palette.getRGBs();
+    size_t n = std::min<size_t>(colors.size(), 256);
+    std::vector<uint8_t> q(n * 4, 0);
+    for (size_t i = 0; i < n; ++i) {
+        q[4 * i] = static_cast<uint8_t>(colors[i].blue);
+        q[4 * i + 1] = static_cast<uint8_t>(colors[i].green);
+        q[4 * i + 2] = static_cast<uint8_t>(colors[i].red);
+    }
+    return q;
+}
+
+int WinBMPFileFormat::encodeRow(int comp, const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last) {
+    if (comp == 1) return encodeRowRle8(src, srcOffset, numBytes, dest, last);
+    if (comp == 2) return encodeRowRle4(src, srcOffset, numBytes, dest, last);
+    invalid();
+}
+
+int WinBMPFileFormat::encodeRowRle8(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last) {
+    int sp = srcOffset, end = srcOffset + numBytes, dp = 0;
+    while (sp < end) {
+        int limit = std::min(end - sp - 1, 254);
+        int n = 0;
+        while (n < limit && src[sp + n] != src[sp + n + 1]) ++n;
+        if (n == limit) ++n;
+        if (n == 1) {
+            dest[dp++] = 1;
+            dest[dp++] = src[sp];
+        } else if (n == 2) {
+            dest[dp++] = 1;
+            dest[dp++] = src[sp];
+            dest[dp++] = 1;
+            dest[dp++] = src[sp + 1];
+        } else if (n >= 3) {
+            dest[dp++] = 0;
+            dest[dp++] = static_cast<uint8_t>(n);
+            std::memcpy(dest + dp, src + sp, n);
+            dp += n;
+            if (n & 1) dest[dp++] = 0;
+        }
+        sp += n;
+        if (sp < end) {
+            int rlimit = std::min(end - sp, 255);
+            int r = 1;
+            while (r < rlimit && src[sp + r] == src[sp]) ++r;
+            dest[dp++] = static_cast<uint8_t>(r);
+            dest[dp++] = src[sp];
+            sp += r;
+        }
+    }
+    dest[dp++] = 0;
+    dest[dp++] = last ? 1 : 0;
+    return dp;
+}
+
+int WinBMPFileFormat::encodeRowRle4(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last) {
+    int sp = srcOffset, end = srcOffset + numBytes, dp = 0;
+    while (sp < end) {
+        int limit = std::min(end - sp - 1, 127);
+        int n = 0;
+        while (n < limit && src[sp + n] != src[sp + n + 1]) ++n;
+        if (n < 127 && n == limit) ++n;
+        if (n == 1) {
+            dest[dp++] = 2;
+            dest[dp++] = src[sp];
+        } else if (n >= 2) {
+            dest[dp++] = 0;
+            dest[dp++] = static_cast<uint8_t>(2 * n);
+            std::memcpy(dest + dp, src + sp, n);
+            dp += n;
+            if (n & 1) dest[dp++] = 0;
+        }
+        sp += n;
+        if (sp < end) {
+            int rlimit = std::min(end - sp, 127);
+            int r = 1;
+            while (r < rlimit && src[sp + r] == src[sp]) ++r;
+            dest[dp++] = static_cast<uint8_t>(2 * r);
+            dest[dp++] = src[sp];
+            sp += r;
+        }
+    }
+    dest[dp++] = 0;
+    dest[dp++] = last ? 1 : 0;
+    return dp;
+}
+
+int WinBMPFileFormat::writePlainRows(const ImageData& image, OutputStream& out) {
+    const size_t bpl = static_cast<size_t>((static_cast<int64_t>(image.width) * image.depth + 7) / 8);
+    const size_t padded = (bpl + 3) / 4 * 4;
+    // Rows go out in groups of about 32 KB; a row wider than that is a
+    // group of its own.
+    const size_t rowsPerGroup = std::max<size_t>(1, 32678 / padded);
+    std::vector<uint8_t> buf(rowsPerGroup * padded, 0);
+    for (int y = image.height - 1; y >= 0;) {
+        size_t filled = 0;
+        for (size_t k = 0; k < rowsPerGroup && y >= 0; ++k, --y, filled += padded)
+            std::memcpy(buf.data() + filled, image.data.data() + static_cast<size_t>(y) * image.bytesPerLine, bpl);
+        out.writeRange(buf, 0, static_cast<int>(filled));
+    }
+    return static_cast<int>(padded * image.height);
+}
+
+int WinBMPFileFormat::writePixelRows(const ImageData& image, OutputStream& out, int comp) {
+    if (comp == 0) return writePlainRows(image, out);
+    const int bpl = (image.width * image.depth + 7) / 8;
+    std::vector<uint8_t> row(2 * static_cast<size_t>((bpl + 3) / 4 * 4) + 4);
+    std::vector<uint8_t> chunk;
+    chunk.reserve(32768);
+    int total = 0;
+    for (int y = image.height - 1; y >= 0; --y) {
+        int n = encodeRow(comp, image.data.data(), y * image.bytesPerLine, bpl, row.data(), y == 0);
+        if (chunk.size() + n > 32768) {
+            out.writeRange(chunk, 0, static_cast<int>(chunk.size()));
+            chunk.clear();
+        }
+        chunk.insert(chunk.end(), row.begin(), row.begin() + n);
+        total += n;
+    }
+    out.writeRange(chunk, 0, static_cast<int>(chunk.size()));
+    return total;
+}
+
+Ref<ImageData> WinBMPFileFormat::inFileLayout(const Ref<ImageData>& image) {
+    const PaletteData& p = *image->palette;
+    if (!p.isDirect || (image->depth != 16 && image->depth != 24 && image->depth != 32)) return image;
+    Ref<PaletteData> layout = image->depth == 16   ? make<PaletteData>(0x7C00, 0x03E0, 0x001F)
+                              : image->depth == 24 ? make<PaletteData>(0xFF, 0xFF00, 0xFF0000)
+                                                   : make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u));
+    if (p.redMask == layout->redMask && p.greenMask == layout->greenMask && p.blueMask == layout->blueMask)
+        return image;
+    auto copy = ImageData::createFull(image->width, image->height, image->depth, layout, image->scanlinePad, {}, 0, {},
+                                      {}, -1, -1, image->type, 0, 0, 0, 0);
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) copy->setPixel(x, y, layout->getPixel(p.getRGB(image->getPixel(x, y))));
+    return copy;
+}
+
+void WinBMPFileFormat::encodeImages(ImageLoader& ldr) {
+    Ref<ImageData> converted = inFileLayout(ldr.data.at(0));
+    const ImageData& image = *converted;
+    const int depth = image.depth;
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
+        KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+    if (!(compression == 0 || (compression == 1 && depth == 8) || (compression == 2 && depth == 4))) invalid();
+    std::vector<uint8_t> table;
+    int colorCount = 0;
+    if (depth >= 16) {
+        if (!image.palette->isDirect) invalid();
+    } else {
+        if (image.palette->isDirect) invalid();
+        table = quadsOfPalette(*image.palette);
+        // The count says how many entries the table holds: never more than
+        // the 256 that are written.
+        colorCount = static_cast<int>(table.size() / 4);
+    }
+    auto pixels = make<kithelper::ByteArrayOutputStream>();
+    writePixelRows(image, *pixels, compression);
+    std::vector<uint8_t> bytes = pixels->toByteArray();
+    const int tableLength = static_cast<int>(table.size());
+    output->writeShort(0x4D42);
+    output->writeInt(FileHeaderSize + InfoHeaderSize + tableLength + static_cast<int>(bytes.size()));
+    output->writeShort(0);
+    output->writeShort(0);
+    output->writeInt(FileHeaderSize + InfoHeaderSize + tableLength);
+    output->writeInt(InfoHeaderSize);
+    output->writeInt(image.width);
+    output->writeInt(image.height);
+    output->writeShort(1);
+    output->writeShort(depth);
+    output->writeInt(compression);
+    output->writeInt(static_cast<int>(bytes.size()));
+    output->writeInt(resolution.x);
+    output->writeInt(resolution.y);
+    output->writeInt(colorCount);
+    output->writeInt(importantColorCount);
+    if (colorCount > 0) output->writeArray(table);
+    output->writeArray(bytes);
+}
+
+}  // namespace kit::internal::image

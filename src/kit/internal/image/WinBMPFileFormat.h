@@ -1,0 +1,58 @@
+// Windows bitmap files: uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel,
+// run-length coded 8-bit (RLE8) and 4-bit (RLE4) images, and 16/32-bit
+// images with bit-field masks. The icon codec borrows its palette reader,
+// its row reader and its colour-table writer.
+#pragma once
+
+#include "kit/graphics/Point.h"
+#include "kit/internal/image/FileFormat.h"
+
+namespace kit::internal::image {
+
+class WinBMPFileFormat : public FileFormat {
+public:
+    static constexpr int FileHeaderSize = 14;
+    static constexpr int InfoHeaderSize = 40;
+
+    bool recognize(LEDataInputStream& stream) override;
+    ImageList decodeImages() override;
+    void encodeImages(ImageLoader& loader) override;
+
+    // The info header as read: its first 40 bytes, plus what the reader of
+    // the colour table needs to know about the bytes that follow them.
+    struct InfoHeader {
+        std::vector<uint8_t> bytes;   // 40 bytes, little-endian fields
+        int headerSize = 40;          // as the file gives it
+        std::vector<uint8_t> masks;   // bit-field masks found inside a longer header
+        int i32(int o) const;
+        int u16(int o) const;
+    };
+
+    Ref<PaletteData> readBmpPalette(const InfoHeader& header);
+    std::vector<uint8_t> readPixelRows(const InfoHeader& header);
+    static std::vector<uint8_t> quadsOfPalette(const PaletteData& palette);
+
+    static int encodeRow(int compression, const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last);
+    static int encodeRowRle8(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last);
+    static int encodeRowRle4(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last);
+    // 1 on success, -1 on malformed data; `width` is the row length in
+    // pixels that runs may fill (the stride's worth).
+    static int expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize);
+    static int expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize);
+    static void reverseRows(std::vector<uint8_t>& data, size_t stride, int64_t height);
+    // The image itself when its direct pixels already have the channel
+    // layout a bitmap file stores (blue in the lowest byte for 24 and 32
+    // bits, 5-5-5 for 16), else a copy converted to it.
+    static Ref<ImageData> inFileLayout(const Ref<ImageData>& image);
+
+    int importantColorCount = 0;
+    graphics::Point resolution{0, 0};
+
+private:
+    InfoHeader readInfoHeader();
+    std::vector<uint8_t> readStoredRows(const InfoHeader& header, size_t stride);
+    int writePixelRows(const ImageData& image, OutputStream& out, int compression);
+    int writePlainRows(const ImageData& image, OutputStream& out);
+};
+
+}  // namespace kit::internal::image

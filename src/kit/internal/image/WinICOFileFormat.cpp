@@ -1,0 +1,195 @@
+#include "kit/internal/image/WinICOFileFormat.h"
+
+#include <cstring>
+
+#include "kit/internal/image/WinBMPFileFormat.h"
+
+namespace kit::internal::image {
+
+namespace {
+[[noreturn]] void invalid() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
+}  // namespace
+
+bool WinICOFileFormat::recognize(LEDataInputStream& stream) {
+    try {
+        std::vector<uint8_t> b(4);
+        int n = stream.readRange(b, 0, 4);
+        if (n > 0) stream.unread(std::vector<uint8_t>(b.begin(), b.begin() + n));
+        return n == 4 && b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+int WinICOFileFormat::readIconHeader() {
+    int reserved = input->readShort();
+    int type = input->readShort();
+    int count = input->readShort();
+    if (reserved != 0 || type != 1 || count <= 0) invalid();
+    return count;
+}
+
+std::vector<WinICOFileFormat::DirectoryEntry> WinICOFileFormat::readDirectory(int count) {
+    std::vector<DirectoryEntry> entries(count);
+    for (auto& e : entries) {
+        int w = input->read();
+        int h = input->read();
+        if (w < 0 || h < 0) invalid();
+        e[0] = w;
+        e[1] = h;
+        e[2] = input->readShort();
+        e[3] = input->readShort();
+        e[4] = input->readShort();
+        e[5] = input->readInt();
+        e[6] = input->readInt();
+    }
+    return entries;
+}
+
+std::vector<uint8_t> WinICOFileFormat::readImageHeader(const DirectoryEntry& entry) {
+    int colors = entry[2] == 0 ? 256 : entry[2];
+    if (colors != 2 && colors != 8 && colors != 16 && colors != 32 && colors != 256) invalid();
+    if (input->getPosition() < entry[6]) {
+        int64_t gap = static_cast<int64_t>(entry[6]) - input->getPosition();
+        if (input->skip(gap) != gap) invalid();
+    }
+    std::vector<uint8_t> h(WinBMPFileFormat::InfoHeaderSize);
+    if (readFully(*input, h, 0, static_cast<int>(h.size())) != static_cast<int>(h.size())) invalid();
+    auto i32 = [&](int o) {
+        return static_cast<int>(h[o] | (h[o + 1] << 8) | (h[o + 2] << 16) | (static_cast<uint32_t>(h[o + 3]) << 24));
+    };
+    if ((h[12] | (h[13] << 8)) != 1) invalid();
+    const int infoWidth = i32(4), infoHeight = i32(8), bitCount = h[14] | (h[15] << 8);
+    int height = entry[1];
+    if (infoHeight == height && bitCount == 1) height /= 2;
+    if (entry[0] != infoWidth || static_cast<int64_t>(height) * 2 != infoHeight ||
+        (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32))
+        invalid();
+    for (int i = 0; i < 4; ++i) h[8 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (8 * i));
+    return h;
+}
+
+std::vector<uint8_t>& WinICOFileFormat::invertBytes(std::vector<uint8_t>& data, size_t end) {
+    for (size_t i = 0; i < end && i < data.size(); ++i) data[i] = static_cast<uint8_t>(255 - data[i]);
+    return data;
+}
+
+std::vector<uint8_t> WinICOFileFormat::repadRows(std::vector<uint8_t> data, int width, int height, int depth, int pad,
+                                                 int newPad) {
+    if (pad == newPad) return data;
+    const size_t s = static_cast<size_t>((static_cast<int64_t>(width) * depth + 7) / 8);
+    const size_t oldRow = (s + pad - 1) / pad * pad, newRow = (s + newPad - 1) / newPad * newPad;
+    std::vector<uint8_t> out(newRow * height, 0);
+    for (int y = 0; y < height; ++y) std::memcpy(out.data() + y * newRow, data.data() + y * oldRow, std::min(oldRow, newRow));
+    return out;
+}
+
+Ref<ImageData> WinICOFileFormat::readIconImage(const DirectoryEntry& entry) {
+    WinBMPFileFormat::InfoHeader header;
+    header.bytes = readImageHeader(entry);
+    auto bmp = make<WinBMPFileFormat>();
+    bmp->input = input;
+    if (header.i32(16) != 0) invalid();  // icon images are never compressed
+    Ref<PaletteData> palette = bmp->readBmpPalette(header);
+    std::vector<uint8_t> shape = bmp->readPixelRows(header);
+    const int width = header.i32(4);
+    const int height = std::abs(header.i32(8));
+    const int depth = header.u16(14);
+    header.bytes[14] = 1;
+    header.bytes[15] = 0;
+    std::vector<uint8_t> mask = bmp->readPixelRows(header);
+    mask = repadRows(std::move(mask), width, height, 1, 4, 2);
+    invertBytes(mask, mask.size());
+    return ImageData::createFull(width, height, depth, palette, 4, std::move(shape), 2, std::move(mask), {}, -1, -1, 3,
+                                 0, 0, 0, 0);
+}
+
+ImageList WinICOFileFormat::decodeImages() {
+    int count = readIconHeader();
+    std::vector<DirectoryEntry> entries = readDirectory(count);
+    ImageList images;
+    images.reserve(entries.size());
+    for (const auto& e : entries) images.push_back(readIconImage(e));
+    return images;
+}
+
+bool WinICOFileFormat::canWriteIcon(const ImageData& image) {
+    switch (image.depth) {
+        case 1:
+        case 4:
+        case 8: {
+            if (image.palette->isDirect) return false;
+            size_t n = image.palette->getRGBs().size();
+            return n == 2 || n == 16 || n == 32 || n == 256;
+        }
+        case 24:
+        case 32: return image.palette->isDirect;
+        default: return false;
+    }
+}
+
+int WinICOFileFormat::imageByteSize(const ImageData& image) {
+    int colors = image.palette->isDirect ? 0 : static_cast<int>(image.palette->getRGBs().size());
+    int shapeStride = (image.width * image.depth + 31) / 32 * 4;
+    int maskStride = (image.width + 31) / 32 * 4;
+    return 40 + 4 * colors + (shapeStride + maskStride) * image.height;
+}
+
+void WinICOFileFormat::writeColorRows(const ImageData& image) {
+    const size_t bpl = static_cast<size_t>((image.width * image.depth + 7) / 8);
+    const size_t fileRow = (bpl + 3) / 4 * 4;
+    std::vector<uint8_t> buf(fileRow, 0);
+    for (int y = image.height - 1; y >= 0; --y) {
+        std::memcpy(buf.data(), image.data.data() + static_cast<size_t>(y) * image.bytesPerLine, bpl);
+        output->writeArray(buf);
+    }
+}
+
+void WinICOFileFormat::writeMaskRows(const ImageData& image) {
+    Ref<ImageData> mask = image.getTransparencyMask();
+    const size_t bpl = static_cast<size_t>((image.width + 7) / 8);
+    const size_t fileRow = (bpl + 3) / 4 * 4;
+    std::vector<uint8_t> buf(fileRow, 0);
+    for (int y = image.height - 1; y >= 0; --y) {
+        std::memcpy(buf.data(), mask->data.data() + static_cast<size_t>(y) * mask->bytesPerLine, bpl);
+        invertBytes(buf, bpl);
+        output->writeArray(buf);
+    }
+}
+
+void WinICOFileFormat::encodeImages(ImageLoader& ldr) {
+    const ImageData& image = *ldr.data.at(0);
+    if (!canWriteIcon(image)) invalid();
+    const int colors = image.palette->isDirect ? 0 : static_cast<int>(image.palette->getRGBs().size());
+    const int shapeStride = (image.width * image.depth + 31) / 32 * 4;
+    const int maskStride = (image.width + 31) / 32 * 4;
+    output->writeShort(0);
+    output->writeShort(1);
+    output->writeShort(1);
+    output->write(image.width & 0xFF);
+    output->write(image.height & 0xFF);
+    // 256 colours are written as 0, which readers take as 256: the byte
+    // after the colour count is reserved and must stay 0.
+    output->write(colors >= 256 ? 0 : colors);
+    output->write(0);
+    output->writeShort(0);
+    output->writeShort(0);
+    output->writeInt(imageByteSize(image));
+    output->writeInt(22);
+    output->writeInt(40);
+    output->writeInt(image.width);
+    output->writeInt(image.height * 2);
+    output->writeShort(1);
+    output->writeShort(image.depth);
+    output->writeInt(0);
+    output->writeInt((shapeStride + maskStride) * image.height);
+    output->writeInt(0);
+    output->writeInt(0);
+    output->writeInt(colors);
+    output->writeInt(0);
+    if (colors > 0) output->writeArray(WinBMPFileFormat::quadsOfPalette(*image.palette));
+    writeColorRows(image);
+    writeMaskRows(image);
+}
+
+}  // namespace kit::internal::image

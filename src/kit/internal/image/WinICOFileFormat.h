@@ -1,0 +1,36 @@
+// Windows icon files: every image of the icon directory, each with its
+// transparency mask, in directory order. Writing makes an icon of the
+// loader's first image.
+#pragma once
+
+#include <array>
+
+#include "kit/internal/image/FileFormat.h"
+
+namespace kit::internal::image {
+
+class WinICOFileFormat : public FileFormat {
+public:
+    bool recognize(LEDataInputStream& stream) override;
+    ImageList decodeImages() override;
+    void encodeImages(ImageLoader& loader) override;
+
+    // width, height, colour count, planes, bit count, size, offset
+    using DirectoryEntry = std::array<int, 7>;
+
+    static std::vector<uint8_t>& invertBytes(std::vector<uint8_t>& data, size_t end);
+    static int imageByteSize(const ImageData& image);
+    static bool canWriteIcon(const ImageData& image);
+    static std::vector<uint8_t> repadRows(std::vector<uint8_t> data, int width, int height, int depth, int pad,
+                                          int newPad);
+
+private:
+    int readIconHeader();
+    std::vector<DirectoryEntry> readDirectory(int count);
+    std::vector<uint8_t> readImageHeader(const DirectoryEntry& entry);
+    Ref<ImageData> readIconImage(const DirectoryEntry& entry);
+    void writeColorRows(const ImageData& image);
+    void writeMaskRows(const ImageData& image);
+};
+
+}  // namespace kit::internal::image

@@ -1,0 +1,43 @@
+#include "kit/kithelper/FileInputStream.h"
+
+#include "kit/kithelper/Platform.h"
+#include "kit/kithelper/utils.h"
+
+namespace kit::kithelper {
+
+namespace {
+constexpr size_t kBlock = 65536;
+}
+
+FileInputStream::FileInputStream(const std::string& name) {
+    std::string error;
+    file_.reset(platform::openFile(name, "rb", error));
+    if (!file_) throw IOException("cannot open " + name + ": " + error);
+}
+
+int FileInputStream::read() {
+    if (closed_) throw IOException("Stream closed");
+    if (eof_) return -1;
+    if (pos_ >= count_) {
+        if (buf_.empty()) buf_.resize(kBlock);
+        size_t n = std::fread(buf_.data(), 1, buf_.size(), file_.get());
+        pos_ = 0;
+        count_ = n;
+        if (n == 0) {  // end of file, or an error, which reads as the end
+            eof_ = true;
+            return -1;
+        }
+    }
+    return buf_[pos_++];
+}
+
+void FileInputStream::close() {
+    if (closed_) return;
+    closed_ = true;
+    file_.reset();
+    buf_ = {};
+}
+
+int FileInputStream::available() { utils::exitNotImplemented(); }
+
+}  // namespace kit::kithelper

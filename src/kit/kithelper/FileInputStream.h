@@ -1,0 +1,43 @@
+// Reads a file by its UTF-8 name, 64 KB at a time.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/kithelper/InputStream.h"
+
+namespace kit::kithelper {
+
+namespace detail {
+struct FileCloser {
+    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+}  // namespace detail
+
+class FileInputStream : public InputStream {
+public:
+    // Opens an existing file for reading, not shared with other openers.
+    // Failure: IOException naming the file.
+    explicit FileInputStream(const std::string& name);
+
+    // A read error counts as the end of the data. Reading after close
+    // raises IOException "Stream closed".
+    int read() override;
+    void close() override;
+
+    // Not implemented for files.
+    int available() override;
+
+private:
+    detail::FilePtr file_;
+    std::vector<uint8_t> buf_;
+    size_t pos_ = 0;
+    size_t count_ = 0;
+    bool eof_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace kit::kithelper

@@ -1,0 +1,516 @@
+#include "kit/widgets/Composite.h"
+
+#include <algorithm>
+
+#include "kit/KIT.h"
+#include "kit/widgets/Canvas.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Layout.h"
+#include "kit/widgets/ScrollBar.h"
+#include "kit/widgets/Shell.h"
+
+namespace kit::widgets {
+
+using graphics::Point;
+using graphics::Rectangle;
+using kit::internal::win32::OS;
+
+Ref<Composite> Composite::create(Composite* parent, int style) {
+    Ref<Composite> composite(new Composite(parent, style));
+    composite->createWidget();
+    return composite;
+}
+
+Ref<Canvas> Canvas::create(Composite* parent, int style) {
+    Ref<Canvas> canvas(new Canvas(parent, style));
+    canvas->createWidget();
+    return canvas;
+}
+
+// ---- Window creation --------------------------------------------------------------
+
+void Composite::createHandle() {
+    Scrollable::createHandle();
+    state |= TOOLKIT_DRAWN;
+    if (!(style & (KIT::H_SCROLL | KIT::V_SCROLL))) state |= SHOWS_THEME_BACKGROUND;
+    if (style & KIT::TRANSPARENT) {
+        LONG_PTR bits = GetWindowLongPtrW(handle, GWL_EXSTYLE);
+        SetWindowLongPtrW(handle, GWL_EXSTYLE, bits | WS_EX_TRANSPARENT);
+    }
+}
+
+int Composite::widgetStyle() { return Scrollable::widgetStyle() | WS_CLIPCHILDREN; }
+
+void Composite::checkBuffered() {
+    if (!(state & TOOLKIT_DRAWN)) Scrollable::checkBuffered();
+}
+
+void Composite::checkComposited() {
+    if ((state & TOOLKIT_DRAWN) && (style & KIT::TRANSPARENT) && parent) {
+        HWND hwndParent = parent->handle;
+        LONG_PTR bits = GetWindowLongPtrW(hwndParent, GWL_EXSTYLE);
+        SetWindowLongPtrW(hwndParent, GWL_EXSTYLE, bits | WS_EX_COMPOSITED);
+    }
+}
+
+// ---- Children ------------------------------------------------------------------------
+
+std::vector<Control*> Composite::getChildrenInternal() {
+    std::vector<Control*> children;
+    if (!handle) return children;
+    for (HWND hwnd = GetWindow(handle, GW_CHILD); hwnd; hwnd = GetWindow(hwnd, GW_HWNDNEXT)) {
+        Control* control = display->getControl(hwnd);
+        if (control && control != this) children.push_back(control);
+    }
+    return children;
+}
+
+std::vector<Ref<Control>> Composite::heldChildren() {
+    std::vector<Ref<Control>> children;
+    for (Control* c : getChildrenInternal()) children.emplace_back(c);
+    return children;
+}
+
+std::vector<Ref<Control>> Composite::getChildren() {
+    checkWidget();
+    return heldChildren();
+}
+
+int Composite::getChildrenCount() {
+    int count = 0;
+    for (HWND hwnd = GetWindow(handle, GW_CHILD); hwnd; hwnd = GetWindow(hwnd, GW_HWNDNEXT)) ++count;
+    return count;
+}
+
+Ref<Layout> Composite::getLayout() {
+    checkWidget();
+    return layout_;
+}
+
+void Composite::setLayout(Ref<Layout> layout) {
+    checkWidget();
+    layout_ = std::move(layout);
+}
+
+std::vector<Control*> Composite::getTabListInternal() {
+    std::vector<Control*> list;
+    if (!tabList) return list;
+    std::vector<WeakRef<Control>> kept;
+    for (auto& weak : *tabList) {
+        Ref<Control> c = weak.lock();
+        if (c && !c->isDisposed()) {
+            list.push_back(c.get());
+            kept.push_back(weak);
+        }
+    }
+    *tabList = std::move(kept);
+    return list;
+}
+
+std::vector<Ref<Control>> Composite::getTabList() {
+    checkWidget();
+    std::vector<Ref<Control>> list;
+    if (tabList) {
+        for (Control* c : getTabListInternal()) list.emplace_back(c);
+        return list;
+    }
+    for (Control* c : getChildrenInternal())
+        if (c->isTabGroup()) list.emplace_back(c);
+    return list;
+}
+
+void Composite::setTabList(const std::vector<Control*>* list) {
+    checkWidget();
+    if (!list) {
+        tabList = nullptr;
+        return;
+    }
+    for (Control* c : *list) {
+        if (!c || c->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+        if (c->parent.get() != this) error(KIT::ERROR_WRONG_PARENT);
+    }
+    auto copy = std::make_unique<std::vector<WeakRef<Control>>>();
+    for (Control* c : *list) copy->emplace_back(c);
+    tabList = std::move(copy);
+}
+
+void Composite::fixTabList(Control* control) {
+    if (!tabList) return;
+    auto& list = *tabList;
+    size_t before = list.size();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [control](const WeakRef<Control>& w) { return w.lock().get() == control; }),
+               list.end());
+    if (list.size() != before && list.empty()) tabList = nullptr;
+}
+
+void Composite::removeControl(Control* control) {
+    fixTabList(control);
+    resizeChildren();
+}
+
+int Composite::getBackgroundMode() {
+    checkWidget();
+    return backgroundMode;
+}
+
+void Composite::setBackgroundMode(int mode) {
+    checkWidget();
+    backgroundMode = mode;
+    for (Control* c : getChildrenInternal()) c->checkBackground();
+}
+
+bool Composite::hooksKeys() const { return hooks(KIT::KeyDown) || hooks(KIT::KeyUp); }
+
+// ---- Layout ----------------------------------------------------------------------------
+
+bool Composite::getLayoutDeferred() {
+    checkWidget();
+    return layoutCount > 0;
+}
+
+bool Composite::isLayoutDeferred() {
+    checkWidget();
+    return findDeferredControl() != nullptr;
+}
+
+Composite* Composite::findDeferredControl() {
+    if (layoutCount > 0) return this;
+    return parent ? parent->findDeferredControl() : nullptr;
+}
+
+void Composite::setLayoutDeferred(bool defer) {
+    if (defer) {
+        ++layoutCount;
+        return;
+    }
+    if (--layoutCount == 0 && (state & (LAYOUT_REQUESTED | CHILD_LAYOUT_REQUESTED)))
+        updateLayout(true, true);
+}
+
+void Composite::layoutChanged(bool changed) {
+    checkWidget();
+    if (!layout_) return;
+    layoutAll(changed, false);
+}
+
+void Composite::layoutAll(bool changed, bool all) {
+    checkWidget();
+    if (!layout_ && !all) return;
+    markLayout(changed, all);
+    updateLayout(true, all);
+}
+
+void Composite::markLayout(bool changed, bool all) {
+    if (layout_) {
+        state |= LAYOUT_REQUESTED;
+        if (changed) state |= SIZES_CHANGED;
+    }
+    if (all)
+        for (Control* c : getChildrenInternal()) c->markLayout(changed, all);
+}
+
+void Composite::updateLayout(bool resize, bool all) {
+    Ref<Composite> self(this);
+    if (Composite* deferred = findDeferredControl()) {
+        deferred->state |= CHILD_LAYOUT_REQUESTED;
+        return;
+    }
+    if (state & LAYOUT_REQUESTED) {
+        bool sizesChanged = (state & SIZES_CHANGED) != 0;
+        state &= ~(LAYOUT_REQUESTED | SIZES_CHANGED);
+        if (resize) setResizeChildren(false);
+        if (Ref<Layout> layout = layout_) layout->layout(this, sizesChanged);
+        if (resize) setResizeChildren(true);
+    }
+    if (all) {
+        state &= ~CHILD_LAYOUT_REQUESTED;
+        // Held: a layout may dispose a sibling.
+        for (auto& c : heldChildren()) c->updateLayout(resize, all);
+    }
+}
+
+namespace {
+// Checks a list of descendants before anything is marked, so a bad entry
+// leaves every composite untouched.
+void checkDescendants(Composite* self, const std::vector<Control*>* controls) {
+    if (!controls) self->error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    for (Control* c : *controls) {
+        if (!c || c->isDisposed()) self->error(KIT::ERROR_ARGUMENT_NOT_VALID);
+        Composite* p = c->parentInternal();
+        while (p && p != self) p = p->parentInternal();
+        if (p != self) self->error(KIT::ERROR_WRONG_PARENT);
+    }
+}
+}  // namespace
+
+void Composite::changed(const std::vector<Control*>* controls) {
+    checkWidget();
+    checkDescendants(this, controls);
+    for (Control* c : *controls) {
+        Control* child = c;
+        for (Composite* composite = c->parent.get(); composite; composite = composite->parent.get()) {
+            if (!composite->layout_ || !composite->layout_->flushCache(child)) composite->state |= SIZES_CHANGED;
+            if (composite == this) break;
+            child = composite;
+        }
+    }
+}
+
+void Composite::layoutControls(const std::vector<Control*>* controls) {
+    checkWidget();
+    checkDescendants(this, controls);
+    std::vector<Ref<Composite>> work;
+    work.reserve(16);
+    for (Control* c : *controls) {
+        Control* child = c;
+        for (Composite* composite = c->parent.get(); composite; composite = composite->parent.get()) {
+            if (composite->layout_) {
+                composite->state |= LAYOUT_REQUESTED;
+                if (!composite->layout_->flushCache(child)) composite->state |= SIZES_CHANGED;
+            }
+            work.emplace_back(composite);
+            if (composite == this) break;
+            child = composite;
+        }
+    }
+    // Outer composites first along each path; a composite met twice runs once
+    // because its first run clears its request bit.
+    for (auto it = work.rbegin(); it != work.rend(); ++it) (*it)->updateLayout(true, false);
+}
+
+Point Composite::computeSize(int wHint, int hHint, bool changed) {
+    checkWidget();
+    Point size(0, 0);
+    if (layout_) {
+        if (wHint == KIT::DEFAULT || hHint == KIT::DEFAULT) {
+            changed |= (state & SIZES_CHANGED) != 0;
+            state &= ~SIZES_CHANGED;
+            size = layout_->computeSize(this, wHint, hHint, changed);
+        } else {
+            size = Point(wHint, hHint);
+        }
+    } else {
+        size = minimumSize(wHint, hHint, changed);
+    }
+    if (size.x == 0) size.x = 64;
+    if (size.y == 0) size.y = 64;
+    if (wHint != KIT::DEFAULT) size.x = wHint;
+    if (hHint != KIT::DEFAULT) size.y = hHint;
+    Rectangle trim = computeTrim(0, 0, size.x, size.y);
+    return Point(trim.width, trim.height);
+}
+
+Point Composite::minimumSize(int, int, bool) {
+    int width = 0, height = 0;
+    for (Control* c : getChildrenInternal()) {
+        Rectangle r = c->getBounds();
+        width = std::max(width, r.x + r.width);
+        height = std::max(height, r.y + r.height);
+    }
+    return Point(width, height);
+}
+
+// ---- Deferred child positioning ----------------------------------------------------------
+
+void Composite::setResizeChildren(bool resize) {
+    if (resize) {
+        resizeChildren();
+        return;
+    }
+    if (windowPosNesting() > 4) return;
+    if (deferredPositions) return;
+    int count = getChildrenCount();
+    if (count < 2) return;
+    deferredPositions = std::make_unique<std::vector<WINDOWPOS>>(static_cast<size_t>(count), WINDOWPOS{});
+}
+
+void Composite::resizeChildren() {
+    // A move may start a new collection on this composite; apply it as well.
+    while (deferredPositions) {
+        std::unique_ptr<std::vector<WINDOWPOS>> positions = std::move(deferredPositions);
+        if (!resizeChildrenDeferred(true, positions.get())) resizeChildrenDeferred(false, positions.get());
+    }
+}
+
+bool Composite::resizeChildrenDeferred(bool defer, std::vector<WINDOWPOS>* positions) {
+    if (!positions) return true;
+    HDWP hdwp = nullptr;
+    if (defer) {
+        hdwp = BeginDeferWindowPos(static_cast<int>(positions->size()));
+        if (!hdwp) return false;
+    }
+    for (const WINDOWPOS& pos : *positions) {
+        if (!pos.hwnd) continue;
+        if (defer) {
+            // A failed DeferWindowPos has already freed the batch.
+            hdwp = deferWindowPos(hdwp, pos.hwnd, nullptr, pos.x, pos.y, pos.cx, pos.cy, pos.flags);
+            if (!hdwp) return false;
+        } else {
+            setWindowPos(pos.hwnd, nullptr, pos.x, pos.y, pos.cx, pos.cy, pos.flags);
+        }
+    }
+    if (!defer) return true;
+    bool ok = EndDeferWindowPos(hdwp) != 0;
+    rethrowPending();
+    return ok;
+}
+
+void Composite::resizeEmbeddedHandle(HWND embedded, int width, int height) {
+    if (!embedded) return;
+    DWORD process = 0;
+    DWORD thread = GetWindowThreadProcessId(embedded, &process);
+    if (thread == GetCurrentThreadId()) return;
+    if (process == GetCurrentProcessId() && !display->msgHook) {
+        // The embedded window's keys reach this display through a message
+        // hook on its thread; a null message wakes that thread so the hook
+        // takes effect.
+        display->hookEmbedded(thread);
+        PostThreadMessageW(thread, WM_NULL, 0, 0);
+    }
+    // Windows of other threads are only sized asynchronously, so this thread
+    // never waits on theirs.
+    SetWindowPos(embedded, nullptr, 0, 0, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_ASYNCWINDOWPOS);
+}
+
+void Composite::setBoundsDefer(int x, int y, int width, int height, UINT flags, bool defer) {
+    if (windowPosNesting() > 4) defer = false;
+    bool drawn = (state & TOOLKIT_DRAWN) != 0;
+    if (!defer && drawn) {
+        state &= ~(RESIZE_PENDING | MOVE_PENDING);
+        state |= HOLD_RESIZE | HOLD_MOVE;
+    }
+    Ref<Composite> self(this);
+    Scrollable::setBoundsDefer(x, y, width, height, flags, defer);
+    if (!defer && drawn) {
+        bool moved = (state & MOVE_PENDING) != 0;
+        bool resized = (state & RESIZE_PENDING) != 0;
+        state &= ~(HOLD_RESIZE | HOLD_MOVE);
+        if (moved && !isDisposed()) sendMoveEvent();
+        if (resized && !isDisposed()) sendResizeEvent();
+    }
+}
+
+void Composite::sendResizeEvent() {
+    Ref<Composite> self(this);
+    setResizeChildren(false);
+    Scrollable::sendResizeEvent();
+    if (isDisposed()) return;
+    if (layout_) {
+        markLayout(false, false);
+        updateLayout(false, false);
+    }
+    setResizeChildren(true);
+}
+
+Result Composite::onSize(WPARAM wParam, LPARAM lParam) {
+    Ref<Composite> self(this);
+    Result r;
+    if (state & HOLD_RESIZE) {
+        r = Scrollable::onSize(wParam, lParam);
+    } else {
+        setResizeChildren(false);
+        r = Scrollable::onSize(wParam, lParam);
+        if (isDisposed()) return r;
+        if (layout_) {
+            markLayout(false, false);
+            updateLayout(false, false);
+        }
+        setResizeChildren(true);
+    }
+    if (isDisposed()) return r;
+    if (IsWindowVisible(handle) && (state & TOOLKIT_DRAWN) && !(style & KIT::NO_REDRAW_RESIZE) &&
+        hooks(KIT::Paint))
+        InvalidateRect(handle, nullptr, TRUE);
+    if ((state & TOOLKIT_DRAWN) && (style & KIT::EMBEDDED))
+        resizeEmbeddedHandle(GetWindow(handle, GW_CHILD), OS::getLowWord(lParam), OS::getHighWord(lParam));
+    return r;
+}
+
+// ---- Focus ---------------------------------------------------------------------------------
+
+bool Composite::setFocus() {
+    checkWidget();
+    std::vector<Control*> children = getChildrenInternal();
+    for (Control* c : children)
+        if (c->setRadioFocus()) return true;
+    for (Control* c : children)
+        if (c->setFocus()) return true;
+    return Scrollable::setFocus();
+}
+
+bool Composite::trySetFocus() {
+    std::vector<Control*> children = getChildrenInternal();
+    for (Control* c : children)
+        if (c->setRadioFocus()) return true;
+    for (Control* c : children)
+        if (c->trySetFocus()) return true;
+    return Scrollable::trySetFocus();
+}
+
+bool Composite::setTabGroupFocus() {
+    if (isTabItem()) return setTabItemFocus();
+    bool takeFocus = !(style & KIT::NO_FOCUS);
+    if (state & TOOLKIT_DRAWN) takeFocus = hooksKeys() || (style & KIT::EMBEDDED);
+    if (takeFocus && setTabItemFocus()) return true;
+    std::vector<Control*> children = getChildrenInternal();
+    for (Control* c : children)
+        if (c->isTabItem() && c->setRadioFocus()) return true;
+    for (Control* c : children)
+        if (c->isTabItem() && !c->isTabGroup() && c->setTabItemFocus()) return true;
+    return false;
+}
+
+void Composite::updateUIState() {
+    HWND hwndShell = getShell()->handle;
+    LRESULT uiState = SendMessageW(hwndShell, WM_QUERYUISTATE, 0, 0);
+    if (uiState & UISF_HIDEFOCUS)
+        SendMessageW(hwndShell, WM_CHANGEUISTATE, OS::makeWParam(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
+// ---- Release -------------------------------------------------------------------------------
+
+void Composite::releaseChildren(bool destroy) {
+    // Held first: releasing one child drops the table's hold on it, and a
+    // Dispose listener may dispose a sibling.
+    for (auto& c : heldChildren())
+        if (!c->isDisposed()) c->release(false);
+    Scrollable::releaseChildren(destroy);
+}
+
+void Composite::releaseParent() {
+    Scrollable::releaseParent();
+    // parent is still set here: releaseHandle clears it later.
+    if ((state & TOOLKIT_DRAWN) && (style & KIT::TRANSPARENT) && parent) {
+        HWND hwndParent = parent->handle;
+        bool stillTransparent = false;
+        for (HWND hwnd = GetWindow(hwndParent, GW_CHILD); hwnd; hwnd = GetWindow(hwnd, GW_HWNDNEXT)) {
+            if (hwnd != handle && (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT)) {
+                stillTransparent = true;
+                break;
+            }
+        }
+        if (!stillTransparent) {
+            LONG_PTR bits = GetWindowLongPtrW(hwndParent, GWL_EXSTYLE);
+            SetWindowLongPtrW(hwndParent, GWL_EXSTYLE, bits & ~static_cast<LONG_PTR>(WS_EX_COMPOSITED));
+        }
+    }
+}
+
+void Composite::releaseWidget() {
+    Scrollable::releaseWidget();
+    if ((state & TOOLKIT_DRAWN) && (style & KIT::EMBEDDED) && handle) {
+        HWND child = GetWindow(handle, GW_CHILD);
+        if (child && GetWindowThreadProcessId(child, nullptr) != GetCurrentThreadId()) {
+            // The embedded window belongs to another thread: let it outlive us.
+            ShowWindow(child, SW_HIDE);
+            SetParent(child, nullptr);
+        }
+    }
+    layout_ = nullptr;
+    tabList = nullptr;
+    deferredPositions = nullptr;
+}
+
+}  // namespace kit::widgets

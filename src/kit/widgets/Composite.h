@@ -1,0 +1,99 @@
+// The control that holds other controls.
+//
+// Children are found through the native window tree, topmost first; the
+// composite does not hold them (the display's control table does). A
+// composite keeps an optional explicit tab order, hands the arrangement of
+// its children to an optional Layout, defers layouts on request, and batches
+// the moves of its children during its own resize into one deferred
+// window-positioning pass.
+//
+// Layout requests travel as state bits (LAYOUT_REQUESTED, SIZES_CHANGED,
+// CHILD_LAYOUT_REQUESTED), so several requests lead to one layout run.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "kit/widgets/Layout.h"
+#include "kit/widgets/Scrollable.h"
+
+namespace kit::widgets {
+
+class Layout;
+
+class Composite : public Scrollable {
+public:
+    static Ref<Composite> create(Composite* parent, int style);
+
+    virtual std::vector<Ref<Control>> getChildren();
+    virtual int getChildrenCount();
+    virtual Ref<Layout> getLayout();
+    virtual void setLayout(Ref<Layout> layout);
+    virtual std::vector<Ref<Control>> getTabList();
+    virtual void setTabList(const std::vector<Control*>* tabList);
+    virtual int getBackgroundMode();
+    virtual void setBackgroundMode(int mode);
+    virtual bool getLayoutDeferred();
+    virtual bool isLayoutDeferred();
+    virtual void setLayoutDeferred(bool defer);
+    virtual void layout() { layoutChanged(true); }
+    virtual void layoutChanged(bool changed);
+    virtual void layoutAll(bool changed, bool all);
+    virtual void layoutControls(const std::vector<Control*>* controls);
+    virtual void changed(const std::vector<Control*>* controls);
+    graphics::Point computeSize(int wHint, int hHint, bool changed) override;
+    bool setFocus() override;
+    bool trySetFocus() override;
+    bool setTabGroupFocus() override;
+    virtual void updateUIState();
+
+    // ---- Internal protocol -------------------------------------------------------
+    virtual std::vector<Control*> getChildrenInternal();
+    // The children, each held for the length of a walk that may dispose some.
+    std::vector<Ref<Control>> heldChildren();
+    virtual std::vector<Control*> getTabListInternal();
+    virtual void fixTabList(Control* control);
+    // A child is leaving: forget it and apply pending moves.
+    virtual void removeControl(Control* control);
+    virtual bool hooksKeys() const;
+    virtual Composite* findDeferredControl();
+    virtual graphics::Point minimumSize(int wHint, int hHint, bool changed);
+    // false starts collecting child moves, true applies them.
+    virtual void setResizeChildren(bool resize);
+    virtual void resizeChildren();
+    virtual bool resizeChildrenDeferred(bool defer, std::vector<WINDOWPOS>* positions);
+    virtual void resizeEmbeddedHandle(HWND embedded, int width, int height);
+
+    void markLayout(bool changed, bool all) override;
+    void updateLayout(bool resize, bool all) override;
+    void sendResizeEvent() override;
+
+    Result onSize(WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    Composite() = default;
+    Composite(Composite* parent, int style) : Scrollable(parent, style) {}
+
+    void checkSubclass() override {}
+    void createHandle() override;
+    int widgetStyle() override;
+    void checkBuffered() override;
+    void checkComposited() override;
+    void setBoundsDefer(int x, int y, int width, int height, UINT flags, bool defer) override;
+    void releaseChildren(bool destroy) override;
+    void releaseParent() override;
+    void releaseWidget() override;
+
+    Ref<Layout> layout_;
+    // Child moves collected while this composite resizes; null when no
+    // collection runs. An entry with a null hwnd is free.
+    std::unique_ptr<std::vector<WINDOWPOS>> deferredPositions;
+    // Explicit tab order; null means the order follows the children.
+    std::unique_ptr<std::vector<WeakRef<Control>>> tabList;
+    int layoutCount = 0;
+    int backgroundMode = 0;
+
+    friend class Control;
+};
+
+}  // namespace kit::widgets

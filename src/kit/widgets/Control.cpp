@@ -1,0 +1,1062 @@
+#include "kit/widgets/Control.h"
+
+#include <algorithm>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/GCData.h"
+#include "kit/graphics/Image.h"
+#include "kit/kithelper/NativeGuard.h"
+#include "kit/kithelper/utils.h"
+#include "kit/widgets/Composite.h"
+#include "kit/widgets/Decorations.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Event.h"
+#include "kit/widgets/Shell.h"
+
+namespace kit::widgets {
+
+using graphics::Point;
+using graphics::Rectangle;
+using kit::internal::win32::OS;
+
+namespace {
+Result result(LRESULT value) {
+    if (value == 0) return OS::ZERO;
+    if (value == 1) return OS::ONE;
+    return make<LKITRESULT>(value);
+}
+
+LONG_PTR windowStyle(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_STYLE); }
+LONG_PTR windowExStyle(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_EXSTYLE); }
+}  // namespace
+
+Control::Control() = default;
+Control::~Control() = default;
+
+Control::Control(Composite* parent, int style) : Widget(parent, style) { this->parent = Ref<Composite>(parent); }
+
+// ---- Creation ------------------------------------------------------------------------
+
+void Control::createWidget() {
+    state |= DRAG_DETECT_ON;
+    foreground = background = -1;
+    checkOrientation(parent.get());
+    createHandle();
+    checkBackground();
+    checkBuffered();
+    checkComposited();
+    registerControl();
+    subclass();
+    setDefaultFont();
+    checkMirrored();
+    checkBorder();
+    if (state & INHERITS_BACKGROUND) refreshBackground();
+}
+
+void Control::createHandle() {
+    HWND hwndParent = widgetParent();
+    std::wstring cls = windowClass();
+    handle = CreateWindowExW(static_cast<DWORD>(widgetExtStyle()), cls.c_str(), nullptr,
+                             static_cast<DWORD>(widgetStyle()), CW_USEDEFAULT, 0, CW_USEDEFAULT, 0,
+                             hwndParent, nullptr, GetModuleHandleW(nullptr), createParam());
+    if (!handle) error(KIT::ERROR_NO_MORE_HANDLES);
+    if (windowStyle(handle) & WS_CHILD) {
+        // A child's id is its own handle, so notifications name the control.
+        SetWindowLongPtrW(handle, GWLP_ID, reinterpret_cast<LONG_PTR>(handle));
+    }
+    if (OS::IsDBLocale && hwndParent && OS::ImmGetContext && OS::ImmAssociateContext && OS::ImmReleaseContext) {
+        HIMC context = OS::ImmGetContext(hwndParent);
+        OS::ImmAssociateContext(handle, context);
+        OS::ImmReleaseContext(hwndParent, context);
+    }
+}
+
+int Control::widgetStyle() { return WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS; }
+
+int Control::widgetExtStyle() {
+    int bits = 0;
+    if (style & KIT::BORDER) bits |= WS_EX_CLIENTEDGE;
+    if (OS::WIN32_VERSION >= OS::makeVersion(4, 10)) {
+        bits |= WS_EX_NOINHERITLAYOUT;
+        if (style & KIT::RIGHT_TO_LEFT) bits |= WS_EX_LAYOUTRTL;
+    }
+    return bits;
+}
+
+HWND Control::widgetParent() { return parent ? parent->handle : nullptr; }
+
+void Control::registerControl() { display->addControl(handle, this); }
+
+void Control::deregister() {
+    if (display) display->removeControl(handle);
+}
+
+void Control::subclass() {
+    WNDPROC proc = windowClassProc();
+    WNDPROC toolkit = display->getWindowProc();
+    if (proc == toolkit) return;
+    SetWindowLongPtrW(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(toolkit));
+}
+
+void Control::unsubclass() {
+    if (!display || !handle) return;
+    WNDPROC proc = windowClassProc();
+    if (proc == display->getWindowProc()) return;
+    SetWindowLongPtrW(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+}
+
+void Control::setDefaultFont() {
+    HFONT font = display->getSystemFontHandle();
+    SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+}
+
+void Control::checkBorder() {
+    if (getBorderWidth() == 0) style &= ~KIT::BORDER;
+}
+
+void Control::checkBuffered() { style &= ~KIT::DOUBLE_BUFFERED; }
+
+void Control::checkMirrored() {
+    if ((style & KIT::RIGHT_TO_LEFT) && (windowExStyle(handle) & WS_EX_LAYOUTRTL)) style |= KIT::MIRRORED;
+}
+
+void Control::checkBackground() {
+    Shell* shell = getShell();
+    if (shell == static_cast<Control*>(this)) return;
+    state &= ~INHERITS_BACKGROUND;
+    Composite* composite = parent.get();
+    int mode = 0;
+    while (composite) {
+        mode = composite->backgroundMode;
+        if (mode != 0) break;
+        if (composite == static_cast<Control*>(shell)) return;
+        composite = composite->parent.get();
+    }
+    if (!composite || mode == 0) return;
+    if (mode == KIT::INHERIT_DEFAULT) {
+        for (Control* c = this; c && c != composite; c = c->parent.get())
+            if (!(c->state & SHOWS_THEME_BACKGROUND)) return;
+    }
+    state |= INHERITS_BACKGROUND;
+}
+
+// ---- Drawable ----------------------------------------------------------------------------
+
+HDC Control::internalNewGC(graphics::GCData* data) {
+    checkWidget();
+    HDC hdc = GetDC(handle);
+    if (!hdc) error(KIT::ERROR_NO_MORE_HANDLES);
+    if (data) {
+        constexpr int mask = KIT::LEFT_TO_RIGHT | KIT::RIGHT_TO_LEFT;
+        if (OS::WIN32_VERSION >= OS::makeVersion(4, 10)) {
+            if (data->style & mask) {
+                data->layout = (data->style & KIT::RIGHT_TO_LEFT) ? LAYOUT_RTL : 0;
+            } else if (GetLayout(hdc) & LAYOUT_RTL) {
+                data->style |= KIT::RIGHT_TO_LEFT | KIT::MIRRORED;
+            } else {
+                data->style |= KIT::LEFT_TO_RIGHT;
+            }
+        } else {
+            data->style |= KIT::LEFT_TO_RIGHT;
+        }
+        data->device = display;
+        if (font) {
+            data->font = font;
+        } else {
+            auto hfont = reinterpret_cast<HFONT>(SendMessageW(handle, WM_GETFONT, 0, 0));
+            if (hfont) data->font = graphics::Font::createFromHandle(display, hfont);
+        }
+    }
+    return hdc;
+}
+
+void Control::internalDisposeGC(HDC hdc, graphics::GCData*) {
+    checkWidget();
+    ReleaseDC(handle, hdc);
+}
+
+// ---- Bounds ----------------------------------------------------------------------------------
+
+Rectangle Control::getBounds() {
+    checkWidget();
+    forceResize();
+    RECT rect{};
+    GetWindowRect(topHandle(), &rect);
+    HWND hwndParent = parent ? parent->handle : nullptr;
+    MapWindowPoints(nullptr, hwndParent, reinterpret_cast<POINT*>(&rect), 2);
+    return Rectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+Point Control::getLocation() {
+    Rectangle r = getBounds();
+    return Point(r.x, r.y);
+}
+
+Point Control::getSize() {
+    checkWidget();
+    forceResize();
+    RECT rect{};
+    GetWindowRect(topHandle(), &rect);
+    return Point(rect.right - rect.left, rect.bottom - rect.top);
+}
+
+void Control::setBounds(int x, int y, int width, int height) {
+    checkWidget();
+    setBoundsFlags(x, y, std::max(0, width), std::max(0, height),
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void Control::setBoundsRect(const Rectangle* rect) {
+    checkWidget();
+    if (!rect) error(KIT::ERROR_ARGUMENT_NULL);
+    setBounds(rect->x, rect->y, rect->width, rect->height);
+}
+
+void Control::setLocation(int x, int y) {
+    checkWidget();
+    setBoundsFlags(x, y, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_NOSIZE);
+}
+
+void Control::setLocationPoint(const Point* location) {
+    checkWidget();
+    if (!location) error(KIT::ERROR_ARGUMENT_NULL);
+    setLocation(location->x, location->y);
+}
+
+void Control::setSize(int width, int height) {
+    checkWidget();
+    setBoundsFlags(0, 0, std::max(0, width), std::max(0, height),
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_NOMOVE);
+}
+
+void Control::setSizePoint(const Point* size) {
+    checkWidget();
+    if (!size) error(KIT::ERROR_ARGUMENT_NULL);
+    setSize(size->x, size->y);
+}
+
+void Control::setBoundsDefer(int x, int y, int width, int height, UINT flags, bool defer) {
+    if (findImageControl()) {
+        if (!backgroundImage) flags |= SWP_NOCOPYBITS;
+    } else if (!GetWindow(handle, GW_CHILD) && OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed &&
+               OS::IsAppThemed() && findThemeControl()) {
+        flags |= SWP_NOCOPYBITS;
+    }
+    if (defer && parent) {
+        forceResize();
+        if (parent->deferredPositions) {
+            auto& list = *parent->deferredPositions;
+            auto empty = std::find_if(list.begin(), list.end(), [](const WINDOWPOS& p) { return !p.hwnd; });
+            if (empty == list.end()) {
+                list.resize(list.size() + 4, WINDOWPOS{});
+                empty = list.end() - 4;
+            }
+            WINDOWPOS pos{};
+            pos.hwnd = topHandle();
+            pos.x = x;
+            pos.y = y;
+            pos.cx = width;
+            pos.cy = height;
+            pos.flags = flags;
+            *empty = pos;
+            return;
+        }
+    }
+    setWindowPos(topHandle(), nullptr, x, y, width, height, flags);
+}
+
+void Control::forceResize() {
+    if (!parent || !parent->deferredPositions) return;
+    for (WINDOWPOS& pos : *parent->deferredPositions) {
+        if (pos.hwnd && pos.hwnd == handle) {
+            WINDOWPOS apply = pos;
+            pos = WINDOWPOS{};
+            SetWindowPos(apply.hwnd, nullptr, apply.x, apply.y, apply.cx, apply.cy, apply.flags);
+            rethrowPending();
+            return;
+        }
+    }
+}
+
+Point Control::computeSize(int wHint, int hHint, bool) {
+    checkWidget();
+    int width = wHint != KIT::DEFAULT ? wHint : 64;
+    int height = hHint != KIT::DEFAULT ? hHint : 64;
+    int border = getBorderWidth();
+    return Point(width + border * 2, height + border * 2);
+}
+
+void Control::packChanged(bool changed) {
+    checkWidget();
+    Point size = computeSize(KIT::DEFAULT, KIT::DEFAULT, changed);
+    setSizePoint(&size);
+}
+
+int Control::getBorderWidth() {
+    checkWidget();
+    HWND border = borderHandle();
+    if (windowExStyle(border) & WS_EX_CLIENTEDGE) return GetSystemMetrics(SM_CXEDGE);
+    if ((windowExStyle(border) & WS_EX_STATICEDGE) || (windowStyle(border) & WS_BORDER))
+        return GetSystemMetrics(SM_CXBORDER);
+    return 0;
+}
+
+Ref<Object> Control::getLayoutData() const {
+    checkWidget();
+    return layoutData;
+}
+
+void Control::setLayoutData(Ref<Object> data) {
+    checkWidget();
+    layoutData = std::move(data);
+}
+
+void Control::sendMoveEvent() { sendEventType(KIT::Move); }
+void Control::sendResizeEvent() { sendEventType(KIT::Resize); }
+
+// ---- Visibility and redraw ---------------------------------------------------------------------
+
+bool Control::getVisible() {
+    checkWidget();
+    if (drawCount != 0) return !(state & HIDDEN);
+    return (windowStyle(handle) & WS_VISIBLE) != 0;
+}
+
+bool Control::isVisible() {
+    checkWidget();
+    if (IsWindowVisible(handle)) return true;
+    return getVisible() && parent && parent->isVisible();
+}
+
+bool Control::isShowing() {
+    checkWidget();
+    if (!isVisible()) return false;
+    for (Control* c = this; c; c = c->parent.get()) {
+        Point size = c->getSize();
+        if (size.x == 0 || size.y == 0) return false;
+    }
+    return true;
+}
+
+void Control::setVisible(bool visible) {
+    checkWidget();
+    Ref<Control> self(this);
+    if (getVisible() == visible) return;
+    if (visible) {
+        sendEventType(KIT::Show);
+        if (isDisposed()) return;
+    }
+    Control* control = nullptr;
+    bool fixFocusNeeded = false;
+    if (!visible && display->focusEvent != KIT::FocusOut) {
+        control = display->getFocusControl();
+        fixFocusNeeded = isAncestorOf(control);
+    }
+    if (drawCount != 0) {
+        state = visible ? state & ~HIDDEN : state | HIDDEN;
+    } else {
+        showWidget(visible);
+        if (isDisposed()) return;
+    }
+    if (!visible) {
+        sendEventType(KIT::Hide);
+        if (isDisposed()) return;
+    }
+    if (fixFocusNeeded) fixFocus(control);
+}
+
+void Control::showWidget(bool visible) {
+    HWND top = topHandle();
+    ShowWindow(top, visible ? SW_SHOW : SW_HIDE);
+    if (handle != top) ShowWindow(handle, visible ? SW_SHOW : SW_HIDE);
+    rethrowPending();
+}
+
+void Control::setRedraw(bool redraw) {
+    checkWidget();
+    HWND top = topHandle();
+    if (drawCount == 0 && !(windowStyle(handle) & WS_VISIBLE)) state |= HIDDEN;
+    if (!redraw) {
+        if (drawCount++ == 0) {
+            SendMessageW(top, WM_SETREDRAW, 0, 0);
+            if (handle != top) SendMessageW(handle, WM_SETREDRAW, 0, 0);
+        }
+    } else {
+        if (--drawCount == 0) {
+            SendMessageW(top, WM_SETREDRAW, 1, 0);
+            if (handle != top) SendMessageW(handle, WM_SETREDRAW, 1, 0);
+            if (state & HIDDEN) {
+                state &= ~HIDDEN;
+                ShowWindow(top, SW_HIDE);
+                if (handle != top) ShowWindow(handle, SW_HIDE);
+            } else {
+                RedrawWindow(top, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+            }
+        }
+    }
+    rethrowPending();
+}
+
+void Control::redraw() {
+    checkWidget();
+    redrawWindow(false);
+}
+
+void Control::redrawWindow(bool all) {
+    if (!IsWindowVisible(handle)) return;
+    UINT flags = RDW_ERASE | RDW_FRAME | RDW_INVALIDATE;
+    if (all) flags |= RDW_ALLCHILDREN;
+    RedrawWindow(handle, nullptr, nullptr, flags);
+}
+
+void Control::redrawArea(int x, int y, int width, int height, bool all) {
+    checkWidget();
+    if (width <= 0 || height <= 0) return;
+    if (!IsWindowVisible(handle)) return;
+    RECT rect{x, y, x + width, y + height};
+    UINT flags = RDW_ERASE | RDW_FRAME | RDW_INVALIDATE;
+    if (all) flags |= RDW_ALLCHILDREN;
+    RedrawWindow(handle, &rect, nullptr, flags);
+}
+
+void Control::update() {
+    checkWidget();
+    updateWindow(false);
+}
+
+void Control::updateWindow(bool all) {
+    UINT flags = RDW_UPDATENOW;
+    if (all) flags |= RDW_ALLCHILDREN;
+    RedrawWindow(handle, nullptr, nullptr, flags);
+    rethrowPending();
+}
+
+// ---- Enabled and active ------------------------------------------------------------------------
+
+bool Control::getEnabled() {
+    checkWidget();
+    return IsWindowEnabled(handle) != 0;
+}
+
+bool Control::isEnabled() {
+    checkWidget();
+    return getEnabled() && (!parent || parent->isEnabled());
+}
+
+void Control::setEnabled(bool enabled) {
+    checkWidget();
+    Control* control = nullptr;
+    bool fixFocusNeeded = false;
+    if (!enabled && display->focusEvent != KIT::FocusOut) {
+        control = display->getFocusControl();
+        fixFocusNeeded = isAncestorOf(control);
+    }
+    enableWidget(enabled);
+    if (fixFocusNeeded) fixFocus(control);
+}
+
+void Control::enableWidget(bool enabled) {
+    EnableWindow(handle, enabled);
+    rethrowPending();
+}
+
+bool Control::isActive() {
+    Shell* shell = getShell();
+    for (auto it = display->modalShells.rbegin(); it != display->modalShells.rend(); ++it) {
+        Shell* modal = *it;
+        if (!modal) continue;
+        int bits = KIT::APPLICATION_MODAL | KIT::SYSTEM_MODAL;
+        if (modal->style & bits) {
+            Control* c = this;
+            while (c && c != modal) c = c->parent.get();
+            if (c == modal) break;
+            return false;
+        }
+        if (modal->style & KIT::PRIMARY_MODAL) {
+            if (modal->parent.get() == static_cast<Control*>(shell)) return false;
+        }
+    }
+    return shell->getEnabled();
+}
+
+// ---- Parent, shell and z-order -----------------------------------------------------------------
+
+Composite* Control::getParent() const {
+    checkWidget();
+    return parent.get();
+}
+
+Shell* Control::getShell() {
+    checkWidget();
+    return parent->getShell();
+}
+
+Decorations* Control::menuShell() { return parent->menuShell(); }
+
+bool Control::isReparentable() {
+    checkWidget();
+    return true;
+}
+
+void Control::fixChildren(Shell* newShell, Shell* oldShell, Decorations* newDecorations,
+                          Decorations* oldDecorations) {
+    oldShell->fixShell(newShell, this);
+    oldDecorations->fixDecorations(newDecorations, this);
+}
+
+bool Control::setParent(Composite* newParent) {
+    checkWidget();
+    if (!newParent) error(KIT::ERROR_ARGUMENT_NULL);
+    if (newParent->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (parent.get() == newParent) return true;
+    if (!isReparentable()) return false;
+    releaseParent();
+    Shell* newShell = newParent->getShell();
+    Shell* oldShell = getShell();
+    Decorations* newDecorations = newParent->menuShell();
+    Decorations* oldDecorations = menuShell();
+    if (oldShell != newShell || oldDecorations != newDecorations)
+        fixChildren(newShell, oldShell, newDecorations, oldDecorations);
+    HWND top = topHandle();
+    if (!SetParent(top, newParent->handle)) return false;
+    parent = Ref<Composite>(newParent);
+    SetWindowPos(top, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    rethrowPending();
+    return true;
+}
+
+void Control::moveAbove(Control* control) {
+    checkWidget();
+    HWND top = topHandle();
+    HWND after = HWND_TOP;
+    if (control) {
+        if (control->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+        if (parent != control->parent) return;
+        HWND hwnd = control->topHandle();
+        if (!hwnd || hwnd == top) return;
+        after = GetWindow(hwnd, GW_HWNDPREV);
+        if (!after || after == hwnd) after = HWND_TOP;
+    }
+    if (after == top) return;
+    SetWindowPos(top, after, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    rethrowPending();
+}
+
+void Control::moveBelow(Control* control) {
+    checkWidget();
+    HWND top = topHandle();
+    HWND after = nullptr;
+    if (control) {
+        if (control->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+        if (parent != control->parent) return;
+        after = control->topHandle();
+    } else {
+        Shell* shell = dynamic_cast<Shell*>(this);
+        if (shell && parent) {
+            HWND owner = parent->handle;
+            HWND hwnd = owner;
+            HWND prev = GetWindow(hwnd, GW_HWNDPREV);
+            while (prev) {
+                hwnd = prev;
+                if (GetWindow(hwnd, GW_OWNER) == owner) break;
+                prev = GetWindow(hwnd, GW_HWNDPREV);
+            }
+            if (hwnd == owner) return;
+            after = hwnd;
+        } else {
+            after = HWND_BOTTOM;
+        }
+    }
+    if (!after || after == top) return;
+    SetWindowPos(top, after, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    rethrowPending();
+}
+
+// ---- Focus -------------------------------------------------------------------------------------
+
+bool Control::setFocus() {
+    checkWidget();
+    if (style & KIT::NO_FOCUS) return false;
+    return forceFocus();
+}
+
+bool Control::trySetFocus() {
+    if (style & KIT::NO_FOCUS) return false;
+    return forceFocus();
+}
+
+bool Control::forceFocus() {
+    checkWidget();
+    if (display->focusEvent == KIT::FocusOut) return false;
+    Ref<Control> self(this);
+    Decorations* decorations = menuShell();
+    decorations->setSavedFocus(this);
+    if (!isEnabled() || !isVisible() || !isActive()) return false;
+    if (isFocusControl()) return true;
+    decorations->setSavedFocus(nullptr);
+    SetFocus(handle);
+    rethrowPending();
+    if (isDisposed()) return false;
+    decorations->setSavedFocus(this);
+    return isFocusControl();
+}
+
+bool Control::isFocusControl() {
+    checkWidget();
+    if (display->focusEvent != 0) {
+        Control* focus = display->focusControl;
+        if (focus && !focus->isDisposed()) return focus == this;
+    }
+    return hasFocus();
+}
+
+bool Control::hasFocus() {
+    for (HWND hwnd = GetFocus(); hwnd; hwnd = GetParent(hwnd)) {
+        if (hwnd == handle) return true;
+        if (display->getControl(hwnd)) return false;
+    }
+    return false;
+}
+
+bool Control::isAncestorOf(Control* control) {
+    while (control && control != this) {
+        if (dynamic_cast<Shell*>(control)) return false;
+        control = control->parent.get();
+    }
+    return control == this;
+}
+
+void Control::fixFocus(Control* focusControl) {
+    Shell* shell = getShell();
+    Ref<Shell> holdShell(shell);
+    for (Control* c = parent.get(); c; c = c->parent.get()) {
+        if (c->trySetFocus()) return;
+        if (c == static_cast<Control*>(shell)) break;
+    }
+    shell->setSavedFocus(focusControl);
+    SetFocus(nullptr);
+    rethrowPending();
+}
+
+bool Control::sendFocusEvent(int type) {
+    Display* d = display;
+    Ref<Shell> shell(getShell());
+    d->focusEvent = type;
+    d->focusControl = this;
+    sendEventType(type);
+    d->focusEvent = 0;
+    d->focusControl = nullptr;
+    if (!shell->isDisposed()) {
+        if (type == KIT::FocusIn) {
+            shell->setActiveControl(isDisposed() ? nullptr : this);
+        } else if (d->getActiveShell() != shell.get()) {
+            shell->setActiveControl(nullptr);
+        }
+    }
+    return true;
+}
+
+bool Control::setTabItemFocus() {
+    if (!isShowing()) return false;
+    return forceFocus();
+}
+
+bool Control::isTabGroup() {
+    if (parent) {
+        for (Control* c : parent->getTabListInternal())
+            if (c == this) return true;
+    }
+    return (windowStyle(handle) & WS_TABSTOP) != 0;
+}
+
+bool Control::isTabItem() {
+    if (parent) {
+        for (Control* c : parent->getTabListInternal())
+            if (c == this) return false;
+    }
+    if (windowStyle(handle) & WS_TABSTOP) return false;
+    LRESULT code = SendMessageW(handle, WM_GETDLGCODE, 0, 0);
+    if (code & DLGC_STATIC) return false;
+    if (code & DLGC_WANTALLKEYS) return false;
+    if (code & DLGC_WANTARROWS) return false;
+    if (code & DLGC_WANTTAB) return false;
+    return true;
+}
+
+// ---- Disposal ------------------------------------------------------------------------------------
+
+void Control::releaseParent() {
+    if (parent) parent->removeControl(this);
+}
+
+void Control::releaseWidget() {
+    Widget::releaseWidget();
+    if (OS::IsDBLocale && OS::ImmAssociateContext && handle) OS::ImmAssociateContext(handle, nullptr);
+    toolTipText.clear();
+    backgroundImage = nullptr;
+    cursor = nullptr;
+    unsubclass();
+    deregister();
+    layoutData = nullptr;
+    font = nullptr;
+}
+
+void Control::releaseHandle() {
+    Widget::releaseHandle();
+    handle = nullptr;
+    parent = nullptr;
+}
+
+void Control::destroyWidget() {
+    HWND hwnd = topHandle();
+    releaseHandle();
+    if (hwnd) DestroyWindow(hwnd);
+    rethrowPending();
+}
+
+// ---- Message dispatch ------------------------------------------------------------------------------
+
+LRESULT Control::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Result r;
+    switch (msg) {
+        case WM_ACTIVATE: r = onActivate(wParam, lParam); break;
+        case WM_CAPTURECHANGED: r = onCaptureChanged(wParam, lParam); break;
+        case WM_CHANGEUISTATE: r = onChangeUIState(wParam, lParam); break;
+        case WM_CHAR: r = onChar(wParam, lParam); break;
+        case WM_CLEAR: r = onClear(wParam, lParam); break;
+        case WM_CLOSE: r = onClose(wParam, lParam); break;
+        case WM_COMMAND: r = onCommand(wParam, lParam); break;
+        case WM_CONTEXTMENU: r = onContextMenu(wParam, lParam); break;
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC: r = onCtlColor(wParam, lParam); break;
+        case WM_CUT: r = onCut(wParam, lParam); break;
+        case WM_DESTROY: r = onDestroy(wParam, lParam); break;
+        case WM_DRAWITEM: r = onDrawItem(wParam, lParam); break;
+        case WM_ENDSESSION: r = onEndSession(wParam, lParam); break;
+        case WM_ENTERIDLE: r = onEnterIdle(wParam, lParam); break;
+        case WM_ERASEBKGND: r = onEraseBkgnd(wParam, lParam); break;
+        case WM_GETDLGCODE: r = onGetDlgCode(wParam, lParam); break;
+        case WM_GETFONT: r = onGetFont(wParam, lParam); break;
+        case WM_GETOBJECT: r = onGetObject(wParam, lParam); break;
+        case WM_GETMINMAXINFO: r = onGetMinMaxInfo(wParam, lParam); break;
+        case WM_HOTKEY: r = onHotKey(wParam, lParam); break;
+        case WM_HELP: r = onHelp(wParam, lParam); break;
+        case WM_HSCROLL: r = onHScroll(wParam, lParam); break;
+        case WM_IME_CHAR: r = onImeChar(wParam, lParam); break;
+        case WM_IME_COMPOSITION: r = onImeComposition(wParam, lParam); break;
+        case WM_IME_STARTCOMPOSITION: r = onImeStartComposition(wParam, lParam); break;
+        case WM_IME_ENDCOMPOSITION: r = onImeEndComposition(wParam, lParam); break;
+        case WM_INITMENUPOPUP: r = onInitMenuPopup(wParam, lParam); break;
+        case WM_INPUTLANGCHANGE: r = onInputLangChange(wParam, lParam); break;
+        case WM_KEYDOWN: r = onKeyDown(wParam, lParam); break;
+        case WM_KEYUP: r = onKeyUp(wParam, lParam); break;
+        case WM_KILLFOCUS: r = onKillFocus(wParam, lParam); break;
+        case WM_LBUTTONDBLCLK: r = onLButtonDblClk(wParam, lParam); break;
+        case WM_LBUTTONDOWN: r = onLButtonDown(wParam, lParam); break;
+        case WM_LBUTTONUP: r = onLButtonUp(wParam, lParam); break;
+        case WM_MBUTTONDBLCLK: r = onMButtonDblClk(wParam, lParam); break;
+        case WM_MBUTTONDOWN: r = onMButtonDown(wParam, lParam); break;
+        case WM_MBUTTONUP: r = onMButtonUp(wParam, lParam); break;
+        case WM_MEASUREITEM: r = onMeasureItem(wParam, lParam); break;
+        case WM_MENUCHAR: r = onMenuChar(wParam, lParam); break;
+        case WM_MENUSELECT: r = onMenuSelect(wParam, lParam); break;
+        case WM_MOUSEACTIVATE: r = onMouseActivate(wParam, lParam); break;
+        case WM_MOUSEHOVER: r = onMouseHover(wParam, lParam); break;
+        case WM_MOUSELEAVE: r = onMouseLeave(wParam, lParam); break;
+        case WM_MOUSEMOVE: r = onMouseMove(wParam, lParam); break;
+        case WM_MOUSEWHEEL: r = onMouseWheel(wParam, lParam); break;
+        case WM_MOVE: r = onMove(wParam, lParam); break;
+        case WM_NCACTIVATE: r = onNcActivate(wParam, lParam); break;
+        case WM_NCCALCSIZE: r = onNcCalcSize(wParam, lParam); break;
+        case WM_NCHITTEST: r = onNcHitTest(wParam, lParam); break;
+        case WM_NCLBUTTONDOWN: r = onNcLButtonDown(wParam, lParam); break;
+        case WM_NCPAINT: r = onNcPaint(wParam, lParam); break;
+        case WM_NOTIFY: r = onNotify(wParam, lParam); break;
+        case WM_PAINT: r = onPaint(wParam, lParam); break;
+        case WM_PALETTECHANGED: r = onPaletteChanged(wParam, lParam); break;
+        case WM_PARENTNOTIFY: r = onParentNotify(wParam, lParam); break;
+        case WM_PASTE: r = onPaste(wParam, lParam); break;
+        case WM_PRINT: r = onPrint(wParam, lParam); break;
+        case WM_PRINTCLIENT: r = onPrintClient(wParam, lParam); break;
+        case WM_QUERYENDSESSION: r = onQueryEndSession(wParam, lParam); break;
+        case WM_QUERYNEWPALETTE: r = onQueryNewPalette(wParam, lParam); break;
+        case WM_QUERYOPEN: r = onQueryOpen(wParam, lParam); break;
+        case WM_RBUTTONDBLCLK: r = onRButtonDblClk(wParam, lParam); break;
+        case WM_RBUTTONDOWN: r = onRButtonDown(wParam, lParam); break;
+        case WM_RBUTTONUP: r = onRButtonUp(wParam, lParam); break;
+        case WM_SETCURSOR: r = onSetCursor(wParam, lParam); break;
+        case WM_SETFOCUS: r = onSetFocus(wParam, lParam); break;
+        case WM_SETTINGCHANGE: r = onSettingChange(wParam, lParam); break;
+        case WM_SETFONT: r = onSetFont(wParam, lParam); break;
+        case WM_SETREDRAW: r = onSetRedraw(wParam, lParam); break;
+        case WM_SHOWWINDOW: r = onShowWindow(wParam, lParam); break;
+        case WM_SIZE: r = onSize(wParam, lParam); break;
+        case WM_SYSCHAR: r = onSysChar(wParam, lParam); break;
+        case WM_SYSCOLORCHANGE: r = onSysColorChange(wParam, lParam); break;
+        case WM_SYSCOMMAND: r = onSysCommand(wParam, lParam); break;
+        case WM_SYSKEYDOWN: r = onSysKeyDown(wParam, lParam); break;
+        case WM_SYSKEYUP: r = onSysKeyUp(wParam, lParam); break;
+        case WM_TIMER: r = onTimer(wParam, lParam); break;
+        case WM_UNDO: r = onUndo(wParam, lParam); break;
+        case WM_UPDATEUISTATE: r = onUpdateUIState(wParam, lParam); break;
+        case WM_VSCROLL: r = onVScroll(wParam, lParam); break;
+        case WM_WINDOWPOSCHANGED: r = onWindowPosChanged(wParam, lParam); break;
+        case WM_WINDOWPOSCHANGING: r = onWindowPosChanging(wParam, lParam); break;
+        case WM_XBUTTONDBLCLK: r = onXButtonDblClk(wParam, lParam); break;
+        case WM_XBUTTONDOWN: r = onXButtonDown(wParam, lParam); break;
+        case WM_XBUTTONUP: r = onXButtonUp(wParam, lParam); break;
+        default: break;
+    }
+    if (r) return r->value;
+    return callWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// Handlers that leave the message to default processing. The key, mouse,
+// focus, paint and menu translations override several of these as they
+// arrive; until then the window's own procedure answers.
+#define QL_NULL_HANDLER(name) \
+    Result Control::name(WPARAM, LPARAM) { return nullptr; }
+QL_NULL_HANDLER(onActivate)
+QL_NULL_HANDLER(onCaptureChanged)
+QL_NULL_HANDLER(onChar)
+QL_NULL_HANDLER(onClear)
+QL_NULL_HANDLER(onClose)
+QL_NULL_HANDLER(onContextMenu)
+QL_NULL_HANDLER(onCut)
+QL_NULL_HANDLER(onDestroy)
+QL_NULL_HANDLER(onEndSession)
+QL_NULL_HANDLER(onEnterIdle)
+QL_NULL_HANDLER(onEraseBkgnd)
+QL_NULL_HANDLER(onGetDlgCode)
+QL_NULL_HANDLER(onGetFont)
+QL_NULL_HANDLER(onGetObject)
+QL_NULL_HANDLER(onGetMinMaxInfo)
+QL_NULL_HANDLER(onHotKey)
+QL_NULL_HANDLER(onImeChar)
+QL_NULL_HANDLER(onImeComposition)
+QL_NULL_HANDLER(onImeStartComposition)
+QL_NULL_HANDLER(onImeEndComposition)
+QL_NULL_HANDLER(onInitMenuPopup)
+QL_NULL_HANDLER(onInputLangChange)
+QL_NULL_HANDLER(onKeyDown)
+QL_NULL_HANDLER(onKeyUp)
+QL_NULL_HANDLER(onKillFocus)
+QL_NULL_HANDLER(onLButtonDblClk)
+QL_NULL_HANDLER(onLButtonDown)
+QL_NULL_HANDLER(onLButtonUp)
+QL_NULL_HANDLER(onMButtonDblClk)
+QL_NULL_HANDLER(onMButtonDown)
+QL_NULL_HANDLER(onMButtonUp)
+QL_NULL_HANDLER(onMenuSelect)
+QL_NULL_HANDLER(onMouseActivate)
+QL_NULL_HANDLER(onMouseHover)
+QL_NULL_HANDLER(onMouseLeave)
+QL_NULL_HANDLER(onMouseMove)
+QL_NULL_HANDLER(onMouseWheel)
+QL_NULL_HANDLER(onNcActivate)
+QL_NULL_HANDLER(onNcCalcSize)
+QL_NULL_HANDLER(onNcLButtonDown)
+QL_NULL_HANDLER(onNcPaint)
+QL_NULL_HANDLER(onPaint)
+QL_NULL_HANDLER(onPaletteChanged)
+QL_NULL_HANDLER(onParentNotify)
+QL_NULL_HANDLER(onPaste)
+QL_NULL_HANDLER(onPrint)
+QL_NULL_HANDLER(onPrintClient)
+QL_NULL_HANDLER(onQueryEndSession)
+QL_NULL_HANDLER(onQueryNewPalette)
+QL_NULL_HANDLER(onQueryOpen)
+QL_NULL_HANDLER(onRButtonDblClk)
+QL_NULL_HANDLER(onRButtonDown)
+QL_NULL_HANDLER(onRButtonUp)
+QL_NULL_HANDLER(onSetCursor)
+QL_NULL_HANDLER(onSetFocus)
+QL_NULL_HANDLER(onSettingChange)
+QL_NULL_HANDLER(onSetFont)
+QL_NULL_HANDLER(onSetRedraw)
+QL_NULL_HANDLER(onShowWindow)
+QL_NULL_HANDLER(onSysChar)
+QL_NULL_HANDLER(onSysColorChange)
+QL_NULL_HANDLER(onSysKeyDown)
+QL_NULL_HANDLER(onSysKeyUp)
+QL_NULL_HANDLER(onTimer)
+QL_NULL_HANDLER(onUndo)
+QL_NULL_HANDLER(onUpdateUIState)
+QL_NULL_HANDLER(onXButtonDblClk)
+QL_NULL_HANDLER(onXButtonDown)
+QL_NULL_HANDLER(onXButtonUp)
+#undef QL_NULL_HANDLER
+
+Result Control::onChangeUIState(WPARAM, LPARAM) {
+    return (state & SWALLOW_UI_STATE) ? OS::ZERO : nullptr;
+}
+
+Result Control::onCommand(WPARAM wParam, LPARAM lParam) {
+    // Menu commands (lParam 0) are answered by menu items, which arrive with
+    // the menu classes; until then they fall to default processing.
+    if (lParam == 0) return nullptr;
+    Control* control = display->getControl(reinterpret_cast<HWND>(lParam));
+    if (!control) return nullptr;
+    return control->wmCommandChild(wParam, lParam);
+}
+
+Result Control::onCtlColor(WPARAM wParam, LPARAM lParam) {
+    if (display->hPalette) {
+        SelectPalette(reinterpret_cast<HDC>(wParam), display->hPalette, FALSE);
+        RealizePalette(reinterpret_cast<HDC>(wParam));
+    }
+    Control* control = display->getControl(reinterpret_cast<HWND>(lParam));
+    if (!control) return nullptr;
+    return control->wmColorChild(wParam, lParam);
+}
+
+Result Control::onDrawItem(WPARAM wParam, LPARAM lParam) {
+    auto* record = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+    if (record->CtlType == ODT_MENU) return nullptr;  // owner-drawn menu items: none yet
+    Control* control = display->getControl(record->hwndItem);
+    if (!control) return nullptr;
+    return control->wmDrawChild(wParam, lParam);
+}
+
+Result Control::onMeasureItem(WPARAM wParam, LPARAM lParam) {
+    auto* record = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    if (record->CtlType == ODT_MENU) return nullptr;
+    Control* control = display->getControl(GetDlgItem(handle, static_cast<int>(record->CtlID)));
+    if (!control) return nullptr;
+    return control->wmMeasureChild(wParam, lParam);
+}
+
+Result Control::onHelp(WPARAM, LPARAM lParam) {
+    Decorations* shell = menuShell();
+    if (!shell->isEnabled()) return nullptr;
+    auto* info = reinterpret_cast<HELPINFO*>(lParam);
+    if (info->iContextType == HELPINFO_MENUITEM) return nullptr;  // menu items: none yet
+    if (hooks(KIT::Help)) {
+        postEvent(KIT::Help);
+        return OS::ONE;
+    }
+    return nullptr;
+}
+
+Result Control::onHScroll(WPARAM wParam, LPARAM lParam) {
+    Control* control = display->getControl(reinterpret_cast<HWND>(lParam));
+    if (!control) return nullptr;
+    return control->wmScrollChild(wParam, lParam);
+}
+
+Result Control::onVScroll(WPARAM wParam, LPARAM lParam) { return Control::onHScroll(wParam, lParam); }
+
+Result Control::onMenuChar(WPARAM wParam, LPARAM) {
+    int type = OS::getHighWord(static_cast<intptr_t>(wParam));
+    if (type == 0 || type == MF_SYSMENU) {
+        display->menuMnemonicHit = false;
+        return result(OS::makeLResult(0, MNC_CLOSE));
+    }
+    return nullptr;
+}
+
+Result Control::onMove(WPARAM, LPARAM) {
+    state |= MOVE_PENDING;
+    if (!(state & HOLD_MOVE)) sendEventType(KIT::Move);
+    return nullptr;
+}
+
+Result Control::onSize(WPARAM, LPARAM) {
+    state |= RESIZE_PENDING;
+    if (!(state & HOLD_RESIZE)) sendEventType(KIT::Resize);
+    return nullptr;
+}
+
+Result Control::onNcHitTest(WPARAM, LPARAM) {
+    if (!IsWindowEnabled(handle)) return nullptr;
+    if (!isActive()) return result(HTTRANSPARENT);
+    return nullptr;
+}
+
+Result Control::onNotify(WPARAM wParam, LPARAM lParam) { return wmNotify(wParam, lParam); }
+
+Result Control::wmNotify(WPARAM wParam, LPARAM lParam) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    Control* control = display->getControl(hdr->hwndFrom);
+    if (!control) return nullptr;
+    return control->wmNotifyChild(hdr, wParam, lParam);
+}
+
+Result Control::onSysCommand(WPARAM wParam, LPARAM lParam) {
+    Decorations* shell = menuShell();
+    if ((wParam & 0xF000) == 0) {
+        // Items the application added to the system menu arrive with the menu
+        // classes; the command is consumed either way.
+        return OS::ZERO;
+    }
+    switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            if (!(windowStyle(shell->handle) & WS_SYSMENU)) return OS::ZERO;
+            return nullptr;
+        case SC_KEYMENU:
+            if (lParam == 0) {
+                Control* focus = display->getFocusControlInternal();
+                if (focus && (focus->hooks(KIT::KeyDown) || focus->hooks(KIT::KeyUp))) {
+                    display->menuMnemonicHit = false;
+                    return OS::ZERO;
+                }
+            } else if ((hooks(KIT::KeyDown) || hooks(KIT::KeyUp)) && lParam != ' ') {
+                // Without a menu bar Windows has nothing to open by the key.
+                display->menuMnemonicHit = false;
+            }
+            [[fallthrough]];
+        case SC_HSCROLL:
+        case SC_VSCROLL:
+            if (!shell->isEnabled() || !shell->isActive()) return OS::ZERO;
+            return nullptr;
+        case SC_MINIMIZE:
+            shell->saveFocus();
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+int& Control::windowPosNesting() {
+    thread_local int nesting = 0;
+    return nesting;
+}
+
+Result Control::onWindowPosChanged(WPARAM wParam, LPARAM lParam) {
+    struct Nesting {
+        Nesting() { ++windowPosNesting(); }
+        ~Nesting() { --windowPosNesting(); }
+    } nesting;
+    LRESULT code = callWindowProc(handle, WM_WINDOWPOSCHANGED, wParam, lParam);
+    return result(code);
+}
+
+Result Control::onWindowPosChanging(WPARAM, LPARAM lParam) {
+    if (drawCount == 0 || dynamic_cast<Shell*>(this) || !parent) return nullptr;
+    auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+    if ((pos->flags & SWP_NOMOVE) && (pos->flags & SWP_NOSIZE)) return nullptr;
+    RECT rect{};
+    GetWindowRect(topHandle(), &rect);
+    if (IsRectEmpty(&rect)) return nullptr;
+    HWND hwndParent = parent->handle;
+    MapWindowPoints(nullptr, hwndParent, reinterpret_cast<POINT*>(&rect), 2);
+    int x = (pos->flags & SWP_NOMOVE) ? rect.left : pos->x;
+    int y = (pos->flags & SWP_NOMOVE) ? rect.top : pos->y;
+    int cx = (pos->flags & SWP_NOSIZE) ? rect.right - rect.left : pos->cx;
+    int cy = (pos->flags & SWP_NOSIZE) ? rect.bottom - rect.top : pos->cy;
+    HRGN oldRgn = CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom);
+    HRGN newRgn = CreateRectRgn(x, y, x + cx, y + cy);
+    CombineRgn(oldRgn, oldRgn, newRgn, RGN_DIFF);
+    RedrawWindow(hwndParent, nullptr, oldRgn, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    DeleteObject(oldRgn);
+    DeleteObject(newRgn);
+    return nullptr;
+}
+
+}  // namespace kit::widgets

@@ -1,0 +1,230 @@
+// The base of every widget that owns a native window: composites, canvases,
+// shells and the standard controls built on them.
+//
+// A control creates its window, registers it in the display's control table
+// (so the toolkit window procedure finds it), subclasses native windows,
+// lends its device context to graphics contexts, positions and sizes itself
+// (directly, or through its parent's deferred window-position batch), shows
+// and hides itself, counts redraw suspension, changes parent and z-order, and
+// tears itself down.
+//
+// Messages reach windowProc, which calls one virtual handler per message
+// (onSize for WM_SIZE, ...). A handler answers a result, or null to let the
+// window's previous or default procedure run (callWindowProc).
+//
+// Ownership: the display's control table holds the control while its window
+// exists; the control holds its parent. The parent does not hold its
+// children: it finds them through the native window tree.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kit/graphics/Drawable.h"
+#include "kit/graphics/Point.h"
+#include "kit/graphics/Rectangle.h"
+#include "kit/widgets/Widget.h"
+
+namespace kit::graphics { class Font; class Image; }
+
+namespace kit::widgets {
+
+class Composite;
+class Decorations;
+class Shell;
+
+class Control : public Widget, public graphics::Drawable {
+public:
+    // ---- Window and handles ------------------------------------------------------
+    HWND getHandle() const { return handle; }
+    virtual HWND topHandle() const { return handle; }
+    virtual HWND borderHandle() const { return handle; }
+    virtual bool ownsHandle(HWND hwnd) const { return hwnd == handle; }
+
+    // ---- Drawable --------------------------------------------------------------------
+    HDC internalNewGC(graphics::GCData* data) override;
+    void internalDisposeGC(HDC hdc, graphics::GCData* data) override;
+
+    // ---- Bounds (pixels, relative to the parent's client area) ---------------------
+    virtual graphics::Rectangle getBounds();
+    virtual graphics::Point getLocation();
+    virtual graphics::Point getSize();
+    virtual void setBounds(int x, int y, int width, int height);
+    virtual void setBoundsRect(const graphics::Rectangle* rect);
+    virtual void setLocation(int x, int y);
+    virtual void setLocationPoint(const graphics::Point* location);
+    virtual void setSize(int width, int height);
+    virtual void setSizePoint(const graphics::Point* size);
+    virtual graphics::Point computeSize(int wHint, int hHint, bool changed);
+    graphics::Point computeSizeFresh(int wHint, int hHint) { return computeSize(wHint, hHint, true); }
+    virtual void pack() { packChanged(true); }
+    virtual void packChanged(bool changed);
+    virtual int getBorderWidth();
+    virtual Ref<Object> getLayoutData() const;
+    virtual void setLayoutData(Ref<Object> layoutData);
+    // Applies this control's pending deferred move now, so the control reports
+    // the position it was last given.
+    virtual void forceResize();
+
+    // ---- Visibility and redraw ---------------------------------------------------------
+    virtual bool getVisible();
+    virtual bool isVisible();
+    virtual bool isShowing();
+    virtual void setVisible(bool visible);
+    virtual void setRedraw(bool redraw);
+    virtual void redraw();
+    virtual void redrawArea(int x, int y, int width, int height, bool all);
+    virtual void update();
+
+    // ---- Enabled and active --------------------------------------------------------------
+    virtual bool getEnabled();
+    virtual bool isEnabled();
+    virtual void setEnabled(bool enabled);
+    // Whether no modal dialog or modal shell blocks this control.
+    virtual bool isActive();
+
+    // ---- Parent, shell and z-order ---------------------------------------------------------
+    virtual Composite* getParent() const;
+    Composite* parentInternal() const { return parent.get(); }
+    virtual Shell* getShell();
+    // The decorations whose menus and saved focus serve this control.
+    virtual Decorations* menuShell();
+    virtual bool isReparentable();
+    virtual bool setParent(Composite* parent);
+    virtual void moveAbove(Control* control);
+    virtual void moveBelow(Control* control);
+
+    // ---- Focus ----------------------------------------------------------------------------------
+    virtual bool setFocus();
+    virtual bool trySetFocus();
+    virtual bool forceFocus();
+    virtual bool restoreSavedFocus() { return forceFocus(); }
+    virtual bool isFocusControl();
+    virtual bool hasFocus();
+    virtual bool isAncestorOf(Control* control);
+    bool sendFocusEvent(int type) override;
+    virtual bool setTabGroupFocus() { return setTabItemFocus(); }
+    virtual bool setTabItemFocus();
+    virtual bool setRadioFocus() { return false; }
+    // Keyboard traversal between tab groups is added with the traversal
+    // handling; until then no group takes the focus this way.
+    virtual bool traverseGroup(bool next) { return false; }
+    virtual bool isTabGroup();
+    virtual bool isTabItem();
+
+    // ---- Events ----------------------------------------------------------------------------------
+    virtual void sendMoveEvent();
+    virtual void sendResizeEvent();
+    // Layout hooks; composites implement them.
+    virtual void markLayout(bool changed, bool all) {}
+    virtual void updateLayout(bool resize, bool all) {}
+
+    Menu* getMenu() const override { return nullptr; }
+
+    // ---- Message dispatch --------------------------------------------------------------------------
+    // Depth of WM_WINDOWPOSCHANGED default processing on this thread (one
+    // display per thread); composites stop deferring moves beyond 4.
+    static int& windowPosNesting();
+
+    // Called by the display's window procedure for every message of a window
+    // this control owns.
+    virtual LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    // The window class the control is created with, and that class's procedure.
+    virtual std::wstring windowClass() = 0;
+    virtual WNDPROC windowClassProc() = 0;
+
+    // Child notifications, answered by the child the message concerns.
+    virtual Result wmColorChild(WPARAM wParam, LPARAM lParam) { return nullptr; }
+    virtual Result wmCommandChild(WPARAM wParam, LPARAM lParam) { return nullptr; }
+    virtual Result wmDrawChild(WPARAM wParam, LPARAM lParam) { return nullptr; }
+    virtual Result wmMeasureChild(WPARAM wParam, LPARAM lParam) { return nullptr; }
+    virtual Result wmNotify(WPARAM wParam, LPARAM lParam);
+    virtual Result wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) { return nullptr; }
+    virtual Result wmScrollChild(WPARAM wParam, LPARAM lParam) { return nullptr; }
+
+    // One handler per message; see windowProc for the table.
+#define QL_CONTROL_HANDLERS(X)                                                                          \
+    X(onActivate) X(onCaptureChanged) X(onChangeUIState) X(onChar) X(onClear) X(onClose) X(onCommand)  \
+    X(onContextMenu) X(onCtlColor) X(onCut) X(onDestroy) X(onDrawItem) X(onEndSession) X(onEnterIdle)  \
+    X(onEraseBkgnd) X(onGetDlgCode) X(onGetFont) X(onGetObject) X(onGetMinMaxInfo) X(onHotKey)         \
+    X(onHelp) X(onHScroll) X(onImeChar) X(onImeComposition) X(onImeStartComposition)                   \
+    X(onImeEndComposition) X(onInitMenuPopup) X(onInputLangChange) X(onKeyDown) X(onKeyUp)             \
+    X(onKillFocus) X(onLButtonDblClk) X(onLButtonDown) X(onLButtonUp) X(onMButtonDblClk)               \
+    X(onMButtonDown) X(onMButtonUp) X(onMeasureItem) X(onMenuChar) X(onMenuSelect) X(onMouseActivate) \
+    X(onMouseHover) X(onMouseLeave) X(onMouseMove) X(onMouseWheel) X(onMove) X(onNcActivate)          \
+    X(onNcCalcSize) X(onNcHitTest) X(onNcLButtonDown) X(onNcPaint) X(onNotify) X(onPaint)              \
+    X(onPaletteChanged) X(onParentNotify) X(onPaste) X(onPrint) X(onPrintClient) X(onQueryEndSession) \
+    X(onQueryNewPalette) X(onQueryOpen) X(onRButtonDblClk) X(onRButtonDown) X(onRButtonUp)            \
+    X(onSetCursor) X(onSetFocus) X(onSettingChange) X(onSetFont) X(onSetRedraw) X(onShowWindow)       \
+    X(onSize) X(onSysChar) X(onSysColorChange) X(onSysCommand) X(onSysKeyDown) X(onSysKeyUp)          \
+    X(onTimer) X(onUndo) X(onUpdateUIState) X(onVScroll) X(onWindowPosChanged)                         \
+    X(onWindowPosChanging) X(onXButtonDblClk) X(onXButtonDown) X(onXButtonUp)
+#define QL_DECLARE_HANDLER(name) virtual Result name(WPARAM wParam, LPARAM lParam);
+    QL_CONTROL_HANDLERS(QL_DECLARE_HANDLER)
+#undef QL_DECLARE_HANDLER
+
+protected:
+    Control();
+    Control(Composite* parent, int style);
+    ~Control() override;
+
+    // Creation sequence, run by the concrete class's factory.
+    virtual void createWidget();
+    virtual void createHandle();
+    virtual int widgetStyle();
+    virtual int widgetExtStyle();
+    virtual HWND widgetParent();
+    virtual void* createParam() { return nullptr; }
+    virtual void registerControl();
+    virtual void deregister();
+    virtual void subclass();
+    virtual void unsubclass();
+    virtual void setDefaultFont();
+    virtual void checkBorder();
+    virtual void checkBuffered();
+    virtual void checkComposited() {}
+    virtual void checkMirrored();
+    virtual void checkBackground();
+    // Re-applies an inherited background; colours arrive with their own work.
+    virtual void refreshBackground() {}
+    virtual void fixChildren(Shell* newShell, Shell* oldShell, Decorations* newDecorations,
+                             Decorations* oldDecorations);
+
+    virtual void setBoundsFlags(int x, int y, int width, int height, UINT flags) {
+        setBoundsDefer(x, y, width, height, flags, true);
+    }
+    virtual void setBoundsDefer(int x, int y, int width, int height, UINT flags, bool defer);
+    virtual void showWidget(bool visible);
+    virtual void redrawWindow(bool all);
+    virtual void updateWindow(bool all);
+    virtual void enableWidget(bool enabled);
+    // Moves the focus away from `focusControl`, which is inside this control.
+    virtual void fixFocus(Control* focusControl);
+    // Whether a background image or a themed background shows through from an
+    // ancestor; colours and themes arrive with their own work.
+    virtual Control* findImageControl() { return nullptr; }
+    virtual Control* findThemeControl() { return nullptr; }
+
+    void releaseParent() override;
+    void releaseWidget() override;
+    void releaseHandle() override;
+    void destroyWidget() override;
+
+    HWND handle = nullptr;
+    Ref<Composite> parent;
+    Ref<Object> cursor;
+    std::string toolTipText;
+    Ref<Object> layoutData;
+    Ref<graphics::Image> backgroundImage;
+    Ref<graphics::Font> font;
+    int drawCount = 0;
+    int foreground = -1;
+    int background = -1;
+
+    friend class Composite;
+    friend class Decorations;
+    friend class Shell;
+};
+
+}  // namespace kit::widgets

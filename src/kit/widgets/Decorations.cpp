@@ -1,0 +1,656 @@
+#include "kit/widgets/Decorations.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Image.h"
+#include "kit/graphics/ImageData.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Event.h"
+#include "kit/widgets/Shell.h"
+
+namespace kit::widgets {
+
+using graphics::Point;
+using graphics::Rectangle;
+using kit::internal::win32::OS;
+
+namespace {
+constexpr int FULL_TRIM = KIT::CLOSE | KIT::TITLE | KIT::MIN | KIT::MAX | KIT::RESIZE | KIT::BORDER;
+
+WINDOWPLACEMENT placementOf(HWND hwnd) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    GetWindowPlacement(hwnd, &placement);
+    return placement;
+}
+
+// An icon for the window from a bitmap image: the bitmap as colour, an empty
+// mask (opaque everywhere).
+HICON iconFromBitmap(HBITMAP bitmap) {
+    BITMAP info{};
+    if (!GetObjectW(bitmap, sizeof(info), &info)) return nullptr;
+    HBITMAP mask = CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr);
+    if (!mask) return nullptr;
+    ICONINFO icon{};
+    icon.fIcon = TRUE;
+    icon.hbmColor = bitmap;
+    icon.hbmMask = mask;
+    HICON result = CreateIconIndirect(&icon);
+    DeleteObject(mask);
+    return result;
+}
+}  // namespace
+
+Decorations::Decorations() = default;
+Decorations::~Decorations() { destroyIcons(); }
+
+int Decorations::checkStyle(int style) {
+    if (style & KIT::NO_TRIM) style &= ~FULL_TRIM;
+    if (style & (KIT::MIN | KIT::MAX | KIT::CLOSE)) style |= KIT::TITLE;
+    if (style & (KIT::MIN | KIT::MAX)) style |= KIT::CLOSE;
+    return style;
+}
+
+void Decorations::createWidget() {
+    Canvas::createWidget();
+    showCommand = SW_SHOWNOACTIVATE;
+}
+
+void Decorations::createHandle() {
+    Canvas::createHandle();
+    if (parent || (style & KIT::TOOL)) {
+        setParentWindow();
+        setSystemMenu();
+    }
+}
+
+int Decorations::widgetStyle() {
+    int bits = Canvas::widgetStyle() & ~(WS_VISIBLE | WS_BORDER | WS_TABSTOP);
+    if (style & KIT::NO_TRIM) return bits;
+    if (style & KIT::TITLE) bits |= WS_CAPTION;
+    if (style & KIT::MIN) bits |= WS_MINIMIZEBOX;
+    if (style & KIT::MAX) bits |= WS_MAXIMIZEBOX;
+    if (style & KIT::RESIZE) {
+        bits |= WS_THICKFRAME;
+    } else if (!(style & KIT::BORDER)) {
+        bits |= WS_BORDER;
+    }
+    if (style & KIT::CLOSE) bits |= WS_SYSMENU;
+    return bits;
+}
+
+int Decorations::widgetExtStyle() {
+    int bits = (Canvas::widgetExtStyle() | WS_EX_MDICHILD) & ~WS_EX_CLIENTEDGE;
+    if (!(style & (KIT::NO_TRIM | KIT::RESIZE)) && (style & KIT::BORDER)) bits |= WS_EX_DLGMODALFRAME;
+    return bits;
+}
+
+void Decorations::checkSubclass() {
+    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
+}
+
+void Decorations::checkOpened() {
+    if (!opened) resized = false;
+}
+
+LRESULT Decorations::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!handle) return 0;
+    return DefMDIChildProcW(hwnd, msg, wParam, lParam);
+}
+
+// ---- Text and images ------------------------------------------------------------------
+
+std::string Decorations::getText() {
+    checkWidget();
+    int length = GetWindowTextLengthW(handle);
+    if (length == 0) return {};
+    std::wstring buffer(static_cast<size_t>(length) + 1, L'\0');
+    int copied = GetWindowTextW(handle, buffer.data(), length + 1);
+    return OS::fromWide(buffer.data(), copied);
+}
+
+void Decorations::setText(std::string_view text) {
+    checkWidget();
+    std::wstring wide = OS::toWidez(text);
+    if (state & FOREIGN_WINDOW) {
+        // The foreign window's own procedure may not expect our text; let the
+        // default procedure store it.
+        DefWindowProcW(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    } else {
+        SetWindowTextW(handle, wide.c_str());
+    }
+}
+
+std::string Decorations::getNameText() const { return const_cast<Decorations*>(this)->getText(); }
+
+Ref<graphics::Image> Decorations::getImage() {
+    checkWidget();
+    return image;
+}
+
+void Decorations::setImage(Ref<graphics::Image> newImage) {
+    checkWidget();
+    if (newImage && newImage->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    image = std::move(newImage);
+    setImagesInternal(image.get(), nullptr);
+}
+
+std::vector<Ref<graphics::Image>> Decorations::getImages() {
+    checkWidget();
+    return images;
+}
+
+void Decorations::setImages(const std::vector<Ref<graphics::Image>>* newImages) {
+    checkWidget();
+    if (!newImages) error(KIT::ERROR_ARGUMENT_NULL);
+    for (const auto& i : *newImages)
+        if (!i || i->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    images = *newImages;
+    setImagesInternal(nullptr, &images);
+}
+
+void Decorations::destroyIcons() {
+    if (smallIcon) DestroyIcon(smallIcon);
+    if (largeIcon && largeIcon != smallIcon) DestroyIcon(largeIcon);
+    smallIcon = largeIcon = nullptr;
+}
+
+void Decorations::setImagesInternal(graphics::Image* single, const std::vector<Ref<graphics::Image>>* list) {
+    destroyIcons();
+    graphics::Image* smallImage = single;
+    graphics::Image* largeImage = single;
+    std::vector<Ref<graphics::Image>> sorted;
+    if (!single && list && list->size() == 1) {
+        smallImage = largeImage = (*list)[0].get();
+    } else if (!single && list && list->size() > 1) {
+        int depth = display->getDepth();
+        sorted = *list;
+        std::vector<Ref<graphics::ImageData>> datas;
+        for (auto& i : sorted) datas.push_back(i->getImageData());
+        sortImages(sorted, datas, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), depth);
+        smallImage = sorted[0].get();
+        sortImages(sorted, datas, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), depth);
+        largeImage = sorted[0].get();
+    }
+    auto iconOf = [&](graphics::Image* i, HICON& owned) -> HICON {
+        if (!i) return nullptr;
+        if (i->type == KIT::ICON) return static_cast<HICON>(i->handle);
+        owned = iconFromBitmap(static_cast<HBITMAP>(i->handle));
+        return owned;
+    };
+    HICON hSmall = iconOf(smallImage, smallIcon);
+    HICON hLarge = largeImage == smallImage ? hSmall : iconOf(largeImage, largeIcon);
+    if (largeImage == smallImage && smallIcon) largeIcon = smallIcon;
+    SendMessageW(handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(hSmall));
+    SendMessageW(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(hLarge));
+    if (!hSmall && !hLarge && (style & KIT::BORDER))
+        RedrawWindow(handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+int Decorations::compareImages(const graphics::ImageData* data1, const graphics::ImageData* data2, int width,
+                               int, int depth) {
+    int value1 = std::abs(data1->width - width), value2 = std::abs(data2->width - width);
+    if (value1 != value2) return value1 < value2 ? -1 : 1;
+    int transparent1 = data1->getTransparencyType(), transparent2 = data2->getTransparencyType();
+    if (transparent1 == transparent2) {
+        if (data1->depth == data2->depth) return 0;
+        return data1->depth > data2->depth && data1->depth <= depth ? -1 : 1;
+    }
+    if (OS::WIN32_VERSION >= OS::makeVersion(5, 1)) {
+        if (transparent1 == KIT::TRANSPARENCY_ALPHA) return -1;
+        if (transparent2 == KIT::TRANSPARENCY_ALPHA) return 1;
+    }
+    if (transparent1 == KIT::TRANSPARENCY_MASK) return -1;
+    if (transparent2 == KIT::TRANSPARENCY_MASK) return 1;
+    if (transparent1 == KIT::TRANSPARENCY_PIXEL) return -1;
+    if (transparent2 == KIT::TRANSPARENCY_PIXEL) return 1;
+    return 0;
+}
+
+void Decorations::sortImages(std::vector<Ref<graphics::Image>>& images,
+                             std::vector<Ref<graphics::ImageData>>& datas, int width, int height, int depth) {
+    int length = static_cast<int>(datas.size());
+    // A shell sort over both arrays in step, without an early exit.
+    for (int gap = length / 2; gap > 0; gap /= 2) {
+        for (int i = gap; i < length; ++i) {
+            for (int j = i - gap; j >= 0; j -= gap) {
+                auto a = static_cast<size_t>(j), b = static_cast<size_t>(j + gap);
+                if (compareImages(datas[a].get(), datas[b].get(), width, height, depth) >= 0) {
+                    std::swap(images[a], images[b]);
+                    std::swap(datas[a], datas[b]);
+                }
+            }
+        }
+    }
+}
+
+// ---- Minimized and maximized -----------------------------------------------------------
+
+bool Decorations::getMaximized() {
+    checkWidget();
+    if (IsWindowVisible(handle)) return IsZoomed(handle) != 0;
+    return showCommand == SW_SHOWMAXIMIZED;
+}
+
+void Decorations::setMaximized(bool maximized) {
+    checkWidget();
+    setMaximizedInternal(maximized);
+}
+
+void Decorations::setMaximizedInternal(bool maximized) {
+    showCommand = maximized ? SW_SHOWMAXIMIZED : SW_RESTORE;
+    if (!IsWindowVisible(handle)) return;
+    if (maximized == (IsZoomed(handle) != 0)) return;
+    ShowWindow(handle, showCommand);
+    UpdateWindow(handle);
+    rethrowPending();
+}
+
+bool Decorations::getMinimized() {
+    checkWidget();
+    if (IsWindowVisible(handle)) return IsIconic(handle) != 0;
+    return showCommand == SW_SHOWMINNOACTIVE;
+}
+
+void Decorations::setMinimized(bool minimized) {
+    checkWidget();
+    setMinimizedInternal(minimized);
+}
+
+void Decorations::setMinimizedInternal(bool minimized) {
+    showCommand = minimized ? SW_SHOWMINNOACTIVE : SW_RESTORE;
+    if (!IsWindowVisible(handle)) return;
+    if (minimized == (IsIconic(handle) != 0)) return;
+    int command = showCommand;
+    if (minimized && handle == GetActiveWindow()) command = SW_MINIMIZE;
+    ShowWindow(handle, command);
+    UpdateWindow(handle);
+    rethrowPending();
+}
+
+void Decorations::bringToTop() {
+    BringWindowToTop(handle);
+    rethrowPending();
+}
+
+void Decorations::closeWidget() {
+    Ref<Decorations> self(this);
+    auto event = make<Event>();
+    sendEventRecord(KIT::Close, event);
+    if (event->doit && !isDisposed()) dispose();
+}
+
+// ---- Focus -------------------------------------------------------------------------------
+
+void Decorations::setSavedFocus(Control* control) { savedFocus = WeakRef<Control>(control); }
+
+void Decorations::saveFocus() {
+    Control* control = display->getFocusControlInternal();
+    if (control && control != this && control->menuShell() == this) setSavedFocus(control);
+}
+
+bool Decorations::restoreFocus() {
+    Ref<Control> focus = savedFocus.lock();
+    if (focus && focus->isDisposed()) {
+        savedFocus = nullptr;
+        focus = nullptr;
+    }
+    return focus && focus->restoreSavedFocus();
+}
+
+void Decorations::fixDecorations(Decorations* newDecorations, Control* control) {
+    if (newDecorations == this) return;
+    if (savedFocus.lock().get() == control) savedFocus = nullptr;
+}
+
+void Decorations::dispose() {
+    if (isDisposed()) return;
+    if (!isValidThread()) error(KIT::ERROR_INVALID_THREAD_ACCESS);
+    Canvas::dispose();
+}
+
+// ---- Bounds ---------------------------------------------------------------------------------
+
+Rectangle Decorations::getBounds() {
+    checkWidget();
+    if (IsIconic(handle)) {
+        RECT r = placementOf(handle).rcNormalPosition;
+        return Rectangle(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    return Canvas::getBounds();
+}
+
+Point Decorations::getLocation() {
+    Rectangle r = getBounds();
+    return Point(r.x, r.y);
+}
+
+Point Decorations::getSize() {
+    checkWidget();
+    if (IsIconic(handle)) {
+        RECT r = placementOf(handle).rcNormalPosition;
+        return Point(r.right - r.left, r.bottom - r.top);
+    }
+    return Canvas::getSize();
+}
+
+Rectangle Decorations::getClientArea() {
+    checkWidget();
+    if (IsIconic(handle)) {
+        RECT r = placementOf(handle).rcNormalPosition;
+        int width = r.right - r.left, height = r.bottom - r.top;
+        if (horizontalBar) height -= GetSystemMetrics(SM_CYHSCROLL);
+        if (verticalBar) width -= GetSystemMetrics(SM_CXVSCROLL);
+        RECT frame{};
+        AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(handle, GWL_STYLE)),
+                           GetMenu(handle) != nullptr, static_cast<DWORD>(GetWindowLongPtrW(handle, GWL_EXSTYLE)));
+        width = std::max(0, width - static_cast<int>(frame.right - frame.left));
+        height = std::max(0, height - static_cast<int>(frame.bottom - frame.top));
+        return Rectangle(0, 0, width, height);
+    }
+    return Canvas::getClientArea();
+}
+
+Rectangle Decorations::computeTrim(int x, int y, int width, int height) {
+    checkWidget();
+    RECT rect{x, y, x + width, y + height};
+    bool hasMenu = GetMenu(handle) != nullptr;
+    AdjustWindowRectEx(&rect, static_cast<DWORD>(GetWindowLongPtrW(handle, GWL_STYLE)), hasMenu,
+                       static_cast<DWORD>(GetWindowLongPtrW(handle, GWL_EXSTYLE)));
+    if (horizontalBar) rect.bottom += GetSystemMetrics(SM_CYHSCROLL);
+    if (verticalBar) rect.right += GetSystemMetrics(SM_CXVSCROLL);
+    return Rectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+void Decorations::setBoundsDefer(int x, int y, int width, int height, UINT flags, bool defer) {
+    if (IsIconic(handle)) {
+        setPlacement(x, y, width, height, flags);
+        return;
+    }
+    forceResize();
+    RECT rect{};
+    GetWindowRect(handle, &rect);
+    bool sameOrigin = true;
+    if (!(flags & SWP_NOMOVE)) {
+        sameOrigin = rect.left == x && rect.top == y;
+        if (!sameOrigin) moved = true;
+    }
+    bool sameExtent = true;
+    if (!(flags & SWP_NOSIZE)) {
+        sameExtent = rect.right - rect.left == width && rect.bottom - rect.top == height;
+        if (!sameExtent) resized = true;
+    }
+    if (IsZoomed(handle)) {
+        if (sameOrigin && sameExtent) return;
+        setPlacement(x, y, width, height, flags);
+        setMaximizedInternal(false);
+        return;
+    }
+    Canvas::setBoundsDefer(x, y, width, height, flags, defer);
+}
+
+void Decorations::setPlacement(int x, int y, int width, int height, UINT flags) {
+    WINDOWPLACEMENT placement = placementOf(handle);
+    placement.showCmd = SW_SHOWNA;
+    if (IsIconic(handle)) placement.showCmd = SW_SHOWMINNOACTIVE;
+    else if (IsZoomed(handle)) placement.showCmd = SW_SHOWMAXIMIZED;
+    RECT& r = placement.rcNormalPosition;
+    bool sameOrigin = true;
+    if (!(flags & SWP_NOMOVE)) {
+        sameOrigin = r.left == x && r.top == y;
+        r.right = x + (r.right - r.left);
+        r.bottom = y + (r.bottom - r.top);
+        r.left = x;
+        r.top = y;
+    }
+    bool sameExtent = true;
+    if (!(flags & SWP_NOSIZE)) {
+        sameExtent = r.right - r.left == width && r.bottom - r.top == height;
+        r.right = r.left + width;
+        r.bottom = r.top + height;
+    }
+    SetWindowPlacement(handle, &placement);
+    rethrowPending();
+    if (!IsIconic(handle)) return;
+    Ref<Decorations> self(this);
+    if (!sameOrigin) {
+        moved = true;
+        Point location = getLocation();
+        oldX = location.x;
+        oldY = location.y;
+        sendEventType(KIT::Move);
+        if (isDisposed()) return;
+    }
+    if (!sameExtent) {
+        resized = true;
+        Rectangle client = getClientArea();
+        oldWidth = client.width;
+        oldHeight = client.height;
+        sendEventType(KIT::Resize);
+        if (isDisposed()) return;
+        if (layout_) {
+            markLayout(false, false);
+            updateLayout(true, false);
+        }
+    }
+}
+
+void Decorations::setSystemMenu() {
+    HMENU menu = GetSystemMenu(handle, FALSE);
+    if (!menu) return;
+    int oldCount = GetMenuItemCount(menu);
+    if (!(style & KIT::RESIZE)) DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
+    if (!(style & KIT::MIN)) DeleteMenu(menu, SC_MINIMIZE, MF_BYCOMMAND);
+    if (!(style & KIT::MAX)) DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
+    if (!(style & (KIT::MIN | KIT::MAX))) DeleteMenu(menu, SC_RESTORE, MF_BYCOMMAND);
+    int newCount = GetMenuItemCount(menu);
+    if (!(style & KIT::CLOSE) || newCount != oldCount) {
+        DeleteMenu(menu, SC_TASKLIST, MF_BYCOMMAND);
+        MENUITEMINFOW info{};
+        info.cbSize = static_cast<UINT>(OS::getMenuItemInfoSize());
+        info.fMask = MIIM_ID;
+        int index = 0;
+        while (index < newCount) {
+            if (GetMenuItemInfoW(menu, static_cast<UINT>(index), TRUE, &info) && info.wID == SC_CLOSE) break;
+            ++index;
+        }
+        if (index != newCount) {
+            // The separator just above Close.
+            if (index > 0) DeleteMenu(menu, static_cast<UINT>(index - 1), MF_BYPOSITION);
+            if (!(style & KIT::CLOSE)) DeleteMenu(menu, SC_CLOSE, MF_BYCOMMAND);
+        }
+    }
+}
+
+// ---- Visibility -----------------------------------------------------------------------------
+
+void Decorations::setVisible(bool visible) {
+    checkWidget();
+    Ref<Decorations> self(this);
+    bool current = drawCount != 0 ? !(state & HIDDEN) : IsWindowVisible(handle) != 0;
+    if (current == visible) return;
+    if (visible) {
+        sendEventType(KIT::Show);
+        if (isDisposed()) return;
+        if (drawCount != 0) {
+            state &= ~HIDDEN;
+        } else {
+            const STARTUPINFOW* startup = Display::StartupInfo();
+            if (startup && (startup->dwFlags & STARTF_USESHOWWINDOW)) {
+                ShowWindow(handle, startup->wShowWindow);
+            } else {
+                ShowWindow(handle, showCommand);
+            }
+            rethrowPending();
+            if (isDisposed()) return;
+            opened = true;
+            if (!moved) {
+                moved = true;
+                Point location = getLocation();
+                oldX = location.x;
+                oldY = location.y;
+            }
+            if (!resized) {
+                resized = true;
+                Rectangle client = getClientArea();
+                oldWidth = client.width;
+                oldHeight = client.height;
+            }
+            UpdateWindow(handle);
+            rethrowPending();
+        }
+    } else {
+        if (IsIconic(handle)) showCommand = SW_SHOWMINNOACTIVE;
+        else if (IsZoomed(handle)) showCommand = SW_SHOWMAXIMIZED;
+        else showCommand = SW_SHOWNOACTIVATE;
+        if (drawCount != 0) state |= HIDDEN;
+        else ShowWindow(handle, SW_HIDE);
+        rethrowPending();
+        if (isDisposed()) return;
+        sendEventType(KIT::Hide);
+    }
+}
+
+// ---- Release ----------------------------------------------------------------------------------
+
+void Decorations::releaseChildren(bool destroy) { Canvas::releaseChildren(destroy); }
+
+void Decorations::releaseWidget() {
+    Canvas::releaseWidget();
+    destroyIcons();
+    image = nullptr;
+    images.clear();
+    savedFocus = nullptr;
+}
+
+// ---- Message handlers -------------------------------------------------------------------------
+
+Result Decorations::onActivate(WPARAM wParam, LPARAM lParam) {
+    Result r = Canvas::onActivate(wParam, lParam);
+    if (r) return r;
+    // A window of an embedded foreign toolkit inside this one takes part in
+    // activation on its own terms: leave it alone.
+    if (lParam != 0 && IsChild(handle, reinterpret_cast<HWND>(lParam))) {
+        wchar_t name[32] = {};
+        GetClassNameW(reinterpret_cast<HWND>(lParam), name, 32);
+        if (std::wstring_view(name) == L"SunAwtWindow") return OS::ZERO;
+    }
+    Ref<Decorations> self(this);
+    Control* other = display->findControl(reinterpret_cast<HWND>(lParam));
+    bool otherIsShellOrNone = !other || dynamic_cast<Shell*>(other);
+    bool isShell = dynamic_cast<Shell*>(this) != nullptr;
+    if (OS::getLowWord(static_cast<intptr_t>(wParam)) != 0) {
+        if (OS::getHighWord(static_cast<intptr_t>(wParam)) != 0) return r;
+        if (otherIsShellOrNone && isShell) {
+            sendEventType(KIT::Activate);
+            if (isDisposed()) return OS::ZERO;
+        }
+        return restoreFocus() ? OS::ZERO : nullptr;
+    }
+    if (otherIsShellOrNone && isShell) {
+        sendEventType(KIT::Deactivate);
+        if (!isDisposed()) static_cast<Shell*>(this)->setActiveControl(nullptr);
+    }
+    if (isDisposed()) return OS::ZERO;
+    saveFocus();
+    return nullptr;
+}
+
+Result Decorations::onClose(WPARAM wParam, LPARAM lParam) {
+    Result r = Canvas::onClose(wParam, lParam);
+    if (r) return r;
+    if (isEnabled() && isActive()) closeWidget();
+    return OS::ZERO;
+}
+
+Result Decorations::onKillFocus(WPARAM wParam, LPARAM lParam) {
+    Result r = Canvas::onKillFocus(wParam, lParam);
+    saveFocus();
+    return r;
+}
+
+Result Decorations::onSetFocus(WPARAM wParam, LPARAM lParam) {
+    Result r = Canvas::onSetFocus(wParam, lParam);
+    if (isDisposed()) return r;
+    if (savedFocus.lock().get() != this) restoreFocus();
+    return r;
+}
+
+Result Decorations::onMove(WPARAM wParam, LPARAM lParam) {
+    if (moved) {
+        Point location = getLocation();
+        if (location.x == oldX && location.y == oldY) return nullptr;
+        oldX = location.x;
+        oldY = location.y;
+    }
+    return Canvas::onMove(wParam, lParam);
+}
+
+Result Decorations::onSize(WPARAM wParam, LPARAM lParam) {
+    Ref<Decorations> self(this);
+    bool changed = true;
+    if (resized) {
+        int width = 0, height = 0;
+        switch (wParam) {
+            case SIZE_RESTORED:
+            case SIZE_MAXIMIZED:
+                width = OS::getLowWord(lParam);
+                height = OS::getHighWord(lParam);
+                break;
+            case SIZE_MINIMIZED: {
+                Rectangle client = getClientArea();
+                width = client.width;
+                height = client.height;
+                break;
+            }
+            default: break;
+        }
+        changed = width != oldWidth || height != oldHeight;
+        if (changed) {
+            oldWidth = width;
+            oldHeight = height;
+        }
+    }
+    Result r;
+    if (changed) r = Canvas::onSize(wParam, lParam);
+    if (wParam == SIZE_MINIMIZED && !isDisposed()) sendEventType(KIT::Iconify);
+    return r;
+}
+
+Result Decorations::onQueryOpen(WPARAM wParam, LPARAM lParam) {
+    Result r = Canvas::onQueryOpen(wParam, lParam);
+    sendEventType(KIT::Deiconify);
+    return r;
+}
+
+Result Decorations::onNcActivate(WPARAM wParam, LPARAM lParam) {
+    Result r = Canvas::onNcActivate(wParam, lParam);
+    if (r) return r;
+    if (wParam == 0) {
+        Control* control = display->findControl(reinterpret_cast<HWND>(lParam));
+        if (control) {
+            Decorations* decorations = control->menuShell();
+            if (decorations && decorations->getShell() == getShell()) {
+                if (dynamic_cast<Shell*>(this)) return OS::ONE;
+            }
+        }
+    }
+    return nullptr;
+}
+
+Result Decorations::onSysCommand(WPARAM wParam, LPARAM lParam) {
+    Result r = Canvas::onSysCommand(wParam, lParam);
+    if (r) return r;
+    // Framed child windows inside a shell are not made by this toolkit yet;
+    // a shell leaves the command to the system.
+    return nullptr;
+}
+
+Result Decorations::onWindowPosChanging(WPARAM wParam, LPARAM lParam) {
+    return Canvas::onWindowPosChanging(wParam, lParam);
+}
+
+}  // namespace kit::widgets

@@ -1,0 +1,128 @@
+// The base of top-level windows: a title, window icons, the control that gets
+// the focus back when the window is activated again, minimized and maximized
+// state, and Move/Resize events only when the position or client size really
+// changed.
+//
+// Shell is the only concrete subclass; creation, the window class and most
+// placement rules are its own.
+//
+// Menu bars, the menus a window owns, default buttons and the accelerator
+// table arrive with the menu and button classes; this class keeps their
+// places (getMenuBar answers null) so the window code does not change when
+// they do.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/graphics/Image.h"
+#include "kit/widgets/Canvas.h"
+
+namespace kit::widgets {
+
+class Decorations : public Canvas {
+public:
+    static int checkStyle(int style);
+
+    virtual std::string getText();
+    virtual void setText(std::string_view text);
+    virtual Ref<graphics::Image> getImage();
+    virtual void setImage(Ref<graphics::Image> image);
+    virtual std::vector<Ref<graphics::Image>> getImages();
+    virtual void setImages(const std::vector<Ref<graphics::Image>>* images);
+    virtual Menu* getMenuBar() { checkWidget(); return nullptr; }
+    virtual bool getMaximized();
+    virtual void setMaximized(bool maximized);
+    virtual bool getMinimized();
+    virtual void setMinimized(bool minimized);
+
+    virtual void bringToTop();
+    // Sends Close; disposes the window unless a listener vetoed.
+    virtual void closeWidget();
+    virtual void saveFocus();
+    virtual bool restoreFocus();
+    virtual void setSavedFocus(Control* control);
+    // A control moves to another top-level window: forget it here.
+    virtual void fixDecorations(Decorations* newDecorations, Control* control);
+
+    std::string getNameText() const override;
+    void dispose() override;
+
+    graphics::Rectangle getBounds() override;
+    graphics::Point getLocation() override;
+    graphics::Point getSize() override;
+    graphics::Rectangle getClientArea() override;
+    graphics::Rectangle computeTrim(int x, int y, int width, int height) override;
+    void setVisible(bool visible) override;
+    Decorations* menuShell() override { return this; }
+    bool isReparentable() override { checkWidget(); return false; }
+    bool isTabGroup() override { return true; }
+    bool isTabItem() override { return false; }
+
+    LRESULT callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+    Result onActivate(WPARAM wParam, LPARAM lParam) override;
+    Result onClose(WPARAM wParam, LPARAM lParam) override;
+    Result onKillFocus(WPARAM wParam, LPARAM lParam) override;
+    Result onSetFocus(WPARAM wParam, LPARAM lParam) override;
+    Result onMove(WPARAM wParam, LPARAM lParam) override;
+    Result onSize(WPARAM wParam, LPARAM lParam) override;
+    Result onQueryOpen(WPARAM wParam, LPARAM lParam) override;
+    Result onNcActivate(WPARAM wParam, LPARAM lParam) override;
+    Result onSysCommand(WPARAM wParam, LPARAM lParam) override;
+    Result onWindowPosChanging(WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    Decorations();
+    ~Decorations() override;
+
+    void createWidget() override;
+    void createHandle() override;
+    int widgetStyle() override;
+    int widgetExtStyle() override;
+    void checkBorder() override {}
+    void checkOpened() override;
+    // Applications may not derive from top-level windows.
+    void checkSubclass() override;
+    void setBoundsDefer(int x, int y, int width, int height, UINT flags, bool defer) override;
+    void releaseChildren(bool destroy) override;
+    void releaseWidget() override;
+
+    virtual void setMaximizedInternal(bool maximized);
+    virtual void setMinimizedInternal(bool minimized);
+    virtual void setImagesInternal(graphics::Image* image, const std::vector<Ref<graphics::Image>>* images);
+    virtual void setPlacement(int x, int y, int width, int height, UINT flags);
+    virtual void setSystemMenu();
+    virtual void setParentWindow() {}
+    void destroyIcons();
+
+public:
+    // Negative when data1 suits an icon of `width` and `depth` better: the
+    // width closest to the wanted one, then alpha over mask over a
+    // transparent pixel, then the deeper image not deeper than wanted.
+    static int compareImages(const graphics::ImageData* data1, const graphics::ImageData* data2, int width,
+                             int height, int depth);
+    // Orders images and their data together, best first.
+    static void sortImages(std::vector<Ref<graphics::Image>>& images,
+                           std::vector<Ref<graphics::ImageData>>& datas, int width, int height, int depth);
+
+protected:
+
+    Ref<graphics::Image> image;
+    std::vector<Ref<graphics::Image>> images;
+    // Icons made from bitmap images for the window; owned.
+    HICON smallIcon = nullptr;
+    HICON largeIcon = nullptr;
+    WeakRef<Control> savedFocus;
+    int showCommand = SW_SHOWNOACTIVATE;
+    bool moved = false;
+    bool resized = false;
+    bool opened = false;
+    int oldX = CW_USEDEFAULT;
+    int oldY = CW_USEDEFAULT;
+    int oldWidth = CW_USEDEFAULT;
+    int oldHeight = CW_USEDEFAULT;
+};
+
+}  // namespace kit::widgets

@@ -1,0 +1,1175 @@
+#include "kit/widgets/Display.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include <ole2.h>
+
+#include "kit/KIT.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/graphics/GCData.h"
+#include "kit/kithelper/NativeGuard.h"
+#include "kit/kithelper/utils.h"
+#include "kit/kithelper/values.h"
+#include "kit/widgets/Control.h"
+#include "kit/widgets/Shell.h"
+
+namespace kit::widgets {
+
+using internal::win32::OS;
+using kithelper::NativeGuard;
+using kithelper::Runnable;
+using kithelper::Thread;
+
+namespace {
+
+// The display of this thread, for the window procedures and hooks: they run
+// for every message and must not take the class monitor to find it.
+thread_local Display* tlsDisplay = nullptr;
+
+// The display that installed the keyboard hook of an embedded window of
+// another thread (that thread has no display of its own).
+std::atomic<Display*> embeddingDisplay{nullptr};
+
+// Statics of the display class, guarded by the device class monitor.
+struct Registry {
+    std::vector<Ref<Display>> displays;  // live displays; a free entry is null
+    Ref<Display> defaultDisplay;
+    int windowClassCount = 0;
+};
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+struct Statics {
+    ATOM objectIndexAtom = 0;
+    STARTUPINFOW startupInfo{};
+    bool startupInfoValid = false;
+};
+Statics& statics() {
+    static Statics s;
+    return s;
+}
+
+// What Device::findDevice runs: the calling thread's display, else the default.
+class DeviceFinder : public Runnable {
+public:
+    void run() override {
+        Ref<Display> d = Display::getCurrent();
+        if (!d) d = Display::getDefault();
+        graphics::Device::setCurrentDevice(d);
+    }
+};
+
+bool isModifierOrLock(WPARAM key) {
+    switch (key) {
+        case VK_SHIFT: case VK_MENU: case VK_CONTROL: case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+constexpr wchar_t kAccents[] = {L'~', L'`', L'\'', L'^', L'"'};
+
+}  // namespace
+
+// ---- Statics and registry -----------------------------------------------------------
+
+void Display::initStatics() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Statics& s = statics();
+        s.objectIndexAtom = static_cast<ATOM>(GlobalAddAtomW(L"KIT_OBJECT_INDEX") & 0xFFFF);
+        s.startupInfo.cb = sizeof(STARTUPINFOW);
+        GetStartupInfoW(&s.startupInfo);
+        s.startupInfoValid = true;
+        graphics::Device::setDeviceFinder(make<DeviceFinder>());
+    });
+}
+
+ATOM Display::ObjectIndexAtom() {
+    initStatics();
+    return statics().objectIndexAtom;
+}
+
+const STARTUPINFOW* Display::StartupInfo() {
+    initStatics();
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    return statics().startupInfoValid ? &statics().startupInfo : nullptr;
+}
+
+Ref<Display> Display::newDisplay(const graphics::DeviceData* data) {
+    initStatics();
+    Ref<Display> display(new Display());
+    // Before registration: another thread may post to it at once.
+    display->synchronizer_ = make<Synchronizer>(display.get());
+    display->createDevice(data);
+    return display;
+}
+
+Display::~Display() {
+    if (tlsDisplay == this) tlsDisplay = nullptr;
+}
+
+void Display::checkDisplay(const Thread* thread, bool multiple) {
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    for (const auto& d : registry().displays) {
+        if (!d) continue;
+        if (!multiple) KIT::errorWithDetail(KIT::ERROR_NOT_IMPLEMENTED, nullptr, " [multiple displays]");
+        if (d->thread_.get() == thread) KIT::error(KIT::ERROR_INVALID_THREAD_ACCESS);
+    }
+}
+
+void Display::registerDisplay(Display* display) {
+    initStatics();
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    auto& list = registry().displays;
+    for (auto& entry : list) {
+        if (!entry) {
+            entry = Ref<Display>(display);
+            return;
+        }
+    }
+    const size_t old = list.size();
+    list.resize(old + 4);
+    list[old] = Ref<Display>(display);
+}
+
+void Display::deregisterDisplay(Display* display) {
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    // Dropping the registry's reference may destroy the display; keep it
+    // alive until the lock is released.
+    std::vector<Ref<Display>> dropped;
+    for (auto& entry : registry().displays) {
+        if (entry.get() == display) dropped.push_back(std::exchange(entry, nullptr));
+    }
+}
+
+Ref<Display> Display::findDisplay(const Thread* thread) {
+    initStatics();
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    for (const auto& d : registry().displays) {
+        if (d && d->thread_.get() == thread) return d;
+    }
+    return nullptr;
+}
+
+Ref<Display> Display::getCurrent() {
+    initStatics();
+    return findDisplay(Thread::getThis().get());
+}
+
+Ref<Display> Display::getDefault() {
+    initStatics();
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    if (!registry().defaultDisplay) newDisplay();
+    return registry().defaultDisplay;
+}
+
+Display* Display::forWindowClass(HWND hwnd) {
+    wchar_t name[64];
+    const int n = GetClassNameW(hwnd, name, static_cast<int>(std::size(name)));
+    if (n <= 0) return nullptr;
+    const std::wstring cls(name, static_cast<size_t>(n));
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    for (const auto& d : registry().displays) {
+        if (d && (d->windowClass == cls || d->windowShadowClass == cls)) return d.get();
+    }
+    return nullptr;
+}
+
+// ---- Creation -----------------------------------------------------------------------
+
+void Display::create(const graphics::DeviceData* data) {
+    checkSubclass();
+    thread_ = Thread::getThis();
+    checkDisplay(thread_.get(), true);
+    createDisplay(data);
+    registerDisplay(this);
+    tlsDisplay = this;
+    if (!registry().defaultDisplay) registry().defaultDisplay = Ref<Display>(this);
+}
+
+void Display::registerClass(const std::wstring& name, UINT style) {
+    WNDCLASSW wc{};
+    wc.style = style;
+    wc.lpfnWndProc = &windowProcCallback;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = name.c_str();
+    RegisterClassW(&wc);
+}
+
+void Display::init() {
+    Device::init();
+    threadId = GetCurrentThreadId();
+    int number;
+    {
+        std::lock_guard<std::recursive_mutex> g(classMonitor());
+        number = registry().windowClassCount++;
+    }
+    windowClass = L"KIT_Window" + std::to_wstring(number);
+    windowShadowClass = L"KIT_WindowShadow" + std::to_wstring(number);
+    UINT style = CS_BYTEALIGNWINDOW | CS_DBLCLKS;
+    registerClass(windowClass, style);
+    if (OS::WIN32_VERSION >= OS::makeVersion(5, 1)) style |= CS_DROPSHADOW;
+    registerClass(windowShadowClass, style);
+
+    hwndMessage = CreateWindowExW(0, windowClass.c_str(), nullptr, 0, 0, 0, 0, 0, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    if (hwndMessage)
+        SetWindowLongPtrW(hwndMessage, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&messageProcCallback));
+
+    filterHook_ = SetWindowsHookExW(WH_MSGFILTER, &msgFilterCallback, nullptr, threadId);
+    idleHook_ = SetWindowsHookExW(WH_FOREGROUNDIDLE, &foregroundIdleCallback, nullptr, threadId);
+
+    TaskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
+    RestoreCaretMessage = RegisterWindowMessageW(L"KIT_RESTORECARET");
+    DragImageMessage = RegisterWindowMessageW(L"ShellGetDragImage");
+
+    // Only a successful initialisation is paired with an uninitialisation.
+    oleInitialized_ = SUCCEEDED(OleInitialize(nullptr));
+    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && OS::BufferedPaintInit) OS::BufferedPaintInit();
+
+    std::lock_guard<std::mutex> g(controlLock_);
+    controlTable_.assign(GROW_SIZE, nullptr);
+    indexTable_.resize(GROW_SIZE);
+    for (int i = 0; i < GROW_SIZE - 1; i++) indexTable_[static_cast<size_t>(i)] = i + 1;
+    indexTable_[GROW_SIZE - 1] = -1;
+    freeSlot_ = 0;
+}
+
+// ---- Thread and checks ------------------------------------------------------------------
+
+bool Display::isValidThread() const { return thread_ && thread_.get() == Thread::getThis().get(); }
+
+Ref<Thread> Display::getThread() const {
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    if (isDisposed()) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
+    return thread_;
+}
+
+void Display::checkDevice() const {
+    if (!thread_) KIT::error(KIT::ERROR_WIDGET_DISPOSED);
+    if (thread_.get() != Thread::getThis().get() && GetCurrentThreadId() != threadId)
+        KIT::error(KIT::ERROR_INVALID_THREAD_ACCESS);
+    if (isDisposed()) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
+}
+
+void Display::error(int code) const { KIT::error(code); }
+
+// ---- Data ---------------------------------------------------------------------------------
+
+Ref<Object> Display::getData() const {
+    checkDevice();
+    return data_;
+}
+
+void Display::setData(Ref<Object> value) {
+    checkDevice();
+    data_ = std::move(value);
+}
+
+Ref<Object> Display::getKeyedData(std::string_view key) const {
+    checkDevice();
+    if (key == RUN_MESSAGES_IN_IDLE_KEY) return make<kithelper::Boolean>(runMessagesInIdle);
+    if (key == RUN_MESSAGES_IN_MESSAGE_PROC_KEY) return make<kithelper::Boolean>(runMessagesInMessageProc);
+    for (size_t i = 0; i < keys_.size(); i++) {
+        if (keys_[i] == key) return values_[i];
+    }
+    return nullptr;
+}
+
+void Display::setKeyedData(std::string_view key, Ref<Object> value) {
+    checkDevice();
+    auto flag = [&] {
+        auto* b = dynamic_cast<kithelper::Boolean*>(value.get());
+        return b && b->value;
+    };
+    if (key == RUN_MESSAGES_IN_IDLE_KEY) {
+        runMessagesInIdle = flag();
+        return;
+    }
+    if (key == RUN_MESSAGES_IN_MESSAGE_PROC_KEY) {
+        runMessagesInMessageProc = flag();
+        return;
+    }
+    auto it = std::find(keys_.begin(), keys_.end(), key);
+    const size_t i = static_cast<size_t>(it - keys_.begin());
+    if (!value) {
+        if (it == keys_.end()) return;
+        keys_.erase(it);
+        values_.erase(values_.begin() + static_cast<ptrdiff_t>(i));
+        return;
+    }
+    if (it != keys_.end()) {
+        values_[i] = std::move(value);
+        return;
+    }
+    keys_.emplace_back(key);
+    values_.push_back(std::move(value));
+}
+
+// ---- Closing and disposal -------------------------------------------------------------------
+
+void Display::close() {
+    checkDevice();
+    auto event = make<Event>();
+    sendEvent(KIT::Close, event);
+    if (event->doit) dispose();
+}
+
+void Display::disposeExec(Ref<Runnable> runnable) {
+    checkDevice();
+    disposeList_.push_back(std::move(runnable));
+}
+
+void Display::dispose() {
+    if (isDisposed()) return;
+    checkDevice();
+    // Deregistering drops the registry's reference, which may be the last
+    // one (a display disposed from its own hidden window, for instance).
+    Ref<Display> keep(this);
+    Device::dispose();
+}
+
+void Display::releaseDevice() {
+    sendEvent(KIT::Dispose, make<Event>());
+    for (Shell* shell : getShells()) {
+        if (!shell->isDisposed()) shell->dispose();
+    }
+    while (readAndDispatch()) {
+    }
+    // Runnables added by a dispose runnable run too.
+    for (size_t i = 0; i < disposeList_.size(); i++) {
+        Ref<Runnable> r = disposeList_[i];
+        if (r) r->run();
+    }
+    disposeList_.clear();
+    if (synchronizer_) synchronizer_->releaseSynchronizer();
+    synchronizer_ = nullptr;
+    releaseDisplay();
+    Device::releaseDevice();
+}
+
+void Display::releaseDisplay() {
+    if (embeddedHwnd) PostMessageW(embeddedHwnd, MSG_DESTROY, 0, 0);
+    embeddedHwnd = nullptr;
+    for (HHOOK* hook : {&msgHook, &filterHook_, &idleHook_}) {
+        if (*hook) UnhookWindowsHookEx(*hook);
+        *hook = nullptr;
+    }
+    if (hwndMessage) DestroyWindow(hwndMessage);
+    hwndMessage = nullptr;
+    UnregisterClassW(windowClass.c_str(), GetModuleHandleW(nullptr));
+    UnregisterClassW(windowShadowClass.c_str(), GetModuleHandleW(nullptr));
+    if (systemFont) systemFont->dispose();
+    systemFont = nullptr;
+    hasLfSystemFont_ = false;
+    if (oleInitialized_) OleUninitialize();
+    oleInitialized_ = false;
+    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && OS::BufferedPaintUnInit) OS::BufferedPaintUnInit();
+
+    thread_ = nullptr;
+    msg_ = MSG{};
+    hookMsg_ = MSG{};
+    modalShells.clear();
+    data_ = nullptr;
+    keys_.clear();
+    values_.clear();
+    eventQueue_.clear();
+    popups_.clear();
+    bars_.clear();
+    timerIds_.clear();
+    timerList_.clear();
+    {
+        std::lock_guard<std::mutex> g(controlLock_);
+        controlTable_.clear();
+        indexTable_.clear();
+        freeSlot_ = -1;
+    }
+    lastControl_ = lastGetControl_ = nullptr;
+    focusControl = nullptr;
+    columnVisible.clear();
+    columnVisibleSet = false;
+    filterTable_ = nullptr;
+    eventTable_ = nullptr;
+    threadId = 0;
+}
+
+void Display::destroy() {
+    {
+        std::lock_guard<std::recursive_mutex> g(classMonitor());
+        if (registry().defaultDisplay.get() == this) {
+            // The registry below still holds the display.
+            registry().defaultDisplay = nullptr;
+        }
+    }
+    if (tlsDisplay == this) tlsDisplay = nullptr;
+    Display* self = this;
+    embeddingDisplay.compare_exchange_strong(self, nullptr);
+    destroyDisplay();
+    deregisterDisplay(this);
+}
+
+// ---- Control table ------------------------------------------------------------------------------
+
+void Display::addControl(HWND handle, Control* control) {
+    if (!handle) return;
+    std::lock_guard<std::mutex> g(controlLock_);
+    if (freeSlot_ == -1) {
+        const int n = static_cast<int>(controlTable_.size());
+        controlTable_.resize(static_cast<size_t>(n + GROW_SIZE));
+        indexTable_.resize(static_cast<size_t>(n + GROW_SIZE));
+        for (int i = n; i < n + GROW_SIZE - 1; i++) indexTable_[static_cast<size_t>(i)] = i + 1;
+        indexTable_[static_cast<size_t>(n + GROW_SIZE - 1)] = -1;
+        freeSlot_ = n;
+    }
+    SetPropW(handle, MAKEINTATOM(ObjectIndexAtom()), reinterpret_cast<HANDLE>(static_cast<intptr_t>(freeSlot_ + 1)));
+    const int slot = freeSlot_;
+    freeSlot_ = indexTable_[static_cast<size_t>(slot)];
+    indexTable_[static_cast<size_t>(slot)] = -2;
+    controlTable_[static_cast<size_t>(slot)] = Ref<Control>(control);
+}
+
+Ref<Control> Display::removeControl(HWND handle) {
+    if (!handle) return nullptr;
+    lastControl_ = nullptr;
+    lastGetControl_ = nullptr;
+    const intptr_t index = reinterpret_cast<intptr_t>(RemovePropW(handle, MAKEINTATOM(ObjectIndexAtom()))) - 1;
+    Ref<Control> control;
+    std::lock_guard<std::mutex> g(controlLock_);
+    if (index >= 0 && index < static_cast<intptr_t>(controlTable_.size())) {
+        const size_t i = static_cast<size_t>(index);
+        control = std::move(controlTable_[i]);
+        controlTable_[i] = nullptr;
+        indexTable_[i] = freeSlot_;
+        freeSlot_ = static_cast<int>(index);
+    }
+    return control;
+}
+
+Control* Display::tableEntry(HWND handle) const {
+    const intptr_t index = reinterpret_cast<intptr_t>(GetPropW(handle, MAKEINTATOM(ObjectIndexAtom()))) - 1;
+    if (index < 0 || index >= static_cast<intptr_t>(controlTable_.size())) return nullptr;
+    return controlTable_[static_cast<size_t>(index)].get();
+}
+
+Control* Display::getControl(HWND handle) {
+    if (!handle) return nullptr;
+    if (lastControl_ && lastHwnd_ == handle) return lastControl_;
+    if (lastGetControl_ && lastGetHwnd_ == handle) return lastGetControl_;
+    Control* control = tableEntry(handle);
+    if (control && control->ownsHandle(handle)) {
+        lastGetHwnd_ = handle;
+        lastGetControl_ = control;
+        return control;
+    }
+    return nullptr;
+}
+
+Control* Display::findControl(HWND handle) {
+    while (handle) {
+        if (Control* control = getControl(handle)) return control;
+        HWND owner = GetWindow(handle, GW_OWNER);
+        handle = GetParent(handle);
+        // GetParent answers the owner of a top-level window: not an ancestor.
+        if (handle == owner) break;
+    }
+    return nullptr;
+}
+
+bool Display::hasControlForeign(HWND handle) {
+    std::lock_guard<std::mutex> g(controlLock_);
+    while (handle) {
+        Control* control = tableEntry(handle);
+        if (control && control->ownsHandle(handle)) return true;
+        HWND owner = GetWindow(handle, GW_OWNER);
+        handle = GetParent(handle);
+        if (handle == owner) break;
+    }
+    return false;
+}
+
+Widget* Display::findWidget(HWND handle) {
+    checkDevice();
+    return getControl(handle);
+}
+
+Widget* Display::findWidgetByItem(HWND handle, intptr_t id) {
+    checkDevice();
+    Control* control = getControl(handle);
+    return control ? control->findItem(id) : nullptr;
+}
+
+Widget* Display::findWidgetByControlItem(Widget* widget, intptr_t id) {
+    checkDevice();
+    auto* control = dynamic_cast<Control*>(widget);
+    return control ? findWidgetByItem(control->getHandle(), id) : nullptr;
+}
+
+std::vector<Shell*> Display::getShells() {
+    checkDevice();
+    std::vector<Shell*> result;
+    for (const auto& control : controlTable_) {
+        auto* shell = dynamic_cast<Shell*>(control.get());
+        if (shell && std::find(result.begin(), result.end(), shell) == result.end()) result.push_back(shell);
+    }
+    return result;
+}
+
+std::string Display::getWindowClass() const { return OS::fromWide(windowClass.c_str()); }
+
+// ---- Window procedure ----------------------------------------------------------------------------
+
+LRESULT CALLBACK Display::windowProcCallback(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return NativeGuard::run(LRESULT(0), [&]() -> LRESULT {
+        // The thread's display (cleared when it is destroyed); the embedding
+        // window is made with the class on another thread, which has none.
+        Display* display = tlsDisplay;
+        if (!display) display = forWindowClass(hwnd);
+        if (!display) return DefWindowProcW(hwnd, msg, wParam, lParam);
+        return display->windowProc(hwnd, msg, wParam, lParam);
+    });
+}
+
+LRESULT Display::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (columnVisibleSet && msg == WM_NOTIFY && hwnd == hwndParent) {
+        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        if (hdr->code == LVN_GETDISPINFOW || hdr->code == LVN_GETDISPINFOA) {
+            const int sub = reinterpret_cast<NMLVDISPINFOW*>(lParam)->item.iSubItem;
+            if (sub >= 0 && sub < columnCount && static_cast<size_t>(sub) < columnVisible.size() &&
+                !columnVisible[static_cast<size_t>(sub)])
+                return 0;
+        }
+    }
+    if (msg == WM_NCHITTEST) {
+        // A flood of hit tests (a stuck mouse hook) must not starve the thread.
+        if (hitCount++ >= 1024) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
+        hitCount = 0;
+    }
+    // The table may drop a control while it handles a message (a shell
+    // that disposes itself on WM_CLOSE): hold it for the call.
+    if (lastControl_ && lastHwnd_ == hwnd) {
+        Ref<Control> keep(lastControl_);
+        return keep->windowProc(hwnd, msg, wParam, lParam);
+    }
+    if (Control* control = tableEntry(hwnd)) {
+        lastHwnd_ = hwnd;
+        lastControl_ = control;
+        Ref<Control> keep(control);
+        return control->windowProc(hwnd, msg, wParam, lParam);
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// ---- Event loop -------------------------------------------------------------------------------------
+
+bool Display::readAndDispatch() {
+    checkDevice();
+    {
+        std::lock_guard<std::recursive_mutex> g(classMonitor());
+        statics().startupInfoValid = false;
+    }
+    drawMenuBars();
+    runPopups();
+    if (PeekMessageW(&msg_, nullptr, 0, 0, PM_REMOVE)) {
+        if (!filterMessage(&msg_)) {
+            TranslateMessage(&msg_);
+            DispatchMessageW(&msg_);
+        }
+        // A failure in a callback comes out here, before the deferred events,
+        // which stay queued for the next step.
+        NativeGuard::rethrowPending();
+        runDeferredEvents();
+        return true;
+    }
+    NativeGuard::rethrowPending();
+    return runMessages && runAsyncMessages(false);
+}
+
+bool Display::sleep() {
+    checkDevice();
+    if (runMessages && getMessageCount() != 0) return true;
+    const bool result = WaitMessage() != 0;
+    NativeGuard::rethrowPending();
+    return result;
+}
+
+void Display::wake() {
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    if (isDisposed()) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
+    if (isValidThread()) return;
+    wakeThread();
+}
+
+void Display::wakeThread() { PostThreadMessageW(threadId, WM_NULL, 0, 0); }
+
+void Display::postEvent(Ref<Event> event) { eventQueue_.push_back(std::move(event)); }
+
+bool Display::runDeferredEvents() {
+    // Events posted while delivering are appended and delivered in this run.
+    while (!eventQueue_.empty()) {
+        Ref<Event> event = std::move(eventQueue_.front());
+        eventQueue_.erase(eventQueue_.begin());
+        if (!event) continue;
+        Widget* widget = event->widget.get();
+        Widget* item = event->item.get();
+        if (widget && !widget->isDisposed() && (!item || !item->isDisposed())) widget->sendEvent(event.get());
+    }
+    return true;
+}
+
+void Display::addPopup(Menu* menu) {
+    if (std::find(popups_.begin(), popups_.end(), menu) == popups_.end()) popups_.push_back(menu);
+}
+
+// Closes the gap: a hole in the list must not hide the pop-ups queued behind it.
+void Display::removePopup(Menu* menu) {
+    auto it = std::find(popups_.begin(), popups_.end(), menu);
+    if (it != popups_.end()) popups_.erase(it);
+}
+
+bool Display::runPopups() {
+    if (popups_.empty()) return false;
+    // Showing a pop-up menu belongs to the menu classes, which do not exist
+    // yet; nothing can queue one before they do.
+    kithelper::utils::exitNotImplemented();
+}
+
+void Display::addBar(Menu* menu) {
+    if (std::find(bars_.begin(), bars_.end(), menu) == bars_.end()) bars_.push_back(menu);
+}
+
+void Display::removeBar(Menu* menu) {
+    auto it = std::find(bars_.begin(), bars_.end(), menu);
+    if (it != bars_.end()) bars_.erase(it);
+}
+
+void Display::drawMenuBars() {
+    if (bars_.empty()) return;
+    // Redrawing a menu bar belongs to the menu classes (see runPopups).
+    kithelper::utils::exitNotImplemented();
+}
+
+bool Display::filterMessage(MSG* msg) {
+    if (msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return false;
+    Control* control = findControl(msg->hwnd);
+    if (!control) return false;
+    if (translateAccelerator(msg, control) || translateMnemonic(msg, control) || translateTraversal(msg, control)) {
+        lastChar = lastKey = 0;
+        lastKeyVirtual = lastCharNul = lastKeyDead = false;
+        return true;
+    }
+    return false;
+}
+
+// The control's side of the three keyboard translations (accelerators,
+// mnemonics, traversal) comes with the focus and traversal support; until
+// then no key message is consumed here.
+bool Display::translateAccelerator(MSG* msg, Control* control) {
+    accelKeyHit = true;
+    const bool result = false;
+    accelKeyHit = false;
+    return result;
+}
+
+bool Display::translateMnemonic(MSG* msg, Control* control) { return false; }
+
+bool Display::translateTraversal(MSG* msg, Control* control) { return false; }
+
+void Display::addListener(int type, Listener* listener) {
+    checkDevice();
+    if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (!eventTable_) eventTable_ = make<EventTable>();
+    eventTable_->hook(type, listener);
+}
+
+void Display::removeListener(int type, Listener* listener) {
+    checkDevice();
+    if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (eventTable_) eventTable_->unhook(type, listener);
+}
+
+void Display::addFilter(int type, Listener* listener) {
+    checkDevice();
+    if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (!filterTable_) filterTable_ = make<EventTable>();
+    filterTable_->hook(type, listener);
+}
+
+void Display::removeFilter(int type, Listener* listener) {
+    checkDevice();
+    if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (!filterTable_) return;
+    filterTable_->unhook(type, listener);
+    if (filterTable_->size() == 0) filterTable_ = nullptr;
+}
+
+bool Display::filterEvent(Event* event) {
+    if (filterTable_) {
+        Ref<EventTable> table = filterTable_;  // a filter may remove the last filter
+        table->sendEvent(event);
+    }
+    return false;
+}
+
+bool Display::filters(int type) const { return filterTable_ && filterTable_->hooks(type); }
+
+void Display::sendEvent(int type, Ref<Event> event) {
+    if (!eventTable_ && !filterTable_) return;
+    if (!event) event = make<Event>();
+    event->display = this;
+    event->type = type;
+    if (event->time == 0) event->time = static_cast<int>(GetMessageTime());
+    if (!filterEvent(event.get()) && eventTable_) {
+        Ref<EventTable> table = eventTable_;
+        table->sendEvent(event.get());
+    }
+}
+
+void Display::asyncExec(Ref<Runnable> runnable) {
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    if (isDisposed() || !synchronizer_) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
+    synchronizer_->asyncExec(std::move(runnable));
+}
+
+void Display::syncExec(Ref<Runnable> runnable) {
+    Ref<Synchronizer> synchronizer;
+    {
+        std::lock_guard<std::recursive_mutex> g(classMonitor());
+        if (isDisposed() || !synchronizer_) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
+        synchronizer = synchronizer_;
+    }
+    synchronizer->syncExec(std::move(runnable));
+}
+
+bool Display::runAsyncMessages(bool all) { return synchronizer_ && synchronizer_->runAsyncMessages(all); }
+
+int Display::getMessageCount() { return synchronizer_ ? synchronizer_->getMessageCount() : 0; }
+
+Ref<Synchronizer> Display::getSynchronizer() {
+    checkDevice();
+    return synchronizer_;
+}
+
+void Display::setSynchronizer(Ref<Synchronizer> synchronizer) {
+    checkDevice();
+    if (!synchronizer) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (synchronizer == synchronizer_) return;
+    Ref<Synchronizer> old;
+    {
+        std::lock_guard<std::recursive_mutex> g(classMonitor());
+        old = std::exchange(synchronizer_, std::move(synchronizer));
+    }
+    if (old) old->runAsyncMessages(true);
+}
+
+Ref<Thread> Display::getSyncThread() {
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    if (isDisposed() || !synchronizer_) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
+    return synchronizer_->getSyncThread();
+}
+
+void Display::update() {
+    checkDevice();
+    if (OS::WIN32_VERSION >= OS::makeVersion(4, 10) && OS::IsHungAppWindow && OS::IsHungAppWindow(hwndMessage)) {
+        MSG m;
+        PeekMessageW(&m, hwndMessage, MSG_NULL, MSG_NULL, PM_REMOVE | PM_NOYIELD);
+    }
+    // Paints every shell and all its children now.
+    for (Shell* shell : getShells()) {
+        if (!shell->isDisposed())
+            RedrawWindow(shell->getHandle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+}
+
+// ---- Hidden window and timers ---------------------------------------------------------------------------
+
+LRESULT CALLBACK Display::messageProcCallback(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return NativeGuard::run(LRESULT(0), [&]() -> LRESULT {
+        Display* display = tlsDisplay;
+        if (!display) return DefWindowProcW(hwnd, msg, wParam, lParam);
+        return display->messageProc(hwnd, msg, wParam, lParam);
+    });
+}
+
+LRESULT Display::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case MSG_RUNASYNC:
+            if (runMessagesInIdle) runAsyncMessages(false);
+            break;
+        case MSG_KEY:
+            embeddedKey(wParam, lParam);
+            return 0;
+        case MSG_TRAYICON:
+            // Tray items arrive with the tray classes; no item, no answer.
+            return 0;
+        case WM_ACTIVATEAPP:
+            if (wParam != 0) activateModal();
+            break;
+        case WM_ENDSESSION:
+            if (wParam != 0) {
+                dispose();
+                // The hidden window is gone with the display.
+                return 0;
+            }
+            break;
+        case WM_QUERYENDSESSION: {
+            auto event = make<Event>();
+            sendEvent(KIT::Close, event);
+            if (!event->doit) return 0;
+            break;
+        }
+        case 0x320:  // WM_DWMCOLORIZATIONCOLORCHANGED
+            SetTimer(hwndMessage, SETTINGS_ID, SETTINGS_DELAY, nullptr);
+            break;
+        case WM_SETTINGCHANGE:
+            if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) || wParam == 0 || wParam == 1 ||
+                wParam == SPI_SETHIGHCONTRAST)
+                SetTimer(hwndMessage, SETTINGS_ID, SETTINGS_DELAY, nullptr);
+            break;
+        case WM_TIMER:
+            if (wParam == SETTINGS_ID) {
+                KillTimer(hwndMessage, SETTINGS_ID);
+                // Refreshing cached system resources belongs to the system
+                // resources of the display; tell the listeners at least.
+                sendEvent(KIT::Settings, nullptr);
+            } else {
+                runTimer(wParam);
+            }
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// The application comes to the front while a modal shell is open: make sure
+// the user lands on the modal shell (or the foreign dialog it opened), not on
+// a window it disables.
+void Display::activateModal() {
+    if (isXMouseActive()) return;
+    HWND active = GetActiveWindow();
+    if (active && IsWindowEnabled(active)) return;
+    Shell* modal = getModalShell();
+    if (!modal || modal->isDisposed()) return;
+    HWND handle = modal->getHandle();
+    if (IsWindowEnabled(handle)) {
+        modal->bringToTop();
+        if (modal->isDisposed()) return;
+    }
+    HWND popup = GetLastActivePopup(handle);
+    if (popup && popup != handle && !getControl(popup) && IsWindowEnabled(popup)) SetActiveWindow(popup);
+}
+
+void Display::timerExec(int milliseconds, Ref<Runnable> runnable) {
+    checkDevice();
+    if (!runnable) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (timerList_.empty()) {
+        timerList_.resize(4);
+        timerIds_.assign(4, 0);
+    }
+    size_t index = 0;
+    while (index < timerList_.size() && timerList_[index] != runnable) index++;
+    UINT_PTR id;
+    if (index < timerList_.size()) {
+        if (milliseconds < 0) {
+            KillTimer(hwndMessage, static_cast<UINT_PTR>(timerIds_[index]));
+            timerIds_[index] = 0;
+            timerList_[index] = nullptr;
+            return;
+        }
+        id = static_cast<UINT_PTR>(timerIds_[index]);
+    } else {
+        if (milliseconds < 0) return;
+        index = 0;
+        while (index < timerList_.size() && timerList_[index]) index++;
+        id = static_cast<UINT_PTR>(nextTimerId_++);
+        if (index == timerList_.size()) {
+            timerList_.resize(timerList_.size() + 4);
+            timerIds_.resize(timerIds_.size() + 4, 0);
+        }
+    }
+    const UINT_PTR newId = SetTimer(hwndMessage, id, static_cast<UINT>(milliseconds), nullptr);
+    if (newId != 0) {
+        timerList_[index] = std::move(runnable);
+        timerIds_[index] = static_cast<int>(newId);
+    }
+}
+
+bool Display::runTimer(UINT_PTR id) {
+    for (size_t i = 0; i < timerIds_.size(); i++) {
+        if (static_cast<UINT_PTR>(timerIds_[i]) != id) continue;
+        KillTimer(hwndMessage, id);
+        timerIds_[i] = 0;
+        Ref<Runnable> runnable = std::exchange(timerList_[i], nullptr);
+        if (runnable) runnable->run();
+        return true;
+    }
+    return false;
+}
+
+// ---- Hooks ----------------------------------------------------------------------------------------------------
+
+LRESULT CALLBACK Display::msgFilterCallback(int code, WPARAM wParam, LPARAM lParam) {
+    return NativeGuard::run(LRESULT(0), [&]() -> LRESULT {
+        Display* display = tlsDisplay;
+        if (!display) return CallNextHookEx(nullptr, code, wParam, lParam);
+        return display->msgFilterProc(code, wParam, lParam);
+    });
+}
+
+LRESULT CALLBACK Display::foregroundIdleCallback(int code, WPARAM wParam, LPARAM lParam) {
+    return NativeGuard::run(LRESULT(0), [&]() -> LRESULT {
+        Display* display = tlsDisplay;
+        if (!display) return CallNextHookEx(nullptr, code, wParam, lParam);
+        return display->foregroundIdleProc(code, wParam, lParam);
+    });
+}
+
+LRESULT Display::msgFilterProc(int code, WPARAM wParam, LPARAM lParam) {
+    switch (code) {
+        case 0x4200: {  // MSGF_COMMCTRL_BEGINDRAG
+            if (!runDragDrop && !dragCancelled) {
+                hookMsg_ = *reinterpret_cast<MSG*>(lParam);
+                if (hookMsg_.message == WM_MOUSEMOVE) {
+                    dragCancelled = true;
+                    SendMessageW(hookMsg_.hwnd, WM_CANCELMODE, 0, 0);
+                }
+            }
+            break;
+        }
+        case MSGF_DIALOGBOX: case MSGF_MESSAGEBOX: case MSGF_MENU: case 3 /* MSGF_MOVE */: case 4 /* MSGF_SIZE */:
+        case MSGF_SCROLLBAR: case MSGF_NEXTWINDOW: case 8 /* MSGF_MAINLOOP */: {
+            if (!runMessages) break;
+            hookMsg_ = *reinterpret_cast<MSG*>(lParam);
+            if (hookMsg_.message == WM_NULL) {
+                MSG probe;
+                // Input and posted messages first: the modal loop keeps priority.
+                if (!PeekMessageW(&probe, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD | PM_QS_INPUT | PM_QS_POSTMESSAGE)) {
+                    if (runAsyncMessages(false)) wakeThread();
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return CallNextHookEx(filterHook_, code, wParam, lParam);
+}
+
+LRESULT Display::foregroundIdleProc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code >= 0 && runMessages && getMessageCount() != 0) {
+        if (runMessagesInIdle) {
+            if (runMessagesInMessageProc)
+                PostMessageW(hwndMessage, MSG_RUNASYNC, 0, 0);
+            else
+                runAsyncMessages(false);
+        }
+        wakeThread();
+    }
+    return CallNextHookEx(idleHook_, code, wParam, lParam);
+}
+
+LRESULT CALLBACK Display::getMsgCallback(int code, WPARAM wParam, LPARAM lParam) {
+    return NativeGuard::run(LRESULT(0), [&]() -> LRESULT {
+        Display* display = embeddingDisplay.load();
+        if (!display) return CallNextHookEx(nullptr, code, wParam, lParam);
+        return display->getMsgProc(code, wParam, lParam);
+    });
+}
+
+void Display::hookEmbedded(DWORD foreignThreadId) {
+    checkDevice();
+    embeddingDisplay.store(this);
+    if (!msgHook) msgHook = SetWindowsHookExW(WH_GETMESSAGE, &getMsgCallback, nullptr, foreignThreadId);
+}
+
+LRESULT Display::getMsgProc(int code, WPARAM wParam, LPARAM lParam) {
+    if (!embeddedHwnd) {
+        embeddedHwnd = CreateWindowExW(0, windowClass.c_str(), nullptr, 0, 0, 0, 0, 0, nullptr, nullptr,
+                                       GetModuleHandleW(nullptr), nullptr);
+        if (embeddedHwnd)
+            SetWindowLongPtrW(embeddedHwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&embeddedProc));
+    }
+    if (code >= 0 && (wParam & PM_REMOVE)) {
+        auto* msg = reinterpret_cast<MSG*>(lParam);
+        switch (msg->message) {
+            case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP:
+                // This runs on the foreign window's thread: read the table
+                // under its lock, never through the display thread's caches.
+                if (hasControlForeign(msg->hwnd)) {
+                    auto* copy = static_cast<MSG*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(MSG)));
+                    if (copy) {
+                        *copy = *msg;
+                        if (!PostMessageW(hwndMessage, MSG_KEY, wParam, reinterpret_cast<LPARAM>(copy)))
+                            HeapFree(GetProcessHeap(), 0, copy);
+                        else if (!isModifierOrLock(msg->wParam))
+                            msg->message = WM_NULL;
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return CallNextHookEx(msgHook, code, wParam, lParam);
+}
+
+LRESULT CALLBACK Display::embeddedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return NativeGuard::run(LRESULT(0), [&]() -> LRESULT {
+        if (msg == MSG_KEY) {
+            auto* copy = reinterpret_cast<MSG*>(lParam);
+            TranslateMessage(copy);
+            DispatchMessageW(copy);
+            HeapFree(GetProcessHeap(), 0, copy);
+        } else if (msg == MSG_DESTROY) {
+            DestroyWindow(hwnd);
+        }
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    });
+}
+
+void Display::embeddedKey(WPARAM wParam, LPARAM lParam) {
+    auto* record = reinterpret_cast<MSG*>(lParam);
+    bool consumed = false;
+    Control* control = findControl(record->hwnd);
+    if (control) {
+        bool accent = false;
+        const bool keyDown = record->message == WM_KEYDOWN || record->message == WM_SYSKEYDOWN;
+        if (keyDown && !isModifierOrLock(record->wParam)) {
+            const UINT mapKey = MapVirtualKeyW(static_cast<UINT>(record->wParam), 2 /* MAPVK_VK_TO_CHAR */);
+            if (mapKey != 0) {
+                accent = (mapKey & (OS::IsWinNT ? 0x80000000u : 0x8000u)) != 0;
+                if (!accent) {
+                    for (wchar_t c : kAccents) {
+                        const int value = static_cast<int16_t>(VkKeyScanW(c));
+                        if (value == -1 || static_cast<WPARAM>(value & 0xFF) != record->wParam) continue;
+                        const int state = value >> 8;
+                        if ((GetKeyState(VK_SHIFT) < 0) == ((state & 1) != 0) &&
+                            (GetKeyState(VK_CONTROL) < 0) == ((state & 2) != 0) &&
+                            (GetKeyState(VK_MENU) < 0) == ((state & 4) != 0)) {
+                            accent = (state & 7) != 0;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        if (!accent && !ignoreNextKey) {
+            record->hwnd = control->getHandle();
+            do {
+                consumed |= filterMessage(record);
+                if (!consumed) {
+                    TranslateMessage(record);
+                    consumed |= DispatchMessageW(record) == 1;
+                    NativeGuard::rethrowPending();
+                }
+            } while (PeekMessageW(record, record->hwnd, WM_KEYFIRST, WM_KEYLAST,
+                                  PM_REMOVE | PM_NOYIELD | PM_QS_INPUT | PM_QS_POSTMESSAGE));
+        }
+        if ((record->message == WM_KEYDOWN || record->message == WM_SYSKEYDOWN) && !isModifierOrLock(record->wParam))
+            ignoreNextKey = accent;
+    }
+    if (isModifierOrLock(record->wParam)) consumed = true;
+    if (consumed) {
+        HeapFree(GetProcessHeap(), 0, record);
+    } else if (!embeddedHwnd || !PostMessageW(embeddedHwnd, MSG_KEY, wParam, lParam)) {
+        HeapFree(GetProcessHeap(), 0, record);
+    }
+}
+
+bool Display::isXMouseActive() {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    bool result = false;
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    if (RegQueryValueExW(key, L"UserPreferencesMask", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) ==
+        ERROR_SUCCESS)
+        result = (value & 1) != 0;
+    RegCloseKey(key);
+    return result;
+}
+
+// ---- Focus, modality, time ------------------------------------------------------------------------------------
+
+Control* Display::getFocusControl() {
+    checkDevice();
+    if (focusControl && !focusControl->isDisposed()) return focusControl;
+    return getFocusControlInternal();
+}
+
+Control* Display::getFocusControlInternal() { return findControl(GetFocus()); }
+
+Shell* Display::getActiveShell() {
+    checkDevice();
+    Control* control = findControl(GetActiveWindow());
+    return control ? control->getShell() : nullptr;
+}
+
+int Display::getLastEventTime() { return static_cast<int>(GetMessageTime()); }
+
+void Display::setModalShell(Shell* shell) {
+    if (std::find(modalShells.begin(), modalShells.end(), shell) != modalShells.end()) return;
+    modalShells.push_back(shell);
+    for (Shell* s : getShells()) s->updateModal();
+}
+
+void Display::clearModal(Shell* shell) {
+    auto it = std::find(modalShells.begin(), modalShells.end(), shell);
+    if (it == modalShells.end()) return;
+    modalShells.erase(it);
+    for (Shell* s : getShells()) s->updateModal();
+}
+
+Shell* Display::getModalShell() { return modalShells.empty() ? nullptr : modalShells.back(); }
+
+HFONT Display::getSystemFontHandle() { return getSystemFont()->handle; }
+
+// ---- Device ---------------------------------------------------------------------------------------------------------
+
+Ref<graphics::Font> Display::getSystemFont() {
+    checkDevice();
+    if (systemFont) return systemFont;
+    HFONT font = nullptr;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    hasLfSystemFont_ = false;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 0, &metrics, 0)) {
+        font = CreateFontIndirectW(&metrics.lfMessageFont);
+        if (font) {
+            lfSystemFont_ = metrics.lfMessageFont;
+            hasLfSystemFont_ = true;
+        }
+    }
+    if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    if (!font) font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    systemFont = graphics::Font::createFromHandle(this, font);
+    return systemFont;
+}
+
+HDC Display::internalNewGC(graphics::GCData* data) {
+    if (isDisposed()) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
+    HDC hdc = GetDC(nullptr);
+    if (!hdc) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+    if (data) {
+        const int mask = KIT::LEFT_TO_RIGHT | KIT::RIGHT_TO_LEFT;
+        if (data->style & mask)
+            data->layout = (data->style & KIT::RIGHT_TO_LEFT) ? 1 : 0;
+        else
+            data->style |= KIT::LEFT_TO_RIGHT;
+        data->device = this;
+        data->font = getSystemFont();
+    }
+    return hdc;
+}
+
+void Display::internalDisposeGC(HDC hdc, graphics::GCData* data) { ReleaseDC(nullptr, hdc); }
+
+}  // namespace kit::widgets

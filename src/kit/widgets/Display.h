@@ -1,0 +1,303 @@
+// The toolkit's connection to the window system for one user-interface
+// thread, and that thread's graphics device.
+//
+// A display owns what the windows of its thread share: the two window
+// classes and the window procedure, the control table that maps a window
+// handle to its control (through the window property "KIT_OBJECT_INDEX"),
+// the event loop with its deferred events, listeners and filters, the hidden
+// window with the timers, the two hooks on its thread, and the queue through
+// which other threads run code on it (the Synchronizer).
+//
+// There is at most one display per thread. Its operations must be called on
+// that thread (error 22 otherwise); the ones callable from any thread are
+// getCurrent, getDefault, findDisplay, getThread, getSyncThread,
+// isValidThread, asyncExec, syncExec, wake and isDisposed. Those and the
+// static registry serialise on the device class monitor.
+//
+// Ownership: the static registry of live displays holds each display until
+// it is disposed; the control table holds each control while its window is
+// registered. Widgets point back at their display without owning it.
+//
+// Exceptions thrown by listeners inside window procedures, hooks and timers
+// are parked at the native boundary and thrown again by readAndDispatch (or
+// sleep) once the system call returns.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/graphics/Device.h"
+#include "kit/kithelper/Object.h"
+#include "kit/kithelper/Runnable.h"
+#include "kit/kithelper/Thread.h"
+#include "kit/widgets/Event.h"
+#include "kit/widgets/EventTable.h"
+#include "kit/widgets/Listener.h"
+#include "kit/widgets/Synchronizer.h"
+
+namespace kit::widgets {
+
+class Control;
+class Menu;
+class Shell;
+class Tray;
+class Widget;
+
+class Display : public graphics::Device {
+public:
+    // The display's private window messages.
+    static constexpr UINT MSG_KEY = 0x8002;       // lParam: heap copy of a key MSG
+    static constexpr UINT MSG_DESTROY = 0x8003;   // the embedding window destroys itself
+    static constexpr UINT MSG_TRAYICON = 0x8004;  // wParam: tray item id
+    static constexpr UINT MSG_NULL = 0x8005;
+    static constexpr UINT MSG_RUNASYNC = 0x8006;  // run one queued runnable
+
+    static constexpr int GROW_SIZE = 1024;       // control table step
+    static constexpr UINT_PTR SETTINGS_ID = 100;
+    static constexpr UINT SETTINGS_DELAY = 2000;
+    static constexpr int FIRST_TIMER_ID = 101;
+
+    // Keyed-data names of the two switches of the idle hook.
+    static constexpr std::string_view RUN_MESSAGES_IN_IDLE_KEY = "org.quillory.kit.internal.win32.runMessagesInIdle";
+    static constexpr std::string_view RUN_MESSAGES_IN_MESSAGE_PROC_KEY = "kit.internal.win32.runMessagesInMessageProc";
+
+    ~Display() override;
+
+    // ---- Creation, thread, registry ---------------------------------------
+    // A new display bound to the calling thread; error 22 when the thread
+    // has one already.
+    static Ref<Display> newDisplay(const graphics::DeviceData* data = nullptr);
+    static Ref<Display> getCurrent();
+    // Made on the calling thread on first use.
+    static Ref<Display> getDefault();
+    static Ref<Display> findDisplay(const kithelper::Thread* thread);
+
+    bool isValidThread() const;
+    Ref<kithelper::Thread> getThread() const;
+    // Error 24 after release, 22 from another thread, 45 once disposed.
+    void checkDevice() const;
+    [[noreturn]] virtual void error(int code) const;
+
+    // ---- Data ---------------------------------------------------------------
+    virtual Ref<Object> getData() const;
+    virtual void setData(Ref<Object> value);
+    virtual Ref<Object> getKeyedData(std::string_view key) const;
+    // A null value removes the key.
+    virtual void setKeyedData(std::string_view key, Ref<Object> value);
+
+    // ---- Closing and disposal -------------------------------------------------
+    // Sends Close to the display's filters and listeners; disposes unless
+    // one of them set doit false.
+    virtual void close();
+    // Runs `runnable` when the display is released, after its shells.
+    virtual void disposeExec(Ref<kithelper::Runnable> runnable);
+    void dispose() override;
+
+    // ---- Window classes and control table ---------------------------------------
+    virtual void addControl(HWND handle, Control* control);
+    // The control that was mapped, or null.
+    virtual Ref<Control> removeControl(HWND handle);
+    // The control of exactly this window.
+    virtual Control* getControl(HWND handle);
+    // The control of this window or its nearest toolkit ancestor.
+    virtual Control* findControl(HWND handle);
+    virtual Widget* findWidget(HWND handle);
+    virtual Widget* findWidgetByItem(HWND handle, intptr_t id);
+    virtual Widget* findWidgetByControlItem(Widget* widget, intptr_t id);
+    // Every live shell, each once, in control-table order.
+    virtual std::vector<Shell*> getShells();
+    static WNDPROC getWindowProc() { return &windowProcCallback; }
+    virtual LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // The class name in UTF-8; `windowClass` holds the wide form.
+    virtual std::string getWindowClass() const;
+
+    // ---- Event loop ---------------------------------------------------------------
+    // One step: at most one message, then the deferred events; without a
+    // message, one queued runnable. True when something was done.
+    virtual bool readAndDispatch();
+    // Waits for the next message; at once when runnables are queued.
+    virtual bool sleep();
+    // Any thread: wakes the display's thread from sleep.
+    virtual void wake();
+    virtual void wakeThread();
+    // Defers an event until the current message has been handled.
+    virtual void postEvent(Ref<Event> event);
+    virtual bool runDeferredEvents();
+    virtual void addPopup(Menu* menu);
+    virtual void removePopup(Menu* menu);
+    virtual bool runPopups();
+    virtual void addBar(Menu* menu);
+    virtual void removeBar(Menu* menu);
+    virtual void drawMenuBars();
+    // True when a keyboard translation consumed the message.
+    virtual bool filterMessage(MSG* msg);
+    virtual bool translateAccelerator(MSG* msg, Control* control);
+    virtual bool translateMnemonic(MSG* msg, Control* control);
+    virtual bool translateTraversal(MSG* msg, Control* control);
+    virtual void addListener(int type, Listener* listener);
+    virtual void removeListener(int type, Listener* listener);
+    virtual void addFilter(int type, Listener* listener);
+    virtual void removeFilter(int type, Listener* listener);
+    virtual bool filterEvent(Event* event);
+    virtual bool filters(int type) const;
+    // Sends a display event (Close, Dispose, Settings); a null event is made
+    // only when someone listens.
+    virtual void sendEvent(int type, Ref<Event> event);
+    // Any thread.
+    virtual void asyncExec(Ref<kithelper::Runnable> runnable);
+    virtual void syncExec(Ref<kithelper::Runnable> runnable);
+    virtual bool runAsyncMessages(bool all);
+    virtual int getMessageCount();
+    virtual Ref<Synchronizer> getSynchronizer();
+    virtual void setSynchronizer(Ref<Synchronizer> synchronizer);
+    virtual Ref<kithelper::Thread> getSyncThread();
+    virtual void update();
+
+    // ---- Hidden window, timers, hooks --------------------------------------------
+    virtual LRESULT messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // Runs `runnable` once after `milliseconds`; a negative delay cancels it.
+    virtual void timerExec(int milliseconds, Ref<kithelper::Runnable> runnable);
+    virtual bool runTimer(UINT_PTR id);
+    virtual LRESULT msgFilterProc(int code, WPARAM wParam, LPARAM lParam);
+    virtual LRESULT foregroundIdleProc(int code, WPARAM wParam, LPARAM lParam);
+    // The keyboard hook of an embedded window of another thread.
+    virtual LRESULT getMsgProc(int code, WPARAM wParam, LPARAM lParam);
+    // Installs that hook on the thread of a hosted foreign window; this
+    // display then receives its key messages.
+    void hookEmbedded(DWORD foreignThreadId);
+    virtual bool isXMouseActive();
+    static LRESULT CALLBACK getMsgCallback(int code, WPARAM wParam, LPARAM lParam);
+
+    // ---- Focus, modality, time (the parts the widgets need now) --------------------
+    virtual Control* getFocusControl();
+    virtual Control* getFocusControlInternal();
+    virtual Shell* getActiveShell();
+    virtual int getLastEventTime();
+    virtual void setModalShell(Shell* shell);
+    virtual void clearModal(Shell* shell);
+    virtual Shell* getModalShell();
+    HFONT getSystemFontHandle();
+
+    // ---- Device -------------------------------------------------------------------------
+    // The message font of the system (what dialogs and controls show text in).
+    Ref<graphics::Font> getSystemFont() override;
+    HDC internalNewGC(graphics::GCData* data) override;
+    void internalDisposeGC(HDC hdc, graphics::GCData* data) override;
+
+    // ---- State shared with the widgets -------------------------------------------------
+    std::wstring windowClass;        // "KIT_Window<n>"
+    std::wstring windowShadowClass;  // "KIT_WindowShadow<n>"
+    DWORD threadId = 0;
+    HWND hwndMessage = nullptr;      // the hidden window
+    int focusEvent = 0;              // focus change being delivered
+    Control* focusControl = nullptr; // the control the toolkit last focused (non-owning)
+    std::vector<Shell*> modalShells; // open modal shells, oldest first (non-owning)
+    bool runMessages = true;
+    bool runMessagesInIdle = false;
+    bool runMessagesInMessageProc = true;
+    bool runDragDrop = true;
+    bool dragCancelled = false;
+    bool ignoreNextKey = false;
+    bool accelKeyHit = false;
+    int lastKey = 0, lastChar = 0;
+    bool lastKeyVirtual = false, lastCharNul = false, lastKeyDead = false;
+    bool menuMnemonicHit = false;
+    int wheelRemainder = 0;
+    // Key forwarding for an embedded window of another thread.
+    HHOOK msgHook = nullptr;
+    HWND embeddedHwnd = nullptr;
+    // List-view hidden-column shortcut, set by the table around a redraw.
+    HWND hwndParent = nullptr;
+    int columnCount = 0;
+    std::vector<bool> columnVisible;
+    bool columnVisibleSet = false;
+    int hitCount = 0;
+
+    // Message ids registered at init.
+    static inline UINT TaskbarCreatedMessage = 0;
+    static inline UINT RestoreCaretMessage = 0;
+    static inline UINT DragImageMessage = 0;
+    // The global atom naming the control-table property.
+    static ATOM ObjectIndexAtom();
+    // Start-up information for windows shown before the first loop step;
+    // null afterwards.
+    static const STARTUPINFOW* StartupInfo();
+
+    // Inspection for tests: table size, free-list head, timer slots.
+    int controlTableSize() const { return static_cast<int>(controlTable_.size()); }
+    int timerSlots() const { return static_cast<int>(timerList_.size()); }
+    const std::vector<int>& timerIds() const { return timerIds_; }
+    const std::vector<Menu*>& pendingPopups() const { return popups_; }
+    int eventQueueSize() const { return static_cast<int>(eventQueue_.size()); }
+
+protected:
+    Display() = default;
+
+    void create(const graphics::DeviceData* data) override;
+    void init() override;
+    void releaseDevice() override;
+    void destroy() override;
+    virtual void checkSubclass() {}
+    virtual void createDisplay(const graphics::DeviceData* data) {}
+    virtual void destroyDisplay() {}
+    virtual void releaseDisplay();
+
+private:
+    static void checkDisplay(const kithelper::Thread* thread, bool multiple);
+    static void registerDisplay(Display* display);
+    static void deregisterDisplay(Display* display);
+    static void initStatics();
+    static Display* forWindowClass(HWND hwnd);
+
+    static LRESULT CALLBACK windowProcCallback(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK messageProcCallback(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK embeddedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK msgFilterCallback(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK foregroundIdleCallback(int code, WPARAM wParam, LPARAM lParam);
+
+    void registerClass(const std::wstring& name, UINT style);
+    void embeddedKey(WPARAM wParam, LPARAM lParam);
+    void activateModal();
+    // The control table read from another thread: takes the table lock and
+    // leaves the caches alone.
+    bool hasControlForeign(HWND handle);
+    Control* tableEntry(HWND handle) const;
+
+    Ref<kithelper::Thread> thread_;
+    MSG msg_{};
+    MSG hookMsg_{};
+    Ref<EventTable> eventTable_;
+    Ref<EventTable> filterTable_;
+    std::vector<Ref<Event>> eventQueue_;
+    std::vector<Menu*> popups_;  // non-owning; a menu removes itself when it goes
+    std::vector<Menu*> bars_;
+
+    // Control table: slot i holds a control; indexTable_ links the free slots
+    // (-1 ends the list, -2 marks a used slot). Written on the display's
+    // thread under controlLock_, which a hook on another thread takes to read.
+    std::mutex controlLock_;
+    std::vector<Ref<Control>> controlTable_;
+    std::vector<int> indexTable_;
+    int freeSlot_ = -1;
+    HWND lastHwnd_ = nullptr, lastGetHwnd_ = nullptr;
+    Control* lastControl_ = nullptr;
+    Control* lastGetControl_ = nullptr;
+
+    HHOOK filterHook_ = nullptr;
+    HHOOK idleHook_ = nullptr;
+    Ref<Synchronizer> synchronizer_;
+    std::vector<Ref<kithelper::Runnable>> disposeList_;
+    std::vector<int> timerIds_;
+    std::vector<Ref<kithelper::Runnable>> timerList_;
+    int nextTimerId_ = FIRST_TIMER_ID;
+    Ref<Object> data_;
+    std::vector<std::string> keys_;
+    std::vector<Ref<Object>> values_;
+    bool oleInitialized_ = false;
+    LOGFONTW lfSystemFont_{};     // what the system font was made from
+    bool hasLfSystemFont_ = false;
+};
+
+}  // namespace kit::widgets

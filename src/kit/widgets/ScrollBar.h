@@ -1,0 +1,74 @@
+// One of the two standard scroll bars of a Scrollable's window.
+//
+// A scroll bar is a widget without a window: it wraps the SB_HORZ or SB_VERT
+// bar of its parent's window. Range, position and page live in the native bar
+// only; the increments and what the application asked for (DISABLED, HIDDEN)
+// live here.
+#pragma once
+
+#include "kit/graphics/Point.h"
+#include "kit/graphics/Rectangle.h"
+#include "kit/widgets/Widget.h"
+
+namespace kit::events { class SelectionListener; }
+
+namespace kit::widgets {
+
+class Scrollable;
+
+class ScrollBar : public Widget {
+public:
+    static Ref<ScrollBar> create(Scrollable* parent, int style);
+
+    virtual void addSelectionListener(events::SelectionListener* listener);
+    virtual void removeSelectionListener(events::SelectionListener* listener);
+
+    virtual graphics::Rectangle getBounds();
+    virtual graphics::Point getSize();
+    virtual bool getEnabled();
+    virtual bool isEnabled();
+    virtual void setEnabled(bool enabled);
+    virtual bool getVisible();
+    virtual bool isVisible();
+    virtual void setVisible(bool visible);
+    virtual int getIncrement();
+    virtual int getPageIncrement();
+    virtual int getMaximum();
+    virtual int getMinimum();
+    virtual int getSelection();
+    virtual int getThumb();
+    virtual Scrollable* getParent();
+    virtual void setIncrement(int value);
+    virtual void setPageIncrement(int value);
+    virtual void setMaximum(int value);
+    virtual void setMinimum(int value);
+    virtual void setSelection(int value);
+    virtual void setThumb(int value);
+    virtual void setValues(int selection, int minimum, int maximum, int thumb, int increment,
+                           int pageIncrement);
+
+    // The scroll message of the parent's window, as a Selection event.
+    virtual Result wmScrollChild(WPARAM wParam, LPARAM lParam);
+
+    int scrollBarType() const;
+    HWND hwndScrollBar() const;
+
+protected:
+    ScrollBar(Scrollable* parent, int style);
+    static int checkStyle(int style);
+
+    virtual void createWidget();
+    // Every write of range, page and position; keeps hidden bars hidden and
+    // disabled bars disabled.
+    virtual bool setScrollInfo(HWND hwnd, int type, SCROLLINFO* info, bool redraw);
+
+    void destroyWidget() override;
+    void releaseHandle() override;
+    void releaseParent() override;
+
+    Scrollable* parent = nullptr;  // non-owning: the parent holds its bars
+    int increment = 1;
+    int pageIncrement = 10;
+};
+
+}  // namespace kit::widgets

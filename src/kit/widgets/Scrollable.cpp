@@ -1,0 +1,222 @@
+#include "kit/widgets/Scrollable.h"
+
+#include <cstdlib>
+
+#include "kit/KIT.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Event.h"
+#include "kit/widgets/ScrollBar.h"
+
+namespace kit::widgets {
+
+using graphics::Rectangle;
+using kit::internal::win32::OS;
+
+namespace {
+Result codeResult(LRESULT code) { return code == 0 ? OS::ZERO : make<LKITRESULT>(code); }
+}  // namespace
+
+void Scrollable::createWidget() {
+    Control::createWidget();
+    if (style & KIT::H_SCROLL) horizontalBar = createScrollBar(KIT::H_SCROLL);
+    if (style & KIT::V_SCROLL) verticalBar = createScrollBar(KIT::V_SCROLL);
+}
+
+int Scrollable::widgetStyle() {
+    int bits = Control::widgetStyle() | WS_TABSTOP;
+    if (style & KIT::H_SCROLL) bits |= WS_HSCROLL;
+    if (style & KIT::V_SCROLL) bits |= WS_VSCROLL;
+    return bits;
+}
+
+std::wstring Scrollable::windowClass() { return display->windowClass; }
+WNDPROC Scrollable::windowClassProc() { return display->getWindowProc(); }
+
+LRESULT Scrollable::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!handle) return 0;
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+Rectangle Scrollable::computeTrim(int x, int y, int width, int height) {
+    checkWidget();
+    HWND scrolled = scrolledHandle();
+    RECT rect{x, y, x + width, y + height};
+    AdjustWindowRectEx(&rect, static_cast<DWORD>(GetWindowLongPtrW(scrolled, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(scrolled, GWL_EXSTYLE)));
+    if (horizontalBar) rect.bottom += GetSystemMetrics(SM_CYHSCROLL);
+    if (verticalBar) rect.right += GetSystemMetrics(SM_CXVSCROLL);
+    return Rectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+Rectangle Scrollable::getClientArea() {
+    checkWidget();
+    forceResize();
+    HWND scrolled = scrolledHandle();
+    RECT rect{};
+    GetClientRect(scrolled, &rect);
+    int x = rect.left, y = rect.top;
+    int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (scrolled != handle) {
+        RECT inner{};
+        GetClientRect(handle, &inner);
+        MapWindowPoints(handle, scrolled, reinterpret_cast<POINT*>(&inner), 2);
+        x = -inner.left;
+        y = -inner.top;
+    }
+    return Rectangle(x, y, width, height);
+}
+
+ScrollBar* Scrollable::getHorizontalBar() const {
+    checkWidget();
+    return horizontalBar.get();
+}
+
+ScrollBar* Scrollable::getVerticalBar() const {
+    checkWidget();
+    return verticalBar.get();
+}
+
+Ref<ScrollBar> Scrollable::createScrollBar(int type) {
+    Ref<ScrollBar> bar = ScrollBar::create(this, type);
+    if (state & TOOLKIT_DRAWN) {
+        bar->setMaximum(100);
+        bar->setThumb(10);
+    }
+    return bar;
+}
+
+void Scrollable::destroyScrollBar(int type) {
+    HWND scrolled = scrolledHandle();
+    LONG_PTR bits = GetWindowLongPtrW(scrolled, GWL_STYLE);
+    if (type & KIT::H_SCROLL) {
+        style &= ~KIT::H_SCROLL;
+        bits &= ~static_cast<LONG_PTR>(WS_HSCROLL);
+    }
+    if (type & KIT::V_SCROLL) {
+        style &= ~KIT::V_SCROLL;
+        bits &= ~static_cast<LONG_PTR>(WS_VSCROLL);
+    }
+    SetWindowLongPtrW(scrolled, GWL_STYLE, bits);
+}
+
+void Scrollable::releaseChildren(bool destroy) {
+    if (Ref<ScrollBar> bar = horizontalBar) {
+        bar->release(false);
+        horizontalBar = nullptr;
+    }
+    if (Ref<ScrollBar> bar = verticalBar) {
+        bar->release(false);
+        verticalBar = nullptr;
+    }
+    Control::releaseChildren(destroy);
+}
+
+Result Scrollable::onHScroll(WPARAM wParam, LPARAM lParam) {
+    Result r = Control::onHScroll(wParam, lParam);
+    if (r) return r;
+    if (horizontalBar && (lParam == 0 || reinterpret_cast<HWND>(lParam) == handle))
+        return wmScroll(horizontalBar.get(), (state & TOOLKIT_DRAWN) != 0, handle, WM_HSCROLL, wParam, lParam);
+    return nullptr;
+}
+
+Result Scrollable::onVScroll(WPARAM wParam, LPARAM lParam) {
+    Result r = Control::onVScroll(wParam, lParam);
+    if (r) return r;
+    if (verticalBar && (lParam == 0 || reinterpret_cast<HWND>(lParam) == handle))
+        return wmScroll(verticalBar.get(), (state & TOOLKIT_DRAWN) != 0, handle, WM_VSCROLL, wParam, lParam);
+    return nullptr;
+}
+
+Result Scrollable::wmScroll(ScrollBar* bar, bool update, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Result r;
+    Ref<ScrollBar> hold(bar);
+    if (update) {
+        int type = msg == WM_HSCROLL ? SB_HORZ : SB_VERT;
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_RANGE | SIF_POS | SIF_TRACKPOS;
+        GetScrollInfo(hwnd, type, &info);
+        info.fMask = SIF_POS;
+        int code = OS::getLowWord(static_cast<intptr_t>(wParam));
+        switch (code) {
+            case SB_ENDSCROLL: return nullptr;
+            case SB_THUMBPOSITION:
+            case SB_THUMBTRACK: info.nPos = info.nTrackPos; break;
+            case SB_TOP: info.nPos = info.nMin; break;
+            case SB_BOTTOM: info.nPos = info.nMax; break;
+            case SB_LINEDOWN: info.nPos += bar->getIncrement(); break;
+            case SB_LINEUP: info.nPos = std::max(info.nMin, info.nPos - bar->getIncrement()); break;
+            case SB_PAGEDOWN: info.nPos += bar->getPageIncrement(); break;
+            case SB_PAGEUP: info.nPos = std::max(info.nMin, info.nPos - bar->getPageIncrement()); break;
+            default: break;
+        }
+        SetScrollInfo(hwnd, type, &info, TRUE);
+    } else {
+        LRESULT code = callWindowProc(hwnd, msg, wParam, lParam);
+        r = codeResult(code);
+    }
+    bar->wmScrollChild(wParam, lParam);
+    return r;
+}
+
+Result Scrollable::onMouseWheel(WPARAM wParam, LPARAM lParam) {
+    int remainder = display->wheelRemainder;
+    Result r = Control::onMouseWheel(wParam, lParam);
+    if (r) return r;
+    if (state & TOOLKIT_DRAWN) {
+        if (wParam & (MK_CONTROL | MK_SHIFT)) return nullptr;
+        bool vertical = verticalBar && verticalBar->getEnabled();
+        bool horizontal = horizontalBar && horizontalBar->getEnabled();
+        UINT msg = vertical ? WM_VSCROLL : horizontal ? WM_HSCROLL : 0;
+        if (msg == 0) return nullptr;
+        ScrollBar* bar = vertical ? verticalBar.get() : horizontalBar.get();
+        int lines = 3;
+        SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+        bool pageMode = lines == static_cast<int>(WHEEL_PAGESCROLL);
+        int delta = OS::getWheelDelta(wParam);
+        if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) {
+            int type = vertical ? SB_VERT : SB_HORZ;
+            SCROLLINFO info{};
+            info.cbSize = sizeof(info);
+            info.fMask = SIF_POS;
+            GetScrollInfo(handle, type, &info);
+            if (vertical && !pageMode) delta *= lines;
+            int step = pageMode ? bar->getPageIncrement() : bar->getIncrement();
+            info.nPos -= step * delta / WHEEL_DELTA;
+            SetScrollInfo(handle, type, &info, TRUE);
+            SendMessageW(handle, msg, SB_THUMBPOSITION, 0);
+        } else {
+            int code;
+            if (pageMode) {
+                code = delta < 0 ? SB_PAGEDOWN : SB_PAGEUP;
+            } else {
+                code = delta < 0 ? SB_LINEDOWN : SB_LINEUP;
+                if (msg == WM_VSCROLL) delta *= lines;
+            }
+            if ((remainder < 0) == (delta < 0)) delta += remainder;
+            for (int i = 0; i < std::abs(delta) / WHEEL_DELTA; ++i) SendMessageW(handle, msg, code, 0);
+        }
+        return OS::ZERO;
+    }
+    int hPos = horizontalBar ? horizontalBar->getSelection() : 0;
+    int vPos = verticalBar ? verticalBar->getSelection() : 0;
+    LRESULT code = callWindowProc(handle, WM_MOUSEWHEEL, wParam, lParam);
+    for (auto [bar, old] : {std::pair{horizontalBar.get(), hPos}, std::pair{verticalBar.get(), vPos}}) {
+        if (!bar || isDisposed()) continue;
+        int now = bar->getSelection();
+        if (now == old) continue;
+        auto event = make<Event>();
+        event->detail = now < old ? KIT::PAGE_UP : KIT::PAGE_DOWN;
+        bar->sendEventRecord(KIT::Selection, event);
+    }
+    return make<LKITRESULT>(code);
+}
+
+Result Scrollable::onSize(WPARAM wParam, LPARAM lParam) {
+    Ref<Scrollable> self(this);
+    LRESULT code = callWindowProc(handle, WM_SIZE, wParam, lParam);
+    Control::onSize(wParam, lParam);
+    return codeResult(code);
+}
+
+}  // namespace kit::widgets

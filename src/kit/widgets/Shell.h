@@ -1,0 +1,137 @@
+// The top-level window: the application's main window, dialogs, tool windows
+// and pop-up windows.
+//
+// A shell with a parent shell is an owned window of it. A shell without a
+// parent uses the display's window class; an owned shell with a frame uses
+// the system dialog class; a trimless tool shell uses the display's shadow
+// class. Modal shells disable the shells they exclude through the display's
+// list of modal shells: every shell enables its window exactly when
+// Control::isActive says no modal shell excludes it.
+//
+// A shell is created hidden; open shows it, brings it forward and places
+// the focus; close sends Close and disposes unless a listener vetoed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kit/widgets/Decorations.h"
+
+namespace kit::events { class ShellListener; }
+
+namespace kit::widgets {
+
+class Shell : public Decorations {
+public:
+    static Ref<Shell> create(Display* display = nullptr, int style = 0x4F0 /* KIT::SHELL_TRIM */);
+    static Ref<Shell> create(Shell* parent, int style);
+
+    static int checkStyle(int style);
+
+    virtual void addShellListener(events::ShellListener* listener);
+    virtual void removeShellListener(events::ShellListener* listener);
+    virtual void open();
+    virtual void close() { closeWidget(); }
+    virtual void setActive();
+    virtual void forceActive();
+    // Every descendant shell, not only the children, in the display's order.
+    virtual std::vector<Shell*> getShells();
+    virtual bool getFullScreen();
+    virtual void setFullScreen(bool fullScreen);
+    virtual int getAlpha();
+    virtual void setAlpha(int alpha);
+    virtual graphics::Point getMinimumSize();
+    virtual void setMinimumSizeXY(int width, int height);
+    virtual void setMinimumSize(const graphics::Point* size);
+    virtual int getImeInputMode();
+    virtual void setImeInputMode(int mode);
+
+    // ---- Internal protocol -------------------------------------------------------
+    // The "MDICLIENT" child that framed child windows live in, made on first
+    // use.
+    virtual HWND hwndMDIClient();
+    // Enables or greys one command of the system menu.
+    virtual void setItemEnabled(UINT id, bool enabled);
+    // Enables the window exactly when no modal shell excludes it.
+    virtual void updateModal();
+    // Gives activation back to a disabled owner before this shell goes away.
+    virtual void fixActiveShell();
+    virtual void fixShell(Shell* newShell, Control* control);
+    // Follows the focus: Deactivate/Activate to the controls below the
+    // common ancestor of the old and the new active control, innermost first.
+    virtual void setActiveControl(Control* control);
+    // Brushes shared by the shell's controls: system colours come from the
+    // system, others are cached (32, most recent first).
+    virtual HBRUSH findBrush(intptr_t value, int lbStyle);
+    virtual void releaseBrushes();
+
+    Shell* getShell() override { checkWidget(); return this; }
+    Composite* findDeferredControl() override { return layoutCount > 0 ? this : nullptr; }
+    bool getEnabled() override;
+    bool isEnabled() override { return getEnabled(); }
+    void setEnabled(bool enabled) override;
+    bool isVisible() override { return getVisible(); }
+    void setVisible(bool visible) override;
+    graphics::Rectangle getBounds() override;
+    graphics::Point getLocation() override;
+    graphics::Point getSize() override;
+    void forceResize() override {}
+    bool getMaximized() override;
+
+    std::wstring windowClass() override;
+    WNDPROC windowClassProc() override;
+    LRESULT callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+    Result onActivate(WPARAM wParam, LPARAM lParam) override;
+    Result onMouseActivate(WPARAM wParam, LPARAM lParam) override;
+    Result onNcHitTest(WPARAM wParam, LPARAM lParam) override;
+    Result onSetCursor(WPARAM wParam, LPARAM lParam) override;
+    Result onGetMinMaxInfo(WPARAM wParam, LPARAM lParam) override;
+    Result onWindowPosChanging(WPARAM wParam, LPARAM lParam) override;
+    Result onShowWindow(WPARAM wParam, LPARAM lParam) override;
+    Result onEnterIdle(WPARAM wParam, LPARAM lParam) override;
+    Result onPaletteChanged(WPARAM wParam, LPARAM lParam) override;
+    Result onQueryNewPalette(WPARAM wParam, LPARAM lParam) override;
+    Result onDestroy(WPARAM wParam, LPARAM lParam) override;
+    Result onSysCommand(WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    Shell(Display* display, Shell* parent, int style, HWND handle, bool embedded);
+    ~Shell() override;
+
+    void createHandle() override;
+    int widgetStyle() override;
+    int widgetExtStyle() override;
+    HWND widgetParent() override;
+    void* createParam() override { return nullptr; }
+    void enableWidget(bool enabled) override;
+    void setBoundsDefer(int x, int y, int width, int height, UINT flags, bool defer) override;
+    void releaseChildren(bool destroy) override;
+    void releaseParent() override {}
+    void releaseWidget() override;
+    void releaseHandle() override;
+    void destroyWidget() override;
+
+    virtual Result selectPalette(HPALETTE palette);
+    // The height a trimmed shell's frame adds to an empty client area.
+    int frameHeightLimit();
+    void minimumLimits(int& width, int& height);
+
+    static void initStatics();
+    static inline WNDPROC dialogProc = nullptr;
+    static constexpr int BRUSHES_SIZE = 32;
+
+    HIMC imeContext = nullptr;
+    int minWidth = -1;
+    int minHeight = -1;
+    std::vector<HBRUSH> brushes;
+    bool showWithParent = false;
+    bool fullScreen = false;
+    bool wasMaximized = false;
+    WNDPROC foreignWindowProc = nullptr;
+    HWND mdiClientWindow = nullptr;
+    WeakRef<Control> lastActive;
+    bool embedded_ = false;
+};
+
+}  // namespace kit::widgets

@@ -1,0 +1,147 @@
+#include "kit/widgets/Synchronizer.h"
+
+#include "kit/KIT.h"
+#include "kit/graphics/Device.h"
+#include "kit/widgets/Display.h"
+
+namespace kit::widgets {
+
+using kithelper::Runnable;
+using kithelper::Thread;
+
+void RunnableLock::run() {
+    if (runnable) runnable->run();
+    runnable = nullptr;
+}
+
+void Synchronizer::addLast(Ref<RunnableLock> lock) {
+    bool wake = false;
+    Display* display = nullptr;
+    {
+        std::lock_guard<std::mutex> g(messageLock_);
+        if (messages_.empty()) messages_.resize(GROW_SIZE);
+        if (messageCount_ == static_cast<int>(messages_.size())) messages_.resize(messages_.size() + GROW_SIZE);
+        messages_[static_cast<size_t>(messageCount_++)] = std::move(lock);
+        wake = messageCount_ == 1;
+        display = display_;
+    }
+    if (wake && display) display->wakeThread();
+}
+
+void Synchronizer::asyncExec(Ref<Runnable> runnable) {
+    if (!runnable) {
+        if (display_) display_->wake();
+        return;
+    }
+    addLast(make<RunnableLock>(std::move(runnable)));
+}
+
+int Synchronizer::getMessageCount() {
+    std::lock_guard<std::mutex> g(messageLock_);
+    return messageCount_;
+}
+
+int Synchronizer::capacity() {
+    std::lock_guard<std::mutex> g(messageLock_);
+    return static_cast<int>(messages_.size());
+}
+
+Ref<Thread> Synchronizer::getSyncThread() {
+    std::lock_guard<std::mutex> g(messageLock_);
+    return syncThread_;
+}
+
+void Synchronizer::releaseSynchronizer() {
+    // Under the class monitor, like syncExec's first step: after this no
+    // thread can queue a runnable behind the check for a live display.
+    std::lock_guard<std::recursive_mutex> cls(graphics::Device::classMonitor());
+    std::vector<Ref<RunnableLock>> pending;
+    {
+        std::lock_guard<std::mutex> g(messageLock_);
+        pending.assign(messages_.begin(), messages_.begin() + messageCount_);
+        messages_.clear();
+        display_ = nullptr;
+        syncThread_ = nullptr;
+        released_ = true;
+    }
+    // Nobody will run these any more; a thread waiting for one would wait
+    // forever.
+    for (auto& lock : pending) {
+        if (!lock->thread) continue;
+        std::lock_guard<std::mutex> held(lock->mutex());
+        lock->abandoned = true;
+        lock->notifyAll();
+    }
+}
+
+Ref<RunnableLock> Synchronizer::removeFirst() {
+    std::lock_guard<std::mutex> g(messageLock_);
+    if (messageCount_ == 0) return nullptr;
+    Ref<RunnableLock> lock = std::move(messages_[0]);
+    messageCount_--;
+    for (int i = 0; i < messageCount_; i++) messages_[static_cast<size_t>(i)] = std::move(messages_[static_cast<size_t>(i) + 1]);
+    messages_[static_cast<size_t>(messageCount_)] = nullptr;
+    if (messageCount_ == 0 && static_cast<int>(messages_.size()) > MESSAGE_LIMIT) messages_.clear();
+    return lock;
+}
+
+bool Synchronizer::runAsyncMessages(bool all) {
+    bool ran = false;
+    while (Ref<RunnableLock> lock = removeFirst()) {
+        ran = true;
+        {
+            std::lock_guard<std::mutex> held(lock->mutex());
+            {
+                std::lock_guard<std::mutex> g(messageLock_);
+                syncThread_ = lock->thread;
+            }
+            struct Finish {
+                Synchronizer* self;
+                RunnableLock* lock;
+                ~Finish() {
+                    {
+                        std::lock_guard<std::mutex> g(self->messageLock_);
+                        self->syncThread_ = nullptr;
+                    }
+                    lock->notifyAll();
+                }
+            } finish{this, lock.get()};
+            try {
+                lock->run();
+            } catch (...) {
+                lock->throwable = kithelper::captureException(std::current_exception());
+                KIT::errorWithCause(KIT::ERROR_FAILED_TO_EXECUTE, lock->throwable.get());
+            }
+        }
+        if (!all) break;
+    }
+    return ran;
+}
+
+void Synchronizer::syncExec(Ref<Runnable> runnable) {
+    Ref<RunnableLock> lock;
+    {
+        std::lock_guard<std::recursive_mutex> cls(graphics::Device::classMonitor());
+        if (!display_ || display_->isDisposed()) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
+        if (!display_->isValidThread()) {
+            if (!runnable) {
+                display_->wake();
+                return;
+            }
+            lock = make<RunnableLock>(std::move(runnable));
+            lock->thread = Thread::getThis();
+            addLast(lock);
+        }
+    }
+    if (!lock) {
+        // On the display's thread: at once, failures pass unchanged.
+        if (runnable) runnable->run();
+        return;
+    }
+    std::unique_lock<std::mutex> held(lock->mutex());
+    while (!lock->done()) lock->waitDone(held);
+    if (lock->throwable) KIT::errorWithCause(KIT::ERROR_FAILED_TO_EXECUTE, lock->throwable.get());
+    if (lock->abandoned && lock->runnable) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
+}
+
+}  // namespace kit::widgets

@@ -1,0 +1,237 @@
+#include "kit/KIT.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "kit/KITError.h"
+#include "kit/KITException.h"
+#include "kit/kithelper/exceptions.h"
+
+using kit::KIT;
+using kit::KITError;
+using kit::KITException;
+using kit::kithelper::IllegalArgumentException;
+
+namespace {
+
+enum class Raised { IllegalArgument, Exception, Error, Nothing };
+
+struct Outcome {
+    Raised kind = Raised::Nothing;
+    int code = 0;
+    std::string message;
+    kit::Ref<kit::kithelper::Exception> cause;
+};
+
+template <typename F>
+Outcome raise(F&& f) {
+    Outcome o;
+    try {
+        f();
+    } catch (const KITException& e) {
+        o = {Raised::Exception, e.code, e.msg, e.getCause()};
+    } catch (const KITError& e) {
+        o = {Raised::Error, e.code, e.msg, e.getCause()};
+    } catch (const IllegalArgumentException& e) {
+        o = {Raised::IllegalArgument, 0, e.msg, nullptr};
+    }
+    return o;
+}
+
+TEST(KitErrors, EveryCodeRaisesItsKindAndText) {
+    struct Case { int code; Raised kind; const char* text; };
+    const Case cases[] = {
+        {1, Raised::Error, "Unspecified error"},
+        {2, Raised::Error, "No more handles"},
+        {3, Raised::Error, "No more callbacks"},
+        {4, Raised::IllegalArgument, "Argument cannot be null"},
+        {5, Raised::IllegalArgument, "Argument not valid"},
+        {6, Raised::IllegalArgument, "Index out of bounds"},
+        {7, Raised::IllegalArgument, "Argument cannot be zero"},
+        {8, Raised::Error, "Cannot get item"},
+        {9, Raised::Error, "Cannot get selection"},
+        {10, Raised::Exception, "Cannot invert matrix"},
+        {11, Raised::Error, "Cannot get item height"},
+        {12, Raised::Error, "Cannot get text"},
+        {13, Raised::Error, "Cannot set text"},
+        {14, Raised::Error, "Item not added"},
+        {15, Raised::Error, "Item not removed"},
+        {16, Raised::Exception, "Unable to load graphics library"},
+        {17, Raised::Error, "Unknown error"},
+        {18, Raised::Error, "Unknown error"},
+        {19, Raised::Error, "Unknown error"},
+        {20, Raised::Error, "Not implemented"},
+        {21, Raised::IllegalArgument, "Menu must be a drop down"},
+        {22, Raised::Exception, "Invalid thread access"},
+        {23, Raised::Error, "Unknown error"},
+        {24, Raised::Exception, "Widget is disposed"},
+        {25, Raised::Error, "Unknown error"},
+        {26, Raised::Error, "Unknown error"},
+        {27, Raised::IllegalArgument, "Menu item is not a CASCADE"},
+        {28, Raised::Error, "Cannot set selection"},
+        {29, Raised::Error, "Cannot set menu"},
+        {30, Raised::Error, "Cannot set the enabled state"},
+        {31, Raised::Error, "Cannot get the enabled state"},
+        {32, Raised::IllegalArgument, "Widget has the wrong parent"},
+        {33, Raised::IllegalArgument, "Menu is not a BAR"},
+        {34, Raised::Error, "Unknown error"},
+        {35, Raised::Error, "Unknown error"},
+        {36, Raised::Error, "Cannot get count"},
+        {37, Raised::IllegalArgument, "Menu is not a POP_UP"},
+        {38, Raised::Exception, "Unsupported color depth"},
+        {39, Raised::Exception, "i/o error"},
+        {40, Raised::Exception, "Invalid image"},
+        {41, Raised::Error, "Unknown error"},
+        {42, Raised::Exception, "Unsupported or unrecognized format"},
+        {43, Raised::Exception, "Subclassing not allowed"},
+        {44, Raised::Exception, "Graphic is disposed"},
+        {45, Raised::Exception, "Device is disposed"},
+        {46, Raised::Exception, "Failed to execute runnable"},
+        {47, Raised::Error, "Unable to load library"},
+        {48, Raised::Error, "Font not valid"},
+        {0, Raised::Error, "Unknown error"},
+        {49, Raised::Error, "Unknown error"},
+        {99, Raised::Error, "Unknown error"},
+        {-1, Raised::Error, "Unknown error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(KIT::findErrorText(c.code), c.text);
+        Outcome o = raise([&] { KIT::error(c.code); });
+        EXPECT_EQ(o.kind, c.kind);
+        EXPECT_EQ(o.message, c.text);
+        EXPECT_FALSE(o.cause);
+        if (c.kind != Raised::IllegalArgument) {
+            EXPECT_EQ(o.code, c.code);
+        }
+    }
+}
+
+TEST(KitErrors, ToolkitCauseIsRaisedUnchangedExceptForRunnableFailures) {
+    KITException disposed(KIT::ERROR_WIDGET_DISPOSED);
+    Outcome o = raise([&] { KIT::errorWithCause(KIT::ERROR_ARGUMENT_NOT_VALID, &disposed); });
+    EXPECT_EQ(o.kind, Raised::Exception);
+    EXPECT_EQ(o.code, 24);
+
+    KITError handles(KIT::ERROR_NO_MORE_HANDLES);
+    o = raise([&] { KIT::errorWithCause(KIT::ERROR_INVALID_IMAGE, &handles); });
+    EXPECT_EQ(o.kind, Raised::Error);
+    EXPECT_EQ(o.code, 2);
+
+    // 46 always wraps, even a toolkit failure.
+    try {
+        KIT::errorWithCause(KIT::ERROR_FAILED_TO_EXECUTE, &disposed);
+        FAIL();
+    } catch (const KITException& e) {
+        EXPECT_EQ(e.code, 46);
+        ASSERT_TRUE(e.getCause());
+        EXPECT_EQ(e.getCause()->toString(), "Widget is disposed");
+        EXPECT_TRUE(dynamic_cast<KITException*>(e.getCause().get()));
+        EXPECT_EQ(e.getMessage(), "Failed to execute runnable (Widget is disposed)");
+        EXPECT_EQ(e.toString(), "Failed to execute runnable");
+    }
+}
+
+TEST(KitErrors, ForeignCauseIsChainedOrDroppedByKind) {
+    kit::kithelper::IOException io("disk gone");
+    Outcome o = raise([&] { KIT::errorWithCause(KIT::ERROR_IO, &io); });
+    EXPECT_EQ(o.kind, Raised::Exception);
+    ASSERT_TRUE(o.cause);
+    EXPECT_EQ(o.cause->toString(), "disk gone");
+
+    o = raise([&] { KIT::errorWithCause(KIT::ERROR_NO_MORE_HANDLES, &io); });
+    EXPECT_EQ(o.kind, Raised::Error);
+    ASSERT_TRUE(o.cause);
+
+    // The illegal-argument exception keeps neither code nor cause.
+    o = raise([&] { KIT::errorWithCause(KIT::ERROR_ARGUMENT_NULL, &io); });
+    EXPECT_EQ(o.kind, Raised::IllegalArgument);
+}
+
+TEST(KitErrors, DetailIsAppendedWithoutSeparator) {
+    Outcome o = raise([] { KIT::errorWithDetail(5, nullptr, " [bad index]"); });
+    EXPECT_EQ(o.kind, Raised::IllegalArgument);
+    EXPECT_EQ(o.message, "Argument not valid [bad index]");
+    o = raise([] { KIT::errorAt("File.cpp", 12, 24); });
+    EXPECT_EQ(o.kind, Raised::Exception);
+    EXPECT_EQ(o.message, "Widget is disposed");
+}
+
+TEST(KitErrors, ErrorAndExceptionAreUnrelated) {
+    bool caughtAsException = false;
+    try {
+        try { KIT::error(KIT::ERROR_NO_MORE_HANDLES); } catch (const KITException&) { caughtAsException = true; }
+    } catch (const kit::kithelper::PlatformException&) {
+    }
+    EXPECT_FALSE(caughtAsException);
+    bool caughtAsError = false;
+    try {
+        try { KIT::error(KIT::ERROR_WIDGET_DISPOSED); } catch (const KITError&) { caughtAsError = true; }
+    } catch (const kit::kithelper::Exception&) {
+    }
+    EXPECT_FALSE(caughtAsError);
+}
+
+TEST(KitErrors, ConstructorsAndCloneKeepCodeAndClass) {
+    KITException def;
+    EXPECT_EQ(def.code, 1);
+    EXPECT_EQ(def.msg, "Unspecified error");
+    KITError byCode(47);
+    EXPECT_EQ(byCode.msg, "Unable to load library");
+    KITError custom(2, "own text");
+    EXPECT_EQ(custom.code, 2);
+    EXPECT_EQ(custom.getMessage(), "own text");
+
+    auto copy = custom.clone();
+    try {
+        copy->rethrow();
+    } catch (const KITError& e) {
+        EXPECT_EQ(e.code, 2);
+    }
+}
+
+TEST(KitErrors, PrintStackTraceIncludesTheCause) {
+    KITError outer(KIT::ERROR_NO_MORE_HANDLES);
+    outer.trace = {"trc a", "trc b"};
+    auto inner = kit::make<KITException>(24);
+    inner->trace = {"trc c"};
+    EXPECT_EQ(outer.setCause(inner), inner);
+
+    std::ostringstream out;
+    outer.printStackTrace(out);
+    EXPECT_EQ(out.str(),
+              "stacktrace follows (if feature compiled in)\ntrc a\ntrc b\n"
+              "*** Stack trace of contained error ***\ntrc c\n");
+
+    std::ostringstream plain;
+    KITException(10).printStackTrace(plain);
+    EXPECT_EQ(plain.str(), "stacktrace follows (if feature compiled in)\n");
+
+    std::ostringstream wrapped;
+    KITException e(46);
+    e.setCause(kit::make<KITException>(24));
+    e.printStackTrace(wrapped);
+    EXPECT_NE(wrapped.str().find("*** Stack trace of contained exception ***"), std::string::npos);
+}
+
+TEST(KitTexts, PlatformAndMessages) {
+    EXPECT_EQ(KIT::getPlatform(), "win32");
+    EXPECT_EQ(KIT::getMessage("KIT_Yes"), "");
+}
+
+TEST(KitConstants, CompositeMasks) {
+    static_assert(KIT::SHELL_TRIM == 0x4F0);
+    static_assert(KIT::DIALOG_TRIM == 0x860);
+    static_assert(KIT::KEY_MASK == 0x100FFFF);
+    for (int modifier : {KIT::ALT, KIT::SHIFT, KIT::CTRL, KIT::COMMAND})
+        EXPECT_EQ(modifier & KIT::KEY_MASK, 0) << modifier;
+    EXPECT_EQ((KIT::CTRL | KIT::F5) & KIT::KEY_MASK, KIT::F5);
+    EXPECT_EQ((KIT::ALT | 'x') & KIT::KEY_MASK, 'x');
+    static_assert(KIT::F15 == 0x1000018 && KIT::F1 == 0x100000A);
+    static_assert(KIT::KEYPAD_9 == 0x1000039 && KIT::PRINT_SCREEN == 0x1000057);
+    static_assert(KIT::COLOR_TITLE_INACTIVE_BACKGROUND_GRADIENT == 0x23);
+    static_assert(KIT::TRANSPARENT == 0x40000000);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "GraphicsTestSupport.h"
+#include "kit/graphics/Rectangle.h"
+
+using kit::graphics::Point;
+using kit::graphics::Rectangle;
+
+TEST(Geometry, PointValue) {
+    Point p(3, 5), q(3, 5), r(5, 3);
+    EXPECT_TRUE(p.opEquals(&q));
+    EXPECT_FALSE(p.opEquals(&r));
+    EXPECT_FALSE(p.opEquals(nullptr));
+    EXPECT_EQ(p.toHash(), 3u ^ 5u);
+    EXPECT_EQ(p.toString(), "Point {3, 5}");
+}
+
+TEST(Geometry, Containment) {
+    Rectangle r(0, 0, 10, 10);
+    EXPECT_TRUE(r.contains(0, 0));
+    EXPECT_TRUE(r.contains(9, 9));
+    EXPECT_FALSE(r.contains(10, 5));
+    EXPECT_FALSE(r.contains(5, 10));
+    EXPECT_FALSE(r.contains(-1, 5));
+    EXPECT_FALSE(Rectangle(0, 0, 0, 10).contains(0, 0));
+    EXPECT_TRUE(r.containsPoint(Point(4, 4)));
+}
+
+TEST(Geometry, Overlap) {
+    Rectangle r(0, 0, 10, 10);
+    EXPECT_FALSE(r.intersects(10, 0, 5, 5));  // touching edge
+    EXPECT_TRUE(r.intersects(5, 5, 0, 0));    // empty area strictly inside
+    Rectangle empty(3, 3, 0, 0);
+    EXPECT_TRUE(empty.intersectsRectangle(&empty));
+    EXPECT_TRUE(r.intersectsRectangle(Rectangle(9, 9, 5, 5)));
+}
+
+TEST(Geometry, IntersectionAndUnion) {
+    Rectangle r(0, 0, 10, 10);
+    EXPECT_EQ(r.computeIntersection(Rectangle(20, 5, 10, 10)), Rectangle(0, 5, 0, 5));
+    EXPECT_EQ(r.computeIntersection(Rectangle(10, 0, 5, 5)), Rectangle(10, 0, 0, 5));
+    EXPECT_EQ(r.computeIntersection(Rectangle(5, 5, 10, 10)), Rectangle(5, 5, 5, 5));
+    EXPECT_EQ(r.computeIntersection(&r), r);
+    Rectangle s = r;
+    s.intersectWith(Rectangle(2, 3, 4, 20));
+    EXPECT_EQ(s, Rectangle(2, 3, 4, 7));
+    s.intersectWith(&s);
+    EXPECT_EQ(s, Rectangle(2, 3, 4, 7));
+
+    EXPECT_EQ(r.computeUnion(Rectangle(100, 100, 0, 0)), Rectangle(0, 0, 100, 100));
+    Rectangle g(5, 5, 1, 1);
+    g.growToInclude(Rectangle(0, 8, 2, 4));
+    EXPECT_EQ(g, Rectangle(0, 5, 6, 7));
+    g.growToInclude(&g);
+    EXPECT_EQ(g, Rectangle(0, 5, 6, 7));
+}
+
+TEST(Geometry, RectangleValueAndNulls) {
+    Rectangle a(1, 2, 3, 4), b(1, 2, 3, 4);
+    Point p(1, 2);
+    EXPECT_TRUE(a.opEquals(&b));
+    EXPECT_EQ(a.toHash(), b.toHash());
+    EXPECT_FALSE(a.opEquals(&p));
+    EXPECT_FALSE(a.opEquals(nullptr));
+    EXPECT_EQ(a.toString(), "Rectangle {1, 2, 3, 4}");
+    EXPECT_KIT_ERROR(a.growToInclude(nullptr), 4);
+    EXPECT_KIT_ERROR(a.containsPoint(nullptr), 4);
+    EXPECT_KIT_ERROR(a.intersectWith(nullptr), 4);
+    EXPECT_KIT_ERROR(a.computeIntersection(nullptr), 4);
+    EXPECT_KIT_ERROR(a.intersectsRectangle(nullptr), 4);
+    EXPECT_KIT_ERROR(a.computeUnion(nullptr), 4);
+}

@@ -1,0 +1,169 @@
+#include "kit/graphics/ImageData.h"
+
+#include <gtest/gtest.h>
+
+#include "GraphicsTestSupport.h"
+
+using namespace kit::graphics;
+using kit::Ref;
+using kit::make;
+
+namespace {
+
+Ref<PaletteData> gray4() {
+    std::vector<RGB> c;
+    for (int i = 0; i < 16; ++i) c.emplace_back(i * 17, i * 17, i * 17);
+    return make<PaletteData>(c);
+}
+
+Ref<PaletteData> direct24() { return make<PaletteData>(0xFF0000, 0xFF00, 0xFF); }
+
+Ref<ImageData> full(int w, int h, int depth, Ref<PaletteData> p, std::vector<uint8_t> data = {},
+                    int maskPad = 0, std::vector<uint8_t> mask = {},
+                    std::vector<uint8_t> alphaBytes = {}, int alpha = -1, int transparent = -1,
+                    int type = -1) {
+    return ImageData::createFull(w, h, depth, std::move(p), 4, std::move(data), maskPad,
+                                 std::move(mask), std::move(alphaBytes), alpha, transparent,
+                                 type, 0, 0, 0, 0);
+}
+
+}  // namespace
+
+TEST(ImageData, RowLengthAndDefaults) {
+    ImageData a(10, 3, 1, gray4());
+    EXPECT_EQ(a.bytesPerLine, 4);
+    EXPECT_EQ(a.data, std::vector<uint8_t>(12, 0));
+    EXPECT_EQ(a.scanlinePad, 4);
+    EXPECT_EQ(a.transparentPixel, -1);
+    EXPECT_EQ(a.alpha, -1);
+    EXPECT_EQ(a.type, -1);
+    EXPECT_EQ(ImageData(10, 3, 24, direct24()).bytesPerLine, 32);
+    EXPECT_EQ(ImageData(10, 3, 24, direct24(), 1, std::vector<uint8_t>(90)).bytesPerLine, 30);
+}
+
+TEST(ImageData, Validation) {
+    EXPECT_KIT_ERROR(ImageData(1, 1, 3, nullptr), 4);  // null palette before depth
+    EXPECT_KIT_ERROR(ImageData(1, 1, 3, gray4()), 5);
+    EXPECT_KIT_ERROR(ImageData(0, 1, 8, gray4()), 5);
+    EXPECT_KIT_ERROR(ImageData(1, 0, 8, gray4()), 5);
+    EXPECT_KIT_ERROR(ImageData(1, 1, 8, gray4(), 0, std::vector<uint8_t>(4)), 7);
+    EXPECT_KIT_ERROR(ImageData(1, 1, 8, gray4(), -4, std::vector<uint8_t>(4)), 5);
+    // Data shorter than the rows, for every format code, PNG's included.
+    EXPECT_KIT_ERROR(ImageData(10, 3, 24, direct24(), 4, std::vector<uint8_t>(95)), 5);
+    EXPECT_KIT_ERROR(full(10, 3, 8, gray4(), std::vector<uint8_t>(35), 0, {}, {}, -1, -1,
+                          ImageData::IMAGE_PNG),
+                     5);
+    EXPECT_NO_THROW(full(10, 3, 8, gray4(), std::vector<uint8_t>(36), 0, {}, {}, -1, -1,
+                         ImageData::IMAGE_PNG));
+    // Alpha bytes must cover every pixel.
+    EXPECT_KIT_ERROR(full(4, 4, 8, gray4(), {}, 0, {}, std::vector<uint8_t>(15)), 5);
+    // Sizes whose byte count does not fit 32 bits.
+    EXPECT_KIT_ERROR(ImageData(0x40000000, 4, 32, direct24()), 5);
+    EXPECT_KIT_ERROR(ImageData(65536, 65536, 8, gray4()), 5);
+}
+
+TEST(ImageData, TransparencyType) {
+    EXPECT_EQ(full(2, 2, 8, gray4(), {}, 4, std::vector<uint8_t>(8), {}, -1, 3)
+                  ->getTransparencyType(), ImageData::TRANSPARENCY_MASK);
+    EXPECT_EQ(full(2, 2, 8, gray4(), {}, 0, {}, std::vector<uint8_t>(4), -1, 3)
+                  ->getTransparencyType(), ImageData::TRANSPARENCY_PIXEL);
+    EXPECT_EQ(full(2, 2, 8, gray4(), {}, 0, {}, std::vector<uint8_t>(4))->getTransparencyType(),
+              ImageData::TRANSPARENCY_ALPHA);
+    EXPECT_EQ(full(2, 2, 8, gray4(), {}, 0, {}, {}, 128)->getTransparencyType(),
+              ImageData::TRANSPARENCY_NONE);
+}
+
+TEST(ImageData, CloneCopiesArraysAndSharesPalette) {
+    auto a = full(3, 2, 8, gray4(), {}, 2, std::vector<uint8_t>(4, 0xFF), std::vector<uint8_t>(6, 7));
+    a->setPixel(1, 1, 9);
+    auto b = a->clone();
+    EXPECT_EQ(b->data, a->data);
+    EXPECT_EQ(b->maskData, a->maskData);
+    EXPECT_EQ(b->alphaData, a->alphaData);
+    EXPECT_NE(b->data.data(), a->data.data());
+    EXPECT_EQ(b->palette.get(), a->palette.get());
+    b->setPixel(1, 1, 2);
+    EXPECT_EQ(a->getPixel(1, 1), 9);
+}
+
+TEST(ImageData, ColorAndTransparencyMasks) {
+    auto img = full(5, 2, 8, gray4(), {}, 0, {}, {}, -1, 5);
+    img->setPixel(0, 0, 5);
+    img->setPixel(4, 1, 5);
+    auto mask = img->getTransparencyMask();
+    ASSERT_EQ(mask->depth, 1);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(mask->getPixel(x, y), img->getPixel(x, y) == 5 ? 0 : 1) << x << "," << y;
+    auto ones = img->createColorMask(-1);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(ones->getPixel(x, y), 1);
+
+    // A mask-type record hands out its own mask bytes; a zero pad is rejected.
+    auto masked = full(8, 1, 8, gray4(), {}, 1, {0xA5});
+    EXPECT_EQ(masked->getTransparencyMask()->data, std::vector<uint8_t>{0xA5});
+    masked->maskPad = 0;
+    EXPECT_KIT_ERROR(masked->getTransparencyMask(), 7);
+    EXPECT_KIT_ERROR(masked->createScaled(4, 1), 7);
+}
+
+TEST(ImageData, ScaledAndMirrored) {
+    auto img = make<ImageData>(4, 2, 24, direct24());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) img->setPixel(x, y, (y + 1) * 0x100000 + x);
+    auto mirrored = img->createScaled(-4, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(mirrored->getPixel(x, y), img->getPixel(3 - x, y));
+    auto flipped = img->createScaled(4, -2);
+    EXPECT_EQ(flipped->getPixel(2, 0), img->getPixel(2, 1));
+    auto wide = img->createScaled(8, 1);
+    EXPECT_EQ(wide->getPixel(0, 0), img->getPixel(0, 0));
+    EXPECT_EQ(wide->getPixel(1, 0), img->getPixel(0, 0));
+    EXPECT_EQ(wide->getPixel(7, 0), img->getPixel(3, 0));
+    EXPECT_KIT_ERROR(img->createScaled(0, 2), 5);
+
+    // Index pixels, mask and alpha bytes scale with them.
+    auto idx = full(2, 1, 4, gray4(), {}, 0, {}, {10, 20});
+    idx->setPixel(0, 0, 3);
+    idx->setPixel(1, 0, 12);
+    auto s = idx->createScaled(-4, 1);
+    std::vector<int> px(4);
+    s->getPixels(0, 0, 4, px, 0);
+    EXPECT_EQ(px, (std::vector<int>{12, 12, 3, 3}));
+    EXPECT_EQ(s->alphaData, (std::vector<uint8_t>{20, 20, 10, 10}));
+
+    auto withMask = full(8, 1, 8, gray4(), {}, 1, {0xA5}, {1, 2, 3, 4, 5, 6, 7, 8});
+    auto m = withMask->createScaled(16, 1);
+    EXPECT_EQ(m->maskData, (std::vector<uint8_t>{0xCC, 0x33}));
+    EXPECT_TRUE(m->alphaData.empty());  // a mask wins over alpha bytes
+    auto global = full(2, 2, 8, gray4(), {}, 0, {}, {}, 77);
+    EXPECT_EQ(global->createScaled(3, 3)->alpha, 77);
+}
+
+TEST(ImageData, RepadAndOneBitMask) {
+    std::vector<uint8_t> rows{1, 2, 3, 0, 4, 5, 6, 0};
+    EXPECT_EQ(ImageData::repadScanlines(rows, 3, 2, 8, 4, 4), rows);
+    EXPECT_EQ(ImageData::repadScanlines(rows, 3, 2, 8, 4, 1),
+              (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_KIT_ERROR(ImageData::repadScanlines(rows, 3, 3, 8, 4, 1), 5);
+
+    std::vector<RGB> c{RGB(255, 255, 255), RGB(1, 1, 1), RGB(0, 0, 0)};
+    auto mask = make<ImageData>(3, 1, 8, make<PaletteData>(c));
+    mask->setPixel(0, 0, 2);
+    mask->setPixel(1, 0, 1);
+    auto one = ImageData::makeOneBitMask(mask);
+    ASSERT_EQ(one->depth, 1);
+    EXPECT_EQ(one->getPixel(0, 0), 0);
+    EXPECT_EQ(one->getPixel(1, 0), 1);
+    EXPECT_EQ(one->getPixel(2, 0), 1);
+    EXPECT_EQ(ImageData::makeOneBitMask(one).get(), one.get());
+}
+
+TEST(ImageData, MaskShiftAndWidth) {
+    EXPECT_EQ(ImageData::maskShift(0), 0);
+    EXPECT_EQ(ImageData::maskShift(0x7E0), 5);
+    EXPECT_EQ(ImageData::maskWidth(0x7E0, 5), 6);
+    EXPECT_EQ(ImageData::maskWidth(0xFF000000u, 24), 8);
+    EXPECT_EQ(ImageData::maskWidth(0x7E0, 4), 0);
+    EXPECT_EQ(ImageData::maskWidth(0x7E0, 32), 0);
+}

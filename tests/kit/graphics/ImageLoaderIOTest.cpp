@@ -1,0 +1,92 @@
+// Loading and saving through the image codecs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "GraphicsTestSupport.h"
+#include "PngWriter.h"
+#include "kit/graphics/ImageDataLoader.h"
+#include "kit/graphics/ImageLoader.h"
+#include "kit/kithelper/ByteArrayInputStream.h"
+#include "kit/kithelper/ByteArrayOutputStream.h"
+
+using namespace kit::graphics;
+using kit::Ref;
+using kit::make;
+using testing_support::PngWriter;
+
+namespace {
+
+class TempFile {
+public:
+    explicit TempFile(const std::string& name, const std::vector<uint8_t>& bytes = {})
+        : path_("loader_" + std::to_string(counter_++) + "_" + name) {
+        if (!bytes.empty()) PngWriter::write(path_, bytes);
+    }
+    ~TempFile() { std::remove(path_.c_str()); }
+    const std::string& path() const { return path_; }
+
+private:
+    static inline int counter_ = 0;
+    std::string path_;
+};
+
+std::vector<uint8_t> rgbPng() {
+    std::vector<uint8_t> rows;
+    for (int i = 0; i < 6; ++i) rows.insert(rows.end(), {uint8_t(40 * i), uint8_t(255 - i), 9});
+    return PngWriter::encode(3, 2, PngWriter::Rgb, rows);
+}
+
+}  // namespace
+
+TEST(ImageLoaderIO, LoadsFilesAndStreams) {
+    TempFile png("rgb.png", rgbPng());
+    ImageLoader loader;
+    auto images = loader.load(png.path());
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(loader.data.size(), 1u);
+    const ImageData& d = *images[0];
+    EXPECT_EQ(d.width, 3);
+    EXPECT_EQ(d.height, 2);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(d.palette->getRGB(d.getPixel(i % 3, i / 3)), RGB(40 * i, 255 - i, 9)) << i;
+
+    auto first = ImageData::fromFile(png.path());
+    EXPECT_EQ(first->data, d.data);
+    auto bytes = rgbPng();
+    auto fromStream = ImageData::fromStream(make<kit::kithelper::ByteArrayInputStream>(bytes));
+    EXPECT_EQ(fromStream->data, d.data);
+    EXPECT_EQ(ImageDataLoader::load(make<kit::kithelper::ByteArrayInputStream>(bytes)).size(), 1u);
+}
+
+TEST(ImageLoaderIO, Failures) {
+    ImageLoader loader;
+    EXPECT_KIT_ERROR(loader.load("no such file.png"), 39);
+    EXPECT_KIT_ERROR(ImageData::fromFile("no such file.png"), 39);
+    EXPECT_KIT_ERROR(loader.load(Ref<kit::kithelper::InputStream>()), 4);
+    {
+        TempFile junk("junk.bin", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+        EXPECT_KIT_ERROR(loader.load(junk.path()), 42);
+        // The file was closed: it can go.
+        EXPECT_EQ(std::remove(junk.path().c_str()), 0);
+    }
+    EXPECT_TRUE(loader.data.empty());
+    auto out = make<kit::kithelper::ByteArrayOutputStream>();
+    EXPECT_KIT_ERROR(loader.save(out, 5), 5);  // nothing to save
+    loader.data.push_back(make<ImageData>(2, 2, 8, ImageData::createMonochromePalette()));
+    EXPECT_KIT_ERROR(loader.save(out, 99), 42);
+    EXPECT_KIT_ERROR(loader.save(Ref<kit::kithelper::OutputStream>(), 5), 4);
+}
+
+TEST(ImageLoaderIO, SavesAndReadsBack) {
+    auto image = make<ImageData>(4, 3, 24, make<PaletteData>(0xFF0000, 0xFF00, 0xFF));
+    for (int i = 0; i < 12; ++i) image->setPixel(i % 4, i / 4, i * 0x0A0B0C);
+    ImageLoader loader;
+    loader.data.push_back(image);
+    TempFile file("saved.png");
+    loader.save(file.path(), ImageData::IMAGE_PNG);
+    auto back = ImageData::fromFile(file.path());
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(back->palette->getRGB(back->getPixel(i % 4, i / 4)),
+                  image->palette->getRGB(image->getPixel(i % 4, i / 4)));
+}

@@ -1,0 +1,305 @@
+// Images under Wine: made from sizes, image data, masks and other images,
+// and read back.
+#include <gtest/gtest.h>
+
+#include "GraphicsTestSupport.h"
+#include "TestDevice.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/GCData.h"
+#include "kit/graphics/Image.h"
+
+using namespace kit::graphics;
+using kit::Ref;
+using kit::make;
+using testing_support::ScreenDevice;
+
+namespace {
+
+class ImageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DeviceData options;  // untracked: the tests dispose what they make anyway
+        device = ScreenDevice::open(&options);
+    }
+    void TearDown() override { device->dispose(); }
+
+    Ref<ScreenDevice> device;
+};
+
+Ref<PaletteData> indexedPalette(int depth) {
+    std::vector<RGB> colors;
+    int n = 1 << depth;
+    for (int i = 0; i < n; ++i) colors.emplace_back((i * 37) & 255, (i * 91) & 255, (i * 53) & 255);
+    return make<PaletteData>(colors);
+}
+
+// A pattern whose every pixel differs from its neighbours.
+Ref<ImageData> patterned(int w, int h, int depth, Ref<PaletteData> palette) {
+    auto data = make<ImageData>(w, h, depth, palette);
+    uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245 + 12345;
+            uint32_t v = seed >> 8;
+            if (depth < 32) v &= (1u << depth) - 1;
+            data->setPixel(x, y, static_cast<int>(v));
+        }
+    return data;
+}
+
+RGB colorAt(const ImageData& d, int x, int y) { return d.palette->getRGB(d.getPixel(x, y)); }
+
+// Whether every pixel shows the same colour, with the precision of the
+// narrower format (`bits` per channel).
+void expectSameColors(const ImageData& a, const ImageData& b, int bits) {
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    int drop = 8 - bits;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            RGB p = colorAt(a, x, y), q = colorAt(b, x, y);
+            ASSERT_EQ(p.red >> drop, q.red >> drop) << x << "," << y;
+            ASSERT_EQ(p.green >> drop, q.green >> drop) << x << "," << y;
+            ASSERT_EQ(p.blue >> drop, q.blue >> drop) << x << "," << y;
+        }
+}
+
+}  // namespace
+
+TEST_F(ImageTest, BlankImages) {
+    EXPECT_KIT_ERROR(Image::withSize(device.get(), 0, 10), 5);
+    auto image = Image::withSize(device.get(), 16, 16);
+    EXPECT_EQ(image->type, Image::BITMAP);
+    EXPECT_EQ(image->getBounds(), kit::graphics::Rectangle(0, 0, 16, 16));
+    auto data = image->getImageData();
+    EXPECT_EQ(data->depth, device->getDepth());
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(colorAt(*data, x, y), RGB(255, 255, 255));
+    image->dispose();
+    EXPECT_EQ(image->toString(), "Image {*DISPOSED*}");
+    EXPECT_KIT_ERROR(image->getBounds(), 44);
+    EXPECT_KIT_ERROR(image->getImageData(), 44);
+}
+
+TEST_F(ImageTest, RoundTripsAtEveryDepth) {
+    struct Case { int depth; Ref<PaletteData> palette; int bits; int readDepth; };
+    Case cases[] = {
+        {1, indexedPalette(1), 8, 1},
+        {2, indexedPalette(2), 8, 4},
+        {4, indexedPalette(4), 8, 4},
+        {8, indexedPalette(8), 8, 8},
+        {8, make<PaletteData>(0xE0, 0x1C, 0x03), 2, 16},
+        {16, make<PaletteData>(0x7C00, 0x3E0, 0x1F), 5, 16},
+        {16, make<PaletteData>(0xF800, 0x7E0, 0x1F), 5, 16},
+        {24, make<PaletteData>(0xFF0000, 0xFF00, 0xFF), 8, 24},
+        {24, make<PaletteData>(0xFF, 0xFF00, 0xFF0000), 8, 24},
+        {32, make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u)), 8, 32},
+        {32, make<PaletteData>(0xFF0000, 0xFF00, 0xFF), 8, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        // Width 7: rows that need padding at every depth.
+        auto data = patterned(7, 5, c.depth, c.palette);
+        auto image = Image::fromImageData(device.get(), data);
+        EXPECT_EQ(image->type, Image::BITMAP);
+        auto back = image->getImageData();
+        EXPECT_EQ(back->depth, c.readDepth);
+        EXPECT_EQ(back->scanlinePad, 4);
+        expectSameColors(*data, *back, c.bits);
+        if (c.depth == 2) {
+            // Widened to 4 bits, the indexes themselves are kept.
+            for (int x = 0; x < 7; ++x) EXPECT_EQ(back->getPixel(x, 2), data->getPixel(x, 2));
+        }
+        image->dispose();
+    }
+}
+
+TEST_F(ImageTest, RowsOfAnyPadAndTransparency) {
+    // Pad 1 at width 3: re-padded; pad 8 at width 1: rows longer than the DIB's.
+    for (int pad : {1, 2, 8}) {
+        auto gray = indexedPalette(8);
+        std::vector<uint8_t> rows(static_cast<size_t>(((3 + pad - 1) / pad) * pad * 2));
+        auto data = make<ImageData>(3, 2, 8, gray, pad, rows);
+        for (int i = 0; i < 6; ++i) data->setPixel(i % 3, i / 3, 10 + i);
+        auto image = Image::fromImageData(device.get(), data);
+        auto back = image->getImageData();
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(back->getPixel(i % 3, i / 3), 10 + i) << pad;
+        image->dispose();
+    }
+    // Data longer than the rows need is accepted whole, and only the rows
+    // the DIB section holds are copied into it.
+    auto longer = make<ImageData>(5, 3, 8, indexedPalette(8), 4, std::vector<uint8_t>(8 * 3 * 50, 9));
+    auto fromLonger = Image::fromImageData(device.get(), longer);
+    EXPECT_EQ(fromLonger->getImageData()->data, std::vector<uint8_t>(8 * 3, 9));
+    fromLonger->dispose();
+
+    // A transparent pure red converts with the pixels; the background reads it.
+    auto data = make<ImageData>(2, 1, 24, make<PaletteData>(0xFF0000, 0xFF00, 0xFF));
+    data->setPixel(0, 0, 0xFF0000);
+    data->transparentPixel = 0xFF0000;
+    auto image = Image::fromImageData(device.get(), data);
+    EXPECT_EQ(image->transparentPixel, 0xFF);
+    auto background = image->getBackground();
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->getRGB(), RGB(255, 0, 0));
+    EXPECT_EQ(image->getImageData()->transparentPixel, 0xFF);
+    image->dispose();
+
+    auto alpha = make<ImageData>(2, 2, 24, make<PaletteData>(0xFF, 0xFF00, 0xFF0000));
+    alpha->alphaData = {1, 2, 3, 4};
+    auto withAlpha = Image::fromImageData(device.get(), alpha);
+    EXPECT_EQ(withAlpha->alphaData, (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(withAlpha->getImageData()->alphaData, withAlpha->alphaData);
+    EXPECT_FALSE(withAlpha->getBackground());
+    withAlpha->dispose();
+    alpha->alphaData.resize(3);  // shorter than the pixels: refused, not read past
+    EXPECT_KIT_ERROR(Image::fromImageData(device.get(), alpha), 5);
+
+    auto twelve = make<ImageData>(2, 2, 16, make<PaletteData>(0xF00, 0xF0, 0xF));
+    twelve->depth = 12;
+    EXPECT_KIT_ERROR(Image::fromImageData(device.get(), twelve), 38);
+    EXPECT_KIT_ERROR(Image::fromImageData(device.get(), nullptr), 4);
+}
+
+TEST_F(ImageTest, MaskedDataBecomesAnIcon) {
+    auto data = patterned(16, 16, 4, indexedPalette(4));
+    std::vector<uint8_t> mask(16 * 2);
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>(i * 29 + 7);
+    data->maskData = mask;
+    data->maskPad = 2;
+    auto icon = Image::fromImageData(device.get(), data);
+    EXPECT_EQ(icon->type, Image::ICON);
+    EXPECT_EQ(icon->getBounds(), kit::graphics::Rectangle(0, 0, 16, 16));
+    auto back = icon->getImageData();
+    EXPECT_EQ(back->maskPad, 2);
+    EXPECT_EQ(back->maskData, mask);
+    // Opaque pixels keep their colours.
+    auto opaque = data->getTransparencyMask();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (opaque->getPixel(x, y)) { ASSERT_EQ(colorAt(*back, x, y), colorAt(*data, x, y)); }
+
+    auto copy = Image::fromImage(device.get(), icon.get(), Image::IMAGE_COPY);
+    EXPECT_EQ(copy->type, Image::ICON);
+    EXPECT_EQ(copy->getBounds(), icon->getBounds());
+    icon->dispose();
+    EXPECT_EQ(copy->getImageData()->maskData, mask);  // shares nothing with the source
+    copy->dispose();
+
+    // An icon from a source and a separate mask: masked pixels become black.
+    auto source = patterned(8, 8, 8, indexedPalette(8));
+    auto maskData = make<ImageData>(8, 8, 1, ImageData::createMonochromePalette());
+    for (int x = 0; x < 8; ++x) maskData->setPixel(x, 0, 1);
+    auto made = Image::withMask(device.get(), source, maskData);
+    EXPECT_EQ(made->type, Image::ICON);
+    made->dispose();
+    auto small = make<ImageData>(4, 8, 1, ImageData::createMonochromePalette());
+    EXPECT_KIT_ERROR(Image::withMask(device.get(), source, small), 5);
+    EXPECT_KIT_ERROR(Image::withMask(device.get(), nullptr, small), 4);
+}
+
+TEST_F(ImageTest, CopiesAndVariants) {
+    auto data = patterned(6, 4, 24, make<PaletteData>(0xFF, 0xFF00, 0xFF0000));
+    data->setPixel(0, 0, 0x000000);
+    data->setPixel(1, 0, 0xFFFFFF);
+    auto image = Image::fromImageData(device.get(), data);
+
+    auto copy = Image::fromImage(device.get(), image.get(), Image::IMAGE_COPY);
+    EXPECT_EQ(copy->getImageData()->depth, 24);
+    expectSameColors(*image->getImageData(), *copy->getImageData(), 8);
+    image->dispose();
+    EXPECT_FALSE(copy->isDisposed());
+    EXPECT_KIT_ERROR(Image::fromImage(device.get(), image.get(), Image::IMAGE_COPY), 5);
+    EXPECT_KIT_ERROR(Image::fromImage(device.get(), copy.get(), 3), 5);
+
+    auto disabled = Image::fromImage(device.get(), copy.get(), Image::IMAGE_DISABLE);
+    auto d = disabled->getImageData();
+    EXPECT_EQ(d->depth, 8);
+    EXPECT_EQ(d->getPixel(0, 0), 1);  // black: the shadow index
+    EXPECT_EQ(d->getPixel(1, 0), 2);  // white: the face index
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_LE(d->getPixel(x, y), 2);
+
+    auto gray = Image::fromImage(device.get(), copy.get(), Image::IMAGE_GRAY);
+    auto g = gray->getImageData();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            RGB c = colorAt(*g, x, y);
+            EXPECT_EQ(c.red, c.green);
+            EXPECT_EQ(c.green, c.blue);
+        }
+    RGB source = colorAt(*data, 3, 2);
+    EXPECT_EQ(colorAt(*g, 3, 2).red, (2 * source.red + 5 * source.green + source.blue) >> 3);
+
+    // The gray look of an indexed image keeps depth and indexes.
+    auto indexed = patterned(5, 3, 4, indexedPalette(4));
+    indexed->transparentPixel = 3;
+    auto indexedImage = Image::fromImageData(device.get(), indexed);
+    auto grayIndexed = Image::fromImage(device.get(), indexedImage.get(), Image::IMAGE_GRAY);
+    auto gi = grayIndexed->getImageData();
+    EXPECT_EQ(gi->depth, 4);
+    EXPECT_EQ(gi->getPixel(2, 1), indexed->getPixel(2, 1));
+    EXPECT_EQ(gi->palette->getRGB(3), indexed->palette->getRGB(3));
+
+    auto disabledIndexed = Image::fromImage(device.get(), indexedImage.get(), Image::IMAGE_DISABLE);
+    EXPECT_EQ(disabledIndexed->transparentPixel, 0);
+
+    for (auto& i : {copy, disabled, gray, indexedImage, grayIndexed, disabledIndexed}) i->dispose();
+}
+
+TEST_F(ImageTest, HandlesEqualityAndDrawing) {
+    auto blank = Image::withSize(device.get(), 4, 4);
+    auto a = Image::createFromHandle(device.get(), Image::BITMAP, blank->handle);
+    auto b = Image::createFromHandle(device.get(), Image::BITMAP, blank->handle);
+    EXPECT_TRUE(a->opEquals(b.get()));
+    EXPECT_EQ(a->toHash(), b->toHash());
+    EXPECT_FALSE(a->opEquals(device.get()));
+
+    GCData data;
+    HDC hdc = blank->internalNewGC(&data);
+    ASSERT_NE(hdc, nullptr);
+    EXPECT_EQ(data.image, blank.get());
+    EXPECT_EQ(data.style & GCData::LEFT_TO_RIGHT, GCData::LEFT_TO_RIGHT);
+    EXPECT_EQ(data.font.get(), device->systemFont.get());
+    blank->internalDisposeGC(hdc, &data);
+    blank->dispose();
+}
+
+TEST_F(ImageTest, MonochromeIconsAndBackgrounds) {
+    // A monochrome icon: AND mask over XOR pixels in one bitmap.
+    std::vector<BYTE> andBits(2 * 16, 0x00), xorBits(2 * 16, 0x00);
+    andBits[0] = 0x80;  // pixel (0, 0) transparent
+    xorBits[2] = 0xFF;  // row 1: eight white pixels
+    HICON handle = CreateIcon(GetModuleHandleW(nullptr), 16, 16, 1, 1, andBits.data(), xorBits.data());
+    ASSERT_NE(handle, nullptr);
+    auto icon = Image::createFromHandle(device.get(), Image::ICON, handle);
+    EXPECT_EQ(icon->getBounds(), kit::graphics::Rectangle(0, 0, 16, 16));
+    auto data = icon->getImageData();
+    EXPECT_EQ(data->depth, 1);
+    EXPECT_EQ(data->height, 16);
+    EXPECT_EQ(data->maskPad, 2);
+    ASSERT_EQ(data->maskData.size(), 32u);
+    EXPECT_EQ(data->palette->getRGB(data->getPixel(3, 1)), RGB(255, 255, 255));
+    EXPECT_EQ(data->palette->getRGB(data->getPixel(3, 2)), RGB(0, 0, 0));
+    auto opaque = data->getTransparencyMask();
+    EXPECT_EQ(opaque->getPixel(0, 0), 0);
+    EXPECT_EQ(opaque->getPixel(1, 0), 1);
+    EXPECT_EQ(opaque->getPixel(0, 1), 1);
+    icon->dispose();
+
+    // The background of an indexed bitmap is its transparent entry; setting
+    // it rewrites that entry.
+    auto indexed = patterned(4, 4, 8, indexedPalette(8));
+    indexed->transparentPixel = 7;
+    auto image = Image::fromImageData(device.get(), indexed);
+    EXPECT_EQ(image->getBackground()->getRGB(), indexed->palette->getRGB(7));
+    auto blue = device->getSystemColor(9);
+    image->setBackground(blue.get());
+    EXPECT_EQ(image->getBackground()->getRGB(), RGB(0, 0, 255));
+    EXPECT_EQ(image->getImageData()->palette->getRGB(7), RGB(0, 0, 255));
+    EXPECT_KIT_ERROR(image->setBackground(nullptr), 4);
+    blue->dispose();
+    EXPECT_KIT_ERROR(image->setBackground(blue.get()), 5);
+    image->dispose();
+    EXPECT_KIT_ERROR(image->getBackground(), 44);
+}

@@ -1,0 +1,315 @@
+// The pixel-transfer routines, driven through small buffers.
+#include <gtest/gtest.h>
+
+#include "kit/graphics/ImageData.h"
+
+using kit::graphics::ImageData;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+constexpr int COPY = ImageData::TRANSFER_COPY;
+constexpr int ALPHA = ImageData::TRANSFER_ALPHA;
+constexpr int DITHER = ImageData::TRANSFER_DITHER;
+
+// A direct-to-direct row transfer between 8-bit buffers (one byte a pixel).
+Bytes row8(const Bytes& src, int destWidth, bool flipX = false, int op = COPY,
+           int alphaMode = 255, const Bytes& alpha = {}) {
+    Bytes dest(static_cast<size_t>(destWidth), 0xEE);
+    int w = static_cast<int>(src.size());
+    // The whole byte is one channel, so converted pixels keep their values.
+    ImageData::transferDirectToDirect(op, src, 8, w, 1, 0, 0, w, 1, 0xFF, 0, 0, alphaMode, alpha,
+                                      w, 0, 0, dest, 8, destWidth, 1, 0, 0, destWidth, 1, 0xFF, 0,
+                                      0, flipX, false);
+    return dest;
+}
+
+// Palettes as three component arrays.
+struct Pal {
+    Bytes r, g, b;
+    void add(int red, int green, int blue) {
+        r.push_back(static_cast<uint8_t>(red));
+        g.push_back(static_cast<uint8_t>(green));
+        b.push_back(static_cast<uint8_t>(blue));
+    }
+};
+
+// 24-bit pixels (red, green, blue bytes) into 8-bit indexes.
+Bytes toIndexes(const Bytes& rgb, const Pal& p, int op, int alphaMode = 255,
+                const Bytes& alpha = {}) {
+    int w = static_cast<int>(rgb.size() / 3);
+    Bytes dest(static_cast<size_t>(w), 0xEE);
+    ImageData::transferDirectToIndex(op, rgb, 24, w * 3, 1, 0, 0, w, 1, 0xFF0000, 0xFF00, 0xFF,
+                                     alphaMode, alpha, w, 0, 0, dest, 8, w, 1, 0, 0, w, 1, p.r,
+                                     p.g, p.b, false, false);
+    return dest;
+}
+
+}  // namespace
+
+TEST(Transfer, StaticTables) {
+    const auto& t = ImageData::widenToEight();
+    EXPECT_EQ(t[0], Bytes{0});
+    EXPECT_EQ(t[1], (Bytes{0, 255}));
+    EXPECT_EQ(t[2], (Bytes{0, 85, 170, 255}));
+    EXPECT_EQ(t[3], (Bytes{0, 36, 73, 109, 146, 182, 219, 255}));
+    for (int v = 0; v < 16; ++v) EXPECT_EQ(t[4][v], v * 17);
+    EXPECT_EQ(t[5][31], 255);
+    EXPECT_EQ(t[5][16], 132);
+    ASSERT_EQ(ImageData::identityMapping().size(), 256u);
+    for (int v = 0; v < 256; ++v) EXPECT_EQ(ImageData::identityMapping()[v], v);
+}
+
+TEST(Transfer, StepperSamplesAndMirrors) {
+    EXPECT_EQ(row8({1, 2}, 4), (Bytes{1, 1, 2, 2}));
+    EXPECT_EQ(row8({1, 2, 3, 4}, 2), (Bytes{1, 4}));
+    EXPECT_EQ(row8({1, 2, 3, 4}, 2, true), (Bytes{4, 1}));
+    EXPECT_EQ(row8({1, 2, 3}, 5), (Bytes{1, 1, 2, 3, 3}));
+    EXPECT_EQ(row8({1, 2, 3, 4, 5}, 3), (Bytes{1, 3, 5}));
+    EXPECT_EQ(row8({1, 2, 3}, 1), Bytes{1});
+    // Nothing happens for an empty destination or alpha mode 0, with or without the flag.
+    EXPECT_EQ(row8({1, 2}, 0), Bytes{});
+    EXPECT_EQ(row8({1, 2}, 2, false, COPY, 0), (Bytes{0xEE, 0xEE}));
+    EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, 0), (Bytes{0xEE, 0xEE}));
+
+    // Rows: a one-pixel-wide destination takes the first pixel of each
+    // sampled row; vertical mirroring fills bottom to top.
+    Bytes src{1, 2, 3, 4, 5, 6};  // 3 x 2
+    Bytes dest(2, 0);
+    ImageData::transferDirectToDirect(COPY, src, 8, 3, 1, 0, 0, 3, 2, 0, 0, 0, 255, {}, 0, 0, 0,
+                                      dest, 8, 1, 1, 0, 0, 1, 2, 0, 0, 0, false, true);
+    EXPECT_EQ(dest, (Bytes{4, 1}));
+}
+
+TEST(Transfer, DirectFormatsAndConversion) {
+    // 16-bit byte order decides which byte comes first; 24-bit is always MSB first.
+    Bytes src16{0x34, 0x12};
+    Bytes msb(2);
+    ImageData::transferDirectToDirect(COPY, src16, 16, 2, 0, 0, 0, 1, 1, 0xF800, 0x7E0, 0x1F, 255,
+                                      {}, 0, 0, 0, msb, 16, 2, 1, 0, 0, 1, 1, 0xF800, 0x7E0, 0x1F,
+                                      false, false);
+    EXPECT_EQ(msb, (Bytes{0x12, 0x34}));
+
+    // 32-bit 8-8-8 to 5-5-5 keeps the high five bits; back widens by repetition.
+    Bytes px32{0x00, 0x84, 0xFF, 0x08};  // byte order 1: 0x0084FF08
+    Bytes px16(2);
+    ImageData::transferDirectToDirect(COPY, px32, 32, 4, 1, 0, 0, 1, 1, 0xFF0000, 0xFF00, 0xFF, 255,
+                                      {}, 0, 0, 0, px16, 16, 2, 0, 0, 0, 1, 1, 0x7C00, 0x3E0, 0x1F,
+                                      false, false);
+    int v = px16[0] | px16[1] << 8;
+    EXPECT_EQ(v >> 10, 0x10);
+    EXPECT_EQ(v >> 5 & 31, 31);
+    EXPECT_EQ(v & 31, 1);
+    Bytes back(3);
+    ImageData::transferDirectToDirect(COPY, px16, 16, 2, 0, 0, 0, 1, 1, 0x7C00, 0x3E0, 0x1F, 255,
+                                      {}, 0, 0, 0, back, 24, 3, 1, 0, 0, 1, 1, 0xFF0000, 0xFF00,
+                                      0xFF, false, false);
+    EXPECT_EQ(back, (Bytes{0x84, 0xFF, 0x08}));
+
+    // Equal formats with all masks 0 copy every byte raw.
+    Bytes raw{1, 2, 3, 4, 5, 6, 7, 8};
+    Bytes out(8);
+    ImageData::transferDirectToDirect(COPY, raw, 32, 8, 0, 0, 0, 2, 1, 0, 0, 0, 255, {}, 0, 0, 0,
+                                      out, 32, 8, 0, 0, 0, 2, 1, 0, 0, 0, true, false);
+    EXPECT_EQ(out, (Bytes{5, 6, 7, 8, 1, 2, 3, 4}));
+}
+
+TEST(Transfer, AlphaModesDirect) {
+    // Constant 128: black over white and white over black both give 127.
+    Bytes white{255, 255, 255}, black{0, 0, 0};
+    Bytes d = white;
+    ImageData::transferDirectToDirect(COPY | ALPHA, black, 24, 3, 1, 0, 0, 1, 1, 0xFF0000, 0xFF00,
+                                      0xFF, 128, {}, 0, 0, 0, d, 24, 3, 1, 0, 0, 1, 1, 0xFF0000,
+                                      0xFF00, 0xFF, false, false);
+    EXPECT_EQ(d, (Bytes{127, 127, 127}));
+    d = black;
+    ImageData::transferDirectToDirect(COPY | ALPHA, white, 24, 3, 1, 0, 0, 1, 1, 0xFF0000, 0xFF00,
+                                      0xFF, 128, {}, 0, 0, 0, d, 24, 3, 1, 0, 0, 1, 1, 0xFF0000,
+                                      0xFF00, 0xFF, false, false);
+    EXPECT_EQ(d, (Bytes{127, 127, 127}));
+
+    Bytes eight{1, 2, 3, 4, 5, 6, 7, 8};
+    // Mask bits 0x80: only the first pixel is drawn.
+    EXPECT_EQ(row8(eight, 8, false, COPY | ALPHA, ImageData::ALPHA_MASK_BITS, {0x80}),
+              (Bytes{1, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
+    // Separate bytes: 255 draws, 0 skips, empty data draws everything.
+    EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, ImageData::ALPHA_SEPARATE_BYTES, {255, 0}),
+              (Bytes{1, 0xEE}));
+    EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, ImageData::ALPHA_SEPARATE_BYTES, {}),
+              (Bytes{1, 2}));
+    // Mask bytes: any non-zero byte is opaque.
+    EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, ImageData::ALPHA_MASK_BYTES, {0, 9}),
+              (Bytes{0xEE, 2}));
+    // From source: a direct source's alpha reads 0, so nothing is drawn.
+    EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, ImageData::ALPHA_FROM_SOURCE),
+              (Bytes{0xEE, 0xEE}));
+    // Indexes: not for a direct source.
+    EXPECT_EQ(row8({1, 2}, 2, false, COPY | ALPHA, ImageData::ALPHA_MASK_INDEXES, {1}),
+              (Bytes{0xEE, 0xEE}));
+    // Without the flag the mode is not looked at.
+    EXPECT_EQ(row8({1, 2}, 2, false, COPY, ImageData::ALPHA_MASK_BYTES, {0, 0}), (Bytes{1, 2}));
+
+    // Colours: exactly the pixels of (200, 100, 50) are left alone.
+    Bytes src{200, 100, 50, 200, 100, 51};
+    Bytes dest(6, 0);
+    ImageData::transferDirectToDirect(COPY | ALPHA, src, 24, 6, 1, 0, 0, 2, 1, 0xFF0000, 0xFF00,
+                                      0xFF, ImageData::ALPHA_MASK_COLORS, Bytes{200, 100, 50}, 0, 0, 0,
+                                      dest, 24, 6, 1, 0, 0, 2, 1, 0xFF0000, 0xFF00, 0xFF, false,
+                                      false);
+    EXPECT_EQ(dest, (Bytes{0, 0, 0, 200, 100, 51}));
+}
+
+TEST(Transfer, RequestsOutsideTheBuffersWriteNothing) {
+    Bytes src{1, 2, 3, 4};
+    Bytes dest(4, 0xEE);
+    // Source rectangle wider than the buffer.
+    ImageData::transferDirectToDirect(COPY, src, 8, 4, 1, 0, 0, 8, 1, 0, 0, 0, 255, {}, 0, 0, 0,
+                                      dest, 8, 4, 1, 0, 0, 4, 1, 0, 0, 0, false, false);
+    EXPECT_EQ(dest, Bytes(4, 0xEE));
+    // Destination rows beyond the buffer.
+    ImageData::transferIndexToIndex(COPY, src, 8, 4, 1, 0, 0, 4, 1, {}, {}, {}, 255, {}, 0, 0, 0,
+                                    dest, 8, 4, 1, 0, 0, 4, 2, {}, {}, {}, false, false);
+    EXPECT_EQ(dest, Bytes(4, 0xEE));
+    // Alpha bytes that do not cover the source.
+    ImageData::transferDirectToDirect(COPY | ALPHA, src, 8, 4, 1, 0, 0, 4, 1, 0xE0, 0x1C, 0x3, -1,
+                                      Bytes{255}, 4, 0, 0, dest, 8, 4, 1, 0, 0, 4, 1, 0xE0, 0x1C, 0x3,
+                                      false, false);
+    EXPECT_EQ(dest, Bytes(4, 0xEE));
+    // Channels wider than eight bits.
+    Bytes wide(4, 0xEE);
+    ImageData::transferDirectToDirect(COPY, Bytes{1, 2, 3, 4}, 32, 4, 1, 0, 0, 1, 1, 0x3FF00000,
+                                      0xFFC00, 0x3FF, 255, {}, 0, 0, 0, wide, 32, 4, 1, 0, 0, 1, 1,
+                                      0xFF0000, 0xFF00, 0xFF, false, false);
+    EXPECT_EQ(wide, Bytes(4, 0xEE));
+}
+
+TEST(Transfer, IndexToIndexPaths) {
+    // A 1-bit mask row 0xA5 scaled from 8 to 16 pixels.
+    Bytes mask{0xA5}, wide(2);
+    ImageData::transferIndexToIndex(COPY, mask, 1, 1, 1, 0, 0, 8, 1, {}, {}, {}, 255, {}, 0, 0, 0,
+                                    wide, 1, 2, 1, 0, 0, 16, 1, {}, {}, {}, false, false);
+    EXPECT_EQ(wide, (Bytes{0xCC, 0x33}));
+
+    // 1-bit LSB-first order.
+    Bytes lsb{0x01}, msbOut(1);
+    ImageData::transferIndexToIndex(COPY, lsb, 1, 1, 0, 0, 0, 8, 1, {}, {}, {}, 255, {}, 0, 0, 0,
+                                    msbOut, 1, 1, 1, 0, 0, 8, 1, {}, {}, {}, false, false);
+    EXPECT_EQ(msbOut, Bytes{0x80});
+
+    // 2-bit widened to 4-bit without palettes: identity, high nibble first.
+    Bytes two{0x1B}, four(2);  // indexes 0, 1, 2, 3
+    ImageData::transferIndexToIndex(COPY, two, 2, 1, 1, 0, 0, 4, 1, {}, {}, {}, 255, {}, 0, 0, 0,
+                                    four, 4, 2, 1, 0, 0, 4, 1, {}, {}, {}, false, false);
+    EXPECT_EQ(four, (Bytes{0x01, 0x23}));
+
+    // 8-bit narrowed to 4-bit without palettes: index AND 15.
+    Bytes eight{0x1F, 0x22}, nib(1);
+    ImageData::transferIndexToIndex(COPY, eight, 8, 2, 1, 0, 0, 2, 1, {}, {}, {}, 255, {}, 0, 0, 0,
+                                    nib, 4, 1, 1, 0, 0, 2, 1, {}, {}, {}, false, false);
+    EXPECT_EQ(nib, Bytes{0xF2});
+
+    // Black/white into white/black: the nearest-colour mapping swaps indexes;
+    // a destination holding a colour twice gives the lower index.
+    Pal bw, wb, dup;
+    bw.add(0, 0, 0); bw.add(255, 255, 255);
+    wb.add(255, 255, 255); wb.add(0, 0, 0);
+    dup.add(9, 9, 9); dup.add(255, 255, 255); dup.add(255, 255, 255);
+    Bytes idx{0, 1, 1}, out(3);
+    ImageData::transferIndexToIndex(COPY, idx, 8, 3, 1, 0, 0, 3, 1, bw.r, bw.g, bw.b, 255, {}, 0,
+                                    0, 0, out, 8, 3, 1, 0, 0, 3, 1, wb.r, wb.g, wb.b, false, false);
+    EXPECT_EQ(out, (Bytes{1, 0, 0}));
+    ImageData::transferIndexToIndex(COPY, idx, 8, 3, 1, 0, 0, 3, 1, bw.r, bw.g, bw.b, 255, {}, 0,
+                                    0, 0, out, 8, 3, 1, 0, 0, 3, 1, dup.r, dup.g, dup.b, false,
+                                    false);
+    EXPECT_EQ(out, (Bytes{0, 1, 1}));
+
+    // 4-bit to 4-bit through a nearest-colour mapping treats both nibbles alike.
+    Pal a, b;
+    for (int i = 0; i < 16; ++i) a.add(i * 16, 0, 0);
+    for (int i = 15; i >= 0; --i) b.add(i * 16, 0, 0);
+    Bytes nibs{0x12, 0x3F}, mapped(2);
+    ImageData::transferIndexToIndex(COPY, nibs, 4, 2, 1, 0, 0, 4, 1, a.r, a.g, a.b, 255, {}, 0, 0,
+                                    0, mapped, 4, 2, 1, 0, 0, 4, 1, b.r, b.g, b.b, false, false);
+    EXPECT_EQ(mapped, (Bytes{0xED, 0xC0}));
+}
+
+TEST(Transfer, IndexToIndexDitherAndMasks) {
+    Pal gray, bw;
+    gray.add(128, 128, 128);
+    bw.add(0, 0, 0); bw.add(255, 255, 255);
+    Bytes grays{0, 0, 0, 0}, out(4, 9);
+    ImageData::transferIndexToIndex(COPY | DITHER, grays, 8, 4, 1, 0, 0, 4, 1, gray.r, gray.g,
+                                    gray.b, 255, {}, 0, 0, 0, out, 8, 4, 1, 0, 0, 4, 1, bw.r, bw.g,
+                                    bw.b, false, false);
+    EXPECT_EQ(out, (Bytes{1, 0, 1, 0}));
+
+    // A destination holding every source colour: dithering changes nothing.
+    Pal four, fourRev;
+    four.add(0, 0, 0); four.add(10, 20, 30); four.add(200, 0, 0); four.add(255, 255, 255);
+    fourRev.add(255, 255, 255); fourRev.add(200, 0, 0); fourRev.add(10, 20, 30); fourRev.add(0, 0, 0);
+    Bytes src{0, 1, 2, 3, 3, 2}, plain(6), dithered(6);
+    for (auto* d : {&plain, &dithered})
+        ImageData::transferIndexToIndex(COPY | (d == &dithered ? DITHER : 0), src, 8, 6, 1, 0, 0,
+                                        6, 1, four.r, four.g, four.b, 255, {}, 0, 0, 0, *d, 8, 6,
+                                        1, 0, 0, 6, 1, fourRev.r, fourRev.g, fourRev.b, false,
+                                        false);
+    EXPECT_EQ(plain, dithered);
+    EXPECT_EQ(plain, (Bytes{3, 2, 1, 0, 0, 1}));
+
+    // Mask indexes: pixels of index 3 leave the destination alone wherever 3 is listed.
+    for (const Bytes& list : {Bytes{3}, Bytes{7, 3}, Bytes{1, 2, 3}}) {
+        Bytes px{3, 0, 3, 1}, dst(4, 0xEE);
+        ImageData::transferIndexToIndex(COPY | ALPHA, px, 8, 4, 1, 0, 0, 4, 1, four.r, four.g,
+                                        four.b, ImageData::ALPHA_MASK_INDEXES, list, 0, 0, 0, dst,
+                                        8, 4, 1, 0, 0, 4, 1, four.r, four.g, four.b, false, false);
+        EXPECT_EQ(dst[0], 0xEE);
+        EXPECT_EQ(dst[2], 0xEE);
+        EXPECT_EQ(dst[1], 0);
+        EXPECT_EQ(dst[3], (list == Bytes{1, 2, 3} ? 0xEE : 1));
+    }
+
+    // Mask bits with an alpha stride wider than a row: each destination row
+    // reads the bits of its sampled source row, with and without dithering.
+    for (int op : {COPY | ALPHA, COPY | ALPHA | DITHER}) {
+        Bytes px{1, 1, 2, 2};             // 2 x 2
+        Bytes bits{0x80, 0xAA, 0x40, 0x55};  // stride 2: row 0 = 0x80, row 1 = 0x40
+        Bytes dst(4, 0xEE);
+        ImageData::transferIndexToIndex(op, px, 8, 2, 1, 0, 0, 2, 2, four.r, four.g, four.b,
+                                        ImageData::ALPHA_MASK_BITS, bits, 2, 0, 0, dst, 8, 2, 1, 0,
+                                        0, 2, 2, four.r, four.g, four.b, false, false);
+        EXPECT_EQ(dst, (Bytes{1, 0xEE, 0xEE, 2})) << op;
+    }
+}
+
+TEST(Transfer, IndexToDirect) {
+    Pal p;
+    for (int i = 0; i < 16; ++i) p.add(i, 100 + i, 200 + i);
+    Bytes idx{0x5A}, rgb(6);
+    ImageData::transferIndexToDirect(COPY, idx, 4, 1, 1, 0, 0, 2, 1, p.r, p.g, p.b, 255, {}, 0, 0,
+                                     0, rgb, 24, 6, 1, 0, 0, 2, 1, 0xFF0000, 0xFF00, 0xFF, false,
+                                     false);
+    EXPECT_EQ(rgb, (Bytes{5, 105, 205, 10, 110, 210}));
+    // Constant alpha 255 with the flag equals no flag.
+    Bytes again(6);
+    ImageData::transferIndexToDirect(COPY | ALPHA, idx, 4, 1, 1, 0, 0, 2, 1, p.r, p.g, p.b, 255, {},
+                                     0, 0, 0, again, 24, 6, 1, 0, 0, 2, 1, 0xFF0000, 0xFF00, 0xFF,
+                                     false, false);
+    EXPECT_EQ(again, rgb);
+    // Mask indexes work for an index source.
+    Bytes masked(6, 0);
+    ImageData::transferIndexToDirect(COPY | ALPHA, idx, 4, 1, 1, 0, 0, 2, 1, p.r, p.g, p.b,
+                                     ImageData::ALPHA_MASK_INDEXES, Bytes{10}, 0, 0, 0, masked, 24, 6,
+                                     1, 0, 0, 2, 1, 0xFF0000, 0xFF00, 0xFF, false, false);
+    EXPECT_EQ(masked, (Bytes{5, 105, 205, 0, 0, 0}));
+}
+
+TEST(Transfer, DirectToIndex) {
+    Pal bw;
+    bw.add(0, 0, 0); bw.add(255, 255, 255);
+    EXPECT_EQ(toIndexes({127, 127, 127, 128, 128, 128}, bw, COPY), (Bytes{0, 1}));
+    EXPECT_EQ(toIndexes(Bytes(12, 128), bw, COPY | DITHER), (Bytes{1, 0, 1, 0}));
+    EXPECT_EQ(toIndexes(Bytes(6, 128), bw, COPY | ALPHA, ImageData::ALPHA_MASK_INDEXES, {0}),
+              (Bytes{0xEE, 0xEE}));
+    EXPECT_EQ(toIndexes(Bytes(6, 200), bw, COPY | ALPHA, ImageData::ALPHA_FROM_SOURCE),
+              (Bytes{0xEE, 0xEE}));
+}

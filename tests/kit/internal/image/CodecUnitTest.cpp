@@ -1,0 +1,813 @@
+// Behaviour of the codecs on small hand-made inputs: the stream helpers, the
+// format dispatch, inflate and deflate, PNG chunk rules, the BMP run-length
+// coders, icons and GIF with its LZW coder. Runs natively and under Wine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "CodecTestSupport.h"
+#include "kit/internal/image/GIFFileFormat.h"
+#include "kit/internal/image/LEDataInputStream.h"
+#include "kit/internal/image/LEDataOutputStream.h"
+#include "kit/internal/image/PngIhdrChunk.h"
+#include "kit/internal/image/WinBMPFileFormat.h"
+#include "kit/kithelper/exceptions.h"
+
+using namespace codec_test;
+using graphics::RGB;
+
+namespace {
+
+Ref<PaletteData> grayPalette(int n) {
+    std::vector<RGB> c;
+    for (int i = 0; i < n; ++i) c.emplace_back(i * 255 / std::max(1, n - 1), i, 255 - i * 255 / std::max(1, n - 1));
+    return make<PaletteData>(c);
+}
+
+Ref<ImageData> indexedImage(int w, int h, int depth, int colors) {
+    auto img = ImageData::createFull(w, h, depth, grayPalette(colors), 4, {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img->setPixel(x, y, (x * 7 + y * 3) % colors);
+    return img;
+}
+
+Ref<ImageData> rgbImage(int w, int h) {
+    auto img = ImageData::createFull(w, h, 24, make<PaletteData>(0xFF0000, 0xFF00, 0xFF), 4, {}, 0, {}, {}, -1, -1, -1,
+                                     0, 0, 0, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img->setPixel(x, y, (x * 40) << 16 | (y * 30) << 8 | ((x + y) * 9 & 0xFF));
+    return img;
+}
+
+// --- streams ------------------------------------------------------------------------
+
+TEST(LEDataStreams, PushBackPositionAndLittleEndianValues) {
+    auto src = make<kithelper::ByteArrayInputStream>(Bytes{1, 2, 3});
+    LEDataInputStream in(src);
+    EXPECT_EQ(in.available(), 3);
+    Bytes b(8);
+    EXPECT_EQ(in.readRange(b, 0, 8), 3);
+    EXPECT_EQ(in.readRange(b, 0, 8), -1);
+    EXPECT_EQ(in.readRange(b, 0, 0), 0);
+
+    LEDataInputStream s(make<kithelper::ByteArrayInputStream>(Bytes{9, 8, 7, 6, 5, 4, 3, 2, 0x34, 0x12, 0xFF, 0x80}));
+    Bytes eight(8);
+    s.readRange(eight, 0, 8);
+    s.unread(eight);
+    Bytes again(8);
+    s.readRange(again, 0, 8);
+    EXPECT_EQ(again, eight);
+    EXPECT_EQ(s.getPosition(), 8);
+    EXPECT_EQ(s.readShort(), 0x1234);
+    EXPECT_EQ(s.readShort(), -32513);
+
+    LEDataInputStream u(make<kithelper::ByteArrayInputStream>(Bytes{}));
+    EXPECT_THROW(u.unread(Bytes(513)), kithelper::IOException);
+    u.unread(Bytes(512));
+    EXPECT_THROW(u.unread(Bytes(1)), kithelper::IOException);
+    LEDataInputStream o(make<kithelper::ByteArrayInputStream>(Bytes{}));
+    o.unread(Bytes{1, 2});
+    o.unread(Bytes{3});
+    EXPECT_EQ(o.read(), 3);
+    EXPECT_EQ(o.read(), 1);
+    EXPECT_EQ(o.read(), 2);
+    EXPECT_THROW(LEDataInputStream(src, 0), kithelper::IllegalArgumentException);
+    o.close();
+    EXPECT_THROW(o.read(), kithelper::IOException);
+
+    auto sink = make<kithelper::ByteArrayOutputStream>();
+    LEDataOutputStream out(sink);
+    out.writeInt(258);
+    out.writeShort(-2);
+    out.writeByte(-1);
+    EXPECT_EQ(sink->toByteArray(), (Bytes{2, 1, 0, 0, 0xFE, 0xFF, 0xFF}));
+}
+
+// --- dispatch -------------------------------------------------------------------------
+
+TEST(FileFormatDispatch, RefusalsAndSaveArguments) {
+    EXPECT_EQ(errorCode([] { load({}); }), 42);
+    EXPECT_EQ(errorCode([] { load({'h', 'e', 'l', 'l', 'o'}); }), 42);
+    auto img = indexedImage(3, 2, 8, 4);
+    for (int format : {-1, 8, 4, 6}) EXPECT_EQ(errorCode([&] { save({img}, format); }), 42) << format;
+    EXPECT_EQ(errorCode([] { save({}, 5); }), 5);
+    // A codec's own error arrives as itself, not wrapped again.
+    Bytes gif = save({img}, 2);
+    gif[13 + 3 * 256] = 0x55;  // where the first block must start
+    try {
+        load(gif);
+        FAIL();
+    } catch (const KITException& e) {
+        EXPECT_EQ(e.code, 40);
+        EXPECT_FALSE(e.next);
+    }
+}
+
+TEST(FileFormatDispatch, SaveIndexOnePicksRunLengthCodingByDepth) {
+    auto compressionOf = [](const Bytes& b) { return b[30]; };
+    EXPECT_EQ(compressionOf(save({indexedImage(9, 4, 8, 20)}, 1)), 1);
+    EXPECT_EQ(compressionOf(save({indexedImage(9, 4, 4, 16)}, 1)), 2);
+    EXPECT_EQ(compressionOf(save({rgbImage(9, 4)}, 1)), 0);
+    // Each decodes back to the same pixels and reports its type.
+    for (auto img : {indexedImage(9, 4, 8, 20), indexedImage(9, 4, 4, 16), rgbImage(9, 4)}) {
+        ImageList back = load(save({img}, 1));
+        EXPECT_EQ(toRgba(*back[0]), toRgba(*img));
+        EXPECT_EQ(back[0]->type, img->depth == 24 ? 0 : 1);
+    }
+}
+
+// --- PNG ------------------------------------------------------------------------------
+
+// A 4 x 3 8-bit gray image with filter None rows.
+Bytes grayRows() {
+    Bytes raw;
+    for (int y = 0; y < 3; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < 4; ++x) raw.push_back(static_cast<uint8_t>(y * 60 + x * 10));
+    }
+    return raw;
+}
+
+TEST(PngInflate, DataSplitAcrossChunksAndEmptyChunksDecodesTheSame) {
+    Bytes z = zlib(grayRows());
+    Bytes f = signature();
+    chunk(f, "IHDR", ihdr(4, 3, 8, 0));
+    for (uint8_t b : z) {
+        chunk(f, "IDAT", {b});
+        chunk(f, "IDAT", {});
+    }
+    chunk(f, "IEND", {});
+    EXPECT_EQ(load(f)[0]->data, load(makePng(ihdr(4, 3, 8, 0), grayRows()))[0]->data);
+}
+
+// Builds zlib streams bit by bit: fixed-code symbols, stored blocks and
+// dynamic headers.
+struct BitWriter {
+    Bytes out{0x78, 0x01};
+    uint32_t acc = 0;
+    int n = 0;
+    void bits(uint32_t v, int count) {
+        for (int i = 0; i < count; ++i) {
+            acc |= ((v >> i) & 1) << n;
+            if (++n == 8) flush();
+        }
+    }
+    void flush() {
+        if (n) out.push_back(static_cast<uint8_t>(acc));
+        acc = 0;
+        n = 0;
+    }
+    void code(uint32_t c, int len) {  // Huffman codes go most significant bit first
+        for (int i = len - 1; i >= 0; --i) bits((c >> i) & 1, 1);
+    }
+    void literal(int b) { b < 144 ? code(0x30 + b, 8) : code(0x190 + b - 144, 9); }
+    void endOfBlock() { code(0, 7); }
+    void match(int len, int dist) {  // lengths 3..10, distances 1..4
+        code(len - 3 + 1, 7);
+        code(dist - 1, 5);
+    }
+    Bytes finish(const Bytes& data) {
+        flush();
+        uint32_t s1 = 1, s2 = 0;
+        for (uint8_t b : data) {
+            s1 = (s1 + b) % 65521;
+            s2 = (s2 + s1) % 65521;
+        }
+        putInt(out, s2 << 16 | s1);
+        return out;
+    }
+};
+
+Bytes pngWithZlib(const Bytes& z, uint32_t w = 4, uint32_t h = 1) {
+    Bytes f = signature();
+    chunk(f, "IHDR", ihdr(w, h, 8, 0));
+    chunk(f, "IDAT", z);
+    chunk(f, "IEND", {});
+    return f;
+}
+
+TEST(PngInflate, StoredFixedAndBackReferenceBlocks) {
+    const Bytes row{0, 5, 5, 5, 5};
+    {  // an empty stored block, then the final fixed block with a run
+        BitWriter w;
+        w.bits(0, 1);
+        w.bits(0, 2);
+        w.flush();
+        w.out.insert(w.out.end(), {0, 0, 0xFF, 0xFF});
+        w.bits(1, 1);
+        w.bits(1, 2);
+        w.literal(0);
+        w.literal(5);
+        w.match(3, 1);
+        w.endOfBlock();
+        EXPECT_EQ(load(pngWithZlib(w.finish(row)))[0]->data[0], 5);
+    }
+    {  // a reference before the first byte but inside the window copies zeros
+        BitWriter w;
+        w.bits(1, 1);
+        w.bits(1, 2);
+        w.match(3, 4);
+        w.literal(9);
+        w.literal(9);
+        w.endOfBlock();
+        auto img = load(pngWithZlib(w.finish({0, 0, 0, 9, 9})))[0];
+        EXPECT_EQ(img->data[0], 0);
+        EXPECT_EQ(img->data[3], 9);
+    }
+    auto build = [&](auto body) {
+        BitWriter w;
+        body(w);
+        return pngWithZlib(w.finish(row));
+    };
+    // Extra literal bytes after the image, data ending inside a reference,
+    // a wrong checksum, a preset dictionary, block type 3 and a final block
+    // that ends early are all refused.
+    EXPECT_EQ(errorCode([&] { load(build([](BitWriter& w) { w.bits(1, 1); w.bits(1, 2); for (int b : {0, 5, 5, 5, 5, 5}) w.literal(b); w.endOfBlock(); })); }), 40);
+    EXPECT_EQ(errorCode([&] { load(build([](BitWriter& w) { w.bits(1, 1); w.bits(1, 2); w.literal(0); w.literal(5); w.literal(5); w.match(3, 1); w.endOfBlock(); })); }), 40);
+    EXPECT_EQ(errorCode([&] { load(build([](BitWriter& w) { w.bits(1, 1); w.bits(1, 2); w.literal(0); w.literal(5); w.endOfBlock(); })); }), 40);
+    EXPECT_EQ(errorCode([&] { load(build([](BitWriter& w) { w.bits(1, 1); w.bits(3, 2); })); }), 40);
+    Bytes good = zlib(row);
+    Bytes badAdler = good;
+    badAdler.back() ^= 1;
+    EXPECT_EQ(errorCode([&] { load(pngWithZlib(badAdler)); }), 40);
+    Bytes dict = good;
+    dict[1] = 0x20;  // FDICT set, check bits still right
+    ASSERT_EQ((0x78 * 256 + 0x20) % 31, 0);
+    EXPECT_EQ(errorCode([&] { load(pngWithZlib(dict)); }), 40);
+    // An extra empty final block after the image is fine.
+    EXPECT_EQ(load(build([](BitWriter& w) {
+                  w.bits(0, 1); w.bits(1, 2);
+                  for (int b : {0, 5, 5, 5, 5}) w.literal(b);
+                  w.endOfBlock();
+                  w.bits(1, 1); w.bits(1, 2); w.endOfBlock();
+              }))[0]->data[3], 5);
+}
+
+TEST(PngInflate, MalformedHuffmanCodesAreRefused) {
+    auto dynamicHeader = [](BitWriter& w, int hclen, int clLength) {
+        w.bits(1, 1);
+        w.bits(2, 2);
+        w.bits(0, 5);          // 257 literal/length codes
+        w.bits(0, 5);          // 1 distance code
+        w.bits(hclen - 4, 4);  // code-length code lengths that follow
+        for (int i = 0; i < hclen; ++i) w.bits(clLength, 3);
+    };
+    // Over-subscribed: 19 code-length codes of one bit each.
+    BitWriter over;
+    dynamicHeader(over, 19, 1);
+    EXPECT_EQ(errorCode([&] { load(pngWithZlib(over.finish({}))); }), 40);
+    // Symbols 16 and 17 with one-bit codes; the first length is a repeat.
+    BitWriter repeat;
+    dynamicHeader(repeat, 4, 0);
+    repeat.out.clear();
+    repeat.out = {0x78, 0x01};
+    repeat.bits(1, 1);
+    repeat.bits(2, 2);
+    repeat.bits(0, 5);
+    repeat.bits(0, 5);
+    repeat.bits(0, 4);  // four lengths: for 16, 17, 18, 0
+    for (int l : {1, 1, 0, 0}) repeat.bits(l, 3);
+    repeat.code(0, 1);  // symbol 16 first
+    repeat.bits(0, 2);
+    EXPECT_EQ(errorCode([&] { load(pngWithZlib(repeat.finish({}))); }), 40);
+    // Incomplete: only symbols 0 and 18 with two-bit codes.
+    BitWriter incomplete;
+    incomplete.bits(1, 1);
+    incomplete.bits(2, 2);
+    incomplete.bits(0, 5);
+    incomplete.bits(0, 5);
+    incomplete.bits(0, 4);
+    for (int l : {0, 0, 2, 2}) incomplete.bits(l, 3);
+    EXPECT_EQ(errorCode([&] { load(pngWithZlib(incomplete.finish({}))); }), 40);
+}
+
+TEST(PngDeflate, StreamsDecodeBackAndEmptyInputIsOneBlock) {
+    EXPECT_EQ(PngDeflater().deflate({}), (Bytes{0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}));
+    std::mt19937 rng(7);
+    std::vector<Bytes> inputs;
+    inputs.push_back(Bytes(300, 'a'));
+    inputs.push_back(Bytes(70000, 0));  // the hash ring wraps
+    Bytes noisy(50000);
+    for (auto& b : noisy) b = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : 'x');
+    inputs.push_back(noisy);
+    Bytes tail{1, 2, 3, 4, 5, 6, 1, 2, 3};  // ends with a repeat of earlier bytes
+    inputs.push_back(tail);
+    for (const Bytes& in : inputs) {
+        // Wrap the data as the rows of a 1-pixel-high gray image of its
+        // width minus the filter byte, so the PNG decoder inflates it.
+        Bytes raw = in;
+        raw[0] = 0;
+        auto img = load(makePng(ihdr(static_cast<uint32_t>(raw.size() - 1), 1, 8, 0), raw))[0];
+        EXPECT_TRUE(std::equal(raw.begin() + 1, raw.end(), img->data.begin())) << in.size();
+    }
+    // 300 equal bytes: two literals and one long match split 258 + 40, a
+    // handful of bytes in all.
+    EXPECT_LT(PngDeflater().deflate(Bytes(300, 'a')).size(), 16u);
+}
+
+TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
+    const Bytes raw = grayRows();
+    auto withChunk = [&](const char* type, Bytes data, bool goodCrc = true) {
+        Bytes f = signature();
+        chunk(f, "IHDR", ihdr(4, 3, 8, 0));
+        chunk(f, type, data, goodCrc);
+        chunk(f, "IDAT", zlib(raw));
+        chunk(f, "IEND", {});
+        return f;
+    };
+    EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'}, false)); }), 40);  // bad CRC, ancillary
+    EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'})); }), 0);           // skipped
+    EXPECT_EQ(errorCode([&] { load(withChunk("tExt", {'a'})); }), 40);         // reserved bit
+    EXPECT_EQ(errorCode([&] { load(withChunk("ZZZZ", {'a'})); }), 20);         // unknown critical
+    EXPECT_EQ(errorCode([&] { load(withChunk("PLTE", {1, 2, 3})); }), 0);      // suggested palette, ignored
+
+    struct HeaderCase {
+        int depth, type;
+        uint32_t w;
+        int expected;
+    };
+    for (auto c : std::vector<HeaderCase>{{16, 3, 4, 40}, {4, 2, 4, 40}, {16, 0, 4, 0}, {3, 0, 4, 40},
+                                          {8, 5, 4, 40}, {8, 0, 0, 40}, {8, 0, 0x80000000u, 40},
+                                          {8, 0, 0x7FFFFFFF, 40}}) {
+        SCOPED_TRACE(c.depth * 100 + c.type);
+        Bytes rows = raw;
+        if (c.depth == 16) rows.assign(3 * 9, 0);
+        EXPECT_EQ(errorCode([&] { load(makePng(ihdr(c.w, 3, c.depth, c.type), rows)); }), c.expected);
+    }
+    Bytes filter7 = ihdr(4, 3, 8, 0);
+    filter7[11] = 7;
+    EXPECT_EQ(errorCode([&] { load(makePng(filter7, raw)); }), 0);
+
+    Bytes idx{0, 0x1B};  // 2-bit palette pixels 0,1,2,3
+    EXPECT_EQ(errorCode([&] { load(makePng(ihdr(4, 1, 2, 3), idx, {{"PLTE", Bytes(15, 9)}})); }), 40);  // 5 > 4
+    EXPECT_EQ(errorCode([&] { load(makePng(ihdr(4, 1, 2, 3), idx)); }), 40);  // no PLTE
+    EXPECT_EQ(errorCode([&] { load(makePng(ihdr(4, 1, 8, 3), {0, 1, 2, 3, 4}, {{"PLTE", Bytes(768, 1)}})); }), 0);
+    Bytes late = signature();
+    chunk(late, "IHDR", ihdr(4, 3, 8, 0));
+    chunk(late, "IDAT", zlib(raw));
+    chunk(late, "tRNS", {0, 1});
+    chunk(late, "IEND", {});
+    EXPECT_EQ(errorCode([&] { load(late); }), 40);
+    Bytes end = signature();
+    chunk(end, "IHDR", ihdr(4, 3, 8, 0));
+    chunk(end, "IDAT", zlib(raw));
+    chunk(end, "IEND", {1});
+    EXPECT_EQ(errorCode([&] { load(end); }), 40);
+    // Data chunks interrupted by another chunk and then continued.
+    Bytes z = zlib(raw);
+    Bytes split = signature();
+    chunk(split, "IHDR", ihdr(4, 3, 8, 0));
+    chunk(split, "IDAT", Bytes(z.begin(), z.begin() + 4));
+    chunk(split, "teXt", {'a'});
+    chunk(split, "IDAT", Bytes(z.begin() + 4, z.end()));
+    chunk(split, "IEND", {});
+    EXPECT_EQ(errorCode([&] { load(split); }), 40);
+}
+
+TEST(PngDecoding, PalettesTransparencyAndFilters) {
+    auto gray2 = make<PngIhdrChunk>([] {
+        Bytes c(12 + 13, 0);
+        Bytes h = ihdr(1, 1, 2, 0);
+        std::copy(h.begin(), h.end(), c.begin() + 8);
+        return c;
+    }());
+    std::vector<int> levels;
+    Ref<PaletteData> grays = gray2->grayPalette();
+    for (const RGB& c : grays->colors) levels.push_back(c.red);
+    EXPECT_EQ(levels, (std::vector<int>{0, 85, 170, 255}));
+
+    const Bytes pixels{0, 0, 1, 2, 3, 7};  // index 7 lies past the 4-entry palette
+    const Bytes plte{10, 0, 0, 20, 0, 0, 30, 0, 0, 40, 0, 0};
+    auto img = load(makePng(ihdr(5, 1, 8, 3), pixels, {{"PLTE", plte}, {"tRNS", {1, 2, 3}}}))[0];
+    EXPECT_EQ(img->alphaData, (Bytes{1, 2, 3, 255, 255}));
+    EXPECT_EQ(img->palette->colors.size(), 256u);  // padded: index 7 is black
+    img = load(makePng(ihdr(5, 1, 8, 3), pixels, {{"PLTE", plte}, {"tRNS", {255, 255, 255, 0}}}))[0];
+    EXPECT_EQ(img->transparentPixel, 3);
+    EXPECT_TRUE(img->alphaData.empty());
+    img = load(makePng(ihdr(5, 1, 8, 3), pixels, {{"PLTE", plte}, {"tRNS", {255, 255, 255, 128}}}))[0];
+    EXPECT_EQ(img->alphaData[3], 128);
+    img = load(makePng(ihdr(5, 1, 8, 3), pixels, {{"PLTE", plte}, {"tRNS", {255, 255}}}))[0];
+    EXPECT_EQ(img->transparentPixel, -1);
+    EXPECT_TRUE(img->alphaData.empty());
+
+    // Filter type 5 is taken as None; the next row's Up refers to it.
+    img = load(makePng(ihdr(2, 2, 8, 0), {5, 10, 20, 2, 1, 1}))[0];
+    EXPECT_EQ(img->data[0], 10);
+    EXPECT_EQ(img->data[img->bytesPerLine], 11);
+    EXPECT_EQ(img->data[img->bytesPerLine + 1], 21);
+
+    // 16-bit gray of width 2: rows of the image stride (4), high bytes kept.
+    img = load(makePng(ihdr(2, 1, 16, 0), {0, 0xAB, 0xCD, 0x12, 0x34}))[0];
+    EXPECT_EQ(img->depth, 8);
+    EXPECT_EQ(img->data[0], 0xAB);
+    EXPECT_EQ(img->data[1], 0x12);
+    // Gray with alpha of width 1: (g, g, g) and one alpha byte.
+    img = load(makePng(ihdr(1, 1, 8, 4), {0, 77, 99}))[0];
+    EXPECT_EQ(img->depth, 24);
+    EXPECT_EQ(img->getPixel(0, 0), 77 << 16 | 77 << 8 | 77);
+    EXPECT_EQ(img->alphaData, (Bytes{99}));
+}
+
+TEST(PngDecoding, InterlacedImagesReportEachPass) {
+    auto events = [](uint32_t w, uint32_t h, int interlace) {
+        // Raw rows of an 8-bit gray image: Adam7 pass rows when interlaced.
+        Bytes raw;
+        static const int pass[7][4] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2}, {4, 2, 2, 0}, {2, 2, 0, 1}, {2, 1, 1, 0}};
+        for (int p = 0; p < (interlace ? 7 : 1); ++p) {
+            int ri = interlace ? pass[p][0] : 1, ci = interlace ? pass[p][1] : 1;
+            int r0 = interlace ? pass[p][2] : 0, c0 = interlace ? pass[p][3] : 0;
+            if (r0 >= int(h) || c0 >= int(w)) continue;
+            for (int y = r0; y < int(h); y += ri) {
+                raw.push_back(0);
+                for (int x = c0; x < int(w); x += ci) raw.push_back(static_cast<uint8_t>(x + 10 * y));
+            }
+        }
+        graphics::ImageLoader loader;
+        std::vector<std::pair<int, bool>> seen;
+        loader.addListener([&](const graphics::ImageLoaderEvent& e) { seen.emplace_back(e.incrementCount, e.endOfImage); });
+        auto img = load(makePng(ihdr(w, h, 8, 0, interlace), raw), &loader)[0];
+        EXPECT_EQ(img->data[img->bytesPerLine * (h - 1) + (w - 1)], (w - 1) + 10 * (h - 1));
+        return seen;
+    };
+    auto e8 = events(8, 8, 1);
+    ASSERT_EQ(e8.size(), 7u);
+    EXPECT_EQ(e8.back(), std::make_pair(6, true));
+    EXPECT_EQ(events(1, 1, 1), (std::vector<std::pair<int, bool>>{{0, false}}));
+    EXPECT_TRUE(events(8, 8, 0).empty());
+}
+
+TEST(PngEncoding, ColourTypesAndTransparency) {
+    auto ihdrOf = [](const Bytes& f) { return std::make_pair(f[24], f[25]); };  // bit depth, colour type
+    auto contains = [](const Bytes& f, const char* type) {
+        return std::search(f.begin(), f.end(), type, type + 4) != f.end();
+    };
+    auto mono = indexedImage(5, 3, 1, 2);
+    Bytes f = save({mono}, 5);
+    EXPECT_EQ(ihdrOf(f), std::make_pair(uint8_t(8), uint8_t(3)));
+    EXPECT_EQ(toRgba(*load(f)[0]), toRgba(*mono));
+
+    auto rgb = rgbImage(4, 3);
+    f = save({rgb}, 5);
+    EXPECT_EQ(ihdrOf(f).second, 2);
+    EXPECT_FALSE(contains(f, "tRNS"));
+    rgb->transparentPixel = rgb->getPixel(1, 1);
+    f = save({rgb}, 5);
+    auto at = std::search(f.begin(), f.end(), "tRNS", "tRNS" + 4);
+    ASSERT_NE(at, f.end());
+    EXPECT_EQ(at[-1], 6);
+    EXPECT_EQ(toRgba(*load(f)[0]), toRgba(*rgb));
+
+    auto rgba = rgbImage(4, 3);
+    rgba->alphaData = Bytes(12, 200);
+    f = save({rgba}, 5);
+    EXPECT_EQ(ihdrOf(f).second, 6);
+    EXPECT_FALSE(contains(f, "tRNS"));
+    EXPECT_EQ(load(f)[0]->alphaData, rgba->alphaData);
+
+    auto pal = indexedImage(4, 3, 8, 5);
+    pal->transparentPixel = 2;
+    f = save({pal}, 5);
+    at = std::search(f.begin(), f.end(), "tRNS", "tRNS" + 4);
+    ASSERT_NE(at, f.end());
+    EXPECT_EQ(Bytes(at + 4, at + 7), (Bytes{255, 255, 0}));
+    pal->transparentPixel = -1;
+    pal->maskData = Bytes(3 * 2, 0xFF);
+    pal->maskPad = 2;
+    EXPECT_FALSE(contains(save({pal}, 5), "tRNS"));
+}
+
+// --- BMP ------------------------------------------------------------------------------
+
+Bytes rle8(const Bytes& row, bool last = true) {
+    Bytes out(2 * row.size() + 8);
+    int n = WinBMPFileFormat::encodeRowRle8(row.data(), 0, static_cast<int>(row.size()), out.data(), last);
+    out.resize(n);
+    return out;
+}
+Bytes rle4(const Bytes& row, bool last = true) {
+    Bytes out(2 * row.size() + 8);
+    int n = WinBMPFileFormat::encodeRowRle4(row.data(), 0, static_cast<int>(row.size()), out.data(), last);
+    out.resize(n);
+    return out;
+}
+
+TEST(BmpRunLength, EncodingsOfKnownRows) {
+    EXPECT_EQ(rle8({7, 8}), (Bytes{1, 7, 1, 8, 0, 1}));
+    EXPECT_EQ(rle8({7, 8, 9}, false), (Bytes{0, 3, 7, 8, 9, 0, 0, 0}));
+    EXPECT_EQ(rle8(Bytes(300, 4)), (Bytes{255, 4, 45, 4, 0, 1}));
+    EXPECT_EQ(rle4({0x5A}), (Bytes{2, 0x5A, 0, 1}));
+    EXPECT_EQ(rle4(Bytes(300, 6)), (Bytes{254, 6, 254, 6, 92, 6, 0, 1}));
+    EXPECT_EQ(rle4({5, 5, 1, 2, 3, 3, 3, 9}), (Bytes{4, 5, 0, 4, 1, 2, 6, 3, 2, 9, 0, 1}));
+}
+
+TEST(BmpRunLength, MalformedDataIsRefusedWithinTheBuffer) {
+    Bytes dest(4 * 3);
+    auto r8 = [&](Bytes src) { std::fill(dest.begin(), dest.end(), 0); return WinBMPFileFormat::expandRle8(src.data(), src.size(), 4, dest.data(), dest.size()); };
+    auto r4 = [&](Bytes src) { return WinBMPFileFormat::expandRle4(src.data(), src.size(), 4, dest.data(), dest.size()); };
+    EXPECT_EQ(r8({0, 2, 1, 1, 1, 9, 0, 1}), 1);  // delta: one right, one down
+    EXPECT_EQ(dest[5], 9);
+    EXPECT_EQ(r8({2, 9}), 1);                    // no end-of-bitmap: accepted
+    EXPECT_EQ(r8({13, 9}), -1);                  // run past the block
+    EXPECT_EQ(r8({5, 9}), -1);                   // run past the row
+    EXPECT_EQ(r8({0, 2, 0, 9}), -1);             // delta beyond the block
+    EXPECT_EQ(r8({0, 3, 1, 2}), -1);             // absolute run past the data
+    EXPECT_EQ(r8({0}), -1);                      // ends inside a code
+    EXPECT_EQ(r8({0, 2, 1}), -1);                // delta without its bytes
+    EXPECT_EQ(r4({3, 0x11}), -1);                // odd run
+    EXPECT_EQ(r4({0, 3, 1, 2}), -1);             // odd absolute count
+    EXPECT_EQ(r4({4, 0x12, 0, 1}), 1);
+    EXPECT_EQ(dest[1], 0x12);
+}
+
+Bytes bmpFile(int headerSize, int width, int height, int depth, int compression, const Bytes& table,
+              const Bytes& pixels, int imageSize = -1) {
+    Bytes b{'B', 'M'};
+    auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i))); };
+    auto le16 = [&](int v) { b.push_back(static_cast<uint8_t>(v)); b.push_back(static_cast<uint8_t>(v >> 8)); };
+    const uint32_t offset = 14 + headerSize + static_cast<uint32_t>(table.size());
+    le32(offset + static_cast<uint32_t>(pixels.size()));
+    le32(0);
+    le32(offset);
+    le32(headerSize);
+    le32(width);
+    le32(height);
+    le16(1);
+    le16(depth);
+    le32(compression);
+    le32(imageSize < 0 ? static_cast<uint32_t>(pixels.size()) : imageSize);
+    le32(0);
+    le32(0);
+    le32(depth <= 8 ? static_cast<uint32_t>(table.size() / 4) : 0);
+    le32(0);
+    b.resize(14 + headerSize, 0);
+    b.insert(b.end(), table.begin(), table.end());
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+TEST(BmpDecoding, HeadersMasksAndSizes) {
+    const Bytes table{0, 0, 255, 0, 0, 255, 0, 0};  // red, green
+    const Bytes rows{0x40, 0, 0, 0, 0x80, 0, 0, 0};  // 2 x 2, 1-bit
+    for (int headerSize : {40, 108, 124}) {
+        auto img = load(bmpFile(headerSize, 2, 2, 1, 0, table, rows))[0];
+        EXPECT_EQ(img->palette->colors[0], RGB(255, 0, 0)) << headerSize;
+        EXPECT_EQ(img->getPixel(0, 0), 1);  // bottom-up: the last stored row is the top
+        EXPECT_EQ(img->getPixel(1, 1), 1);
+    }
+    EXPECT_EQ(load(bmpFile(40, 2, -2, 1, 0, table, rows))[0]->getPixel(1, 0), 1);  // top-down
+    // Bit fields: masks after a 40-byte header, or inside a longer one.
+    Bytes masks{0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
+    auto img = load(bmpFile(40, 1, 1, 16, 3, masks, {0xFF, 0xFF, 0, 0}))[0];
+    EXPECT_EQ(img->palette->redMask, 0xF800);
+    EXPECT_EQ(img->palette->getRGB(img->getPixel(0, 0)), RGB(248, 252, 248));
+    Bytes zero = masks;
+    std::fill(zero.begin() + 4, zero.begin() + 8, 0);
+    EXPECT_EQ(errorCode([&] { load(bmpFile(40, 1, 1, 16, 3, zero, {0xFF, 0xFF, 0, 0})); }), 40);
+    // 32-bit bit fields describe a little-endian value.
+    Bytes m32{0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+    img = load(bmpFile(40, 1, 1, 32, 3, m32, {0x10, 0x20, 0x30, 0}))[0];
+    EXPECT_EQ(img->palette->getRGB(img->getPixel(0, 0)), RGB(0x30, 0x20, 0x10));
+    // Sizes: short pixel block, a huge claimed size, a lying RLE size field.
+    EXPECT_EQ(errorCode([&] { load(bmpFile(40, 2, 2, 1, 0, table, {0, 0})); }), 40);
+    EXPECT_EQ(errorCode([&] { load(bmpFile(40, 0x7FFFFFFF, 0x7FFFFFFF, 24, 0, {}, {})); }), 40);
+    EXPECT_EQ(errorCode([&] { load(bmpFile(40, 4, 1, 8, 1, Bytes(1024, 0), {4, 1, 0, 1}, 0x7FFFFFF0)); }), 40);
+    EXPECT_EQ(load(bmpFile(40, 4, 1, 8, 1, Bytes(1024, 0), {4, 1, 0, 1}))[0]->type, 1);
+    // Colours used 0 with depth 4 reads 16 entries; 300 reads 256.
+    Bytes b = bmpFile(40, 1, 1, 4, 0, Bytes(64, 1), {0, 0, 0, 0});
+    EXPECT_EQ(load(b)[0]->palette->colors.size(), 16u);
+    b = bmpFile(40, 1, 1, 8, 0, Bytes(1024, 1), {0, 0, 0, 0});
+    b[46] = 0x2C;
+    b[47] = 0x01;  // 300
+    EXPECT_EQ(load(b)[0]->palette->colors.size(), 256u);
+}
+
+TEST(BmpEncoding, LargePalettesAndOs2Tables) {
+    std::vector<RGB> many(300, RGB(1, 2, 3));
+    auto img = ImageData::createFull(3, 2, 8, make<PaletteData>(many), 4, {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0);
+    Bytes f = save({img}, 0);
+    EXPECT_EQ(f[46] | f[47] << 8, 256);            // the count matches the table written
+    EXPECT_EQ(f[10] | f[11] << 8, 14 + 40 + 1024);  // pixel data right after it
+    EXPECT_EQ(load(f)[0]->palette->colors.size(), 256u);
+    EXPECT_EQ(errorCode([&] { save({ImageData::createFull(3, 2, 2, grayPalette(4), 4, {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0)}, 0); }), 38);
+
+    auto four = indexedImage(5, 3, 4, 2);
+    f = save({four}, 7);
+    EXPECT_EQ(f[14], 12);
+    EXPECT_EQ(f[10] | f[11] << 8, 26 + 48);
+    EXPECT_TRUE(std::all_of(f.begin() + 26 + 6, f.begin() + 26 + 48, [](uint8_t v) { return v == 0; }));
+    auto back = load(f)[0];
+    EXPECT_EQ(back->type, 7);
+    EXPECT_EQ(back->palette->colors.size(), 16u);
+    EXPECT_EQ(toRgba(*back), toRgba(*four));
+}
+
+// --- icons ------------------------------------------------------------------------------
+
+TEST(Icons, ReadWriteAndRefusals) {
+    auto icon = indexedImage(16, 16, 4, 16);
+    icon->maskPad = 2;
+    icon->maskData = Bytes(2 * 16, 0xFF);
+    icon->maskData[0] = 0x7F;  // pixel (0, 0) transparent
+    Bytes f = save({icon}, 3);
+    EXPECT_EQ(f[8], 16);  // colour count
+    EXPECT_EQ(f[9], 0);   // reserved
+    auto back = load(f)[0];
+    EXPECT_EQ(back->type, 3);
+    EXPECT_EQ(back->maskPad, 2);
+    EXPECT_EQ(toRgba(*back), toRgba(*icon));
+
+    // Three images in one file, in directory order.
+    Bytes three{0, 0, 1, 0, 3, 0};
+    std::vector<Bytes> bodies;
+    for (int size : {16, 32, 8}) {
+        auto one = indexedImage(size, size, 8, 256);
+        Bytes s = save({one}, 3);
+        bodies.emplace_back(s.begin() + 22, s.end());
+        Bytes entry(s.begin() + 6, s.begin() + 22);
+        three.insert(three.end(), entry.begin(), entry.end());
+    }
+    uint32_t offset = 6 + 3 * 16;
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 4; ++k) three[6 + 16 * i + 12 + k] = static_cast<uint8_t>(offset >> (8 * k));
+        offset += static_cast<uint32_t>(bodies[i].size());
+    }
+    for (auto& b : bodies) three.insert(three.end(), b.begin(), b.end());
+    ImageList images = load(three);
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0]->width, 16);
+    EXPECT_EQ(images[1]->width, 32);
+    EXPECT_EQ(images[2]->width, 8);
+    EXPECT_EQ(images[1]->palette->colors.size(), 256u);
+
+    // A fully transparent icon gives mask rows of two zero bytes.
+    auto clear = indexedImage(16, 16, 8, 256);
+    clear->transparentPixel = -1;
+    clear->maskPad = 2;
+    clear->maskData = Bytes(32, 0);
+    EXPECT_EQ(load(save({clear}, 3))[0]->maskData, Bytes(32, 0));
+
+    Bytes wide = save({indexedImage(16, 16, 8, 256)}, 3);
+    wide[6] = 0;  // 256 pixels wide in the directory
+    EXPECT_EQ(errorCode([&] { load(wide); }), 40);
+    auto sixteen = ImageData::createFull(4, 4, 16, make<PaletteData>(0x7C00, 0x3E0, 0x1F), 4, {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0);
+    EXPECT_EQ(errorCode([&] { save({sixteen}, 3); }), 40);
+    EXPECT_EQ(errorCode([&] { save({indexedImage(4, 4, 4, 8)}, 3); }), 40);
+    EXPECT_EQ(errorCode([&] { save({indexedImage(4, 4, 4, 32)}, 3); }), 0);
+}
+
+// --- GIF ----------------------------------------------------------------------------------
+
+TEST(Gif, WriterLayout) {
+    auto one = indexedImage(6, 4, 8, 256);
+    Bytes f = save({one}, 2);
+    EXPECT_EQ(Bytes(f.begin(), f.begin() + 6), (Bytes{'G', 'I', 'F', '8', '9', 'a'}));
+    EXPECT_EQ(f[10], 0xF7);
+    EXPECT_EQ(f[11], 255);  // background -1 of a new loader
+    EXPECT_EQ(f[13 + 768], 0x2C);
+    EXPECT_EQ(f[13 + 768 + 9], 0);  // descriptor packed: global table
+    EXPECT_EQ(f[13 + 768 + 10], 8);  // code size
+    EXPECT_EQ(f.back(), 0x3B);
+    EXPECT_EQ(toRgba(*load(f)[0]), toRgba(*one));
+
+    auto mono = indexedImage(9, 5, 1, 2);
+    f = save({mono}, 2);
+    EXPECT_EQ(f[13 + 6 + 10], 2);  // the smallest code size the format has
+    EXPECT_EQ(toRgba(*load(f)[0]), toRgba(*mono));
+
+    auto small = indexedImage(5, 5, 4, 2);  // a 2-colour palette in a 4-bit image
+    small->transparentPixel = 1;
+    f = save({small}, 2);
+    EXPECT_TRUE(std::all_of(f.begin() + 13 + 6, f.begin() + 13 + 48, [](uint8_t v) { return v == 0; }));
+    EXPECT_EQ(Bytes(f.begin() + 13 + 48, f.begin() + 13 + 48 + 3), (Bytes{0x21, 0xF9, 4}));
+
+    // Two frames: a shared table, then local tables once a colour differs.
+    graphics::ImageLoader loader;
+    loader.logicalScreenWidth = 30;
+    loader.logicalScreenHeight = 30;
+    loader.repeatCount = 0;
+    auto a = indexedImage(6, 4, 8, 256), b = indexedImage(6, 4, 8, 256);
+    b->x = 10;
+    b->y = 20;
+    f = save({a, b}, 2, &loader);
+    EXPECT_EQ(f[10] & 0x80, 0x80);
+    auto ext = std::search(f.begin(), f.end(), "NETSCAPE2.0", "NETSCAPE2.0" + 11);
+    ASSERT_NE(ext, f.end());
+    EXPECT_EQ(Bytes(ext + 11, ext + 16), (Bytes{3, 1, 0, 0, 0}));
+    graphics::ImageLoader back;
+    ImageList frames = load(f, &back);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(back.repeatCount, 0);
+    EXPECT_EQ(back.logicalScreenWidth, 30);
+    EXPECT_EQ(frames[1]->x, 10);
+    EXPECT_EQ(frames[1]->y, 20);
+    std::vector<RGB> other = b->palette->colors;
+    other[5] = RGB(1, 1, 1);
+    b->palette = make<PaletteData>(other);
+    f = save({a, b}, 2, &loader);
+    EXPECT_EQ(f[10] & 0x80, 0);
+    EXPECT_EQ(toRgba(*load(f)[1]), toRgba(*b));
+    auto big = indexedImage(31, 4, 8, 256);
+    EXPECT_EQ(errorCode([&] { save({a, big}, 2, &loader); }), 40);
+    EXPECT_EQ(errorCode([&] { save({rgbImage(3, 3)}, 2); }), 38);
+}
+
+Bytes gifWith(const Bytes& afterScreen, int packed = 0x80, int tableEntries = 2) {
+    Bytes f{'G', 'I', 'F', '8', '9', 'a', 4, 0, 3, 0, static_cast<uint8_t>(packed), 0, 0};
+    for (int i = 0; i < tableEntries * 3; ++i) f.push_back(static_cast<uint8_t>(i * 40));
+    f.insert(f.end(), afterScreen.begin(), afterScreen.end());
+    return f;
+}
+
+TEST(Gif, ReaderRulesAndBadCodes) {
+    graphics::ImageLoader loader;
+    EXPECT_TRUE(load(gifWith({0x3B}), &loader).empty());
+    EXPECT_EQ(loader.logicalScreenWidth, 4);
+    EXPECT_EQ(loader.logicalScreenHeight, 3);
+
+    // A 2 x 1 image, code size 2, codes: clear(4) 1 0 end(5) at 3 bits.
+    auto frame = [](int codeSize, Bytes data, int localPacked = 0) {
+        Bytes b{0x2C, 0, 0, 0, 0, 2, 0, 1, 0, static_cast<uint8_t>(localPacked)};
+        if (localPacked & 0x80)
+            for (int i = 0; i < 3 * (2 << (localPacked & 7)); ++i) b.push_back(static_cast<uint8_t>(i));
+        b.push_back(static_cast<uint8_t>(codeSize));
+        b.push_back(static_cast<uint8_t>(data.size()));
+        b.insert(b.end(), data.begin(), data.end());
+        b.push_back(0);
+        return b;
+    };
+    const Bytes codes{0x0C, 0x0A};  // 100 001 000 101 -> LSB first
+    Bytes good = frame(2, codes);
+    good.push_back(0x3B);
+    auto img = load(gifWith(good))[0];
+    EXPECT_EQ(img->getPixel(0, 0), 1);
+    EXPECT_EQ(img->getPixel(1, 0), 0);
+    EXPECT_EQ(img->depth, 1);  // a 1-bit global table keeps depth 1
+    for (int size : {0, 1, 12, 200}) {
+        Bytes bad = frame(size, codes);
+        EXPECT_EQ(errorCode([&] { load(gifWith(bad)); }), 40) << size;
+    }
+    // Codes that chain through stale table entries end as an invalid image
+    // or decode, but never read outside the tables.
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 200; ++trial) {
+        Bytes noise(40);
+        for (auto& v : noise) v = static_cast<uint8_t>(rng());
+        errorCode([&] { load(gifWith(frame(2 + trial % 7, noise))); });
+    }
+    // Graphic control before the first image carries on to the next ones.
+    Bytes gce{0x21, 0xF9, 4, 0x01 | (2 << 2), 7, 0, 1, 0};
+    Bytes two = gce;
+    Bytes fr = frame(2, codes);
+    two.insert(two.end(), fr.begin(), fr.end());
+    two.insert(two.end(), fr.begin(), fr.end());
+    ImageList both = load(gifWith(two));
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[1]->transparentPixel, 1);
+    EXPECT_EQ(both[1]->delayTime, 7);
+    EXPECT_EQ(both[1]->disposalMethod, 2);
+    // Transparent index 16 in a 4-bit image stays; 17 is dropped.
+    Bytes t16{0x21, 0xF9, 4, 1, 0, 0, 16, 0};
+    Bytes local = frame(2, codes, 0x83);  // local 16-entry table
+    t16.insert(t16.end(), local.begin(), local.end());
+    EXPECT_EQ(load(gifWith(t16))[0]->transparentPixel, 16);
+    t16[6] = 17;
+    EXPECT_EQ(load(gifWith(t16))[0]->transparentPixel, -1);
+    // A 2-bit table is delivered with depth 4 and its 4 entries.
+    Bytes twoBit = frame(2, codes, 0x81);
+    img = load(gifWith(twoBit))[0];
+    EXPECT_EQ(img->depth, 4);
+    EXPECT_EQ(img->palette->colors.size(), 4u);
+    // An unknown extension over two sub-blocks is skipped whole; a short
+    // NETSCAPE block leaves the loop count alone.
+    Bytes ext{0x21, 0x99, 2, 'a', 'b', 1, 'c', 0};
+    Bytes netscape{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 1, 1, 0};
+    ext.insert(ext.end(), netscape.begin(), netscape.end());
+    ext.insert(ext.end(), fr.begin(), fr.end());
+    graphics::ImageLoader l2;
+    EXPECT_EQ(load(gifWith(ext), &l2).size(), 1u);
+    EXPECT_EQ(l2.repeatCount, 1);
+    EXPECT_EQ(errorCode([&] { load(gifWith({0x21, 0x99})); }), 40);
+    EXPECT_EQ(errorCode([&] { load(gifWith({0x77})); }), 40);
+}
+
+TEST(Gif, InterlacedFramesReportPassesThenTheEnd) {
+    auto img = indexedImage(5, 8, 8, 256);
+    Bytes f = save({img}, 2);
+    // Rewrite as interlaced: reorder rows 0,8.. 4.. 2,6 1,3,5,7 by encoding
+    // a permuted copy and setting the interlace flag.
+    auto perm = img->clone();
+    const int order[8] = {0, 4, 2, 6, 1, 3, 5, 7};
+    for (int i = 0; i < 8; ++i)
+        for (int x = 0; x < 5; ++x) perm->setPixel(x, i, img->getPixel(x, order[i]));
+    Bytes g = save({perm}, 2);
+    g[13 + 768 + 9] |= 0x40;
+    graphics::ImageLoader loader;
+    std::vector<std::pair<int, bool>> seen;
+    loader.addListener([&](const graphics::ImageLoaderEvent& e) { seen.emplace_back(e.incrementCount, e.endOfImage); });
+    auto back = load(g, &loader)[0];
+    EXPECT_EQ(toRgba(*back), toRgba(*img));
+    EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{0, false}, {1, false}, {2, false}, {3, true}}));
+}
+
+}  // namespace

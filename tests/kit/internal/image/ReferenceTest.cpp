@@ -1,0 +1,303 @@
+// Decodes real files (the PNG suite and GIF samples of Debian's Go sources,
+// and BMP, OS/2 BMP, icon and interlaced GIF files made at test time by
+// ImageMagick, icotool and gifsicle) and compares the pixels with what
+// ImageMagick reads; then has ImageMagick read back the files we write.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include "CodecTestSupport.h"
+
+using namespace codec_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const goTestdata = "/usr/share/go-1.19/src/image";
+
+bool haveTool(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+Bytes run(const std::string& command) {
+    Bytes out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.insert(out.end(), buf, buf + n);
+    pclose(p);
+    return out;
+}
+
+// ImageMagick's RGBA of one frame, 16-bit samples reduced to their high byte.
+Bytes referenceRgba(const std::string& file, int frame = 0) {
+    Bytes wide = run("convert '" + file + "[" + std::to_string(frame) + "]' -depth 16 -endian MSB rgba:- 2>/dev/null");
+    Bytes out(wide.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = wide[2 * i];
+    return out;
+}
+
+// netpbm's RGBA of a PNG, read without gamma correction (ImageMagick
+// applies the files' gAMA chunks); 16-bit samples reduced to their high byte.
+Bytes referencePngRgba(const std::string& file) {
+    Bytes pam = run("pngtopam -alphapam '" + file + "' 2>/dev/null");
+    std::string head(pam.begin(), pam.begin() + std::min<size_t>(pam.size(), 200));
+    size_t end = head.find("ENDHDR\n");
+    if (end == std::string::npos) return {};
+    auto field = [&](const char* name) {
+        size_t at = head.find(name);
+        return at == std::string::npos ? 0 : std::atoi(head.c_str() + at + std::strlen(name));
+    };
+    const int depth = field("DEPTH "), maxval = field("MAXVAL ");
+    const int w = field("WIDTH "), h = field("HEIGHT ");
+    const size_t bytesPerSample = maxval > 255 ? 2 : 1;
+    const uint8_t* p = pam.data() + end + 7;
+    // pngtopam leaves out the tRNS colour of RGB images: alpha comes from
+    // ImageMagick, whose gamma handling does not touch it.
+    Bytes alpha = referenceRgba(file);
+    Bytes out;
+    for (int i = 0; i < w * h; ++i) {
+        uint8_t s[4];
+        for (int c = 0; c < depth; ++c, p += bytesPerSample)
+            s[c] = maxval < 255 ? static_cast<uint8_t>(*p * 255 / maxval) : *p;
+        if (depth <= 2) out.insert(out.end(), {s[0], s[0], s[0], depth == 2 ? s[1] : uint8_t(255)});
+        else out.insert(out.end(), {s[0], s[1], s[2], depth == 4 ? s[3] : uint8_t(255)});
+        if (alpha.size() == static_cast<size_t>(w) * h * 4) out.back() = alpha[4 * i + 3];
+    }
+    return out;
+}
+
+// Compares colours where the pixel is not fully transparent, and alpha
+// everywhere unless told not to.
+::testing::AssertionResult sameRgba(const Bytes& ours, const Bytes& ref, bool compareAlpha = true, int tolerance = 0) {
+    if (ours.size() != ref.size())
+        return ::testing::AssertionFailure() << "size " << ours.size() << " vs reference " << ref.size();
+    for (size_t i = 0; i < ours.size(); i += 4) {
+        bool transparent = compareAlpha && ref[i + 3] == 0;
+        for (int c = 0; c < 4; ++c) {
+            if (c < 3 && transparent) continue;
+            if (c == 3 && !compareAlpha) continue;
+            if (std::abs(ours[i + c] - ref[i + c]) > tolerance)
+                return ::testing::AssertionFailure()
+                       << "pixel " << i / 4 << " channel " << c << ": " << int(ours[i + c]) << " vs reference "
+                       << int(ref[i + c]);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class Reference : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"convert", "icotool", "gifsicle"})
+            if (!haveTool(tool)) GTEST_SKIP() << tool << " is missing (scripts/setup.sh installs it)";
+        if (!fs::exists(goTestdata)) GTEST_SKIP() << "golang-1.19-src is missing (scripts/setup.sh installs it)";
+        dir = fs::temp_directory_path() / ("ql-codecs-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    void sh(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+    void writeFile(const std::string& name, const Bytes& b) {
+        std::ofstream f(path(name), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+
+    fs::path dir;
+};
+
+TEST_F(Reference, EveryValidPngOfTheSuiteDecodesToTheReferencePixels) {
+    std::vector<std::string> files;
+    for (auto& e : fs::directory_iterator(std::string(goTestdata) + "/png/testdata/pngsuite"))
+        if (e.path().extension() == ".png") files.push_back(e.path());
+    for (auto& e : fs::directory_iterator(std::string(goTestdata) + "/png/testdata"))
+        if (e.path().extension() == ".png" && e.path().filename().string().rfind("invalid-", 0) != 0)
+            files.push_back(e.path());
+    ASSERT_GT(files.size(), 30u);
+    for (const auto& f : files) {
+        SCOPED_TRACE(f);
+        ImageList images;
+        try {
+            images = load(readFile(f));
+        } catch (const kit::Exception& e) {
+            ADD_FAILURE() << e.msg;
+            continue;
+        }
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0]->type, 5);
+        EXPECT_TRUE(sameRgba(toRgba(*images[0]), referencePngRgba(f)));
+    }
+}
+
+TEST_F(Reference, BrokenPngFilesAreInvalidImages) {
+    for (const char* name : {"invalid-crc32.png", "invalid-noend.png", "invalid-trunc.png", "invalid-zlib.png"}) {
+        SCOPED_TRACE(name);
+        Bytes b = readFile(std::string(goTestdata) + "/png/testdata/" + name);
+        ASSERT_FALSE(b.empty());
+        EXPECT_EQ(errorCode([&] { load(b); }), 40);
+    }
+}
+
+TEST_F(Reference, GifSamplesDecodeToTheReferencePixels) {
+    std::vector<std::string> files;
+    for (auto& e : fs::directory_iterator(std::string(goTestdata) + "/testdata"))
+        if (e.path().extension() == ".gif") files.push_back(e.path());
+    // Interlaced, and with local tables and transparency, made here.
+    sh("convert -size 61x45 plasma:fractal -seed 3 -colors 100 " + path("plasma.png"));
+    sh("convert " + path("plasma.png") + " -interlace GIF " + path("interlaced.gif"));
+    sh("gifsicle --interlace " + path("interlaced.gif") + " -o " + path("gifsicle-interlaced.gif"));
+    sh("convert -delay 10 " + path("plasma.png") + " \\( " + path("plasma.png") +
+       " -negate -transparent white \\) -loop 3 " + path("anim.gif"));
+    files.push_back(path("interlaced.gif"));
+    files.push_back(path("gifsicle-interlaced.gif"));
+    ASSERT_GE(files.size(), 6u);
+    for (const auto& f : files) {
+        SCOPED_TRACE(f);
+        ImageList images;
+        try {
+            images = load(readFile(f));
+        } catch (const kit::Exception& e) {
+            ADD_FAILURE() << e.msg;
+            continue;
+        }
+        ASSERT_GE(images.size(), 1u);
+        for (size_t i = 0; i < images.size(); ++i) EXPECT_TRUE(sameRgba(toRgba(*images[i]), referenceRgba(f, int(i))));
+    }
+    graphics::ImageLoader loader;
+    ImageList frames = load(readFile(path("anim.gif")), &loader);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(loader.repeatCount, 2);  // ImageMagick stores -loop 3 as two repeats
+    EXPECT_EQ(frames[0]->delayTime, 10);
+    EXPECT_TRUE(sameRgba(toRgba(*frames[1]), referenceRgba(path("anim.gif"), 1)));
+}
+
+TEST_F(Reference, BitmapsFromImageMagickDecodeToTheReferencePixels) {
+    sh("convert -size 37x23 gradient:red-blue -colors 200 -type palette " + path("src.png"));
+    const std::string src = path("src.png");
+    struct Case {
+        std::string name, command;
+        int type;
+        bool alpha;
+        int tolerance = 0;
+    };
+    const Case cases[] = {
+        {"p1.bmp", "-monochrome -compress None BMP3:", 0, true},
+        {"p4.bmp", "-colors 16 -compress None BMP3:", 0, true},
+        {"p8.bmp", "-compress None BMP3:", 0, true},
+        {"rle8.bmp", "-compress RLE BMP3:", 1, true},
+        {"rgb24.bmp", "-type truecolor -compress None BMP3:", 0, true},
+        // Five- and six-bit channels widen with zero low bits here, by
+        // scaling in ImageMagick.
+        {"rgb16.bmp", "-type truecolor -define bmp:subtype=RGB565 BMP:", 0, true, 7},
+        {"v5-32.bmp", "-alpha set -channel A -evaluate set 50% +channel BMP:", 0, false},
+        {"topdown.bmp", "-flip -compress None BMP3:", 0, true},
+        {"os2.bmp", "BMP2:", 7, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sh("convert " + src + " " + c.command + path(c.name));
+        if (c.name == "topdown.bmp") {
+            // Make the stored height negative: rows are then stored top-down.
+            Bytes b = readFile(path(c.name));
+            Bytes flipped = b;
+            int32_t h = b[22] | (b[23] << 8) | (b[24] << 16) | (b[25] << 24);
+            int32_t neg = -h;
+            for (int i = 0; i < 4; ++i) flipped[22 + i] = static_cast<uint8_t>(static_cast<uint32_t>(neg) >> (8 * i));
+            writeFile(c.name, flipped);
+            ImageList images = load(flipped);
+            ASSERT_EQ(images.size(), 1u);
+            // Negative height: the stored rows are taken top-down as they
+            // are, which undoes the flip.
+            ImageList plain = load(readFile(path("p8.bmp")));
+            EXPECT_TRUE(sameRgba(toRgba(*images[0]), toRgba(*plain[0])));
+            continue;
+        }
+        ImageList images = load(readFile(path(c.name)));
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0]->type, c.type);
+        EXPECT_TRUE(sameRgba(toRgba(*images[0]), referenceRgba(path(c.name)), c.alpha, c.tolerance));
+    }
+}
+
+TEST_F(Reference, IconsFromIcotoolDecodeWithTheirMasks) {
+    sh("convert -size 16x16 gradient:yellow-navy -colors 2 -type palette -alpha set -fill none -draw 'rectangle 0,0 5,5' " + path("a.png"));
+    sh("convert -size 32x32 plasma:fractal -seed 5 -colors 16 " + path("b.png"));
+    sh("convert -size 48x48 plasma:fractal -seed 6 -colors 200 " + path("c.png"));
+    sh("convert -size 24x24 gradient:red-green -alpha set -fill none -draw 'circle 12,12 12,4' " + path("d.png"));
+    sh("icotool -c -o " + path("set.ico") + " -b 1 " + path("a.png") + " -b 4 " + path("b.png") + " -b 8 " +
+       path("c.png") + " -b 32 " + path("d.png"));
+    ImageList images = load(readFile(path("set.ico")));
+    ASSERT_EQ(images.size(), 4u);
+    const int depths[] = {1, 4, 8, 32};
+    for (size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(images[i]->type, 3);
+        EXPECT_EQ(images[i]->depth, depths[i]);
+        EXPECT_EQ(images[i]->maskPad, 2);
+        // The 32-bit image keeps its colours; its transparency comes from the
+        // mask (alpha data is not produced), so alpha is compared as 0/255.
+        Bytes ref = referenceRgba(path("set.ico"), int(i));
+        for (size_t k = 3; k < ref.size(); k += 4) ref[k] = ref[k] < 128 ? 0 : 255;
+        EXPECT_TRUE(sameRgba(toRgba(*images[i]), ref));
+    }
+}
+
+TEST_F(Reference, WhatWeWriteReadsBackInImageMagick) {
+    sh("convert -size 29x17 plasma:fractal -seed 9 -colors 60 -type palette " + path("pal.png"));
+    sh("convert -size 29x17 plasma:fractal -seed 9 -type truecolor " + path("rgb.png"));
+    sh("convert -size 29x17 plasma:fractal -seed 9 -colors 12 -type palette " + path("pal16.png"));
+    Ref<ImageData> pal = load(readFile(path("pal.png")))[0];
+    Ref<ImageData> rgb = load(readFile(path("rgb.png")))[0];
+    Ref<ImageData> pal16 = load(readFile(path("pal16.png")))[0];
+    // pal16 is an 8-bit image with 12 colours: make a 4-bit copy for RLE4.
+    auto four = ImageData::createFull(pal16->width, pal16->height, 4, pal16->palette, 4, {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0);
+    for (int y = 0; y < four->height; ++y)
+        for (int x = 0; x < four->width; ++x) four->setPixel(x, y, pal16->getPixel(x, y));
+    auto mono = ImageData::createFull(pal->width, pal->height, 1,
+                                      make<PaletteData>(std::vector<graphics::RGB>{{10, 20, 30}, {200, 210, 220}}), 4,
+                                      {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0);
+    for (int y = 0; y < mono->height; ++y)
+        for (int x = 0; x < mono->width; ++x) mono->setPixel(x, y, pal->getPixel(x, y) & 1);
+    // An RGBA image: the truecolour one with alpha growing left to right.
+    auto rgba = rgb->clone();
+    rgba->alphaData.assign(static_cast<size_t>(rgba->width) * rgba->height, 0);
+    for (int y = 0; y < rgba->height; ++y)
+        for (int x = 0; x < rgba->width; ++x) rgba->alphaData[y * rgba->width + x] = static_cast<uint8_t>(x * 255 / 28);
+
+    struct Case {
+        std::string name;
+        Ref<ImageData> image;
+        int format;
+    };
+    const Case cases[] = {
+        {"w-pal.png", pal, 5},     {"w-rgb.png", rgb, 5},  {"w-rgba.png", rgba, 5}, {"w-pal.gif", pal, 2},     {"w-mono.gif", mono, 2}, {"w-mono.bmp", mono, 0}, {"w-mono.png", mono, 5},
+        {"w-pal.bmp", pal, 0},     {"w-rle8.bmp", pal, 1}, {"w-rle4.bmp", four, 1}, {"w-rgb.bmp", rgb, 0},
+        {"w-os2.bmp", pal, 7},     {"w-os2-4.bmp", four, 7}, {"w-os2-rgb.bmp", rgb, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.name, save({c.image}, c.format));
+        EXPECT_TRUE(sameRgba(toRgba(*c.image), referenceRgba(path(c.name))));
+        // And our own reader agrees.
+        EXPECT_TRUE(sameRgba(toRgba(*load(readFile(path(c.name)))[0]), toRgba(*c.image)));
+    }
+    // An icon: 8-bit with 256 palette entries and a transparent pixel.
+    std::vector<graphics::RGB> colors = pal->palette->colors;
+    colors.resize(256, graphics::RGB(0, 0, 0));
+    auto icon = ImageData::createFull(pal->width, pal->height, 8, make<PaletteData>(colors), 4, pal->data, 0, {}, {}, -1,
+                                      pal->getPixel(0, 0), -1, 0, 0, 0, 0);
+    writeFile("w.ico", save({icon}, 3));
+    Bytes listing = run("icotool -l " + path("w.ico"));
+    EXPECT_NE(std::string(listing.begin(), listing.end()).find("--bit-depth=8"), std::string::npos);
+    Bytes ref = referenceRgba(path("w.ico"));
+    EXPECT_TRUE(sameRgba(toRgba(*icon), ref));
+}
+
+}  // namespace

@@ -1,0 +1,418 @@
+// Controls and composites on real windows: children in z-order, bounds and
+// deferred positioning, the layout protocol, visibility and scroll bars.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "kit/widgets/Layout.h"
+#include "kit/widgets/ScrollBar.h"
+#include "WidgetTestSupport.h"
+
+using namespace kit;
+using namespace kit::widgets;
+using namespace kit::widgets::test;
+using graphics::Point;
+
+namespace {
+
+// A composite that counts how its children's moves are applied.
+class CountingComposite : public Composite {
+public:
+    static Ref<CountingComposite> create(Composite* parent) {
+        Ref<CountingComposite> c(new CountingComposite(parent));
+        c->createWidget();
+        return c;
+    }
+    HDWP deferWindowPos(HDWP hdwp, HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) override {
+        ++deferred;
+        if (failDefer) return nullptr;
+        return Composite::deferWindowPos(hdwp, hwnd, after, x, y, cx, cy, flags);
+    }
+    bool setWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) override {
+        ++direct;
+        return Composite::setWindowPos(hwnd, after, x, y, cx, cy, flags);
+    }
+    bool collecting() const { return deferredPositions != nullptr; }
+    int deferred = 0, direct = 0;
+    bool failDefer = false;
+
+private:
+    explicit CountingComposite(Composite* parent) : Composite(parent, 0) {}
+};
+
+// Places its children side by side, 50 pixels each; counts its runs.
+class RowLayout : public Layout {
+public:
+    Point computeSize(Composite*, int wHint, int hHint, bool) override {
+        asked.push_back({wHint, hHint});
+        return Point(120, 30);
+    }
+    void layout(Composite* composite, bool) override {
+        ++runs;
+        int x = 0;
+        for (auto& child : composite->getChildren()) {
+            child->setBounds(x, 0, 50, 20);
+            x += 50;
+        }
+    }
+    std::vector<std::pair<int, int>> asked;
+    int runs = 0;
+};
+
+RECT windowRectInParent(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+using ControlTest = WidgetFixture;
+
+TEST_F(ControlTest, ChildrenAnswerInZOrderWithoutForeignWindows) {
+    auto a = Composite::create(shell.get(), 0);
+    auto b = Composite::create(shell.get(), 0);
+    auto c = Composite::create(shell.get(), 0);
+    HWND foreign = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, shell->getHandle(), nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(foreign, nullptr);
+
+    auto order = [&] {
+        std::vector<Control*> out;
+        for (auto& child : shell->getChildren()) out.push_back(child.get());
+        return out;
+    };
+    // The native z-order is the answer: topmost first.
+    std::vector<Control*> native;
+    for (HWND h = GetWindow(shell->getHandle(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (Control* control = display->getControl(h)) native.push_back(control);
+    EXPECT_EQ(order(), native);
+    EXPECT_EQ(order().size(), 3u);
+    EXPECT_EQ(shell->getChildrenCount(), 4);
+
+    c->moveAbove(nullptr);
+    EXPECT_EQ(order().front(), c.get());
+    c->moveBelow(nullptr);
+    EXPECT_EQ(order().back(), c.get());
+    a->moveAbove(b.get());
+    auto now = order();
+    auto ia = std::find(now.begin(), now.end(), a.get()), ib = std::find(now.begin(), now.end(), b.get());
+    EXPECT_EQ(ia + 1, ib);
+
+    // A control of another parent is not a sibling: nothing moves.
+    auto inner = Composite::create(a.get(), 0);
+    auto before = order();
+    c->moveAbove(inner.get());
+    EXPECT_EQ(order(), before);
+    DestroyWindow(foreign);
+}
+
+TEST_F(ControlTest, CollectedMovesLandInOneDeferredBatch) {
+    auto parent = CountingComposite::create(shell.get());
+    parent->setBounds(0, 0, 300, 100);
+    auto first = Composite::create(parent.get(), 0);
+    auto second = Composite::create(parent.get(), 0);
+    first->setBounds(0, 0, 10, 10);
+    second->setBounds(0, 0, 10, 10);
+    parent->direct = parent->deferred = 0;
+
+    parent->setResizeChildren(false);
+    ASSERT_TRUE(parent->collecting());
+    first->setBounds(5, 6, 70, 40);
+    second->setBounds(80, 6, 70, 40);
+    // Nothing moved yet.
+    EXPECT_EQ(windowRectInParent(second->getHandle()).left, 0);
+    parent->setResizeChildren(true);
+
+    EXPECT_EQ(parent->deferred, 2);
+    EXPECT_EQ(parent->direct, 0);
+    EXPECT_FALSE(parent->collecting());
+    RECT r = windowRectInParent(second->getHandle());
+    EXPECT_EQ(r.left, 80);
+    EXPECT_EQ(r.right - r.left, 70);
+    graphics::Rectangle b = first->getBounds();
+    EXPECT_EQ(b.x, 5);
+    EXPECT_EQ(b.y, 6);
+    EXPECT_EQ(b.width, 70);
+    EXPECT_EQ(b.height, 40);
+}
+
+TEST_F(ControlTest, BoundsQueryAppliesThePendingMoveFirst) {
+    auto parent = CountingComposite::create(shell.get());
+    auto first = Composite::create(parent.get(), 0);
+    auto second = Composite::create(parent.get(), 0);
+    parent->setResizeChildren(false);
+    first->setBounds(7, 8, 30, 20);
+    EXPECT_EQ(windowRectInParent(first->getHandle()).left, 0);
+    graphics::Rectangle b = first->getBounds();
+    EXPECT_EQ(b.x, 7);
+    EXPECT_EQ(b.width, 30);
+    parent->deferred = parent->direct = 0;
+    parent->setResizeChildren(true);
+    // The entry was taken out of the batch when it was applied.
+    EXPECT_EQ(parent->deferred, 0);
+}
+
+TEST_F(ControlTest, FailedBatchIsAppliedOneByOne) {
+    auto parent = CountingComposite::create(shell.get());
+    auto first = Composite::create(parent.get(), 0);
+    auto second = Composite::create(parent.get(), 0);
+    parent->failDefer = true;
+    parent->setResizeChildren(false);
+    first->setBounds(1, 2, 30, 20);
+    second->setBounds(40, 2, 30, 20);
+    parent->setResizeChildren(true);
+    EXPECT_EQ(parent->direct, 2);
+    EXPECT_EQ(windowRectInParent(second->getHandle()).left, 40);
+    EXPECT_EQ(windowRectInParent(first->getHandle()).top, 2);
+}
+
+TEST_F(ControlTest, WithFewerThanTwoChildrenNoCollectionStarts) {
+    auto parent = CountingComposite::create(shell.get());
+    auto only = Composite::create(parent.get(), 0);
+    parent->setResizeChildren(false);
+    EXPECT_FALSE(parent->collecting());
+    only->setBounds(3, 3, 20, 20);
+    EXPECT_EQ(windowRectInParent(only->getHandle()).left, 3);
+}
+
+TEST_F(ControlTest, ResizeRunsTheLayoutWithBatchedMoves) {
+    auto parent = CountingComposite::create(shell.get());
+    auto layout = make<RowLayout>();
+    parent->setLayout(layout);
+    auto a = Composite::create(parent.get(), 0);
+    auto b = Composite::create(parent.get(), 0);
+    parent->deferred = parent->direct = 0;
+    parent->setBounds(0, 0, 200, 50);
+    EXPECT_EQ(layout->runs, 1);
+    EXPECT_EQ(parent->deferred, 2);
+    EXPECT_EQ(parent->direct, 1) << "only the composite's own move";
+    RECT ra = windowRectInParent(a->getHandle()), rb = windowRectInParent(b->getHandle());
+    EXPECT_EQ(ra.right - ra.left, 50);
+    EXPECT_EQ(rb.right - rb.left, 50);
+    EXPECT_EQ(std::abs(ra.left - rb.left), 50);
+}
+
+TEST_F(ControlTest, MoveAndResizeEventsOncePerChange) {
+    auto c = Composite::create(shell.get(), 0);
+    auto recorder = make<Recorder>();
+    graphics::Rectangle seen(0, 0, 0, 0);
+    recorder->action = [&](Event*) { seen = c->getBounds(); };
+    c->addListener(KIT::Move, recorder.get());
+    c->addListener(KIT::Resize, recorder.get());
+    c->setBounds(10, 20, 30, 40);
+    EXPECT_EQ(recorder->count(KIT::Move), 1);
+    EXPECT_EQ(recorder->count(KIT::Resize), 1);
+    EXPECT_EQ(seen.width, 30) << "listeners see the window already moved";
+    c->setBounds(10, 20, 30, 40);
+    EXPECT_EQ(recorder->types.size(), 2u);
+    c->setLocation(11, 20);
+    EXPECT_EQ(recorder->count(KIT::Move), 2);
+    EXPECT_EQ(recorder->count(KIT::Resize), 1);
+}
+
+TEST_F(ControlTest, PreferredSizeAndHints) {
+    auto plain = Composite::create(shell.get(), 0);
+    Point p = plain->computeSize(KIT::DEFAULT, KIT::DEFAULT, false);
+    graphics::Rectangle trim = plain->computeTrim(0, 0, 64, 64);
+    EXPECT_EQ(p.x, trim.width);
+    EXPECT_EQ(p.y, trim.height);
+
+    auto bordered = Composite::create(shell.get(), KIT::BORDER);
+    int edge = bordered->getBorderWidth();
+    EXPECT_GT(edge, 0);
+    EXPECT_EQ(bordered->computeSize(KIT::DEFAULT, KIT::DEFAULT, false).x, 64 + 2 * edge);
+
+    auto layout = make<RowLayout>();
+    plain->setLayout(layout);
+    EXPECT_EQ(plain->computeSize(50, KIT::DEFAULT, false).x, 50);
+    ASSERT_EQ(layout->asked.size(), 1u);
+    EXPECT_EQ(layout->asked[0], std::make_pair(50, -1));
+    EXPECT_EQ(plain->computeSize(30, 40, false).y, 40);
+    EXPECT_EQ(layout->asked.size(), 1u) << "both hints given: the layout is not asked";
+}
+
+TEST_F(ControlTest, SizeClampsAtZeroAndKeepsThePosition) {
+    auto c = Composite::create(shell.get(), 0);
+    c->setBounds(12, 14, 40, 40);
+    c->setSize(-5, 10);
+    graphics::Rectangle b = c->getBounds();
+    EXPECT_EQ(b.x, 12);
+    EXPECT_EQ(b.y, 14);
+    EXPECT_EQ(b.width, 0);
+    EXPECT_EQ(b.height, 10);
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { c->setBoundsRect(nullptr); });
+}
+
+TEST_F(ControlTest, DeferredLayoutsRunOnceWhenTheLastDeferralEnds) {
+    auto outer = Composite::create(shell.get(), 0);
+    auto inner = Composite::create(outer.get(), 0);
+    auto leaf = Composite::create(inner.get(), 0);
+    auto outerLayout = make<RowLayout>(), innerLayout = make<RowLayout>();
+    outer->setLayout(outerLayout);
+    inner->setLayout(innerLayout);
+    outer->setLayoutDeferred(true);
+    outer->setLayoutDeferred(true);
+    outer->setLayoutDeferred(false);
+    EXPECT_TRUE(inner->isLayoutDeferred());
+    std::vector<Control*> leaves{leaf.get()};
+    outer->layoutControls(&leaves);
+    EXPECT_EQ(innerLayout->runs, 0);
+    EXPECT_EQ(outerLayout->runs, 0);
+    outer->setLayoutDeferred(false);
+    EXPECT_EQ(innerLayout->runs, 1);
+    EXPECT_EQ(outerLayout->runs, 1);
+}
+
+TEST_F(ControlTest, LayoutControlsChecksEveryEntryFirst) {
+    auto outer = Composite::create(shell.get(), 0);
+    auto stranger = Composite::create(shell.get(), 0);
+    auto inside = Composite::create(outer.get(), 0);
+    auto layout = make<RowLayout>();
+    outer->setLayout(layout);
+    std::vector<Control*> mixed{inside.get(), stranger.get()};
+    expectError(KIT::ERROR_WRONG_PARENT, [&] { outer->layoutControls(&mixed); });
+    EXPECT_FALSE(outer->getState() & Widget::LAYOUT_REQUESTED);
+    std::vector<Control*> withNull{nullptr};
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { outer->changed(&withNull); });
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { outer->changed(nullptr); });
+    std::vector<Control*> tab{stranger.get()};
+    expectError(KIT::ERROR_WRONG_PARENT, [&] { outer->setTabList(&tab); });
+}
+
+TEST_F(ControlTest, ShowAndHideEventsOnlyOnChange) {
+    auto c = Composite::create(shell.get(), 0);
+    auto recorder = make<Recorder>();
+    c->addListener(KIT::Show, recorder.get());
+    c->addListener(KIT::Hide, recorder.get());
+    c->setVisible(true);
+    EXPECT_TRUE(recorder->types.empty());
+    c->setVisible(false);
+    c->setVisible(false);
+    EXPECT_EQ(recorder->types, std::vector<int>{KIT::Hide});
+    c->setVisible(true);
+    EXPECT_EQ(recorder->count(KIT::Show), 1);
+}
+
+TEST_F(ControlTest, HidingWhileRedrawIsOffStaysHidden) {
+    auto c = Composite::create(shell.get(), 0);
+    c->setRedraw(false);
+    c->setVisible(false);
+    EXPECT_FALSE(c->getVisible());
+    c->setRedraw(true);
+    EXPECT_FALSE(c->getVisible());
+    EXPECT_FALSE(GetWindowLongPtrW(c->getHandle(), GWL_STYLE) & WS_VISIBLE);
+}
+
+TEST_F(ControlTest, ScrollBarsOfAToolkitDrawnControl) {
+    auto c = Composite::create(shell.get(), KIT::H_SCROLL | KIT::V_SCROLL);
+    c->setBounds(0, 0, 200, 200);
+    ScrollBar* bar = c->getVerticalBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getMaximum(), 100);
+    EXPECT_EQ(bar->getThumb(), 10);
+    bar->setThumb(20);
+    EXPECT_EQ(bar->getThumb(), 20);
+    bar->setValues(5, 0, 100, 0, 1, 1);  // thumb 0: ignored, increments too
+    EXPECT_EQ(bar->getThumb(), 20);
+    EXPECT_EQ(bar->getPageIncrement(), 10);
+
+    auto recorder = make<Recorder>();
+    std::vector<int> details;
+    recorder->action = [&](Event* e) { details.push_back(e->detail); };
+    bar->addListener(KIT::Selection, recorder.get());
+    bar->setSelection(0);
+    SendMessageW(c->getHandle(), WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(bar->getSelection(), 0);
+    SendMessageW(c->getHandle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(bar->getSelection(), 1);
+    SendMessageW(c->getHandle(), WM_VSCROLL, SB_ENDSCROLL, 0);
+    EXPECT_EQ(details, (std::vector<int>{KIT::ARROW_UP, KIT::ARROW_DOWN}));
+
+    HWND window = c->getHandle();
+    c->getHorizontalBar()->dispose();
+    EXPECT_EQ(c->getHorizontalBar(), nullptr);
+    EXPECT_FALSE(GetWindowLongPtrW(window, GWL_STYLE) & WS_HSCROLL);
+    EXPECT_FALSE(c->getStyle() & KIT::H_SCROLL);
+}
+
+TEST_F(ControlTest, ListenerFailureInsideAMoveReachesTheCaller) {
+    auto c = Composite::create(shell.get(), 0);
+    auto recorder = make<Recorder>();
+    recorder->action = [](Event*) { throw std::runtime_error("resize refused"); };
+    c->addListener(KIT::Resize, recorder.get());
+    try {
+        c->setBounds(0, 0, 120, 80);
+        ADD_FAILURE() << "the listener's exception was lost";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("resize refused"), std::string::npos);
+    }
+    // The move itself happened and nothing stays parked for later.
+    EXPECT_EQ(c->getSize().x, 120);
+    c->removeListener(KIT::Resize, recorder.get());
+    EXPECT_NO_THROW(c->setBounds(0, 0, 60, 40));
+    EXPECT_NO_THROW(pump(display.get()));
+}
+
+// Waits, handling this thread's messages, until `done` or two seconds.
+template <typename F>
+bool pumpUntil(Display* display, F done) {
+    for (int i = 0; i < 400 && !done(); ++i) {
+        pump(display);
+        Sleep(5);
+    }
+    return done();
+}
+
+TEST_F(ControlTest, EmbeddedWindowOfAnotherThreadFollowsTheSizeAndOutlivesTheComposite) {
+    auto host = Composite::create(shell.get(), KIT::EMBEDDED);
+    HWND hostWindow = host->getHandle();
+    std::atomic<HWND> foreign{nullptr};
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        HWND w = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                                 hostWindow, nullptr, GetModuleHandleW(nullptr), nullptr);
+        foreign = w;
+        while (!stop) {
+            MSG m;
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+            Sleep(2);
+        }
+        DestroyWindow(w);
+    });
+    ASSERT_TRUE(pumpUntil(display.get(), [&] { return foreign.load() != nullptr; }));
+    HWND w = foreign.load();
+
+    host->setSize(120, 70);
+    auto sized = [&] {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return r.right - r.left == 120 && r.bottom - r.top == 70;
+    };
+    EXPECT_TRUE(pumpUntil(display.get(), sized));
+    EXPECT_NE(display->msgHook, nullptr);
+
+    host->dispose();
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_FALSE(IsWindow(hostWindow));
+    EXPECT_NE(GetParent(w), hostWindow);
+    stop = true;
+    worker.join();
+}
+
+TEST_F(ControlTest, ReparentingMovesTheWindow) {
+    auto a = Composite::create(shell.get(), 0);
+    auto b = Composite::create(shell.get(), 0);
+    auto child = Composite::create(a.get(), 0);
+    EXPECT_TRUE(child->setParent(b.get()));
+    EXPECT_EQ(child->getParent(), b.get());
+    EXPECT_EQ(GetParent(child->getHandle()), b->getHandle());
+    EXPECT_TRUE(a->getChildren().empty());
+    EXPECT_FALSE(shell->setParent(b.get())) << "a shell cannot be reparented";
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { child->setParent(nullptr); });
+}
+
+}  // namespace

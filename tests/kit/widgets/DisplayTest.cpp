@@ -1,0 +1,477 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestControl.h"
+#include "kit/KIT.h"
+#include "kit/KITException.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Runnable.h"
+#include "kit/kithelper/exceptions.h"
+#include "kit/kithelper/values.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Event.h"
+#include "kit/widgets/Listener.h"
+#include "kit/widgets/Shell.h"
+#include "kit/graphics/GCData.h"
+
+using namespace kit;
+using namespace kit::widgets;
+using kit::internal::win32::OS;
+using kit::kithelper::Runnable;
+using testing_support::TestControl;
+
+namespace {
+
+int errorCode(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const KITException& e) {
+        return e.code;
+    }
+    return 0;
+}
+
+struct DisplayFixture : ::testing::Test {
+    void SetUp() override {
+        OS::initialize();
+        display = Display::newDisplay();
+    }
+    void TearDown() override {
+        if (display && !display->isDisposed()) display->dispose();
+    }
+    // Runs the loop until `done` or the time is up; never hangs a test.
+    void pumpUntil(const std::function<bool()>& done, int ms = 5000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            if (!display->readAndDispatch()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    void pumpFor(int ms) {
+        pumpUntil([] { return false; }, ms);
+    }
+    Ref<Display> display;
+};
+
+}  // namespace
+
+TEST_F(DisplayFixture, RegistersItsWindowClassesAndIsCurrentOnItsThread) {
+    WNDCLASSW wc{};
+    EXPECT_TRUE(GetClassInfoW(GetModuleHandleW(nullptr), display->windowClass.c_str(), &wc));
+    EXPECT_TRUE(GetClassInfoW(GetModuleHandleW(nullptr), display->windowShadowClass.c_str(), &wc));
+    EXPECT_EQ(display->getWindowClass().rfind("KIT_Window", 0), 0u);
+    const std::string number = display->getWindowClass().substr(10);
+    EXPECT_FALSE(number.empty());
+    EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos);
+    EXPECT_EQ(OS::fromWide(display->windowShadowClass.c_str()), "KIT_WindowShadow" + number);
+    EXPECT_EQ(Display::getCurrent().get(), display.get());
+    EXPECT_TRUE(IsWindow(display->hwndMessage));
+
+    // A second display on this thread is refused.
+    EXPECT_EQ(errorCode([] { Display::newDisplay(); }), KIT::ERROR_INVALID_THREAD_ACCESS);
+
+    const std::wstring cls = display->windowClass;
+    display->dispose();
+    EXPECT_FALSE(GetClassInfoW(GetModuleHandleW(nullptr), cls.c_str(), &wc));
+    EXPECT_EQ(Display::getCurrent().get(), nullptr);
+    EXPECT_EQ(errorCode([&] { display->getData(); }), KIT::ERROR_WIDGET_DISPOSED);
+    // The thread may have a new display now, with the next class number.
+    Ref<Display> next = Display::newDisplay();
+    EXPECT_NE(next->windowClass, cls);
+    next->dispose();
+}
+
+TEST_F(DisplayFixture, MapsWindowsToControlsThroughTheIndexProperty) {
+    Ref<TestControl> a = TestControl::open(display.get());
+    Ref<TestControl> b = TestControl::open(display.get());
+    const ATOM atom = Display::ObjectIndexAtom();
+    wchar_t name[64] = {};
+    GlobalGetAtomNameW(atom, name, 64);
+    EXPECT_STREQ(name, L"KIT_OBJECT_INDEX");
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropW(a->getHandle(), MAKEINTATOM(atom))), 1);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropW(b->getHandle(), MAKEINTATOM(atom))), 2);
+    EXPECT_EQ(display->getControl(a->getHandle()), a.get());
+    EXPECT_EQ(display->findWidget(b->getHandle()), b.get());
+
+    // Messages reach the control through the display's window procedure.
+    SendMessageW(b->getHandle(), TestControl::kPing, 0, 0);
+    EXPECT_EQ(b->seen, std::vector<UINT>{TestControl::kPing});
+    EXPECT_TRUE(a->seen.empty());
+
+    // A foreign child inside a toolkit window belongs to that control.
+    HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 1, 1, a->getHandle(), nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    EXPECT_EQ(display->getControl(child), nullptr);
+    EXPECT_EQ(display->findControl(child), a.get());
+    DestroyWindow(child);
+
+    // The freed slot is handed out next; unknown handles are left alone.
+    HWND aHandle = a->getHandle();
+    a->close();
+    EXPECT_EQ(display->getControl(aHandle), nullptr);
+    EXPECT_EQ(display->removeControl(display->hwndMessage).get(), nullptr);
+    Ref<TestControl> c = TestControl::open(display.get());
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropW(c->getHandle(), MAKEINTATOM(atom))), 1);
+    EXPECT_EQ(display->controlTableSize(), Display::GROW_SIZE);
+    b->close();
+    c->close();
+}
+
+TEST_F(DisplayFixture, ControlTableGrowsPastItsFirstBlock) {
+    std::vector<Ref<TestControl>> controls;
+    for (int i = 0; i < Display::GROW_SIZE + 1; i++) controls.push_back(TestControl::open(display.get()));
+    EXPECT_EQ(display->controlTableSize(), 2 * Display::GROW_SIZE);
+    HWND last = controls.back()->getHandle();
+    EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropW(last, MAKEINTATOM(Display::ObjectIndexAtom()))),
+              Display::GROW_SIZE + 1);
+    EXPECT_EQ(display->getControl(last), controls.back().get());
+    for (auto& c : controls) c->close();
+}
+
+TEST_F(DisplayFixture, FivePostsFromAWorkerRunOldestFirstAfterOneWake) {
+    std::vector<int> order;
+    std::thread worker([&] {
+        for (int i = 0; i < 5; i++) display->asyncExec(Runnable::fromDelegate([&order, i] { order.push_back(i); }));
+    });
+    worker.join();
+    EXPECT_EQ(display->getMessageCount(), 5);
+    EXPECT_EQ(display->getSynchronizer()->capacity(), 8);
+    // Only the first post woke the thread: one WM_NULL thread message.
+    int wakes = 0;
+    MSG m;
+    while (PeekMessageW(&m, reinterpret_cast<HWND>(-1), WM_NULL, WM_NULL, PM_REMOVE)) wakes++;
+    EXPECT_EQ(wakes, 1);
+    pumpUntil([&] { return order.size() == 5; });
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_FALSE(display->readAndDispatch());
+}
+
+TEST_F(DisplayFixture, SyncExecRethrowsTheRunnablesFailureInTheCaller) {
+    // On the display's thread the runnable runs at once, failures unchanged.
+    bool ran = false;
+    display->syncExec(Runnable::fromDelegate([&] { ran = true; }));
+    EXPECT_TRUE(ran);
+
+    std::atomic<int> workerCode{0};
+    std::string causeText;
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        try {
+            display->syncExec(Runnable::fromDelegate([] { throw kithelper::IllegalStateException("broken"); }));
+        } catch (const KITException& e) {
+            workerCode = e.code;
+            causeText = e.getCause() ? e.getCause()->toString() : "";
+        }
+        finished = true;
+    });
+    int loopCode = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!finished && std::chrono::steady_clock::now() < end) {
+        try {
+            if (!display->readAndDispatch()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } catch (const KITException& e) {
+            loopCode = e.code;
+        }
+    }
+    worker.join();
+    EXPECT_EQ(workerCode.load(), KIT::ERROR_FAILED_TO_EXECUTE);
+    EXPECT_EQ(loopCode, KIT::ERROR_FAILED_TO_EXECUTE);
+    EXPECT_EQ(causeText, "broken");
+}
+
+TEST_F(DisplayFixture, DisposingTheDisplayFailsRunAndWaitCallersInsteadOfHangingThem) {
+    std::atomic<int> workerCode{0};
+    display->runMessages = false;  // nothing runs the queue any more
+    std::thread worker([&] {
+        try {
+            display->syncExec(Runnable::fromDelegate([] {}));
+        } catch (const KITException& e) {
+            workerCode = e.code;
+        }
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (display->getMessageCount() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(display->getMessageCount(), 1);
+    display->dispose();
+    worker.join();
+    EXPECT_EQ(workerCode.load(), KIT::ERROR_DEVICE_DISPOSED);
+    // And later callers are refused at once.
+    EXPECT_EQ(errorCode([&] { display->syncExec(Runnable::fromDelegate([] {})); }), KIT::ERROR_DEVICE_DISPOSED);
+    EXPECT_EQ(errorCode([&] { display->asyncExec(nullptr); }), KIT::ERROR_DEVICE_DISPOSED);
+}
+
+TEST_F(DisplayFixture, TimerRunsOnceAndANegativeDelayCancels) {
+    int cancelledRuns = 0, runs = 0;
+    auto cancelled = Runnable::fromDelegate([&] { cancelledRuns++; });
+    auto once = Runnable::fromDelegate([&] { runs++; });
+    display->timerExec(0, cancelled);
+    display->timerExec(-1, cancelled);
+    display->timerExec(10, once);
+    display->timerExec(10, once);  // restarts: one entry, same id
+    // The cancelled entry was freed and is taken by the next runnable.
+    EXPECT_EQ(display->timerIds(), (std::vector<int>{102, 0, 0, 0}));
+    pumpFor(200);
+    EXPECT_EQ(cancelledRuns, 0);
+    EXPECT_EQ(runs, 1);
+
+    // Five different runnables: the slots grow by four, ids keep counting.
+    std::vector<Ref<Runnable>> five;
+    for (int i = 0; i < 5; i++) {
+        five.push_back(Runnable::fromDelegate([] {}));
+        display->timerExec(1000, five.back());
+    }
+    EXPECT_EQ(display->timerSlots(), 8);
+    EXPECT_EQ(display->timerIds()[4], 107);
+    EXPECT_THROW(display->timerExec(1, nullptr), kithelper::IllegalArgumentException);
+}
+
+TEST_F(DisplayFixture, AListenerExceptionSurfacesFromReadAndDispatch) {
+    auto thrower = Listener::dgListener([](Event*) { throw std::runtime_error("listener failed"); });
+    display->addListener(KIT::Close, thrower.get());
+    PostMessageW(display->hwndMessage, WM_QUERYENDSESSION, 0, 0);
+    EXPECT_THROW(pumpFor(200), std::runtime_error);
+    // A timer runnable's failure comes out the same way.
+    display->timerExec(0, Runnable::fromDelegate([] { throw kithelper::IllegalStateException("timer"); }));
+    EXPECT_THROW(pumpFor(500), kithelper::IllegalStateException);
+    // A control's handler failure too.
+    Ref<TestControl> c = TestControl::open(display.get());
+    c->onPing = [] { throw kithelper::IllegalArgumentException("handler"); };
+    PostMessageW(c->getHandle(), TestControl::kPing, 0, 0);
+    EXPECT_THROW(pumpFor(200), kithelper::IllegalArgumentException);
+    c->close();
+}
+
+TEST_F(DisplayFixture, CloseAsksTheListenersAndQueryEndSessionCanBeRefused) {
+    bool veto = true;
+    int closes = 0;
+    auto listener = Listener::dgListener([&](Event* e) {
+        closes++;
+        EXPECT_EQ(e->display.get(), display.get());
+        e->doit = !veto;
+    });
+    display->addListener(KIT::Close, listener.get());
+    EXPECT_EQ(SendMessageW(display->hwndMessage, WM_QUERYENDSESSION, 0, 0), 0);
+    display->close();
+    EXPECT_FALSE(display->isDisposed());
+    veto = false;
+    display->close();
+    EXPECT_TRUE(display->isDisposed());
+    EXPECT_EQ(closes, 3);
+}
+
+TEST_F(DisplayFixture, DisposeSendsDisposeDrainsTheQueueThenRunsDisposeRunnables) {
+    std::vector<std::string> log;
+    auto onDispose = Listener::dgListener([&](Event*) { log.push_back("dispose event"); });
+    display->addListener(KIT::Dispose, onDispose.get());
+    display->disposeExec(Runnable::fromDelegate([&] { log.push_back("first"); }));
+    display->disposeExec(nullptr);
+    display->disposeExec(Runnable::fromDelegate([&] { log.push_back("second"); }));
+    display->asyncExec(Runnable::fromDelegate([&] { log.push_back("queued"); }));
+    display->dispose();
+    EXPECT_EQ(log, (std::vector<std::string>{"dispose event", "queued", "first", "second"}));
+    display->dispose();  // idempotent
+}
+
+TEST_F(DisplayFixture, KeyedDataAndTheRunMessageSwitches) {
+    auto a = make<kithelper::Integer>(1), b = make<kithelper::Integer>(2);
+    display->setKeyedData("a", a);
+    display->setKeyedData("b", b);
+    display->setKeyedData("a", nullptr);
+    EXPECT_EQ(display->getKeyedData("a").get(), nullptr);
+    EXPECT_EQ(display->getKeyedData("b").get(), b.get());
+    display->setKeyedData("b", a);  // replaced in place
+    EXPECT_EQ(display->getKeyedData("b").get(), a.get());
+    display->setKeyedData("missing", nullptr);
+
+    display->setKeyedData(Display::RUN_MESSAGES_IN_IDLE_KEY, make<kithelper::Boolean>(true));
+    EXPECT_TRUE(display->runMessagesInIdle);
+    display->setKeyedData(Display::RUN_MESSAGES_IN_IDLE_KEY, a);  // not a Boolean: off
+    EXPECT_FALSE(display->runMessagesInIdle);
+    auto flag = cast<kithelper::Boolean>(display->getKeyedData(Display::RUN_MESSAGES_IN_IDLE_KEY));
+    ASSERT_TRUE(flag);
+    EXPECT_FALSE(flag->value);
+
+    std::thread other([&] {
+        EXPECT_EQ(errorCode([&] { display->getData(); }), KIT::ERROR_INVALID_THREAD_ACCESS);
+        EXPECT_EQ(Display::getCurrent().get(), nullptr);
+        // The default display stays bound to the thread that made it.
+        EXPECT_EQ(Display::getDefault().get(), display.get());
+        EXPECT_EQ(display->getThread().get(), display->getThread().get());
+        EXPECT_FALSE(display->isValidThread());
+    });
+    other.join();
+}
+
+TEST_F(DisplayFixture, FiltersSeeDisplayEventsFirstAndGoAwayWithTheLastOne) {
+    std::vector<std::string> log;
+    auto filter = Listener::dgListener([&](Event*) { log.push_back("filter"); });
+    auto listener = Listener::dgListener([&](Event*) { log.push_back("listener"); });
+    display->addListener(KIT::Settings, listener.get());
+    display->addFilter(KIT::Settings, filter.get());
+    EXPECT_TRUE(display->filters(KIT::Settings));
+    display->sendEvent(KIT::Settings, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"filter", "listener"}));
+    display->removeFilter(KIT::Settings, filter.get());
+    EXPECT_FALSE(display->filters(KIT::Settings));
+    EXPECT_THROW(display->addFilter(KIT::Settings, nullptr), kithelper::IllegalArgumentException);
+}
+
+TEST_F(DisplayFixture, RemovingAPopupLeavesNoHoleThatHidesLaterOnes) {
+    // Only the queue is exercised; the menus are never shown or touched.
+    int storage[3];
+    auto* a = reinterpret_cast<Menu*>(&storage[0]);
+    auto* b = reinterpret_cast<Menu*>(&storage[1]);
+    auto* c = reinterpret_cast<Menu*>(&storage[2]);
+    display->addPopup(a);
+    display->addPopup(b);
+    display->addPopup(a);  // held once
+    display->addPopup(c);
+    display->removePopup(b);
+    EXPECT_EQ(display->pendingPopups(), (std::vector<Menu*>{a, c}));
+    display->removePopup(a);
+    display->removePopup(c);
+    EXPECT_TRUE(display->pendingPopups().empty());
+}
+
+TEST_F(DisplayFixture, DeferredEventsReachLiveWidgetsInOrder) {
+    Ref<TestControl> c = TestControl::open(display.get());
+    std::vector<int> got;
+    auto listener = Listener::dgListener([&](Event* e) {
+        got.push_back(e->detail);
+        if (e->detail == 1) {
+            // Posted while delivering: delivered in the same run, last.
+            auto later = make<Event>();
+            later->type = KIT::Selection;
+            later->widget = c.get();
+            later->detail = 3;
+            display->postEvent(later);
+        }
+    });
+    c->addListener(KIT::Selection, listener.get());
+    for (int detail : {1, 2}) {
+        auto e = make<Event>();
+        e->type = KIT::Selection;
+        e->widget = c.get();
+        e->detail = detail;
+        display->postEvent(e);
+    }
+    display->runDeferredEvents();
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(display->eventQueueSize(), 0);
+    c->close();
+
+    // An event whose widget went away before the loop reached it is dropped.
+    Ref<Shell> shell = Shell::create(display.get());
+    int delivered = 0;
+    auto counter = Listener::dgListener([&](Event*) { delivered++; });
+    shell->addListener(KIT::Selection, counter.get());
+    auto e = make<Event>();
+    e->type = KIT::Selection;
+    e->widget = shell.get();
+    display->postEvent(e);
+    shell->dispose();
+    display->runDeferredEvents();
+    EXPECT_EQ(delivered, 0);
+}
+
+TEST_F(DisplayFixture, AKeyHookOnAForeignThreadHandsKeysToTheDisplaysThread) {
+    Ref<TestControl> c = TestControl::open(display.get());
+    MSG foreign{};
+    std::atomic<DWORD> foreignThread{0};
+    std::atomic<bool> hooked{false};
+    std::thread embedded([&] {
+        foreignThread = GetCurrentThreadId();
+        while (!hooked) std::this_thread::yield();
+        foreign.hwnd = c->getHandle();
+        foreign.message = WM_KEYDOWN;
+        foreign.wParam = 'A';
+        // The hook's view of a key message being removed from the queue.
+        Display::getMsgCallback(HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(&foreign));
+    });
+    while (!foreignThread) std::this_thread::yield();
+    display->hookEmbedded(foreignThread);
+    hooked = true;
+    embedded.join();
+    // The foreign window does not see the key; the control does, on this thread.
+    EXPECT_EQ(foreign.message, static_cast<UINT>(WM_NULL));
+    pumpUntil([&] { return !c->seen.empty(); });
+    EXPECT_EQ(c->seen, std::vector<UINT>{WM_KEYDOWN});
+    c->close();
+}
+
+TEST_F(DisplayFixture, DisposeClosesTheShellsInOrderBeforeTheDisposeRunnables) {
+    std::vector<std::string> log;
+    std::vector<HWND> handles;
+    std::vector<Ref<Object>> listeners;
+    for (std::string name : {"first", "second", "third"}) {
+        Ref<Shell> shell = Shell::create(display.get());
+        handles.push_back(shell->getHandle());
+        listeners.push_back(Listener::dgListener([&log, name](Event*) { log.push_back(name); }));
+        shell->addListener(KIT::Dispose, dynamic_cast<Listener*>(listeners.back().get()));
+    }
+    ASSERT_EQ(display->getShells().size(), 3u);
+    display->disposeExec(Runnable::fromDelegate([&] { log.push_back("dispose runnable"); }));
+    display->dispose();
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "third", "dispose runnable"}));
+    for (HWND h : handles) EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(DisplayFixture, HiddenListColumnsAreNotAskedForTheirText) {
+    Ref<TestControl> c = TestControl::open(display.get());
+    NMLVDISPINFOW info{};
+    info.hdr.hwndFrom = c->getHandle();
+    info.hdr.code = LVN_GETDISPINFOW;
+    display->hwndParent = c->getHandle();
+    display->columnCount = 2;
+    display->columnVisible = {true, false};
+    display->columnVisibleSet = true;
+    info.item.iSubItem = 1;  // hidden: answered by the display
+    EXPECT_EQ(SendMessageW(c->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info)), 0);
+    EXPECT_TRUE(c->seen.empty());
+    info.item.iSubItem = 0;  // visible: reaches the control
+    EXPECT_EQ(SendMessageW(c->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info)), 1);
+    display->columnVisibleSet = false;
+    info.item.iSubItem = 1;  // shortcut off
+    SendMessageW(c->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(c->seen.size(), 2u);
+    c->close();
+}
+
+TEST_F(DisplayFixture, ATimerThatSchedulesItselfRunsAgain) {
+    int runs = 0;
+    Ref<Runnable> again;
+    again = Runnable::fromDelegate([&] {
+        if (++runs < 3) display->timerExec(1, again);
+    });
+    display->timerExec(1, again);
+    pumpUntil([&] { return runs == 3; }, 3000);
+    EXPECT_EQ(runs, 3);
+    again = nullptr;
+}
+
+TEST_F(DisplayFixture, TheSystemFontIsTheMessageFontAndScreenContextsCarryIt) {
+    Ref<graphics::Font> font = display->getSystemFont();
+    ASSERT_TRUE(font);
+    EXPECT_EQ(display->getSystemFont().get(), font.get());
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 0, &metrics, 0));
+    LOGFONTW lf{};
+    GetObjectW(font->handle, sizeof(lf), &lf);
+    EXPECT_STREQ(lf.lfFaceName, metrics.lfMessageFont.lfFaceName);
+
+    auto data = make<graphics::GCData>();
+    data->style = KIT::RIGHT_TO_LEFT;
+    HDC hdc = display->internalNewGC(data.get());
+    ASSERT_TRUE(hdc);
+    EXPECT_EQ(data->layout, 1);
+    EXPECT_EQ(data->device, display.get());
+    EXPECT_EQ(data->font.get(), font.get());
+    display->internalDisposeGC(hdc, data.get());
+}

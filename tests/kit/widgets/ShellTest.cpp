@@ -1,0 +1,199 @@
+// Top-level windows: styles and window classes, opening and closing, owned
+// and modal shells, placement rules.
+#include <gtest/gtest.h>
+
+#include "kit/graphics/Image.h"
+#include "kit/graphics/ImageData.h"
+#include "kit/graphics/PaletteData.h"
+#include "WidgetTestSupport.h"
+
+using namespace kit;
+using namespace kit::widgets;
+using namespace kit::widgets::test;
+using graphics::Point;
+
+namespace {
+
+using ShellTest = WidgetFixture;
+
+std::wstring classOf(HWND hwnd) {
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    return name;
+}
+
+TEST(ShellStyle, NormalisationOfTrimAndModality) {
+    struct Case { int in, out; } cases[] = {
+        {KIT::MIN, KIT::MIN | KIT::CLOSE | KIT::TITLE},
+        {KIT::NO_TRIM | KIT::TITLE | KIT::BORDER, KIT::NO_TRIM},
+        {KIT::CLOSE, KIT::CLOSE | KIT::TITLE},
+        {KIT::APPLICATION_MODAL | KIT::PRIMARY_MODAL, KIT::APPLICATION_MODAL},
+        {KIT::SYSTEM_MODAL | KIT::APPLICATION_MODAL, KIT::SYSTEM_MODAL},
+        {KIT::TRANSPARENT | KIT::TOOL, KIT::TOOL},
+    };
+    for (auto c : cases) EXPECT_EQ(Shell::checkStyle(c.in), c.out) << std::hex << c.in;
+}
+
+TEST_F(ShellTest, WindowClassFollowsParentAndTrim) {
+    EXPECT_EQ(classOf(shell->getHandle()), display->windowClass);
+    auto dialog = Shell::create(shell.get(), KIT::DIALOG_TRIM);
+    EXPECT_EQ(classOf(dialog->getHandle()), L"#32770");
+    EXPECT_EQ(GetWindow(dialog->getHandle(), GW_OWNER), shell->getHandle());
+    auto tool = Shell::create(shell.get(), KIT::TOOL | KIT::NO_TRIM);
+    EXPECT_EQ(classOf(tool->getHandle()), display->windowShadowClass);
+    EXPECT_TRUE(GetWindowLongPtrW(tool->getHandle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    auto onTop = Shell::create(shell.get(), KIT::ON_TOP | KIT::DIALOG_TRIM);
+    EXPECT_TRUE(GetWindowLongPtrW(onTop->getHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+TEST_F(ShellTest, OpensWithACompositeAndKeepsItsTitle) {
+    auto composite = Composite::create(shell.get(), KIT::BORDER);
+    composite->setBounds(5, 5, 100, 50);
+    shell->setText("Quillory \xE2\x80\x93 catalogue");
+    EXPECT_FALSE(IsWindowVisible(shell->getHandle())) << "a shell is created hidden";
+    shell->open();
+    pump(display.get());
+    EXPECT_TRUE(IsWindowVisible(shell->getHandle()));
+    EXPECT_TRUE(composite->isVisible());
+    EXPECT_EQ(shell->getText(), "Quillory \xE2\x80\x93 catalogue");
+    EXPECT_EQ(shell->toString(), "Shell {Quillory \xE2\x80\x93 catalogue}");
+    ASSERT_EQ(shell->getChildren().size(), 1u);
+    EXPECT_EQ(shell->getChildren()[0].get(), composite.get());
+    EXPECT_EQ(composite->getShell(), shell.get());
+}
+
+TEST_F(ShellTest, CloseCanBeVetoed) {
+    auto recorder = make<Recorder>();
+    bool veto = true;
+    recorder->action = [&](Event* e) { e->doit = !veto; };
+    shell->addListener(KIT::Close, recorder.get());
+    HWND window = shell->getHandle();
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(shell->isDisposed());
+    veto = false;
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(shell->isDisposed());
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(recorder->count(KIT::Close), 2);
+}
+
+TEST_F(ShellTest, DisposingAShellDisposesItsOwnedShells) {
+    auto child = Shell::create(shell.get(), KIT::DIALOG_TRIM);
+    auto grandChild = Shell::create(child.get(), KIT::DIALOG_TRIM);
+    auto recorder = make<Recorder>();
+    child->addListener(KIT::Dispose, recorder.get());
+    grandChild->addListener(KIT::Dispose, recorder.get());
+    auto shells = shell->getShells();
+    EXPECT_EQ(shells.size(), 2u);
+    HWND g = grandChild->getHandle();
+    shell->dispose();
+    EXPECT_TRUE(child->isDisposed());
+    EXPECT_TRUE(grandChild->isDisposed());
+    EXPECT_EQ(recorder->count(KIT::Dispose), 2);
+    EXPECT_FALSE(IsWindow(g));
+}
+
+TEST_F(ShellTest, OwnedShellsNobodyHoldsAreReleasedWithTheirOwner) {
+    // Only the control table holds these; releasing one drops the table's
+    // hold on it while the walk goes on to the next.
+    auto recorder = make<Recorder>();
+    HWND child, grandChild;
+    {
+        auto c = Shell::create(shell.get(), KIT::DIALOG_TRIM);
+        auto g = Shell::create(c.get(), KIT::DIALOG_TRIM);
+        c->addListener(KIT::Dispose, recorder.get());
+        g->addListener(KIT::Dispose, recorder.get());
+        child = c->getHandle();
+        grandChild = g->getHandle();
+    }
+    shell->dispose();
+    EXPECT_EQ(recorder->count(KIT::Dispose), 2);
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_FALSE(IsWindow(grandChild));
+    EXPECT_EQ(display->getControl(child), nullptr);
+}
+
+TEST_F(ShellTest, ResizeEventsOnlyWhenTheClientSizeChanges) {
+    shell->open();
+    pump(display.get());
+    auto recorder = make<Recorder>();
+    shell->addListener(KIT::Resize, recorder.get());
+    shell->addListener(KIT::Move, recorder.get());
+    shell->setBounds(20, 30, 300, 200);
+    int resizes = recorder->count(KIT::Resize), moves = recorder->count(KIT::Move);
+    EXPECT_EQ(resizes, 1);
+    EXPECT_EQ(moves, 1);
+    shell->setBounds(20, 30, 300, 200);
+    EXPECT_EQ(recorder->count(KIT::Resize), resizes);
+    EXPECT_EQ(recorder->count(KIT::Move), moves);
+    graphics::Rectangle b = shell->getBounds();
+    EXPECT_EQ(b.width, 300);
+    EXPECT_EQ(b.height, 200);
+}
+
+TEST_F(ShellTest, MinimumSizeIsEnforced) {
+    shell->setMinimumSizeXY(0, 0);
+    Point limits = shell->getMinimumSize();
+    EXPECT_EQ(limits.x, GetSystemMetrics(SM_CXMINTRACK));
+    EXPECT_EQ(limits.y, GetSystemMetrics(SM_CYMINTRACK));
+    shell->setMinimumSizeXY(350, 250);
+    shell->setSize(10, 10);
+    Point size = shell->getSize();
+    EXPECT_GE(size.x, 350);
+    EXPECT_GE(size.y, 250);
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { shell->setMinimumSize(nullptr); });
+}
+
+TEST_F(ShellTest, HiddenShellKeepsMinimizedAndMaximizedForItsNextShow) {
+    EXPECT_FALSE(shell->getMinimized());
+    shell->setMaximized(true);
+    EXPECT_TRUE(shell->getMaximized());
+    EXPECT_FALSE(IsWindowVisible(shell->getHandle()));
+    shell->setMaximized(false);
+    shell->setMinimized(true);
+    EXPECT_TRUE(shell->getMinimized());
+}
+
+TEST_F(ShellTest, WindowIconsAreChosenBySize) {
+    std::vector<Ref<graphics::Image>> images;
+    for (int width : {48, 16, 32}) images.push_back(graphics::Image::withSize(display.get(), width, width));
+    shell->setImages(&images);
+    HICON small = reinterpret_cast<HICON>(SendMessageW(shell->getHandle(), WM_GETICON, ICON_SMALL, 0));
+    HICON large = reinterpret_cast<HICON>(SendMessageW(shell->getHandle(), WM_GETICON, ICON_BIG, 0));
+    auto widthOf = [](HICON icon) {
+        ICONINFO info{};
+        if (!GetIconInfo(icon, &info)) return 0;
+        BITMAP bm{};
+        GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bm), &bm);
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        if (info.hbmMask) DeleteObject(info.hbmMask);
+        return static_cast<int>(bm.bmWidth);
+    };
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(widthOf(small), GetSystemMetrics(SM_CXSMICON));
+    EXPECT_EQ(widthOf(large), GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(shell->getImages().size(), 3u);
+    images[0]->dispose();
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { shell->setImages(&images); });
+}
+
+TEST(DecorationsImages, SameWidthPrefersTheDeeperImageWithinTheDepth) {
+    std::vector<graphics::RGB> gray;
+    for (int i = 0; i < 256; ++i) gray.emplace_back(i, i, i);
+    auto shallow = make<graphics::ImageData>(32, 32, 8, make<graphics::PaletteData>(gray));
+    auto deep = make<graphics::ImageData>(32, 32, 24, make<graphics::PaletteData>(0xFF, 0xFF00, 0xFF0000));
+    EXPECT_LT(Decorations::compareImages(deep.get(), shallow.get(), 32, 32, 32), 0);
+    EXPECT_GT(Decorations::compareImages(deep.get(), shallow.get(), 32, 32, 16), 0);
+    EXPECT_EQ(Decorations::compareImages(deep.get(), deep.get(), 32, 32, 32), 0);
+}
+
+TEST_F(ShellTest, AlphaOfANeverLayeredShellIsOpaque) {
+    EXPECT_EQ(shell->getAlpha(), 255);
+    shell->setAlpha(128);
+    shell->setAlpha(255);
+    EXPECT_FALSE(GetWindowLongPtrW(shell->getHandle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    EXPECT_EQ(shell->getAlpha(), 255);
+}
+
+}  // namespace

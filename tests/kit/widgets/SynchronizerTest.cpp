@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/KIT.h"
+#include "kit/KITException.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Runnable.h"
+#include "kit/kithelper/exceptions.h"
+#include "kit/kithelper/values.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Synchronizer.h"
+
+using namespace kit;
+using namespace kit::widgets;
+using kit::kithelper::Runnable;
+
+namespace {
+
+struct SyncFixture : ::testing::Test {
+    void SetUp() override {
+        internal::win32::OS::initialize();
+        display = Display::newDisplay();
+        sync = display->getSynchronizer();
+    }
+    void TearDown() override { display->dispose(); }
+    // Removes the thread's pending wake-ups and counts them.
+    static int takeWakes() {
+        int wakes = 0;
+        MSG m;
+        while (PeekMessageW(&m, reinterpret_cast<HWND>(-1), WM_NULL, WM_NULL, PM_REMOVE)) wakes++;
+        return wakes;
+    }
+    Ref<Display> display;
+    Ref<Synchronizer> sync;
+};
+
+}  // namespace
+
+TEST_F(SyncFixture, TheArrayStaysUpToTheLimitAndIsDroppedBeyondIt) {
+    for (int count : {64, 65}) {
+        for (int i = 0; i < count; i++) sync->asyncExec(Runnable::fromDelegate([] {}));
+        EXPECT_EQ(sync->getMessageCount(), count);
+        EXPECT_TRUE(sync->runAsyncMessages(true));
+        EXPECT_EQ(sync->getMessageCount(), 0);
+        EXPECT_EQ(sync->capacity(), count == 64 ? 64 : 0) << count;
+    }
+    EXPECT_FALSE(sync->runAsyncMessages(true));
+}
+
+TEST_F(SyncFixture, ANullPostOnlyWakesAndAFailingRunnableStopsTheRun) {
+    takeWakes();
+    std::thread([&] { display->asyncExec(nullptr); }).join();
+    EXPECT_EQ(takeWakes(), 1);
+    display->wake();  // the display's own thread is awake already
+    EXPECT_EQ(takeWakes(), 0);
+    EXPECT_EQ(sync->getMessageCount(), 0);
+
+    std::vector<int> ran;
+    sync->asyncExec(Runnable::fromDelegate([&] { ran.push_back(1); }));
+    sync->asyncExec(Runnable::fromDelegate([] { throw kithelper::IllegalStateException("bad"); }));
+    sync->asyncExec(Runnable::fromDelegate([&] { ran.push_back(3); }));
+    try {
+        sync->runAsyncMessages(true);
+        FAIL() << "no failure";
+    } catch (const KITException& e) {
+        EXPECT_EQ(e.code, KIT::ERROR_FAILED_TO_EXECUTE);
+        ASSERT_TRUE(e.getCause());
+        EXPECT_EQ(e.getCause()->toString(), "bad");
+    }
+    EXPECT_EQ(ran, std::vector<int>{1});
+    EXPECT_EQ(sync->getMessageCount(), 1);  // the one behind stays queued
+    while (display->readAndDispatch()) {
+    }
+    EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+}
+
+TEST_F(SyncFixture, RunAndWaitWithNullFromAnotherThreadReturnsAtOnce) {
+    takeWakes();
+    std::thread([&] { display->syncExec(nullptr); }).join();
+    EXPECT_EQ(takeWakes(), 1);
+    EXPECT_EQ(sync->getMessageCount(), 0);
+}
+
+TEST_F(SyncFixture, ANewSynchronizerRunsWhatTheOldOneHadQueued) {
+    int ran = 0;
+    display->asyncExec(Runnable::fromDelegate([&] { ran++; }));
+    display->asyncExec(Runnable::fromDelegate([&] { ran++; }));
+    auto replacement = make<Synchronizer>(display.get());
+    display->setSynchronizer(replacement);
+    EXPECT_EQ(ran, 2);
+    EXPECT_EQ(display->getSynchronizer().get(), replacement.get());
+    EXPECT_THROW(display->setSynchronizer(nullptr), kithelper::IllegalArgumentException);
+}
+
+TEST_F(SyncFixture, RunMessagesOffKeepsTheQueueAndTheIdleSwitchRunsItFromTheHiddenWindow) {
+    int ran = 0;
+    display->asyncExec(Runnable::fromDelegate([&] { ran++; }));
+    display->runMessages = false;
+    while (display->readAndDispatch()) {
+    }
+    EXPECT_EQ(ran, 0);
+    display->runMessages = true;
+
+    // Posted 0x8006 runs one runnable only while running in idle is on.
+    SendMessageW(display->hwndMessage, Display::MSG_RUNASYNC, 0, 0);
+    EXPECT_EQ(ran, 0);
+    display->setKeyedData(Display::RUN_MESSAGES_IN_IDLE_KEY, kithelper::Boolean::True());
+    SendMessageW(display->hwndMessage, Display::MSG_RUNASYNC, 0, 0);
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(SyncFixture, SyncThreadIsTheWaitingThreadWhileItsRunnableRuns) {
+    std::atomic<bool> done{false};
+    Ref<kithelper::Thread> seen;
+    Ref<kithelper::Thread> waiter;
+    std::thread worker([&] {
+        waiter = kithelper::Thread::getThis();
+        display->syncExec(Runnable::fromDelegate([&] { seen = display->getSyncThread(); }));
+        done = true;
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done && std::chrono::steady_clock::now() < end) {
+        if (!display->readAndDispatch()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+    EXPECT_EQ(seen.get(), waiter.get());
+    EXPECT_EQ(display->getSyncThread().get(), nullptr);
+}

@@ -1,0 +1,175 @@
+// The widget base, items and the dispose protocol, on real windows.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "kit/kithelper/values.h"
+#include "kit/widgets/Item.h"
+#include "WidgetTestSupport.h"
+
+using namespace kit;
+using namespace kit::widgets;
+using namespace kit::widgets::test;
+
+namespace {
+
+class TestItem : public Item {
+public:
+    static Ref<TestItem> create(Widget* parent) { return Ref<TestItem>(new TestItem(parent)); }
+
+private:
+    explicit TestItem(Widget* parent) : Item(parent, 0) {}
+};
+
+using WidgetTest = WidgetFixture;
+
+TEST(WidgetStatics, CheckBitsKeepsExactlyOneBitOfTheGroup) {
+    constexpr int A = 0x10, B = 0x20, X = 0x400;
+    struct Case { int style, expected; } cases[] = {
+        {0, A}, {A | B, A}, {B | X, B | X}, {A | X, A | X}, {X, A | X},
+    };
+    for (auto c : cases) EXPECT_EQ(Widget::checkBits(c.style, A, B, 0, 0, 0, 0), c.expected) << c.style;
+}
+
+TEST_F(WidgetTest, FixMnemonicDropsSingleAmpersandsAndUnescapesDoubles) {
+    struct Case { const char* in; bool spaces; const char* out; } cases[] = {
+        {"&File", false, "File"}, {"A&&B", false, "A&B"}, {"A&&B", true, "A B"},
+        {"Save&", false, "Save"}, {"", false, ""}, {"&&&x", false, "&x"},
+    };
+    for (auto c : cases) EXPECT_EQ(shell->fixMnemonicSpaces(c.in, c.spaces), c.out) << c.in;
+}
+
+TEST_F(WidgetTest, KeyedDataKeepsThePlainDataAndTheOtherKeys) {
+    auto plain = make<kithelper::Integer>(1);
+    shell->setData(plain);
+    EXPECT_EQ(shell->getKeyedData("a"), nullptr);
+    shell->setKeyedData("absent", nullptr);
+    EXPECT_EQ(shell->getData(), plain);
+    EXPECT_FALSE(shell->getState() & Widget::HAS_KEYED_DATA);
+
+    auto a = make<kithelper::Integer>(2), b = make<kithelper::Integer>(3);
+    shell->setKeyedData("a", a);
+    shell->setKeyedData("b", b);
+    EXPECT_EQ(shell->getData(), plain);
+    shell->setKeyedData("a", nullptr);
+    EXPECT_EQ(shell->getKeyedData("a"), nullptr);
+    EXPECT_EQ(shell->getKeyedData("b"), b);
+    EXPECT_EQ(shell->getData(), plain);
+    shell->setKeyedData("b", nullptr);
+    EXPECT_FALSE(shell->getState() & Widget::HAS_KEYED_DATA);
+    EXPECT_EQ(shell->getData(), plain);
+}
+
+TEST_F(WidgetTest, ItemTextImageAndTextForm) {
+    auto item = TestItem::create(shell.get());
+    EXPECT_EQ(item->getText(), "");
+    EXPECT_EQ(item->getImage(), nullptr);
+    item->setImage(nullptr);
+    item->setText("Open");
+    EXPECT_EQ(item->toString(), "TestItem {Open}");
+    item->dispose();
+    EXPECT_TRUE(item->isDisposed());
+    EXPECT_EQ(item->toString(), "TestItem {*Disposed*}");
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { item->getText(); });
+}
+
+TEST_F(WidgetTest, ItemOfADisposedParentIsRefused) {
+    auto child = Composite::create(shell.get(), 0);
+    child->dispose();
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { TestItem::create(child.get()); });
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { TestItem::create(nullptr); });
+}
+
+TEST_F(WidgetTest, OperationsFromAnotherThreadAreRefused) {
+    std::string message, text;
+    std::thread worker([&] {
+        try {
+            shell->getStyle();
+        } catch (const kithelper::Exception& e) {
+            message = e.msg;
+        }
+        text = shell->toString();
+    });
+    worker.join();
+    EXPECT_EQ(message, KIT::findErrorText(KIT::ERROR_INVALID_THREAD_ACCESS));
+    EXPECT_EQ(text, "Shell {*Wrong Thread*}");
+}
+
+TEST_F(WidgetTest, DisposeSendsOneDisposeEventPerWidgetAndDestroysTheWindows) {
+    auto composite = Composite::create(shell.get(), 0);
+    auto inner = Composite::create(composite.get(), KIT::BORDER);
+    auto recorder = make<Recorder>();
+    for (Widget* w : std::initializer_list<Widget*>{shell.get(), composite.get(), inner.get()})
+        w->addListener(KIT::Dispose, recorder.get());
+    HWND shellWindow = shell->getHandle(), compositeWindow = composite->getHandle(),
+         innerWindow = inner->getHandle();
+
+    shell->dispose();
+    shell->dispose();
+
+    EXPECT_EQ(recorder->count(KIT::Dispose), 3);
+    // Each widget hears about itself, the outermost first.
+    ASSERT_EQ(recorder->widgets.size(), 3u);
+    EXPECT_EQ(recorder->widgets[0], shell.get());
+    for (Widget* w : std::initializer_list<Widget*>{shell.get(), composite.get(), inner.get()})
+        EXPECT_TRUE(w->isDisposed());
+    EXPECT_FALSE(IsWindow(shellWindow));
+    EXPECT_FALSE(IsWindow(compositeWindow));
+    EXPECT_FALSE(IsWindow(innerWindow));
+    EXPECT_EQ(composite->toString(), "Composite {*Disposed*}");
+    EXPECT_EQ(display->getControl(innerWindow), nullptr);
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { composite->getBounds(); });
+}
+
+TEST_F(WidgetTest, DisposingFromTheDisposeListenerSendsNoSecondEvent) {
+    auto composite = Composite::create(shell.get(), 0);
+    auto recorder = make<Recorder>();
+    recorder->action = [&](Event*) { composite->dispose(); };
+    composite->addListener(KIT::Dispose, recorder.get());
+    HWND window = composite->getHandle();
+    composite->dispose();
+    EXPECT_EQ(recorder->count(KIT::Dispose), 1);
+    EXPECT_TRUE(composite->isDisposed());
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_TRUE(shell->getChildren().empty());
+}
+
+TEST_F(WidgetTest, ADisposeListenerMayDisposeASibling) {
+    auto recorder = make<Recorder>();
+    HWND second;
+    {
+        auto first = Composite::create(shell.get(), 0);
+        auto other = Composite::create(shell.get(), 0);
+        second = other->getHandle();
+        Composite* target = other.get();
+        recorder->action = [target](Event* e) {
+            if (e->widget.get() != target && !target->isDisposed()) target->dispose();
+        };
+        first->addListener(KIT::Dispose, recorder.get());
+        other->addListener(KIT::Dispose, recorder.get());
+    }
+    shell->dispose();
+    EXPECT_EQ(recorder->count(KIT::Dispose), 2);
+    EXPECT_FALSE(IsWindow(second));
+}
+
+TEST_F(WidgetTest, NoEventIsMadeWithoutListeners) {
+    // Without a listener or a filter the event record is never filled; with
+    // one, it carries type, widget, display and a time.
+    auto recorder = make<Recorder>();
+    Event* seen = nullptr;
+    recorder->action = [&](Event* e) {
+        seen = e;
+        EXPECT_EQ(e->display.get(), display.get());
+        EXPECT_EQ(e->widget.get(), shell.get());
+    };
+    shell->notifyListeners(KIT::Selection, nullptr);
+    EXPECT_EQ(seen, nullptr);
+    shell->addListener(KIT::Selection, recorder.get());
+    shell->notifyListeners(KIT::Selection, nullptr);
+    EXPECT_NE(seen, nullptr);
+    shell->removeListener(KIT::Selection, recorder.get());
+    EXPECT_FALSE(shell->isListening(KIT::Selection));
+}
+
+}  // namespace

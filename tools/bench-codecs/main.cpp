@@ -1,0 +1,189 @@
+// Decodes the same files with our codecs and with a reference library in
+// one run and prints the speed ratio (ours / reference; above 1 is faster).
+//
+//   bench-codecs [seconds-per-measurement]
+#include <gif_lib.h>
+#include <png.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <magick/MagickCore.h>
+
+#include "kit/internal/image/FileFormat.h"
+#include "kit/kithelper/ByteArrayInputStream.h"
+#include "kit/kithelper/ByteArrayOutputStream.h"
+
+using namespace kit;
+using namespace kit::internal::image;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+double seconds = 0.5;
+
+Bytes readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+// Decodes per second, running the body until `seconds` have passed.
+double rate(const std::function<void()>& body) {
+    using clock = std::chrono::steady_clock;
+    body();  // warm up
+    int runs = 0;
+    auto start = clock::now();
+    double elapsed = 0;
+    do {
+        body();
+        ++runs;
+        elapsed = std::chrono::duration<double>(clock::now() - start).count();
+    } while (elapsed < seconds);
+    return runs / elapsed;
+}
+
+void ours(const Bytes& b) {
+    graphics::ImageLoader loader;
+    ImageList images = FileFormat::load(make<kithelper::ByteArrayInputStream>(b), &loader);
+    if (images.empty()) std::abort();
+}
+
+struct Mem {
+    const Bytes* b;
+    size_t at;
+};
+
+void libpng(const Bytes& b) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) std::abort();
+    Mem m{&b, 0};
+    png_set_read_fn(png, &m, [](png_structp p, png_bytep out, png_size_t n) {
+        auto* mem = static_cast<Mem*>(png_get_io_ptr(p));
+        std::memcpy(out, mem->b->data() + mem->at, n);
+        mem->at += n;
+    });
+    png_read_info(png, info);
+    png_set_strip_16(png);  // as ours: 16-bit samples keep their high byte
+    int passes = png_set_interlace_handling(png);
+    (void)passes;
+    png_read_update_info(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    std::vector<png_byte> pixels(rowBytes * h);
+    std::vector<png_bytep> rows(h);
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.data() + y * rowBytes;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+}
+
+void giflib(const Bytes& b) {
+    Mem m{&b, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&m, [](GifFileType* g, GifByteType* out, int n) {
+        auto* mem = static_cast<Mem*>(g->UserData);
+        int k = static_cast<int>(std::min<size_t>(n, mem->b->size() - mem->at));
+        std::memcpy(out, mem->b->data() + mem->at, k);
+        mem->at += k;
+        return k;
+    }, &error);
+    if (!gif || DGifSlurp(gif) != GIF_OK) std::abort();
+    DGifCloseFile(gif, &error);
+}
+
+void magickBmp(const Bytes& b) {
+    ImageInfo* info = AcquireImageInfo();
+    std::strcpy(info->magick, "BMP");
+    ExceptionInfo* ex = AcquireExceptionInfo();
+    Image* image = BlobToImage(info, b.data(), b.size(), ex);
+    if (!image) std::abort();
+    // Touch the pixels so a lazy reader would pay for them too.
+    const PixelPacket* p = GetVirtualPixels(image, 0, 0, image->columns, image->rows, ex);
+    if (!p) std::abort();
+    DestroyImage(image);
+    DestroyExceptionInfo(ex);
+    DestroyImageInfo(info);
+}
+
+Bytes saveAs(const Ref<ImageData>& image, int format) {
+    graphics::ImageLoader loader;
+    loader.data = {image};
+    auto out = make<kithelper::ByteArrayOutputStream>();
+    FileFormat::save(out, format, &loader);
+    return out->toByteArray();
+}
+
+struct Row {
+    std::string name;
+    double ours, reference;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) seconds = std::atof(argv[1]);
+    MagickCoreGenesis(argv[0], MagickFalse);
+    const std::string go = "/usr/share/go-1.19/src/image/";
+    std::vector<Row> rows;
+    auto measure = [&](const std::string& name, const Bytes& b, void (*reference)(const Bytes&)) {
+        if (b.empty()) {
+            std::printf("%-34s missing\n", name.c_str());
+            return;
+        }
+        // Alternate short slices of both and keep each one's best: the
+        // machine's other load then weighs on both alike.
+        double best[2] = {0, 0};
+        const double total = seconds;
+        seconds = total / 5;
+        for (int round = 0; round < 5; ++round) {
+            best[0] = std::max(best[0], rate([&] { ours(b); }));
+            best[1] = std::max(best[1], rate([&] { reference(b); }));
+        }
+        seconds = total;
+        rows.push_back({name, best[0], best[1]});
+        const Row& r = rows.back();
+        std::printf("%-34s ours %8.1f/s  reference %8.1f/s  ratio %.2f\n", name.c_str(), r.ours, r.reference,
+                    r.ours / r.reference);
+    };
+    for (const char* f : {"png/testdata/benchRGB.png", "png/testdata/benchRGB-interlace.png",
+                          "png/testdata/benchNRGBA-gradient.png", "png/testdata/benchNRGBA-opaque.png",
+                          "png/testdata/benchPaletted.png", "png/testdata/benchGray.png", "testdata/video-001.png"})
+        measure(std::string("PNG ") + f, readFile(go + f), libpng);
+    for (const char* f : {"testdata/video-001.gif", "testdata/video-001.interlaced.gif", "testdata/video-005.gray.gif",
+                          "testdata/triangle-001.gif"})
+        measure(std::string("GIF ") + f, readFile(go + f), giflib);
+    // Bitmaps written by our encoder from the PNG test images.
+    graphics::ImageLoader loader;
+    Ref<ImageData> rgb =
+        FileFormat::load(make<kithelper::ByteArrayInputStream>(readFile(go + "png/testdata/benchRGB.png")), &loader)[0];
+    Ref<ImageData> pal = FileFormat::load(
+        make<kithelper::ByteArrayInputStream>(readFile(go + "png/testdata/benchPaletted.png")), &loader)[0];
+    measure("BMP 24-bit (from benchRGB)", saveAs(rgb, 0), magickBmp);
+    measure("BMP 8-bit (from benchPaletted)", saveAs(pal, 0), magickBmp);
+    measure("BMP RLE8 (from benchPaletted)", saveAs(pal, 1), magickBmp);
+
+    auto summary = [&](const char* kind) {
+        double product = 1;
+        int n = 0;
+        for (const Row& r : rows)
+            if (r.name.rfind(kind, 0) == 0) {
+                product *= r.ours / r.reference;
+                ++n;
+            }
+        if (n) std::printf("%s geometric mean ratio: %.2f\n", kind, std::pow(product, 1.0 / n));
+    };
+    summary("PNG");
+    summary("GIF");
+    summary("BMP");
+    MagickCoreTerminus();
+    return 0;
+}
