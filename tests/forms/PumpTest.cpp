@@ -361,3 +361,19 @@ TEST(Run, LoopEndsWhenTheContextExits) {
         EXPECT_EQ(context->threadExitEvent.size(), 0u);  // the loop's own handler is gone again
     });
 }
+
+TEST(Classes, SuperclassesAreMadeOnce) {
+    EXPECT_EQ(Application::systemProcedure("EDIT"), nullptr);
+    Application::superclassEdit();
+    WNDPROC proc = Application::systemProcedure("EDIT");
+    ASSERT_NE(proc, nullptr);
+    Application::superclassEdit();  // a second call registers nothing
+    EXPECT_EQ(Application::systemProcedure("EDIT"), proc);
+    EXPECT_EQ(Application::systemClassStyle("EDIT") & CS_GLOBALCLASS, 0u);
+    WNDCLASSW wc{};
+    EXPECT_TRUE(GetClassInfoW(GetModuleHandleW(nullptr), L"FORMS_TextBox", &wc));
+    EXPECT_EQ(wc.lpfnWndProc, &Application::commonWindowProc);
+
+    internal::utf::ClassRecord r;
+    EXPECT_THROW(Application::superclass("FORMS_Nothing", "NoSuchSystemClass", r), base::FormsException);
+}
