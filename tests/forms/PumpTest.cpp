@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "forms/application/Application.h"
@@ -376,4 +378,71 @@ TEST(Classes, SuperclassesAreMadeOnce) {
 
     internal::utf::ClassRecord r;
     EXPECT_THROW(Application::superclass("FORMS_Nothing", "NoSuchSystemClass", r), base::FormsException);
+}
+
+namespace {
+// Presses a button of the error form from another thread once it is up.
+std::thread pressOnErrorForm(const wchar_t* label, int id) {
+    return std::thread([label, id] {
+        for (int i = 0; i < 500; ++i) {
+            HWND form = FindWindowW(L"FORMS_Form", L"Error");
+            HWND button = form ? FindWindowExW(form, nullptr, L"Button", label) : nullptr;
+            if (button) {
+                PostMessageW(form, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+                return;
+            }
+            Sleep(20);
+        }
+    });
+}
+}  // namespace
+
+// Run only as the child of ErrorForm.QuitEndsTheProcess.
+TEST(ErrorFormChild, DISABLED_Quit) {
+    Window w;
+    std::thread presser = pressOnErrorForm(L"&Quit", 2);
+    presser.detach();
+    PostMessageW(w.hwnd, Throw, 0, 0);
+    Application::pumpEventsFor(5000);
+    std::printf("still running\n");  // not reached: Quit ends the process
+}
+
+TEST(ErrorForm, QuitEndsTheProcessWithTheErrorLine) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    std::wstring outPath = std::wstring(dir) + L"ql-errform-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    std::wstring command = L"\"" + std::wstring(self) +
+                           L"\" --gtest_filter=ErrorFormChild.DISABLED_Quit --gtest_also_run_disabled_tests";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out;
+    si.hStdError = out;
+    si.hStdInput = nullptr;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(out);
+    if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+
+    std::string text;
+    HANDLE in = CreateFileW(outPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(in, INVALID_HANDLE_VALUE);
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(in, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
+    CloseHandle(in);
+    DeleteFileW(outPath.c_str());
+
+    EXPECT_EQ(code, 1u);
+    EXPECT_NE(text.find("Error: handler failed"), std::string::npos) << text;  // the line ends as stdout ends lines
+    EXPECT_EQ(text.find("still running"), std::string::npos);
 }
