@@ -1,0 +1,281 @@
+#include "forms/application/Application.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "forms/base/FormsException.h"
+#include "forms/timer/Timer.h"
+#include "kit/kithelper/NativeGuard.h"
+
+namespace forms::application {
+
+using kit::kithelper::captureException;
+using kit::kithelper::NativeGuard;
+
+namespace {
+
+thread_local uint32_t tf = 0;  // the calling thread's run flags
+
+std::vector<base::IMessageFilter*>& filters() {
+    static std::vector<base::IMessageFilter*> list;
+    return list;
+}
+
+ApplicationContext* currentContext = nullptr;
+bool handlingException = false;  // re-entrancy guard of handleThreadException
+
+// Collection timer: 0 disabled, 1 arm at the next wait, 0xFFFFFFFF armed,
+// else the tick count before which no new timer is armed.
+uint32_t collectState = 1;
+UINT_PTR collectTimerId = 0;
+std::function<void()>& collectionHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void CALLBACK collectTimerProc(HWND window, UINT, UINT_PTR, DWORD) {
+    NativeGuard::run([&] {
+        KillTimer(window, collectTimerId);
+        collectTimerId = 0;
+        if (auto& hook = collectionHook()) hook();
+        collectState = GetTickCount() + 4000;
+    });
+}
+
+kit::Object& currentThreadObject() {
+    // The sender of the idle and thread events; the library has no thread
+    // objects of its own, so one shared object stands for "this thread".
+    static kit::Object* thread = [] { auto* o = new kit::Object; o->retain(); return o; }();
+    return *thread;
+}
+
+base::Message toMessage(const MSG& m) {
+    base::Message r;
+    r.hWnd = m.hwnd; r.msg = m.message; r.wParam = m.wParam; r.lParam = m.lParam;
+    r.time = m.time; r.pt = m.pt;
+    return r;
+}
+
+void printError(const kit::Object* error) {
+    std::string text = error ? error->toString() : std::string();
+    std::printf("Error: %.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+uint32_t Application::runFlags() { return tf; }
+
+Application::ThreadEvent& Application::idle() { static ThreadEvent e; return e; }
+Application::ThreadEvent& Application::threadExit() { static ThreadEvent e; return e; }
+Application::ExceptionEvent& Application::threadException() { static ExceptionEvent e; return e; }
+
+void Application::setCollectionHook(std::function<void()> hook) { collectionHook() = std::move(hook); }
+void Application::setCollectionTimerState(uint32_t state) { collectState = state; }
+
+void Application::addMessageFilter(base::IMessageFilter* filter) { filters().push_back(filter); }
+
+void Application::removeMessageFilter(base::IMessageFilter* filter) {
+    auto& list = filters();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (*it == filter) {
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+bool Application::pumpPending(bool& keepGoing) {
+    initialize();
+    if (tf & (Stop | Quit)) return false;
+    try {
+        MSG m{};
+        while (internal::utf::peekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            dispatchOne(&m);
+            if (m.message == WM_QUIT) {
+                tf |= Quit;
+                return false;
+            }
+            if (tf & Stop) return false;
+            if (!keepGoing) break;
+        }
+    } catch (...) {
+        handleThreadException(captureException(std::current_exception()));
+    }
+    return !(tf & Quit);
+}
+
+void Application::dispatchOne(MSG* msg) {
+    auto& list = filters();
+    if (!list.empty()) {
+        base::Message m = toMessage(*msg);
+        auto bookkeeping = [&] {
+            if (auto* c = lookupControl(m.hWnd)) c->bookkeeping(m);
+        };
+        std::vector<base::IMessageFilter*> snapshot = list;  // a filter may remove itself
+        for (auto* f : snapshot) {
+            bool consumed;
+            try {
+                consumed = f->preFilterMessage(m);
+            } catch (...) {
+                bookkeeping();
+                throw;
+            }
+            if (consumed) {
+                bookkeeping();
+                return;
+            }
+        }
+        msg->hwnd = m.hWnd; msg->message = m.msg; msg->wParam = m.wParam; msg->lParam = m.lParam;
+    }
+    TranslateMessage(msg);
+    DispatchMessageW(msg);
+    // A window procedure's exception was parked at the native boundary; it
+    // continues here, on this side of DispatchMessageW.
+    NativeGuard::rethrowPending();
+}
+
+namespace {
+struct PumpTick {
+    timer::Timer* timer;
+    bool* keepGoing;
+    static void onTick(void* ctx, timer::Timer*, event::EventArgs&) {
+        auto* self = static_cast<PumpTick*>(ctx);
+        self->timer->stop();
+        *self->keepGoing = false;
+    }
+};
+}  // namespace
+
+bool Application::pumpEventsFor(uint32_t milliseconds) {
+    if (milliseconds <= 3) {
+        bool keepGoing = true;
+        return pumpPending(keepGoing);
+    }
+    bool keepGoing = true;
+    kit::Ref<timer::Timer> t = kit::make<timer::Timer>();
+    struct Disposer {
+        timer::Timer* t;
+        ~Disposer() { t->dispose(); }
+    } disposer{t.get()};
+    PumpTick tick{t.get(), &keepGoing};
+    t->setInterval(milliseconds);
+    t->tick.add(&tick, &PumpTick::onTick);
+    t->start();
+    while (keepGoing) {
+        waitForMessage();
+        if (!pumpPending(keepGoing)) return false;
+    }
+    return true;
+}
+
+void Application::waitForMessage() {
+    if (collectState == 0) {
+        raiseIdleAndWait();
+        return;
+    }
+    if (collectState == 1) {
+        collectState = 0xFFFFFFFF;
+        collectTimerId = SetTimer(nullptr, 0, 200, &collectTimerProc);
+    }
+    raiseIdleAndWait();
+    if (GetTickCount() > collectState) collectState = 1;
+}
+
+void Application::raiseIdleAndWait() {
+    if (tf & (Stop | Quit)) return;
+    idle().raise(&currentThreadObject(), event::EventArgs::empty());
+    WaitMessage();
+}
+
+void Application::handleThreadException(kit::Ref<kit::Object> error) {
+    if (handlingException) {
+        printError(error.get());
+        std::abort();
+    }
+    handlingException = true;
+    if (!threadException().empty()) {
+        event::ThreadExceptionEventArgs args(error);
+        try {
+            threadException().raise(&currentThreadObject(), args);
+        } catch (...) {
+            // The handler of the last failure failed itself: nothing is left
+            // that could handle this one.
+            printError(captureException(std::current_exception()).get());
+            std::abort();
+        }
+        handlingException = false;
+        return;
+    }
+    bool continueChosen = showErrorForm(error ? *error : currentThreadObject());
+    if (continueChosen) {
+        handlingException = false;
+        return;
+    }
+    printError(error.get());
+    std::exit(1);
+}
+
+void Application::run(ApplicationContext& context, void (*waitOperation)()) {
+    if (tf & (Running | Quit)) std::abort();  // run loops do not nest, nor start after quit
+    struct StopOnExit {
+        static void fn(void*, kit::Object*, event::EventArgs&) { tf |= Stop; }
+    };
+    currentContext = &context;
+    context.threadExitEvent.add(nullptr, &StopOnExit::fn);
+    tf |= Running;
+    struct Cleanup {
+        ApplicationContext& c;
+        ~Cleanup() {
+            tf &= ~(Running | Stop);
+            currentContext = nullptr;
+            c.threadExitEvent.remove(nullptr, &StopOnExit::fn);
+        }
+    } cleanup{context};
+    if (context.mainForm && context.mainForm->handle()) ShowWindow(context.mainForm->handle(), SW_SHOW);
+    for (;;) {
+        if (tf & (Stop | Quit)) break;
+        try {
+            MSG m{};
+            bool leave = false;
+            while (internal::utf::peekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+                dispatchOne(&m);
+                if (m.message == WM_QUIT) { tf |= Quit; leave = true; break; }
+                if (tf & (Stop | Quit)) { leave = true; break; }
+            }
+            if (leave) break;
+            if (waitOperation) waitOperation();
+            else WaitMessage();
+            if (tf & (Stop | Quit)) break;
+        } catch (...) {
+            handleThreadException(captureException(std::current_exception()));
+        }
+    }
+    threadExit().raise(&currentThreadObject(), event::EventArgs::empty());
+}
+
+std::string Application::shellFolderPath(const std::string& name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                      KEY_READ, &key) != ERROR_SUCCESS)
+        throw base::FormsException("Unable to obtain " + name + " directory information");
+    std::string value = internal::utf::regQueryString(key, name, nullptr);
+    RegCloseKey(key);
+    if (value.empty()) throw base::FormsException("Unable to obtain " + name + " directory information");
+    return value;
+}
+
+base::Resources& Application::resources() {
+    static std::mutex lock;
+    static base::Resources* shared = nullptr;
+    std::lock_guard<std::mutex> g(lock);
+    if (!shared) {
+        shared = new base::Resources(registerBaseClasses(), 0, false);
+        shared->retain();
+    }
+    return *shared;
+}
+
+}  // namespace forms::application

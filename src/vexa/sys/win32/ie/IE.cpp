@@ -1,0 +1,179 @@
+#include "vexa/sys/win32/ie/IE.h"
+
+#include "vexa/core/Exception.h"
+#include "vexa/sys/win32/Process.h"
+#include "vexa/sys/win32/com/Core.h"
+#include "vexa/sys/win32/ie/WebBrowser.h"
+
+namespace vexa::sys::win32::ie {
+
+using com::Core;
+
+namespace {
+VARIANT_BOOL vbool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+}  // namespace
+
+HWND IE::getWindowHandle(IWebBrowser2* browser) {
+    if (!browser) return nullptr;
+    SHANDLE_PTR h = 0;
+    if (FAILED(browser->get_HWND(&h))) return nullptr;
+    return reinterpret_cast<HWND>(h);
+}
+
+bool IE::isAlive(IWebBrowser2* browser) {
+    if (!browser) return false;
+    HWND h = getWindowHandle(browser);
+    return h && IsWindow(h);
+}
+
+IDispatch* IE::waitForDocument(int32_t timeoutMs, bool release, IWebBrowser2* browser) {
+    if (!browser) return nullptr;
+    for (int32_t attempt = 0; attempt < timeoutMs / 50; ++attempt) {
+        Process::waitPumpingMessages(50);
+        IDispatch* doc = nullptr;
+        if (browser->get_Document(&doc) == S_OK && doc) {
+            if (release) doc->Release();  // borrowed: the browser keeps the document
+            return doc;
+        }
+        if (doc) doc->Release();
+    }
+    return nullptr;
+}
+
+IDispatch* IE::getDocument(IWebBrowser2* browser) {
+    if (!browser) return nullptr;
+    IDispatch* doc = nullptr;
+    if (FAILED(browser->get_Document(&doc))) return nullptr;
+    return doc;
+}
+
+IHTMLDocument2* IE::getDocument2(IWebBrowser2* browser) {
+    IDispatch* doc = getDocument(browser);
+    IHTMLDocument2* d2 = Core::castToDocument2(doc);
+    Core::releaseObject(doc);
+    return d2;
+}
+
+IHTMLDocument3* IE::getDocument3(IWebBrowser2* browser) {
+    IDispatch* doc = getDocument(browser);
+    IHTMLDocument3* d3 = Core::castToDocument3(doc);
+    Core::releaseObject(doc);
+    return d3;
+}
+
+IHTMLElement* IE::getBody(IHTMLDocument2* document) {
+    if (!document) return nullptr;
+    IHTMLElement* body = nullptr;
+    if (FAILED(document->get_body(&body))) return nullptr;
+    return body;
+}
+
+IHTMLElement* IE::getBodyOfBrowser(IWebBrowser2* browser) {
+    IHTMLDocument2* d2 = getDocument2(browser);
+    IHTMLElement* body = getBody(d2);
+    Core::releaseObject(d2);
+    return body;
+}
+
+std::string IE::getInnerText(IHTMLElement* element) {
+    if (!element) return {};
+    BSTR text = nullptr;
+    if (FAILED(element->get_innerText(&text))) return {};
+    return Core::fromBstr(text);  // frees the string once
+}
+
+IHTMLElement* IE::getElementById(std::string_view id, IHTMLDocument3* document, bool release) {
+    IHTMLElement* element = nullptr;
+    if (document) {
+        BSTR name = Core::toBstr(id);
+        if (FAILED(document->getElementById(name, &element))) element = nullptr;
+        Core::freeBstr(name);
+    }
+    if (release) Core::releaseObject(document);
+    return element;
+}
+
+IHTMLElement* IE::getElementByIdInDocument(std::string_view id, IDispatch* document, bool release) {
+    IHTMLDocument3* d3 = Core::castToDocument3(document);
+    IHTMLElement* e = getElementById(id, d3, false);
+    Core::releaseObject(d3);
+    if (release) Core::releaseObject(document);
+    return e;
+}
+
+IHTMLElement* IE::getElementByIdInBrowser(std::string_view id, IWebBrowser2* browser, bool release) {
+    IHTMLDocument3* d3 = getDocument3(browser);
+    IHTMLElement* e = getElementById(id, d3, false);
+    Core::releaseObject(d3);
+    if (release) Core::releaseObject(browser);
+    return e;
+}
+
+IWebBrowser2* IE::create(IWebBrowser2* browser, const std::vector<Option>& options) {
+    if (!browser) browser = createInstance(CLSCTX_LOCAL_SERVER);
+    if (!browser) throw core::IEException("Create IE instance failed");
+    browser->put_Resizable(VARIANT_TRUE);
+    browser->put_AddressBar(VARIANT_TRUE);
+    browser->put_ToolBar(VARIANT_TRUE);
+    browser->put_MenuBar(VARIANT_FALSE);
+    browser->put_StatusBar(VARIANT_TRUE);
+    browser->put_Visible(VARIANT_TRUE);
+
+    for (const auto& [name, value] : options) {
+        const int32_t* number = std::get_if<int32_t>(&value);
+        const bool* flagValue = std::get_if<bool>(&value);
+        const std::string* text = std::get_if<std::string>(&value);
+        // A flag is a bool, or an integer where 1 or more means true.
+        bool isFlag = flagValue || number;
+        bool flag = flagValue ? *flagValue : (number && *number >= 1);
+
+        if (name == "Top" && number) browser->put_Top(*number);
+        else if (name == "Left" && number) browser->put_Left(*number);
+        else if (name == "Width" && number) browser->put_Width(*number);
+        else if (name == "Height" && number) browser->put_Height(*number);
+        else if (name == "Silent" && isFlag) browser->put_Silent(vbool(flag));
+        else if (name == "MenuBar" && isFlag) browser->put_MenuBar(vbool(flag));
+        else if (name == "ToolBar" && isFlag) browser->put_ToolBar(flag ? VARIANT_TRUE : VARIANT_FALSE);
+        else if (name == "Visible" && isFlag) browser->put_Visible(vbool(flag));
+        else if (name == "Resizable" && isFlag) browser->put_Resizable(vbool(flag));
+        else if (name == "StatusBar" && isFlag) browser->put_StatusBar(vbool(flag));
+        else if (name == "AddressBar" && isFlag) browser->put_AddressBar(vbool(flag));
+        else if (name == "FullScreen" && isFlag) browser->put_FullScreen(vbool(flag));
+        else if (name == "Navigate" && text) WebBrowser::navigate(browser, *text);
+        else break;  // unknown name or wrong type: the rest is not applied
+    }
+    return browser;
+}
+
+IE::IE() : browser(createInstance(CLSCTX_LOCAL_SERVER)) {}
+
+IE::~IE() {
+    if (browser) {
+        browser->Quit();
+        Core::releaseObject(browser);
+        browser = nullptr;
+    }
+}
+
+bool IE::navigate(std::string_view address) { return browser && WebBrowser::navigate(browser, address); }
+bool IE::setVisible(bool v) { return browser && browser->put_Visible(vbool(v)) == S_OK; }
+bool IE::setLeft(int32_t px) { return browser && browser->put_Left(px) == S_OK; }
+bool IE::setTop(int32_t px) { return browser && browser->put_Top(px) == S_OK; }
+bool IE::setWidth(int32_t px) { return browser && browser->put_Width(px) == S_OK; }
+bool IE::setHeight(int32_t px) { return browser && browser->put_Height(px) == S_OK; }
+bool IE::setStatusBar(bool v) { return browser && browser->put_StatusBar(vbool(v)) == S_OK; }
+bool IE::setToolBar(bool v) { return browser && browser->put_ToolBar(v ? VARIANT_TRUE : VARIANT_FALSE) == S_OK; }
+bool IE::setMenuBar(bool v) { return browser && browser->put_MenuBar(vbool(v)) == S_OK; }
+bool IE::setFullScreen(bool v) { return browser && browser->put_FullScreen(vbool(v)) == S_OK; }
+
+std::string IE::navigateAndWait() {
+    if (!browser || url.empty()) return {};
+    navigate(url);
+    waitForDocument(5000, true, browser);
+    IHTMLElement* body = getBodyOfBrowser(browser);
+    std::string text = getInnerText(body);
+    Core::releaseObject(body);
+    return text;
+}
+
+}  // namespace vexa::sys::win32::ie

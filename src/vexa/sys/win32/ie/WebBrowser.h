@@ -1,0 +1,37 @@
+// Sending a browser to an address, and handing an address to the user's own
+// browser.
+#pragma once
+
+#include <windows.h>
+#include <exdisp.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexa::sys::win32::ie {
+
+class WebBrowser {
+public:
+    // Navigate with empty optional arguments; true when the browser accepted
+    // the address (loading goes on afterwards).
+    static bool navigate(IWebBrowser2* browser, std::string_view address);
+    // Navigate with the caller's optional arguments, which are cleared after
+    // the call.
+    static bool navigateWithVariants(IWebBrowser2* browser, std::string_view address, VARIANT* flags,
+                                     VARIANT* targetFrame, VARIANT* postData, VARIANT* headers);
+    // Navigate2 with a request body (sent byte for byte) and headers.
+    static bool navigate2(IWebBrowser2* browser, std::string_view address, int32_t flags, std::string_view targetFrame,
+                          const std::vector<uint8_t>& postData, std::string_view headers);
+    // A one-dimensional byte array, or null for no bytes.
+    static SAFEARRAY* bytesToSafeArray(const std::vector<uint8_t>& bytes);
+
+    // Opens an http or https address (maximized) with the handler the user's
+    // system associates with it. Any other address is refused (false): the
+    // shell would otherwise run programs or open files named by it.
+    static bool openInDefaultBrowser(std::string_view address);
+    static bool isWebAddress(std::string_view address);
+};
+
+}  // namespace vexa::sys::win32::ie

@@ -1,0 +1,448 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "forms/application/Application.h"
+#include "forms/base/FormsException.h"
+#include "forms/timer/Timer.h"
+
+using namespace forms;
+using application::Application;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr UINT Ping = WM_APP + 1;
+constexpr UINT Throw = WM_APP + 2;
+
+struct TestControl : control::Control {
+    int pings = 0;
+    int invokes = 0;
+    void wndProc(base::Message& m) override {
+        if (m.msg == Ping) ++pings;
+        if (m.msg == Application::invokeMessage()) ++invokes;
+        if (m.msg == Throw) throw base::FormsException("handler failed");
+        Control::wndProc(m);
+    }
+};
+
+struct Window {
+    kit::Ref<TestControl> control = kit::make<TestControl>();
+    HWND hwnd = nullptr;
+    Window() {
+        Application::registerBaseClasses();
+        Application::setCreatingControl(control.get());
+        hwnd = CreateWindowExW(0, L"FORMS_Control", L"test", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+        Application::setCreatingControl(nullptr);
+    }
+    ~Window() { if (hwnd) DestroyWindow(hwnd); }
+};
+
+long long msSince(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// Runs `body` on a thread of its own: the quit state is per thread and stays.
+template <typename F>
+void onOwnThread(F body) {
+    std::thread t(body);
+    t.join();
+}
+
+}  // namespace
+
+TEST(Pump, ShortPumpsDispatchWhatIsQueuedAndReturnAtOnce) {
+    Window w;
+    ASSERT_TRUE(w.hwnd);
+    auto start = Clock::now();
+    for (uint32_t ms = 0; ms <= 3; ++ms) EXPECT_TRUE(Application::pumpEventsFor(ms));
+    PostMessageW(w.hwnd, Ping, 0, 0);
+    PostMessageW(w.hwnd, Ping, 0, 0);
+    EXPECT_TRUE(Application::pumpEventsFor(3));
+    EXPECT_EQ(w.control->pings, 2);
+    EXPECT_LT(msSince(start), 500);
+}
+
+TEST(Pump, TimedPumpDispatchesForAboutTheTimeGiven) {
+    Window w;
+    PostMessageW(w.hwnd, Ping, 0, 0);
+    auto start = Clock::now();
+    EXPECT_TRUE(Application::pumpEventsFor(1000));
+    long long took = msSince(start);
+    EXPECT_EQ(w.control->pings, 1);
+    EXPECT_GE(took, 950);
+    EXPECT_LT(took, 3000);
+}
+
+TEST(Pump, QuitEndsTheWaitAndEveryLaterPump) {
+    onOwnThread([] {
+        Window w;
+        // The quit message arrives while the pump waits.
+        SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            PostQuitMessage(0);
+        });
+        auto start = Clock::now();
+        EXPECT_FALSE(Application::pumpEventsFor(5000));
+        EXPECT_LT(msSince(start), 2500);
+        EXPECT_TRUE(Application::runFlags() & Application::Quit);
+
+        PostMessageW(w.hwnd, Ping, 0, 0);
+        start = Clock::now();
+        EXPECT_FALSE(Application::pumpEventsFor(1000));
+        EXPECT_FALSE(Application::pumpEventsFor(0));
+        EXPECT_LT(msSince(start), 500);
+        EXPECT_EQ(w.control->pings, 0);  // nothing is dispatched after quit
+    });
+}
+
+TEST(Pump, HandlerExceptionReachesTheThreadExceptionEvent) {
+    Window w;
+    struct Catcher {
+        std::string message;
+        int calls = 0;
+        static void on(void* ctx, kit::Object*, event::ThreadExceptionEventArgs& args) {
+            auto* self = static_cast<Catcher*>(ctx);
+            ++self->calls;
+            self->message = args.exception ? args.exception->toString() : "";
+        }
+    } catcher;
+    Application::threadException().add(&catcher, &Catcher::on);
+    PostMessageW(w.hwnd, Throw, 0, 0);
+    PostMessageW(w.hwnd, Ping, 0, 0);
+    EXPECT_TRUE(Application::pumpEventsFor(300));
+    Application::threadException().remove(&catcher, &Catcher::on);
+    EXPECT_EQ(catcher.calls, 1);
+    EXPECT_EQ(catcher.message, "handler failed");
+    EXPECT_EQ(w.control->pings, 1);  // the wait went on after the failure
+}
+
+namespace {
+std::atomic<int> forgedCalls{0};
+void forgedTarget() { ++forgedCalls; }
+
+struct PostedProbe {
+    static inline int calls = 0;
+    static inline uintptr_t sum = 0;
+    static void run(control::Control*, const uintptr_t* words, size_t n) {
+        ++calls;
+        for (size_t i = 0; i < n; ++i) sum += words[i];
+    }
+};
+}  // namespace
+
+TEST(Pump, InvokeMessageRunsOnlyCallsPostedInProcess) {
+    Window w;
+    UINT invoke = Application::invokeMessage();
+    ASSERT_NE(invoke, 0u);
+    // Forged: an address to call (79), a block that was never posted (80), and
+    // records the library no longer uses (78, 81).
+    PostMessageW(w.hwnd, invoke, 79, reinterpret_cast<LPARAM>(&forgedTarget));
+    PostMessageW(w.hwnd, invoke, 80, reinterpret_cast<LPARAM>(&forgedTarget));
+    PostMessageW(w.hwnd, invoke, 78, 12345);
+    PostMessageW(w.hwnd, invoke, 81, 12345);
+    EXPECT_TRUE(Application::pumpEventsFor(3));
+    EXPECT_EQ(forgedCalls.load(), 0);
+    EXPECT_EQ(w.control->invokes, 0);
+
+    ASSERT_TRUE(Application::postCall(w.control.get(), &PostedProbe::run, {1, 2, 39}));
+    EXPECT_TRUE(Application::pumpEventsFor(3));
+    EXPECT_EQ(PostedProbe::calls, 1);
+    EXPECT_EQ(PostedProbe::sum, 42u);
+    EXPECT_EQ(w.control->invokes, 1);  // the control sees the message after the call
+
+    // Other codes of the message take the normal path to the control.
+    SendMessageW(w.hwnd, invoke, 7, 0);
+    EXPECT_EQ(w.control->invokes, 2);
+}
+
+TEST(Pump, WindowWithoutCreatingControlIsRefused) {
+    Application::registerBaseClasses();
+    HWND h = CreateWindowExW(0, L"FORMS_Control", L"orphan", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+    EXPECT_EQ(h, nullptr);
+    Window w;
+    EXPECT_EQ(Application::lookupControl(w.hwnd), w.control.get());
+    HWND gone = w.hwnd;
+    DestroyWindow(w.hwnd);
+    w.hwnd = nullptr;
+    EXPECT_EQ(Application::lookupControl(gone), nullptr);
+    EXPECT_EQ(w.control->handle(), nullptr);
+}
+
+TEST(Pump, MessageFilterConsumesBeforeDispatch) {
+    Window w;
+    struct EatPings : base::IMessageFilter {
+        int seen = 0;
+        bool preFilterMessage(base::Message& m) override {
+            if (m.msg != Ping) return false;
+            ++seen;
+            return true;
+        }
+    } filter;
+    Application::addMessageFilter(&filter);
+    PostMessageW(w.hwnd, Ping, 0, 0);
+    EXPECT_TRUE(Application::pumpEventsFor(3));
+    Application::removeMessageFilter(&filter);
+    EXPECT_EQ(filter.seen, 1);
+    EXPECT_EQ(w.control->pings, 0);
+}
+
+TEST(Timer, StatesIntervalsAndSelfStop) {
+    kit::Ref<timer::Timer> t = kit::make<timer::Timer>();
+    EXPECT_FALSE(t->isEnabled());
+    EXPECT_EQ(t->getInterval(), 100u);
+    EXPECT_THROW(t->setInterval(0), base::FormsException);
+
+    t->setInterval(20);
+    t->start();
+    UINT_PTR id = t->timerId();
+    EXPECT_NE(id, 0u);
+    t->start();
+    EXPECT_EQ(t->timerId(), id);
+
+    struct Counter {
+        int ticks = 0;
+        static void on(void* ctx, timer::Timer* sender, event::EventArgs&) {
+            ++static_cast<Counter*>(ctx)->ticks;
+            sender->stop();  // no further ticks, even if one is already queued
+        }
+    } counter;
+    t->tick.add(&counter, &Counter::on);
+    Application::pumpEventsFor(300);
+    EXPECT_EQ(counter.ticks, 1);
+    EXPECT_FALSE(t->isEnabled());
+    t->stop();  // stopping a stopped timer does nothing
+    EXPECT_FALSE(t->isEnabled());
+}
+
+TEST(Menus, CommandIdsWrapWithoutCollisions) {
+    std::vector<kit::Ref<menu::MenuItem>> items;
+    auto add = [&] {
+        auto item = kit::make<menu::MenuItem>();
+        item->id = Application::addMenuItem(item.get());
+        items.push_back(item);
+        return item->id;
+    };
+    EXPECT_EQ(add(), 201);
+    EXPECT_EQ(add(), 202);
+    EXPECT_EQ(add(), 203);
+    // Remove 201 and the middle item; 203 moves into the gap, lookups still work.
+    Application::removeMenu(items[0].get());
+    EXPECT_EQ(Application::menuItemById(202), items[1].get());
+    EXPECT_EQ(Application::menuItemById(203), items[2].get());
+    EXPECT_EQ(Application::menuItemById(201), nullptr);
+
+    // Climb to the wrap: the ids after it skip 202 and 203, still alive.
+    uint16_t last = 0;
+    std::vector<kit::Ref<menu::MenuItem>> filler;
+    for (int i = 204; i <= 9999; ++i) {
+        auto item = kit::make<menu::MenuItem>();
+        last = item->id = Application::addMenuItem(item.get());
+        filler.push_back(item);
+        if (i % 2) Application::removeMenu(item.get());  // keep the table below its limit
+    }
+    EXPECT_EQ(last, 9999);
+    EXPECT_EQ(add(), 200);
+    EXPECT_EQ(add(), 201);
+    uint16_t next = add();
+    EXPECT_EQ(next, 205);  // 202, 203 and 204 are held by live items
+    Application::destroyMenus();
+    EXPECT_EQ(Application::menuCount(), 0u);
+}
+
+TEST(Menus, KeepAliveCountsReferences) {
+    kit::Ref<kit::Object> o = kit::make<kit::Object>();
+    EXPECT_EQ(Application::release(o.get()), 0);  // unknown: nothing stored
+    EXPECT_EQ(Application::addRef(o.get()), 1);
+    EXPECT_EQ(Application::addRef(o.get()), 2);
+    EXPECT_EQ(o->refCount(), 2u);  // the table holds the object alive
+    EXPECT_EQ(Application::release(o.get()), 1);
+    EXPECT_EQ(Application::release(o.get()), 0);
+    EXPECT_EQ(Application::release(o.get()), 0);
+    EXPECT_EQ(o->refCount(), 1u);
+}
+
+TEST(ErrorForm, ContinueResumesTheWait) {
+    Window w;
+    std::atomic<bool> stop{false};
+    // Presses "&Continue" from another thread once the form is up.
+    std::thread clicker([&] {
+        while (!stop) {
+            HWND form = FindWindowW(L"FORMS_Form", L"Error");
+            if (form) {
+                HWND button = FindWindowExW(form, nullptr, L"Button", L"&Continue");
+                if (button) {
+                    SendMessageW(form, WM_CLOSE, 0, 0);  // ignored: only the buttons close it
+                    PostMessageW(form, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+                    return;
+                }
+            }
+            Sleep(20);
+        }
+    });
+    PostMessageW(w.hwnd, Throw, 0, 0);
+    PostMessageW(w.hwnd, Ping, 0, 0);
+    EXPECT_TRUE(Application::pumpEventsFor(500));
+    stop = true;
+    clicker.join();
+    EXPECT_EQ(w.control->pings, 1);
+    EXPECT_EQ(FindWindowW(L"FORMS_Form", L"Error"), nullptr);
+}
+
+TEST(Wrappers, FontsRegistryAndSelection) {
+    internal::utf::FontRecord font;
+    font.lf.lfHeight = -12;
+    font.faceName = std::string(40, 'F');
+    HFONT f = internal::utf::createFont(font);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(std::wstring(font.lf.lfFaceName), std::wstring(31, L'F'));  // cut to 31 units
+    internal::utf::FontRecord back;
+    EXPECT_EQ(internal::utf::getFont(f, back), static_cast<int>(sizeof(LOGFONTW)));
+    EXPECT_EQ(back.faceName, std::string(31, 'F'));
+    DeleteObject(f);
+
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\QuilloryTests\\FormsWrappers", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD number = 3;
+    RegSetValueExW(key, L"number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegSetValueExW(key, L"text", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"caf\u00e9"), 5 * sizeof(wchar_t));
+    DWORD type = 0;
+    EXPECT_EQ(internal::utf::regQueryString(key, "number", &type), "");
+    EXPECT_EQ(internal::utf::regQueryString(key, "text", nullptr), "caf\xC3\xA9");
+    RegCloseKey(key);
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\QuilloryTests\\FormsWrappers");
+
+    HWND edit = CreateWindowExW(0, L"EDIT", L"", 0, 0, 0, 100, 20, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                                nullptr);
+    ASSERT_TRUE(edit);
+    internal::utf::setWindowText(edit, "h\xC3\xA9llo world");
+    EXPECT_EQ(internal::utf::getWindowText(edit), "h\xC3\xA9llo world");
+    SendMessageW(edit, EM_SETSEL, 3, 3);
+    EXPECT_EQ(internal::utf::getSelectedText(edit), "");
+    SendMessageW(edit, EM_SETSEL, 1, 5);
+    EXPECT_EQ(internal::utf::getSelectedText(edit), "\xC3\xA9llo");
+    DestroyWindow(edit);
+}
+
+TEST(Wrappers, PeekUsesTheFormOfTheWindow) {
+    onOwnThread([] {
+        // A thread message has no window: it is taken with the narrow form,
+        // and still arrives whole.
+        PostThreadMessageW(GetCurrentThreadId(), WM_APP + 7, 1, 2);
+        MSG m{};
+        ASSERT_TRUE(internal::utf::peekMessage(&m, nullptr, 0, 0, PM_NOREMOVE));
+        EXPECT_EQ(m.message, static_cast<UINT>(WM_APP + 7));
+        ASSERT_TRUE(internal::utf::peekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(m.wParam, 1u);
+        EXPECT_FALSE(internal::utf::peekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+    });
+}
+
+TEST(Run, LoopEndsWhenTheContextExits) {
+    onOwnThread([] {
+        Window w;
+        kit::Ref<application::ApplicationContext> context = kit::make<application::ApplicationContext>();
+        static application::ApplicationContext* current = nullptr;
+        current = context.get();
+        // A posted call ends the loop through the context's exit event.
+        ASSERT_TRUE(Application::postCall(w.control.get(), [](control::Control*, const uintptr_t*, size_t) {
+            current->exitThreadCore();
+        }, {}));
+        Application::run(*context, nullptr);
+        EXPECT_EQ(Application::runFlags() & (Application::Running | Application::Stop), 0u);
+        EXPECT_EQ(context->threadExitEvent.size(), 0u);  // the loop's own handler is gone again
+    });
+}
+
+TEST(Classes, SuperclassesAreMadeOnce) {
+    EXPECT_EQ(Application::systemProcedure("EDIT"), nullptr);
+    Application::superclassEdit();
+    WNDPROC proc = Application::systemProcedure("EDIT");
+    ASSERT_NE(proc, nullptr);
+    Application::superclassEdit();  // a second call registers nothing
+    EXPECT_EQ(Application::systemProcedure("EDIT"), proc);
+    EXPECT_EQ(Application::systemClassStyle("EDIT") & CS_GLOBALCLASS, 0u);
+    WNDCLASSW wc{};
+    EXPECT_TRUE(GetClassInfoW(GetModuleHandleW(nullptr), L"FORMS_TextBox", &wc));
+    EXPECT_EQ(wc.lpfnWndProc, &Application::commonWindowProc);
+
+    internal::utf::ClassRecord r;
+    EXPECT_THROW(Application::superclass("FORMS_Nothing", "NoSuchSystemClass", r), base::FormsException);
+}
+
+namespace {
+// Presses a button of the error form from another thread once it is up.
+std::thread pressOnErrorForm(const wchar_t* label, int id) {
+    return std::thread([label, id] {
+        for (int i = 0; i < 500; ++i) {
+            HWND form = FindWindowW(L"FORMS_Form", L"Error");
+            HWND button = form ? FindWindowExW(form, nullptr, L"Button", label) : nullptr;
+            if (button) {
+                PostMessageW(form, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+                return;
+            }
+            Sleep(20);
+        }
+    });
+}
+}  // namespace
+
+// Run only as the child of ErrorForm.QuitEndsTheProcess.
+TEST(ErrorFormChild, DISABLED_Quit) {
+    Window w;
+    std::thread presser = pressOnErrorForm(L"&Quit", 2);
+    presser.detach();
+    PostMessageW(w.hwnd, Throw, 0, 0);
+    Application::pumpEventsFor(5000);
+    std::printf("still running\n");  // not reached: Quit ends the process
+}
+
+TEST(ErrorForm, QuitEndsTheProcessWithTheErrorLine) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    std::wstring outPath = std::wstring(dir) + L"ql-errform-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    std::wstring command = L"\"" + std::wstring(self) +
+                           L"\" --gtest_filter=ErrorFormChild.DISABLED_Quit --gtest_also_run_disabled_tests";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out;
+    si.hStdError = out;
+    si.hStdInput = nullptr;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(out);
+    if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+
+    std::string text;
+    HANDLE in = CreateFileW(outPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(in, INVALID_HANDLE_VALUE);
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(in, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
+    CloseHandle(in);
+    DeleteFileW(outPath.c_str());
+
+    EXPECT_EQ(code, 1u);
+    EXPECT_NE(text.find("Error: handler failed"), std::string::npos) << text;  // the line ends as stdout ends lines
+    EXPECT_EQ(text.find("still running"), std::string::npos);
+}

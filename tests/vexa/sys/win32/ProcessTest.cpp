@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <thread>
+
+#include "vexa/sys/win32/Process.h"
+
+using vexa::sys::win32::Process;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+int pings = 0;
+LRESULT CALLBACK countingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_APP) ++pings;
+    return DefWindowProcW(w, m, wp, lp);
+}
+long long msSince(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+}  // namespace
+
+TEST(Process, WaitKeepsWindowsLiveForTheTimeGiven) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = countingProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QlProcessTestWindow";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(w);
+
+    PostMessageW(w, WM_APP, 0, 0);
+    auto start = Clock::now();
+    EXPECT_TRUE(Process::waitPumpingMessages(0));
+    EXPECT_EQ(pings, 1);
+    EXPECT_LT(msSince(start), 500);
+
+    PostMessageW(w, WM_APP, 0, 0);
+    start = Clock::now();
+    EXPECT_TRUE(Process::waitPumpingMessages(1000));
+    long long took = msSince(start);
+    EXPECT_EQ(pings, 2);
+    EXPECT_GE(took, 950);
+    EXPECT_LT(took, 3000);
+    DestroyWindow(w);
+}
+
+TEST(Process, QuitEndsTheWaitEarly) {
+    std::thread t([] {
+        SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            PostQuitMessage(0);
+        });
+        auto start = Clock::now();
+        EXPECT_FALSE(Process::waitPumpingMessages(1000));
+        EXPECT_LT(msSince(start), 800);
+    });
+    t.join();
+}

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include "kit/kithelper/exceptions.h"
+#include "vexa/core/Exception.h"
+#include "vexa/sys/win32/com/Client.h"
+#include "vexa/sys/win32/com/Init.h"
+
+using namespace vexa::sys::win32::com;
+
+namespace {
+
+// An automation object that records what Invoke received.
+struct Recorder : Implements<IDispatch> {
+    std::vector<VARIANT> lastArgs;  // as Invoke saw them (last first)
+    UINT named = 0;
+    WORD lastFlags = 0;
+    Recorder() : Implements<IDispatch>(IID_IDispatch) {}
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* id) override {
+        *id = wcscmp(names[0], L"Known") == 0 ? 7 : DISPID_UNKNOWN;
+        return *id == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT* result, EXCEPINFO*,
+                                     UINT*) override {
+        lastFlags = flags;
+        lastArgs.assign(p->rgvarg, p->rgvarg + p->cArgs);
+        named = p->cNamedArgs;
+        if (result) {
+            result->vt = VT_I4;
+            result->lVal = 99;
+        }
+        return S_OK;
+    }
+};
+
+}  // namespace
+
+TEST(Client, ArgumentsArriveConvertedAndLastFirst) {
+    Init::initialize();
+    auto* r = new Recorder;
+    Variant res = Client::invokeById(7, DISPATCH_METHOD, r, short(-2), true, std::string("x"));
+    EXPECT_EQ(res.lVal, 99);
+    ASSERT_EQ(r->lastArgs.size(), 3u);
+    EXPECT_EQ(r->lastArgs[2].vt, VT_I2);
+    EXPECT_EQ(r->lastArgs[2].iVal, -2);
+    EXPECT_EQ(r->lastArgs[1].vt, VT_BOOL);
+    EXPECT_EQ(r->lastArgs[1].boolVal, VARIANT_TRUE);
+    EXPECT_EQ(r->lastArgs[0].vt, VT_BSTR);
+
+    Client::invokeById(7, DISPATCH_PROPERTYPUT, r);  // no values: an empty block, no named argument
+    EXPECT_TRUE(r->lastArgs.empty());
+    EXPECT_EQ(r->named, 0u);
+    Client::invokeById(7, DISPATCH_PROPERTYPUT, r, 5);
+    EXPECT_EQ(r->named, 1u);
+    r->Release();
+}
+
+TEST(Client, UnknownMemberAndNullTarget) {
+    auto* r = new Recorder;
+    EXPECT_EQ(Client::invokeByName(r, "Known", DISPATCH_METHOD).lVal, 99);
+    try {
+        Client::invokeByName(r, "Nothing", DISPATCH_METHOD, 1);
+        FAIL();
+    } catch (const MissingMemberException& e) {
+        EXPECT_EQ(e.msg, "Nothing");  // no type information: the member name alone
+    }
+    try {
+        Client::invokeByName(nullptr, "Known", DISPATCH_METHOD);
+        FAIL();
+    } catch (const vexa::core::ArgumentNullException& e) {
+        EXPECT_EQ(e.msg, "target");
+    }
+    r->Release();
+}
+
+TEST(Client, DrivesARealAutomationObjectByName) {
+    IDispatch* dict = Client::createObject("Scripting.Dictionary", CLSCTX_INPROC_SERVER);
+    ASSERT_NE(dict, nullptr);
+    Client::invokeByName(dict, "Add", DISPATCH_METHOD, std::string("k\xC3\xA9y"), std::string("v\xC3\xA4lue"));
+    Client::invokeByName(dict, "Add", DISPATCH_METHOD, std::string("n"), 42);
+    Variant count = Client::invokeByName(dict, "Count", DISPATCH_PROPERTYGET);
+    EXPECT_EQ(count.toString(), "2");
+    Variant item = Client::invokeByName(dict, "Item", DISPATCH_PROPERTYGET, std::string("k\xC3\xA9y"));
+    EXPECT_EQ(item.toString(), "v\xC3\xA4lue");
+    Core::clearVariant(&item);
+    Variant exists = Client::invokeByName(dict, "Exists", DISPATCH_METHOD, std::string("nope"));
+    EXPECT_EQ(exists.vt, VT_BOOL);
+    EXPECT_EQ(exists.boolVal, VARIANT_FALSE);
+
+    DispatchObject obj(dict);  // takes over the reference
+    obj.set("Item", std::string("n"), 7);  // keyed assignment
+    Variant n = Client::invokeByName(dict, "Item", DISPATCH_PROPERTYGET, std::string("n"));
+    EXPECT_EQ(n.toString(), "7");
+
+    EXPECT_THROW(Client::invokeByName(dict, "NoSuchMember", DISPATCH_METHOD), MissingMemberException);
+}
+
+TEST(Client, CreatesByClassTextOrProgId) {
+    // The dictionary's class, with and without braces.
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID(L"Scripting.Dictionary", &clsid), S_OK);
+    std::string text = Core::guidToText(clsid);
+    for (const std::string& t : {text, text.substr(1, text.size() - 2)}) {
+        IDispatch* d = Client::createObject(t, CLSCTX_INPROC_SERVER);
+        EXPECT_NE(d, nullptr) << t;
+        Core::releaseObject(d);
+    }
+    EXPECT_EQ(Client::createObject("No.Such.ProgId", CLSCTX_INPROC_SERVER), nullptr);
+}
+
+namespace {
+
+// A document stand-in with one connection point, to drive the sink directly.
+struct Point : Implements<IConnectionPoint> {
+    IDispatch* sink = nullptr;
+    bool refuseAdvise = false;
+    Point() : Implements<IConnectionPoint>(IID_IConnectionPoint) {}
+    ~Point() override { if (sink) sink->Release(); }
+    HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override { *iid = DIID_HTMLDocumentEventsId; return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Advise(IUnknown* u, DWORD* cookie) override {
+        if (refuseAdvise) return E_FAIL;
+        u->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&sink));
+        *cookie = 1;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Unadvise(DWORD) override {
+        if (sink) sink->Release();
+        sink = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
+};
+
+struct Container : Implements<IConnectionPointContainer> {
+    Point* point = new Point;
+    bool hasPoint = true;
+    Container() : Implements<IConnectionPointContainer>(IID_IConnectionPointContainer) {}
+    ~Container() override { point->Release(); }
+    HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** out) override {
+        *out = nullptr;
+        if (!hasPoint || !IsEqualIID(iid, DIID_HTMLDocumentEventsId)) return CONNECT_E_NOCONNECTION;
+        point->AddRef();
+        *out = point;
+        return S_OK;
+    }
+};
+
+}  // namespace
+
+TEST(EventSink, ContextMenuEventReachesItsHandler) {
+    auto* doc = new Container;
+    EventProvider* sink = EventProvider::create(doc);
+    ASSERT_NE(doc->point->sink, nullptr);
+    int calls = 0;
+    sink->bindHandler("OnContextMenu", [&] {
+        ++calls;
+        return VARIANT_BOOL(VARIANT_FALSE);
+    });
+    DISPID a, b;
+    ASSERT_TRUE(sink->findDispId("oncontextmenu", a));
+    ASSERT_TRUE(sink->findDispId("ONCONTEXTMENU", b));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, 1023);
+
+    DISPPARAMS none{};
+    Variant result;
+    EXPECT_EQ(doc->point->sink->Invoke(a, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr), S_OK);
+    EXPECT_EQ(result.vt, VT_BOOL);
+    EXPECT_EQ(result.boolVal, VARIANT_FALSE);
+    EXPECT_EQ(doc->point->sink->Invoke(a, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(doc->point->sink->Invoke(4242, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+
+    // A handler that declares an argument the event does not supply is not called.
+    EventProvider::Handler oneArg;
+    oneArg.argumentKinds = {VT_I4};
+    oneArg.call = [&](std::vector<Variant>&, Variant&) { ++calls; };
+    sink->bindHandlerById(77, oneArg);
+    EXPECT_EQ(doc->point->sink->Invoke(77, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+              DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(calls, 2);
+    Variant arg = Variant::fromInt(VT_I4, 5);
+    DISPPARAMS one{&arg, nullptr, 1, 0};
+    int seen = 0;
+    oneArg.call = [&](std::vector<Variant>& args, Variant&) { seen = args[0].lVal; };
+    sink->bindHandlerById(77, oneArg);
+    EXPECT_EQ(doc->point->sink->Invoke(77, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(seen, 5);
+
+    try {
+        sink->bindHandler("OnNothing", [] { return VARIANT_BOOL(0); });
+        FAIL();
+    } catch (const kit::kithelper::IllegalArgumentException& e) {
+        EXPECT_EQ(e.msg, "Member 'OnNothing' not found in type 'HTMLDocumentEvents'.");
+    }
+
+    sink->Release();  // the connection point still holds the sink
+    doc->Release();   // the point unadvises and lets it go
+}
+
+TEST(EventSink, ConnectionErrors) {
+    auto* noPoint = new Container;
+    noPoint->hasPoint = false;
+    try {
+        EventProvider::create(noPoint);
+        FAIL();
+    } catch (const kit::kithelper::IllegalArgumentException& e) {
+        EXPECT_EQ(e.msg, "Source object does not expose 'HTMLDocumentEvents' event interface.");
+    }
+    noPoint->Release();
+
+    auto* refusing = new Container;
+    refusing->point->refuseAdvise = true;
+    EXPECT_THROW(EventProvider::create(refusing), vexa::core::InvalidOperationException);
+    refusing->Release();
+
+    auto* plain = new Recorder;
+    EXPECT_THROW(EventProvider::create(plain), vexa::core::InvalidCastException);
+    plain->Release();
+}

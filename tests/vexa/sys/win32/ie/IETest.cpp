@@ -1,0 +1,312 @@
+// Drives the browser automation against the stand-in browser (a COM local
+// server of ours, registered for the InternetExplorer class for this test).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+
+#include "ComStubs.h"
+#include "vexa/core/Exception.h"
+#include "vexa/sys/win32/Process.h"
+#include "vexa/sys/win32/com/Client.h"
+#include "vexa/sys/win32/com/Init.h"
+#include "vexa/sys/win32/ie/IE.h"
+#include "vexa/sys/win32/ie/WebBrowser.h"
+#include "vexa/io/Stream.h"
+#include "zvo/IE.h"
+
+using namespace vexa::sys::win32;
+using com::ComRef;
+using com::Core;
+using ie::IE;
+using WB = ie::WebBrowser;  // the platform headers declare a global WebBrowser class
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// The build tree's path of the stand-in, as Wine sees it (drive Z: is "/").
+std::wstring standinPath() {
+    std::string unixPath = QL_STANDIN_PATH;
+    std::wstring w = L"Z:";
+    for (char c : unixPath) w += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+    return w;
+}
+
+int runStandin(const wchar_t* argument) {
+    std::wstring command = L"\"" + standinPath() + L"\" " + argument;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    WaitForSingleObject(pi.hProcess, 30000);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
+}
+
+// Every stand-in server the tests talked to.
+std::set<DWORD>& standinPids() {
+    static std::set<DWORD> pids;
+    return pids;
+}
+
+struct StandinEnvironment : ::testing::Environment {
+    void SetUp() override {
+        com::Init::initialize();
+        ASSERT_EQ(runStandin(L"/register"), 0);
+    }
+    void TearDown() override {
+        runStandin(L"/unregister");
+        // A server ends a few seconds after its last browser is released; one
+        // that a failed test left behind must not outlive the run: under Wine
+        // it shares our output pipes.
+        for (DWORD pid : standinPids()) {
+            if (HANDLE p = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid)) {
+                if (WaitForSingleObject(p, 10000) != WAIT_OBJECT_0) TerminateProcess(p, 1);
+                CloseHandle(p);
+            }
+        }
+    }
+};
+const auto* const env = ::testing::AddGlobalTestEnvironment(new StandinEnvironment);
+
+std::string property(IWebBrowser2* b, const char* name) {
+    BSTR n = Core::toBstr(name);
+    com::Variant v;
+    b->GetProperty(n, &v);
+    Core::freeBstr(n);
+    std::string s = v.toString();
+    Core::clearVariant(&v);
+    return s;
+}
+
+std::string logOf(IWebBrowser2* b) { return property(b, "standin.log"); }
+
+// Notes the browser's server process, for the clean-up at the end.
+IWebBrowser2* tracked(IWebBrowser2* b) {
+    if (b) {
+        std::string pid = property(b, "standin.pid");
+        if (!pid.empty()) standinPids().insert(static_cast<DWORD>(std::stoul(pid)));
+    }
+    return b;
+}
+
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+long long msSince(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// A browser of our own that never has a document and has no window.
+struct NoDocumentBrowser final : IWebBrowser2Stubs {
+    long refs = 1;
+    int documentCalls = 0;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override { *out = nullptr; return E_NOINTERFACE; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_Document(IDispatch** d) override {
+        ++documentCalls;
+        *d = nullptr;
+        return E_NOTIMPL;
+    }
+};
+
+}  // namespace
+
+TEST(Browser, CreatingTwiceStartsOneStandin) {
+    IWebBrowser2* first = IE::create(nullptr, {{"Width", 550}, {"Height", 500}});
+    ASSERT_NE(first, nullptr);
+    std::string pid = property(first, "standin.pid");
+    ASSERT_FALSE(pid.empty()) << "the InternetExplorer class did not start the stand-in";
+    tracked(first);
+    auto second = ComRef<IWebBrowser2>::adopt(tlb::InternetExplorer::createInstance(CLSCTX_LOCAL_SERVER));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(property(second.get(), "standin.pid"), pid);
+
+    HWND h1 = IE::getWindowHandle(first), h2 = IE::getWindowHandle(second.get());
+    EXPECT_TRUE(IE::isAlive(first));
+    EXPECT_NE(h1, h2);
+    DWORD p1 = 0, p2 = 0;
+    GetWindowThreadProcessId(h1, &p1);
+    GetWindowThreadProcessId(h2, &p2);
+    EXPECT_EQ(p1, p2);
+    EXPECT_EQ(std::to_string(p1), pid);
+
+    std::string log = logOf(first);
+    // Defaults first, in order, then the options.
+    EXPECT_TRUE(contains(log, "Resizable true\nAddressBar true\nToolBar true\nMenuBar false\nStatusBar true\nVisible true\n"
+                              "Width 550\nHeight 500\n")) << log;
+    RECT r;
+    GetWindowRect(h1, &r);
+    EXPECT_EQ(r.right - r.left, 550);
+    EXPECT_EQ(r.bottom - r.top, 500);
+
+    // An unknown name ends the options; a wrong type does too.
+    IE::create(second.get(), {{"Width", 400}, {"Bogus", 1}, {"Height", 300}});
+    IE::create(second.get(), {{"Top", std::string("12")}, {"Left", 7}});
+    log = logOf(second.get());
+    EXPECT_TRUE(contains(log, "Width 400\n"));
+    EXPECT_FALSE(contains(log, "Height 300"));
+    EXPECT_FALSE(contains(log, "Top "));
+    EXPECT_FALSE(contains(log, "Left 7"));
+
+    first->Quit();
+    EXPECT_FALSE(IE::isAlive(first));
+    Core::releaseObject(first);
+}
+
+TEST(Browser, NavigationArguments) {
+    auto b = ComRef<IWebBrowser2>::adopt(tracked(IE::create(nullptr, {{"Visible", false}})));
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(WB::navigate(b.get(), "http://example.com/a?b=c"));
+    EXPECT_TRUE(WB::navigate2(b.get(), "http://example.com/post", 4, "", {'a', 'b', 'c'},
+                                      "Content-Type: text/plain\r\n"));
+    EXPECT_TRUE(WB::navigate2(b.get(), "http://example.com/empty", 0, "", {}, ""));
+    std::string log = logOf(b.get());
+    EXPECT_TRUE(contains(log, "Navigate http://example.com/a?b=c\n")) << log;
+    EXPECT_TRUE(contains(log, "Navigate2 http://example.com/post flags=4 target= headers=Content-Type: text/plain\r\n post=616263\n"))
+        << log;
+    EXPECT_TRUE(contains(log, "Navigate2 http://example.com/empty flags=0 target= headers= post=(null)\n")) << log;
+    b->Quit();
+}
+
+TEST(Browser, WaitingForADocument) {
+    NoDocumentBrowser fake;
+    auto start = Clock::now();
+    EXPECT_EQ(IE::waitForDocument(49, false, &fake), nullptr);
+    EXPECT_EQ(fake.documentCalls, 0);
+    EXPECT_EQ(IE::waitForDocument(1000, false, &fake), nullptr);
+    EXPECT_EQ(fake.documentCalls, 20);
+    EXPECT_GE(msSince(start), 950);
+    EXPECT_EQ(IE::getWindowHandle(&fake), nullptr);  // get_HWND fails
+    EXPECT_FALSE(IE::isAlive(&fake));
+    EXPECT_EQ(IE::waitForDocument(5000, true, nullptr), nullptr);
+    EXPECT_FALSE(zvo::IE::loadHtml(&fake, "<p>x</p>", "http://base/"));  // no document: false after the wait
+}
+
+TEST(Browser, LoadHtmlDeliversPageAndBaseAddress) {
+    auto b = ComRef<IWebBrowser2>::adopt(tracked(IE::create(nullptr, {{"Visible", true}})));
+    ASSERT_TRUE(b);
+    b->Stop();
+    std::string page =
+        "<html><head><title>T</title><style>p{}</style></head><body><h1>Gr\xC3\xBC\xC3\x9F" "e &amp; "
+        "\xE6\x97\xA5\xE6\x9C\xAC</h1><p>Second&nbsp;line</p><script>var x = '<b>';</script></body></html>";
+    ASSERT_TRUE(zvo::IE::loadHtml(b.get(), page, "http://catalog.example/base/"));
+    std::string log = logOf(b.get());
+    EXPECT_TRUE(contains(log, "Stop\n"));
+    EXPECT_TRUE(contains(log, "Load http://catalog.example/base/ bytes=" + std::to_string(page.size() + 3))) << log;
+    EXPECT_TRUE(contains(log, "Html " + page + "\n"));  // every byte arrived, characters outside ANSI included
+    std::string expected = "T\r\nGr\xC3\xBC\xC3\x9F" "e & \xE6\x97\xA5\xE6\x9C\xAC\r\nSecond line";
+    EXPECT_EQ(property(b.get(), "standin.text"), expected);
+
+    // The browser's window shows it.
+    HWND window = IE::getWindowHandle(b.get());
+    HWND textBox = FindWindowExW(window, nullptr, L"Edit", nullptr);
+    ASSERT_TRUE(textBox);
+    wchar_t shown[256] = {};
+    // WM_GETTEXT: GetWindowText does not ask a window of another process.
+    SendMessageW(textBox, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(shown));
+    EXPECT_EQ(std::wstring(shown), L"T\r\nGr\u00fc\u00dfe & \u65e5\u672c\r\nSecond line");
+
+    // The document's body reads back through the typed interfaces.
+    IHTMLElement* body = IE::getBodyOfBrowser(b.get());
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(IE::getInnerText(body), expected);
+    Core::releaseObject(body);
+    EXPECT_EQ(IE::getElementByIdInBrowser("none", b.get(), false), nullptr);
+
+    ASSERT_TRUE(zvo::IE::loadHtml(b.get(), "", "http://catalog.example/"));  // an empty page gives a blank document
+    EXPECT_EQ(property(b.get(), "standin.text"), "");
+    b->Quit();
+}
+
+TEST(Browser, ContextMenuEventIsCancelled) {
+    auto b = ComRef<IWebBrowser2>::adopt(tracked(IE::create(nullptr, {{"Visible", true}})));
+    ASSERT_TRUE(b);
+    auto doc = ComRef<IDispatch>::adopt(IE::waitForDocument(5000, false, b.get()));
+    ASSERT_TRUE(doc);
+    com::EventProvider* sink = com::EventProvider::create(doc.get());
+    int calls = 0;
+    sink->bindHandler("oncontextmenu", [&] {
+        ++calls;
+        return VARIANT_BOOL(VARIANT_FALSE);
+    });
+    sink->Release();  // the document's connection point keeps it
+
+    PostMessageW(IE::getWindowHandle(b.get()), WM_CONTEXTMENU, 0, MAKELPARAM(10, 10));
+    for (int i = 0; i < 100 && calls == 0; ++i) Process::waitPumpingMessages(50);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(contains(logOf(b.get()), "Advise\n"));
+    EXPECT_TRUE(contains(logOf(b.get()), "ContextMenu cancelled\n"));
+    b->Quit();
+}
+
+TEST(Browser, OwnedBrowserClass) {
+    IE ie;
+    ASSERT_NE(tracked(ie.browser), nullptr);
+    EXPECT_EQ(ie.navigateAndWait(), "");  // no address: nothing is navigated
+    EXPECT_FALSE(contains(logOf(ie.browser), "Navigate"));
+    EXPECT_TRUE(ie.setWidth(300));
+    EXPECT_TRUE(ie.setVisible(false));
+    ie.url = "http://example.com/";
+    EXPECT_EQ(ie.navigateAndWait(), "");  // the stand-in shows nothing for a navigated address
+    EXPECT_TRUE(contains(logOf(ie.browser), "Navigate http://example.com/\n"));
+}
+
+TEST(WebBrowserTest, OnlyWebAddressesGoToTheSystemBrowser) {
+    for (const char* bad : {"file:///C:/windows/notepad.exe", "C:\\windows\\notepad.exe", "notepad.exe", "javascript:x",
+                            "mailto:a@b.c", "", "http://", "ftp://example.com/"})
+        EXPECT_FALSE(WB::openInDefaultBrowser(bad)) << bad;
+    EXPECT_TRUE(WB::isWebAddress("http://example.com/"));
+    EXPECT_TRUE(WB::isWebAddress("HTTPS://example.com/"));
+}
+
+TEST(Moniker, AnswersWhatADocumentAsks) {
+    auto memory = kit::make<vexa::io::MemoryStream>();
+    memory->writeString("page");
+    memory->setPosition(0);
+    auto stream = ComRef<com::COMStream>::adopt(com::COMStream::create(memory));
+    auto* moniker = zvo::LoadHTMLMoniker::create();
+    moniker->initialize(stream.get(), "http://base.example/dir/");
+    stream.reset();  // the moniker keeps its own reference
+
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(moniker->BindToStorage(nullptr, nullptr, IID_IStorage, &out), S_OK);
+    EXPECT_EQ(out, nullptr);
+    ASSERT_EQ(moniker->BindToStorage(nullptr, nullptr, IID_IStream, &out), S_OK);
+    ASSERT_NE(out, nullptr);
+    auto* s = static_cast<IStream*>(out);
+    char buf[8] = {};
+    ULONG n = 0;
+    EXPECT_EQ(s->Read(buf, sizeof buf, &n), S_OK);
+    EXPECT_EQ(std::string(buf, n), "page");
+    s->Release();
+
+    LPOLESTR name = nullptr;
+    ASSERT_EQ(moniker->GetDisplayName(nullptr, nullptr, &name), S_OK);
+    EXPECT_EQ(std::wstring(name), L"http://base.example/dir/");
+    CoTaskMemFree(name);
+
+    void* other = reinterpret_cast<void*>(1);
+    EXPECT_EQ(moniker->QueryInterface(IID_IPersistStream, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+    IMoniker* m = reinterpret_cast<IMoniker*>(1);
+    EXPECT_EQ(moniker->Reduce(nullptr, 0, nullptr, &m), E_NOTIMPL);
+    EXPECT_EQ(m, nullptr);
+    DWORD hash = 5;
+    EXPECT_EQ(moniker->Hash(&hash), E_NOTIMPL);
+    EXPECT_EQ(hash, 0u);
+    EXPECT_EQ(moniker->Release(), 0u);
+    EXPECT_EQ(memory->refCount(), 1u);  // the stream went with the moniker
+}

@@ -1,0 +1,712 @@
+// A stand-in for Internet Explorer under Wine, where no HTML engine exists.
+//
+// It is a COM local server for the InternetExplorer class. Each browser object
+// has a real top-level window that can be placed into another program's pane,
+// and a document that takes a page through IPersistMoniker::Load (reading the
+// moniker's stream and display name), fires the context-menu event through the
+// HTMLDocumentEvents connection point, and shows the page's text in its window.
+//
+// It records what it was asked, one line per request; a client reads the record
+// with IWebBrowser2::GetProperty("standin.log"), the shown text with
+// "standin.text" and the server's process id with "standin.pid".
+//
+//   ie-standin.exe /register     registers this program for the class
+//   ie-standin.exe /unregister   removes that registration
+//
+// Nothing here may let an exception reach COM or the window system.
+#include <windows.h>
+#include <exdisp.h>
+#include <mshtml.h>
+#include <ocidl.h>
+#include <urlmon.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "ComStubs.h"
+#include "Html.h"
+
+namespace {
+
+const CLSID ClsidInternetExplorer = {0x0002df01, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const CLSID ClsidHtmlDocument = {0x25336920, 0x03f9, 0x11cf, {0x8f, 0xd0, 0x00, 0xaa, 0x00, 0x68, 0x6f, 0x13}};
+const IID DiidDocumentEvents = {0x3050f260, 0x98b5, 0x11cf, {0xbb, 0x82, 0x00, 0xaa, 0x00, 0xbd, 0xce, 0x0b}};
+constexpr DISPID ContextMenuId = 1023;
+constexpr wchar_t WindowClass[] = L"QuilloryIEStandIn";
+
+std::atomic<long> liveObjects{0};
+bool served = false;  // an object was created: the server ends when the last one goes
+DWORD classCookie = 0;
+constexpr UINT IdleMs = 3000;
+
+// With no object left for a while, the server takes its class back (so a new
+// request starts a new server), serves what is still in flight, and ends.
+void CALLBACK idleCheck(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    if (liveObjects != 0) return;
+    if (classCookie) CoRevokeClassObject(classCookie);
+    classCookie = 0;
+    SetTimer(nullptr, 0, 500, [](HWND, UINT, UINT_PTR t, DWORD) {
+        KillTimer(nullptr, t);
+        if (liveObjects == 0) PostQuitMessage(0);
+    });
+}
+
+void objectGone() {
+    if (--liveObjects == 0 && served) SetTimer(nullptr, 0, IdleMs, idleCheck);
+}
+
+// ---- text helpers ----------------------------------------------------------
+
+std::string utf8(const wchar_t* w, int n = -1) {
+    if (!w) return {};
+    int len = WideCharToMultiByte(CP_UTF8, 0, w, n, nullptr, 0, nullptr, nullptr);
+    if (len <= 0) return {};
+    std::string s(static_cast<size_t>(len), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w, n, s.data(), len, nullptr, nullptr);
+    if (n < 0 && !s.empty()) s.pop_back();
+    return s;
+}
+
+std::wstring wide(const std::string& s, UINT codePage = CP_UTF8) {
+    if (s.empty()) return {};
+    int len = MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(len), L'\0');
+    MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), w.data(), len);
+    return w;
+}
+
+BSTR bstr(const std::string& s) {
+    std::wstring w = wide(s);
+    return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+}
+
+std::string variantText(const VARIANT* v) {
+    if (!v) return {};
+    if (v->vt == VT_BSTR) return utf8(v->bstrVal, static_cast<int>(SysStringLen(v->bstrVal)));
+    if (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) return variantText(v->pvarVal);
+    VARIANT tmp;
+    VariantInit(&tmp);
+    std::string s;
+    if (SUCCEEDED(VariantChangeType(&tmp, const_cast<VARIANT*>(v), 0, VT_BSTR)))
+        s = utf8(tmp.bstrVal, static_cast<int>(SysStringLen(tmp.bstrVal)));
+    VariantClear(&tmp);
+    return s;
+}
+
+template <typename F>
+HRESULT guarded(F&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// ---- the element a document's body answers with ----------------------------
+
+class Element final : public IHTMLElementStubs {
+public:
+    explicit Element(std::string text) : text_(std::move(text)) { ++liveObjects; }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IHTMLElement) {
+            *out = static_cast<IHTMLElement*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        long n = --refs_;
+        if (n == 0) {
+            delete this;
+            objectGone();
+        }
+        return static_cast<ULONG>(n);
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override { if (n) *n = 0; return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** t) override { if (t) *t = nullptr; return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    HRESULT STDMETHODCALLTYPE get_innerText(BSTR* p) override {
+        if (!p) return E_POINTER;
+        *p = bstr(text_);
+        return S_OK;
+    }
+
+private:
+    std::atomic<long> refs_{1};
+    std::string text_;
+};
+
+class Browser;
+
+// ---- the document -----------------------------------------------------------
+
+class Document final : public IHTMLDocument2Stubs,
+                 public IHTMLDocument3Stubs,
+                 public IPersistMoniker,
+                 public IConnectionPointContainer,
+                 public IConnectionPoint {
+public:
+    explicit Document(Browser* owner) : owner_(owner) { ++liveObjects; }
+
+    // IUnknown, shared by every interface of the document.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IHTMLDocument || iid == IID_IHTMLDocument2)
+            *out = static_cast<IHTMLDocument2*>(this);
+        else if (iid == IID_IHTMLDocument3)
+            *out = static_cast<IHTMLDocument3*>(this);
+        else if (iid == IID_IPersistMoniker)
+            *out = static_cast<IPersistMoniker*>(this);
+        else if (iid == IID_IConnectionPointContainer)
+            *out = static_cast<IConnectionPointContainer*>(this);
+        else if (iid == IID_IConnectionPoint)
+            *out = static_cast<IConnectionPoint*>(this);
+        else
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        long n = --refs_;
+        if (n == 0) {
+            for (auto& s : sinks_)
+                if (s.sink) s.sink->Release();
+            delete this;
+            objectGone();
+        }
+        return static_cast<ULONG>(n);
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override { if (n) *n = 0; return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** t) override { if (t) *t = nullptr; return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+    // IHTMLDocument2 / IHTMLDocument3: what the system reads.
+    HRESULT STDMETHODCALLTYPE get_body(IHTMLElement** p) override {
+        if (!p) return E_POINTER;
+        *p = new Element(text_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_URL(BSTR* p) override {
+        if (!p) return E_POINTER;
+        *p = bstr(url_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE getElementById(BSTR, IHTMLElement** p) override {
+        if (p) *p = nullptr;  // the stand-in keeps no element tree
+        return S_OK;
+    }
+
+    // IPersistMoniker
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override {
+        if (id) *id = ClsidHtmlDocument;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE IsDirty() override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE Load(BOOL fullyAvailable, IMoniker* moniker, LPBC context, DWORD mode) override;
+    HRESULT STDMETHODCALLTYPE Save(IMoniker*, LPBC, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SaveCompleted(IMoniker*, LPBC) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCurMoniker(IMoniker** m) override { if (m) *m = nullptr; return E_NOTIMPL; }
+
+    // IConnectionPointContainer: one point, HTMLDocumentEvents.
+    HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** e) override {
+        if (e) *e = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid != DiidDocumentEvents) return CONNECT_E_NOCONNECTION;
+        *out = static_cast<IConnectionPoint*>(this);
+        AddRef();
+        return S_OK;
+    }
+
+    // IConnectionPoint
+    HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override {
+        if (!iid) return E_POINTER;
+        *iid = DiidDocumentEvents;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** c) override {
+        if (!c) return E_POINTER;
+        *c = static_cast<IConnectionPointContainer*>(this);
+        AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Advise(IUnknown* sink, DWORD* cookie) override;
+    HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override {
+        for (auto& s : sinks_) {
+            if (s.cookie == cookie && s.sink) {
+                s.sink->Release();
+                s.sink = nullptr;
+                return S_OK;
+            }
+        }
+        return CONNECT_E_NOCONNECTION;
+    }
+    HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections** e) override {
+        if (e) *e = nullptr;
+        return E_NOTIMPL;
+    }
+
+    // Asks the sinks whether the context menu may show; false when any says no.
+    bool fireContextMenu();
+    void navigatedTo(const std::string& url) {
+        url_ = url;
+        text_.clear();
+    }
+    const std::string& text() const { return text_; }
+
+private:
+    struct Sink {
+        DWORD cookie;
+        IDispatch* sink;
+    };
+    std::atomic<long> refs_{1};
+    Browser* owner_;  // outlives its document: the browser holds it
+    std::string url_ = "about:blank";
+    std::string text_;
+    std::vector<Sink> sinks_;
+    DWORD nextCookie_ = 1;
+};
+
+// ---- the browser ------------------------------------------------------------
+
+class Browser final : public IWebBrowser2Stubs {
+public:
+    Browser() {
+        ++liveObjects;
+        served = true;
+        window_ = CreateWindowExW(0, WindowClass, L"Quillory browser stand-in", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                  this);
+        textBox_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_VSCROLL,
+                                   0, 0, 640, 480, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+        document_ = new Document(this);
+        record("Create");
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IWebBrowser || iid == IID_IWebBrowserApp ||
+            iid == IID_IWebBrowser2) {
+            *out = static_cast<IWebBrowser2*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        long n = --refs_;
+        if (n == 0) {
+            if (window_) DestroyWindow(window_);
+            document_->Release();
+            delete this;
+            objectGone();
+        }
+        return static_cast<ULONG>(n);
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override { if (n) *n = 0; return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** t) override { if (t) *t = nullptr; return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+    // Navigation
+    HRESULT STDMETHODCALLTYPE Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
+        return guarded([&] {
+            std::string u = utf8(url, static_cast<int>(SysStringLen(url)));
+            record("Navigate " + u);
+            document_->navigatedTo(u);
+            show("");
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE Navigate2(VARIANT* url, VARIANT* flags, VARIANT* target, VARIANT* post,
+                                        VARIANT* headers) override {
+        return guarded([&] {
+            std::string line = "Navigate2 " + variantText(url) + " flags=" + variantText(flags) +
+                               " target=" + variantText(target) + " headers=" + variantText(headers) + " post=";
+            if (post && post->vt == (VT_ARRAY | VT_UI1) && post->parray) {
+                void* data = nullptr;
+                if (SUCCEEDED(SafeArrayAccessData(post->parray, &data))) {
+                    const auto* b = static_cast<const unsigned char*>(data);
+                    ULONG n = post->parray->rgsabound[0].cElements;
+                    static const char* hex = "0123456789abcdef";
+                    for (ULONG i = 0; i < n; ++i) {
+                        line += hex[b[i] >> 4];
+                        line += hex[b[i] & 15];
+                    }
+                    SafeArrayUnaccessData(post->parray);
+                }
+            } else if (post && post->vt == (VT_ARRAY | VT_UI1)) {
+                line += "(null)";
+            }
+            record(line);
+            document_->navigatedTo(variantText(url));
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE Stop() override {
+        record("Stop");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Quit() override {
+        record("Quit");
+        if (window_) DestroyWindow(window_);
+        window_ = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Document(IDispatch** p) override {
+        if (!p) return E_POINTER;
+        *p = static_cast<IHTMLDocument2*>(document_);
+        document_->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ReadyState(READYSTATE* p) override {
+        if (!p) return E_POINTER;
+        *p = READYSTATE_COMPLETE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Busy(VARIANT_BOOL* p) override {
+        if (!p) return E_POINTER;
+        *p = VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_HWND(SHANDLE_PTR* p) override {
+        if (!p) return E_POINTER;
+        *p = reinterpret_cast<SHANDLE_PTR>(window_);
+        return window_ ? S_OK : E_FAIL;
+    }
+
+    // Window placement and options.
+    HRESULT STDMETHODCALLTYPE put_Left(long v) override { return place("Left", v, &RECT::left); }
+    HRESULT STDMETHODCALLTYPE put_Top(long v) override { return place("Top", v, &RECT::top); }
+    HRESULT STDMETHODCALLTYPE put_Width(long v) override { return resize("Width", v, true); }
+    HRESULT STDMETHODCALLTYPE put_Height(long v) override { return resize("Height", v, false); }
+    HRESULT STDMETHODCALLTYPE get_Width(long* v) override { return extent(v, true); }
+    HRESULT STDMETHODCALLTYPE get_Height(long* v) override { return extent(v, false); }
+    HRESULT STDMETHODCALLTYPE put_Visible(VARIANT_BOOL v) override {
+        record(std::string("Visible ") + flag(v));
+        if (window_) ShowWindow(window_, v ? SW_SHOWNA : SW_HIDE);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Visible(VARIANT_BOOL* v) override {
+        if (!v) return E_POINTER;
+        *v = window_ && IsWindowVisible(window_) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_StatusBar(VARIANT_BOOL v) override { return option("StatusBar", v); }
+    HRESULT STDMETHODCALLTYPE put_ToolBar(int v) override { return option("ToolBar", v ? VARIANT_TRUE : VARIANT_FALSE); }
+    HRESULT STDMETHODCALLTYPE put_MenuBar(VARIANT_BOOL v) override { return option("MenuBar", v); }
+    HRESULT STDMETHODCALLTYPE put_FullScreen(VARIANT_BOOL v) override { return option("FullScreen", v); }
+    HRESULT STDMETHODCALLTYPE put_Silent(VARIANT_BOOL v) override { return option("Silent", v); }
+    HRESULT STDMETHODCALLTYPE put_AddressBar(VARIANT_BOOL v) override { return option("AddressBar", v); }
+    HRESULT STDMETHODCALLTYPE put_Resizable(VARIANT_BOOL v) override { return option("Resizable", v); }
+
+    // The stand-in's own properties, for tests and diagnostics.
+    HRESULT STDMETHODCALLTYPE GetProperty(BSTR name, VARIANT* value) override {
+        if (!value) return E_POINTER;
+        VariantInit(value);
+        std::string n = utf8(name, static_cast<int>(SysStringLen(name)));
+        std::string text;
+        if (n == "standin.log") text = log_;
+        else if (n == "standin.text") text = document_->text();
+        else if (n == "standin.pid") text = std::to_string(GetCurrentProcessId());
+        else return S_OK;  // unknown property: empty, as the browser answers
+        value->vt = VT_BSTR;
+        value->bstrVal = bstr(text);
+        return S_OK;
+    }
+
+    void record(const std::string& line) { log_ += line + "\n"; }
+    void show(const std::string& text) {
+        if (textBox_) SetWindowTextW(textBox_, wide(text).c_str());
+    }
+
+    // Window procedure work, called with the browser of the window.
+    LRESULT handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+        switch (msg) {
+        case WM_SIZE:
+            if (textBox_) MoveWindow(textBox_, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+            return 0;
+        case WM_CONTEXTMENU:
+            record(document_->fireContextMenu() ? "ContextMenu shown" : "ContextMenu cancelled");
+            return 0;
+        case WM_DESTROY:
+            if (w == window_) window_ = nullptr;
+            textBox_ = nullptr;
+            return 0;
+        }
+        return DefWindowProcW(w, msg, wp, lp);
+    }
+
+private:
+    static const char* flag(VARIANT_BOOL v) { return v ? "true" : "false"; }
+    HRESULT option(const char* name, VARIANT_BOOL v) {
+        record(std::string(name) + " " + flag(v));
+        return S_OK;
+    }
+    HRESULT place(const char* name, long v, LONG RECT::*field) {
+        record(std::string(name) + " " + std::to_string(v));
+        if (!window_) return S_OK;
+        RECT r;
+        GetWindowRect(window_, &r);
+        r.*field = v;
+        SetWindowPos(window_, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return S_OK;
+    }
+    HRESULT resize(const char* name, long v, bool width) {
+        record(std::string(name) + " " + std::to_string(v));
+        if (!window_) return S_OK;
+        RECT r;
+        GetWindowRect(window_, &r);
+        long w = width ? v : r.right - r.left, h = width ? r.bottom - r.top : v;
+        SetWindowPos(window_, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return S_OK;
+    }
+    HRESULT extent(long* v, bool width) {
+        if (!v) return E_POINTER;
+        RECT r{};
+        if (window_) GetWindowRect(window_, &r);
+        *v = width ? r.right - r.left : r.bottom - r.top;
+        return S_OK;
+    }
+
+    std::atomic<long> refs_{1};
+    HWND window_ = nullptr;
+    HWND textBox_ = nullptr;
+    Document* document_ = nullptr;
+    std::string log_;
+};
+
+HRESULT Document::Load(BOOL, IMoniker* moniker, LPBC context, DWORD) {
+    return guarded([&]() -> HRESULT {
+        if (!moniker) return E_INVALIDARG;
+        LPOLESTR name = nullptr;
+        std::string base;
+        if (SUCCEEDED(moniker->GetDisplayName(context, nullptr, &name)) && name) {
+            base = utf8(name);
+            CoTaskMemFree(name);
+        }
+        IStream* stream = nullptr;
+        HRESULT hr = moniker->BindToStorage(context, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
+        if (FAILED(hr) || !stream) {
+            owner_->record("Load failed " + base);
+            return FAILED(hr) ? hr : E_FAIL;
+        }
+        std::string bytes;
+        char buf[4096];
+        ULONG got = 0;
+        while (SUCCEEDED(stream->Read(buf, sizeof buf, &got)) && got > 0) bytes.append(buf, got);
+        stream->Release();
+
+        // A page with a UTF-8 byte-order mark is UTF-8; any other is in the
+        // ANSI code page, as a browser takes a page without a declared charset.
+        std::string html;
+        if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) html = bytes.substr(3);
+        else html = utf8(wide(bytes, CP_ACP).c_str());
+        url_ = base;
+        text_ = standin::htmlToText(html);
+        owner_->record("Load " + base + " bytes=" + std::to_string(bytes.size()));
+        owner_->record("Html " + html);
+        owner_->show(text_);
+        return S_OK;
+    });
+}
+
+HRESULT Document::Advise(IUnknown* sink, DWORD* cookie) {
+    if (!sink || !cookie) return E_POINTER;
+    *cookie = 0;
+    IDispatch* d = nullptr;
+    if (FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d))) || !d) return CONNECT_E_CANNOTCONNECT;
+    *cookie = nextCookie_++;
+    sinks_.push_back({*cookie, d});
+    owner_->record("Advise");
+    return S_OK;
+}
+
+bool Document::fireContextMenu() {
+    bool show = true;
+    std::vector<IDispatch*> targets;
+    for (auto& s : sinks_)
+        if (s.sink) {
+            s.sink->AddRef();
+            targets.push_back(s.sink);
+        }
+    for (IDispatch* d : targets) {
+        DISPPARAMS none{};
+        VARIANT result;
+        VariantInit(&result);
+        HRESULT hr = d->Invoke(ContextMenuId, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, &result, nullptr,
+                               nullptr);
+        if (SUCCEEDED(hr) && result.vt == VT_BOOL && result.boolVal == VARIANT_FALSE) show = false;
+        VariantClear(&result);
+        d->Release();
+    }
+    return show;
+}
+
+// ---- window and class factory ------------------------------------------------
+
+LRESULT CALLBACK windowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+        SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    }
+    auto* b = reinterpret_cast<Browser*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+    if (!b) return DefWindowProcW(w, msg, wp, lp);
+    try {
+        return b->handle(w, msg, wp, lp);
+    } catch (...) {
+        return 0;
+    }
+}
+
+class Factory : public IClassFactory {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+            *out = static_cast<IClassFactory*>(this);
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives as long as the server
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        if (!classCookie) return CO_E_SERVER_STOPPING;  // withdrawn: the caller starts a new server
+        return guarded([&] {
+            auto* b = new Browser;
+            HRESULT hr = b->QueryInterface(iid, out);
+            b->Release();
+            return hr;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+};
+
+// ---- registration -----------------------------------------------------------
+
+// Wine resolves classes through HKLM\Software\Classes only, so that is where
+// the stand-in goes; the command it replaces is kept beside it and put back
+// by /unregister.
+const wchar_t ServerKey[] = L"Software\\Classes\\CLSID\\{0002DF01-0000-0000-C000-000000000046}\\LocalServer32";
+const wchar_t SavedValue[] = L"QuilloryStandInReplaced";
+
+std::wstring readString(HKEY key, const wchar_t* name, bool& found) {
+    DWORD type = 0, bytes = 0;
+    found = RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS && type == REG_SZ;
+    if (!found) return {};
+    std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &bytes);
+    value.resize(wcsnlen(value.c_str(), value.size()));
+    return value;
+}
+
+LONG writeString(HKEY key, const wchar_t* name, const std::wstring& value) {
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+int registerServer() {
+    wchar_t path[MAX_PATH * 2];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    if (!n || n >= MAX_PATH * 2) return 1;
+    std::wstring command = L"\"" + std::wstring(path, n) + L"\"";
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, ServerKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return 1;
+    bool hasSaved = false, hasCurrent = false;
+    readString(key, SavedValue, hasSaved);
+    std::wstring current = readString(key, nullptr, hasCurrent);
+    // Registering twice keeps the first replaced command.
+    if (!hasSaved && hasCurrent && current != command) writeString(key, SavedValue, current);
+    LONG rc = writeString(key, nullptr, command);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? 0 : 1;
+}
+
+int unregisterServer() {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, ServerKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) return 0;
+    bool hasSaved = false;
+    std::wstring saved = readString(key, SavedValue, hasSaved);
+    if (hasSaved) {
+        writeString(key, nullptr, saved);
+        RegDeleteValueW(key, SavedValue);
+    } else {
+        RegDeleteValueW(key, nullptr);
+    }
+    RegCloseKey(key);
+    return 0;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
+    std::wstring args = commandLine ? commandLine : L"";
+    if (args.find(L"/unregister") != std::wstring::npos) return unregisterServer();
+    if (args.find(L"/register") != std::wstring::npos) return registerServer();
+
+    // COM starts the server with the client's standard handles; holding them
+    // would keep the client's output pipes open after the client has ended.
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        HANDLE h = GetStdHandle(which);
+        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        SetStdHandle(which, nullptr);
+    }
+
+    if (FAILED(CoInitialize(nullptr))) return 1;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = WindowClass;
+    RegisterClassW(&wc);
+
+    static Factory factory;
+    if (FAILED(CoRegisterClassObject(ClsidInternetExplorer, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
+                                     &classCookie))) {
+        CoUninitialize();
+        return 1;
+    }
+    // A server nobody asks for ends by itself.
+    SetTimer(nullptr, 0, 30000, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        if (!served) PostQuitMessage(0);
+    });
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+    if (classCookie) CoRevokeClassObject(classCookie);
+    CoUninitialize();
+    return 0;
+}
