@@ -30,6 +30,13 @@ if [ -f "$mkcatalog" ]; then
   wine "$mkcatalog" --install </dev/null
 fi
 
+# Wine's Internet Explorer has no HTML engine; our stand-in answers for it in
+# this prefix (never on Windows, where the real one is used).
+standin="$build/windows/tools/ie-standin/ie-standin.exe"
+if [ -f "$standin" ]; then
+  wine "$standin" /register </dev/null >/dev/null 2>&1 || true
+fi
+
 program="$build/windows/src/ql/quillory.exe"
 if [ ! -f "$program" ]; then
   # Until the application is assembled, the toolkit's smoke program stands in.
