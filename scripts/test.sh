@@ -13,6 +13,10 @@ build=${QL_BUILD:-$root/build}
 jobs=${QL_JOBS:-$(nproc)}
 cache=${QL_CACHE:-$HOME/.cache/quillory}
 export CCACHE_DIR=${CCACHE_DIR:-$cache/ccache}
+# Paths inside the tree are hashed relative to it, so a fresh clone (as CI
+# makes) reuses what an earlier build compiled.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
 "$root/scripts/setup.sh"
 
