@@ -6,7 +6,6 @@
 namespace kit::graphics {
 
 class Device;
-class Font;
 class Image;
 
 class GCData : public Object {
