@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -11,12 +12,40 @@ namespace kit::kithelper {
 Object::~Object() {
     // Watchers must stop seeing this object before its memory goes away.
     if (detail::WeakBlock* b = weak_.load(std::memory_order_acquire)) {
+        std::vector<Object*> listeners;
         {
             std::lock_guard<std::mutex> g(b->lock);
             b->target = nullptr;
+            listeners.swap(b->destroyListeners);
+        }
+        // Told outside the lock, so a listener may use weak references freely.
+        for (Object* l : listeners) {
+            static_cast<DestroyListener*>(l)->objectDestroyed(this);
+            l->release();
         }
         b->release();
     }
+}
+
+void Object::addDestroyListener(DestroyListener* l) const {
+    if (!l) return;
+    detail::WeakBlock* b = weakBlock();
+    l->retain();
+    std::lock_guard<std::mutex> g(b->lock);
+    b->destroyListeners.push_back(l);
+}
+
+void Object::removeDestroyListener(DestroyListener* l) const {
+    detail::WeakBlock* b = weak_.load(std::memory_order_acquire);
+    if (!b || !l) return;
+    {
+        std::lock_guard<std::mutex> g(b->lock);
+        auto& v = b->destroyListeners;
+        auto it = std::find(v.begin(), v.end(), static_cast<Object*>(l));
+        if (it == v.end()) return;
+        v.erase(it);
+    }
+    l->release();
 }
 
 void Object::release() const noexcept {

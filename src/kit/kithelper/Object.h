@@ -30,10 +30,12 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace kit::kithelper {
 
 class Object;
+class DestroyListener;
 
 namespace detail {
 // Shared by an object and its weak references. It outlives the object while
@@ -43,6 +45,7 @@ struct WeakBlock {
     std::mutex lock;
     Object* target;
     std::atomic<uint32_t> refs{1};  // the object's own hold + one per WeakRef
+    std::vector<Object*> destroyListeners;  // retained DestroyListeners, guarded by lock
 
     explicit WeakBlock(Object* t) : target(t) {}
     void retain() noexcept { refs.fetch_add(1, std::memory_order_relaxed); }
@@ -80,9 +83,25 @@ public:
 
     detail::WeakBlock* weakBlock() const;
 
+    // Destruction listeners: each registration is told, once, when this
+    // object is destroyed (see DestroyListener). A listener may be added more
+    // than once; remove takes away one registration. Both lock the object's
+    // weak block, so they are safe against a destruction on another thread.
+    void addDestroyListener(DestroyListener* l) const;
+    void removeDestroyListener(DestroyListener* l) const;
+
 private:
     mutable std::atomic<uint32_t> strong_{0};
     mutable std::atomic<detail::WeakBlock*> weak_{nullptr};
+};
+
+// Told when an object it listens to is destroyed. objectDestroyed runs on
+// the destroying thread, inside the object's destructor after every derived
+// part is gone: use the pointer as an address only. It must not throw. The
+// registration holds a reference to the listener until it has run.
+class DestroyListener : public Object {
+public:
+    virtual void objectDestroyed(const Object* dying) noexcept = 0;
 };
 
 // Null-safe equality through opEquals (two nulls are equal).

@@ -364,6 +364,20 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(b, e - b));
 }
 
+std::vector<std::string> split(std::string_view text, std::string_view delimiters) {
+    std::vector<std::string> pieces;
+    if (text.empty()) return pieces;
+    size_t start = 0;
+    for (;;) {
+        size_t cut = delimiters.empty() ? std::string_view::npos : text.find_first_of(delimiters, start);
+        if (cut == std::string_view::npos) break;
+        pieces.emplace_back(text.substr(start, cut - start));
+        start = cut + 1;
+    }
+    pieces.emplace_back(text.substr(start));
+    return pieces;
+}
+
 std::u16string toWideString(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kit::kithelper {
 class Printer;
@@ -95,6 +96,12 @@ bool equals(std::string_view a, std::string_view b);
 uint32_t getHashCode(std::string_view text);
 // Without leading and trailing space, tab, LF, VT, FF and CR.
 std::string trim(std::string_view text);
+
+// The pieces between the delimiters, in order: the text is cut at every byte
+// that occurs in `delimiters`, which are not part of any piece. Adjacent
+// delimiters give empty pieces, so n delimiters give n + 1 pieces; an empty
+// text gives none.
+std::vector<std::string> split(std::string_view text, std::string_view delimiters);
 
 // UTF-16 form of a text; throws UnicodeException for a lead byte of 0xF8 or
 // above, a code point beyond U+10FFFF or a sequence cut off by the end.

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "kit/kithelper/Platform.h"
+#include "kit/kithelper/Thread.h"
 
 namespace kit::kithelper {
 
@@ -145,11 +146,15 @@ int reportUncaught(std::exception_ptr e, Printer& out) {
 int reportUncaught(std::exception_ptr e) { return reportUncaught(std::move(e), stdOut()); }
 
 int runMain(const std::function<int()>& body) {
+    int code;
     try {
-        return body();
+        code = body();
     } catch (...) {
         return reportUncaught(std::current_exception());
     }
+    // The process lives on while any thread that is not a daemon runs.
+    Thread::joinAllNonDaemon();
+    return code;
 }
 
 }  // namespace utils

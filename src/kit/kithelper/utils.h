@@ -195,7 +195,8 @@ int reportUncaught(std::exception_ptr e, Printer& out);
 int reportUncaught(std::exception_ptr e);
 
 // Runs the program's main body; an exception escaping it ends in the report
-// above and exit code 1.
+// above and exit code 1. After a normal return it waits for the threads that
+// are not daemons (Thread::joinAllNonDaemon).
 int runMain(const std::function<int()>& body);
 
 }  // namespace utils

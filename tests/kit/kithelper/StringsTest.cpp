@@ -235,6 +235,15 @@ TEST(Strings, HashTrimFormat) {
     EXPECT_EQ(u::formatInteger(0, false, 16), "0");
 }
 
+TEST(Strings, SplitAtAnyDelimiter) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(u::split("left\tcentre\tright", "\t"), (V{"left", "centre", "right"}));
+    EXPECT_EQ(u::split("a,b;;c", ",;"), (V{"a", "b", "", "c"}));
+    EXPECT_EQ(u::split("\ta\t", "\t"), (V{"", "a", ""}));
+    EXPECT_EQ(u::split("abc", ""), (V{"abc"}));
+    EXPECT_EQ(u::split("", ","), V{});
+}
+
 TEST(Strings, WideStrings) {
     EXPECT_EQ(u::toWideString(kMixed), u"a\u00E9\u20AC\U0001F600");
     EXPECT_EQ(u::toWideString(""), u"");

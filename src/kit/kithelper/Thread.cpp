@@ -1,0 +1,162 @@
+#include "kit/kithelper/Thread.h"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "kit/kithelper/exceptions.h"
+
+namespace kit::kithelper {
+
+namespace {
+
+thread_local Ref<Thread> tlsCurrent;
+
+// Threads running now, for joinAllNonDaemon.
+std::mutex& registryLock() {
+    static std::mutex m;
+    return m;
+}
+std::vector<Ref<Thread>>& registry() {
+    static std::vector<Ref<Thread>> v;
+    return v;
+}
+
+}  // namespace
+
+Thread::Thread(std::function<void()> body) : body_(std::move(body)) {}
+
+Thread::Thread(Adopted) : state_(State::Running) {}
+
+Thread::~Thread() = default;
+
+void Thread::start(Ref<Object> keepAlive) {
+    Ref<Thread> self(this);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (state_ != State::New) throw IllegalStateException("Thread.start: already started");
+        state_ = State::Running;
+        keepAlive_ = std::move(keepAlive);
+    }
+    {
+        std::lock_guard<std::mutex> g(registryLock());
+        registry().push_back(self);
+    }
+    try {
+        // Detached: the Thread object, not the std::thread, is what callers
+        // join; the new thread holds a reference to it while it runs.
+        std::thread([self] { self->runBody(); }).detach();
+    } catch (const std::system_error& e) {
+        {
+            std::lock_guard<std::mutex> g(registryLock());
+            auto& r = registry();
+            r.erase(std::find(r.begin(), r.end(), self));
+        }
+        std::lock_guard<std::mutex> g(lock_);
+        state_ = State::New;
+        keepAlive_ = nullptr;
+        throw IllegalStateException(std::string("Thread.start: ") + e.what());
+    }
+}
+
+void Thread::runBody() {
+    tlsCurrent = Ref<Thread>(this);
+    Ref<Exception> failure;
+    try {
+        body_();
+    } catch (...) {
+        failure = captureException(std::current_exception());
+    }
+    Ref<Object> keepAlive;
+    std::function<void()> body;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        failure_ = std::move(failure);
+        state_ = State::Ended;
+        keepAlive = std::move(keepAlive_);
+        body = std::move(body_);  // whatever the body holds goes with it
+    }
+    ended_.notify_all();
+    {
+        std::lock_guard<std::mutex> g(registryLock());
+        auto& r = registry();
+        auto it = std::find(r.begin(), r.end(), Ref<Thread>(this));
+        if (it != r.end()) r.erase(it);
+    }
+}
+
+void Thread::join() {
+    if (tlsCurrent.get() == this) throw IllegalStateException("Thread.join: a thread cannot join itself");
+    Ref<Exception> failure;
+    {
+        std::unique_lock<std::mutex> g(lock_);
+        if (state_ == State::New) return;
+        ended_.wait(g, [this] { return state_ == State::Ended; });
+        failure = failure_;
+    }
+    if (failure) failure->rethrow();
+}
+
+bool Thread::isRunning() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return state_ == State::Running;
+}
+
+bool Thread::isDaemon() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return daemon_;
+}
+
+void Thread::setDaemon(bool daemon) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (state_ != State::New) throw IllegalStateException("Thread.setDaemon: already started");
+    daemon_ = daemon;
+}
+
+std::string Thread::getName() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return name_;
+}
+
+void Thread::setName(std::string name) {
+    std::lock_guard<std::mutex> g(lock_);
+    name_ = std::move(name);
+}
+
+int Thread::getPriority() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return priority_;
+}
+
+void Thread::setPriority(int priority) {
+    if (priority < kMinPriority || priority > kMaxPriority)
+        throw IllegalArgumentException("Thread.setPriority: priority out of range");
+    std::lock_guard<std::mutex> g(lock_);
+    priority_ = priority;
+}
+
+Ref<Thread> Thread::getThis() {
+    if (!tlsCurrent) tlsCurrent = Ref<Thread>(new Thread(Adopted{}));
+    return tlsCurrent;
+}
+
+void Thread::joinAllNonDaemon() {
+    for (;;) {
+        std::vector<Ref<Thread>> waiting;
+        {
+            std::lock_guard<std::mutex> g(registryLock());
+            for (const Ref<Thread>& t : registry())
+                if (!t->isDaemon() && t.get() != tlsCurrent.get()) waiting.push_back(t);
+        }
+        if (waiting.empty()) return;
+        for (const Ref<Thread>& t : waiting) {
+            try {
+                t->join();
+            } catch (...) {
+                // Its joiner, if any, sees the failure; here we only wait.
+            }
+        }
+    }
+}
+
+}  // namespace kit::kithelper

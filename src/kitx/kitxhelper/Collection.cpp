@@ -1,0 +1,1098 @@
+#include "kitx/kitxhelper/Collection.h"
+
+#include "kit/kithelper/utils.h"
+
+namespace kitx::kitxhelper {
+
+using kit::kithelper::IllegalArgumentException;
+using kit::kithelper::IllegalStateException;
+using kit::kithelper::IndexOutOfBoundsException;
+using kit::kithelper::NullPointerException;
+using kit::kithelper::objectsEqual;
+namespace utils = kit::kithelper::utils;
+
+// Members declared by the library but not implemented end the process here.
+#define QL_STOP() utils::exitNotImplemented()
+
+namespace {
+
+Ref<Object> boxed(const std::string& text) { return Ref<Object>(utils::boxString(text)); }
+
+// Iterators and map entries hold their collection. Taking a reference to an
+// object that no Ref owns would free it when the reference goes, so refuse.
+template <typename T>
+Ref<T> selfRef(const T* self) {
+    if (self->refCount() == 0)
+        throw IllegalStateException("a collection must be made with make<> to hand out references to itself");
+    return Ref<T>(const_cast<T*>(self));
+}
+
+void requireCollection(const void* c) {
+    if (!c) throw NullPointerException("");
+}
+
+// The same reference (null matches null), or both non-null and `asked`'s
+// equality holds for `other`.
+bool sameOrEqual(const Ref<Object>& asked, const Ref<Object>& other) {
+    if (asked.get() == other.get()) return true;
+    return asked && other && asked->opEquals(other.get());
+}
+
+// Walks a standard container, handing each element to `visit`. The element
+// is copied out first, so a visitor that drops it from the collection does not
+// leave the walk holding a freed node; but a structural change invalidates the
+// container's position, so the walk stops with an exception instead.
+template <typename Container, typename Visit>
+int walk(const Container& c, const uint64_t& changes, Visit visit) {
+    const uint64_t expected = changes;
+    for (auto it = c.begin(); it != c.end(); ++it) {
+        int result = visit(*it);
+        if (result != 0) return result;
+        if (changes != expected) throw IllegalStateException("collection changed during a walk");
+    }
+    return 0;
+}
+
+int visitElement(const Visitor& visitor, const Ref<Object>& element) {
+    Ref<Object> e = element;
+    return visitor(e);
+}
+
+template <typename Pair>
+int visitPair(const EntryVisitor& visitor, const Pair& pair) {
+    Ref<Object> k = pair.first, v = pair.second;
+    return visitor(k, v);
+}
+
+}  // namespace
+
+// ==== Abstract bases ===================================================================
+
+std::string AbstractCollection::toString() const { QL_STOP(); }
+uint32_t AbstractCollection::toHash() const { QL_STOP(); }
+bool AbstractCollection::opEquals(const Object*) const { QL_STOP(); }
+bool AbstractCollection::add(const Ref<Object>&) { QL_STOP(); }
+bool AbstractCollection::addAll(const Ref<Collection>&) { QL_STOP(); }
+void AbstractCollection::clear() { QL_STOP(); }
+bool AbstractCollection::contains(const Ref<Object>&) const { QL_STOP(); }
+bool AbstractCollection::isEmpty() const { QL_STOP(); }
+bool AbstractCollection::remove(const Ref<Object>&) { QL_STOP(); }
+bool AbstractCollection::retainAll(const Ref<Collection>&) { QL_STOP(); }
+ObjectArray AbstractCollection::toArray() const { QL_STOP(); }
+ObjectArray AbstractCollection::toArrayInto(ObjectArray&) const { QL_STOP(); }
+
+bool AbstractCollection::containsAll(const Ref<Collection>& c) const {
+    requireCollection(c.get());
+    // The walk stops at the first element this collection lacks.
+    return c->forEach([this](const Ref<Object>& e) { return contains(e) ? 0 : 2; }) != 2;
+}
+
+bool AbstractCollection::removeString(const std::string& text) { return remove(boxed(text)); }
+
+bool AbstractCollection::removeAll(const Ref<Collection>& c) {
+    requireCollection(c.get());
+    bool changed = false;
+    c->forEach([&](const Ref<Object>& e) {
+        if (remove(e)) changed = true;
+        return 0;
+    });
+    return changed;
+}
+
+uint32_t AbstractSet::toHash() const { QL_STOP(); }
+bool AbstractSet::opEquals(const Object*) const { QL_STOP(); }
+
+uint32_t AbstractList::toHash() const {
+    uint32_t h = 1;
+    for (int i = 0, n = size(); i < n; ++i) {
+        Ref<Object> e = get(i);
+        h = 31 * h + (e ? e->toHash() : 0);
+    }
+    return h;
+}
+
+bool AbstractList::containsString(const std::string& text) const { return contains(boxed(text)); }
+
+AbstractMap::AbstractMap() { QL_STOP(); }
+std::string AbstractMap::toString() const { QL_STOP(); }
+uint32_t AbstractMap::toHash() const { QL_STOP(); }
+void AbstractMap::clear() { QL_STOP(); }
+Ref<Object> AbstractMap::clone() const { QL_STOP(); }
+bool AbstractMap::containsKey(const Ref<Object>&) const { QL_STOP(); }
+bool AbstractMap::containsValue(const Ref<Object>&) const { QL_STOP(); }
+Ref<Object> AbstractMap::get(const Ref<Object>&) const { QL_STOP(); }
+bool AbstractMap::isEmpty() const { QL_STOP(); }
+Ref<Set> AbstractMap::keySet() const { QL_STOP(); }
+Ref<Object> AbstractMap::put(const Ref<Object>&, const Ref<Object>&) { QL_STOP(); }
+void AbstractMap::putAll(const Ref<Map>&) { QL_STOP(); }
+Ref<Object> AbstractMap::remove(const Ref<Object>&) { QL_STOP(); }
+int AbstractMap::size() const { QL_STOP(); }
+Ref<Collection> AbstractMap::values() const { QL_STOP(); }
+
+bool AbstractMap::opEquals(const Object* other) const {
+    auto* map = dynamic_cast<const Map*>(other);
+    if (!map) return false;
+    Ref<Set> mine = entrySet();
+    Ref<Set> theirs = map->entrySet();
+    return mine->opEquals(theirs.get());
+}
+
+// ==== ArrayList =========================================================================
+
+ArrayList::ArrayList(int capacity) {
+    if (capacity < 0) throw IllegalArgumentException("negative capacity");
+    data.reserve(static_cast<size_t>(capacity));
+}
+
+ArrayList::ArrayList(const Ref<Collection>&) { QL_STOP(); }
+
+void ArrayList::checkIndex(int index, int limit) const {
+    if (index < 0 || index >= limit)
+        throw IndexOutOfBoundsException("index " + std::to_string(index) + " outside a list of " +
+                                        std::to_string(size()));
+}
+
+bool ArrayList::opEquals(const Object* other) const {
+    auto* list = dynamic_cast<const ArrayList*>(other);
+    if (!list || list->data.size() != data.size()) return false;
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (!sameOrEqual(data[i], list->data[i])) return false;
+    }
+    return true;
+}
+
+bool ArrayList::add(const Ref<Object>& o) {
+    data.push_back(o);
+    return true;
+}
+
+bool ArrayList::addString(const std::string& text) { return add(boxed(text)); }
+bool ArrayList::addAll(const Ref<Collection>&) { QL_STOP(); }
+void ArrayList::clear() { data.clear(); }
+
+bool ArrayList::contains(const Ref<Object>& o) const {
+    for (const Ref<Object>& e : data) {
+        if (sameOrEqual(o, e)) return true;
+    }
+    return false;
+}
+
+bool ArrayList::containsAll(const Ref<Collection>&) const { QL_STOP(); }
+bool ArrayList::isEmpty() const { return data.empty(); }
+Ref<Iterator> ArrayList::iterator() { return make<LocalIterator>(selfRef(this)); }
+
+bool ArrayList::remove(const Ref<Object>& o) {
+    int i = indexOf(o);
+    if (i < 0) return false;
+    data.erase(data.begin() + i);
+    return true;
+}
+
+bool ArrayList::removeString(const std::string& text) { return remove(boxed(text)); }
+bool ArrayList::removeAll(const Ref<Collection>&) { QL_STOP(); }
+bool ArrayList::retainAll(const Ref<Collection>&) { QL_STOP(); }
+int ArrayList::size() const { return static_cast<int>(data.size()); }
+ObjectArray ArrayList::toArray() const { return data; }
+
+ObjectArray ArrayList::toArrayInto(ObjectArray& a) const {
+    if (a.size() < data.size()) return toArray();
+    std::copy(data.begin(), data.end(), a.begin());
+    if (a.size() > data.size()) a[data.size()] = nullptr;
+    return a;
+}
+
+void ArrayList::addAt(int index, const Ref<Object>& o) {
+    checkIndex(index, size() + 1);
+    data.insert(data.begin() + index, o);
+}
+
+bool ArrayList::addAllAt(int, const Ref<Collection>&) { QL_STOP(); }
+
+Ref<Object> ArrayList::get(int index) const {
+    checkIndex(index, size());
+    return data[static_cast<size_t>(index)];
+}
+
+int ArrayList::indexOf(const Ref<Object>& o) const {
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (sameOrEqual(data[i], o)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int ArrayList::lastIndexOf(const Ref<Object>& o) const {
+    for (size_t i = data.size(); i-- > 0;) {
+        if (sameOrEqual(data[i], o)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+Ref<ListIterator> ArrayList::listIterator() { QL_STOP(); }
+Ref<ListIterator> ArrayList::listIteratorAt(int) { QL_STOP(); }
+
+Ref<Object> ArrayList::removeAt(int index) {
+    checkIndex(index, size());
+    Ref<Object> removed = std::move(data[static_cast<size_t>(index)]);
+    data.erase(data.begin() + index);
+    return removed;
+}
+
+void ArrayList::removeRange(int, int) { QL_STOP(); }
+
+Ref<Object> ArrayList::set(int index, const Ref<Object>& o) {
+    checkIndex(index, size());
+    return std::exchange(data[static_cast<size_t>(index)], o);
+}
+
+Ref<List> ArrayList::subList(int, int) { QL_STOP(); }
+Ref<Object> ArrayList::clone() const { QL_STOP(); }
+int ArrayList::forEach(const Visitor&) const { QL_STOP(); }
+
+bool ArrayList::LocalIterator::hasNext() { return index < list->size(); }
+
+Ref<Object> ArrayList::LocalIterator::next() {
+    if (index >= list->size()) throw NoSuchElementException("no element after the end of the list");
+    return list->get(index++);
+}
+
+void ArrayList::LocalIterator::remove() { QL_STOP(); }
+
+// ==== Vector ============================================================================
+
+std::string Vector::toString() const { QL_STOP(); }
+uint32_t Vector::toHash() const { QL_STOP(); }
+bool Vector::opEquals(const Object*) const { QL_STOP(); }
+
+bool Vector::add(const Ref<Object>& o) {
+    // Grows before the element would fill the buffer's last slot.
+    if (elementCount + 1 >= capacity()) elementData.resize(elementData.size() + capacityIncrement);
+    elementData[static_cast<size_t>(elementCount++)] = o;
+    return true;
+}
+
+bool Vector::addString(const std::string& text) { return add(boxed(text)); }
+bool Vector::addAll(const Ref<Collection>&) { QL_STOP(); }
+
+void Vector::clear() {
+    // The buffer keeps its length; its slots let go of their elements.
+    std::fill(elementData.begin(), elementData.begin() + elementCount, nullptr);
+    elementCount = 0;
+}
+
+bool Vector::contains(const Ref<Object>&) const { QL_STOP(); }
+bool Vector::containsAll(const Ref<Collection>&) const { QL_STOP(); }
+bool Vector::isEmpty() const { return elementCount == 0; }
+Ref<Iterator> Vector::iterator() { QL_STOP(); }
+bool Vector::remove(const Ref<Object>&) { QL_STOP(); }
+bool Vector::removeString(const std::string& text) { return remove(boxed(text)); }
+bool Vector::removeAll(const Ref<Collection>&) { QL_STOP(); }
+bool Vector::retainAll(const Ref<Collection>&) { QL_STOP(); }
+int Vector::size() const { return elementCount; }
+
+ObjectArray Vector::toArray() const {
+    return ObjectArray(elementData.begin(), elementData.begin() + elementCount);
+}
+
+ObjectArray Vector::toArrayInto(ObjectArray&) const { QL_STOP(); }
+void Vector::addAt(int, const Ref<Object>&) { QL_STOP(); }
+bool Vector::addAllAt(int, const Ref<Collection>&) { QL_STOP(); }
+
+Ref<Object> Vector::get(int index) const {
+    if (index < 0 || index >= elementCount) throw ArrayBoundsException("Array index out of bounds");
+    return elementData[static_cast<size_t>(index)];
+}
+
+int Vector::indexOf(const Ref<Object>&) const { QL_STOP(); }
+int Vector::lastIndexOf(const Ref<Object>&) const { QL_STOP(); }
+Ref<ListIterator> Vector::listIterator() { QL_STOP(); }
+Ref<ListIterator> Vector::listIteratorAt(int) { QL_STOP(); }
+Ref<Object> Vector::removeAt(int) { QL_STOP(); }
+void Vector::removeRange(int, int) { QL_STOP(); }
+Ref<Object> Vector::set(int, const Ref<Object>&) { QL_STOP(); }
+Ref<List> Vector::subList(int, int) { QL_STOP(); }
+void Vector::addElement(const Ref<Object>& o) { add(o); }
+int Vector::capacity() const { return static_cast<int>(elementData.size()); }
+Ref<Object> Vector::clone() const { QL_STOP(); }
+void Vector::copyInto(ObjectArray&) const { QL_STOP(); }
+Ref<Object> Vector::elementAt(int index) const { return get(index); }
+Ref<Enumeration> Vector::elements() { QL_STOP(); }
+void Vector::ensureCapacity(int) { QL_STOP(); }
+Ref<Object> Vector::firstElement() const { QL_STOP(); }
+int Vector::indexOfFrom(const Ref<Object>&, int) const { QL_STOP(); }
+void Vector::insertElementAt(const Ref<Object>&, int) { QL_STOP(); }
+Ref<Object> Vector::lastElement() const { QL_STOP(); }
+int Vector::lastIndexOfFrom(const Ref<Object>&, int) const { QL_STOP(); }
+void Vector::removeAllElements() { QL_STOP(); }
+bool Vector::removeElement(const Ref<Object>&) { QL_STOP(); }
+void Vector::removeElementAt(int) { QL_STOP(); }
+void Vector::setElementAt(const Ref<Object>&, int) { QL_STOP(); }
+void Vector::setSize(int) { QL_STOP(); }
+void Vector::trimToSize() { QL_STOP(); }
+int Vector::forEach(const Visitor&) const { QL_STOP(); }
+
+// ==== Stack: every operation stops =====================================================
+
+std::string Stack::toString() const { QL_STOP(); }
+uint32_t Stack::toHash() const { QL_STOP(); }
+bool Stack::opEquals(const Object*) const { QL_STOP(); }
+bool Stack::add(const Ref<Object>&) { QL_STOP(); }
+bool Stack::addAll(const Ref<Collection>&) { QL_STOP(); }
+void Stack::clear() { QL_STOP(); }
+bool Stack::contains(const Ref<Object>&) const { QL_STOP(); }
+bool Stack::containsAll(const Ref<Collection>&) const { QL_STOP(); }
+bool Stack::isEmpty() const { QL_STOP(); }
+Ref<Iterator> Stack::iterator() { QL_STOP(); }
+bool Stack::remove(const Ref<Object>&) { QL_STOP(); }
+bool Stack::removeAll(const Ref<Collection>&) { QL_STOP(); }
+bool Stack::retainAll(const Ref<Collection>&) { QL_STOP(); }
+int Stack::size() const { QL_STOP(); }
+ObjectArray Stack::toArray() const { QL_STOP(); }
+ObjectArray Stack::toArrayInto(ObjectArray&) const { QL_STOP(); }
+void Stack::addAt(int, const Ref<Object>&) { QL_STOP(); }
+bool Stack::addAllAt(int, const Ref<Collection>&) { QL_STOP(); }
+Ref<Object> Stack::get(int) const { QL_STOP(); }
+int Stack::indexOf(const Ref<Object>&) const { QL_STOP(); }
+int Stack::lastIndexOf(const Ref<Object>&) const { QL_STOP(); }
+Ref<ListIterator> Stack::listIterator() { QL_STOP(); }
+Ref<ListIterator> Stack::listIteratorAt(int) { QL_STOP(); }
+Ref<Object> Stack::removeAt(int) { QL_STOP(); }
+void Stack::removeRange(int, int) { QL_STOP(); }
+Ref<Object> Stack::set(int, const Ref<Object>&) { QL_STOP(); }
+Ref<List> Stack::subList(int, int) { QL_STOP(); }
+void Stack::addElement(const Ref<Object>&) { QL_STOP(); }
+int Stack::capacity() const { QL_STOP(); }
+Ref<Object> Stack::clone() const { QL_STOP(); }
+void Stack::copyInto(ObjectArray&) const { QL_STOP(); }
+Ref<Object> Stack::elementAt(int) const { QL_STOP(); }
+Ref<Enumeration> Stack::elements() { QL_STOP(); }
+void Stack::ensureCapacity(int) { QL_STOP(); }
+Ref<Object> Stack::firstElement() const { QL_STOP(); }
+int Stack::indexOfFrom(const Ref<Object>&, int) const { QL_STOP(); }
+void Stack::insertElementAt(const Ref<Object>&, int) { QL_STOP(); }
+Ref<Object> Stack::lastElement() const { QL_STOP(); }
+int Stack::lastIndexOfFrom(const Ref<Object>&, int) const { QL_STOP(); }
+void Stack::removeAllElements() { QL_STOP(); }
+bool Stack::removeElement(const Ref<Object>&) { QL_STOP(); }
+void Stack::removeElementAt(int) { QL_STOP(); }
+void Stack::setElementAt(const Ref<Object>&, int) { QL_STOP(); }
+void Stack::setSize(int) { QL_STOP(); }
+void Stack::trimToSize() { QL_STOP(); }
+int Stack::forEach(const Visitor&) const { QL_STOP(); }
+bool Stack::empty() const { QL_STOP(); }
+Ref<Object> Stack::peek() const { QL_STOP(); }
+Ref<Object> Stack::pop() { QL_STOP(); }
+Ref<Object> Stack::push(const Ref<Object>&) { QL_STOP(); }
+int Stack::search(const Ref<Object>&) const { QL_STOP(); }
+
+// ==== LinkedList ========================================================================
+
+namespace {
+[[noreturn]] void outOfRange() { throw Exception("out of range"); }
+}  // namespace
+
+// Runs this class's own addAll: a subclass's overrides are not reachable
+// from a constructor.
+LinkedList::LinkedList(const Ref<Collection>& c) { LinkedList::addAll(c); }
+
+std::string LinkedList::toString() const { QL_STOP(); }
+uint32_t LinkedList::toHash() const { QL_STOP(); }
+bool LinkedList::opEquals(const Object*) const { QL_STOP(); }
+
+std::list<Ref<Object>>::const_iterator LinkedList::at(int index) const {
+    if (index < 0 || index >= size()) outOfRange();
+    // Walk from the nearer end.
+    if (index <= size() / 2) return std::next(list.begin(), index);
+    return std::prev(list.end(), size() - index);
+}
+
+void LinkedList::addAt(int index, const Ref<Object>& o) {
+    if (index < 0 || index > size()) outOfRange();
+    auto pos = index == size() ? list.end() : at(index);
+    list.insert(pos, o);
+}
+
+bool LinkedList::add(const Ref<Object>& o) {
+    list.push_back(o);
+    return true;
+}
+
+bool LinkedList::addString(const std::string& text) { return add(boxed(text)); }
+
+bool LinkedList::addAll(const Ref<Collection>& c) {
+    requireCollection(c.get());
+    bool changed = false;
+    // Collect first: c may be this very list.
+    ObjectArray elements;
+    c->forEach([&](const Ref<Object>& e) {
+        elements.push_back(e);
+        return 0;
+    });
+    for (const Ref<Object>& e : elements) {
+        if (add(e)) changed = true;
+    }
+    return changed;
+}
+
+bool LinkedList::addAllAt(int, const Ref<Collection>&) { QL_STOP(); }
+void LinkedList::addFirst(const Ref<Object>& o) { list.push_front(o); }
+void LinkedList::addLast(const Ref<Object>& o) { list.push_back(o); }
+void LinkedList::clear() { list.clear(); }
+
+bool LinkedList::contains(const Ref<Object>& o) const {
+    for (const Ref<Object>& e : list) {
+        if (objectsEqual(o.get(), e.get())) return true;
+    }
+    return false;
+}
+
+bool LinkedList::containsString(const std::string& text) const { return contains(boxed(text)); }
+
+bool LinkedList::containsAll(const Ref<Collection>& c) const {
+    requireCollection(c.get());
+    return c->forEach([this](const Ref<Object>& e) { return contains(e) ? 0 : 2; }) != 2;
+}
+
+Ref<Object> LinkedList::getAtIndex(int index) const { return *at(index); }
+Ref<Object> LinkedList::get(int index) const { return getAtIndex(index); }
+
+Ref<Object> LinkedList::getFirst() const {
+    if (list.empty()) outOfRange();
+    return list.front();
+}
+
+Ref<Object> LinkedList::getLast() const {
+    if (list.empty()) outOfRange();
+    return list.back();
+}
+
+int LinkedList::indexOf(const Ref<Object>&) const { QL_STOP(); }
+bool LinkedList::isEmpty() const { return list.empty(); }
+Ref<Iterator> LinkedList::iterator() { QL_STOP(); }
+int LinkedList::lastIndexOf(const Ref<Object>&) const { QL_STOP(); }
+Ref<ListIterator> LinkedList::listIterator() { QL_STOP(); }
+Ref<ListIterator> LinkedList::listIteratorAt(int) { QL_STOP(); }
+Ref<Object> LinkedList::removeAt(int) { QL_STOP(); }
+
+bool LinkedList::remove(const Ref<Object>& o) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (objectsEqual(o.get(), it->get())) {
+            list.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LinkedList::removeString(const std::string& text) { return remove(boxed(text)); }
+
+bool LinkedList::removeAll(const Ref<Collection>& c) {
+    requireCollection(c.get());
+    ObjectArray elements;
+    c->forEach([&](const Ref<Object>& e) {
+        elements.push_back(e);
+        return 0;
+    });
+    bool changed = false;
+    for (const Ref<Object>& e : elements) {
+        if (remove(e)) changed = true;
+    }
+    return changed;
+}
+
+bool LinkedList::retainAll(const Ref<Collection>&) { QL_STOP(); }
+Ref<Object> LinkedList::set(int, const Ref<Object>&) { QL_STOP(); }
+int LinkedList::size() const { return static_cast<int>(list.size()); }
+Ref<List> LinkedList::subList(int, int) { QL_STOP(); }
+ObjectArray LinkedList::toArray() const { return ObjectArray(list.begin(), list.end()); }
+
+ObjectArray LinkedList::toArrayInto(ObjectArray& a) const {
+    if (list.empty()) return {};
+    if (a.size() < list.size()) return toArray();
+    std::copy(list.begin(), list.end(), a.begin());
+    return ObjectArray(a.begin(), a.begin() + static_cast<ptrdiff_t>(list.size()));
+}
+
+int LinkedList::forEach(const Visitor&) const { QL_STOP(); }
+
+// ==== HashSet ===========================================================================
+
+HashSet::HashSet() { set.max_load_factor(0.75f); }
+HashSet::HashSet(const Ref<Collection>&) { QL_STOP(); }
+
+std::string HashSet::toString() const { QL_STOP(); }
+uint32_t HashSet::toHash() const { QL_STOP(); }
+bool HashSet::opEquals(const Object*) const { QL_STOP(); }
+
+bool HashSet::add(const Ref<Object>& o) {
+    bool added = set.insert(o).second;
+    if (added) ++changes;
+    return added;
+}
+
+bool HashSet::addString(const std::string& text) { return add(boxed(text)); }
+bool HashSet::addAll(const Ref<Collection>&) { QL_STOP(); }
+
+void HashSet::clear() {
+    set.clear();
+    ++changes;
+}
+
+bool HashSet::contains(const Ref<Object>& o) const { return set.find(o) != set.end(); }
+bool HashSet::containsString(const std::string& text) const { return contains(boxed(text)); }
+bool HashSet::containsAll(const Ref<Collection>&) const { QL_STOP(); }
+bool HashSet::isEmpty() const { return set.empty(); }
+Ref<Iterator> HashSet::iterator() { return make<LocalIterator>(selfRef(this)); }
+
+bool HashSet::remove(const Ref<Object>& o) {
+    auto it = set.find(o);
+    if (it == set.end()) return false;
+    set.erase(it);
+    ++changes;
+    return true;
+}
+
+bool HashSet::removeString(const std::string& text) { return remove(boxed(text)); }
+bool HashSet::removeAll(const Ref<Collection>&) { QL_STOP(); }
+bool HashSet::retainAll(const Ref<Collection>&) { QL_STOP(); }
+int HashSet::size() const { return static_cast<int>(set.size()); }
+ObjectArray HashSet::toArray() const { QL_STOP(); }
+ObjectArray HashSet::toArrayInto(ObjectArray&) const { QL_STOP(); }
+
+int HashSet::forEach(const Visitor& visitor) const {
+    return walk(set, changes, [&](const Ref<Object>& e) { return visitElement(visitor, e); });
+}
+
+HashSet::LocalIterator::LocalIterator(Ref<HashSet> s) : set(std::move(s)) {}
+
+bool HashSet::LocalIterator::hasNext() {
+    auto& elements = set->set;
+    if (!started) {
+        pos = elements.begin();
+        started = true;
+    } else if (expected != set->changes) {
+        // The set changed behind this iterator: its position may be gone.
+        // Go on after the remembered element when it is still there.
+        pos = current ? elements.find(current) : elements.end();
+        if (pos != elements.end()) ++pos;
+    } else if (advanced) {
+        advanced = false;
+    } else if (pos != elements.end()) {
+        ++pos;
+    }
+    expected = set->changes;
+    removable = false;
+    if (pos == elements.end()) return false;
+    current = *pos;
+    removable = true;
+    return true;
+}
+
+Ref<Object> HashSet::LocalIterator::next() { return current; }
+
+void HashSet::LocalIterator::remove() {
+    if (!removable) throw IllegalStateException("no element to remove: call hasNext first");
+    if (expected != set->changes) throw IllegalStateException("the set changed outside this iterator");
+    pos = set->set.erase(pos);
+    expected = ++set->changes;
+    advanced = true;
+    removable = false;
+}
+
+// ==== TreeSet ===========================================================================
+
+// Walks the set in order. It keeps the last element it returned rather than a
+// container position, and finds the next one from it, so changes to the set
+// between calls cannot leave it on a freed node.
+class TreeSet::LocalIterator : public Iterator {
+public:
+    explicit LocalIterator(Ref<TreeSet> set) : set(std::move(set)) {}
+
+    bool hasNext() override { return following() != set->set.end(); }
+
+    Ref<Object> next() override {
+        auto it = following();
+        if (it == set->set.end()) throw NoSuchElementException("no element after the end of the set");
+        last = *it;
+        started = removable = true;
+        return last;
+    }
+
+    void remove() override {
+        if (!removable) throw IllegalStateException("no element to remove: call next first");
+        set->remove(last);
+        removable = false;
+    }
+
+private:
+    std::set<Ref<Object>, ObjectLess>::const_iterator following() const {
+        return started ? set->set.upper_bound(last) : set->set.begin();
+    }
+
+    Ref<TreeSet> set;
+    Ref<Object> last;
+    bool started = false;
+    bool removable = false;
+};
+
+bool TreeSet::add(const Ref<Object>& o) {
+    bool added = set.insert(o).second;
+    if (added) ++changes;
+    return added;
+}
+
+bool TreeSet::addString(const std::string& text) { return add(boxed(text)); }
+
+bool TreeSet::addAll(const Ref<Collection>& c) {
+    requireCollection(c.get());
+    ObjectArray elements;
+    c->forEach([&](const Ref<Object>& e) {
+        elements.push_back(e);
+        return 0;
+    });
+    for (const Ref<Object>& e : elements) add(e);
+    return true;
+}
+
+void TreeSet::clear() {
+    set.clear();
+    ++changes;
+}
+
+bool TreeSet::contains(const Ref<Object>& o) const { return set.find(o) != set.end(); }
+bool TreeSet::containsString(const std::string& text) const { return contains(boxed(text)); }
+
+bool TreeSet::containsAll(const Ref<Collection>& c) const {
+    requireCollection(c.get());
+    return c->forEach([this](const Ref<Object>& e) { return contains(e) ? 0 : 2; }) != 2;
+}
+
+bool TreeSet::isEmpty() const { QL_STOP(); }
+Ref<Iterator> TreeSet::iterator() { return make<LocalIterator>(selfRef(this)); }
+
+bool TreeSet::remove(const Ref<Object>& o) {
+    bool removed = set.erase(o) > 0;
+    if (removed) ++changes;
+    return removed;
+}
+
+bool TreeSet::removeString(const std::string& text) { return remove(boxed(text)); }
+bool TreeSet::removeAll(const Ref<Collection>&) { QL_STOP(); }
+bool TreeSet::retainAll(const Ref<Collection>&) { QL_STOP(); }
+int TreeSet::size() const { return static_cast<int>(set.size()); }
+ObjectArray TreeSet::toArray() const { QL_STOP(); }
+ObjectArray TreeSet::toArrayInto(ObjectArray&) const { QL_STOP(); }
+
+int TreeSet::forEach(const Visitor& visitor) const {
+    return walk(set, changes, [&](const Ref<Object>& e) { return visitElement(visitor, e); });
+}
+
+Ref<Object> TreeSet::comparator() const { QL_STOP(); }
+Ref<Object> TreeSet::first() const { QL_STOP(); }
+Ref<SortedSet> TreeSet::headSet(const Ref<Object>&) { QL_STOP(); }
+Ref<Object> TreeSet::last() const { QL_STOP(); }
+Ref<SortedSet> TreeSet::subSet(const Ref<Object>&, const Ref<Object>&) { QL_STOP(); }
+Ref<SortedSet> TreeSet::tailSet(const Ref<Object>&) { QL_STOP(); }
+
+// ==== MapEntry ==========================================================================
+
+Ref<Object> MapEntry::getValue() const { return map->get(key); }
+Ref<Object> MapEntry::setValue(const Ref<Object>& value) { return map->put(key, value); }
+
+uint32_t MapEntry::toHash() const {
+    Ref<Object> value = getValue();
+    return (key ? key->toHash() : 0) ^ (value ? value->toHash() : 0);
+}
+
+bool MapEntry::opEquals(const Object* other) const {
+    auto* entry = dynamic_cast<const MapEntry*>(other);
+    if (!entry) return false;
+    return sameOrEqual(key, entry->key) && sameOrEqual(getValue(), entry->getValue());
+}
+
+// ==== HashMap ===========================================================================
+
+HashMap::HashMap() { map.max_load_factor(0.75f); }
+HashMap::HashMap(int) : HashMap() {}
+
+bool HashMap::opEquals(const Object* other) const {
+    auto* that = dynamic_cast<const HashMap*>(other);
+    if (!that || that->size() != size()) return false;
+    for (const auto& [key, value] : map) {
+        Ref<Object> theirs = that->get(key);
+        if (!theirs && !that->containsKey(key)) return false;
+        if (!objectsEqual(value.get(), theirs.get())) return false;
+    }
+    return true;
+}
+
+uint32_t HashMap::toHash() const { return Object::toHash(); }
+
+void HashMap::clear() {
+    map.clear();
+    ++changes;
+}
+
+bool HashMap::containsKey(const Ref<Object>& key) const { return map.find(key) != map.end(); }
+bool HashMap::containsKeyString(const std::string& key) const { return containsKey(boxed(key)); }
+
+bool HashMap::containsValue(const Ref<Object>& value) const {
+    for (const auto& pair : map) {
+        if (objectsEqual(value.get(), pair.second.get())) return true;
+    }
+    return false;
+}
+
+Ref<Set> HashMap::entrySet() const {
+    Ref<Map> self = selfRef(this);
+    auto entries = make<HashSet>();
+    for (const auto& pair : map) entries->add(make<MapEntry>(self, pair.first));
+    return entries;
+}
+
+Ref<Object> HashMap::get(const Ref<Object>& key) const {
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : it->second;
+}
+
+Ref<Object> HashMap::getString(const std::string& key) const { return get(boxed(key)); }
+bool HashMap::isEmpty() const { return map.empty(); }
+
+Ref<Set> HashMap::keySet() const {
+    auto keys = make<HashSet>();
+    for (const auto& pair : map) keys->add(pair.first);
+    return keys;
+}
+
+Ref<Object> HashMap::put(const Ref<Object>& key, const Ref<Object>& value) {
+    auto [it, inserted] = map.try_emplace(key, value);
+    if (inserted) {
+        ++changes;
+        return nullptr;
+    }
+    Ref<Object> previous = it->second;
+    if (!objectsEqual(value.get(), previous.get())) it->second = value;
+    return previous;
+}
+
+Ref<Object> HashMap::putStringKey(const std::string& key, const Ref<Object>& value) {
+    return put(boxed(key), value);
+}
+Ref<Object> HashMap::putStringValue(const Ref<Object>& key, const std::string& value) {
+    return put(key, boxed(value));
+}
+Ref<Object> HashMap::putStrings(const std::string& key, const std::string& value) {
+    return put(boxed(key), boxed(value));
+}
+
+void HashMap::putAll(const Ref<Map>& t) {
+    requireCollection(t.get());
+    std::vector<std::pair<Ref<Object>, Ref<Object>>> pairs;
+    t->forEachEntry([&](const Ref<Object>& k, const Ref<Object>& v) {
+        pairs.emplace_back(k, v);
+        return 0;
+    });
+    for (auto& [k, v] : pairs) {
+        if (map.insert_or_assign(k, v).second) ++changes;
+    }
+}
+
+Ref<Object> HashMap::remove(const Ref<Object>& key) {
+    auto it = map.find(key);
+    if (it == map.end()) return nullptr;
+    Ref<Object> value = std::move(it->second);
+    map.erase(it);
+    ++changes;
+    return value;
+}
+
+Ref<Object> HashMap::removeString(const std::string& key) { return remove(boxed(key)); }
+int HashMap::size() const { return static_cast<int>(map.size()); }
+
+Ref<Collection> HashMap::values() const {
+    auto list = make<ArrayList>(size());
+    for (const auto& pair : map) list->add(pair.second);
+    return list;
+}
+
+int HashMap::forEachValue(const Visitor& visitor) const {
+    return walk(map, changes, [&](const auto& pair) { return visitElement(visitor, pair.second); });
+}
+
+int HashMap::forEachEntry(const EntryVisitor& visitor) const {
+    return walk(map, changes, [&](const auto& pair) { return visitPair(visitor, pair); });
+}
+
+IdentityHashMap::IdentityHashMap() { QL_STOP(); }
+LinkedHashMap::LinkedHashMap() { QL_STOP(); }
+
+// ==== TreeMap ===========================================================================
+
+uint32_t TreeMap::toHash() const {
+    // The sum of the entries' hashes, each as MapEntry.toHash computes it.
+    uint32_t h = 0;
+    for (const auto& pair : map) {
+        Ref<Object> value = get(pair.first);
+        h += (pair.first ? pair.first->toHash() : 0) ^ (value ? value->toHash() : 0);
+    }
+    return h;
+}
+
+bool TreeMap::opEquals(const Object* other) const {
+    auto* that = dynamic_cast<const TreeMap*>(other);
+    if (!that || that->size() != size()) return false;
+    for (const auto& [key, value] : map) {
+        auto it = that->map.find(key);
+        if (it == that->map.end() || !objectsEqual(value.get(), it->second.get())) return false;
+    }
+    return true;
+}
+
+void TreeMap::clear() {
+    map.clear();
+    ++changes;
+}
+
+Ref<Object> TreeMap::comparator() const { QL_STOP(); }
+bool TreeMap::containsKey(const Ref<Object>& key) const { return map.find(key) != map.end(); }
+bool TreeMap::containsKeyString(const std::string& key) const { return containsKey(boxed(key)); }
+
+bool TreeMap::containsValue(const Ref<Object>& value) const {
+    for (const auto& pair : map) {
+        if (objectsEqual(pair.second.get(), value.get())) return true;
+    }
+    return false;
+}
+
+Ref<Set> TreeMap::entrySet() const {
+    Ref<Map> self = selfRef(this);
+    auto entries = make<TreeSet>();
+    for (const auto& pair : map) entries->add(make<MapEntry>(self, pair.first));
+    return entries;
+}
+
+Ref<Object> TreeMap::firstKey() const {
+    if (map.empty()) throw NoSuchElementException("TreeMap.firstKey");
+    return map.begin()->first;
+}
+
+Ref<Object> TreeMap::get(const Ref<Object>& key) const {
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : it->second;
+}
+
+Ref<Object> TreeMap::getString(const std::string& key) const { return get(boxed(key)); }
+Ref<SortedMap> TreeMap::headMap(const Ref<Object>&) { QL_STOP(); }
+bool TreeMap::isEmpty() const { return map.empty(); }
+
+Ref<Set> TreeMap::keySet() const {
+    auto keys = make<TreeSet>();
+    for (const auto& pair : map) keys->add(pair.first);
+    return keys;
+}
+
+Ref<Object> TreeMap::lastKey() const {
+    if (map.empty()) throw NoSuchElementException("TreeMap.lastKey");
+    return map.rbegin()->first;
+}
+
+Ref<Object> TreeMap::put(const Ref<Object>& key, const Ref<Object>& value) {
+    auto [it, inserted] = map.try_emplace(key, value);
+    if (inserted) {
+        ++changes;
+        return nullptr;
+    }
+    Ref<Object> previous = it->second;
+    if (!objectsEqual(previous.get(), value.get())) it->second = value;
+    return previous;
+}
+
+Ref<Object> TreeMap::putStringKey(const std::string& key, const Ref<Object>& value) {
+    return put(boxed(key), value);
+}
+Ref<Object> TreeMap::putStringValue(const Ref<Object>& key, const std::string& value) {
+    return put(key, boxed(value));
+}
+Ref<Object> TreeMap::putStrings(const std::string& key, const std::string& value) {
+    return put(boxed(key), boxed(value));
+}
+
+void TreeMap::putAll(const Ref<Map>& t) {
+    requireCollection(t.get());
+    std::vector<std::pair<Ref<Object>, Ref<Object>>> pairs;
+    t->forEachEntry([&](const Ref<Object>& k, const Ref<Object>& v) {
+        pairs.emplace_back(k, v);
+        return 0;
+    });
+    for (auto& [k, v] : pairs) put(k, v);
+}
+
+Ref<Object> TreeMap::remove(const Ref<Object>& key) {
+    auto it = map.find(key);
+    if (it == map.end()) return nullptr;
+    Ref<Object> value = std::move(it->second);
+    map.erase(it);
+    ++changes;
+    return value;
+}
+
+Ref<Object> TreeMap::removeString(const std::string& key) { return remove(boxed(key)); }
+int TreeMap::size() const { return static_cast<int>(map.size()); }
+Ref<SortedMap> TreeMap::subMap(const Ref<Object>&, const Ref<Object>&) { QL_STOP(); }
+Ref<SortedMap> TreeMap::tailMap(const Ref<Object>&) { QL_STOP(); }
+
+Ref<Collection> TreeMap::values() const {
+    auto list = make<ArrayList>(size());
+    for (const auto& pair : map) list->add(pair.second);
+    return list;
+}
+
+int TreeMap::forEachValue(const Visitor& visitor) const {
+    return walk(map, changes, [&](const auto& pair) { return visitElement(visitor, pair.second); });
+}
+
+int TreeMap::forEachEntry(const EntryVisitor& visitor) const {
+    return walk(map, changes, [&](const auto& pair) { return visitPair(visitor, pair); });
+}
+
+// ==== Dictionary and Hashtable ==========================================================
+
+Ref<Object> Dictionary::getString(const std::string& key) const { return get(boxed(key)); }
+Ref<Object> Dictionary::putStringKey(const std::string& key, const Ref<Object>& value) {
+    return put(boxed(key), value);
+}
+Ref<Object> Dictionary::putStringValue(const Ref<Object>& key, const std::string& value) {
+    return put(key, boxed(value));
+}
+Ref<Object> Dictionary::putStrings(const std::string& key, const std::string& value) {
+    return put(boxed(key), boxed(value));
+}
+Ref<Object> Dictionary::removeString(const std::string& key) { return remove(boxed(key)); }
+
+bool Hashtable::SameKey::operator()(const Ref<Object>& a, const Ref<Object>& b) const {
+    if (a.get() == b.get()) return true;
+    if (!a || !b) return false;
+    return a->opCmp(b.get()) == 0;
+}
+
+uint32_t Hashtable::toHash() const { QL_STOP(); }
+bool Hashtable::opEquals(const Object*) const { QL_STOP(); }
+
+Ref<Enumeration> Hashtable::snapshot(bool wantKeys) {
+    // Copied under the lock: reading the table while another thread changes
+    // it could meet a half-rehashed bucket array.
+    ObjectArray items;
+    {
+        std::lock_guard<std::recursive_mutex> g(lock);
+        items.reserve(map.size());
+        for (const auto& pair : map) items.push_back(wantKeys ? pair.first : pair.second);
+    }
+    auto e = make<ObjectEnumeration>(std::move(items));
+    e->table = selfRef(this);
+    return e;
+}
+
+Ref<Enumeration> Hashtable::elements() { return snapshot(false); }
+Ref<Enumeration> Hashtable::keys() { return snapshot(true); }
+
+Ref<Object> Hashtable::get(const Ref<Object>& key) const {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : it->second;
+}
+
+Ref<Object> Hashtable::getString(const std::string& key) const { return Dictionary::getString(key); }
+
+bool Hashtable::isEmpty() const {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    return map.empty();
+}
+
+Ref<Object> Hashtable::put(const Ref<Object>& key, const Ref<Object>& value) {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    auto [it, inserted] = map.try_emplace(key, value);
+    if (inserted) return nullptr;
+    return std::exchange(it->second, value);
+}
+
+Ref<Object> Hashtable::putStringKey(const std::string& key, const Ref<Object>& value) {
+    return Dictionary::putStringKey(key, value);
+}
+Ref<Object> Hashtable::putStringValue(const Ref<Object>& key, const std::string& value) {
+    return Dictionary::putStringValue(key, value);
+}
+Ref<Object> Hashtable::putStrings(const std::string& key, const std::string& value) {
+    return Dictionary::putStrings(key, value);
+}
+
+Ref<Object> Hashtable::remove(const Ref<Object>&) { QL_STOP(); }
+Ref<Object> Hashtable::removeString(const std::string& key) { return Dictionary::removeString(key); }
+
+int Hashtable::size() const {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    return static_cast<int>(map.size());
+}
+
+void Hashtable::clear() {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    map.clear();
+}
+
+bool Hashtable::containsKey(const Ref<Object>& key) const {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    return map.find(key) != map.end();
+}
+
+bool Hashtable::containsKeyString(const std::string& key) const {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    return containsKey(boxed(key));
+}
+
+bool Hashtable::containsValue(const Ref<Object>& value) const {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    for (const auto& pair : map) {
+        if (objectsEqual(pair.second.get(), value.get())) return true;
+    }
+    return false;
+}
+
+Ref<Set> Hashtable::entrySet() const { QL_STOP(); }
+Ref<Set> Hashtable::keySet() const { QL_STOP(); }
+void Hashtable::putAll(const Ref<Map>&) { QL_STOP(); }
+Ref<Collection> Hashtable::values() const { QL_STOP(); }
+int Hashtable::forEachValue(const Visitor&) const { QL_STOP(); }
+int Hashtable::forEachEntry(const EntryVisitor&) const { QL_STOP(); }
+
+bool Hashtable::ObjectEnumeration::hasMoreElements() { return index < static_cast<int>(array.size()); }
+
+Ref<Object> Hashtable::ObjectEnumeration::nextElement() {
+    if (!hasMoreElements()) throw NoSuchElementException("no element after the end of the enumeration");
+    return array[static_cast<size_t>(index++)];
+}
+
+// ==== Collections and Arrays ============================================================
+
+Ref<List> Collections::getEmptyList() {
+    static const Ref<List> shared = make<ArrayList>(0);
+    return shared;
+}
+
+Ref<Map> Collections::getEmptyMap() {
+    static const Ref<Map> shared = make<TreeMap>();
+    return shared;
+}
+
+Ref<Set> Collections::getEmptySet() {
+    static const Ref<Set> shared = make<TreeSet>();
+    return shared;
+}
+
+Ref<Set> Collections::makeUnmodifiableSet(const Ref<Set>&) { QL_STOP(); }
+
+Ref<List> Arrays::toList(const ObjectArray& array) {
+    if (array.empty()) return Collections::getEmptyList();
+    auto list = make<ArrayList>(static_cast<int>(array.size()));
+    for (const Ref<Object>& e : array) list->add(e);
+    return list;
+}
+
+}  // namespace kitx::kitxhelper

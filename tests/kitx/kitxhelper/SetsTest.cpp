@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "TestObjects.h"
+
+using namespace collection_test;
+using kit::kithelper::IllegalStateException;
+using kit::kithelper::NullPointerException;
+
+namespace {
+
+Ref<HashSet> hashSet(std::initializer_list<int> vs) {
+    auto s = make<HashSet>();
+    for (int v : vs) s->add(num(v));
+    return s;
+}
+
+std::vector<int> sorted(std::vector<int> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+}  // namespace
+
+TEST(HashSet, ElementsMatchByHashAndEquality) {
+    auto s = make<HashSet>();
+    EXPECT_TRUE(s->add(num(1)));
+    EXPECT_FALSE(s->add(num(1)));
+    EXPECT_EQ(s->size(), 1);
+    EXPECT_TRUE(s->contains(num(1)));
+    EXPECT_TRUE(s->remove(num(1)));
+    EXPECT_FALSE(s->remove(num(1)));
+    EXPECT_TRUE(s->isEmpty());
+
+    // Two distinct boxes with the same text are one element.
+    EXPECT_TRUE(s->addString("a"));
+    EXPECT_FALSE(s->add(utils::boxString("a")));
+    EXPECT_TRUE(s->containsString("a"));
+    EXPECT_TRUE(s->removeString("a"));
+    s->add(num(2));
+    s->clear();
+    EXPECT_EQ(s->size(), 0);
+}
+
+TEST(HashSet, EachHasNextTakesOneElement) {
+    auto s = hashSet({1, 2, 3});
+    std::vector<int> once;
+    for (Ref<Iterator> it = s->iterator(); it->hasNext();) once.push_back(value(it->next()));
+    EXPECT_EQ(sorted(once), (std::vector<int>{1, 2, 3}));
+
+    std::vector<int> twice;
+    for (Ref<Iterator> it = s->iterator(); it->hasNext();) {
+        it->hasNext();
+        twice.push_back(value(it->next()));
+    }
+    EXPECT_EQ(twice.size(), 2u);
+
+    Ref<Iterator> fresh = s->iterator();
+    EXPECT_EQ(fresh->next(), nullptr);  // nothing fetched yet
+}
+
+TEST(HashSet, IteratorRemovesDuringTheWalk) {
+    auto s = hashSet({1, 2, 3, 4, 5, 6});
+    std::vector<int> seen;
+    for (Ref<Iterator> it = s->iterator(); it->hasNext();) {
+        int v = value(it->next());
+        seen.push_back(v);
+        if (v % 2 == 0) it->remove();
+    }
+    EXPECT_EQ(sorted(seen), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(sorted(walked(*s)), (std::vector<int>{1, 3, 5}));
+
+    // Removing everything, one after the other.
+    for (Ref<Iterator> it = s->iterator(); it->hasNext();) it->remove();
+    EXPECT_TRUE(s->isEmpty());
+
+    Ref<Iterator> it = hashSet({1})->iterator();
+    EXPECT_THROW(it->remove(), IllegalStateException);  // nothing fetched
+    ASSERT_TRUE(it->hasNext());
+    it->remove();
+    EXPECT_THROW(it->remove(), IllegalStateException);  // already removed
+}
+
+TEST(HashSet, ChangedBehindAnIterator) {
+    auto s = hashSet({1, 2, 3});
+    Ref<Iterator> it = s->iterator();
+    ASSERT_TRUE(it->hasNext());
+    // Enough additions to rehash: the iterator's position would be stale.
+    for (int i = 100; i < 400; ++i) s->add(num(i));
+    int more = 0;
+    while (it->hasNext()) ++more;
+    EXPECT_LE(more, s->size());
+    EXPECT_THROW(s->forEach([&](const Ref<Object>&) {
+        s->add(num(-5));
+        return 0;
+    }),
+                 IllegalStateException);
+
+    // The remembered element gone: the walk ends.
+    auto t = hashSet({1, 2, 3});
+    Ref<Iterator> jt = t->iterator();
+    ASSERT_TRUE(jt->hasNext());
+    t->remove(jt->next());
+    EXPECT_FALSE(jt->hasNext());
+}
+
+TEST(HashSet, WalkStopsOnNonZero) {
+    auto s = hashSet({1, 2, 3});
+    int visits = 0;
+    EXPECT_EQ(s->forEach([&](const Ref<Object>&) { return ++visits == 2 ? 2 : 0; }), 2);
+    EXPECT_EQ(visits, 2);
+    EXPECT_EQ(s->forEach([](const Ref<Object>&) { return 0; }), 0);
+}
+
+TEST(TreeSet, OrderedByComparison) {
+    auto s = make<TreeSet>();
+    for (int v : {3, 1, 2}) EXPECT_TRUE(s->add(num(v)));
+    EXPECT_FALSE(s->add(num(2)));
+    EXPECT_EQ(walked(*s), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(s->size(), 3);
+    EXPECT_TRUE(s->contains(num(1)));
+    EXPECT_FALSE(s->contains(num(4)));
+    EXPECT_TRUE(s->containsAll(hashSet({1, 3})));
+    EXPECT_FALSE(s->containsAll(hashSet({1, 4})));
+    EXPECT_THROW(s->containsAll(nullptr), NullPointerException);
+
+    EXPECT_TRUE(s->remove(num(2)));
+    EXPECT_FALSE(s->remove(num(2)));
+    EXPECT_EQ(walked(*s), (std::vector<int>{1, 3}));
+}
+
+TEST(TreeSet, BoxedTextsAreDistinctElements) {
+    // The boxed text keeps the identity order, so equal texts do not collapse.
+    auto s = make<TreeSet>();
+    EXPECT_TRUE(s->addString("a"));
+    EXPECT_TRUE(s->add(utils::boxString("a")));
+    EXPECT_EQ(s->size(), 2);
+    EXPECT_FALSE(s->containsString("a"));
+}
+
+TEST(TreeSet, AddAll) {
+    auto s = make<TreeSet>();
+    EXPECT_TRUE(s->addAll(make<HashSet>()));
+    EXPECT_TRUE(s->addAll(hashSet({5, 4})));
+    EXPECT_TRUE(s->addAll(hashSet({5})));  // true whatever was added
+    EXPECT_EQ(walked(*s), (std::vector<int>{4, 5}));
+    EXPECT_THROW(s->addAll(nullptr), NullPointerException);
+}
+
+TEST(TreeSet, IteratorWalksInOrderAndRemoves) {
+    auto s = make<TreeSet>();
+    for (int v : {4, 2, 3, 1}) s->add(num(v));
+    std::vector<int> seen;
+    for (Ref<Iterator> it = s->iterator(); it->hasNext();) {
+        int v = value(it->next());
+        seen.push_back(v);
+        if (v == 2) {
+            it->remove();
+            s->add(num(5));  // lands ahead of the iterator
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(walked(*s), (std::vector<int>{1, 3, 4, 5}));
+
+    Ref<Iterator> it = s->iterator();
+    EXPECT_THROW(it->remove(), IllegalStateException);
+    for (int i = 0; i < 4; ++i) it->next();
+    EXPECT_FALSE(it->hasNext());
+    EXPECT_THROW(it->next(), NoSuchElementException);
+}
