@@ -1,4 +1,5 @@
 #include "kit/kithelper/Exception.h"
+#include "kit/kithelper/NativeGuard.h"
 
 namespace kit::kithelper {
 
@@ -13,6 +14,11 @@ Ref<Exception> captureException(std::exception_ptr e) {
     } catch (...) {
         return make<Exception>("unknown exception");
     }
+}
+
+std::exception_ptr& NativeGuard::pending() noexcept {
+    static thread_local std::exception_ptr slot;
+    return slot;
 }
 
 }  // namespace kit::kithelper

@@ -39,17 +39,19 @@ public:
     }
 
     static void park(std::exception_ptr e) noexcept {
-        if (!pending_) pending_ = std::move(e);
+        if (!pending()) pending() = std::move(e);
     }
-    static bool hasPending() noexcept { return static_cast<bool>(pending_); }
+    static bool hasPending() noexcept { return static_cast<bool>(pending()); }
 
     // Throws the parked exception, if any, and clears the slot.
     static void rethrowPending() {
-        if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
+        if (pending()) std::rethrow_exception(std::exchange(pending(), nullptr));
     }
 
 private:
-    static inline thread_local std::exception_ptr pending_;
+    // Defined out of line: mingw-w64 emits the TLS initialiser of an inline
+    // thread_local once per translation unit, and the link then fails.
+    static std::exception_ptr& pending() noexcept;
 };
 
 }  // namespace kit::kithelper

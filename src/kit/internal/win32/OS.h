@@ -1,12 +1,12 @@
 // The Win32 binding: the one place where the toolkit learns which Windows it
 // runs on and how text crosses into the system.
 //
-// OS is a static facade. OS::initialize (called once, first thing, by the
-// program's start-up and by the display) reads the Windows version, refuses to
-// run without the Unicode entry points, resolves the newer entry points of
-// Kernel32, UxTheme, User32 and Imm32 by name when the running Windows is new
-// enough, and reads the versions of comctl32 and Shell32. Afterwards the
-// fields are read-only and may be read from any thread.
+// OS is a static facade. OS::initialize, called first thing in main before
+// any other toolkit code (later calls do nothing), reads the Windows version,
+// refuses to run without the Unicode entry points, resolves the newer entry
+// points of Kernel32, UxTheme, User32 and Imm32 by name when the running
+// Windows is new enough, and reads the versions of comctl32 and Shell32.
+// Afterwards the fields are read-only and may be read from any thread.
 //
 // Entry points newer than the running Windows stay null: test the version
 // (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) or the pointer before calling.
