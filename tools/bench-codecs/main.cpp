@@ -50,9 +50,32 @@ double rate(const std::function<void()>& body) {
     return runs / elapsed;
 }
 
+// Reads the file in memory in place, as the reference libraries do (a
+// ByteArrayInputStream would copy it first).
+class MemoryInputStream : public kithelper::InputStream {
+public:
+    explicit MemoryInputStream(const Bytes& b) : b_(b) {}
+    int read() override { return at_ < b_.size() ? b_[at_++] : -1; }
+    int readRange(std::span<uint8_t> out, int offset, int length) override {
+        checkRange(out, offset, length);
+        if (length == 0) return 0;
+        if (at_ >= b_.size()) return -1;
+        size_t n = std::min<size_t>(static_cast<size_t>(length), b_.size() - at_);
+        std::memcpy(out.data() + offset, b_.data() + at_, n);
+        at_ += n;
+        return static_cast<int>(n);
+    }
+    int available() override { return static_cast<int>(b_.size() - at_); }
+    void close() override {}
+
+private:
+    const Bytes& b_;
+    size_t at_ = 0;
+};
+
 void ours(const Bytes& b) {
     graphics::ImageLoader loader;
-    ImageList images = FileFormat::load(make<kithelper::ByteArrayInputStream>(b), &loader);
+    ImageList images = FileFormat::load(make<MemoryInputStream>(b), &loader);
     if (images.empty()) std::abort();
 }
 

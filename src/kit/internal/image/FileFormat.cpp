@@ -42,6 +42,13 @@ int64_t FileFormat::checkedImageBytes(int64_t width, int64_t height, int64_t dep
     return row * height;
 }
 
+int64_t FileFormat::reserveImageBytes(int64_t width, int64_t height, int64_t depth, int64_t pad) {
+    int64_t bytes = checkedImageBytes(width, height, depth, pad);
+    if (bytes > maxImageBytes - bytesReserved_) KIT::error(KIT::ERROR_INVALID_IMAGE);
+    bytesReserved_ += bytes;
+    return bytes;
+}
+
 void FileFormat::notifyProgress(const Ref<ImageData>& image, int increment, bool end) {
     if (loader && loader->hasListeners())
         loader->notifyListeners(graphics::ImageLoaderEvent(loader, image->clone(), increment, end));

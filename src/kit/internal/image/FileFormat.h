@@ -60,11 +60,19 @@ public:
     // the result is over the budget.
     static int64_t checkedImageBytes(int64_t width, int64_t height, int64_t depth, int64_t pad = 1);
 
+    // checkedImageBytes, counted against the budget of the whole file: the
+    // frames of an animation and the images of an icon share one budget, so
+    // a small file cannot ask for it many times over.
+    int64_t reserveImageBytes(int64_t width, int64_t height, int64_t depth, int64_t pad = 1);
+
     // Progress events go through the loader only, and only when someone listens.
     void notifyProgress(const Ref<ImageData>& image, int increment, bool end);
 
 protected:
     static Ref<FileFormat> create(int format);
+
+private:
+    int64_t bytesReserved_ = 0;
 };
 
 // Reads up to n bytes from the stream; fewer means the data ended.

@@ -133,7 +133,7 @@ Ref<ImageData> GIFFileFormat::readFrame(const Ref<PaletteData>& defaultPalette) 
     if (!palette) palette = greyPalette(1 << depth);
     int codeSize = input->read();
     if (codeSize < 0) invalid();
-    checkedImageBytes(width, height, depth, 4);
+    reserveImageBytes(width, height, depth, 4);
     auto image = ImageData::createFull(width, height, depth, palette, 4, {}, 0, {}, {}, -1, pendingTransparent, 2,
                                        left, top, pendingDisposal, pendingDelay);
     LZWCodec().decodeImage(*input, *this, *image, (packed & 0x40) != 0, codeSize);

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kit/internal/image/PngDecodingDataStream.h"
 #include "kit/internal/image/PngEncoder.h"
 #include "kit/internal/image/PngTrnsChunk.h"
@@ -132,6 +136,37 @@ inline int paeth(int a, int b, int c) {
     return pc < std::min(pa, pb) ? c : r;
 }
 
+#if defined(__SSE2__)
+// Paeth for 4-byte pixels (3 work too), all channels of a pixel at once in 16-bit
+// lanes; the same selection rule as paeth() above.
+template <size_t B>
+void paethRowSse2(uint8_t* row, const uint8_t* prev, size_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = zero, c = zero;
+    auto load = [&](const uint8_t* p) {
+        uint32_t v = 0;
+        std::memcpy(&v, p, B);
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), zero);
+    };
+    auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    for (size_t i = 0; i + B <= n; i += B) {
+        const __m128i b = load(prev + i);
+        __m128i x = load(row + i);
+        const __m128i p = _mm_sub_epi16(b, c), q = _mm_sub_epi16(a, c);
+        const __m128i pa = abs16(p), pb = abs16(q), pc = abs16(_mm_add_epi16(p, q));
+        const __m128i takeB = _mm_cmplt_epi16(pb, pa);
+        __m128i r = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, a));
+        const __m128i takeC = _mm_cmplt_epi16(pc, _mm_min_epi16(pa, pb));
+        r = _mm_or_si128(_mm_and_si128(takeC, c), _mm_andnot_si128(takeC, r));
+        x = _mm_and_si128(_mm_add_epi16(x, r), _mm_set1_epi16(0xFF));
+        const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(x, zero)));
+        std::memcpy(row + i, &v, B);
+        a = x;
+        c = b;
+    }
+}
+#endif
+
 // Row filters for a fixed pixel size, so the channel loops unroll.
 template <size_t B>
 void unfilterFixed(uint8_t* row, const uint8_t* prev, size_t n, int type) {
@@ -147,6 +182,12 @@ void unfilterFixed(uint8_t* row, const uint8_t* prev, size_t n, int type) {
                     row[i + k] = static_cast<uint8_t>(row[i + k] + ((row[i + k - B] + prev[i + k]) >> 1));
             break;
         case 4:
+#if defined(__SSE2__)
+            if constexpr (B == 4) {  // for 3-byte pixels the scalar loop is faster
+                paethRowSse2<B>(row, prev, n);
+                break;
+            }
+#endif
             for (size_t i = 0; i < B; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
             for (size_t i = B; i + B <= n; i += B)
                 for (size_t k = 0; k < B; ++k)

@@ -123,8 +123,25 @@ std::vector<uint8_t> WinBMPFileFormat::readPixelRows(const InfoHeader& h) {
     const int width = h.i32(4);
     const int depth = h.u16(14);
     const int64_t storedHeight = h.i32(8);
-    checkedImageBytes(width, std::abs(storedHeight), depth, 4);
+    const int64_t height = std::abs(storedHeight);
+    checkedImageBytes(width, height, depth, 4);
     const size_t stride = static_cast<size_t>(((static_cast<int64_t>(width) * depth + 7) / 8 + 3) / 4 * 4);
+    const int comp = h.i32(16);
+    if (comp == 0 || comp == 3) {
+        // Uncompressed rows go straight to their place, bottom-up files
+        // from the last row up: no second copy to turn them over.
+        std::vector<uint8_t> data(stride * static_cast<size_t>(height));
+        if (storedHeight < 0) {
+            if (readFully(*input, data, 0, static_cast<int>(data.size())) != static_cast<int>(data.size())) invalid();
+            return data;
+        }
+        for (int64_t i = 0; i < height; ++i) {
+            const size_t at = static_cast<size_t>(height - 1 - i) * stride;
+            if (readFully(*input, data, static_cast<int>(at), static_cast<int>(stride)) != static_cast<int>(stride))
+                invalid();
+        }
+        return data;
+    }
     std::vector<uint8_t> data = readStoredRows(h, stride);
     reverseRows(data, stride, storedHeight);
     return data;

@@ -95,6 +95,7 @@ Ref<ImageData> WinICOFileFormat::readIconImage(const DirectoryEntry& entry) {
     const int width = header.i32(4);
     const int height = std::abs(header.i32(8));
     const int depth = header.u16(14);
+    reserveImageBytes(width, height, depth + 1, 4);  // the colour rows and the mask
     header.bytes[14] = 1;
     header.bytes[15] = 0;
     std::vector<uint8_t> mask = bmp->readPixelRows(header);

@@ -788,6 +788,14 @@ TEST(Gif, ReaderRulesAndBadCodes) {
     EXPECT_EQ(load(gifWith(ext), &l2).size(), 1u);
     EXPECT_EQ(l2.repeatCount, 1);
     EXPECT_EQ(errorCode([&] { load(gifWith({0x21, 0x99})); }), 40);
+    // Many large frames in a small file share one byte budget.
+    Bytes huge;
+    for (int i = 0; i < 20; ++i)
+        huge.insert(huge.end(), {0x2C, 0, 0, 0, 0, 0xA0, 0x0F, 0xA0, 0x0F, 0, 2, 1, 0x0C, 0});
+    const int64_t saved = FileFormat::maxImageBytes;
+    FileFormat::maxImageBytes = int64_t(1) << 25;  // two frames of 4000 x 4000
+    EXPECT_EQ(errorCode([&] { load(gifWith(huge)); }), 40);
+    FileFormat::maxImageBytes = saved;
     EXPECT_EQ(errorCode([&] { load(gifWith({0x77})); }), 40);
 }
 
