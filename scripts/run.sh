@@ -3,20 +3,10 @@
 # X display (or a private Xvfb when there is none).
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${QL_BUILD:-$root/build}
-jobs=${QL_JOBS:-$(nproc)}
-cache=${QL_CACHE:-$HOME/.cache/quillory}
-export CCACHE_DIR=${CCACHE_DIR:-$cache/ccache}
-# Paths inside the tree are hashed relative to it, so a fresh clone (as CI
-# makes) reuses what an earlier build compiled.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
-export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+# shellcheck source=build-env.sh
+. "$(dirname "$0")/build-env.sh"
 
-"$root/scripts/setup.sh"
-
-cmake -S "$root" -B "$build/windows" -G Ninja -DQL_DEPS_DIR="$cache/deps/windows" \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null
+ql_configure "$build/windows" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
 cmake --build "$build/windows" -j "$jobs"
 
 # shellcheck source=wine-env.sh
@@ -44,7 +34,7 @@ fi
 program="$build/windows/src/ql/quillory.exe"
 if [ ! -f "$program" ]; then
   # Until the application is assembled, the toolkit's smoke program stands in.
-  program=$(find "$build/windows" -name 'smoke*.exe' | head -n1)
+  program=$(find "$build/windows" -name '*window_smoke*.exe' | head -n1)
 fi
 [ -n "$program" ] && [ -f "$program" ] || { echo "nothing to run yet" >&2; exit 1; }
 wine "$program" "$@"
