@@ -122,10 +122,15 @@ void checkAlphaData(const std::vector<uint8_t>& alphaData, int width, int height
     }
 }
 
+// The conversions may run before any widget exists; the version checks below
+// need the binding's figures.
+void initBinding() { OS::initialize(); }
+
 }  // namespace
 
 HBITMAP Display::create32bitDIB(graphics::Image* image) {
     initStatics();
+    initBinding();
     HBITMAP source = nullptr;
     HBITMAP mask = nullptr;
     int alpha = -1, transparentPixel = -1;
@@ -201,6 +206,7 @@ HBITMAP Display::create32bitDIB(graphics::Image* image) {
 HBITMAP Display::create32bitDIBFromBitmap(HBITMAP bitmap, int alpha, const std::vector<uint8_t>& alphaData,
                                           int transparentPixel) {
     initStatics();
+    initBinding();
     DibWork work(bitmap);
     if (!alphaData.empty() &&
         alphaData.size() < static_cast<size_t>(work.width) * static_cast<size_t>(work.height)) {
@@ -228,6 +234,7 @@ HBITMAP Display::create32bitDIBFromBitmap(HBITMAP bitmap, int alpha, const std::
 
 HBITMAP Display::createMaskFromAlpha(graphics::ImageData* data, int destWidth, int destHeight) {
     initStatics();
+    initBinding();
     const int width = data->width, height = data->height;
     checkAlphaData(data->alphaData, width, height);
     if (data->alphaData.empty()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
@@ -261,6 +268,7 @@ HBITMAP Display::createMaskFromAlpha(graphics::ImageData* data, int destWidth, i
 
 Ref<graphics::Image> Display::createIcon(graphics::Image* image) {
     initStatics();
+    initBinding();
     Ref<graphics::Device> device = image->getDevice();
     Ref<graphics::ImageData> data = image->getImageData();
     if (data->alpha == -1 && data->alphaData.empty()) {
