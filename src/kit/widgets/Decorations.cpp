@@ -753,6 +753,14 @@ void Decorations::destroyAccelerators() {
     accelCount = 0;
 }
 
+LRESULT Decorations::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == 0x8000 || msg == 0x8001) {
+        if (accelTable == STALE_ACCELERATORS) createAccelerators();
+        return msg == 0x8000 ? accelCount : reinterpret_cast<LRESULT>(accelTable);
+    }
+    return Canvas::windowProc(hwnd, msg, wParam, lParam);
+}
+
 bool Decorations::translateMenuAccelerator(MSG* msg) {
     if (accelTable == STALE_ACCELERATORS) createAccelerators();
     return accelTable && TranslateAcceleratorW(handle, accelTable, msg) != 0;

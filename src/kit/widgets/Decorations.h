@@ -64,6 +64,9 @@ public:
     bool isTabItem() override { return false; }
 
     LRESULT callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // Answers the private queries for the accelerator count (0x8000) and
+    // table (0x8001), building the table first when it is stale.
+    LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     Result onActivate(WPARAM wParam, LPARAM lParam) override;
     Result onClose(WPARAM wParam, LPARAM lParam) override;

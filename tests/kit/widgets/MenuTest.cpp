@@ -6,6 +6,9 @@
 #include <string>
 
 #include "kit/KIT.h"
+#include "kit/graphics/Image.h"
+#include "kit/graphics/ImageData.h"
+#include "kit/graphics/PaletteData.h"
 #include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/MenuItem.h"
@@ -235,6 +238,7 @@ TEST_F(MenuTest, AcceleratorFiresItsItem) {
     EXPECT_EQ(events->count(KIT::Selection), 1);
     EXPECT_EQ(otherEvents->count(KIT::Selection), 0);
     EXPECT_EQ(shell->acceleratorCount(), 1);
+    EXPECT_EQ(SendMessageW(shell->getHandle(), 0x8000, 0, 0), 1);  // the private count query
 
     // A change of accelerator rebuilds the table on next use.
     refresh->setAccelerator(KIT::F7);
@@ -291,6 +295,40 @@ TEST_F(MenuTest, SeparatorAndDefaultItem) {
     auto bar = Menu::create(shell.get(), KIT::BAR);
     bar->setLocation(5, 5);
     EXPECT_EQ(bar->getBounds(), graphics::Rectangle(0, 0, 0, 0));
+}
+
+TEST_F(MenuTest, ItemImagesMeasureWithMarginsAndShareTheCheckColumn) {
+    auto menu = Menu::create(shell.get(), KIT::POP_UP);
+    auto item = MenuItem::create(menu.get(), KIT::PUSH);
+    auto plain = MenuItem::create(menu.get(), KIT::PUSH);
+    auto data = make<graphics::ImageData>(16, 16, 24, make<graphics::PaletteData>(0xFF0000, 0xFF00, 0xFF));
+    auto image = graphics::Image::fromImageData(display.get(), data);
+    item->setImage(image);
+    plain->setImage(image);
+
+    MEASUREITEMSTRUCT measure{};
+    measure.CtlType = ODT_MENU;
+    measure.itemID = static_cast<UINT>(item->getId());
+    SendMessageW(shell->getHandle(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
+    EXPECT_EQ(measure.itemWidth, 16u + 2 * MenuItem::marginWidth());
+    EXPECT_EQ(measure.itemHeight, 16u + 2 * MenuItem::marginHeight());
+
+    // Images and no check items: the images share the check column.
+    menu->update();
+    MENUINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIM_STYLE;
+    GetMenuInfo(menu->getHandle(), &info);
+    EXPECT_NE(info.dwStyle & MNS_CHECKORBMP, 0u);
+    MenuItem::create(menu.get(), KIT::CHECK);
+    menu->update();
+    GetMenuInfo(menu->getHandle(), &info);
+    EXPECT_EQ(info.dwStyle & MNS_CHECKORBMP, 0u);
+
+    item->setImage(nullptr);
+    plain->dispose();
+    item->dispose();
+    image->dispose();
 }
 
 TEST_F(MenuTest, PopUpShowsAndHides) {
