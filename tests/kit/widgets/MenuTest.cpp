@@ -331,6 +331,56 @@ TEST_F(MenuTest, ItemImagesMeasureWithMarginsAndShareTheCheckColumn) {
     image->dispose();
 }
 
+TEST_F(MenuTest, MenuMessagesShowArmAndHideTheChain) {
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    shell->setMenuBar(bar.get());
+    auto file = MenuItem::create(bar.get(), KIT::CASCADE);
+    auto dropDown = Menu::create(bar.get());
+    file->setMenu(dropDown.get());
+    auto more = MenuItem::create(dropDown.get(), KIT::CASCADE);
+    auto sub = Menu::create(dropDown.get());
+    more->setMenu(sub.get());
+    auto leaf = MenuItem::create(sub.get(), KIT::PUSH);
+    auto dropEvents = listen(dropDown.get(), {KIT::Show, KIT::Hide});
+    auto subEvents = listen(sub.get(), {KIT::Show, KIT::Hide});
+    auto armEvents = listen(leaf.get(), {KIT::Arm});
+    auto cascadeArm = listen(more.get(), {KIT::Arm});
+    HWND hwnd = shell->getHandle();
+
+    SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(dropDown->getHandle()), 0);
+    SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub->getHandle()), 1);
+    EXPECT_EQ(shell->activeMenu, sub.get());
+    EXPECT_EQ(dropEvents->count(KIT::Show), 1);
+    EXPECT_EQ(subEvents->count(KIT::Show), 1);
+    EXPECT_EQ(dropEvents->count(KIT::Hide), 0);  // still open under its sub-menu
+    EXPECT_TRUE(sub->getVisible());
+    EXPECT_TRUE(dropDown->getVisible());
+
+    SendMessageW(hwnd, WM_MENUSELECT, MAKEWPARAM(leaf->getId(), MF_HILITE),
+                 reinterpret_cast<LPARAM>(sub->getHandle()));
+    SendMessageW(hwnd, WM_MENUSELECT, MAKEWPARAM(0, MF_HILITE | MF_POPUP),
+                 reinterpret_cast<LPARAM>(dropDown->getHandle()));
+    EXPECT_EQ(armEvents->count(KIT::Arm), 1);
+    EXPECT_EQ(cascadeArm->count(KIT::Arm), 1);  // a cascade is armed through its sub-menu
+
+    // The menu closed: the whole chain hides, innermost first.
+    SendMessageW(hwnd, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    EXPECT_EQ(subEvents->count(KIT::Hide), 1);
+    EXPECT_EQ(dropEvents->count(KIT::Hide), 1);
+    EXPECT_EQ(shell->activeMenu, nullptr);
+
+    // Help on an item goes to the item when it listens, else to its menu.
+    auto help = listen(sub.get(), {KIT::Help});
+    HELPINFO info{};
+    info.cbSize = sizeof(info);
+    info.iContextType = HELPINFO_MENUITEM;
+    info.iCtrlId = leaf->getId();
+    EXPECT_EQ(SendMessageW(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 1);
+    PostMessageW(hwnd, WM_NULL, 0, 0);
+    pump(display.get());
+    EXPECT_EQ(help->count(KIT::Help), 1);
+}
+
 TEST_F(MenuTest, PopUpShowsAndHides) {
     shell->open();
     auto menu = Menu::create(shell.get(), KIT::POP_UP);
