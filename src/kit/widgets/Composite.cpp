@@ -21,12 +21,6 @@ Ref<Composite> Composite::create(Composite* parent, int style) {
     return composite;
 }
 
-Ref<Canvas> Canvas::create(Composite* parent, int style) {
-    Ref<Canvas> canvas(new Canvas(parent, style));
-    canvas->createWidget();
-    return canvas;
-}
-
 // ---- Window creation --------------------------------------------------------------
 
 void Composite::createHandle() {

@@ -12,6 +12,8 @@
 #include "kit/widgets/Decorations.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
+#include "kit/widgets/Menu.h"
+#include "kit/widgets/MenuItem.h"
 #include "kit/widgets/Shell.h"
 
 namespace kit::widgets {
@@ -842,7 +844,6 @@ QL_NULL_HANDLER(onImeChar)
 QL_NULL_HANDLER(onImeComposition)
 QL_NULL_HANDLER(onImeStartComposition)
 QL_NULL_HANDLER(onImeEndComposition)
-QL_NULL_HANDLER(onInitMenuPopup)
 QL_NULL_HANDLER(onInputLangChange)
 QL_NULL_HANDLER(onKeyDown)
 QL_NULL_HANDLER(onKeyUp)
@@ -853,7 +854,6 @@ QL_NULL_HANDLER(onLButtonUp)
 QL_NULL_HANDLER(onMButtonDblClk)
 QL_NULL_HANDLER(onMButtonDown)
 QL_NULL_HANDLER(onMButtonUp)
-QL_NULL_HANDLER(onMenuSelect)
 QL_NULL_HANDLER(onMouseActivate)
 QL_NULL_HANDLER(onMouseHover)
 QL_NULL_HANDLER(onMouseLeave)
@@ -898,9 +898,14 @@ Result Control::onChangeUIState(WPARAM, LPARAM) {
 }
 
 Result Control::onCommand(WPARAM wParam, LPARAM lParam) {
-    // Menu commands (lParam 0) are answered by menu items, which arrive with
-    // the menu classes; until then they fall to default processing.
-    if (lParam == 0) return nullptr;
+    if (lParam == 0) {
+        // A menu command or an accelerator: the item of the command id.
+        if (!menuShell()->isEnabled()) return nullptr;
+        MenuItem* item = display->getMenuItem(LOWORD(wParam));
+        if (!item || !item->isEnabled()) return nullptr;
+        Ref<MenuItem> keep(item);
+        return item->wmCommandChild(wParam, lParam);
+    }
     Control* control = display->getControl(reinterpret_cast<HWND>(lParam));
     if (!control) return nullptr;
     return control->wmCommandChild(wParam, lParam);
@@ -918,7 +923,10 @@ Result Control::onCtlColor(WPARAM wParam, LPARAM lParam) {
 
 Result Control::onDrawItem(WPARAM wParam, LPARAM lParam) {
     auto* record = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-    if (record->CtlType == ODT_MENU) return nullptr;  // owner-drawn menu items: none yet
+    if (record->CtlType == ODT_MENU) {
+        MenuItem* item = display->getMenuItem(static_cast<int>(record->itemID));
+        return item ? item->wmDrawChild(wParam, lParam) : nullptr;
+    }
     Control* control = display->getControl(record->hwndItem);
     if (!control) return nullptr;
     return control->wmDrawChild(wParam, lParam);
@@ -926,7 +934,10 @@ Result Control::onDrawItem(WPARAM wParam, LPARAM lParam) {
 
 Result Control::onMeasureItem(WPARAM wParam, LPARAM lParam) {
     auto* record = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-    if (record->CtlType == ODT_MENU) return nullptr;
+    if (record->CtlType == ODT_MENU) {
+        MenuItem* item = display->getMenuItem(static_cast<int>(record->itemID));
+        return item ? item->wmMeasureChild(wParam, lParam) : nullptr;
+    }
     Control* control = display->getControl(GetDlgItem(handle, static_cast<int>(record->CtlID)));
     if (!control) return nullptr;
     return control->wmMeasureChild(wParam, lParam);
@@ -936,7 +947,21 @@ Result Control::onHelp(WPARAM, LPARAM lParam) {
     Decorations* shell = menuShell();
     if (!shell->isEnabled()) return nullptr;
     auto* info = reinterpret_cast<HELPINFO*>(lParam);
-    if (info->iContextType == HELPINFO_MENUITEM) return nullptr;  // menu items: none yet
+    if (info->iContextType == HELPINFO_MENUITEM) {
+        MenuItem* item = display->getMenuItem(info->iCtrlId);
+        if (!item || !item->isEnabled()) return nullptr;
+        Widget* target = nullptr;
+        if (item->hooks(KIT::Help)) {
+            target = item;
+        } else if (Menu* menu = item->getParent(); menu && menu->hooks(KIT::Help)) {
+            target = menu;
+        }
+        if (!target) return nullptr;
+        Ref<Widget> keep(target);
+        SendMessageW(shell->handle, WM_CANCELMODE, 0, 0);
+        target->postEvent(KIT::Help);
+        return OS::ONE;
+    }
     if (hooks(KIT::Help)) {
         postEvent(KIT::Help);
         return OS::ONE;
@@ -951,6 +976,103 @@ Result Control::onHScroll(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Control::onVScroll(WPARAM wParam, LPARAM lParam) { return Control::onHScroll(wParam, lParam); }
+
+bool Control::translateAccelerator(MSG* msg) {
+    // A window without a parent has no top-level window to take keys for it.
+    if (!parent) return false;
+    Decorations* shell = menuShell();
+    return shell && shell->translateAccelerator(msg);
+}
+
+Result Control::onInitMenuPopup(WPARAM wParam, LPARAM lParam) {
+    // Opening a menu by its accelerator key is not a menu being shown.
+    if (display->accelKeyHit) return nullptr;
+    Ref<Shell> shell(getShell());
+    Menu* oldMenu = shell->activeMenu;
+    Menu* newMenu = nullptr;
+    if (HIWORD(lParam) == 0) {
+        newMenu = menuShell()->findMenu(reinterpret_cast<HMENU>(wParam));
+        if (newMenu) newMenu->update();
+    }
+    // Hide the menus of the old chain that are not on the new one.
+    Menu* menu = oldMenu;
+    while (menu && menu != newMenu) {
+        bool ancestor = false;
+        for (Menu* m = newMenu; m; m = m->isDisposed() ? nullptr : m->getParentMenu()) {
+            if (m == menu) {
+                ancestor = true;
+                break;
+            }
+        }
+        if (ancestor) break;
+        Ref<Menu> keep(menu);
+        menu->sendEventType(KIT::Hide);
+        if (menu->isDisposed()) break;
+        menu = menu->getParentMenu();
+    }
+    if (newMenu && newMenu->isDisposed()) newMenu = nullptr;
+    shell->activeMenu = newMenu;
+    if (newMenu && newMenu != oldMenu) {
+        Ref<Menu> keep(newMenu);
+        newMenu->sendEventType(KIT::Show);
+    }
+    return nullptr;
+}
+
+Result Control::onMenuSelect(WPARAM wParam, LPARAM lParam) {
+    const int code = HIWORD(wParam);
+    Ref<Shell> shell(getShell());
+    if (code == 0xFFFF && lParam == 0) {
+        // The menu closed: hide the whole chain.
+        Menu* menu = shell->activeMenu;
+        while (menu) {
+            display->menuMnemonicHit = true;
+            Ref<Menu> keep(menu);
+            menu->sendEventType(KIT::Hide);
+            if (menu->isDisposed()) break;
+            menu = menu->getParentMenu();
+        }
+        shell->activeMenu = nullptr;
+        return nullptr;
+    }
+    if ((code & MF_SYSMENU) || !(code & MF_HILITE)) return nullptr;
+    MenuItem* item = nullptr;
+    if (code & MF_POPUP) {
+        // A cascade: its sub-menu's toolkit menu knows the item.
+        MENUITEMINFOW info{};
+        info.cbSize = static_cast<UINT>(OS::getMenuItemInfoSize());
+        info.fMask = MIIM_SUBMENU;
+        if (GetMenuItemInfoW(reinterpret_cast<HMENU>(lParam), LOWORD(wParam), TRUE, &info)) {
+            if (Menu* subMenu = menuShell()->findMenu(info.hSubMenu)) item = subMenu->getParentItem();
+        }
+    } else {
+        Menu* newMenu = menuShell()->findMenu(reinterpret_cast<HMENU>(lParam));
+        item = display->getMenuItem(LOWORD(wParam));
+        Menu* active = shell->activeMenu;
+        bool below = false;
+        for (Menu* m = active; m; m = m->isDisposed() ? nullptr : m->getParentMenu()) {
+            if (m == newMenu) {
+                below = true;
+                break;
+            }
+        }
+        if (newMenu && below) {
+            Menu* menu = active;
+            while (menu && menu != newMenu) {
+                Ref<Menu> keep(menu);
+                menu->sendEventType(KIT::Hide);
+                if (menu->isDisposed()) break;
+                menu = menu->getParentMenu();
+            }
+            if (!shell->isDisposed()) shell->activeMenu = newMenu->isDisposed() ? nullptr : newMenu;
+        }
+    }
+    if (item && !item->isDisposed()) {
+        Ref<MenuItem> keep(item);
+        item->sendEventType(KIT::Arm);
+    }
+    return nullptr;
+}
 
 Result Control::onMenuChar(WPARAM wParam, LPARAM) {
     int type = OS::getHighWord(static_cast<intptr_t>(wParam));
@@ -991,8 +1113,14 @@ Result Control::wmNotify(WPARAM wParam, LPARAM lParam) {
 Result Control::onSysCommand(WPARAM wParam, LPARAM lParam) {
     Decorations* shell = menuShell();
     if ((wParam & 0xF000) == 0) {
-        // Items the application added to the system menu arrive with the menu
-        // classes; the command is consumed either way.
+        // An item the application added to the system menu; the command is
+        // consumed either way.
+        if (shell->isEnabled()) {
+            if (MenuItem* item = display->getMenuItem(LOWORD(wParam))) {
+                Ref<MenuItem> keep(item);
+                item->wmCommandChild(wParam, lParam);
+            }
+        }
         return OS::ZERO;
     }
     switch (wParam & 0xFFF0) {

@@ -111,6 +111,8 @@ public:
     virtual bool traverseGroup(bool next) { return false; }
     virtual bool isTabGroup();
     virtual bool isTabItem();
+    // The key pre-translation's accelerator step: the menu shell's table.
+    virtual bool translateAccelerator(MSG* msg);
 
     // ---- Events ----------------------------------------------------------------------------------
     virtual void sendMoveEvent();

@@ -9,6 +9,8 @@
 #include "kit/graphics/ImageData.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
+#include "kit/widgets/Menu.h"
+#include "kit/widgets/MenuItem.h"
 #include "kit/widgets/Shell.h"
 
 namespace kit::widgets {
@@ -478,6 +480,10 @@ void Decorations::setVisible(bool visible) {
         if (drawCount != 0) {
             state &= ~HIDDEN;
         } else {
+            if (menuBar) {
+                display->removeBar(menuBar.get());
+                DrawMenuBar(handle);
+            }
             const STARTUPINFOW* startup = Display::StartupInfo();
             if (startup && (startup->dwFlags & STARTF_USESHOWWINDOW)) {
                 ShowWindow(handle, startup->wShowWindow);
@@ -516,10 +522,24 @@ void Decorations::setVisible(bool visible) {
 
 // ---- Release ----------------------------------------------------------------------------------
 
-void Decorations::releaseChildren(bool destroy) { Canvas::releaseChildren(destroy); }
+void Decorations::releaseChildren(bool destroy) {
+    if (menuBar) {
+        Ref<Menu> bar = std::move(menuBar);
+        bar->release(false);
+    }
+    Canvas::releaseChildren(destroy);
+    std::vector<Ref<Menu>> owned;
+    owned.swap(menus);
+    for (auto& menu : owned) {
+        if (menu && !menu->isDisposed()) menu->dispose();
+    }
+}
 
 void Decorations::releaseWidget() {
     Canvas::releaseWidget();
+    if (accelTable && accelTable != STALE_ACCELERATORS) DestroyAcceleratorTable(accelTable);
+    accelTable = STALE_ACCELERATORS;
+    accelCount = 0;
     destroyIcons();
     image = nullptr;
     images.clear();
@@ -651,6 +671,113 @@ Result Decorations::onSysCommand(WPARAM wParam, LPARAM lParam) {
 
 Result Decorations::onWindowPosChanging(WPARAM wParam, LPARAM lParam) {
     return Canvas::onWindowPosChanging(wParam, lParam);
+}
+
+}  // namespace kit::widgets
+
+namespace kit::widgets {
+
+// ---- Menus and accelerators ----------------------------------------------------------------------
+
+Menu* Decorations::getMenuBar() {
+    checkWidget();
+    return menuBar.get();
+}
+
+void Decorations::setMenuBar(Menu* menu) {
+    checkWidget();
+    if (menuBar.get() == menu) return;
+    if (menu) {
+        if (menu->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+        if (!(menu->getStyle() & KIT::BAR)) error(KIT::ERROR_MENU_NOT_BAR);
+        if (menu->getParent() != this) error(KIT::ERROR_WRONG_PARENT);
+        display->removeBar(menu);
+    }
+    menuBar = Ref<Menu>(menu);
+    SetMenu(handle, menu ? menu->getHandle() : nullptr);
+    destroyAccelerators();
+}
+
+void Decorations::addMenu(Menu* menu) {
+    for (auto& slot : menus) {
+        if (!slot) {
+            slot = Ref<Menu>(menu);
+            return;
+        }
+    }
+    menus.emplace_back(menu);
+}
+
+void Decorations::removeMenu(Menu* menu) {
+    for (auto& slot : menus) {
+        if (slot.get() == menu) {
+            slot = nullptr;
+            return;
+        }
+    }
+}
+
+Menu* Decorations::findMenu(HMENU hMenu) {
+    for (auto& menu : menus) {
+        if (menu && !menu->isDisposed() && menu->getHandle() == hMenu) return menu.get();
+    }
+    return nullptr;
+}
+
+void Decorations::createAccelerators() {
+    accelTable = nullptr;
+    accelCount = 0;
+    if (!menuBar || display->menuItemSlots() == 0) return;
+    std::vector<ACCEL> table;
+    const int slots = display->menuItemSlots();
+    for (int i = 0; i < slots; ++i) {
+        MenuItem* item = display->getMenuItem(Display::ID_START + i);
+        if (!item || item->isDisposed() || item->getAccelerator() == 0) continue;
+        Menu* menu = item->getParent();
+        if (menu->getParent() != this) continue;
+        // Only items under the menu bar take part.
+        while (menu && menu != menuBar.get()) menu = menu->getParentMenu();
+        if (menu != menuBar.get()) continue;
+        ACCEL accel{};
+        if (item->fillAccel(&accel)) table.push_back(accel);
+    }
+    if (!table.empty()) {
+        accelTable = CreateAcceleratorTableW(table.data(), static_cast<int>(table.size()));
+        if (accelTable) accelCount = static_cast<int>(table.size());
+    }
+}
+
+void Decorations::destroyAccelerators() {
+    if (accelTable && accelTable != STALE_ACCELERATORS) DestroyAcceleratorTable(accelTable);
+    accelTable = STALE_ACCELERATORS;
+    accelCount = 0;
+}
+
+LRESULT Decorations::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == 0x8000 || msg == 0x8001) {
+        if (accelTable == STALE_ACCELERATORS) createAccelerators();
+        return msg == 0x8000 ? accelCount : reinterpret_cast<LRESULT>(accelTable);
+    }
+    return Canvas::windowProc(hwnd, msg, wParam, lParam);
+}
+
+bool Decorations::translateMenuAccelerator(MSG* msg) {
+    if (accelTable == STALE_ACCELERATORS) createAccelerators();
+    return accelTable && TranslateAcceleratorW(handle, accelTable, msg) != 0;
+}
+
+bool Decorations::translateMDIAccelerator(MSG* msg) {
+    // Framed children inside a shell's client window are not built; a shell
+    // has no MDI keys of its own.
+    return false;
+}
+
+bool Decorations::translateAccelerator(MSG* msg) {
+    if (!isEnabled() || !isActive()) return false;
+    if (menuBar && !menuBar->isEnabled()) return false;
+    if (translateMDIAccelerator(msg) || translateMenuAccelerator(msg)) return true;
+    Decorations* outer = parent ? parent->menuShell() : nullptr;
+    return outer && outer != this && outer->translateAccelerator(msg);
 }
 
 }  // namespace kit::widgets

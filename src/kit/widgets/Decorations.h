@@ -6,10 +6,10 @@
 // Shell is the only concrete subclass; creation, the window class and most
 // placement rules are its own.
 //
-// Menu bars, the menus a window owns, default buttons and the accelerator
-// table arrive with the menu and button classes; this class keeps their
-// places (getMenuBar answers null) so the window code does not change when
-// they do.
+// The window owns its menus (the menu bar, pop-ups and drop-downs) and
+// disposes them with itself; the accelerators of the items under its menu
+// bar form a native accelerator table, rebuilt on first use after any change.
+// Default buttons arrive with the button classes.
 #pragma once
 
 #include <string>
@@ -31,7 +31,10 @@ public:
     virtual void setImage(Ref<graphics::Image> image);
     virtual std::vector<Ref<graphics::Image>> getImages();
     virtual void setImages(const std::vector<Ref<graphics::Image>>* images);
-    virtual Menu* getMenuBar() { checkWidget(); return nullptr; }
+    virtual Menu* getMenuBar();
+    // Error 5 for a disposed menu, 33 for one that is not a BAR, 32 for a
+    // menu of another window; null removes the bar.
+    virtual void setMenuBar(Menu* menu);
     virtual bool getMaximized();
     virtual void setMaximized(bool maximized);
     virtual bool getMinimized();
@@ -61,6 +64,9 @@ public:
     bool isTabItem() override { return false; }
 
     LRESULT callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // Answers the private queries for the accelerator count (0x8000) and
+    // table (0x8001), building the table first when it is stale.
+    LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     Result onActivate(WPARAM wParam, LPARAM lParam) override;
     Result onClose(WPARAM wParam, LPARAM lParam) override;
@@ -72,6 +78,20 @@ public:
     Result onNcActivate(WPARAM wParam, LPARAM lParam) override;
     Result onSysCommand(WPARAM wParam, LPARAM lParam) override;
     Result onWindowPosChanging(WPARAM wParam, LPARAM lParam) override;
+
+    // ---- Menus and accelerators ------------------------------------------------------
+    virtual void addMenu(Menu* menu);
+    virtual void removeMenu(Menu* menu);
+    // The live menu of this window over `hMenu`, or null.
+    virtual Menu* findMenu(HMENU hMenu);
+    virtual void createAccelerators();
+    virtual void destroyAccelerators();
+    virtual bool translateMenuAccelerator(MSG* msg);
+    virtual bool translateMDIAccelerator(MSG* msg);
+    bool translateAccelerator(MSG* msg) override;
+    // Inspection: the table (nullptr when empty, -1 when stale) and its size.
+    HACCEL accelerators() const { return accelTable; }
+    int acceleratorCount() const { return accelCount; }
 
 protected:
     Decorations();
@@ -109,6 +129,12 @@ public:
 
 protected:
 
+    Ref<Menu> menuBar;
+    std::vector<Ref<Menu>> menus;  // every live menu of the window, null slots reused
+    // Stale until rebuilt on first use.
+    static inline HACCEL const STALE_ACCELERATORS = reinterpret_cast<HACCEL>(static_cast<intptr_t>(-1));
+    HACCEL accelTable = STALE_ACCELERATORS;
+    int accelCount = 0;
     Ref<graphics::Image> image;
     std::vector<Ref<graphics::Image>> images;
     // Icons made from bitmap images for the window; owned.

@@ -657,12 +657,9 @@ void Display::removePopup(Menu* menu) {
     if (it != popups_.end()) popups_.erase(it);
 }
 
-bool Display::runPopups() {
-    if (popups_.empty()) return false;
-    // Showing a pop-up menu belongs to the menu classes, which do not exist
-    // yet; nothing can queue one before they do.
-    kithelper::utils::exitNotImplemented();
-}
+
+// runPopups, drawMenuBars and translateAccelerator live with the menus
+// (DisplayMenus.cpp).
 
 void Display::addBar(Menu* menu) {
     if (std::find(bars_.begin(), bars_.end(), menu) == bars_.end()) bars_.push_back(menu);
@@ -673,11 +670,6 @@ void Display::removeBar(Menu* menu) {
     if (it != bars_.end()) bars_.erase(it);
 }
 
-void Display::drawMenuBars() {
-    if (bars_.empty()) return;
-    // Redrawing a menu bar belongs to the menu classes (see runPopups).
-    kithelper::utils::exitNotImplemented();
-}
 
 bool Display::filterMessage(MSG* msg) {
     if (msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return false;
@@ -691,16 +683,9 @@ bool Display::filterMessage(MSG* msg) {
     return false;
 }
 
-// The control's side of the three keyboard translations (accelerators,
-// mnemonics, traversal) comes with the focus and traversal support; until
-// then no key message is consumed here.
-bool Display::translateAccelerator(MSG* msg, Control* control) {
-    accelKeyHit = true;
-    const bool result = false;
-    accelKeyHit = false;
-    return result;
-}
 
+// The control's side of mnemonics and traversal comes with the focus and
+// traversal support; until then no key message is consumed here.
 bool Display::translateMnemonic(MSG* msg, Control* control) { return false; }
 
 bool Display::translateTraversal(MSG* msg, Control* control) { return false; }

@@ -23,6 +23,7 @@
 // sleep) once the system call returns.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -37,10 +38,13 @@
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Synchronizer.h"
 
+namespace kit::graphics { class Image; class ImageData; }
+
 namespace kit::widgets {
 
 class Control;
 class Menu;
+class MenuItem;
 class Shell;
 class Tray;
 class Widget;
@@ -301,6 +305,33 @@ private:
     bool oleInitialized_ = false;
     LOGFONTW lfSystemFont_{};     // what the system font was made from
     bool hasLfSystemFont_ = false;
+
+public:
+    // ---- Menus: item ids and image conversions ---------------------------------------
+    // Menu items are numbered 108 plus their slot in the item table; the
+    // table grows by 64 and never shrinks.
+    static constexpr int ID_START = 108;
+    virtual void addMenuItem(MenuItem* item);
+    virtual MenuItem* getMenuItem(int id);
+    virtual void removeMenuItem(MenuItem* item);
+    int menuItemSlots() const { return static_cast<int>(items_.size()); }
+
+    // A 32-bit top-down DIB of the image with premultiplied transparency
+    // (an icon's mask, a global alpha, alpha data or a transparent pixel);
+    // the caller deletes it.
+    static HBITMAP create32bitDIB(graphics::Image* image);
+    // A 32-bit DIB of the bitmap whose alpha bytes come from the given
+    // values; the colours are left as they are.
+    static HBITMAP create32bitDIBFromBitmap(HBITMAP bitmap, int alpha, const std::vector<uint8_t>& alphaData,
+                                           int transparentPixel);
+    // An icon image made from a bitmap or icon image.
+    static Ref<graphics::Image> createIcon(graphics::Image* image);
+    // A 1-bit mask of the alpha data (transparent where alpha is 127 or
+    // less), stretched to the given size.
+    static HBITMAP createMaskFromAlpha(graphics::ImageData* data, int destWidth, int destHeight);
+
+private:
+    std::vector<Ref<Object>> items_;  // MenuItem or null, by id - ID_START
 };
 
 }  // namespace kit::widgets

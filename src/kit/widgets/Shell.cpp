@@ -8,6 +8,7 @@
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/EventTable.h"
+#include "kit/widgets/Menu.h"
 #include "kit/widgets/TypedListener.h"
 
 namespace kit::widgets {
@@ -554,6 +555,7 @@ void Shell::releaseChildren(bool destroy) {
 
 void Shell::releaseWidget() {
     Decorations::releaseWidget();
+    activeMenu = nullptr;
     releaseBrushes();
     if (display) display->clearModal(this);
     if (OS::IsDBLocale && imeContext && OS::ImmDestroyContext) OS::ImmDestroyContext(imeContext);
@@ -695,6 +697,24 @@ Result Shell::onDestroy(WPARAM wParam, LPARAM lParam) {
 
 Result Shell::onSysCommand(WPARAM wParam, LPARAM lParam) {
     return Decorations::onSysCommand(wParam, lParam);
+}
+
+}  // namespace kit::widgets
+
+namespace kit::widgets {
+
+// ---- Menus ---------------------------------------------------------------------------------------
+
+// A shell translates its own accelerators and does not ask its parent.
+bool Shell::translateAccelerator(MSG* msg) {
+    if (!isEnabled() || !isActive()) return false;
+    if (menuBar && !menuBar->isEnabled()) return false;
+    return translateMDIAccelerator(msg) || translateMenuAccelerator(msg);
+}
+
+void Shell::removeMenu(Menu* menu) {
+    Decorations::removeMenu(menu);
+    if (menu == activeMenu) activeMenu = nullptr;
 }
 
 }  // namespace kit::widgets

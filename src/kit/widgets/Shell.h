@@ -95,6 +95,13 @@ public:
     Result onDestroy(WPARAM wParam, LPARAM lParam) override;
     Result onSysCommand(WPARAM wParam, LPARAM lParam) override;
 
+    // ---- Menus ---------------------------------------------------------------------
+    bool translateAccelerator(MSG* msg) override;
+    void removeMenu(Menu* menu) override;
+    // The pop-up menu chain being shown (its innermost menu); non-owning,
+    // cleared when the menu closes or goes away.
+    Menu* activeMenu = nullptr;
+
 protected:
     Shell(Display* display, Shell* parent, int style, HWND handle, bool embedded);
     ~Shell() override;

@@ -1,0 +1,179 @@
+#include "kit/widgets/Canvas.h"
+
+#include <algorithm>
+
+#include "kit/KIT.h"
+#include "kit/graphics/GC.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/Caret.h"
+#include "kit/widgets/Display.h"
+
+namespace kit::widgets {
+
+using internal::win32::OS;
+
+Canvas::Canvas() = default;
+Canvas::Canvas(Composite* parent, int style) : Composite(parent, style) {}
+Canvas::~Canvas() = default;
+
+Ref<Canvas> Canvas::create(Composite* parent, int style) {
+    Ref<Canvas> canvas(new Canvas(parent, style));
+    canvas->createWidget();
+    return canvas;
+}
+
+// ---- Caret ---------------------------------------------------------------------------------------------
+
+Caret* Canvas::getCaret() {
+    checkWidget();
+    return caret.get();
+}
+
+void Canvas::setCaret(Caret* newCaret) {
+    checkWidget();
+    Ref<Caret> oldCaret = caret;
+    caret = Ref<Caret>(newCaret);
+    if (!hasFocus()) return;
+    if (oldCaret) oldCaret->killFocus();
+    if (newCaret) {
+        if (newCaret->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+        newCaret->setFocus();
+    }
+}
+
+// ---- Background ------------------------------------------------------------------------------------------
+
+void Canvas::fillBackground(HDC hdc, const RECT& rect, int pixel) {
+    if (pixel == -1) pixel = background;
+    if (pixel == -1) pixel = static_cast<int>(GetSysColor(COLOR_BTNFACE));
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(pixel));
+    FillRect(hdc, &rect, brush);
+    DeleteObject(brush);
+}
+
+void Canvas::clearArea(int x, int y, int width, int height) {
+    checkWidget();
+    if (!IsWindowVisible(handle)) return;
+    HDC hdc = GetDCEx(handle, nullptr, DCX_CACHE | DCX_CLIPCHILDREN | DCX_CLIPSIBLINGS);
+    if (!hdc) return;
+    RECT rect{x, y, x + width, y + height};
+    fillBackground(hdc, rect, -1);
+    ReleaseDC(handle, hdc);
+}
+
+void Canvas::drawBackgroundOnGC(graphics::GC* gc, int x, int y, int width, int height) {
+    checkWidget();
+    if (!gc) error(KIT::ERROR_ARGUMENT_NULL);
+    if (gc->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    RECT rect{x, y, x + width, y + height};
+    const int pixel = background == -1 ? gc->getBackground()->handle : -1;
+    fillBackground(gc->handle, rect, pixel);
+}
+
+// ---- Scrolling ---------------------------------------------------------------------------------------------
+
+void Canvas::scroll(int destX, int destY, int x, int y, int width, int height, bool all) {
+    checkWidget();
+    forceResize();
+    const bool isFocus = caret && caret->isFocusCaret();
+    if (isFocus) caret->killFocus();
+    RECT source{x, y, x + width, y + height};
+    RECT client{}, overlap{};
+    GetClientRect(handle, &client);
+    if (IntersectRect(&overlap, &client, &source)) RedrawWindow(handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const int dx = destX - x, dy = destY - y;
+    if (findImageControl()) {
+        // A background image must stay in place: repaint both areas instead.
+        UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME;
+        if (all) flags |= RDW_ALLCHILDREN;
+        RedrawWindow(handle, &source, nullptr, flags);
+        OffsetRect(&source, dx, dy);
+        RedrawWindow(handle, &source, nullptr, flags);
+    } else {
+        ScrollWindowEx(handle, dx, dy, &source, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
+    }
+    if (all) {
+        for (const auto& child : getChildren()) {
+            graphics::Rectangle r = child->getBounds();
+            // Touching edges count as overlap.
+            if (std::min(x + width, r.x + r.width) >= std::max(x, r.x) &&
+                std::min(y + height, r.y + r.height) >= std::max(y, r.y)) {
+                child->setLocation(r.x + dx, r.y + dy);
+            }
+        }
+    }
+    if (isFocus) caret->setFocus();
+}
+
+// ---- Messages ------------------------------------------------------------------------------------------------
+
+LRESULT Canvas::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == Display::RestoreCaretMessage && msg != 0 && (state & TOOLKIT_DRAWN) && caret) {
+        caret->killFocus();
+        caret->setFocus();
+        return 1;
+    }
+    return Composite::windowProc(hwnd, msg, wParam, lParam);
+}
+
+Result Canvas::onChar(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onChar(wParam, lParam);
+    if (r) return r;
+    if (caret && wParam != 0x7F && wParam != 8 && wParam != 0x1B && GetKeyState(VK_CONTROL) >= 0) {
+        BOOL vanish = FALSE;
+        // Typing hides the mouse pointer when the user asked for that.
+        if (SystemParametersInfoW(SPI_GETMOUSEVANISH, 0, &vanish, 0) && vanish) SetCursor(nullptr);
+    }
+    return r;
+}
+
+Result Canvas::onInputLangChange(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onInputLangChange(wParam, lParam);
+    if (caret && caret->isFocusCaret()) {
+        caret->setImeFont();
+        caret->updateImeWindow();
+    }
+    return r;
+}
+
+Result Canvas::onKillFocus(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onKillFocus(wParam, lParam);
+    if (caret) caret->killFocus();
+    return r;
+}
+
+Result Canvas::onSetFocus(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onSetFocus(wParam, lParam);
+    if (caret && !caret->isDisposed() && !isDisposed()) caret->setFocus();
+    return r;
+}
+
+Result Canvas::onSize(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onSize(wParam, lParam);
+    if (caret && !isDisposed() && caret->isFocusCaret()) caret->updateImeWindow();
+    return r;
+}
+
+Result Canvas::onWindowPosChanging(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onWindowPosChanging(wParam, lParam);
+    if (r) return r;
+    // A mirrored window moves its caret with the pixels: rebuild it after.
+    if ((style & KIT::RIGHT_TO_LEFT) && caret && caret->isFocusCaret()) caret->killFocus();
+    return r;
+}
+
+Result Canvas::onWindowPosChanged(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onWindowPosChanged(wParam, lParam);
+    if ((style & KIT::RIGHT_TO_LEFT) && caret && caret->isFocusCaret()) caret->setFocus();
+    return r;
+}
+
+void Canvas::releaseChildren(bool destroy) {
+    if (caret) {
+        Ref<Caret> old = std::move(caret);
+        old->release(false);
+    }
+    Composite::releaseChildren(destroy);
+}
+
+}  // namespace kit::widgets

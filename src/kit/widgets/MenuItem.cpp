@@ -1,0 +1,561 @@
+#include "kit/widgets/MenuItem.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "kit/KIT.h"
+#include "kit/events/ArmListener.h"
+#include "kit/events/HelpListener.h"
+#include "kit/events/SelectionListener.h"
+#include "kit/graphics/GC.h"
+#include "kit/graphics/GCData.h"
+#include "kit/graphics/Image.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/Decorations.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Menu.h"
+#include "kit/widgets/TypedListener.h"
+
+namespace kit::widgets {
+
+using internal::win32::OS;
+
+namespace {
+
+MENUITEMINFOW menuItemInfo(UINT mask) {
+    MENUITEMINFOW info{};
+    info.cbSize = static_cast<UINT>(OS::getMenuItemInfoSize());
+    info.fMask = mask;
+    return info;
+}
+
+int& margin() {
+    static int value = 0;
+    return value;
+}
+
+void initStaticsOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { margin() = OS::IsWin95 ? 2 : 1; });
+}
+
+// Virtual keys of the toolkit's key codes that have one.
+int virtualKeyOf(int key) {
+    struct Pair { int key; int vk; };
+    static constexpr Pair table[] = {
+        {KIT::ARROW_UP, VK_UP}, {KIT::ARROW_DOWN, VK_DOWN}, {KIT::ARROW_LEFT, VK_LEFT},
+        {KIT::ARROW_RIGHT, VK_RIGHT}, {KIT::PAGE_UP, VK_PRIOR}, {KIT::PAGE_DOWN, VK_NEXT},
+        {KIT::HOME, VK_HOME}, {KIT::END, VK_END}, {KIT::INSERT, VK_INSERT},
+        {KIT::F1, VK_F1}, {KIT::F2, VK_F2}, {KIT::F3, VK_F3}, {KIT::F4, VK_F4}, {KIT::F5, VK_F5},
+        {KIT::F6, VK_F6}, {KIT::F7, VK_F7}, {KIT::F8, VK_F8}, {KIT::F9, VK_F9}, {KIT::F10, VK_F10},
+        {KIT::F11, VK_F11}, {KIT::F12, VK_F12}, {KIT::F13, VK_F13}, {KIT::F14, VK_F14},
+        {KIT::F15, VK_F15}, {KIT::KEYPAD_MULTIPLY, VK_MULTIPLY}, {KIT::KEYPAD_ADD, VK_ADD},
+        {KIT::KEYPAD_SUBTRACT, VK_SUBTRACT}, {KIT::KEYPAD_DECIMAL, VK_DECIMAL},
+        {KIT::KEYPAD_DIVIDE, VK_DIVIDE}, {KIT::KEYPAD_0, VK_NUMPAD0}, {KIT::KEYPAD_1, VK_NUMPAD1},
+        {KIT::KEYPAD_2, VK_NUMPAD2}, {KIT::KEYPAD_3, VK_NUMPAD3}, {KIT::KEYPAD_4, VK_NUMPAD4},
+        {KIT::KEYPAD_5, VK_NUMPAD5}, {KIT::KEYPAD_6, VK_NUMPAD6}, {KIT::KEYPAD_7, VK_NUMPAD7},
+        {KIT::KEYPAD_8, VK_NUMPAD8}, {KIT::KEYPAD_9, VK_NUMPAD9}, {KIT::KEYPAD_CR, VK_RETURN},
+        {KIT::CAPS_LOCK, VK_CAPITAL}, {KIT::NUM_LOCK, VK_NUMLOCK}, {KIT::SCROLL_LOCK, VK_SCROLL},
+        {KIT::PAUSE, VK_PAUSE}, {KIT::BREAK, VK_CANCEL}, {KIT::PRINT_SCREEN, VK_SNAPSHOT},
+        {KIT::LF, VK_RETURN},
+    };
+    for (const Pair& p : table) {
+        if (p.key == key) return p.vk;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int MenuItem::marginWidth() {
+    initStaticsOnce();
+    return margin();
+}
+
+int MenuItem::marginHeight() { return marginWidth(); }
+
+// ---- Creation ------------------------------------------------------------------------------------
+
+int MenuItem::checkStyle(int style) {
+    return checkBits(style, KIT::PUSH, KIT::CHECK, KIT::RADIO, KIT::SEPARATOR, KIT::CASCADE, 0);
+}
+
+MenuItem::MenuItem(Menu* parent, int style) : Item(parent, checkStyle(style)) {
+    initStaticsOnce();
+    this->parent = parent;
+}
+
+Ref<MenuItem> MenuItem::create(Menu* parent, int style) {
+    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    Ref<MenuItem> item(new MenuItem(parent, style));
+    parent->createItem(item.get(), parent->getItemCount());
+    return item;
+}
+
+Ref<MenuItem> MenuItem::create(Menu* parent, int style, int index) {
+    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    Ref<MenuItem> item(new MenuItem(parent, style));
+    parent->createItem(item.get(), index);
+    return item;
+}
+
+void MenuItem::checkSubclass() {
+    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
+}
+
+int MenuItem::widgetStyle() {
+    int bits = 0;
+    Decorations* shell = parent->getParent();
+    const int menuStyle = parent->getStyle();
+    if ((shell->getStyle() & KIT::MIRRORED) != 0) {
+        if (menuStyle & KIT::LEFT_TO_RIGHT) bits |= MFT_RIGHTJUSTIFY | MFT_RIGHTORDER;
+    } else if (menuStyle & KIT::RIGHT_TO_LEFT) {
+        bits |= MFT_RIGHTJUSTIFY | MFT_RIGHTORDER;
+    }
+    if (style & KIT::SEPARATOR) return bits | MFT_SEPARATOR;
+    if (style & KIT::RADIO) return bits | MFT_RADIOCHECK;
+    return bits | MFT_STRING;
+}
+
+// ---- Listeners -------------------------------------------------------------------------------------
+
+void MenuItem::addArmListener(events::ArmListener* listener) {
+    checkWidget();
+    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
+    auto typed = make<TypedListener>(listener);
+    addListener(KIT::Arm, typed.get());
+}
+
+void MenuItem::removeArmListener(events::ArmListener* listener) {
+    checkWidget();
+    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
+    if (eventTable) eventTable->unhookTyped(KIT::Arm, listener);
+}
+
+void MenuItem::addHelpListener(events::HelpListener* listener) {
+    checkWidget();
+    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
+    auto typed = make<TypedListener>(listener);
+    addListener(KIT::Help, typed.get());
+}
+
+void MenuItem::removeHelpListener(events::HelpListener* listener) {
+    checkWidget();
+    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
+    if (eventTable) eventTable->unhookTyped(KIT::Help, listener);
+}
+
+void MenuItem::addSelectionListener(events::SelectionListener* listener) {
+    checkWidget();
+    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
+    auto typed = make<TypedListener>(listener);
+    addListener(KIT::Selection, typed.get());
+    addListener(KIT::DefaultSelection, typed.get());
+}
+
+void MenuItem::removeSelectionListener(events::SelectionListener* listener) {
+    checkWidget();
+    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
+    if (!eventTable) return;
+    eventTable->unhookTyped(KIT::Selection, listener);
+    eventTable->unhookTyped(KIT::DefaultSelection, listener);
+}
+
+// ---- Fields ----------------------------------------------------------------------------------------
+
+Menu* MenuItem::getParent() {
+    checkWidget();
+    return parent;
+}
+
+int MenuItem::getAccelerator() {
+    checkWidget();
+    return accelerator;
+}
+
+void MenuItem::setAccelerator(int value) {
+    checkWidget();
+    if (accelerator == value) return;
+    accelerator = value;
+    parent->destroyAccelerators();
+}
+
+// ---- Enabled state ---------------------------------------------------------------------------------
+
+bool MenuItem::getEnabled() {
+    checkWidget();
+    if (style & KIT::SEPARATOR) return (state & DISABLED) == 0;
+    MENUITEMINFOW info = menuItemInfo(MIIM_STATE);
+    if (!GetMenuItemInfoW(parent->getHandle(), static_cast<UINT>(id), FALSE, &info)) {
+        error(KIT::ERROR_CANNOT_GET_ENABLED);
+    }
+    return (info.fState & (MFS_DISABLED | MFS_GRAYED)) == 0;
+}
+
+void MenuItem::setEnabled(bool enabled) {
+    checkWidget();
+    if (style & KIT::SEPARATOR) {
+        if (enabled) {
+            state &= ~DISABLED;
+        } else {
+            state |= DISABLED;
+        }
+    }
+    HMENU hMenu = parent->getHandle();
+    MENUITEMINFOW info = menuItemInfo(MIIM_STATE);
+    if (!GetMenuItemInfoW(hMenu, static_cast<UINT>(id), FALSE, &info)) error(KIT::ERROR_CANNOT_SET_ENABLED);
+    constexpr UINT bits = MFS_DISABLED | MFS_GRAYED;
+    if (enabled) {
+        if ((info.fState & bits) == 0) return;
+        info.fState &= ~bits;
+    } else {
+        if ((info.fState & bits) == bits) return;
+        info.fState |= bits;
+    }
+    if (!SetMenuItemInfoW(hMenu, static_cast<UINT>(id), FALSE, &info)) {
+        // Newer systems refuse to change the default item, yet change it.
+        const bool isDefault = OS::WIN32_VERSION >= OS::makeVersion(6, 0) &&
+                               static_cast<int>(GetMenuDefaultItem(hMenu, FALSE, GMDI_USEDISABLED)) == id;
+        if (!isDefault) error(KIT::ERROR_CANNOT_SET_ENABLED);
+    }
+    // A disabled item leaves the accelerator table.
+    parent->destroyAccelerators();
+    parent->redraw();
+}
+
+bool MenuItem::isEnabled() { return getEnabled() && parent->isEnabled(); }
+
+// ---- Selection -------------------------------------------------------------------------------------
+
+bool MenuItem::getSelection() {
+    checkWidget();
+    if (!(style & (KIT::CHECK | KIT::RADIO))) return false;
+    MENUITEMINFOW info = menuItemInfo(MIIM_STATE);
+    if (!GetMenuItemInfoW(parent->getHandle(), static_cast<UINT>(id), FALSE, &info)) {
+        error(KIT::ERROR_CANNOT_GET_SELECTION);
+    }
+    return (info.fState & MFS_CHECKED) != 0;
+}
+
+void MenuItem::setSelection(bool selected) {
+    checkWidget();
+    if (!(style & (KIT::CHECK | KIT::RADIO))) return;
+    HMENU hMenu = parent->getHandle();
+    MENUITEMINFOW info = menuItemInfo(MIIM_STATE);
+    if (!GetMenuItemInfoW(hMenu, static_cast<UINT>(id), FALSE, &info)) error(KIT::ERROR_CANNOT_SET_SELECTION);
+    if (selected) {
+        info.fState |= MFS_CHECKED;
+    } else {
+        info.fState &= ~MFS_CHECKED;
+    }
+    if (!SetMenuItemInfoW(hMenu, static_cast<UINT>(id), FALSE, &info)) {
+        const bool isDefault = OS::WIN32_VERSION >= OS::makeVersion(6, 0) &&
+                               static_cast<int>(GetMenuDefaultItem(hMenu, FALSE, GMDI_USEDISABLED)) == id;
+        if (!isDefault) error(KIT::ERROR_CANNOT_SET_SELECTION);
+    }
+    parent->redraw();
+}
+
+bool MenuItem::setRadioSelection(bool value) {
+    if (!(style & KIT::RADIO)) return false;
+    if (getSelection() != value) {
+        setSelection(value);
+        postEvent(KIT::Selection);
+    }
+    return true;
+}
+
+void MenuItem::selectRadio() {
+    std::vector<Ref<MenuItem>> items = parent->getItems();
+    int index = 0;
+    while (index < static_cast<int>(items.size()) && items[static_cast<size_t>(index)].get() != this) ++index;
+    // The group is the run of radio items around this one.
+    for (int i = index - 1; i >= 0 && items[static_cast<size_t>(i)]->setRadioSelection(false); --i) {}
+    for (int i = index + 1;
+         i < static_cast<int>(items.size()) && items[static_cast<size_t>(i)]->setRadioSelection(false); ++i) {}
+    setSelection(true);
+}
+
+Result MenuItem::wmCommandChild(WPARAM, LPARAM) {
+    if (style & KIT::CHECK) {
+        setSelection(!getSelection());
+    } else if (style & KIT::RADIO) {
+        if (parent->getStyle() & KIT::NO_RADIO_GROUP) {
+            setSelection(!getSelection());
+        } else {
+            selectRadio();
+        }
+    }
+    auto event = make<Event>();
+    setInputState(event.get(), KIT::Selection);
+    postEventRecord(KIT::Selection, event);
+    return nullptr;
+}
+
+// ---- Text, image and sub-menu -------------------------------------------------------------------------
+
+void MenuItem::setText(std::string_view newText) {
+    checkWidget();
+    if (style & KIT::SEPARATOR) return;
+    if (text == newText) return;
+    Item::setText(newText);
+    const std::wstring wide = OS::toWidez(text);
+    const size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+    auto* block = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes));
+    if (!block) error(KIT::ERROR_CANNOT_SET_TEXT);
+    std::copy(wide.begin(), wide.end(), block);
+    MENUITEMINFOW info{};
+    if (OS::WIN32_VERSION < OS::makeVersion(4, 10)) {
+        info = menuItemInfo(MIIM_TYPE);
+        info.fType = static_cast<UINT>(widgetStyle());
+    } else {
+        info = menuItemInfo(MIIM_STRING);
+    }
+    info.dwTypeData = block;
+    const bool ok = SetMenuItemInfoW(parent->getHandle(), static_cast<UINT>(id), FALSE, &info) != 0;
+    HeapFree(GetProcessHeap(), 0, block);
+    if (!ok) error(KIT::ERROR_CANNOT_SET_TEXT);
+    parent->redraw();
+}
+
+void MenuItem::setImage(Ref<graphics::Image> newImage) {
+    checkWidget();
+    if (style & KIT::SEPARATOR) return;
+    Item::setImage(std::move(newImage));
+    if (OS::WIN32_VERSION < OS::makeVersion(4, 10)) return;
+    MENUITEMINFOW info = menuItemInfo(MIIM_BITMAP);
+    if (parent->foregroundPixel() != -1 || OS::WIN32_VERSION < OS::makeVersion(6, 0)) {
+        info.hbmpItem = HBMMENU_CALLBACK;
+    } else {
+        if (bitmap) DeleteObject(bitmap);
+        bitmap = image ? Display::create32bitDIB(image.get()) : nullptr;
+        info.hbmpItem = bitmap;
+    }
+    SetMenuItemInfoW(parent->getHandle(), static_cast<UINT>(id), FALSE, &info);
+    parent->redraw();
+}
+
+void MenuItem::setMenu(Menu* newMenu) {
+    checkWidget();
+    if (!(style & KIT::CASCADE)) error(KIT::ERROR_MENU_ITEM_NOT_CASCADE);
+    if (newMenu) {
+        if (newMenu->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+        if (!(newMenu->getStyle() & KIT::DROP_DOWN)) error(KIT::ERROR_MENU_NOT_DROP_DOWN);
+        if (newMenu->getParent() != parent->getParent()) error(KIT::ERROR_WRONG_PARENT);
+    }
+    setMenuInternal(newMenu, false);
+}
+
+void MenuItem::setMenuInternal(Menu* newMenu, bool destroy) {
+    Menu* oldMenu = menu.get();
+    if (oldMenu == newMenu) return;
+    Ref<Menu> keepOld = menu;
+    if (oldMenu) oldMenu->setCascade(nullptr);
+    menu = Ref<Menu>(newMenu);
+
+    HMENU hMenu = parent->getHandle();
+    MENUITEMINFOW info = menuItemInfo(MIIM_DATA);
+    UINT index = 0;
+    bool found = false;
+    while (GetMenuItemInfoW(hMenu, index, TRUE, &info)) {
+        if (static_cast<int>(info.dwItemData) == id) {
+            found = true;
+            break;
+        }
+        ++index;
+    }
+    if (!found) return;
+
+    // Re-read text, bitmap and state so they survive the re-insertion. The
+    // text is read at its real length, however long it is.
+    info = menuItemInfo(MIIM_STRING);
+    info.dwTypeData = nullptr;
+    info.cch = 0;
+    GetMenuItemInfoW(hMenu, index, TRUE, &info);
+    std::vector<wchar_t> buffer(static_cast<size_t>(info.cch) + 1, L'\0');
+
+    const UINT legacy = OS::WIN32_VERSION < OS::makeVersion(4, 10);
+    info = menuItemInfo(MIIM_STATE | MIIM_ID | MIIM_DATA | (legacy ? MIIM_TYPE : (MIIM_BITMAP | MIIM_STRING)));
+    info.dwTypeData = buffer.data();
+    info.cch = static_cast<UINT>(buffer.size());
+    bool ok = GetMenuItemInfoW(hMenu, index, TRUE, &info) != 0;
+    if (newMenu) {
+        newMenu->setCascade(this);
+        info.fMask |= MIIM_SUBMENU;
+        info.hSubMenu = newMenu->getHandle();
+    }
+    if (ok) {
+        if (destroy || !oldMenu) {
+            // A sub-menu replaced this way is destroyed by the system.
+            ok = SetMenuItemInfoW(hMenu, index, TRUE, &info) != 0;
+        } else {
+            // RemoveMenu keeps the old sub-menu alive for its new owner.
+            RemoveMenu(hMenu, index, MF_BYPOSITION);
+            ok = InsertMenuItemW(hMenu, index, TRUE, &info) != 0;
+        }
+    }
+    if (!ok) error(KIT::ERROR_CANNOT_SET_MENU);
+    parent->destroyAccelerators();
+}
+
+void MenuItem::fixMenus(Decorations* newParent) {
+    if (menu) menu->fixMenus(newParent);
+}
+
+// ---- Accelerators ------------------------------------------------------------------------------------
+
+bool MenuItem::fillAccel(ACCEL* accel) {
+    *accel = ACCEL{};
+    if (accelerator == 0 || !getEnabled()) return false;
+    if (accelerator & KIT::COMMAND) return false;
+    int key = accelerator & KIT::KEY_MASK;
+    BYTE fVirt = FVIRTKEY;
+    int vk = (key & KIT::KEYCODE_BIT) ? virtualKeyOf(key) : 0;
+    if (vk != 0) {
+        key = vk;
+    } else if (key == 27) {
+        key = VK_ESCAPE;
+    } else if (key == 127) {
+        key = VK_DELETE;
+    } else {
+        if (key == 0 || (key & KIT::KEYCODE_BIT)) return false;
+        const SHORT scan = VkKeyScanW(static_cast<WCHAR>(key));
+        if (scan == -1) {
+            // No key produces the character: match the character itself.
+            fVirt = 0;
+        } else {
+            key = scan & 0xFF;
+        }
+    }
+    accel->key = static_cast<WORD>(key);
+    accel->cmd = static_cast<WORD>(id);
+    accel->fVirt = fVirt;
+    if (accelerator & KIT::ALT) accel->fVirt |= FALT;
+    if (accelerator & KIT::SHIFT) accel->fVirt |= FSHIFT;
+    if (accelerator & KIT::CTRL) accel->fVirt |= FCONTROL;
+    return true;
+}
+
+// ---- Bounds and owner drawing ------------------------------------------------------------------------
+
+graphics::Rectangle MenuItem::getBounds() {
+    checkWidget();
+    const int index = parent->indexOf(this);
+    if (index == -1) return graphics::Rectangle(0, 0, 0, 0);
+    Decorations* window = parent->getParent();
+    if ((parent->getStyle() & KIT::BAR) != 0) {
+        if (window->getMenuBar() != parent) return graphics::Rectangle(0, 0, 0, 0);
+        MENUBARINFO first{}, info{};
+        first.cbSize = info.cbSize = sizeof(MENUBARINFO);
+        if (!GetMenuBarInfo(window->getHandle(), OBJID_MENU, 1, &first)) return graphics::Rectangle(0, 0, 0, 0);
+        if (!GetMenuBarInfo(window->getHandle(), OBJID_MENU, index + 1, &info)) {
+            return graphics::Rectangle(0, 0, 0, 0);
+        }
+        return graphics::Rectangle(info.rcBar.left - first.rcBar.left, info.rcBar.top - first.rcBar.top,
+                                   info.rcBar.right - info.rcBar.left, info.rcBar.bottom - info.rcBar.top);
+    }
+    RECT first{}, rect{};
+    if (!GetMenuItemRect(nullptr, parent->getHandle(), 0, &first)) return graphics::Rectangle(0, 0, 0, 0);
+    if (!GetMenuItemRect(nullptr, parent->getHandle(), static_cast<UINT>(index), &rect)) {
+        return graphics::Rectangle(0, 0, 0, 0);
+    }
+    return graphics::Rectangle(rect.left - first.left + 2, rect.top - first.top + 2, rect.right - rect.left,
+                               rect.bottom - rect.top);
+}
+
+Result MenuItem::wmDrawChild(WPARAM, LPARAM lParam) {
+    auto* record = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+    if (image) {
+        auto data = make<graphics::GCData>();
+        data->device = display;
+        Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(record->hDC, data);
+        const int x = (parent->getStyle() & KIT::BAR) ? marginWidth() * 2 : record->rcItem.left;
+        const int y = record->rcItem.top + marginHeight();
+        if (isEnabled()) {
+            gc->drawImage(image.get(), x, y);
+        } else {
+            Ref<graphics::Image> disabled =
+                graphics::Image::fromImage(display, image.get(), graphics::Image::IMAGE_DISABLE);
+            gc->drawImage(disabled.get(), x, y);
+            disabled->dispose();
+        }
+        gc->dispose();
+    }
+    if (parent->foregroundPixel() != -1) SetTextColor(record->hDC, static_cast<COLORREF>(parent->foregroundPixel()));
+    return nullptr;
+}
+
+Result MenuItem::wmMeasureChild(WPARAM, LPARAM lParam) {
+    auto* record = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    int width = 0, height = 0;
+    if (image) {
+        graphics::Rectangle rect = image->getBounds();
+        width = rect.width;
+        height = rect.height;
+    } else {
+        MENUINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIM_STYLE;
+        GetMenuInfo(parent->getHandle(), &info);
+        if ((info.dwStyle & MNS_CHECKORBMP) == 0) {
+            // Line the text up with the items that show an image.
+            for (const auto& item : parent->getItems()) {
+                if (item->image) width = std::max(width, item->image->getBounds().width);
+            }
+        }
+    }
+    if (width != 0 || height != 0) {
+        record->itemWidth = static_cast<UINT>(width + marginWidth() * 2);
+        record->itemHeight = static_cast<UINT>(height + marginHeight() * 2);
+    }
+    return nullptr;
+}
+
+// ---- Names and disposal ------------------------------------------------------------------------------
+
+std::string MenuItem::getNameText() const {
+    if (style & KIT::SEPARATOR) return "|";
+    return text;
+}
+
+void MenuItem::destroyWidget() {
+    if (parent) parent->destroyItem(this);
+    releaseHandle();
+}
+
+void MenuItem::releaseChildren(bool destroy) {
+    if (menu) {
+        Ref<Menu> dropDown = std::move(menu);
+        dropDown->release(false);
+    }
+    Item::releaseChildren(destroy);
+}
+
+void MenuItem::releaseHandle() {
+    Item::releaseHandle();
+    parent = nullptr;
+    id = -1;
+}
+
+void MenuItem::releaseParent() {
+    Item::releaseParent();
+    if (menu) {
+        Ref<Menu> dropDown = std::move(menu);
+        dropDown->dispose();
+    }
+}
+
+void MenuItem::releaseWidget() {
+    // The display's table may hold the last reference: keep the item alive
+    // until its release is over.
+    Ref<MenuItem> self(this);
+    Item::releaseWidget();
+    if (bitmap) DeleteObject(bitmap);
+    bitmap = nullptr;
+    if (accelerator != 0 && parent) parent->destroyAccelerators();
+    accelerator = 0;
+    if (display) display->removeMenuItem(this);
+}
+
+}  // namespace kit::widgets

@@ -1,0 +1,128 @@
+// Carets and canvases in a real focused window: the native caret follows the
+// focus, keeps the position and size set while unfocused, and scrolling moves
+// the children over the scrolled area.
+#include <gtest/gtest.h>
+
+#include "kit/KIT.h"
+#include "kit/widgets/Canvas.h"
+#include "kit/widgets/Caret.h"
+#include "WidgetTestSupport.h"
+
+namespace kit::widgets::test {
+namespace {
+
+struct CaretTest : WidgetFixture {
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        canvas = Canvas::create(shell.get(), 0);
+        canvas->setBounds(0, 0, 200, 150);
+        sibling = Composite::create(shell.get(), 0);
+        sibling->setBounds(210, 0, 50, 50);
+        shell->open();
+        pump(display.get());
+    }
+    void focusCanvas() {
+        SetFocus(canvas->getHandle());
+        pump(display.get());
+    }
+    void focusElsewhere() {
+        SetFocus(sibling->getHandle());
+        pump(display.get());
+    }
+    Ref<Canvas> canvas;
+    Ref<Composite> sibling;  // takes the focus away from the canvas
+};
+
+TEST_F(CaretTest, FirstCaretInstallsItselfAndZeroWidthMeansTheSystemWidth) {
+    auto caret = Caret::create(canvas.get(), 0);
+    EXPECT_EQ(canvas->getCaret(), caret.get());
+    auto second = Caret::create(canvas.get(), 0);
+    EXPECT_EQ(canvas->getCaret(), caret.get());  // only a canvas without one takes it
+    EXPECT_TRUE(caret->getVisible());
+
+    caret->setSize(0, 14);
+    DWORD systemWidth = 0;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETCARETWIDTH, 0, &systemWidth, 0));
+    EXPECT_EQ(caret->getSize(), graphics::Point(static_cast<int>(systemWidth), 14));
+    EXPECT_EQ(caret->getBounds(), graphics::Rectangle(0, 0, static_cast<int>(systemWidth), 14));
+    second->dispose();
+}
+
+TEST_F(CaretTest, PositionSetWithoutFocusAppearsWhenFocusArrives) {
+    auto caret = Caret::create(canvas.get(), 0);
+    caret->setBounds(0, 0, 2, 12);
+    focusElsewhere();
+    caret->setLocation(30, 40);
+    EXPECT_EQ(caret->getLocation(), graphics::Point(30, 40));
+    focusCanvas();
+    ASSERT_EQ(GetFocus(), canvas->getHandle());
+    POINT pos{};
+    ASSERT_TRUE(GetCaretPos(&pos));
+    EXPECT_EQ(pos.x, 30);
+    EXPECT_EQ(pos.y, 40);
+    EXPECT_TRUE(caret->isVisible());
+
+    // While focused, a move goes straight to the native caret.
+    caret->setLocation(50, 60);
+    ASSERT_TRUE(GetCaretPos(&pos));
+    EXPECT_EQ(pos.x, 50);
+    EXPECT_EQ(pos.y, 60);
+
+    // Losing the focus destroys the native caret; the caret keeps its place.
+    focusElsewhere();
+    EXPECT_FALSE(caret->isVisible());
+    EXPECT_EQ(caret->getLocation(), graphics::Point(50, 60));
+}
+
+TEST_F(CaretTest, HiddenWhileUnfocusedStaysHidden) {
+    auto caret = Caret::create(canvas.get(), 0);
+    focusElsewhere();
+    caret->setVisible(false);
+    EXPECT_FALSE(caret->getVisible());
+    focusCanvas();
+    EXPECT_FALSE(caret->isVisible());
+    caret->setVisible(true);
+    EXPECT_TRUE(caret->isVisible());
+}
+
+TEST_F(CaretTest, ReplacingAndDisposingCarets) {
+    auto caret = Caret::create(canvas.get(), 0);
+    focusCanvas();
+    auto other = Caret::create(canvas.get(), 0);
+    other->setLocation(7, 8);
+    canvas->setCaret(other.get());
+    POINT pos{};
+    ASSERT_TRUE(GetCaretPos(&pos));
+    EXPECT_EQ(pos.x, 7);
+    other->dispose();
+    EXPECT_EQ(canvas->getCaret(), nullptr);  // the canvas forgets a disposed caret
+    auto dead = Caret::create(canvas.get(), 0);
+    canvas->setCaret(nullptr);
+    dead->dispose();
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { canvas->setCaret(dead.get()); });
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { caret->setLocationPoint(nullptr); });
+
+    // Disposing the canvas releases its caret.
+    canvas->setCaret(caret.get());
+    canvas->dispose();
+    EXPECT_TRUE(caret->isDisposed());
+}
+
+TEST_F(CaretTest, ScrollMovesChildrenOverTheArea) {
+    auto inside = Composite::create(canvas.get(), 0);
+    inside->setBounds(10, 10, 20, 20);
+    auto touching = Composite::create(canvas.get(), 0);
+    touching->setBounds(50, 10, 20, 20);  // its left edge is the area's right edge
+    auto outside = Composite::create(canvas.get(), 0);
+    outside->setBounds(100, 100, 20, 20);
+    canvas->scroll(0, 5, 0, 0, 50, 50, true);
+    EXPECT_EQ(inside->getLocation(), graphics::Point(10, 15));
+    EXPECT_EQ(touching->getLocation(), graphics::Point(50, 15));
+    EXPECT_EQ(outside->getLocation(), graphics::Point(100, 100));
+    // Without `all` only pixels move.
+    canvas->scroll(0, 0, 0, 5, 50, 50, false);
+    EXPECT_EQ(inside->getLocation(), graphics::Point(10, 15));
+}
+
+}  // namespace
+}  // namespace kit::widgets::test

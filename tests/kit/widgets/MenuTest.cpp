@@ -1,0 +1,433 @@
+// Menus and menu items over real native menus under a real shell: creation of
+// the three kinds, item ids, commands, radio groups, accelerators, cascades and
+// pop-ups (whose modal loop is ended from a timer, so nothing can hang).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Image.h"
+#include "kit/graphics/ImageData.h"
+#include "kit/graphics/PaletteData.h"
+#include "kit/kithelper/Runnable.h"
+#include "kit/widgets/Menu.h"
+#include "kit/widgets/MenuItem.h"
+#include "WidgetTestSupport.h"
+
+namespace kit::widgets::test {
+namespace {
+
+using kithelper::Runnable;
+
+struct MenuTest : WidgetFixture {
+    Ref<Recorder> listen(Widget* widget, std::initializer_list<int> types) {
+        auto recorder = make<Recorder>();
+        for (int type : types) widget->addListener(type, recorder.get());
+        return recorder;
+    }
+    // Chooses the item as a click on it would.
+    void choose(MenuItem* item) {
+        PostMessageW(shell->getHandle(), WM_COMMAND, static_cast<WPARAM>(item->getId()), 0);
+        pump(display.get());
+    }
+    std::wstring nativeText(HMENU menu, UINT position) {
+        wchar_t buffer[512] = {};
+        GetMenuStringW(menu, position, buffer, 512, MF_BYPOSITION);
+        return buffer;
+    }
+};
+
+TEST_F(MenuTest, StylesNormaliseToOneKind) {
+    struct Case { int in, menu, item; };
+    const Case cases[] = {
+        {KIT::BAR | KIT::POP_UP, KIT::POP_UP, KIT::PUSH},
+        {0, KIT::POP_UP, KIT::PUSH},
+        {KIT::BAR | KIT::DROP_DOWN, KIT::BAR, KIT::SEPARATOR},
+        {KIT::CHECK | KIT::RADIO, KIT::POP_UP, KIT::CHECK},
+        {KIT::CASCADE | KIT::PUSH, KIT::POP_UP, KIT::PUSH},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Menu::checkStyle(c.in) & (KIT::BAR | KIT::DROP_DOWN | KIT::POP_UP), c.menu) << c.in;
+        EXPECT_EQ(MenuItem::checkStyle(c.in) &
+                      (KIT::PUSH | KIT::CHECK | KIT::RADIO | KIT::SEPARATOR | KIT::CASCADE),
+                  c.item)
+            << c.in;
+    }
+}
+
+TEST_F(MenuTest, BarPopUpAndCascadeAreCreated) {
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    shell->setMenuBar(bar.get());
+    EXPECT_EQ(GetMenu(shell->getHandle()), bar->getHandle());
+    EXPECT_EQ(shell->getMenuBar(), bar.get());
+
+    auto file = MenuItem::create(bar.get(), KIT::CASCADE);
+    file->setText("&File");
+    auto dropDown = Menu::create(bar.get());
+    EXPECT_NE(dropDown->getStyle() & KIT::DROP_DOWN, 0);
+    file->setMenu(dropDown.get());
+    auto open = MenuItem::create(dropDown.get(), KIT::PUSH);
+    open->setText("&Open\tCtrl+O");
+
+    EXPECT_EQ(GetSubMenu(bar->getHandle(), 0), dropDown->getHandle());
+    EXPECT_EQ(nativeText(bar->getHandle(), 0), L"&File");
+    EXPECT_EQ(nativeText(dropDown->getHandle(), 0), L"&Open\tCtrl+O");
+    EXPECT_EQ(dropDown->getParentItem(), file.get());
+    EXPECT_EQ(dropDown->getParentMenu(), bar.get());
+    EXPECT_EQ(open->getParent(), dropDown.get());
+    EXPECT_EQ(file->getMenu(), dropDown.get());
+    EXPECT_EQ(bar->getItem(0), file.get());
+    EXPECT_EQ(bar->indexOf(file.get()), 0);
+    EXPECT_EQ(bar->indexOf(open.get()), -1);  // an item of another menu
+
+    auto popUp = Menu::create(shell.get(), KIT::POP_UP);
+    EXPECT_NE(popUp->getHandle(), nullptr);
+    EXPECT_TRUE(IsMenu(popUp->getHandle()));
+    EXPECT_EQ(popUp->getParent(), shell.get());
+
+    // The wrong kinds of menus are refused where a kind is required.
+    expectError(KIT::ERROR_MENU_NOT_BAR, [&] { shell->setMenuBar(popUp.get()); });
+    expectError(KIT::ERROR_MENU_NOT_DROP_DOWN, [&] { file->setMenu(popUp.get()); });
+    expectError(KIT::ERROR_MENU_ITEM_NOT_CASCADE, [&] { open->setMenu(dropDown.get()); });
+    auto other = Shell::create(display.get(), KIT::SHELL_TRIM);
+    auto foreign = Menu::create(other.get(), KIT::DROP_DOWN);
+    expectError(KIT::ERROR_WRONG_PARENT, [&] { file->setMenu(foreign.get()); });
+    other->dispose();
+    EXPECT_TRUE(foreign->isDisposed());  // the window disposes its menus
+}
+
+TEST_F(MenuTest, InsertingChecksTheIndexAndNumbersItems) {
+    auto menu = Menu::create(shell.get(), KIT::POP_UP);
+    auto a = MenuItem::create(menu.get(), KIT::PUSH);
+    auto b = MenuItem::create(menu.get(), KIT::PUSH, 1);  // at the count: appended
+    auto c = MenuItem::create(menu.get(), KIT::PUSH, 0);
+    EXPECT_GE(a->getId(), Display::ID_START);
+    EXPECT_EQ(display->getMenuItem(a->getId()), a.get());
+    ASSERT_EQ(menu->getItemCount(), 3);
+    EXPECT_EQ(menu->getItem(0), c.get());
+    EXPECT_EQ(menu->getItem(1), a.get());
+    EXPECT_EQ(menu->getItem(2), b.get());
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { menu->getItem(3); });
+
+    const int slots = display->menuItemSlots();
+    int freeBefore = 0;
+    for (int i = 0; i < slots; ++i) freeBefore += display->getMenuItem(Display::ID_START + i) == nullptr;
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { MenuItem::create(menu.get(), KIT::PUSH, 4); });
+    int freeAfter = 0;
+    for (int i = 0; i < slots; ++i) freeAfter += display->getMenuItem(Display::ID_START + i) == nullptr;
+    EXPECT_EQ(freeAfter, freeBefore);  // the failed insert registered no id
+    EXPECT_EQ(menu->getItemCount(), 3);
+
+    // Disposing an item deletes the native entry and frees its id.
+    const int id = a->getId();
+    a->dispose();
+    EXPECT_EQ(menu->getItemCount(), 2);
+    EXPECT_EQ(display->getMenuItem(id), nullptr);
+    EXPECT_EQ(menu->getNameText(), ", ");  // two items without text
+}
+
+TEST_F(MenuTest, CommandSelectsTheItem) {
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    shell->setMenuBar(bar.get());
+    auto push = MenuItem::create(bar.get(), KIT::PUSH);
+    auto check = MenuItem::create(bar.get(), KIT::CHECK);
+    auto pushEvents = listen(push.get(), {KIT::Selection});
+    auto checkEvents = listen(check.get(), {KIT::Selection});
+
+    choose(push.get());
+    EXPECT_EQ(pushEvents->count(KIT::Selection), 1);
+    EXPECT_FALSE(push->getSelection());  // push items have no selection
+
+    choose(check.get());
+    EXPECT_TRUE(check->getSelection());
+    choose(check.get());
+    EXPECT_FALSE(check->getSelection());
+    EXPECT_EQ(checkEvents->count(KIT::Selection), 2);
+
+    // A disabled item does not answer its command.
+    push->setEnabled(false);
+    EXPECT_FALSE(push->getEnabled());
+    choose(push.get());
+    EXPECT_EQ(pushEvents->count(KIT::Selection), 1);
+}
+
+TEST_F(MenuTest, RadioGroupKeepsOneItemChecked) {
+    auto menu = Menu::create(shell.get(), KIT::POP_UP);
+    auto before = MenuItem::create(menu.get(), KIT::RADIO);  // another group
+    MenuItem::create(menu.get(), KIT::SEPARATOR);
+    Ref<MenuItem> radios[3];
+    Ref<Recorder> events[3];
+    for (int i = 0; i < 3; ++i) {
+        radios[i] = MenuItem::create(menu.get(), KIT::RADIO);
+        events[i] = listen(radios[i].get(), {KIT::Selection});
+    }
+    before->setSelection(true);
+    radios[0]->setSelection(true);
+
+    choose(radios[2].get());
+    EXPECT_FALSE(radios[0]->getSelection());
+    EXPECT_FALSE(radios[1]->getSelection());
+    EXPECT_TRUE(radios[2]->getSelection());
+    EXPECT_TRUE(before->getSelection());  // the separator ends the group
+    EXPECT_EQ(events[0]->count(KIT::Selection), 1);  // deselected: its own event
+    EXPECT_EQ(events[1]->count(KIT::Selection), 0);  // unchanged: none
+    EXPECT_EQ(events[2]->count(KIT::Selection), 1);
+
+    choose(radios[1].get());
+    int checked = 0;
+    for (auto& r : radios) checked += r->getSelection();
+    EXPECT_EQ(checked, 1);
+    EXPECT_TRUE(radios[1]->getSelection());
+}
+
+TEST_F(MenuTest, NoRadioGroupTogglesLikeACheck) {
+    auto menu = Menu::create(shell.get(), KIT::POP_UP | KIT::NO_RADIO_GROUP);
+    auto a = MenuItem::create(menu.get(), KIT::RADIO);
+    auto b = MenuItem::create(menu.get(), KIT::RADIO);
+    choose(a.get());
+    choose(b.get());
+    EXPECT_TRUE(a->getSelection());
+    EXPECT_TRUE(b->getSelection());
+    choose(b.get());
+    EXPECT_FALSE(b->getSelection());
+}
+
+TEST_F(MenuTest, AcceleratorEntries) {
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    auto item = MenuItem::create(bar.get(), KIT::PUSH);
+    struct Case { int accelerator; bool filled; BYTE fVirt; WORD key; };
+    const Case cases[] = {
+        {KIT::CTRL | KIT::SHIFT | 'S', true, FVIRTKEY | FCONTROL | FSHIFT, 'S'},
+        {KIT::ALT | KIT::F5, true, FVIRTKEY | FALT, VK_F5},
+        {KIT::ESC, true, FVIRTKEY, VK_ESCAPE},
+        {KIT::DEL, true, FVIRTKEY, VK_DELETE},
+        {KIT::COMMAND | 'Q', false, 0, 0},
+        {0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        item->setAccelerator(c.accelerator);
+        ACCEL accel{};
+        EXPECT_EQ(item->fillAccel(&accel), c.filled) << c.accelerator;
+        EXPECT_EQ(accel.fVirt, c.fVirt) << c.accelerator;
+        EXPECT_EQ(accel.key, c.key) << c.accelerator;
+        if (c.filled) EXPECT_EQ(accel.cmd, item->getId());
+    }
+    item->setAccelerator(KIT::CTRL | 'S');
+    item->setEnabled(false);
+    ACCEL accel{};
+    EXPECT_FALSE(item->fillAccel(&accel));  // a disabled item's accelerator is skipped
+}
+
+TEST_F(MenuTest, AcceleratorFiresItsItem) {
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    shell->setMenuBar(bar.get());
+    auto file = MenuItem::create(bar.get(), KIT::CASCADE);
+    auto dropDown = Menu::create(bar.get());
+    file->setMenu(dropDown.get());
+    auto refresh = MenuItem::create(dropDown.get(), KIT::PUSH);
+    refresh->setAccelerator(KIT::F5);
+    auto orphan = Menu::create(shell.get(), KIT::POP_UP);  // not under the bar
+    auto other = MenuItem::create(orphan.get(), KIT::PUSH);
+    other->setAccelerator(KIT::F6);
+    auto events = listen(refresh.get(), {KIT::Selection});
+    auto otherEvents = listen(other.get(), {KIT::Selection});
+
+    PostMessageW(shell->getHandle(), WM_KEYDOWN, VK_F5, 0);
+    PostMessageW(shell->getHandle(), WM_KEYDOWN, VK_F6, 0);
+    pump(display.get());
+    EXPECT_EQ(events->count(KIT::Selection), 1);
+    EXPECT_EQ(otherEvents->count(KIT::Selection), 0);
+    EXPECT_EQ(shell->acceleratorCount(), 1);
+    EXPECT_EQ(SendMessageW(shell->getHandle(), 0x8000, 0, 0), 1);  // the private count query
+
+    // A change of accelerator rebuilds the table on next use.
+    refresh->setAccelerator(KIT::F7);
+    PostMessageW(shell->getHandle(), WM_KEYDOWN, VK_F5, 0);
+    PostMessageW(shell->getHandle(), WM_KEYDOWN, VK_F7, 0);
+    pump(display.get());
+    EXPECT_EQ(events->count(KIT::Selection), 2);
+}
+
+TEST_F(MenuTest, CascadeKeepsLongTextAndTheOldMenu) {
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    auto cascade = MenuItem::create(bar.get(), KIT::CASCADE);
+    const std::string text(300, 'x');
+    cascade->setText(text + "&Y");
+    auto first = Menu::create(bar.get());
+    auto firstItem = MenuItem::create(first.get(), KIT::PUSH);
+    cascade->setMenu(first.get());
+    auto second = Menu::create(bar.get());
+    cascade->setMenu(second.get());
+    // The whole text survived the re-insertion.
+    EXPECT_EQ(nativeText(bar->getHandle(), 0), std::wstring(300, L'x') + L"&Y");
+    EXPECT_EQ(GetSubMenu(bar->getHandle(), 0), second->getHandle());
+    // The replaced menu lives on, detached.
+    EXPECT_FALSE(first->isDisposed());
+    EXPECT_TRUE(IsMenu(first->getHandle()));
+    EXPECT_EQ(first->getParentItem(), nullptr);
+    EXPECT_EQ(first->getItem(0), firstItem.get());
+    cascade->setMenu(nullptr);
+    EXPECT_EQ(second->getParentItem(), nullptr);
+}
+
+TEST_F(MenuTest, SeparatorAndDefaultItem) {
+    auto menu = Menu::create(shell.get(), KIT::POP_UP);
+    auto separator = MenuItem::create(menu.get(), KIT::SEPARATOR);
+    auto item = MenuItem::create(menu.get(), KIT::PUSH);
+    item->setText("Item");
+    EXPECT_EQ(separator->getNameText(), "|");
+    EXPECT_EQ(menu->getNameText(), "|, Item");
+    separator->setEnabled(false);
+    EXPECT_FALSE(separator->getEnabled());
+    separator->setEnabled(true);
+    EXPECT_TRUE(separator->getEnabled());
+
+    menu->setDefaultItem(item.get());
+    EXPECT_EQ(menu->getDefaultItem(), item.get());
+    auto other = Menu::create(shell.get(), KIT::POP_UP);
+    auto foreign = MenuItem::create(other.get(), KIT::PUSH);
+    menu->setDefaultItem(foreign.get());  // an item of another menu: ignored
+    EXPECT_EQ(menu->getDefaultItem(), item.get());
+    menu->setDefaultItem(nullptr);
+    EXPECT_EQ(menu->getDefaultItem(), nullptr);
+
+    // A menu bar has no location; the bounds of a menu not showing are empty.
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    bar->setLocation(5, 5);
+    EXPECT_EQ(bar->getBounds(), graphics::Rectangle(0, 0, 0, 0));
+}
+
+TEST_F(MenuTest, ItemImagesMeasureWithMarginsAndShareTheCheckColumn) {
+    auto menu = Menu::create(shell.get(), KIT::POP_UP);
+    auto item = MenuItem::create(menu.get(), KIT::PUSH);
+    auto plain = MenuItem::create(menu.get(), KIT::PUSH);
+    auto data = make<graphics::ImageData>(16, 16, 24, make<graphics::PaletteData>(0xFF0000, 0xFF00, 0xFF));
+    auto image = graphics::Image::fromImageData(display.get(), data);
+    item->setImage(image);
+    plain->setImage(image);
+
+    MEASUREITEMSTRUCT measure{};
+    measure.CtlType = ODT_MENU;
+    measure.itemID = static_cast<UINT>(item->getId());
+    SendMessageW(shell->getHandle(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
+    EXPECT_EQ(measure.itemWidth, 16u + 2 * MenuItem::marginWidth());
+    EXPECT_EQ(measure.itemHeight, 16u + 2 * MenuItem::marginHeight());
+
+    // Images and no check items: the images share the check column.
+    menu->update();
+    MENUINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIM_STYLE;
+    GetMenuInfo(menu->getHandle(), &info);
+    EXPECT_NE(info.dwStyle & MNS_CHECKORBMP, 0u);
+    MenuItem::create(menu.get(), KIT::CHECK);
+    menu->update();
+    GetMenuInfo(menu->getHandle(), &info);
+    EXPECT_EQ(info.dwStyle & MNS_CHECKORBMP, 0u);
+
+    item->setImage(nullptr);
+    plain->dispose();
+    item->dispose();
+    image->dispose();
+}
+
+TEST_F(MenuTest, MenuMessagesShowArmAndHideTheChain) {
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    shell->setMenuBar(bar.get());
+    auto file = MenuItem::create(bar.get(), KIT::CASCADE);
+    auto dropDown = Menu::create(bar.get());
+    file->setMenu(dropDown.get());
+    auto more = MenuItem::create(dropDown.get(), KIT::CASCADE);
+    auto sub = Menu::create(dropDown.get());
+    more->setMenu(sub.get());
+    auto leaf = MenuItem::create(sub.get(), KIT::PUSH);
+    auto dropEvents = listen(dropDown.get(), {KIT::Show, KIT::Hide});
+    auto subEvents = listen(sub.get(), {KIT::Show, KIT::Hide});
+    auto armEvents = listen(leaf.get(), {KIT::Arm});
+    auto cascadeArm = listen(more.get(), {KIT::Arm});
+    HWND hwnd = shell->getHandle();
+
+    SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(dropDown->getHandle()), 0);
+    SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub->getHandle()), 1);
+    EXPECT_EQ(shell->activeMenu, sub.get());
+    EXPECT_EQ(dropEvents->count(KIT::Show), 1);
+    EXPECT_EQ(subEvents->count(KIT::Show), 1);
+    EXPECT_EQ(dropEvents->count(KIT::Hide), 0);  // still open under its sub-menu
+    EXPECT_TRUE(sub->getVisible());
+    EXPECT_TRUE(dropDown->getVisible());
+
+    SendMessageW(hwnd, WM_MENUSELECT, MAKEWPARAM(leaf->getId(), MF_HILITE),
+                 reinterpret_cast<LPARAM>(sub->getHandle()));
+    SendMessageW(hwnd, WM_MENUSELECT, MAKEWPARAM(0, MF_HILITE | MF_POPUP),
+                 reinterpret_cast<LPARAM>(dropDown->getHandle()));
+    EXPECT_EQ(armEvents->count(KIT::Arm), 1);
+    EXPECT_EQ(cascadeArm->count(KIT::Arm), 1);  // a cascade is armed through its sub-menu
+
+    // The menu closed: the whole chain hides, innermost first.
+    SendMessageW(hwnd, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    EXPECT_EQ(subEvents->count(KIT::Hide), 1);
+    EXPECT_EQ(dropEvents->count(KIT::Hide), 1);
+    EXPECT_EQ(shell->activeMenu, nullptr);
+
+    // Help on an item goes to the item when it listens, else to its menu.
+    auto help = listen(sub.get(), {KIT::Help});
+    HELPINFO info{};
+    info.cbSize = sizeof(info);
+    info.iContextType = HELPINFO_MENUITEM;
+    info.iCtrlId = leaf->getId();
+    EXPECT_EQ(SendMessageW(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 1);
+    PostMessageW(hwnd, WM_NULL, 0, 0);
+    pump(display.get());
+    EXPECT_EQ(help->count(KIT::Help), 1);
+}
+
+TEST_F(MenuTest, PopUpShowsAndHides) {
+    shell->open();
+    auto menu = Menu::create(shell.get(), KIT::POP_UP);
+    MenuItem::create(menu.get(), KIT::PUSH)->setText("One");
+    auto events = listen(menu.get(), {KIT::Show, KIT::Hide});
+    // The menu's modal loop runs timers; this one closes the menu.
+    display->timerExec(200, Runnable::fromDelegate([] { EndMenu(); }));
+    menu->setLocation(50, 50);
+    menu->setVisible(true);
+    EXPECT_TRUE(menu->getVisible());  // pending until the loop shows it
+    pump(display.get());
+    EXPECT_EQ(events->count(KIT::Show), 1);
+    EXPECT_EQ(events->count(KIT::Hide), 1);
+    EXPECT_FALSE(menu->getVisible());
+    EXPECT_EQ(shell->activeMenu, nullptr);
+}
+
+TEST_F(MenuTest, EmptyPopUpStillHides) {
+    shell->open();
+    auto menu = Menu::create(shell.get(), KIT::POP_UP);
+    auto events = listen(menu.get(), {KIT::Show, KIT::Hide});
+    display->timerExec(200, Runnable::fromDelegate([] { EndMenu(); }));
+    menu->setVisible(true);
+    pump(display.get());
+    EXPECT_EQ(events->count(KIT::Hide), 1);
+}
+
+TEST_F(MenuTest, DisposingTheShellDisposesItsMenus) {
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    shell->setMenuBar(bar.get());
+    auto cascade = MenuItem::create(bar.get(), KIT::CASCADE);
+    auto dropDown = Menu::create(bar.get());
+    cascade->setMenu(dropDown.get());
+    auto item = MenuItem::create(dropDown.get(), KIT::PUSH);
+    auto popUp = Menu::create(shell.get(), KIT::POP_UP);
+    auto popUpItem = MenuItem::create(popUp.get(), KIT::PUSH);
+    const int id = popUpItem->getId();
+    HMENU popUpHandle = popUp->getHandle();
+    shell->dispose();
+    for (Widget* w : {static_cast<Widget*>(bar.get()), static_cast<Widget*>(dropDown.get()),
+                      static_cast<Widget*>(popUp.get()), static_cast<Widget*>(item.get()),
+                      static_cast<Widget*>(popUpItem.get())}) {
+        EXPECT_TRUE(w->isDisposed());
+    }
+    EXPECT_EQ(display->getMenuItem(id), nullptr);
+    EXPECT_FALSE(IsMenu(popUpHandle));
+}
+
+}  // namespace
+}  // namespace kit::widgets::test
