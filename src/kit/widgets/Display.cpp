@@ -148,6 +148,11 @@ void Display::deregisterDisplay(Display* display) {
     }
 }
 
+int Display::registrySlots() {
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    return static_cast<int>(registry().displays.size());
+}
+
 Ref<Display> Display::findDisplay(const Thread* thread) {
     initStatics();
     std::lock_guard<std::recursive_mutex> g(classMonitor());

@@ -225,7 +225,8 @@ public:
     // null afterwards.
     static const STARTUPINFOW* StartupInfo();
 
-    // Inspection for tests: table size, free-list head, timer slots.
+    // Inspection for tests: registry, table and timer slots, queues.
+    static int registrySlots();
     int controlTableSize() const { return static_cast<int>(controlTable_.size()); }
     int timerSlots() const { return static_cast<int>(timerList_.size()); }
     const std::vector<int>& timerIds() const { return timerIds_; }

@@ -475,3 +475,40 @@ TEST_F(DisplayFixture, TheSystemFontIsTheMessageFontAndScreenContextsCarryIt) {
     EXPECT_EQ(data->font.get(), font.get());
     display->internalDisposeGC(hdc, data.get());
 }
+
+TEST_F(DisplayFixture, HitTestFloodIsCountedAndAnyOtherMessageRestartsTheCount) {
+    Ref<TestControl> c = TestControl::open(display.get());
+    for (int i = 0; i < 1030; i++) SendMessageW(c->getHandle(), WM_NCHITTEST, 0, 0);
+    EXPECT_EQ(display->hitCount, 1030);
+    SendMessageW(c->getHandle(), WM_MOUSEMOVE, 0, 0);
+    EXPECT_EQ(display->hitCount, 0);
+    c->close();
+}
+
+TEST_F(DisplayFixture, OneDisplayPerThreadAndTheRegistryReusesFreedEntries) {
+    // This test's display is the default one; four more threads make theirs.
+    constexpr int kThreads = 4;
+    std::atomic<int> made{0};
+    std::atomic<bool> release{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; i++) {
+        threads.emplace_back([&] {
+            Ref<Display> own = Display::newDisplay();
+            EXPECT_EQ(Display::getCurrent().get(), own.get());
+            EXPECT_NE(Display::getDefault().get(), own.get());
+            made++;
+            while (!release) std::this_thread::yield();
+            own->dispose();
+        });
+    }
+    while (made < kThreads) std::this_thread::yield();
+    EXPECT_GE(Display::registrySlots(), 8);  // the fifth live display grew it by four
+    const int slots = Display::registrySlots();
+    release = true;
+    for (auto& t : threads) t.join();
+    // Freed entries are reused before the registry grows again.
+    std::vector<std::thread> again;
+    for (int i = 0; i < kThreads; i++) again.emplace_back([] { Display::newDisplay()->dispose(); });
+    for (auto& t : again) t.join();
+    EXPECT_EQ(Display::registrySlots(), slots);
+}
