@@ -1,7 +1,18 @@
-// The drawing state a drawable hands to a new graphics context.
+// The drawing state of a graphics context.
+//
+// A drawable fills in what it knows when it lends a device context (device,
+// orientation, colours and font that differ from the context's, window and
+// paint record); the graphics context keeps everything else here. Setters
+// change only this record and clear bits of `state`, the validity mask; each
+// drawing call then brings the attributes it needs up to date.
 #pragma once
 
+#include <vector>
+
+#include "kit/KIT.h"
 #include "kit/graphics/Font.h"
+#include "kit/graphics/Pattern.h"
+#include "kit/graphics/Win32.h"
 
 namespace kit::graphics {
 
@@ -10,14 +21,51 @@ class Image;
 
 class GCData : public Object {
 public:
-    static constexpr int LEFT_TO_RIGHT = 0x2000000;
-    static constexpr int RIGHT_TO_LEFT = 0x4000000;
+    static constexpr int LEFT_TO_RIGHT = KIT::LEFT_TO_RIGHT;
+    static constexpr int RIGHT_TO_LEFT = KIT::RIGHT_TO_LEFT;
 
     Device* device = nullptr;  // non-owning: the drawable's device
-    int style = 0;
+    int style = 0;             // LEFT_TO_RIGHT, RIGHT_TO_LEFT, KIT::MIRRORED
+    int state = -1;            // validity mask: a set bit is in force
+    int foreground = -1;       // COLORREF; -1: the context's text colour
+    int background = -1;       // COLORREF; -1: the context's background colour
     Ref<Font> font;
+    Ref<Pattern> foregroundPattern;
+    Ref<Pattern> backgroundPattern;
+    int lineStyle = KIT::LINE_SOLID;
+    float lineWidth = 0;  // 0: the thinnest line the device draws
+    int lineCap = KIT::CAP_FLAT;
+    int lineJoin = KIT::JOIN_MITER;
+    float lineDashOffset = 0;
+    std::vector<float> lineDashes;  // custom dash pattern; empty: none
+    float lineMiterLimit = 10;
+    int alpha = 255;
     Image* image = nullptr;  // non-owning: the image drawn into, if any
-    int layout = -1;         // -1 unset; 1 right to left; 0 otherwise
+
+    // GDI objects the context made and owns, and the ones to select again.
+    HPEN pen = nullptr;
+    HPEN restorePen = nullptr;
+    HBRUSH brush = nullptr;
+    HBRUSH restoreBrush = nullptr;
+    HBITMAP savedBitmap = nullptr;  // what the image's memory context held
+
+    HWND windowHandle = nullptr;
+    PAINTSTRUCT* paintStruct = nullptr;  // set while handling WM_PAINT
+    int layout = -1;                     // -1 unset; LAYOUT_RTL or 0 to impose
+
+    // GDI+ objects of the advanced mode; all owned except gdipBrush, which
+    // is the background brush or a pattern's.
+    void* gdipGraphics = nullptr;
+    void* gdipPen = nullptr;
+    void* gdipBrush = nullptr;
+    void* gdipForegroundBrush = nullptr;
+    void* gdipBackgroundBrush = nullptr;
+    void* gdipFont = nullptr;
+    float gdipOffsetX = 0;
+    float gdipOffsetY = 0;
+
+    int uiState = 0;  // UISF_HIDEFOCUS, UISF_HIDEACCEL
+    bool focusDrawn = false;
 };
 
 }  // namespace kit::graphics

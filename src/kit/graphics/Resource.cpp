@@ -21,6 +21,10 @@ void Resource::init() {
 }
 
 void Resource::dispose() {
+    // Releasing can drop the last other reference to this resource (an
+    // image lets go of its drawing context, the device of its tracking
+    // entry): stay alive until done.
+    Ref<Resource> self(this);
     Ref<Device> d = device();
     if (!d || d->isDisposed()) return;
     destroy();

@@ -25,7 +25,29 @@ using GpStatus = int;
 using GpImage = void;
 using GpBitmap = void;
 using GpGraphics = void;
+using GpBrush = void;
+using GpPen = void;
+using GpFont = void;
+using GpFontFamily = void;
+using GpFontCollection = void;
+using GpMatrix = void;
+using GpPath = void;
+using GpRegion = void;
+using GpStringFormat = void;
+using GpImageAttributes = void;
 using ARGB = uint32_t;
+
+struct GpPointF {
+    float X, Y;
+};
+
+struct GpPoint {
+    INT X, Y;
+};
+
+struct GpRectF {
+    float X, Y, Width, Height;
+};
 
 // The layout of GDI+'s BitmapData record.
 struct GpBitmapData {
@@ -72,7 +94,38 @@ public:
     static constexpr int PixelFormat64bppPARGB = 0x1C400E;
 
     static constexpr int PaletteFlagsHasAlpha = 1;
+    static constexpr int UnitWorld = 0;
     static constexpr int UnitPixel = 2;
+
+    // Brush types.
+    static constexpr int BrushTypeSolidColor = 0;
+    static constexpr int BrushTypeHatchFill = 1;
+    static constexpr int BrushTypeTextureFill = 2;
+    static constexpr int BrushTypePathGradient = 3;
+    static constexpr int BrushTypeLinearGradient = 4;
+
+    // Pen dash styles, line joins, caps.
+    static constexpr int DashStyleSolid = 0;
+    static constexpr int DashStyleDash = 1;
+    static constexpr int DashStyleDot = 2;
+    static constexpr int DashStyleDashDot = 3;
+    static constexpr int DashStyleDashDotDot = 4;
+    static constexpr int DashStyleCustom = 5;
+    static constexpr int LineJoinMiter = 0;
+    static constexpr int LineJoinBevel = 1;
+    static constexpr int LineJoinRound = 2;
+    static constexpr int LineCapFlat = 0;
+    static constexpr int LineCapSquare = 1;
+    static constexpr int LineCapRound = 2;
+    static constexpr int DashCapFlat = 0;
+    static constexpr int DashCapRound = 2;
+
+    static constexpr int FontStyleRegular = 0;
+    static constexpr int FontStyleBold = 1;
+    static constexpr int FontStyleItalic = 2;
+
+    static constexpr int MatrixOrderPrepend = 0;
+    static constexpr int MatrixOrderAppend = 1;
 
     // Loads gdiplus.dll and its entry points once, on Windows XP and later.
     // A missing library or symbol is reported on the standard error stream.
@@ -108,6 +161,162 @@ public:
                                        int srcX, int srcY, int srcWidth, int srcHeight,
                                        int srcUnit, void* attributes, void* callback,
                                        void* callbackData);
+
+    // Brushes and pens.
+    static GpBrush* CreateSolidFill(ARGB color);
+    static GpBrush* CloneBrush(GpBrush* brush);
+    // -1 when the type cannot be read.
+    static int GetBrushType(GpBrush* brush);
+    static void DeleteBrush(GpBrush* brush);
+    static GpStatus ScaleTextureTransform(GpBrush* brush, float sx, float sy, int order);
+    static GpPen* CreatePen2(GpBrush* brush, float width);
+    static void DeletePen(GpPen* pen);
+    static GpStatus SetPenBrushFill(GpPen* pen, GpBrush* brush);
+    static GpStatus SetPenWidth(GpPen* pen, float width);
+    static GpStatus SetPenDashArray(GpPen* pen, const float* dashes, int count);
+    static GpStatus SetPenDashStyle(GpPen* pen, int dashStyle);
+    static GpStatus SetPenDashOffset(GpPen* pen, float offset);
+    static GpStatus SetPenMiterLimit(GpPen* pen, float limit);
+    static GpStatus SetPenLineJoin(GpPen* pen, int join);
+    static GpStatus SetPenLineCap197819(GpPen* pen, int startCap, int endCap, int dashCap);
+
+    // Fonts.
+    // The GDI+ font of a GDI font selected in `hdc`: from the font's wide
+    // LOGFONTW (so face names outside the ANSI code page survive), else
+    // from its LOGFONTA, else from the font the context has selected.
+    static GpFont* createFontForDC(HDC hdc, HFONT font);
+    // A font of the named family, or of the generic sans-serif family when
+    // no family has that name; null when neither can be made.
+    static GpFont* createFontFromName(const wchar_t* family, float emSize, int style, int unit,
+                                      GpFontCollection* collection);
+    static void DeleteFont(GpFont* font);
+    static bool isFontAvailable(GpFont* font) { return font != nullptr; }
+    // NaN when the size cannot be read.
+    static float GetFontSize(GpFont* font);
+    static int GetFontStyle(GpFont* font);
+    static GpStatus GetFamily(GpFont* font, GpFontFamily** family);
+    static void DeleteFontFamily(GpFontFamily* family);
+
+    // Matrices and the world transform.
+    static GpMatrix* CreateMatrix2(float m11, float m12, float m21, float m22, float dx, float dy);
+    static void DeleteMatrix(GpMatrix* matrix);
+    static GpStatus GetMatrixElements(GpMatrix* matrix, float* elements);
+    static GpStatus TransformMatrixPoints(GpMatrix* matrix, GpPointF* points, int count);
+    static GpStatus GetWorldTransform(GpGraphics* graphics, GpMatrix* matrix);
+
+    // ---- The rest of the flat API the graphics code calls -----------------------------
+    // Each takes the flat function's arguments in order, less its out
+    // argument. See the header comment for how the status travels.
+    static GpImageAttributes* CreateImageAttributes();
+    static void DisposeImageAttributes(GpImageAttributes* attributes);
+    static GpStatus SetImageAttributesWrapMode(GpImageAttributes* attributes, int wrap, ARGB color, BOOL clamp);
+    static GpStatus ResetLineTransform(GpBrush* brush);
+    static GpStatus ScaleLineTransform(GpBrush* brush, float sx, float sy, int order);
+    static GpStatus TranslateLineTransform(GpBrush* brush, float dx, float dy, int order);
+    static GpStatus ResetTextureTransform(GpBrush* brush);
+    static GpStatus TranslateTextureTransform(GpBrush* brush, float dx, float dy, int order);
+    static GpPath* CreatePath(int fillMode);
+    static GpPath* CreatePath2I(const GpPoint* points, const BYTE* types, int count, int fillMode);
+    static void DeletePath(GpPath* path);
+    static GpStatus AddPathArc(GpPath* path, float x, float y, float width, float height, float startAngle, float sweepAngle);
+    static GpStatus AddPathArcI(GpPath* path, int x, int y, int width, int height, float startAngle, float sweepAngle);
+    static GpStatus AddPathBezier(GpPath* path, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
+    static GpStatus AddPathLine(GpPath* path, float x1, float y1, float x2, float y2);
+    static GpStatus AddPathPath(GpPath* path, GpPath* added, BOOL connect);
+    static GpStatus StartPathFigure(GpPath* path);
+    static GpStatus ClosePathFigure(GpPath* path);
+    static GpStatus GetPathWorldBounds(GpPath* path, GpRectF* bounds, GpMatrix* matrix, GpPen* pen);
+    static int GetPointCount(GpPath* path);
+    static GpStatus GetPathTypes(GpPath* path, BYTE* types, int count);
+    static GpStatus GetPathPoints(GpPath* path, GpPointF* points, int count);
+    static GpStatus SetPathFillMode(GpPath* path, int fillMode);
+    static GpStatus DrawArcI(GpGraphics* graphics, GpPen* pen, int x, int y, int width, int height, float startAngle, float sweepAngle);
+    static GpStatus FillPieI(GpGraphics* graphics, GpBrush* brush, int x, int y, int width, int height, float startAngle, float sweepAngle);
+    static GpStatus DrawEllipseI(GpGraphics* graphics, GpPen* pen, int x, int y, int width, int height);
+    static GpStatus DrawRectangleI(GpGraphics* graphics, GpPen* pen, int x, int y, int width, int height);
+    static GpStatus FillEllipseI(GpGraphics* graphics, GpBrush* brush, int x, int y, int width, int height);
+    static GpStatus FillRectangleI(GpGraphics* graphics, GpBrush* brush, int x, int y, int width, int height);
+    static GpStatus DrawLineI(GpGraphics* graphics, GpPen* pen, int x1, int y1, int x2, int y2);
+    static GpStatus DrawLinesI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, int count);
+    static GpStatus DrawPolygonI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, int count);
+    static GpStatus FillPolygonI(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, int count, int fillMode);
+    static GpStatus DrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path);
+    static GpStatus FillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path);
+    static GpStatus GetClip(GpGraphics* graphics, GpRegion* region);
+    static GpStatus SetClipHrgn(GpGraphics* graphics, HRGN hrgn, int combineMode);
+    static GpStatus SetClipPath(GpGraphics* graphics, GpPath* path, int combineMode);
+    static GpStatus ResetClip(GpGraphics* graphics);
+    static HDC GetDC(GpGraphics* graphics);
+    static GpStatus ReleaseDC(GpGraphics* graphics, HDC hdc);
+    static UINT SaveGraphics(GpGraphics* graphics);
+    static GpStatus RestoreGraphics(GpGraphics* graphics, UINT state);
+    static GpStatus SetWorldTransform(GpGraphics* graphics, GpMatrix* matrix);
+    static GpStatus ScaleWorldTransform(GpGraphics* graphics, float sx, float sy, int order);
+    static GpStatus TranslateWorldTransform(GpGraphics* graphics, float dx, float dy, int order);
+    static int GetInterpolationMode(GpGraphics* graphics);
+    static int GetSmoothingMode(GpGraphics* graphics);
+    static int GetTextRenderingHint(GpGraphics* graphics);
+    static GpStatus SetPageUnit(GpGraphics* graphics, int unit);
+    static GpStatus SetPixelOffsetMode(GpGraphics* graphics, int mode);
+    static GpStatus SetSmoothingMode(GpGraphics* graphics, int mode);
+    static GpStatus SetInterpolationMode(GpGraphics* graphics, int mode);
+    static GpStatus SetTextRenderingHint(GpGraphics* graphics, int hint);
+    static GpRegion* CreateRegion();
+    static GpRegion* CreateRegionHrgn(HRGN hrgn);
+    static void DeleteRegion(GpRegion* region);
+    static HRGN GetRegionHRgn(GpRegion* region, GpGraphics* graphics);
+    static BOOL IsInfiniteRegion(GpRegion* region, GpGraphics* graphics);
+    static GpStatus SetMatrixElements(GpMatrix* matrix, float m11, float m12, float m21, float m22, float dx, float dy);
+    static GpStatus InvertMatrix(GpMatrix* matrix);
+    static BOOL IsMatrixIdentity(GpMatrix* matrix);
+    static GpStatus MultiplyMatrix(GpMatrix* matrix, GpMatrix* other, int order);
+    static GpStatus RotateMatrix(GpMatrix* matrix, float angle, int order);
+    static GpStatus ScaleMatrix(GpMatrix* matrix, float sx, float sy, int order);
+    static GpStatus ShearMatrix(GpMatrix* matrix, float sx, float sy, int order);
+    static GpStatus TranslateMatrix(GpMatrix* matrix, float dx, float dy, int order);
+    static GpStringFormat* StringFormatGetGenericTypographic();
+    static void DeleteStringFormat(GpStringFormat* format);
+    static int GetStringFormatFlags(GpStringFormat* format);
+    static GpStatus SetStringFormatFlags(GpStringFormat* format, int flags);
+    static GpStatus SetStringFormatHotkeyPrefix(GpStringFormat* format, int prefix);
+    static GpStatus SetStringFormatTabStops(GpStringFormat* format, float firstTabOffset, int count, const float* tabStops);
+
+    // Records and values that need no call.
+    static GpBitmapData* newBitmapData() { return new GpBitmapData{}; }
+    static void deleteBitmapData(GpBitmapData* data) { delete data; }
+    static ARGB newColor(ARGB argb) { return argb; }
+    static void deleteColor(ARGB) {}
+    static GpFontFamily* newFontFamily() { return nullptr; }
+
+    // The colour matrix is 25 floats, row by row; colour adjustment on.
+    static GpStatus SetImageAttributesColorMatrix(GpImageAttributes* attributes,
+                                                  const float* matrix, int flags, int adjustType);
+    // A linear gradient from `start` to `end`, tiled.
+    static GpBrush* CreateLineBrush(const GpPointF& start, const GpPointF& end, ARGB startColor,
+                                    ARGB endColor);
+    static GpStatus AddPathRectangle(GpPath* path, const GpRectF& rect);
+    // Text laid out from `origin` without a box.
+    static GpStatus AddPathString(GpPath* path, const wchar_t* text, int length,
+                                  GpFontFamily* family, int style, float emSize,
+                                  const GpPointF& origin, GpStringFormat* format);
+    // (NaN, NaN) when the path has no point.
+    static GpStatus GetPathLastPoint(GpPath* path, GpPointF* point);
+    // True only when GDI+ answers exactly TRUE.
+    static bool IsVisiblePathPoint(GpPath* path, float x, float y, GpGraphics* graphics);
+    static bool IsOutlineVisiblePathPoint(GpPath* path, float x, float y, GpPen* pen,
+                                          GpGraphics* graphics);
+    // A null matrix changes nothing and answers Ok.
+    static GpStatus TransformPath(GpPath* path, GpMatrix* matrix);
+    static GpStatus DrawString(GpGraphics* graphics, const wchar_t* text, int length, GpFont* font,
+                               const GpPointF& origin, GpStringFormat* format, GpBrush* brush);
+    static GpStatus MeasureString(GpGraphics* graphics, const wchar_t* text, int length,
+                                  GpFont* font, const GpPointF& origin, GpStringFormat* format,
+                                  GpRectF* bounds);
+    // The status is returned, not kept.
+    static GpStatus Flush(GpGraphics* graphics, int intention);
+    static GpStatus GetVisibleClipBoundsI(GpGraphics* graphics, GpRect* rect);
+    // Null whenever the status is not Ok.
+    static GpStringFormat* CloneStringFormat(GpStringFormat* format);
 
     // The last status, reset to Ok by reading it.
     static GpStatus takeLastStatus();

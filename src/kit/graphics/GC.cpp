@@ -1,0 +1,563 @@
+#include "kit/graphics/GC.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Device.h"
+#include "kit/graphics/FontMetrics.h"
+#include "kit/graphics/Image.h"
+#include "kit/internal/gdip/Gdip.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/kithelper/utils.h"
+
+// The stock objects, before their macros give way to the validity bits.
+namespace {
+const int STOCK_NULL_BRUSH = NULL_BRUSH;
+const int STOCK_NULL_PEN = NULL_PEN;
+}  // namespace
+#undef NULL_BRUSH
+#undef NULL_PEN
+
+namespace kit::graphics {
+
+using internal::gdip::Gdip;
+using internal::win32::OS;
+
+const std::vector<float> GC::LINE_DOT_ZERO = {3, 3};
+const std::vector<float> GC::LINE_DASH_ZERO = {18, 6};
+const std::vector<float> GC::LINE_DASHDOT_ZERO = {9, 6, 3, 6};
+const std::vector<float> GC::LINE_DASHDOTDOT_ZERO = {9, 3, 3, 3, 3, 3};
+
+namespace {
+
+bool layoutSupported() { return OS::WIN32_VERSION >= OS::makeVersion(4, 10); }
+
+// A GDI+ colour from a COLORREF (0x00BBGGRR) and an alpha.
+internal::gdip::ARGB toArgb(int alpha, int colorRef) {
+    auto c = static_cast<uint32_t>(colorRef);
+    return static_cast<uint32_t>(alpha & 0xFF) << 24 | (c & 0xFF) << 16 | (c & 0xFF00) |
+           ((c >> 16) & 0xFF);
+}
+
+Object* objectOf(Drawable* drawable) { return dynamic_cast<Object*>(drawable); }
+
+}  // namespace
+
+// ---- Creation ------------------------------------------------------------------------------
+
+int GC::checkStyle(int style) {
+    if (style & KIT::LEFT_TO_RIGHT) style &= ~KIT::RIGHT_TO_LEFT;
+    return style & (KIT::LEFT_TO_RIGHT | KIT::RIGHT_TO_LEFT);
+}
+
+Ref<GC> GC::create(Drawable* drawable, int style) {
+    Ref<GC> gc(new GC());
+    if (!drawable) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    auto data = make<GCData>();
+    data->style = checkStyle(style);
+    HDC hdc = drawable->internalNewGC(data.get());
+    Ref<Device> device(data->device);
+    if (!device) device = Device::findDevice();
+    if (!device) {
+        // Nothing will own the context: give it back before failing.
+        drawable->internalDisposeGC(hdc, data.get());
+        KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    }
+    data->device = device.get();
+    gc->setDevice(device.get());
+    gc->init(drawable, data, hdc);
+    gc->Resource::init();
+    return gc;
+}
+
+Ref<GC> GC::createForDrawable(Drawable* drawable, Ref<GCData> data) {
+    Ref<GC> gc(new GC());
+    HDC hdc = drawable->internalNewGC(data.get());
+    gc->setDevice(data->device);
+    gc->init(drawable, std::move(data), hdc);
+    return gc;
+}
+
+Ref<GC> GC::createForDeviceContext(HDC hdc, Ref<GCData> data) {
+    Ref<GC> gc(new GC());
+    gc->setDevice(data->device);
+    data->style |= KIT::LEFT_TO_RIGHT;
+    if (layoutSupported() && (GetLayout(hdc) & LAYOUT_RTL))
+        data->style |= KIT::RIGHT_TO_LEFT | KIT::MIRRORED;
+    gc->init(nullptr, std::move(data), hdc);
+    return gc;
+}
+
+void GC::init(Drawable* drawable, Ref<GCData> record, HDC hdc) {
+    GCData& d = *record;
+    // A supplied colour or font is marked stale, so the first refresh
+    // pushes it into the device context; one read from the context is not.
+    if (d.foreground != -1) d.state &= ~(FG_COLOR | TEXT_FG | OWN_PEN);
+    else d.foreground = static_cast<int>(GetTextColor(hdc));
+    if (d.background != -1) d.state &= ~(BG_COLOR | TEXT_BG | OWN_BRUSH);
+    else d.background = static_cast<int>(GetBkColor(hdc));
+    d.state &= ~(NULL_BRUSH | NULL_PEN);
+    Ref<Device> dev = device();
+    if (d.font) d.state &= ~FONT;
+    else d.font = Font::createFromHandle(dev.get(), static_cast<HFONT>(GetCurrentObject(hdc, OBJ_FONT)));
+    if (dev && dev->hPalette) {
+        SelectPalette(hdc, dev->hPalette, TRUE);
+        RealizePalette(hdc);
+    }
+    if (d.image) {
+        d.savedBitmap = static_cast<HBITMAP>(SelectObject(hdc, d.image->handle));
+        d.image->memGC = Ref<Resource>(this);
+        imageRef_ = WeakRef<Object>(d.image);
+    }
+    if (d.layout != -1 && layoutSupported()) {
+        DWORD flags = GetLayout(hdc);
+        if ((flags & LAYOUT_RTL) != static_cast<DWORD>(d.layout & LAYOUT_RTL))
+            SetLayout(hdc, (flags & ~LAYOUT_RTL) | static_cast<DWORD>(d.layout));
+        if (d.style & KIT::RIGHT_TO_LEFT) d.style |= KIT::MIRRORED;
+    }
+    drawable_ = drawable;
+    drawableRef_ = WeakRef<Object>(objectOf(drawable));
+    data = std::move(record);
+    handle = hdc;
+}
+
+Drawable* GC::drawable() const {
+    if (!drawable_) return nullptr;
+    return drawableRef_.lock() ? drawable_ : nullptr;
+}
+
+// ---- Attribute refresh ---------------------------------------------------------------------
+
+void GC::syncAttributes(int mask) {
+    int& state = data->state;
+    if ((state & mask) == mask) return;
+    int dirty = (state ^ mask) & mask;
+    state |= mask;
+    if (!data->gdipGraphics) syncGdi(dirty);
+    else syncGdip(dirty);
+}
+
+void GC::syncGdi(int dirty) {
+    GCData& d = *data;
+    HDC hdc = handle;
+    if (dirty & (FG_COLOR | LINE_STYLE | LINE_WIDTH | LINE_CAP | LINE_JOIN)) {
+        auto color = static_cast<COLORREF>(d.foreground);
+        int width = static_cast<int>(d.lineWidth);
+        DWORD penStyle = PS_SOLID;
+        std::vector<DWORD> dashes;
+        switch (d.lineStyle) {
+        case KIT::LINE_SOLID: break;
+        case KIT::LINE_DASH: penStyle = PS_DASH; break;
+        case KIT::LINE_DOT: penStyle = PS_DOT; break;
+        case KIT::LINE_DASHDOT: penStyle = PS_DASHDOT; break;
+        case KIT::LINE_DASHDOTDOT: penStyle = PS_DASHDOTDOT; break;
+        case KIT::LINE_CUSTOM:
+            if (!d.lineDashes.empty()) {
+                penStyle = PS_USERSTYLE;
+                for (float v : d.lineDashes) dashes.push_back(static_cast<DWORD>(static_cast<int>(v)));
+            }
+            break;
+        default: break;
+        }
+        // Gaps of dashed lines stay unpainted.
+        if (dirty & LINE_STYLE)
+            SetBkMode(hdc, d.lineStyle == KIT::LINE_SOLID ? OPAQUE : OS::TRANSPARENT);
+        DWORD join = 0, cap = 0;
+        switch (d.lineJoin) {
+        case KIT::JOIN_MITER: join = PS_JOIN_MITER; break;
+        case KIT::JOIN_ROUND: join = PS_JOIN_ROUND; break;
+        case KIT::JOIN_BEVEL: join = PS_JOIN_BEVEL; break;
+        default: break;
+        }
+        switch (d.lineCap) {
+        case KIT::CAP_ROUND: cap = PS_ENDCAP_ROUND; break;
+        case KIT::CAP_FLAT: cap = PS_ENDCAP_FLAT; break;
+        case KIT::CAP_SQUARE: cap = PS_ENDCAP_SQUARE; break;
+        default: break;
+        }
+        DWORD style = penStyle | join | cap;
+        HPEN newPen;
+        if ((width == 0 && penStyle != PS_USERSTYLE) || style == 0) {
+            newPen = CreatePen(static_cast<int>(style & 0xF), width, color);
+        } else {
+            LOGBRUSH logBrush{BS_SOLID, color, 0};
+            newPen = ExtCreatePen(style | PS_GEOMETRIC, static_cast<DWORD>(std::max(width, 1)),
+                                  &logBrush, static_cast<DWORD>(dashes.size()),
+                                  dashes.empty() ? nullptr : dashes.data());
+        }
+        // A pen the system refused leaves the current one selected (and
+        // alive: it must not be deleted while selected).
+        if (newPen) {
+            SelectObject(hdc, newPen);
+            if (d.pen) DeleteObject(d.pen);
+            d.pen = d.restorePen = newPen;
+        }
+        d.state |= OWN_PEN;
+        d.state &= ~NULL_PEN;
+    } else if (dirty & OWN_PEN) {
+        SelectObject(hdc, d.restorePen);
+        d.state &= ~NULL_PEN;
+    } else if (dirty & NULL_PEN) {
+        d.restorePen = static_cast<HPEN>(SelectObject(hdc, GetStockObject(STOCK_NULL_PEN)));
+        d.state &= ~OWN_PEN;
+    }
+    if (dirty & BG_COLOR) {
+        HBRUSH newBrush = CreateSolidBrush(static_cast<COLORREF>(d.background));
+        if (newBrush) {
+            SelectObject(hdc, newBrush);
+            if (d.brush) DeleteObject(d.brush);
+            d.brush = d.restoreBrush = newBrush;
+        }
+        d.state |= OWN_BRUSH;
+        d.state &= ~NULL_BRUSH;
+    } else if (dirty & OWN_BRUSH) {
+        SelectObject(hdc, d.restoreBrush);
+        d.state &= ~NULL_BRUSH;
+    } else if (dirty & NULL_BRUSH) {
+        d.restoreBrush = static_cast<HBRUSH>(SelectObject(hdc, GetStockObject(STOCK_NULL_BRUSH)));
+        d.state &= ~OWN_BRUSH;
+    }
+    if (dirty & TEXT_BG) SetBkColor(hdc, static_cast<COLORREF>(d.background));
+    if (dirty & TEXT_FG) SetTextColor(hdc, static_cast<COLORREF>(d.foreground));
+    if ((dirty & FONT) && d.font) SelectObject(hdc, d.font->handle);
+}
+
+void GC::syncGdip(int dirty) {
+    GCData& d = *data;
+    void* graphics = d.gdipGraphics;
+    float width = d.lineWidth;
+    bool mirrored = (d.style & KIT::MIRRORED) != 0;
+    // A texture brush drawn mirrored gets a mirrored copy of its own.
+    auto mirroredClone = [&](void* brush) -> void* {
+        if (!mirrored || Gdip::GetBrushType(brush) != Gdip::BrushTypeTextureFill) return nullptr;
+        void* clone = Gdip::CloneBrush(brush);
+        if (!clone) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+        Gdip::ScaleTextureTransform(clone, -1, 1, Gdip::MatrixOrderPrepend);
+        return clone;
+    };
+
+    constexpr int PEN_BITS = LINE_STYLE | LINE_WIDTH | LINE_CAP | LINE_JOIN | MITER_LIMIT;
+    if ((dirty & FG_COLOR) || (!d.gdipPen && (dirty & PEN_BITS))) {
+        if (d.gdipForegroundBrush) {
+            Gdip::DeleteBrush(d.gdipForegroundBrush);
+            d.gdipForegroundBrush = nullptr;
+        }
+        void* brush;
+        if (d.foregroundPattern) {
+            brush = d.foregroundPattern->handle;
+            if (void* clone = mirroredClone(brush)) brush = d.gdipForegroundBrush = clone;
+        } else {
+            brush = Gdip::CreateSolidFill(toArgb(d.alpha, d.foreground));
+            if (!brush) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+            d.gdipForegroundBrush = brush;
+        }
+        if (d.gdipPen) Gdip::SetPenBrushFill(d.gdipPen, brush);
+        else d.gdipPen = Gdip::CreatePen2(brush, width);
+    }
+    void* pen = d.gdipPen;
+    if (dirty & LINE_WIDTH) {
+        Gdip::SetPenWidth(pen, width);
+        // Custom dashes are in units of the width.
+        if (d.lineStyle == KIT::LINE_CUSTOM) dirty |= LINE_STYLE;
+    }
+    if (dirty & LINE_STYLE) {
+        std::vector<float> dashes;
+        float offset = 0;
+        int dashStyle = Gdip::DashStyleSolid;
+        switch (d.lineStyle) {
+        case KIT::LINE_DASH:
+            dashStyle = Gdip::DashStyleDash;
+            if (width == 0) dashes = LINE_DASH_ZERO;
+            break;
+        case KIT::LINE_DOT:
+            dashStyle = Gdip::DashStyleDot;
+            if (width == 0) dashes = LINE_DOT_ZERO;
+            break;
+        case KIT::LINE_DASHDOT:
+            dashStyle = Gdip::DashStyleDashDot;
+            if (width == 0) dashes = LINE_DASHDOT_ZERO;
+            break;
+        case KIT::LINE_DASHDOTDOT:
+            dashStyle = Gdip::DashStyleDashDotDot;
+            if (width == 0) dashes = LINE_DASHDOTDOT_ZERO;
+            break;
+        case KIT::LINE_CUSTOM:
+            if (!d.lineDashes.empty()) {
+                // A NaN width counts as 1.
+                float unit = width > 1 ? width : 1;
+                offset = d.lineDashOffset / unit;
+                size_t n = d.lineDashes.size();
+                dashes.resize(n * 2);
+                for (size_t i = 0; i < n; ++i) dashes[i] = dashes[i + n] = d.lineDashes[i] / unit;
+            }
+            break;
+        default: break;
+        }
+        if (!dashes.empty()) {
+            Gdip::SetPenDashArray(pen, dashes.data(), static_cast<int>(dashes.size()));
+            Gdip::SetPenDashStyle(pen, Gdip::DashStyleCustom);
+            Gdip::SetPenDashOffset(pen, offset);
+        } else {
+            Gdip::SetPenDashStyle(pen, dashStyle);
+        }
+    }
+    if (dirty & MITER_LIMIT) Gdip::SetPenMiterLimit(pen, d.lineMiterLimit);
+    if (dirty & LINE_JOIN) {
+        int join = Gdip::LineJoinMiter;
+        if (d.lineJoin == KIT::JOIN_BEVEL) join = Gdip::LineJoinBevel;
+        else if (d.lineJoin == KIT::JOIN_ROUND) join = Gdip::LineJoinRound;
+        Gdip::SetPenLineJoin(pen, join);
+    }
+    if (dirty & LINE_CAP) {
+        int cap = Gdip::LineCapFlat, dashCap = Gdip::DashCapFlat;
+        if (d.lineCap == KIT::CAP_ROUND) cap = dashCap = Gdip::LineCapRound;
+        else if (d.lineCap == KIT::CAP_SQUARE) cap = Gdip::LineCapSquare;
+        Gdip::SetPenLineCap197819(pen, cap, cap, dashCap);
+    }
+    if (dirty & BG_COLOR) {
+        if (d.gdipBackgroundBrush) {
+            deleteGdipBrush(d.gdipBackgroundBrush);
+            d.gdipBackgroundBrush = nullptr;
+        }
+        if (d.backgroundPattern) {
+            d.gdipBrush = d.backgroundPattern->handle;
+            if (void* clone = mirroredClone(d.gdipBrush)) d.gdipBrush = d.gdipBackgroundBrush = clone;
+        } else {
+            void* brush = Gdip::CreateSolidFill(toArgb(d.alpha, d.background));
+            if (!brush) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+            d.gdipBrush = d.gdipBackgroundBrush = brush;
+        }
+    }
+    if ((dirty & FONT) && d.font) {
+        HFONT hfont = d.font->handle;
+        SelectObject(handle, hfont);
+        void* font = createGdipFont(handle, hfont);
+        if (d.gdipFont) Gdip::DeleteFont(d.gdipFont);
+        d.gdipFont = font;
+    }
+    if (dirty & DRAW_OFFSET) {
+        d.gdipOffsetX = d.gdipOffsetY = 0;
+        // The scale from user units to device pixels, without the
+        // translation: the image of (1, 1) under the linear part.
+        float m[6] = {1, 0, 0, 1, 0, 0};
+        if (void* matrix = Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0)) {
+            Gdip::GetWorldTransform(graphics, matrix);
+            Gdip::GetMatrixElements(matrix, m);
+            Gdip::DeleteMatrix(matrix);
+        }
+        auto offset = [&](float scale) -> float {
+            scale = std::fabs(scale);
+            float stroke = d.lineWidth * scale;
+            auto whole = std::isnan(stroke) ? 0.0 : std::trunc(static_cast<double>(stroke));
+            bool odd = whole > 0 && std::fmod(whole, 2.0) == 1.0;
+            return (stroke == 0 || std::isnan(stroke) || odd) ? 0.5f / scale : 0.0f;
+        };
+        d.gdipOffsetX = offset(m[0] + m[2]);
+        d.gdipOffsetY = offset(m[1] + m[3]);
+    }
+}
+
+void* GC::createGdipFont(HDC hdc, HFONT hfont) {
+    if (void* font = Gdip::createFontForDC(hdc, hfont)) return font;
+    LOGFONTW lf{};
+    GetObjectW(hfont, sizeof lf, &lf);
+    float size = static_cast<float>(std::abs(lf.lfHeight));
+    int style = Gdip::FontStyleRegular;
+    if (lf.lfWeight == FW_BOLD) style |= Gdip::FontStyleBold;
+    if (lf.lfItalic != 0) style |= Gdip::FontStyleItalic;
+    size_t n = 0;
+    while (n < LF_FACESIZE && lf.lfFaceName[n]) ++n;
+    std::wstring face(lf.lfFaceName, n);
+    // The bitmap font has no GDI+ face; its outline sibling stands in.
+    if (lstrcmpiW(face.c_str(), L"Courier") == 0) face = L"Courier New";
+    void* font = Gdip::createFontFromName(face.c_str(), size, style, Gdip::UnitPixel, nullptr);
+    if (!font) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+    return font;
+}
+
+void GC::releaseGdiPlus() {
+    GCData& d = *data;
+    if (d.gdipPen) Gdip::DeletePen(d.gdipPen);
+    if (d.gdipBackgroundBrush) deleteGdipBrush(d.gdipBackgroundBrush);
+    if (d.gdipForegroundBrush) deleteGdipBrush(d.gdipForegroundBrush);
+    if (d.gdipFont) Gdip::DeleteFont(d.gdipFont);
+    if (d.gdipGraphics) Gdip::DeleteGraphics(d.gdipGraphics);
+    // The plain brush is the background brush or a pattern's: never its own.
+    d.gdipGraphics = d.gdipBrush = d.gdipBackgroundBrush = d.gdipForegroundBrush = nullptr;
+    d.gdipFont = d.gdipPen = nullptr;
+}
+
+void GC::deleteGdipBrush(void* brush) {
+    switch (Gdip::GetBrushType(brush)) {
+    case Gdip::BrushTypeSolidColor:
+    case Gdip::BrushTypeHatchFill:
+    case Gdip::BrushTypeTextureFill:
+    case Gdip::BrushTypeLinearGradient:
+        Gdip::DeleteBrush(brush);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Disposal ------------------------------------------------------------------------------
+
+void GC::destroy() {
+    GCData& d = *data;
+    HDC hdc = handle;
+    bool wasAdvanced = d.gdipGraphics != nullptr;
+    releaseGdiPlus();
+    // The advanced mode switched the mirroring off; switch it back on.
+    if (wasAdvanced && (d.style & KIT::MIRRORED)) SetLayout(hdc, GetLayout(hdc) | LAYOUT_RTL);
+    if (d.pen) {
+        SelectObject(hdc, GetStockObject(STOCK_NULL_PEN));
+        DeleteObject(d.pen);
+        d.pen = nullptr;
+    }
+    if (d.brush) {
+        SelectObject(hdc, GetStockObject(STOCK_NULL_BRUSH));
+        DeleteObject(d.brush);
+        d.brush = nullptr;
+    }
+    if (d.savedBitmap) {
+        SelectObject(hdc, d.savedBitmap);
+        d.savedBitmap = nullptr;
+    }
+    if (d.image && imageRef_.lock()) {
+        if (d.image->memGC.get() == this) d.image->memGC = nullptr;
+    }
+    if (Drawable* drawable = this->drawable()) drawable->internalDisposeGC(hdc, &d);
+    drawable_ = nullptr;
+    drawableRef_ = nullptr;
+    handle = nullptr;
+    d.image = nullptr;
+    d.paintStruct = nullptr;
+    data = nullptr;
+}
+
+// ---- Small queries -------------------------------------------------------------------------
+
+void GC::checkNotDisposed() const {
+    if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
+}
+
+Ref<GCData> GC::getGCData() const {
+    checkNotDisposed();
+    return data;
+}
+
+int GC::getStyle() const {
+    checkNotDisposed();
+    return data->style;
+}
+
+int GC::getCodePage() const {
+    checkNotDisposed();
+    return 0;
+}
+
+bool GC::equals(const Object* other) const {
+    if (other == this) return true;
+    auto* gc = dynamic_cast<const GC*>(other);
+    return gc && gc->handle == handle;
+}
+
+uint32_t GC::toHash() const {
+    auto v = reinterpret_cast<uintptr_t>(handle);
+    return static_cast<uint32_t>(v ^ (v >> 32));
+}
+
+std::string GC::toString() const {
+    if (isDisposed()) return "GC {*DISPOSED*}";
+    return "GC {" + std::to_string(reinterpret_cast<uintptr_t>(handle)) + "}";
+}
+
+// ---- Not built yet -------------------------------------------------------------------------
+
+#define QL_GC_STOP kithelper::utils::exitNotImplemented()
+
+void GC::copyAreaToImage(Image*, int, int) { QL_GC_STOP; }
+void GC::copyArea(int, int, int, int, int, int) { QL_GC_STOP; }
+void GC::copyAreaWithPaint(int, int, int, int, int, int, bool) { QL_GC_STOP; }
+void GC::drawArc(int, int, int, int, int, int) { QL_GC_STOP; }
+void GC::drawFocus(int, int, int, int) { QL_GC_STOP; }
+void GC::drawImage(Image*, int, int) { QL_GC_STOP; }
+void GC::drawImageScaled(Image*, int, int, int, int, int, int, int, int) { QL_GC_STOP; }
+void GC::drawLine(int, int, int, int) { QL_GC_STOP; }
+void GC::drawOval(int, int, int, int) { QL_GC_STOP; }
+void GC::drawPath(Path*) { QL_GC_STOP; }
+void GC::drawPoint(int, int) { QL_GC_STOP; }
+void GC::drawPolygon(const std::vector<int>&) { QL_GC_STOP; }
+void GC::drawPolyline(const std::vector<int>&) { QL_GC_STOP; }
+void GC::drawRectangle(int, int, int, int) { QL_GC_STOP; }
+void GC::drawRectangleRect(const Rectangle&) { QL_GC_STOP; }
+void GC::drawRoundRectangle(int, int, int, int, int, int) { QL_GC_STOP; }
+void GC::drawString(const std::string&, int, int) { QL_GC_STOP; }
+void GC::drawStringWithMode(const std::string&, int, int, bool) { QL_GC_STOP; }
+void GC::drawText(const std::string&, int, int) { QL_GC_STOP; }
+void GC::drawTextTransparent(const std::string&, int, int, bool) { QL_GC_STOP; }
+void GC::drawTextWithFlags(const std::string&, int, int, int) { QL_GC_STOP; }
+void GC::fillArc(int, int, int, int, int, int) { QL_GC_STOP; }
+void GC::fillGradientRectangle(int, int, int, int, bool) { QL_GC_STOP; }
+void GC::fillOval(int, int, int, int) { QL_GC_STOP; }
+void GC::fillPath(Path*) { QL_GC_STOP; }
+void GC::fillPolygon(const std::vector<int>&) { QL_GC_STOP; }
+void GC::fillRectangle(int, int, int, int) { QL_GC_STOP; }
+void GC::fillRectangleRect(const Rectangle&) { QL_GC_STOP; }
+void GC::fillRoundRectangle(int, int, int, int, int, int) { QL_GC_STOP; }
+void GC::flush() { QL_GC_STOP; }
+int GC::getAdvanceWidth(char32_t) { QL_GC_STOP; }
+bool GC::getAdvanced() { QL_GC_STOP; }
+int GC::getAlpha() { QL_GC_STOP; }
+int GC::getAntialias() { QL_GC_STOP; }
+Ref<Color> GC::getBackground() { QL_GC_STOP; }
+Ref<Pattern> GC::getBackgroundPattern() { QL_GC_STOP; }
+int GC::getCharWidth(char32_t) { QL_GC_STOP; }
+Rectangle GC::getClipping() { QL_GC_STOP; }
+void GC::getClippingRegion(Region*) { QL_GC_STOP; }
+int GC::getFillRule() { QL_GC_STOP; }
+Ref<Font> GC::getFont() { QL_GC_STOP; }
+Ref<FontMetrics> GC::getFontMetrics() { QL_GC_STOP; }
+Ref<Color> GC::getForeground() { QL_GC_STOP; }
+Ref<Pattern> GC::getForegroundPattern() { QL_GC_STOP; }
+int GC::getInterpolation() { QL_GC_STOP; }
+int GC::getLineCap() { QL_GC_STOP; }
+std::vector<int> GC::getLineDash() { QL_GC_STOP; }
+int GC::getLineJoin() { QL_GC_STOP; }
+int GC::getLineStyle() { QL_GC_STOP; }
+int GC::getLineWidth() { QL_GC_STOP; }
+int GC::getTextAntialias() { QL_GC_STOP; }
+void GC::getTransform(Transform*) { QL_GC_STOP; }
+bool GC::getXORMode() { QL_GC_STOP; }
+bool GC::isClipped() { QL_GC_STOP; }
+void GC::setAdvanced(bool) { QL_GC_STOP; }
+void GC::setAntialias(int) { QL_GC_STOP; }
+void GC::setAlpha(int) { QL_GC_STOP; }
+void GC::setBackground(Color*) { QL_GC_STOP; }
+void GC::setBackgroundPattern(Pattern*) { QL_GC_STOP; }
+void GC::setClipping(int, int, int, int) { QL_GC_STOP; }
+void GC::setClippingPath(Path*) { QL_GC_STOP; }
+void GC::setClippingRect(const Rectangle*) { QL_GC_STOP; }
+void GC::setClippingRegion(Region*) { QL_GC_STOP; }
+void GC::setFillRule(int) { QL_GC_STOP; }
+void GC::setFont(Font*) { QL_GC_STOP; }
+void GC::setForeground(Color*) { QL_GC_STOP; }
+void GC::setForegroundPattern(Pattern*) { QL_GC_STOP; }
+void GC::setInterpolation(int) { QL_GC_STOP; }
+void GC::setLineCap(int) { QL_GC_STOP; }
+void GC::setLineDash(const std::vector<int>*) { QL_GC_STOP; }
+void GC::setLineJoin(int) { QL_GC_STOP; }
+void GC::setLineStyle(int) { QL_GC_STOP; }
+void GC::setLineWidth(int) { QL_GC_STOP; }
+void GC::setXORMode(bool) { QL_GC_STOP; }
+void GC::setTextAntialias(int) { QL_GC_STOP; }
+void GC::setTransform(Transform*) { QL_GC_STOP; }
+Point GC::stringExtent(const std::string&) { QL_GC_STOP; }
+Point GC::textExtent(const std::string&) { QL_GC_STOP; }
+Point GC::textExtentWithFlags(const std::string&, int) { QL_GC_STOP; }
+
+#undef QL_GC_STOP
+
+}  // namespace kit::graphics
