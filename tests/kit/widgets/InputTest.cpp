@@ -133,6 +133,95 @@ TEST_F(InputTest, VetoedKeyDownConsumesTheMessage) {
     EXPECT_EQ(log->seen[0].character, 0);
 }
 
+// Key messages sent straight to a window, with the modifier state set
+// through the thread's keyboard state. Each row gives the messages of one
+// key press and the one KeyDown they must report (none: keyCode -1).
+// Ctrl+Backspace is not among them: Wine's layout gives Ctrl+Backspace the
+// character 8 where Windows gives DEL, so its messages differ there.
+TEST_F(InputTest, KeyMessagesReportOneKeyDownEach) {
+    auto target = child(10);
+    ASSERT_TRUE(target->setFocus());
+    auto log = make<Log>();
+    log->listen(target.get(), {KIT::KeyDown});
+    struct Msg {
+        UINT msg;
+        WPARAM w;
+        LPARAM l;
+    };
+    struct Case {
+        const char* name;
+        bool ctrl;
+        std::vector<Msg> messages;
+        int keyCode;
+        char16_t character;
+    } cases[] = {
+        {"shift", false, {{WM_KEYDOWN, VK_SHIFT, 0}}, KIT::SHIFT, 0},
+        {"shift repeat", false, {{WM_KEYDOWN, VK_SHIFT, 0x40000000}}, -1, 0},
+        {"function key", false, {{WM_KEYDOWN, VK_F5, 0}}, KIT::F5, 0},
+        {"delete", false, {{WM_KEYDOWN, VK_DELETE, 0}}, KIT::DEL, 0x7F},
+        {"letter", false, {{WM_KEYDOWN, 'Q', 0}, {WM_CHAR, 'q', 0}}, 'q', u'q'},
+        {"keypad enter", false, {{WM_KEYDOWN, VK_RETURN, 0x1000000}, {WM_CHAR, 13, 0x1000000}}, KIT::KEYPAD_CR, 13},
+        {"ctrl+enter", true, {{WM_KEYDOWN, VK_RETURN, 0}, {WM_CHAR, 0x0A, 0}}, KIT::CR, 13},
+    };
+    BYTE keyboard[256] = {};
+    for (const Case& c : cases) {
+        keyboard[VK_CONTROL] = c.ctrl ? 0x80 : 0;
+        SetKeyboardState(keyboard);
+        log->seen.clear();
+        for (const Msg& m : c.messages) SendMessageW(target->getHandle(), m.msg, m.w, m.l);
+        if (c.keyCode == -1) {
+            EXPECT_TRUE(log->seen.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(log->seen.size(), 1u) << c.name;
+        EXPECT_EQ(log->seen[0].keyCode, c.keyCode) << c.name;
+        EXPECT_EQ(log->seen[0].character, c.character) << c.name;
+    }
+    keyboard[VK_CONTROL] = 0;
+    SetKeyboardState(keyboard);
+
+    // Alt+F4 on a window with a system menu is left to Windows.
+    auto shellKeys = make<Log>();
+    shellKeys->listen(shell.get(), {KIT::KeyDown});
+    SendMessageW(shell->getHandle(), WM_SYSKEYDOWN, VK_F4, 0x20000000);
+    EXPECT_TRUE(shellKeys->seen.empty());
+}
+
+TEST_F(InputTest, FocusEventsAndRefusalsInsideFocusOut) {
+    auto a = child(10), b = child(70);
+    auto log = make<Log>();
+    bool refused = false;
+    log->action = [&](Event* e) {
+        if (e->type == KIT::FocusOut) refused = !b->setFocus();
+    };
+    log->listen(a.get(), {KIT::FocusIn, KIT::FocusOut});
+    ASSERT_TRUE(a->setFocus());
+    ASSERT_EQ(log->of(KIT::FocusIn).size(), 1u);
+    EXPECT_TRUE(a->isFocusControl());
+    ASSERT_TRUE(b->setFocus());
+    EXPECT_EQ(log->of(KIT::FocusOut).size(), 1u);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(display->getFocusControl(), b.get());
+}
+
+TEST_F(InputTest, EscapeWalksUpToTheShell) {
+    auto inner = Composite::create(shell.get(), 0);
+    inner->setBounds(0, 0, 100, 100);
+    auto target = Composite::create(inner.get(), 0);
+    target->setBounds(0, 0, 50, 50);
+    ASSERT_TRUE(target->setFocus());
+    auto log = make<Log>();
+    log->listen(target.get(), {KIT::Traverse});
+    log->listen(shell.get(), {KIT::Traverse});
+    post(target.get(), WM_KEYDOWN, VK_ESCAPE, 0);
+    // The target, its parent (no listener) and the shell each see it.
+    ASSERT_EQ(log->seen.size(), 2u);
+    EXPECT_EQ(log->seen[0].widget, target.get());
+    EXPECT_EQ(log->seen[1].widget, shell.get());
+    EXPECT_EQ(log->seen[1].detail, KIT::TRAVERSE_ESCAPE);
+    EXPECT_EQ(log->seen[1].keyCode, KIT::ESC);
+}
+
 TEST_F(InputTest, DoubleClickReportsDownUpDownDoubleClickUp) {
     auto target = child(10);
     auto log = make<Log>();
