@@ -26,8 +26,16 @@ using kithelper::Thread;
 namespace {
 
 // The display of this thread, for the window procedures and hooks: they run
-// for every message and must not take the class monitor to find it.
-thread_local Display* tlsDisplay = nullptr;
+// for every message and must not take the class monitor to find it. A system
+// TLS slot rather than a C++ thread_local: under the mingw-w64 runtime a
+// second emulated thread_local next to one with a destructor can crash the
+// thread when it ends.
+DWORD displaySlot() {
+    static const DWORD slot = TlsAlloc();
+    return slot;
+}
+Display* threadDisplay() { return static_cast<Display*>(TlsGetValue(displaySlot())); }
+void setThreadDisplay(Display* display) { TlsSetValue(displaySlot(), display); }
 
 // The display that installed the keyboard hook of an embedded window of
 // another thread (that thread has no display of its own).
@@ -112,7 +120,8 @@ Ref<Display> Display::newDisplay(const graphics::DeviceData* data) {
 }
 
 Display::~Display() {
-    if (tlsDisplay == this) tlsDisplay = nullptr;
+    // Only the display's own thread can see it in its slot.
+    if (GetCurrentThreadId() == threadId && threadDisplay() == this) setThreadDisplay(nullptr);
 }
 
 void Display::checkDisplay(const Thread* thread, bool multiple) {
@@ -165,7 +174,14 @@ Ref<Display> Display::findDisplay(const Thread* thread) {
 
 Ref<Display> Display::getCurrent() {
     initStatics();
-    return findDisplay(Thread::getThis().get());
+    // By thread id: asking for the current display must not give every
+    // foreign thread that asks a thread object of its own.
+    const DWORD id = GetCurrentThreadId();
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    for (const auto& d : registry().displays) {
+        if (d && d->threadId == id) return d;
+    }
+    return nullptr;
 }
 
 Ref<Display> Display::getDefault() {
@@ -193,9 +209,10 @@ void Display::create(const graphics::DeviceData* data) {
     checkSubclass();
     thread_ = Thread::getThis();
     checkDisplay(thread_.get(), true);
+    threadId = GetCurrentThreadId();
     createDisplay(data);
     registerDisplay(this);
-    tlsDisplay = this;
+    setThreadDisplay(this);
     if (!registry().defaultDisplay) registry().defaultDisplay = Ref<Display>(this);
 }
 
@@ -250,7 +267,7 @@ void Display::init() {
 
 // ---- Thread and checks ------------------------------------------------------------------
 
-bool Display::isValidThread() const { return thread_ && thread_.get() == Thread::getThis().get(); }
+bool Display::isValidThread() const { return thread_ && GetCurrentThreadId() == threadId; }
 
 Ref<Thread> Display::getThread() const {
     std::lock_guard<std::recursive_mutex> g(classMonitor());
@@ -260,7 +277,7 @@ Ref<Thread> Display::getThread() const {
 
 void Display::checkDevice() const {
     if (!thread_) KIT::error(KIT::ERROR_WIDGET_DISPOSED);
-    if (thread_.get() != Thread::getThis().get() && GetCurrentThreadId() != threadId)
+    if (GetCurrentThreadId() != threadId)
         KIT::error(KIT::ERROR_INVALID_THREAD_ACCESS);
     if (isDisposed()) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
 }
@@ -414,7 +431,7 @@ void Display::destroy() {
             registry().defaultDisplay = nullptr;
         }
     }
-    if (tlsDisplay == this) tlsDisplay = nullptr;
+    if (threadDisplay() == this) setThreadDisplay(nullptr);
     Display* self = this;
     embeddingDisplay.compare_exchange_strong(self, nullptr);
     destroyDisplay();
@@ -535,7 +552,7 @@ LRESULT CALLBACK Display::windowProcCallback(HWND hwnd, UINT msg, WPARAM wParam,
     return NativeGuard::run(LRESULT(0), [&]() -> LRESULT {
         // The thread's display (cleared when it is destroyed); the embedding
         // window is made with the class on another thread, which has none.
-        Display* display = tlsDisplay;
+        Display* display = threadDisplay();
         if (!display) display = forWindowClass(hwnd);
         if (!display) return DefWindowProcW(hwnd, msg, wParam, lParam);
         return display->windowProc(hwnd, msg, wParam, lParam);
@@ -809,7 +826,7 @@ void Display::update() {
 
 LRESULT CALLBACK Display::messageProcCallback(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return NativeGuard::run(LRESULT(0), [&]() -> LRESULT {
-        Display* display = tlsDisplay;
+        Display* display = threadDisplay();
         if (!display) return DefWindowProcW(hwnd, msg, wParam, lParam);
         return display->messageProc(hwnd, msg, wParam, lParam);
     });
@@ -935,7 +952,7 @@ bool Display::runTimer(UINT_PTR id) {
 
 LRESULT CALLBACK Display::msgFilterCallback(int code, WPARAM wParam, LPARAM lParam) {
     return NativeGuard::run(LRESULT(0), [&]() -> LRESULT {
-        Display* display = tlsDisplay;
+        Display* display = threadDisplay();
         if (!display) return CallNextHookEx(nullptr, code, wParam, lParam);
         return display->msgFilterProc(code, wParam, lParam);
     });
@@ -943,7 +960,7 @@ LRESULT CALLBACK Display::msgFilterCallback(int code, WPARAM wParam, LPARAM lPar
 
 LRESULT CALLBACK Display::foregroundIdleCallback(int code, WPARAM wParam, LPARAM lParam) {
     return NativeGuard::run(LRESULT(0), [&]() -> LRESULT {
-        Display* display = tlsDisplay;
+        Display* display = threadDisplay();
         if (!display) return CallNextHookEx(nullptr, code, wParam, lParam);
         return display->foregroundIdleProc(code, wParam, lParam);
     });
