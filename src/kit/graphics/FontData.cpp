@@ -121,6 +121,7 @@ void FontData::setLocale(std::optional<std::string_view> locale) {
         data.lfCharSet = DEFAULT_CHARSET;
         return;
     }
+    OS::initialize();  // binds the locale enumeration; later calls return at once
     if (!OS::EnumSystemLocalesW) return;
     {
         std::lock_guard<std::mutex> g(localeLock());

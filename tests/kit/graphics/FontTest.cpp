@@ -111,7 +111,6 @@ TEST(FontData, Accessors) {
     EXPECT_EQ(d.data.lfCharSet, DEFAULT_CHARSET);
     d.setLocale(std::nullopt);
     EXPECT_EQ(d.getLocale(), "");
-    kit::internal::win32::OS::initialize();  // binds the locale enumeration
     d.setLocale("ru_RU");
     EXPECT_EQ(d.data.lfCharSet, RUSSIAN_CHARSET);
     d.setLocale("el");
