@@ -9,6 +9,7 @@
 #include "kit/KIT.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
+#include "kit/kithelper/Exception.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Widget.h"
@@ -600,7 +601,18 @@ Result Widget::wmPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
             sendEventRecord(KIT::Paint, event);
             event->gc = nullptr;
         }
-        if (!isDisposed()) gc->dispose();
+        if (!isDisposed()) {
+            gc->dispose();
+        } else {
+            // A listener disposed the widget: the context can no longer hand
+            // its device context back through the widget, so do it here.
+            HDC hdc = gc->handle;
+            try {
+                gc->dispose();
+            } catch (const kithelper::Exception&) {
+                ReleaseDC(hwnd, hdc);
+            }
+        }
         ShowCaret(hwnd);
     }
     return wrap(result);

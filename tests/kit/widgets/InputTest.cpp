@@ -404,6 +404,18 @@ TEST_F(InputTest, PaintEventCoversTheUpdateRegionAndIsClippedToIt) {
     DeleteObject(blue);
 }
 
+TEST_F(InputTest, APaintListenerMayDisposeItsWidget) {
+    auto target = child(10);
+    auto log = make<Log>();
+    log->action = [&](Event*) { target->dispose(); };
+    log->listen(target.get(), {KIT::Paint});
+    InvalidateRect(target->getHandle(), nullptr, TRUE);
+    UpdateWindow(target->getHandle());
+    pump(display.get());
+    EXPECT_EQ(log->seen.size(), 1u);
+    EXPECT_TRUE(target->isDisposed());
+}
+
 TEST_F(InputTest, PointsMapBetweenControlsAndTheScreen) {
     auto target = child(30);
     POINT screen{3, 4};
