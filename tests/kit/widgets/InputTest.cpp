@@ -254,6 +254,25 @@ TEST_F(InputTest, DoubleClickReportsDownUpDownDoubleClickUp) {
     EXPECT_EQ(log->seen[0].count, 1);
 }
 
+TEST_F(InputTest, PointerEntersBeforeItMovesAndTheSamePointReportsNothing) {
+    auto target = child(10);
+    auto log = make<Log>();
+    log->listen(target.get(), {KIT::MouseEnter, KIT::MouseMove});
+    POINT p{5, 5};
+    ClientToScreen(target->getHandle(), &p);
+    display->setCursorLocationXY(p.x, p.y);
+    EXPECT_EQ(display->getCursorLocation(), graphics::Point(p.x, p.y));
+    EXPECT_EQ(display->getCursorControl(), target.get());
+    post(target.get(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    post(target.get(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    ASSERT_GE(log->seen.size(), 2u);
+    EXPECT_EQ(log->seen[0].type, KIT::MouseEnter);
+    EXPECT_EQ(log->seen[1].type, KIT::MouseMove);
+    EXPECT_EQ(log->of(KIT::MouseEnter).size(), 1u);
+    EXPECT_EQ(log->of(KIT::MouseMove).size(), 1u);
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { display->setCursorLocation(nullptr); });
+}
+
 TEST_F(InputTest, WheelCountsFollowTheScrollLines) {
     auto target = child(10);
     auto log = make<Log>();
