@@ -273,6 +273,32 @@ TEST_F(InputTest, PointerEntersBeforeItMovesAndTheSamePointReportsNothing) {
     expectError(KIT::ERROR_ARGUMENT_NULL, [&] { display->setCursorLocation(nullptr); });
 }
 
+TEST_F(InputTest, SyntheticMouseInputMovesThePointerAndClicks) {
+    auto target = child(10);
+    auto log = make<Log>();
+    log->listen(target.get(), {KIT::MouseDown, KIT::MouseUp});
+    POINT p{7, 9};
+    ClientToScreen(target->getHandle(), &p);
+    Event e;
+    e.type = KIT::MouseMove;
+    e.x = p.x;
+    e.y = p.y;
+    ASSERT_TRUE(display->postInputEvent(&e));
+    for (int i = 0; i < 10; ++i) pump(display.get()), Sleep(5);
+    EXPECT_EQ(display->getCursorLocation(), graphics::Point(p.x, p.y));
+    e.type = KIT::MouseDown;
+    e.button = 1;
+    ASSERT_TRUE(display->postInputEvent(&e));
+    e.type = KIT::MouseUp;
+    ASSERT_TRUE(display->postInputEvent(&e));
+    for (int i = 0; i < 10; ++i) pump(display.get()), Sleep(5);
+    ASSERT_EQ(log->seen.size(), 2u);
+    EXPECT_EQ(log->seen[0].type, KIT::MouseDown);
+    EXPECT_EQ(log->seen[0].x, 7);
+    EXPECT_EQ(log->seen[0].y, 9);
+    EXPECT_EQ(log->seen[1].type, KIT::MouseUp);
+}
+
 TEST_F(InputTest, WheelCountsFollowTheScrollLines) {
     auto target = child(10);
     auto log = make<Log>();
