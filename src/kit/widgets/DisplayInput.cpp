@@ -1,6 +1,6 @@
 // The display's share of input: the key table, character lookups through the
-// keyboard layout, click counting, synthetic input, the cursor, menu item
-// ids, the modal dialog, and coordinate mapping and monitors.
+// keyboard layout, click counting, synthetic input, the cursor, the modal
+// dialog, and coordinate mapping and monitors.
 #include <algorithm>
 
 #include "kit/KIT.h"
@@ -263,34 +263,6 @@ Control* Display::getCursorControl() {
 void Display::beep() {
     checkDevice();
     MessageBeep(0);
-}
-
-// ---- Menu item ids -------------------------------------------------------------------------------------
-
-int Display::addMenuItemSlot(void* item) {
-    if (items_.empty()) items_.resize(64, nullptr);
-    auto free = std::find(items_.begin(), items_.end(), nullptr);
-    if (free != items_.end()) {
-        *free = item;
-        return static_cast<int>(free - items_.begin()) + ID_START;
-    }
-    size_t slot = items_.size();
-    items_.resize(slot + 64, nullptr);
-    items_[slot] = item;
-    return static_cast<int>(slot) + ID_START;
-}
-
-MenuItem* Display::getMenuItem(int id) {
-    int index = id - ID_START;
-    if (index < 0 || index >= static_cast<int>(items_.size())) return nullptr;
-    return static_cast<MenuItem*>(items_[static_cast<size_t>(index)]);
-}
-
-void Display::removeMenuItemSlot(int id) {
-    int index = id - ID_START;
-    // An id this display did not hand out frees nothing.
-    if (index < 0 || index >= static_cast<int>(items_.size())) return;
-    items_[static_cast<size_t>(index)] = nullptr;
 }
 
 // ---- Modal dialog and themes ------------------------------------------------------------------------------
