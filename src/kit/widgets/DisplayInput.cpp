@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/kithelper/NativeGuard.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
@@ -15,6 +16,7 @@ namespace kit::widgets {
 using graphics::Point;
 using graphics::Rectangle;
 using kit::internal::win32::OS;
+using kithelper::NativeGuard;
 
 namespace {
 
@@ -337,12 +339,10 @@ Rectangle Display::getClientArea() {
 }
 
 BOOL CALLBACK Display::monitorEnumCallback(HMONITOR hMonitor, HDC hdc, RECT* rect, LPARAM data) {
-    // Nothing here can throw but allocation; a failure ends the enumeration.
-    try {
-        return reinterpret_cast<Display*>(data)->monitorEnumProc(hMonitor, hdc, rect);
-    } catch (...) {
-        return FALSE;
-    }
+    // A failure ends the enumeration and is thrown again by getMonitors.
+    return NativeGuard::run<BOOL>(FALSE, [&] {
+        return static_cast<BOOL>(reinterpret_cast<Display*>(data)->monitorEnumProc(hMonitor, hdc, rect));
+    });
 }
 
 int Display::monitorEnumProc(HMONITOR hMonitor, HDC, RECT*) {
@@ -373,6 +373,7 @@ std::vector<Ref<Monitor>> Display::getMonitors() {
     std::vector<Ref<Monitor>> result(monitors_.begin(), monitors_.begin() + monitorCount_);
     monitors_.clear();
     monitorCount_ = 0;
+    NativeGuard::rethrowPending();
     return result;
 }
 
