@@ -62,6 +62,8 @@ public:
     bool isReparentable() override { checkWidget(); return false; }
     bool isTabGroup() override { return true; }
     bool isTabItem() override { return false; }
+    Control* computeTabGroup() override { return this; }
+    Control* computeTabRoot() override { return this; }
 
     LRESULT callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     // Answers the private queries for the accelerator count (0x8000) and

@@ -40,32 +40,6 @@ void initStaticsOnce() {
     std::call_once(once, [] { margin() = OS::IsWin95 ? 2 : 1; });
 }
 
-// Virtual keys of the toolkit's key codes that have one.
-int virtualKeyOf(int key) {
-    struct Pair { int key; int vk; };
-    static constexpr Pair table[] = {
-        {KIT::ARROW_UP, VK_UP}, {KIT::ARROW_DOWN, VK_DOWN}, {KIT::ARROW_LEFT, VK_LEFT},
-        {KIT::ARROW_RIGHT, VK_RIGHT}, {KIT::PAGE_UP, VK_PRIOR}, {KIT::PAGE_DOWN, VK_NEXT},
-        {KIT::HOME, VK_HOME}, {KIT::END, VK_END}, {KIT::INSERT, VK_INSERT},
-        {KIT::F1, VK_F1}, {KIT::F2, VK_F2}, {KIT::F3, VK_F3}, {KIT::F4, VK_F4}, {KIT::F5, VK_F5},
-        {KIT::F6, VK_F6}, {KIT::F7, VK_F7}, {KIT::F8, VK_F8}, {KIT::F9, VK_F9}, {KIT::F10, VK_F10},
-        {KIT::F11, VK_F11}, {KIT::F12, VK_F12}, {KIT::F13, VK_F13}, {KIT::F14, VK_F14},
-        {KIT::F15, VK_F15}, {KIT::KEYPAD_MULTIPLY, VK_MULTIPLY}, {KIT::KEYPAD_ADD, VK_ADD},
-        {KIT::KEYPAD_SUBTRACT, VK_SUBTRACT}, {KIT::KEYPAD_DECIMAL, VK_DECIMAL},
-        {KIT::KEYPAD_DIVIDE, VK_DIVIDE}, {KIT::KEYPAD_0, VK_NUMPAD0}, {KIT::KEYPAD_1, VK_NUMPAD1},
-        {KIT::KEYPAD_2, VK_NUMPAD2}, {KIT::KEYPAD_3, VK_NUMPAD3}, {KIT::KEYPAD_4, VK_NUMPAD4},
-        {KIT::KEYPAD_5, VK_NUMPAD5}, {KIT::KEYPAD_6, VK_NUMPAD6}, {KIT::KEYPAD_7, VK_NUMPAD7},
-        {KIT::KEYPAD_8, VK_NUMPAD8}, {KIT::KEYPAD_9, VK_NUMPAD9}, {KIT::KEYPAD_CR, VK_RETURN},
-        {KIT::CAPS_LOCK, VK_CAPITAL}, {KIT::NUM_LOCK, VK_NUMLOCK}, {KIT::SCROLL_LOCK, VK_SCROLL},
-        {KIT::PAUSE, VK_PAUSE}, {KIT::BREAK, VK_CANCEL}, {KIT::PRINT_SCREEN, VK_SNAPSHOT},
-        {KIT::LF, VK_RETURN},
-    };
-    for (const Pair& p : table) {
-        if (p.key == key) return p.vk;
-    }
-    return 0;
-}
-
 }  // namespace
 
 int MenuItem::marginWidth() {
@@ -411,7 +385,7 @@ bool MenuItem::fillAccel(ACCEL* accel) {
     if (accelerator & KIT::COMMAND) return false;
     int key = accelerator & KIT::KEY_MASK;
     BYTE fVirt = FVIRTKEY;
-    int vk = (key & KIT::KEYCODE_BIT) ? virtualKeyOf(key) : 0;
+    int vk = Display::untranslateKey(key);
     if (vk != 0) {
         key = vk;
     } else if (key == 27) {
