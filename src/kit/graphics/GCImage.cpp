@@ -295,9 +295,8 @@ void GC::drawBitmapAlpha(Image* image, int srcX, int srcY, int srcWidth, int src
         return;
     }
     if (image->alpha == -1) checkAlphaData(*image, imgWidth, imgHeight);
-    // Every 64-bit Windows blends natively; the hand-made blend of older
-    // systems has no system to run on here.
-    (void)canBlendNatively;
+    // Every 64-bit Windows is an NT system that blends natively: a blend by
+    // hand for older systems would have nothing to run on.
     MemoryDC src(handle);
     Selection select(src.get(), image->handle);
     if (image->alpha != -1) {
