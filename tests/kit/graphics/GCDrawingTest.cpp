@@ -553,6 +553,26 @@ TEST_F(GCDrawingTest, TransparentPixelAndIcons) {
     EXPECT_EQ(img->transparentColor, 0);  // worked out once, kept
     img->dispose();
 
+    // A palette whose transparent entry has a twin: the mask must still
+    // tell them apart, and the colour is not kept for next time.
+    auto twins = make<PaletteData>(std::vector<RGB>{RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 255)});
+    auto indexed = make<ImageData>(4, 4, 8, twins);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) indexed->setPixel(x, y, x < 2 ? 0 : 1);
+    indexed->setPixel(3, 3, 2);
+    indexed->transparentPixel = 0;
+    auto twin = Image::fromImageData(device.get(), indexed);
+    paper();
+    gc->drawImage(twin.get(), 8, 8);
+    EXPECT_EQ(pixel(8, 8), WHITE);   // value 0: transparent
+    EXPECT_EQ(pixel(10, 8), BLACK);  // value 1: its black twin, drawn
+    EXPECT_EQ(pixel(11, 11), BLUE);
+    EXPECT_EQ(twin->transparentColor, -1);
+    gc->drawImageScaled(twin.get(), 0, 0, 4, 4, 16, 16, 8, 8);
+    EXPECT_EQ(pixel(17, 17), WHITE);
+    EXPECT_EQ(pixel(21, 17), BLACK);
+    twin->dispose();
+
     auto icon = Image::createFromHandle(device.get(), Image::ICON,
                                         CopyIcon(LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION))));
     gc->drawImage(icon.get(), 0, 0);
