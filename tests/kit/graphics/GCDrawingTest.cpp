@@ -720,3 +720,36 @@ TEST_F(GCDrawingTest, MirroredContextsMirrorThroughTheWorldTransform) {
     DeleteObject(bitmap);
     DeleteDC(hdc);
 }
+
+TEST_F(GCDrawingTest, WhilePaintingTheClipIsTheUpdateRegion) {
+    HWND hwnd = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    UpdateWindow(hwnd);
+    RECT dirty{10, 20, 40, 50};
+    InvalidateRect(hwnd, &dirty, FALSE);
+    PAINTSTRUCT ps{};
+    HDC hdc = BeginPaint(hwnd, &ps);
+    auto data = make<GCData>();
+    data->device = device.get();
+    data->windowHandle = hwnd;
+    data->paintStruct = &ps;
+    auto painting = GC::createForDeviceContext(hdc, data);
+    auto region = Region::create(device.get());
+    painting->getClippingRegion(region.get());
+    kit::graphics::Rectangle box = region->getBounds();
+    EXPECT_EQ(box.x, ps.rcPaint.left);
+    EXPECT_EQ(box.y, ps.rcPaint.top);
+    EXPECT_EQ(box.width, ps.rcPaint.right - ps.rcPaint.left);
+    EXPECT_EQ(box.height, ps.rcPaint.bottom - ps.rcPaint.top);
+
+    // Scrolling a window's contents leaves what it uncovers to repaint.
+    painting->copyArea(0, 0, 50, 50, 10, 0);
+    painting->dispose();
+    EndPaint(hwnd, &ps);
+    RECT update{};
+    EXPECT_TRUE(GetUpdateRect(hwnd, &update, FALSE));
+    EXPECT_EQ(update.left, 0);
+    region->dispose();
+    DestroyWindow(hwnd);
+}
