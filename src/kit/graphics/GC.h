@@ -43,6 +43,7 @@ namespace kit::graphics {
 class Color;
 class FontMetrics;
 class Image;
+class LineAttributes;
 class Path;
 class Region;
 class Transform;
@@ -111,7 +112,6 @@ public:
     std::string toString() const override;
 
     // ---- Drawing and its attributes --------------------------------------------------
-    // Not built yet: each ends the process as unimplemented.
     virtual void copyAreaToImage(Image* image, int x, int y);
     virtual void copyArea(int srcX, int srcY, int width, int height, int destX, int destY);
     virtual void copyAreaWithPaint(int srcX, int srcY, int width, int height, int destX,
@@ -195,6 +195,51 @@ public:
     virtual Point stringExtent(const std::string& string);
     virtual Point textExtent(const std::string& string);
     virtual Point textExtentWithFlags(const std::string& string, int flags);
+    virtual void setLineAttributes(LineAttributes* attributes);
+    virtual Ref<LineAttributes> getLineAttributes();
+
+    // ---- The advanced (GDI+) mode ----------------------------------------------------
+    // Switches the mode on for good; nothing when it is on already.
+    virtual void initGdiPlus();
+    // A new GDI+ matrix from logical to device coordinates: the identity, or
+    // a horizontal mirror on a mirrored context. The caller deletes it.
+    void* createIdentityTransform();
+    // The brush text and points are drawn with: the foreground pattern's, or
+    // the solid foreground brush.
+    void* getForegroundBrush();
+    // Sets (or with null removes) the clip; the region is copied.
+    virtual void setClippingHandle(HRGN hRgn);
+    // The GDI+ width of one space in `font`.
+    float measureSpace(void* font, void* format);
+
+    // ---- Inner drawing steps (no checks of their own) ---------------------------------
+    void drawRoundRectangleGdip(void* graphics, void* pen, int x, int y, int width, int height,
+                                int arcWidth, int arcHeight);
+    void fillRoundRectangleGdip(void* graphics, void* brush, int x, int y, int width, int height,
+                                int arcWidth, int arcHeight);
+    void drawImageInternal(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
+                           int destX, int destY, int destWidth, int destHeight, bool simple);
+    void drawIcon(Image* image, int srcX, int srcY, int srcWidth, int srcHeight, int destX,
+                  int destY, int destWidth, int destHeight, bool simple);
+    void drawBitmap(Image* image, int srcX, int srcY, int srcWidth, int srcHeight, int destX,
+                    int destY, int destWidth, int destHeight, bool simple);
+    void drawBitmapAlpha(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
+                         int destX, int destY, int destWidth, int destHeight, bool simple,
+                         const BITMAP& bm, int imgWidth, int imgHeight);
+    void drawBitmapTransparentPixel(Image* image, int srcX, int srcY, int srcWidth,
+                                    int srcHeight, int destX, int destY, int destWidth,
+                                    int destHeight, bool simple, const BITMAP& bm, int imgWidth,
+                                    int imgHeight);
+    void drawBitmapOpaque(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
+                          int destX, int destY, int destWidth, int destHeight, bool simple,
+                          const BITMAP& bm, int imgWidth, int imgHeight);
+    void drawBitmapWithMask(Image* image, HBITMAP colorBitmap, HBITMAP maskBitmap, int srcX,
+                            int srcY, int srcWidth, int srcHeight, int destX, int destY,
+                            int destWidth, int destHeight, bool simple, int imgWidth,
+                            int imgHeight, bool offscreen);
+    void drawBitmapClippedToMask(HDC srcHdc, HDC maskHdc, int srcX, int srcY, int srcWidth,
+                                 int srcHeight, int destX, int destY, int destWidth,
+                                 int destHeight, bool simple, int imgWidth, int imgHeight);
 
     HDC handle = nullptr;  // null once disposed
 
@@ -217,6 +262,11 @@ private:
     void syncGdi(int dirty);
     void syncGdip(int dirty);
     void checkNotDisposed() const;
+    bool advanced() const { return data->gdipGraphics != nullptr; }
+    bool mirrored() const { return (data->style & KIT::MIRRORED) != 0; }
+    // The raster operation that copies onto this context: an inverting one
+    // in XOR mode.
+    DWORD copyRop() const;
 
     Drawable* drawable_ = nullptr;
     WeakRef<Object> drawableRef_;  // watches the drawable's object

@@ -26,6 +26,9 @@
 
 namespace kit::graphics {
 
+class Device;
+class GC;
+
 class ImageData : public Object {
 public:
     // Transparency types (getTransparencyType).
@@ -109,6 +112,32 @@ public:
     // number of consecutive set bits from there.
     static int maskShift(uint32_t mask);
     static int maskWidth(uint32_t mask, int shift);
+    static int getChannelShift(uint32_t mask) { return maskShift(mask); }
+    static int getChannelWidth(uint32_t mask, int shift) { return maskWidth(mask, shift); }
+
+    // --- Gradient bands -------------------------------------------------
+    // A rectangle filled with a two-colour gradient by small band images,
+    // stretched or tiled along the gradient: exact on deep screens (8 bits
+    // per channel), dithered with an 8 x 8 ordered matrix on shallow ones,
+    // two-tone where a channel has no bits. The band is at most 8 pixels
+    // thick across the gradient (1 when exact), so the work grows with the
+    // gradient's length, not its area. Windows only.
+    static void fillGradientRectangle(GC* gc, Device* device, int x, int y, int width,
+                                      int height, bool vertical, const RGB& fromRGB,
+                                      const RGB& toRGB, int redBits, int greenBits, int blueBits);
+    static Ref<ImageData> createGradientBand(int width, int height, bool vertical,
+                                             const RGB& fromRGB, const RGB& toRGB, int redBits,
+                                             int greenBits, int blueBits);
+    static void buildPreciseGradientChannel(int from, int to, int steps, int bandWidth,
+                                            int bandHeight, bool vertical,
+                                            std::vector<uint8_t>& pixels, int dp,
+                                            int bytesPerLine);
+    static void buildDitheredGradientChannel(int from, int to, int steps, int bandWidth,
+                                             int bandHeight, bool vertical,
+                                             std::vector<uint8_t>& pixels, int dp,
+                                             int bytesPerLine, int bits);
+    // Ordered-dither thresholds, each shifted left by 16.
+    static const int DITHER_MATRIX[8][8];
 
     // --- Pixel transfer -------------------------------------------------
     // Each routine copies a source rectangle into a destination rectangle,

@@ -1,0 +1,473 @@
+// Graphics context: lines, shapes, paths and the focus rectangle.
+//
+// Every operation draws with GDI into the device context or, in the
+// advanced mode, with GDI+ into the Graphics object. GDI shapes get their
+// right and bottom edges one pixel further out, so that a shape covers
+// width + 1 by height + 1 pixels in both modes; GDI leaves the last pixel of
+// a thin line undrawn, so it is set by hand.
+#include <cmath>
+
+#include "kit/KIT.h"
+#include "kit/graphics/GC.h"
+#include "kit/graphics/Path.h"
+#include "kit/internal/Compatibility.h"
+#include "kit/internal/gdip/Gdip.h"
+
+namespace kit::graphics {
+
+using internal::Compatibility;
+using internal::gdip::Gdip;
+using internal::gdip::GpPoint;
+
+namespace {
+
+// Shifts a GDI+ stroke by the context's half-pixel offsets while it lives.
+class StrokeOffset {
+public:
+    explicit StrokeOffset(const GCData& d)
+        : graphics_(d.gdipGraphics), x_(d.gdipOffsetX), y_(d.gdipOffsetY) {
+        Gdip::TranslateWorldTransform(graphics_, x_, y_, Gdip::MatrixOrderPrepend);
+    }
+    ~StrokeOffset() { Gdip::TranslateWorldTransform(graphics_, -x_, -y_, Gdip::MatrixOrderPrepend); }
+    StrokeOffset(const StrokeOffset&) = delete;
+    StrokeOffset& operator=(const StrokeOffset&) = delete;
+
+private:
+    void* graphics_;
+    float x_, y_;
+};
+
+// A GDI+ path deleted when this goes; error 2 when none can be made.
+class ScopedPath {
+public:
+    ScopedPath() : path_(Gdip::CreatePath(0)) {
+        if (!path_) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+    }
+    ~ScopedPath() { Gdip::DeletePath(path_); }
+    ScopedPath(const ScopedPath&) = delete;
+    ScopedPath& operator=(const ScopedPath&) = delete;
+    void* get() const { return path_; }
+
+private:
+    void* path_;
+};
+
+std::vector<POINT> toPoints(const std::vector<int>& a, int shiftX) {
+    std::vector<POINT> points(a.size() / 2);
+    for (size_t i = 0; i < points.size(); ++i) points[i] = {a[2 * i] - shiftX, a[2 * i + 1]};
+    return points;
+}
+
+std::vector<GpPoint> toGpPoints(const std::vector<int>& a) {
+    std::vector<GpPoint> points(a.size() / 2);
+    for (size_t i = 0; i < points.size(); ++i) points[i] = {a[2 * i], a[2 * i + 1]};
+    return points;
+}
+
+int gdipFillMode(HDC hdc) { return GetPolyFillMode(hdc) == WINDING ? 1 : 0; }
+
+}  // namespace
+
+// The pixel a mirrored GDI stroke of an even width is moved left by.
+static int strokeShift(const GCData& d) {
+    if (!(d.style & KIT::MIRRORED)) return 0;
+    float w = d.lineWidth;
+    return (w != 0 && std::fmod(w, 2.0f) == 0) ? 1 : 0;
+}
+
+static int fillShift(const GCData& d) { return (d.style & KIT::MIRRORED) ? 1 : 0; }
+
+static void lastPixel(HDC hdc, const GCData& d, int x, int y) {
+    if (d.lineWidth <= 1) SetPixel(hdc, x, y, static_cast<COLORREF>(d.foreground));
+}
+
+// ---- Lines ---------------------------------------------------------------------------------
+
+void GC::drawLine(int x1, int y1, int x2, int y2) {
+    checkNotDisposed();
+    syncAttributes(DRAW_MASK);
+    GCData& d = *data;
+    if (advanced()) {
+        StrokeOffset offset(d);
+        Gdip::DrawLineI(d.gdipGraphics, d.gdipPen, x1, y1, x2, y2);
+        return;
+    }
+    int shift = strokeShift(d);
+    x1 -= shift;
+    x2 -= shift;
+    MoveToEx(handle, x1, y1, nullptr);
+    LineTo(handle, x2, y2);
+    lastPixel(handle, d, x2, y2);
+}
+
+void GC::drawPoint(int x, int y) {
+    checkNotDisposed();
+    if (advanced()) {
+        syncAttributes(DRAW_MASK);
+        Gdip::FillRectangleI(data->gdipGraphics, getForegroundBrush(), x, y, 1, 1);
+        return;
+    }
+    SetPixel(handle, x, y, static_cast<COLORREF>(data->foreground));
+}
+
+void GC::drawPolyline(const std::vector<int>& pointArray) {
+    checkNotDisposed();
+    if (pointArray.size() < 2) return;
+    syncAttributes(DRAW_MASK);
+    GCData& d = *data;
+    if (advanced()) {
+        auto points = toGpPoints(pointArray);
+        StrokeOffset offset(d);
+        Gdip::DrawLinesI(d.gdipGraphics, d.gdipPen, points.data(), static_cast<int>(points.size()));
+        return;
+    }
+    // Shifted copies: the caller's array stays as it was.
+    auto points = toPoints(pointArray, strokeShift(d));
+    Polyline(handle, points.data(), static_cast<int>(points.size()));
+    lastPixel(handle, d, points.back().x, points.back().y);
+}
+
+void GC::drawPolygon(const std::vector<int>& pointArray) {
+    checkNotDisposed();
+    if (pointArray.size() < 2) return;
+    syncAttributes(DRAW_MASK);
+    GCData& d = *data;
+    if (advanced()) {
+        auto points = toGpPoints(pointArray);
+        StrokeOffset offset(d);
+        Gdip::DrawPolygonI(d.gdipGraphics, d.gdipPen, points.data(), static_cast<int>(points.size()));
+        return;
+    }
+    auto points = toPoints(pointArray, strokeShift(d));
+    Polygon(handle, points.data(), static_cast<int>(points.size()));
+}
+
+void GC::fillPolygon(const std::vector<int>& pointArray) {
+    checkNotDisposed();
+    if (pointArray.size() < 2) return;
+    syncAttributes(FILL_MASK);
+    GCData& d = *data;
+    if (advanced()) {
+        auto points = toGpPoints(pointArray);
+        Gdip::FillPolygonI(d.gdipGraphics, d.gdipBrush, points.data(),
+                           static_cast<int>(points.size()), gdipFillMode(handle));
+        return;
+    }
+    auto points = toPoints(pointArray, fillShift(d));
+    Polygon(handle, points.data(), static_cast<int>(points.size()));
+}
+
+// ---- Rectangles ----------------------------------------------------------------------------
+
+void GC::drawRectangle(int x, int y, int width, int height) {
+    checkNotDisposed();
+    syncAttributes(DRAW_MASK);
+    GCData& d = *data;
+    if (advanced()) {
+        if (width < 0) { x += width; width = -width; }
+        if (height < 0) { y += height; height = -height; }
+        StrokeOffset offset(d);
+        Gdip::DrawRectangleI(d.gdipGraphics, d.gdipPen, x, y, width, height);
+        return;
+    }
+    if (mirrored()) {
+        float w = d.lineWidth;
+        bool oddWide = w > 1 && std::fmod(w, 2.0f) == 1;
+        bool thinExtended = !(w > 1) && d.pen && GetObjectW(d.pen, 0, nullptr) != sizeof(LOGPEN);
+        if (oddWide || thinExtended) x += 1;
+    }
+    ::Rectangle(handle, x, y, x + width + 1, y + height + 1);
+}
+
+void GC::drawRectangleRect(const Rectangle& rect) {
+    drawRectangle(rect.x, rect.y, rect.width, rect.height);
+}
+
+void GC::fillRectangle(int x, int y, int width, int height) {
+    checkNotDisposed();
+    syncAttributes(FILL_MASK);
+    GCData& d = *data;
+    if (advanced()) {
+        if (width < 0) { x += width; width = -width; }
+        if (height < 0) { y += height; height = -height; }
+        Gdip::FillRectangleI(d.gdipGraphics, d.gdipBrush, x, y, width, height);
+        return;
+    }
+    PatBlt(handle, x, y, width, height, GetROP2(handle) == R2_XORPEN ? PATINVERT : PATCOPY);
+}
+
+void GC::fillRectangleRect(const Rectangle& rect) {
+    fillRectangle(rect.x, rect.y, rect.width, rect.height);
+}
+
+// ---- Round rectangles ----------------------------------------------------------------------
+
+void GC::drawRoundRectangle(int x, int y, int width, int height, int arcWidth, int arcHeight) {
+    checkNotDisposed();
+    syncAttributes(DRAW_MASK);
+    GCData& d = *data;
+    if (advanced()) {
+        drawRoundRectangleGdip(d.gdipGraphics, d.gdipPen, x, y, width, height, arcWidth, arcHeight);
+        return;
+    }
+    x -= strokeShift(d);
+    RoundRect(handle, x, y, x + width + 1, y + height + 1, arcWidth, arcHeight);
+}
+
+void GC::fillRoundRectangle(int x, int y, int width, int height, int arcWidth, int arcHeight) {
+    checkNotDisposed();
+    syncAttributes(FILL_MASK);
+    GCData& d = *data;
+    if (advanced()) {
+        fillRoundRectangleGdip(d.gdipGraphics, d.gdipBrush, x, y, width, height, arcWidth, arcHeight);
+        return;
+    }
+    x -= fillShift(d);
+    RoundRect(handle, x, y, x + width + 1, y + height + 1, arcWidth, arcHeight);
+}
+
+namespace {
+
+// The outline of a round rectangle as arcs; false when a corner size is 0
+// and a plain rectangle stands in.
+bool roundRectanglePath(void* path, int x, int y, int width, int height, int arcWidth,
+                        int arcHeight) {
+    int nx = x, ny = y, nw = width, nh = height, naw = arcWidth, nah = arcHeight;
+    if (nw < 0) { nw = -nw; nx = x - nw; }
+    if (nh < 0) { nh = -nh; ny = y - nh; }
+    if (naw < 0) naw = -naw;
+    if (nah < 0) nah = -nah;
+    if (naw == 0 || nah == 0) return false;
+    if (nw > naw) {
+        if (nh > nah) {
+            Gdip::AddPathArcI(path, nx + nw - naw, ny, naw, nah, 0, -90);
+            Gdip::AddPathArcI(path, nx, ny, naw, nah, -90, -90);
+            Gdip::AddPathArcI(path, nx, ny + nh - nah, naw, nah, -180, -90);
+            Gdip::AddPathArcI(path, nx + nw - naw, ny + nh - nah, naw, nah, -270, -90);
+        } else {
+            Gdip::AddPathArcI(path, nx + nw - naw, ny, naw, nh, -270, -180);
+            Gdip::AddPathArcI(path, nx, ny, naw, nh, -90, -180);
+        }
+    } else if (nh > nah) {
+        Gdip::AddPathArcI(path, nx, ny, nw, nah, 0, -180);
+        Gdip::AddPathArcI(path, nx, ny + nh - nah, nw, nah, -180, -180);
+    } else {
+        Gdip::AddPathArcI(path, nx, ny, nw, nh, 0, 360);
+    }
+    Gdip::ClosePathFigure(path);
+    return true;
+}
+
+bool hasCorners(int arcWidth, int arcHeight) { return arcWidth != 0 && arcHeight != 0; }
+
+}  // namespace
+
+void GC::drawRoundRectangleGdip(void* graphics, void* pen, int x, int y, int width, int height,
+                                int arcWidth, int arcHeight) {
+    StrokeOffset offset(*data);
+    if (!hasCorners(arcWidth, arcHeight)) {
+        Gdip::DrawRectangleI(graphics, data->gdipPen, x, y, width, height);
+        return;
+    }
+    ScopedPath path;
+    roundRectanglePath(path.get(), x, y, width, height, arcWidth, arcHeight);
+    Gdip::DrawPath(graphics, pen, path.get());
+}
+
+void GC::fillRoundRectangleGdip(void* graphics, void* brush, int x, int y, int width, int height,
+                                int arcWidth, int arcHeight) {
+    if (!hasCorners(arcWidth, arcHeight)) {
+        Gdip::FillRectangleI(graphics, data->gdipBrush, x, y, width, height);
+        return;
+    }
+    ScopedPath path;
+    roundRectanglePath(path.get(), x, y, width, height, arcWidth, arcHeight);
+    Gdip::FillPath(graphics, brush, path.get());
+}
+
+// ---- Ovals and arcs ------------------------------------------------------------------------
+
+void GC::drawOval(int x, int y, int width, int height) {
+    checkNotDisposed();
+    syncAttributes(DRAW_MASK);
+    GCData& d = *data;
+    if (advanced()) {
+        StrokeOffset offset(d);
+        Gdip::DrawEllipseI(d.gdipGraphics, d.gdipPen, x, y, width, height);
+        return;
+    }
+    x -= strokeShift(d);
+    Ellipse(handle, x, y, x + width + 1, y + height + 1);
+}
+
+void GC::fillOval(int x, int y, int width, int height) {
+    checkNotDisposed();
+    syncAttributes(FILL_MASK);
+    GCData& d = *data;
+    if (advanced()) {
+        Gdip::FillEllipseI(d.gdipGraphics, d.gdipBrush, x, y, width, height);
+        return;
+    }
+    x -= fillShift(d);
+    Ellipse(handle, x, y, x + width + 1, y + height + 1);
+}
+
+namespace {
+
+// The two radial points GDI's Arc and Pie take: directions only.
+void radialPoints(int x, int y, int width, int height, int startAngle, int arcAngle, POINT& p1,
+                  POINT& p2) {
+    if (arcAngle >= 360 || arcAngle <= -360) {
+        p1 = p2 = {x + width, y + height / 2};
+        return;
+    }
+    int start = startAngle, end = startAngle + arcAngle;
+    if (arcAngle < 0) std::swap(start, end);
+    int c = x + width / 2, m = y + height / 2;
+    p1 = {Compatibility::cos(start, width) + c, m - Compatibility::sin(start, height)};
+    p2 = {Compatibility::cos(end, width) + c, m - Compatibility::sin(end, height)};
+}
+
+}  // namespace
+
+void GC::drawArc(int x, int y, int width, int height, int startAngle, int arcAngle) {
+    checkNotDisposed();
+    syncAttributes(DRAW_MASK);
+    if (width < 0) { x += width; width = -width; }
+    if (height < 0) { y += height; height = -height; }
+    if (width == 0 || height == 0 || arcAngle == 0) return;
+    GCData& d = *data;
+    if (advanced()) {
+        StrokeOffset offset(d);
+        auto start = static_cast<float>(-startAngle), sweep = static_cast<float>(-arcAngle);
+        if (width == height) {
+            Gdip::DrawArcI(d.gdipGraphics, d.gdipPen, x, y, width, height, start, sweep);
+            return;
+        }
+        // On the unit circle, stretched: the angles are the circle's.
+        ScopedPath path;
+        void* matrix = Gdip::CreateMatrix2(static_cast<float>(width), 0, 0,
+                                           static_cast<float>(height), static_cast<float>(x),
+                                           static_cast<float>(y));
+        if (!matrix) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+        Gdip::AddPathArcI(path.get(), 0, 0, 1, 1, start, sweep);
+        Gdip::TransformPath(path.get(), matrix);
+        Gdip::DrawPath(d.gdipGraphics, d.gdipPen, path.get());
+        Gdip::DeleteMatrix(matrix);
+        return;
+    }
+    x -= strokeShift(d);
+    POINT p1, p2;
+    radialPoints(x, y, width, height, startAngle, arcAngle, p1, p2);
+    Arc(handle, x, y, x + width + 1, y + height + 1, p1.x, p1.y, p2.x, p2.y);
+}
+
+void GC::fillArc(int x, int y, int width, int height, int startAngle, int arcAngle) {
+    checkNotDisposed();
+    syncAttributes(FILL_MASK);
+    if (width < 0) { x += width; width = -width; }
+    if (height < 0) { y += height; height = -height; }
+    if (width == 0 || height == 0 || arcAngle == 0) return;
+    GCData& d = *data;
+    if (advanced()) {
+        auto start = static_cast<float>(-startAngle), sweep = static_cast<float>(-arcAngle);
+        if (width == height) {
+            Gdip::FillPieI(d.gdipGraphics, d.gdipBrush, x, y, width, height, start, sweep);
+            return;
+        }
+        UINT state = Gdip::SaveGraphics(d.gdipGraphics);
+        Gdip::TranslateWorldTransform(d.gdipGraphics, static_cast<float>(x), static_cast<float>(y),
+                                      Gdip::MatrixOrderPrepend);
+        Gdip::ScaleWorldTransform(d.gdipGraphics, static_cast<float>(width),
+                                  static_cast<float>(height), Gdip::MatrixOrderPrepend);
+        Gdip::FillPieI(d.gdipGraphics, d.gdipBrush, 0, 0, 1, 1, start, sweep);
+        Gdip::RestoreGraphics(d.gdipGraphics, state);
+        return;
+    }
+    x -= fillShift(d);
+    POINT p1, p2;
+    radialPoints(x, y, width, height, startAngle, arcAngle, p1, p2);
+    Pie(handle, x, y, x + width + 1, y + height + 1, p1.x, p1.y, p2.x, p2.y);
+}
+
+// ---- Paths ---------------------------------------------------------------------------------
+
+void GC::drawPath(Path* path) {
+    checkNotDisposed();
+    if (!path) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (path->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    initGdiPlus();
+    syncAttributes(DRAW_MASK);
+    StrokeOffset offset(*data);
+    Gdip::DrawPath(data->gdipGraphics, data->gdipPen, path->handle);
+}
+
+void GC::fillPath(Path* path) {
+    checkNotDisposed();
+    if (!path) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (path->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    initGdiPlus();
+    syncAttributes(FILL_MASK);
+    Gdip::SetPathFillMode(path->handle, gdipFillMode(handle));
+    Gdip::FillPath(data->gdipGraphics, data->gdipBrush, path->handle);
+}
+
+// ---- Focus rectangle -----------------------------------------------------------------------
+
+void GC::drawFocus(int x, int y, int width, int height) {
+    checkNotDisposed();
+    GCData& d = *data;
+    if (d.uiState & UISF_HIDEFOCUS) return;
+    d.focusDrawn = true;
+    HDC target = handle;
+    int saved = 0;
+    void* graphics = d.gdipGraphics;
+    if (graphics) {
+        // Carry the GDI+ clip and transform into the borrowed context.
+        HRGN clipRgn = nullptr;
+        Gdip::SetPixelOffsetMode(graphics, 3);  // none
+        void* region = Gdip::CreateRegion();
+        if (!region) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+        Gdip::GetClip(graphics, region);
+        if (!Gdip::IsInfiniteRegion(region, graphics)) clipRgn = Gdip::GetRegionHRgn(region, graphics);
+        Gdip::DeleteRegion(region);
+        Gdip::SetPixelOffsetMode(graphics, 4);  // half
+        float elements[6] = {1, 0, 0, 1, 0, 0};
+        bool transformed = false;
+        void* matrix = Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0);
+        if (!matrix) {
+            if (clipRgn) DeleteObject(clipRgn);
+            KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+        }
+        Gdip::GetWorldTransform(graphics, matrix);
+        if (!Gdip::IsMatrixIdentity(matrix)) {
+            transformed = true;
+            Gdip::GetMatrixElements(matrix, elements);
+        }
+        Gdip::DeleteMatrix(matrix);
+        target = Gdip::GetDC(graphics);
+        saved = SaveDC(target);
+        if (transformed) {
+            SetGraphicsMode(target, GM_ADVANCED);
+            XFORM xf{elements[0], elements[1], elements[2], elements[3], elements[4], elements[5]};
+            SetWorldTransform(target, &xf);
+        }
+        if (clipRgn) {
+            SelectClipRgn(target, clipRgn);
+            DeleteObject(clipRgn);
+        }
+    }
+    // A predictable pattern for the dotted XOR rectangle.
+    SetBkColor(target, 0xFFFFFF);
+    SetTextColor(target, 0);
+    RECT rect{x, y, x + width, y + height};
+    DrawFocusRect(target, &rect);
+    if (graphics) {
+        RestoreDC(target, saved);
+        Gdip::ReleaseDC(graphics, target);
+    } else {
+        d.state &= ~(TEXT_FG | TEXT_BG);
+    }
+}
+
+}  // namespace kit::graphics

@@ -1,0 +1,58 @@
+#include "kit/graphics/Transform.h"
+
+#include <cstdio>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Device.h"
+#include "kit/internal/gdip/Gdip.h"
+
+namespace kit::graphics {
+
+using internal::gdip::Gdip;
+
+Ref<Transform> Transform::create(Device* device, float m11, float m12, float m21, float m22,
+                                 float dx, float dy) {
+    Ref<Transform> t(new Transform(device));
+    t->device()->checkGdip();
+    t->handle = Gdip::CreateMatrix2(m11, m12, m21, m22, dx, dy);
+    if (!t->handle) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+    t->init();
+    return t;
+}
+
+void Transform::checkNotDisposed() const {
+    if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
+}
+
+void Transform::getElements(std::vector<float>* elements) {
+    checkNotDisposed();
+    if (!elements) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (elements->size() < 6) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    Gdip::GetMatrixElements(handle, elements->data());
+}
+
+void Transform::setElements(float m11, float m12, float m21, float m22, float dx, float dy) {
+    checkNotDisposed();
+    Gdip::SetMatrixElements(handle, m11, m12, m21, m22, dx, dy);
+}
+
+void Transform::destroy() {
+    Gdip::DeleteMatrix(handle);
+    handle = nullptr;
+}
+
+std::string Transform::toString() const {
+    if (isDisposed()) return "Transform {*DISPOSED*}";
+    float m[6];
+    for (float& v : m) v = __builtin_nanf("");
+    Gdip::GetMatrixElements(handle, m);
+    std::string out = "Transform {";
+    char buf[64];
+    for (int i = 0; i < 6; ++i) {
+        std::snprintf(buf, sizeof buf, i ? ",%.2f" : "%.2f", static_cast<double>(m[i]));
+        out += buf;
+    }
+    return out + "}";
+}
+
+}  // namespace kit::graphics

@@ -1,0 +1,39 @@
+// A 2x3 affine matrix of the advanced drawing mode, held by GDI+. Elements in
+// GDI+ order: m11, m12, m21, m22, dx, dy; (x, y) maps to
+// (m11 x + m21 y + dx, m12 x + m22 y + dy).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kit/graphics/Resource.h"
+
+namespace kit::graphics {
+
+class Transform : public Resource {
+public:
+    // A matrix of `device` (null: the current device) with the given
+    // elements; starts the device's GDI+ (error 16 without it); error 2 when
+    // GDI+ gives no matrix.
+    static Ref<Transform> create(Device* device, float m11 = 1, float m12 = 0, float m21 = 0,
+                                 float m22 = 1, float dx = 0, float dy = 0);
+
+    // Writes the six elements into `elements` (error 4 for null, 5 for fewer
+    // than six).
+    void getElements(std::vector<float>* elements);
+    void setElements(float m11, float m12, float m21, float m22, float dx, float dy);
+
+    bool isDisposed() const override { return handle == nullptr; }
+    std::string toString() const override;
+
+    void* handle = nullptr;
+
+protected:
+    explicit Transform(Device* device) : Resource(device) {}
+    void destroy() override;
+
+private:
+    void checkNotDisposed() const;
+};
+
+}  // namespace kit::graphics

@@ -1,0 +1,755 @@
+// Drawing with graphics contexts under Wine: attributes, shapes, text,
+// clipping, images, gradients and the advanced mode. Pixels are probed on a
+// memory bitmap (a colour at a point, a count of pixels), never compared
+// whole with what Windows renders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "GraphicsTestSupport.h"
+#include "TestDevice.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/FontMetrics.h"
+#include "kit/graphics/GC.h"
+#include "kit/graphics/Image.h"
+#include "kit/graphics/LineAttributes.h"
+#include "kit/graphics/Path.h"
+#include "kit/graphics/Region.h"
+#include "kit/graphics/Transform.h"
+#include "kit/internal/gdip/Gdip.h"
+
+using namespace kit::graphics;
+using kit::KIT;
+using kit::Ref;
+using kit::make;
+using kit::internal::gdip::Gdip;
+using kit::internal::win32::OS;
+using testing_support::ScreenDevice;
+
+namespace {
+
+constexpr COLORREF WHITE = 0xFFFFFF, BLACK = 0, RED = 0x0000FF, BLUE = 0xFF0000;
+
+class GCDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OS::initialize();
+        device = ScreenDevice::open();
+        image = Image::withSize(device.get(), 32, 32);
+        gc = GC::create(image.get());
+        black = Color::create(device.get(), 0, 0, 0);
+        white = Color::create(device.get(), 255, 255, 255);
+        red = Color::create(device.get(), 255, 0, 0);
+        blue = Color::create(device.get(), 0, 0, 255);
+    }
+    void TearDown() override {
+        if (!gc->isDisposed()) gc->dispose();
+        image->dispose();
+        for (auto* c : {&black, &white, &red, &blue}) (*c)->dispose();
+        device->dispose();
+    }
+
+    COLORREF pixel(int x, int y) {
+        gc->flush();
+        return GetPixel(gc->handle, x, y) & 0xFFFFFF;
+    }
+    // Pixels of `color` in the rectangle.
+    int count(COLORREF color, int x0 = 0, int y0 = 0, int w = 32, int h = 32) {
+        gc->flush();
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                if ((GetPixel(gc->handle, x, y) & 0xFFFFFF) == color) ++n;
+        return n;
+    }
+    // A bitmap of one colour.
+    Ref<Image> solid(int w, int h, Color* color) {
+        auto img = Image::withSize(device.get(), w, h);
+        auto g = GC::create(img.get());
+        g->setBackground(color);
+        g->fillRectangle(0, 0, w, h);
+        g->dispose();
+        return img;
+    }
+    // The bounding box of the pixels of `color`.
+    kit::graphics::Rectangle inkBox(COLORREF color) {
+        int x0 = 32, y0 = 32, x1 = -1, y1 = -1;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (pixel(x, y) == color) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+        return kit::graphics::Rectangle(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    }
+    void paper() {
+        gc->setBackground(white.get());
+        gc->fillRectangle(0, 0, 32, 32);
+    }
+
+    Ref<ScreenDevice> device;
+    Ref<Image> image;
+    Ref<GC> gc;
+    Ref<Color> black, white, red, blue;
+};
+
+int channel(COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+
+}  // namespace
+
+// ---- Attributes ----------------------------------------------------------------------------
+
+TEST_F(GCDrawingTest, LineAttributesAreCheckedAndStored) {
+    auto a = gc->getLineAttributes();
+    EXPECT_EQ(a->width, 0);
+    EXPECT_EQ(a->style, KIT::LINE_SOLID);
+    EXPECT_EQ(a->cap, KIT::CAP_FLAT);
+    EXPECT_EQ(a->join, KIT::JOIN_MITER);
+    EXPECT_TRUE(a->dash.empty());
+    EXPECT_EQ(a->miterLimit, 10);
+
+    // A custom style without a pattern is solid.
+    gc->setLineStyle(KIT::LINE_CUSTOM);
+    EXPECT_EQ(gc->getLineStyle(), KIT::LINE_SOLID);
+    std::vector<int> dashes{3, 1};
+    gc->setLineDash(&dashes);
+    EXPECT_EQ(gc->getLineStyle(), KIT::LINE_CUSTOM);
+    EXPECT_EQ(gc->getLineDash(), dashes);
+    std::vector<int> bad{2, 0};
+    EXPECT_KIT_ERROR(gc->setLineDash(&bad), 5);
+    EXPECT_EQ(gc->getLineDash(), dashes);  // kept
+    gc->setLineDash(nullptr);
+    EXPECT_EQ(gc->getLineStyle(), KIT::LINE_SOLID);
+    EXPECT_TRUE(gc->getLineDash().empty());
+
+    for (int v : {0, 4, -1}) {
+        EXPECT_KIT_ERROR(gc->setLineCap(v), 5);
+        EXPECT_KIT_ERROR(gc->setLineJoin(v), 5);
+        EXPECT_KIT_ERROR(gc->setFillRule(v), 5);
+    }
+    EXPECT_KIT_ERROR(gc->setLineStyle(7), 5);
+    gc->setLineCap(KIT::CAP_ROUND);
+    gc->setLineJoin(KIT::JOIN_BEVEL);
+    EXPECT_EQ(gc->getLineCap(), KIT::CAP_ROUND);
+    EXPECT_EQ(gc->getLineJoin(), KIT::JOIN_BEVEL);
+
+    // Setting the width in force again clears nothing.
+    auto data = gc->getGCData();
+    gc->setLineWidth(2);
+    EXPECT_EQ(data->state & GC::LINE_WIDTH, 0);
+    gc->syncAttributes(GC::DRAW_MASK);
+    gc->setLineWidth(2);
+    EXPECT_NE(data->state & GC::LINE_WIDTH, 0);
+    EXPECT_EQ(gc->getLineWidth(), 2);
+
+    gc->setFillRule(KIT::FILL_WINDING);
+    EXPECT_EQ(gc->getFillRule(), KIT::FILL_WINDING);
+    EXPECT_EQ(GetPolyFillMode(gc->handle), WINDING);
+    gc->setXORMode(true);
+    EXPECT_TRUE(gc->getXORMode());
+    gc->setXORMode(false);
+    EXPECT_FALSE(gc->getXORMode());
+
+    // Equal attributes still switch the advanced mode on; a bad dash
+    // element leaves everything as it was.
+    EXPECT_FALSE(gc->getAdvanced());
+    auto same = gc->getLineAttributes();
+    gc->setLineAttributes(same.get());
+    EXPECT_TRUE(gc->getAdvanced());
+    LineAttributes withBadDash(5, KIT::CAP_FLAT, KIT::JOIN_MITER, KIT::LINE_CUSTOM, {1, -1}, 0, 10);
+    EXPECT_KIT_ERROR(gc->setLineAttributes(&withBadDash), 5);
+    EXPECT_EQ(gc->getLineWidth(), 2);
+    LineAttributes custom(3, KIT::CAP_SQUARE, KIT::JOIN_ROUND, KIT::LINE_CUSTOM, {4, 2}, 1, 4);
+    gc->setLineAttributes(&custom);
+    auto back = gc->getLineAttributes();
+    EXPECT_EQ(back->width, 3);
+    EXPECT_EQ(back->style, KIT::LINE_CUSTOM);
+    EXPECT_EQ(back->dash, (std::vector<float>{4, 2}));
+    EXPECT_EQ(back->dashOffset, 1);
+    EXPECT_EQ(back->miterLimit, 4);
+    EXPECT_KIT_ERROR(gc->setLineAttributes(nullptr), 4);
+}
+
+TEST_F(GCDrawingTest, ColoursAndFont) {
+    auto data = gc->getGCData();
+    gc->setForeground(red.get());
+    EXPECT_EQ(gc->getForeground()->handle, static_cast<int>(RED));
+    gc->syncAttributes(GC::FG_COLOR | GC::TEXT_FG);
+    gc->setForeground(red.get());  // in force: nothing to refresh
+    EXPECT_EQ(data->state & (GC::FG_COLOR | GC::TEXT_FG), GC::FG_COLOR | GC::TEXT_FG);
+    gc->setBackground(blue.get());
+    EXPECT_EQ(gc->getBackground()->getRGB().blue, 255);
+    EXPECT_KIT_ERROR(gc->setForeground(nullptr), 4);
+    auto gone = Color::create(device.get(), 1, 2, 3);
+    gone->dispose();
+    EXPECT_KIT_ERROR(gc->setBackground(gone.get()), 5);
+
+    gc->setFont(nullptr);
+    EXPECT_EQ(gc->getFont().get(), device->systemFont.get());
+
+    gc->dispose();
+    EXPECT_KIT_ERROR(gc->setForeground(red.get()), 44);
+    EXPECT_KIT_ERROR(gc->getLineWidth(), 44);
+    EXPECT_KIT_ERROR(gc->drawLine(0, 0, 1, 1), 44);
+    EXPECT_KIT_ERROR(gc->stringExtent("a"), 44);
+    EXPECT_KIT_ERROR(gc->getClipping(), 44);
+    EXPECT_KIT_ERROR(gc->setAlpha(1), 44);
+}
+
+// ---- Shapes --------------------------------------------------------------------------------
+
+TEST_F(GCDrawingTest, RectanglesAndLinesCoverTheirPixels) {
+    paper();
+    gc->setBackground(black.get());
+    gc->fillRectangle(0, 0, 10, 5);
+    EXPECT_EQ(count(BLACK), 50);
+    EXPECT_EQ(count(BLACK, 0, 0, 10, 5), 50);
+
+    // XOR mode inverts what it fills.
+    gc->setXORMode(true);
+    gc->setBackground(white.get());
+    gc->fillRectangle(0, 0, 10, 5);
+    gc->setXORMode(false);
+    EXPECT_EQ(count(BLACK), 0);
+
+    // A thin line sets its last pixel too.
+    gc->setForeground(black.get());
+    gc->drawLine(0, 0, 10, 0);
+    EXPECT_EQ(count(BLACK), 11);
+
+    paper();
+    gc->drawRectangle(0, 0, 10, 5);  // 11 x 6 outline
+    EXPECT_EQ(count(BLACK), 2 * 11 + 2 * 4);
+    EXPECT_EQ(pixel(10, 5), BLACK);
+    EXPECT_EQ(pixel(5, 2), WHITE);
+
+    // An arc of no angle draws nothing; a polygon fills inside.
+    paper();
+    gc->drawArc(0, 0, 20, 20, 0, 0);
+    EXPECT_EQ(count(BLACK), 0);
+    gc->drawOval(0, 0, 20, 20);
+    EXPECT_GT(count(BLACK), 40);
+    paper();
+    gc->setBackground(blue.get());
+    std::vector<int> triangle{0, 0, 20, 0, 0, 20};
+    gc->fillPolygon(triangle);
+    EXPECT_EQ(pixel(3, 3), BLUE);
+    EXPECT_EQ(pixel(25, 25), WHITE);
+    gc->fillArc(0, 0, 30, 30, 0, 90);  // upper right quarter
+    EXPECT_EQ(pixel(22, 8), BLUE);
+    gc->fillRoundRectangle(0, 24, 8, 8, 2, 2);
+    EXPECT_EQ(pixel(4, 28), BLUE);
+    gc->drawPoint(31, 31);
+    EXPECT_EQ(pixel(31, 31), BLACK);
+    gc->drawPolyline({});  // nothing, no failure
+}
+
+// Wine's GDI+ places half-pixel-offset strokes one pixel lower and further
+// right than Windows does, so strokes are checked by size, not position.
+TEST_F(GCDrawingTest, AdvancedShapesMatchGdi) {
+    paper();
+    gc->setAntialias(KIT::OFF);
+    gc->setForeground(black.get());
+    gc->drawRectangle(10, 2, -10, 5);  // the same as (0, 2, 10, 5)
+    EXPECT_EQ(count(BLACK), 2 * 11 + 2 * 4);
+    kit::graphics::Rectangle box = inkBox(BLACK);
+    EXPECT_EQ(box.width, 11);
+    EXPECT_EQ(box.height, 6);
+
+    paper();
+    gc->setBackground(black.get());
+    gc->fillRectangle(0, 0, 10, 5);
+    EXPECT_EQ(count(BLACK), 50);
+
+
+    // A rounded rectangle with no corner size is a plain one.
+    paper();
+    gc->setBackground(blue.get());
+    gc->fillRoundRectangle(2, 2, 10, 10, 0, 4);
+    EXPECT_EQ(count(BLUE), 100);
+}
+
+TEST_F(GCDrawingTest, PathsSwitchToTheAdvancedMode) {
+    paper();
+    auto path = Path::create(device.get());
+    path->addRectangle(4, 4, 8, 8);
+    gc->setBackground(blue.get());
+    EXPECT_FALSE(gc->getAdvanced());
+    gc->fillPath(path.get());
+    EXPECT_TRUE(gc->getAdvanced());
+    EXPECT_EQ(pixel(8, 8), BLUE);
+    EXPECT_EQ(pixel(20, 20), WHITE);
+    EXPECT_KIT_ERROR(gc->drawPath(nullptr), 4);
+    path->dispose();
+    EXPECT_KIT_ERROR(gc->fillPath(path.get()), 5);
+}
+
+TEST_F(GCDrawingTest, FocusRectangleHonoursHiddenCues) {
+    paper();
+    auto data = gc->getGCData();
+    data->uiState = UISF_HIDEFOCUS;
+    gc->drawFocus(2, 2, 10, 10);
+    EXPECT_FALSE(data->focusDrawn);
+    EXPECT_EQ(count(WHITE), 32 * 32);
+    data->uiState = 0;
+    gc->drawFocus(2, 2, 10, 10);
+    EXPECT_TRUE(data->focusDrawn);
+    EXPECT_LT(count(WHITE), 32 * 32);
+}
+
+// ---- Text ----------------------------------------------------------------------------------
+
+TEST_F(GCDrawingTest, TextExtentsArePositiveAndGrow) {
+    for (bool advanced : {false, true}) {
+        SCOPED_TRACE(advanced ? "advanced" : "gdi");
+        if (advanced) gc->setAdvanced(true);
+        Point one = gc->stringExtent("W");
+        Point three = gc->stringExtent("WWW");
+        EXPECT_GT(one.x, 0);
+        EXPECT_GT(one.y, 0);
+        EXPECT_GT(three.x, one.x);
+        EXPECT_EQ(three.y, one.y);
+        Point empty = gc->stringExtent("");
+        EXPECT_EQ(empty.x, 0);
+        EXPECT_EQ(empty.y, one.y);
+        EXPECT_EQ(gc->textExtent("").x, 0);
+        // Tabs expand in text, not in strings; line breaks add lines.
+        // (Wine's GDI+ gives tabs no width at all.)
+        if (!advanced) {
+            EXPECT_GT(gc->textExtent("a\tb").x, gc->stringExtent("ab").x);
+            EXPECT_GT(gc->textExtent("a\nb").y, one.y);
+        }
+        EXPECT_GT(gc->textExtentWithFlags("&ab", KIT::DRAW_MNEMONIC).x, 0);
+        EXPECT_LT(gc->textExtentWithFlags("&ab", KIT::DRAW_MNEMONIC).x,
+                  gc->textExtentWithFlags("&ab", 0).x);
+    }
+    EXPECT_GT(gc->getFontMetrics()->getHeight(), 0);
+    EXPECT_GT(gc->getAdvanceWidth(U'W'), 0);
+    EXPECT_GT(gc->getCharWidth(U'W'), 0);
+}
+
+TEST_F(GCDrawingTest, TextDrawsAndXorTextUndoesItself) {
+    paper();
+    gc->setForeground(black.get());
+    gc->setBackground(white.get());
+    gc->drawString("", 0, 0);
+    gc->drawText("", 0, 0);
+    EXPECT_EQ(count(WHITE), 32 * 32);
+    gc->drawString("WW", 0, 0);
+    int inked = 32 * 32 - count(WHITE);
+    EXPECT_GT(inked, 0);
+
+    // Inverting with black would change nothing.
+    paper();
+    gc->setForeground(blue.get());
+    gc->setXORMode(true);
+    gc->drawTextTransparent("WW", 0, 0, true);
+    EXPECT_LT(count(WHITE), 32 * 32);
+    gc->drawTextTransparent("WW", 0, 0, true);
+    EXPECT_EQ(count(WHITE), 32 * 32);
+    gc->setXORMode(false);
+
+    paper();
+    gc->setAdvanced(true);
+    gc->drawText("WW", 0, 0);
+    EXPECT_LT(count(WHITE), 32 * 32);
+}
+
+// ---- Clipping and copying ------------------------------------------------------------------
+
+TEST_F(GCDrawingTest, ClippingHonoursTheWindowOrigin) {
+    paper();
+    SetWindowOrgEx(gc->handle, -5, -5, nullptr);
+    gc->setClipping(0, 0, 10, 10);
+    kit::graphics::Rectangle clip = gc->getClipping();
+    EXPECT_EQ(clip.x, 0);
+    EXPECT_EQ(clip.y, 0);
+    EXPECT_EQ(clip.width, 10);
+    EXPECT_EQ(clip.height, 10);
+    EXPECT_TRUE(gc->isClipped());
+    auto region = Region::create(device.get());
+    gc->getClippingRegion(region.get());
+    kit::graphics::Rectangle box = region->getBounds();
+    EXPECT_EQ(box.x, 0);
+    EXPECT_EQ(box.width, 10);
+    region->dispose();
+
+    // The same area in the advanced mode. (Wine's GDI+ ignores the window
+    // origin, so this is checked at the origin.)
+    SetWindowOrgEx(gc->handle, 0, 0, nullptr);
+    EXPECT_EQ(gc->getClipping().x, 5);
+    gc->setAdvanced(true);
+    kit::graphics::Rectangle again = gc->getClipping();
+    EXPECT_EQ(again.x, 5);
+    EXPECT_EQ(again.y, 5);
+    EXPECT_EQ(again.width, 10);
+    EXPECT_EQ(again.height, 10);
+    EXPECT_TRUE(gc->isClipped());
+    gc->setAdvanced(false);  // removes the clip
+    EXPECT_FALSE(gc->isClipped());
+    SetWindowOrgEx(gc->handle, -5, -5, nullptr);
+
+    gc->setClipping(0, 0, 10, 10);
+    gc->setBackground(black.get());
+    gc->fillRectangle(-5, -5, 40, 40);
+    gc->setClippingRect(nullptr);
+    EXPECT_FALSE(gc->isClipped());
+    SetWindowOrgEx(gc->handle, 0, 0, nullptr);
+    // Logical (0..9) is device (5..14).
+    EXPECT_EQ(count(BLACK), 100);
+    EXPECT_EQ(pixel(5, 5), BLACK);
+    EXPECT_EQ(pixel(14, 14), BLACK);
+    EXPECT_EQ(pixel(4, 4), WHITE);
+}
+
+TEST_F(GCDrawingTest, RegionClipsAndStaysTheCallers) {
+    paper();
+    auto region = Region::create(device.get());
+    region->add(2, 2, 4, 4);
+    gc->setClippingRegion(region.get());
+    kit::graphics::Rectangle before = region->getBounds();
+    region->dispose();  // the clip is a copy
+    gc->setBackground(black.get());
+    gc->fillRectangle(0, 0, 32, 32);
+    gc->setClippingRegion(nullptr);
+    EXPECT_EQ(count(BLACK), 16);
+    EXPECT_EQ(before.x, 2);
+    EXPECT_KIT_ERROR(gc->setClippingRegion(region.get()), 5);
+    EXPECT_KIT_ERROR(gc->getClippingRegion(nullptr), 4);
+
+    // A path clip switches the mode on.
+    auto path = Path::create(device.get());
+    path->addRectangle(0, 0, 4, 4);
+    gc->setClippingPath(path.get());
+    EXPECT_TRUE(gc->getAdvanced());
+    EXPECT_TRUE(gc->isClipped());
+    gc->setClippingPath(nullptr);
+    EXPECT_FALSE(gc->isClipped());
+    path->dispose();
+}
+
+TEST_F(GCDrawingTest, CopyingAreas) {
+    paper();
+    gc->setBackground(blue.get());
+    gc->fillRectangle(0, 0, 4, 4);
+    gc->copyArea(0, 0, 4, 4, 10, 10);
+    EXPECT_EQ(pixel(12, 12), BLUE);
+    EXPECT_EQ(count(BLUE), 32);
+
+    auto target = Image::withSize(device.get(), 4, 4);
+    gc->copyAreaToImage(target.get(), 10, 10);
+    auto copy = target->getImageData();
+    RGB rgb = copy->palette->getRGB(copy->getPixel(1, 1));
+    EXPECT_EQ(rgb.blue, 255);
+    EXPECT_EQ(rgb.red, 0);
+    EXPECT_KIT_ERROR(gc->copyAreaToImage(nullptr, 0, 0), 4);
+    auto icon = Image::createFromHandle(device.get(), Image::ICON,
+                                        CopyIcon(LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION))));
+    EXPECT_KIT_ERROR(gc->copyAreaToImage(icon.get(), 0, 0), 5);
+    icon->dispose();
+    target->dispose();
+}
+
+// ---- Images --------------------------------------------------------------------------------
+
+TEST_F(GCDrawingTest, OpaqueAndScaledBitmaps) {
+    paper();
+    auto img = solid(4, 4, blue.get());
+    gc->drawImage(img.get(), 2, 2);
+    EXPECT_EQ(count(BLUE), 16);
+    gc->drawImageScaled(img.get(), 0, 0, 4, 4, 10, 10, 8, 8);
+    EXPECT_EQ(count(BLUE), 16 + 64);
+    // A zero size returns before even looking at the image.
+    gc->drawImageScaled(nullptr, 0, 0, 0, 4, 0, 0, 4, 4);
+    EXPECT_KIT_ERROR(gc->drawImageScaled(img.get(), -1, 0, 4, 4, 0, 0, 4, 4), 5);
+    EXPECT_KIT_ERROR(gc->drawImageScaled(img.get(), 1, 0, 4, 4, 0, 0, 4, 4), 5);  // past the edge
+    EXPECT_KIT_ERROR(gc->drawImage(nullptr, 0, 0), 4);
+
+    // In XOR mode the bitmap is combined with SRCINVERT.
+    gc->setXORMode(true);
+    gc->drawImage(img.get(), 24, 0);
+    gc->setXORMode(false);
+    EXPECT_EQ(pixel(25, 1), WHITE ^ BLUE);
+
+    // A bitmap with a context open on it can still be drawn.
+    auto g2 = GC::create(img.get());
+    gc->drawImage(img.get(), 20, 20);
+    EXPECT_EQ(pixel(21, 21), BLUE);
+    g2->setBackground(red.get());
+    g2->fillRectangle(0, 0, 4, 4);  // its context still draws on it
+    g2->dispose();
+    gc->drawImage(img.get(), 20, 20);
+    EXPECT_EQ(pixel(21, 21), RED);
+    img->dispose();
+    EXPECT_KIT_ERROR(gc->drawImage(img.get(), 0, 0), 5);
+}
+
+TEST_F(GCDrawingTest, GlobalAlphaBlends) {
+    auto img = solid(4, 4, black.get());
+    for (bool advanced : {false, true}) {
+        SCOPED_TRACE(advanced ? "advanced" : "gdi");
+        if (advanced) gc->setAdvanced(true);
+        paper();
+        img->alpha = 0;
+        gc->drawImage(img.get(), 0, 0);
+        EXPECT_EQ(pixel(1, 1), WHITE);
+        img->alpha = 255;
+        gc->drawImage(img.get(), 0, 0);
+        EXPECT_EQ(pixel(1, 1), BLACK);
+        img->alpha = 128;
+        gc->drawImage(img.get(), 8, 8);
+        COLORREF half = pixel(9, 9);
+        for (int shift : {0, 8, 16}) EXPECT_NEAR(channel(half, shift), 127, 8);
+    }
+    img->dispose();
+}
+
+TEST_F(GCDrawingTest, ContextAlphaBlendsImagesAndFills) {
+    paper();
+    auto img = solid(4, 4, black.get());
+    gc->setAlpha(128);
+    EXPECT_TRUE(gc->getAdvanced());
+    gc->drawImage(img.get(), 0, 0);
+    EXPECT_NEAR(channel(pixel(1, 1), 8), 127, 8);
+    gc->setBackground(black.get());
+    gc->fillRectangle(10, 10, 4, 4);
+    EXPECT_NEAR(channel(pixel(11, 11), 0), 127, 8);
+    img->dispose();
+}
+
+TEST_F(GCDrawingTest, PerPixelAlphaAndItsLength) {
+    paper();
+    auto img = solid(4, 4, black.get());
+    img->alphaData.assign(16, 255);
+    for (int i = 0; i < 4; ++i) img->alphaData[static_cast<size_t>(i)] = 0;  // top row clear
+    gc->drawImage(img.get(), 0, 0);
+    EXPECT_EQ(pixel(1, 0), WHITE);
+    EXPECT_EQ(pixel(1, 1), BLACK);
+    // Fewer alpha bytes than pixels: refused, in both modes, before drawing.
+    img->alphaData.resize(15);
+    paper();
+    EXPECT_KIT_ERROR(gc->drawImage(img.get(), 0, 0), 5);
+    gc->setAdvanced(true);
+    EXPECT_KIT_ERROR(gc->drawImage(img.get(), 0, 0), 5);
+    EXPECT_EQ(count(WHITE), 32 * 32);
+    img->dispose();
+}
+
+TEST_F(GCDrawingTest, TransparentPixelAndIcons) {
+    paper();
+    // A 24-bit image whose pixel value 0 (black) is transparent, with one
+    // blue pixel.
+    auto palette = make<PaletteData>(0xFF, 0xFF00, 0xFF0000);
+    auto data = make<ImageData>(4, 4, 24, palette);
+    data->setPixel(1, 1, 0xFF0000);
+    data->transparentPixel = 0;
+    auto img = Image::fromImageData(device.get(), data);
+    gc->drawImage(img.get(), 0, 0);
+    EXPECT_EQ(pixel(0, 0), WHITE);
+    EXPECT_EQ(pixel(1, 1), BLUE);
+    EXPECT_EQ(img->transparentColor, 0);  // worked out once, kept
+    img->dispose();
+
+    // A palette whose transparent entry has a twin: the mask must still
+    // tell them apart, and the colour is not kept for next time.
+    auto twins = make<PaletteData>(std::vector<RGB>{RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 255)});
+    auto indexed = make<ImageData>(4, 4, 8, twins);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) indexed->setPixel(x, y, x < 2 ? 0 : 1);
+    indexed->setPixel(3, 3, 2);
+    indexed->transparentPixel = 0;
+    auto twin = Image::fromImageData(device.get(), indexed);
+    paper();
+    gc->drawImage(twin.get(), 8, 8);
+    EXPECT_EQ(pixel(8, 8), WHITE);   // value 0: transparent
+    EXPECT_EQ(pixel(10, 8), BLACK);  // value 1: its black twin, drawn
+    EXPECT_EQ(pixel(11, 11), BLUE);
+    EXPECT_EQ(twin->transparentColor, -1);
+    gc->drawImageScaled(twin.get(), 0, 0, 4, 4, 16, 16, 8, 8);
+    EXPECT_EQ(pixel(17, 17), WHITE);
+    EXPECT_EQ(pixel(21, 17), BLACK);
+    twin->dispose();
+
+    auto icon = Image::createFromHandle(device.get(), Image::ICON,
+                                        CopyIcon(LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION))));
+    gc->drawImage(icon.get(), 0, 0);
+    EXPECT_LT(count(WHITE), 32 * 32);
+    paper();
+    gc->drawImageScaled(icon.get(), 0, 0, 32, 32, 0, 0, 16, 16);  // rebuilt at 16 x 16
+    EXPECT_LT(count(WHITE, 0, 0, 16, 16), 16 * 16);
+    EXPECT_EQ(count(WHITE, 16, 0, 16, 32), 16 * 32);
+    EXPECT_KIT_ERROR(gc->drawImageScaled(icon.get(), 8, 0, 32, 32, 0, 0, 16, 16), 5);
+    icon->dispose();
+}
+
+// ---- Gradients -----------------------------------------------------------------------------
+
+TEST_F(GCDrawingTest, GradientEndsHoldTheirColours) {
+    for (int mode = 0; mode < 2; ++mode) {
+        SCOPED_TRACE(mode ? "advanced" : "gdi");
+        if (mode) {
+            gc->setAdvanced(true);
+            gc->setAntialias(KIT::OFF);
+        }
+        paper();
+        gc->setForeground(red.get());
+        gc->setBackground(blue.get());
+        gc->fillGradientRectangle(0, 0, 32, 4, false);
+        EXPECT_NEAR(channel(pixel(0, 1), 0), 255, 12);    // red on the left
+        EXPECT_NEAR(channel(pixel(31, 1), 16), 255, 12);  // blue on the right
+        // A negative width runs the other way.
+        gc->fillGradientRectangle(32, 10, -32, 4, false);
+        EXPECT_NEAR(channel(pixel(0, 11), 16), 255, 12);
+        EXPECT_NEAR(channel(pixel(31, 11), 0), 255, 12);
+        gc->fillGradientRectangle(0, 16, 4, 16, true);
+        EXPECT_NEAR(channel(pixel(1, 16), 0), 255, 12);
+        EXPECT_NEAR(channel(pixel(1, 31), 16), 255, 40);
+    }
+    // One colour: a plain fill with the background.
+    gc->setForeground(blue.get());
+    gc->fillGradientRectangle(0, 0, 8, 8, true);
+    EXPECT_EQ(pixel(4, 4), BLUE);
+}
+
+TEST_F(GCDrawingTest, GradientBandsTile) {
+    // The band fill that printers, XOR mode and shallow screens use.
+    RGB from(255, 0, 0), to(0, 0, 255);
+    for (int bits : {8, 5, 0}) {
+        SCOPED_TRACE(bits);
+        paper();
+        ImageData::fillGradientRectangle(gc.get(), device.get(), 0, 0, 20, 32, true, from, to,
+                                         bits, bits, bits);
+        EXPECT_EQ(pixel(19, 0), RED);
+        EXPECT_EQ(pixel(19, 31), BLUE);
+        EXPECT_EQ(pixel(25, 10), WHITE);
+    }
+}
+
+// ---- The advanced mode ---------------------------------------------------------------------
+
+TEST_F(GCDrawingTest, SettingsOfTheAdvancedMode) {
+    gc->setAlpha(255);
+    gc->setAlpha(0x1FF);  // only the low byte counts
+    gc->setAntialias(KIT::DEFAULT);
+    gc->setInterpolation(KIT::DEFAULT);
+    gc->setTextAntialias(KIT::DEFAULT);
+    gc->setTransform(nullptr);
+    gc->setForegroundPattern(nullptr);
+    EXPECT_FALSE(gc->getAdvanced());
+    EXPECT_EQ(gc->getAntialias(), KIT::DEFAULT);
+    EXPECT_EQ(gc->getInterpolation(), KIT::DEFAULT);
+    EXPECT_KIT_ERROR(gc->setAntialias(2), 5);
+    EXPECT_KIT_ERROR(gc->setInterpolation(3), 5);
+    EXPECT_KIT_ERROR(gc->setTextAntialias(2), 5);
+
+    gc->setAlpha(0x180);
+    EXPECT_TRUE(gc->getAdvanced());
+    EXPECT_EQ(gc->getAlpha(), 128);
+    gc->setAntialias(KIT::ON);
+    EXPECT_EQ(gc->getAntialias(), KIT::ON);
+    gc->setAntialias(KIT::OFF);
+    EXPECT_EQ(gc->getAntialias(), KIT::OFF);
+    gc->setInterpolation(KIT::NONE);
+    EXPECT_EQ(gc->getInterpolation(), KIT::NONE);
+    gc->setInterpolation(KIT::HIGH);
+    EXPECT_EQ(gc->getInterpolation(), KIT::HIGH);
+    gc->setTextAntialias(KIT::OFF);
+    EXPECT_EQ(gc->getTextAntialias(), KIT::OFF);
+
+    gc->setAdvanced(false);
+    EXPECT_FALSE(gc->getAdvanced());
+    EXPECT_EQ(gc->getAlpha(), 255);
+    EXPECT_EQ(gc->getForegroundPattern().get(), nullptr);
+    EXPECT_EQ(gc->getBackgroundPattern().get(), nullptr);
+}
+
+TEST_F(GCDrawingTest, TransformMovesDrawing) {
+    paper();
+    auto t = Transform::create(device.get(), 1, 0, 0, 1, 10, 5);
+    gc->setTransform(t.get());
+    EXPECT_TRUE(gc->getAdvanced());
+    gc->setBackground(blue.get());
+    gc->fillRectangle(0, 0, 4, 4);
+    EXPECT_EQ(pixel(11, 6), BLUE);
+    EXPECT_EQ(pixel(1, 1), WHITE);
+
+    auto read = Transform::create(device.get(), 0, 0, 0, 0, 0, 0);
+    gc->getTransform(read.get());
+    std::vector<float> m(6);
+    read->getElements(&m);
+    EXPECT_EQ(m, (std::vector<float>{1, 0, 0, 1, 10, 5}));
+    EXPECT_KIT_ERROR(gc->getTransform(nullptr), 4);
+    t->dispose();
+    EXPECT_KIT_ERROR(gc->setTransform(t.get()), 5);
+    read->dispose();
+}
+
+TEST_F(GCDrawingTest, MirroredContextsMirrorThroughTheWorldTransform) {
+    HDC hdc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = Image::createDIB(20, 10, 32);
+    HGDIOBJ old = SelectObject(hdc, bitmap);
+    SetLayout(hdc, LAYOUT_RTL);
+    auto data = make<GCData>();
+    data->device = device.get();
+    auto mirrored = GC::createForDeviceContext(hdc, data);
+    EXPECT_NE(mirrored->getStyle() & KIT::MIRRORED, 0);
+    mirrored->setAdvanced(true);
+    EXPECT_EQ(GetLayout(hdc) & LAYOUT_RTL, 0u);  // GDI+ mirrors instead
+
+    void* world = Gdip::CreateMatrix2(0, 0, 0, 0, 0, 0);
+    Gdip::GetWorldTransform(data->gdipGraphics, world);
+    float e[6];
+    Gdip::GetMatrixElements(world, e);
+    EXPECT_EQ(e[0], -1);
+    EXPECT_EQ(e[4], 20);
+    Gdip::DeleteMatrix(world);
+    auto t = Transform::create(device.get(), 2, 0, 0, 2, 3, 3);
+    mirrored->getTransform(t.get());
+    std::vector<float> m(6);
+    t->getElements(&m);
+    EXPECT_EQ(m, (std::vector<float>{1, 0, 0, 1, 0, 0}));
+
+    mirrored->setAdvanced(false);
+    EXPECT_NE(GetLayout(hdc) & LAYOUT_RTL, 0u);
+    t->dispose();
+    mirrored->dispose();
+    SelectObject(hdc, old);
+    DeleteObject(bitmap);
+    DeleteDC(hdc);
+}
+
+TEST_F(GCDrawingTest, WhilePaintingTheClipIsTheUpdateRegion) {
+    HWND hwnd = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    UpdateWindow(hwnd);
+    RECT dirty{10, 20, 40, 50};
+    InvalidateRect(hwnd, &dirty, FALSE);
+    PAINTSTRUCT ps{};
+    HDC hdc = BeginPaint(hwnd, &ps);
+    auto data = make<GCData>();
+    data->device = device.get();
+    data->windowHandle = hwnd;
+    data->paintStruct = &ps;
+    auto painting = GC::createForDeviceContext(hdc, data);
+    auto region = Region::create(device.get());
+    painting->getClippingRegion(region.get());
+    kit::graphics::Rectangle box = region->getBounds();
+    EXPECT_EQ(box.x, ps.rcPaint.left);
+    EXPECT_EQ(box.y, ps.rcPaint.top);
+    EXPECT_EQ(box.width, ps.rcPaint.right - ps.rcPaint.left);
+    EXPECT_EQ(box.height, ps.rcPaint.bottom - ps.rcPaint.top);
+
+    // Scrolling a window's contents leaves what it uncovers to repaint.
+    painting->copyArea(0, 0, 50, 50, 10, 0);
+    painting->dispose();
+    EndPaint(hwnd, &ps);
+    RECT update{};
+    EXPECT_TRUE(GetUpdateRect(hwnd, &update, FALSE));
+    EXPECT_EQ(update.left, 0);
+    region->dispose();
+    DestroyWindow(hwnd);
+}
