@@ -62,6 +62,14 @@ Variant toArg(SAFEARRAY* p) { return kind(VT_ARRAY | VT_VARIANT, [&](Variant& v)
 
 namespace {
 
+// Clears argument Variants when it goes out of scope.
+struct ClearArgs {
+    std::vector<Variant>& a;
+    ~ClearArgs() {
+        for (auto& v : a) Core::clearVariant(&v);
+    }
+};
+
 // One Invoke with the arguments given in argument order; nothing is cleared.
 Variant invokeRaw(DISPID member, WORD flags, IDispatch* target, const Variant* args, size_t count) {
     std::vector<VARIANTARG> reversed(args, args + count);
@@ -96,12 +104,7 @@ std::string typeNameOf(IDispatch* target) {
 }  // namespace
 
 Variant Client::invokeByIdArgs(DISPID member, WORD flags, IDispatch* target, std::vector<Variant>& args) {
-    struct ClearArgs {  // also when something below throws
-        std::vector<Variant>& a;
-        ~ClearArgs() {
-            for (auto& v : a) Core::clearVariant(&v);
-        }
-    } clear{args};
+    ClearArgs clear{args};  // also when something below throws
 
     // Indexed assignment: obj.Member(index) = values.
     if ((flags & DISPATCH_PROPERTYPUT) && args.size() >= 2) {
@@ -295,6 +298,7 @@ HRESULT EventProvider::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params,
         if (given < h.argumentKinds.size()) return DISP_E_BADPARAMCOUNT;
 
         std::vector<Variant> args(h.argumentKinds.size());
+        ClearArgs clear{args};  // on every way out: a refused conversion or a throwing handler too
         for (size_t i = 0; i < h.argumentKinds.size(); ++i) {
             VARIANTARG& src = params->rgvarg[given - 1 - i];  // the arguments come last first
             VARTYPE want = h.argumentKinds[i];
@@ -313,7 +317,6 @@ HRESULT EventProvider::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params,
         Variant local;
         Variant out;
         if (h.call) h.call(args, out);
-        for (auto& a : args) Core::clearVariant(&a);
         VARIANT* target = result ? result : &local;
         if (h.resultKind != VT_VOID) {
             if (out.vt != h.resultKind && FAILED(VariantChangeType(&out, &out, 0, h.resultKind))) {

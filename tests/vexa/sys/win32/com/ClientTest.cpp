@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "kit/kithelper/exceptions.h"
 #include "vexa/core/Exception.h"
 #include "vexa/sys/win32/com/Client.h"
@@ -198,6 +200,47 @@ TEST(EventSink, ContextMenuEventReachesItsHandler) {
 
     sink->Release();  // the connection point still holds the sink
     doc->Release();   // the point unadvises and lets it go
+}
+
+TEST(EventSink, ArgumentsAreReleasedOnEveryWayOut) {
+    // The first argument holds a reference the sink must give back whether
+    // the second one fails to convert or the handler throws.
+    struct Case {
+        const char* what;
+        const char* second;
+        bool throws;
+        HRESULT expected;
+    };
+    Init::initialize();
+    const Case cases[] = {
+        {"converted and called", "12", false, S_OK},
+        {"second argument refused", "not a number", false, DISP_E_TYPEMISMATCH},
+        {"handler throws", "12", true, E_FAIL},
+    };
+    auto* doc = new Container;
+    EventProvider* sink = EventProvider::create(doc);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* held = new Recorder;
+        EventProvider::Handler two;
+        two.argumentKinds = {VT_UNKNOWN, VT_I4};
+        two.call = [&](std::vector<Variant>&, Variant&) {
+            if (c.throws) throw std::runtime_error("handler failed");
+        };
+        sink->bindHandlerById(78, two);
+        Variant given[2];  // last first
+        given[0] = Variant::fromText(VT_BSTR, c.second);
+        given[1].vt = VT_UNKNOWN;
+        given[1].punkVal = held->comPtr();
+        DISPPARAMS params{given, nullptr, 2, 0};
+        EXPECT_EQ(doc->point->sink->Invoke(78, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+                  c.expected);
+        EXPECT_EQ(held->refCount(), 1);
+        Core::clearVariant(&given[0]);
+        held->Release();
+    }
+    sink->Release();
+    doc->Release();
 }
 
 TEST(EventSink, ConnectionErrors) {
