@@ -49,6 +49,12 @@ int64_t FileFormat::reserveImageBytes(int64_t width, int64_t height, int64_t dep
     return bytes;
 }
 
+void FileFormat::skipTo(int64_t position) {
+    if (input->getPosition() >= position) return;
+    int64_t gap = position - input->getPosition();
+    if (input->skip(gap) != gap) KIT::error(KIT::ERROR_INVALID_IMAGE);
+}
+
 void FileFormat::notifyProgress(const Ref<ImageData>& image, int increment, bool end) {
     if (loader && loader->hasListeners())
         loader->notifyListeners(graphics::ImageLoaderEvent(loader, image->clone(), increment, end));

@@ -65,6 +65,10 @@ public:
     // a small file cannot ask for it many times over.
     int64_t reserveImageBytes(int64_t width, int64_t height, int64_t depth, int64_t pad = 1);
 
+    // Skips forward to `position` of the input; a position already passed
+    // is left as it is. Data that ends first is error 40.
+    void skipTo(int64_t position);
+
     // Progress events go through the loader only, and only when someone listens.
     void notifyProgress(const Ref<ImageData>& image, int increment, bool end);
 

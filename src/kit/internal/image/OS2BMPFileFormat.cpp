@@ -13,24 +13,11 @@ namespace {
 }  // namespace
 
 bool OS2BMPFileFormat::recognize(LEDataInputStream& stream) {
-    try {
-        std::vector<uint8_t> b(18);
-        int n = stream.readRange(b, 0, 18);
-        if (n > 0) stream.unread(std::vector<uint8_t>(b.begin(), b.begin() + n));
-        if (n != 18 || b[0] != 'B' || b[1] != 'M') return false;
-        return b[14] == 12 && b[15] == 0 && b[16] == 0 && b[17] == 0;
-    } catch (...) {
-        return false;
-    }
+    return WinBMPFileFormat::peekInfoHeaderSize(stream) == InfoHeaderSize;
 }
 
 ImageList OS2BMPFileFormat::decodeImages() {
-    int16_t type = input->readShort();
-    input->readInt();
-    input->readShort();
-    input->readShort();
-    int dataOffset = input->readInt();
-    if (static_cast<uint16_t>(type) != 0x4D42) invalid();
+    const int dataOffset = WinBMPFileFormat::readFileHeader(*input);
     std::vector<uint8_t> h(InfoHeaderSize);
     if (readFully(*input, h, 0, InfoHeaderSize) != InfoHeaderSize) invalid();
     headerWidth = h[4] | (h[5] << 8);
@@ -50,17 +37,10 @@ ImageList OS2BMPFileFormat::decodeImages() {
         colors.reserve(n);
         for (int i = 0; i < n; ++i) colors.emplace_back(t[3 * i + 2], t[3 * i + 1], t[3 * i]);
         palette = make<PaletteData>(std::move(colors));
-    } else if (depth == 16) {
-        palette = make<PaletteData>(0x7C00, 0x03E0, 0x001F);
-    } else if (depth == 24) {
-        palette = make<PaletteData>(0xFF, 0xFF00, 0xFF0000);
     } else {
-        palette = make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u));
+        palette = WinBMPFileFormat::directPalette(depth);
     }
-    if (input->getPosition() < dataOffset) {
-        int64_t gap = static_cast<int64_t>(dataOffset) - input->getPosition();
-        if (input->skip(gap) != gap) invalid();
-    }
+    skipTo(dataOffset);
     const size_t stride = static_cast<size_t>(((static_cast<int64_t>(headerWidth) * depth + 7) / 8 + 3) / 4 * 4);
     const size_t size = stride * static_cast<size_t>(headerHeight);
     std::vector<uint8_t> data = input->readUpTo(size);

@@ -23,17 +23,34 @@ int WinBMPFileFormat::InfoHeader::i32(int o) const {
 }
 int WinBMPFileFormat::InfoHeader::u16(int o) const { return bytes[o] | (bytes[o + 1] << 8); }
 
-bool WinBMPFileFormat::recognize(LEDataInputStream& stream) {
+int64_t WinBMPFileFormat::peekInfoHeaderSize(LEDataInputStream& stream) {
     try {
         std::vector<uint8_t> b(18);
         int n = stream.readRange(b, 0, 18);
         if (n > 0) stream.unread(std::vector<uint8_t>(b.begin(), b.begin() + n));
-        if (n != 18 || b[0] != 'B' || b[1] != 'M') return false;
-        int size = static_cast<int>(b[14] | (b[15] << 8) | (b[16] << 16) | (static_cast<uint32_t>(b[17]) << 24));
-        return size >= InfoHeaderSize;
+        if (n != 18 || b[0] != 'B' || b[1] != 'M') return -1;
+        return static_cast<int>(b[14] | (b[15] << 8) | (b[16] << 16) | (static_cast<uint32_t>(b[17]) << 24));
     } catch (...) {
-        return false;
+        return -1;
     }
+}
+
+bool WinBMPFileFormat::recognize(LEDataInputStream& stream) { return peekInfoHeaderSize(stream) >= InfoHeaderSize; }
+
+int WinBMPFileFormat::readFileHeader(LEDataInputStream& input) {
+    int16_t type = input.readShort();
+    input.readInt();    // file size
+    input.readShort();  // reserved
+    input.readShort();  // reserved
+    int dataOffset = input.readInt();
+    if (static_cast<uint16_t>(type) != 0x4D42) invalid();
+    return dataOffset;
+}
+
+Ref<PaletteData> WinBMPFileFormat::directPalette(int depth) {
+    if (depth == 16) return make<PaletteData>(0x7C00, 0x03E0, 0x001F);
+    if (depth == 24) return make<PaletteData>(0xFF, 0xFF00, 0xFF0000);
+    return make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u));
 }
 
 WinBMPFileFormat::InfoHeader WinBMPFileFormat::readInfoHeader() {
@@ -83,18 +100,12 @@ Ref<PaletteData> WinBMPFileFormat::readBmpPalette(const InfoHeader& h) {
         }
         return make<PaletteData>(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]));
     };
-    if (depth == 16) return compression == 3 ? readMasks() : make<PaletteData>(0x7C00, 0x03E0, 0x001F);
-    if (depth == 24) return make<PaletteData>(0xFF, 0xFF00, 0xFF0000);
-    return compression == 3 ? readMasks() : make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u));
+    if (depth == 24 || compression != 3) return directPalette(depth);
+    return readMasks();
 }
 
 ImageList WinBMPFileFormat::decodeImages() {
-    int16_t type = input->readShort();
-    input->readInt();
-    input->readShort();
-    input->readShort();
-    int dataOffset = input->readInt();
-    if (static_cast<uint16_t>(type) != 0x4D42) invalid();
+    const int dataOffset = readFileHeader(*input);
     InfoHeader h = readInfoHeader();
     const int width = h.i32(4);
     const int64_t height = std::abs(static_cast<int64_t>(h.i32(8)));
@@ -107,10 +118,7 @@ ImageList WinBMPFileFormat::decodeImages() {
         invalid();
     checkedImageBytes(width, height, depth, 4);
     Ref<PaletteData> palette = readBmpPalette(h);
-    if (input->getPosition() < dataOffset) {
-        int64_t gap = static_cast<int64_t>(dataOffset) - input->getPosition();
-        if (input->skip(gap) != gap) invalid();
-    }
+    skipTo(dataOffset);
     std::vector<uint8_t> data = readPixelRows(h);
     importantColorCount = h.i32(36);
     resolution = {h.i32(24), h.i32(28)};
@@ -169,57 +177,21 @@ std::vector<uint8_t> WinBMPFileFormat::readStoredRows(const InfoHeader& h, size_
     return data;
 }
 
-int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
+namespace {
+
+// RLE8 (one pixel a byte) and RLE4 (two): counts are in pixels, the buffers
+// in bytes. RLE4 runs must cover whole bytes, so odd counts are malformed.
+int expandRunLengths(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize,
+                     size_t pixelsPerByte) {
     size_t sp = 0, dp = 0, x = 0, y = 0;
+    const size_t rowPixels = stride * pixelsPerByte;
     while (sp < numBytes) {
         size_t count = src[sp++];
         if (sp >= numBytes) return -1;  // every code has a second byte
         if (count > 0) {
+            if (count % pixelsPerByte) return -1;
             uint8_t value = src[sp++];
-            if (destSize - dp < count || x + count > stride) return -1;
-            std::memset(dest + dp, value, count);
-            dp += count;
-            x += count;
-            continue;
-        }
-        size_t code = src[sp++];
-        switch (code) {
-            case 0:
-                ++y;
-                x = 0;
-                dp = y * stride;
-                if (dp > destSize) return -1;
-                break;
-            case 1: return 1;
-            case 2:
-                if (numBytes - sp < 2) return -1;
-                x += src[sp++];
-                y += src[sp++];
-                dp = y * stride + x;
-                if (x > stride || dp > destSize) return -1;
-                break;
-            default:
-                if (numBytes - sp < code || destSize - dp < code || x + code > stride) return -1;
-                std::memcpy(dest + dp, src + sp, code);
-                sp += code;
-                dp += code;
-                x += code;
-                if (sp & 1) ++sp;  // absolute runs are padded to 16 bits
-        }
-    }
-    return 1;
-}
-
-int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
-    size_t sp = 0, dp = 0, x = 0, y = 0;
-    const size_t rowPixels = stride * 2;
-    while (sp < numBytes) {
-        size_t count = src[sp++];
-        if (sp >= numBytes) return -1;
-        if (count > 0) {
-            if (count & 1) return -1;
-            uint8_t value = src[sp++];
-            size_t n = count / 2;
+            size_t n = count / pixelsPerByte;
             if (destSize - dp < n || x + count > rowPixels) return -1;
             std::memset(dest + dp, value, n);
             dp += n;
@@ -239,22 +211,32 @@ int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t str
                 if (numBytes - sp < 2) return -1;
                 x += src[sp++];
                 y += src[sp++];
-                dp = y * stride + x / 2;
+                dp = y * stride + x / pixelsPerByte;
                 if (x > rowPixels || dp > destSize) return -1;
                 break;
             default: {
-                if (code & 1) return -1;
-                size_t m = code / 2;
+                if (code % pixelsPerByte) return -1;
+                size_t m = code / pixelsPerByte;
                 if (numBytes - sp < m || destSize - dp < m || x + code > rowPixels) return -1;
                 std::memcpy(dest + dp, src + sp, m);
                 sp += m;
                 dp += m;
                 x += code;
-                if (sp & 1) ++sp;
+                if (sp & 1) ++sp;  // absolute runs are padded to 16 bits
             }
         }
     }
     return 1;
+}
+
+}  // namespace
+
+int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
+    return expandRunLengths(src, numBytes, stride, dest, destSize, 1);
+}
+
+int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
+    return expandRunLengths(src, numBytes, stride, dest, destSize, 2);
 }
 
 void WinBMPFileFormat::reverseRows(std::vector<uint8_t>& data, size_t stride, int64_t height) {
@@ -394,9 +376,7 @@ int WinBMPFileFormat::writePixelRows(const ImageData& image, OutputStream& out, 
 Ref<ImageData> WinBMPFileFormat::inFileLayout(const Ref<ImageData>& image) {
     const PaletteData& p = *image->palette;
     if (!p.isDirect || (image->depth != 16 && image->depth != 24 && image->depth != 32)) return image;
-    Ref<PaletteData> layout = image->depth == 16   ? make<PaletteData>(0x7C00, 0x03E0, 0x001F)
-                              : image->depth == 24 ? make<PaletteData>(0xFF, 0xFF00, 0xFF0000)
-                                                   : make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u));
+    Ref<PaletteData> layout = directPalette(image->depth);
     if (p.redMask == layout->redMask && p.greenMask == layout->greenMask && p.blueMask == layout->blueMask)
         return image;
     auto copy = ImageData::createFull(image->width, image->height, image->depth, layout, image->scanlinePad, {}, 0, {},

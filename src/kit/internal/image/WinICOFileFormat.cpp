@@ -49,10 +49,7 @@ std::vector<WinICOFileFormat::DirectoryEntry> WinICOFileFormat::readDirectory(in
 std::vector<uint8_t> WinICOFileFormat::readImageHeader(const DirectoryEntry& entry) {
     int colors = entry[2] == 0 ? 256 : entry[2];
     if (colors != 2 && colors != 8 && colors != 16 && colors != 32 && colors != 256) invalid();
-    if (input->getPosition() < entry[6]) {
-        int64_t gap = static_cast<int64_t>(entry[6]) - input->getPosition();
-        if (input->skip(gap) != gap) invalid();
-    }
+    skipTo(entry[6]);
     std::vector<uint8_t> h(WinBMPFileFormat::InfoHeaderSize);
     if (readFully(*input, h, 0, static_cast<int>(h.size())) != static_cast<int>(h.size())) invalid();
     auto i32 = [&](int o) {
