@@ -9,6 +9,22 @@ namespace {
 [[noreturn]] void invalid() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
 }  // namespace
 
+void LZWCodec::startCodes(int initialCodeSize) {
+    initialCodeSize_ = initialCodeSize;
+    clearCode_ = 1 << initialCodeSize;
+    endCode_ = clearCode_ + 1;
+    firstFreeCode_ = endCode_ + 1;
+    resetTable();
+    bitBuffer_ = 0;
+    bitsInBuffer_ = 0;
+}
+
+void LZWCodec::resetTable() {
+    codeWidth_ = initialCodeSize_ + 1;
+    widthLimit_ = 1 << codeWidth_;
+    nextFreeCode_ = firstFreeCode_;
+}
+
 // --- decoding --------------------------------------------------------------------
 
 bool LZWCodec::nextByte(uint32_t& byte) {
@@ -83,16 +99,9 @@ void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageDat
     owner_ = &owner;
     image_ = &image;
     interlaced_ = interlaced;
-    initialCodeSize_ = initialCodeSize;
     interlacePass_ = 1;
     targetRow_ = 0;
-    codeWidth_ = initialCodeSize + 1;
-    widthLimit_ = 1 << codeWidth_;
-    clearCode_ = 1 << initialCodeSize;
-    endCode_ = clearCode_ + 1;
-    firstFreeCode_ = nextFreeCode_ = endCode_ + 1;
-    bitBuffer_ = 0;
-    bitsInBuffer_ = 0;
+    startCodes(initialCodeSize);
     subBlockLength_ = subBlockPos_ = 0;
     ended_ = false;
 
@@ -119,9 +128,7 @@ void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageDat
     int c = readCode();
     while (c != endCode_) {
         if (c == clearCode_) {
-            codeWidth_ = initialCodeSize + 1;
-            nextFreeCode_ = firstFreeCode_;
-            widthLimit_ = 1 << codeWidth_;
+            resetTable();
             do c = readCode();
             while (c == clearCode_);
             if (c == endCode_) break;
@@ -218,14 +225,7 @@ void LZWCodec::encodeImage(LEDataOutputStream& output, const ImageData& image) {
     output_ = &output;
     source_ = &image;
     const int n = codeSizeFor(image.depth);
-    initialCodeSize_ = n;
-    codeWidth_ = n + 1;
-    widthLimit_ = 1 << codeWidth_;
-    clearCode_ = 1 << n;
-    endCode_ = clearCode_ + 1;
-    firstFreeCode_ = nextFreeCode_ = endCode_ + 1;
-    bitBuffer_ = 0;
-    bitsInBuffer_ = 0;
+    startCodes(n);
     pending_.clear();
     sourceRow_.assign(image.width, 0);
     sourceRowIndex_ = -1;
@@ -287,9 +287,7 @@ void LZWCodec::encodeImage(LEDataOutputStream& output, const ImageData& image) {
                 putCode(clearCode_);
                 nodes_.resize(roots);
                 for (auto& r : nodes_) r.firstChild = -1;
-                codeWidth_ = n + 1;
-                nextFreeCode_ = firstFreeCode_;
-                widthLimit_ = 1 << codeWidth_;
+                resetTable();
             }
             prefix = pixel;
             node = pixel;
