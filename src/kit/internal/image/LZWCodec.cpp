@@ -5,10 +5,6 @@
 
 namespace kit::internal::image {
 
-namespace {
-[[noreturn]] void invalid() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
-}  // namespace
-
 void LZWCodec::startCodes(int initialCodeSize) {
     initialCodeSize_ = initialCodeSize;
     clearCode_ = 1 << initialCodeSize;
@@ -31,7 +27,7 @@ bool LZWCodec::nextByte(uint32_t& byte) {
     if (subBlockPos_ >= subBlockLength_) {
         if (ended_) return false;
         int length = input_->read();
-        if (length < 0) invalid();
+        if (length < 0) invalidImage();
         subBlockLength_ = length;
         subBlockPos_ = 0;
         if (length == 0) {
@@ -40,7 +36,7 @@ bool LZWCodec::nextByte(uint32_t& byte) {
         }
         std::vector<uint8_t> tmp(length);
         int got = input_->readRange(tmp, 0, length);
-        if (got <= 0) invalid();
+        if (got <= 0) invalidImage();
         std::memcpy(subBlock_, tmp.data(), got);
         subBlockLength_ = got;
     }
@@ -94,7 +90,7 @@ void LZWCodec::storeRow(const std::vector<uint8_t>& row) {
 
 void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageData& image, bool interlaced,
                            int initialCodeSize) {
-    if (initialCodeSize < 2 || initialCodeSize > 11) invalid();
+    if (initialCodeSize < 2 || initialCodeSize > 11) invalidImage();
     input_ = &input;
     owner_ = &owner;
     image_ = &image;
@@ -146,7 +142,7 @@ void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageDat
             }
             while (code >= firstFreeCode_) {
                 // A chain longer than the table must loop: the data is bad.
-                if (sp >= 4095) invalid();
+                if (sp >= 4095) invalidImage();
                 stack[sp++] = entryPixel[code];
                 code = entryPrefix[code];
             }

@@ -8,10 +8,6 @@
 
 namespace kit::internal::image {
 
-namespace {
-[[noreturn]] void invalid() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
-}  // namespace
-
 bool OS2BMPFileFormat::recognize(LEDataInputStream& stream) {
     return WinBMPFileFormat::peekInfoHeaderSize(stream) == InfoHeaderSize;
 }
@@ -19,20 +15,20 @@ bool OS2BMPFileFormat::recognize(LEDataInputStream& stream) {
 ImageList OS2BMPFileFormat::decodeImages() {
     const int dataOffset = WinBMPFileFormat::readFileHeader(*input);
     std::vector<uint8_t> h(InfoHeaderSize);
-    if (readFully(*input, h, 0, InfoHeaderSize) != InfoHeaderSize) invalid();
+    if (readFully(*input, h, 0, InfoHeaderSize) != InfoHeaderSize) invalidImage();
     headerWidth = h[4] | (h[5] << 8);
     headerHeight = h[6] | (h[7] << 8);
     headerBitCount = h[10] | (h[11] << 8);
     const int depth = headerBitCount;
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
-        invalid();
+        invalidImage();
     checkedImageBytes(headerWidth, headerHeight, depth, 4);
 
     Ref<PaletteData> palette;
     if (depth <= 8) {
         const int n = 1 << depth;
         std::vector<uint8_t> t(3 * static_cast<size_t>(n));
-        if (readFully(*input, t, 0, 3 * n) != 3 * n) invalid();
+        if (readFully(*input, t, 0, 3 * n) != 3 * n) invalidImage();
         std::vector<RGB> colors;
         colors.reserve(n);
         for (int i = 0; i < n; ++i) colors.emplace_back(t[3 * i + 2], t[3 * i + 1], t[3 * i]);
@@ -44,7 +40,7 @@ ImageList OS2BMPFileFormat::decodeImages() {
     const size_t stride = static_cast<size_t>(((static_cast<int64_t>(headerWidth) * depth + 7) / 8 + 3) / 4 * 4);
     const size_t size = stride * static_cast<size_t>(headerHeight);
     std::vector<uint8_t> data = input->readUpTo(size);
-    if (data.size() != size) invalid();
+    if (data.size() != size) invalidImage();
     WinBMPFileFormat::reverseRows(data, stride, headerHeight);
     return {ImageData::createFull(headerWidth, headerHeight, depth, palette, 4, std::move(data), 0, {}, {}, -1, -1, 7,
                                   0, 0, 0, 0)};
@@ -70,9 +66,9 @@ void OS2BMPFileFormat::encodeImages(ImageLoader& ldr) {
         KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
     std::vector<uint8_t> table;
     if (depth >= 16) {
-        if (!image.palette->isDirect) invalid();
+        if (!image.palette->isDirect) invalidImage();
     } else {
-        if (image.palette->isDirect) invalid();
+        if (image.palette->isDirect) invalidImage();
         table = triplesOfPalette(*image.palette, depth);
     }
     const size_t bpl = static_cast<size_t>((static_cast<int64_t>(image.width) * depth + 7) / 8);

@@ -9,8 +9,6 @@ namespace kit::internal::image {
 
 namespace {
 
-[[noreturn]] void invalid() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
-
 uint32_t byteSwap(uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
 }
@@ -24,15 +22,9 @@ int WinBMPFileFormat::InfoHeader::i32(int o) const {
 int WinBMPFileFormat::InfoHeader::u16(int o) const { return bytes[o] | (bytes[o + 1] << 8); }
 
 int64_t WinBMPFileFormat::peekInfoHeaderSize(LEDataInputStream& stream) {
-    try {
-        std::vector<uint8_t> b(18);
-        int n = stream.readRange(b, 0, 18);
-        if (n > 0) stream.unread(std::vector<uint8_t>(b.begin(), b.begin() + n));
-        if (n != 18 || b[0] != 'B' || b[1] != 'M') return -1;
-        return static_cast<int>(b[14] | (b[15] << 8) | (b[16] << 16) | (static_cast<uint32_t>(b[17]) << 24));
-    } catch (...) {
-        return -1;
-    }
+    std::vector<uint8_t> b = peekBytes(stream, 18);
+    if (b.size() != 18 || b[0] != 'B' || b[1] != 'M') return -1;
+    return static_cast<int>(b[14] | (b[15] << 8) | (b[16] << 16) | (static_cast<uint32_t>(b[17]) << 24));
 }
 
 bool WinBMPFileFormat::recognize(LEDataInputStream& stream) { return peekInfoHeaderSize(stream) >= InfoHeaderSize; }
@@ -43,7 +35,7 @@ int WinBMPFileFormat::readFileHeader(LEDataInputStream& input) {
     input.readShort();  // reserved
     input.readShort();  // reserved
     int dataOffset = input.readInt();
-    if (static_cast<uint16_t>(type) != 0x4D42) invalid();
+    if (static_cast<uint16_t>(type) != 0x4D42) invalidImage();
     return dataOffset;
 }
 
@@ -56,14 +48,14 @@ Ref<PaletteData> WinBMPFileFormat::directPalette(int depth) {
 WinBMPFileFormat::InfoHeader WinBMPFileFormat::readInfoHeader() {
     InfoHeader h;
     h.bytes.resize(InfoHeaderSize);
-    if (readFully(*input, h.bytes, 0, InfoHeaderSize) != InfoHeaderSize) invalid();
+    if (readFully(*input, h.bytes, 0, InfoHeaderSize) != InfoHeaderSize) invalidImage();
     h.headerSize = h.i32(0);
     // Longer headers (52 to 124 bytes) keep the bit-field masks in their
     // first extra bytes; the colour table follows the whole header.
     if (h.headerSize > InfoHeaderSize) {
-        if (h.headerSize > 4096) invalid();
+        if (h.headerSize > 4096) invalidImage();
         std::vector<uint8_t> extra = input->readUpTo(static_cast<size_t>(h.headerSize - InfoHeaderSize));
-        if (static_cast<int>(extra.size()) != h.headerSize - InfoHeaderSize) invalid();
+        if (static_cast<int>(extra.size()) != h.headerSize - InfoHeaderSize) invalidImage();
         if (extra.size() >= 12) h.masks.assign(extra.begin(), extra.begin() + 12);
     }
     return h;
@@ -77,7 +69,7 @@ Ref<PaletteData> WinBMPFileFormat::readBmpPalette(const InfoHeader& h) {
         if (n == 0) n = int64_t(1) << depth;
         if (n > 256) n = 256;
         std::vector<uint8_t> quads(static_cast<size_t>(n) * 4);
-        if (readFully(*input, quads, 0, static_cast<int>(quads.size())) != static_cast<int>(quads.size())) invalid();
+        if (readFully(*input, quads, 0, static_cast<int>(quads.size())) != static_cast<int>(quads.size())) invalidImage();
         std::vector<RGB> colors;
         colors.reserve(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) colors.emplace_back(quads[4 * i + 2], quads[4 * i + 1], quads[4 * i]);
@@ -87,12 +79,12 @@ Ref<PaletteData> WinBMPFileFormat::readBmpPalette(const InfoHeader& h) {
         std::vector<uint8_t> m = h.masks;
         if (m.empty()) {
             m.resize(12);
-            if (readFully(*input, m, 0, 12) != 12) invalid();
+            if (readFully(*input, m, 0, 12) != 12) invalidImage();
         }
         uint32_t v[3];
         for (int i = 0; i < 3; ++i)
             v[i] = m[4 * i] | (m[4 * i + 1] << 8) | (m[4 * i + 2] << 16) | (static_cast<uint32_t>(m[4 * i + 3]) << 24);
-        if (!v[0] || !v[1] || !v[2]) invalid();  // a channel without bits cannot be shown
+        if (!v[0] || !v[1] || !v[2]) invalidImage();  // a channel without bits cannot be shown
         if (depth == 32) {
             // The masks describe a little-endian value; 32-bit image rows are
             // read most significant byte first.
@@ -112,10 +104,10 @@ ImageList WinBMPFileFormat::decodeImages() {
     const int depth = h.u16(14);
     compression = h.i32(16);
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
-        invalid();
+        invalidImage();
     if ((compression == 1 && depth != 8) || (compression == 2 && depth != 4) ||
         (compression == 3 && depth != 16 && depth != 32) || compression < 0 || compression > 3)
-        invalid();
+        invalidImage();
     checkedImageBytes(width, height, depth, 4);
     Ref<PaletteData> palette = readBmpPalette(h);
     skipTo(dataOffset);
@@ -140,13 +132,13 @@ std::vector<uint8_t> WinBMPFileFormat::readPixelRows(const InfoHeader& h) {
         // from the last row up: no second copy to turn them over.
         std::vector<uint8_t> data(stride * static_cast<size_t>(height));
         if (storedHeight < 0) {
-            if (readFully(*input, data, 0, static_cast<int>(data.size())) != static_cast<int>(data.size())) invalid();
+            if (readFully(*input, data, 0, static_cast<int>(data.size())) != static_cast<int>(data.size())) invalidImage();
             return data;
         }
         for (int64_t i = 0; i < height; ++i) {
             const size_t at = static_cast<size_t>(height - 1 - i) * stride;
             if (readFully(*input, data, static_cast<int>(at), static_cast<int>(stride)) != static_cast<int>(stride))
-                invalid();
+                invalidImage();
         }
         return data;
     }
@@ -160,20 +152,20 @@ std::vector<uint8_t> WinBMPFileFormat::readStoredRows(const InfoHeader& h, size_
     const int comp = h.i32(16);
     if (comp == 0 || comp == 3) {
         std::vector<uint8_t> data = input->readUpTo(size);
-        if (data.size() != size) invalid();
+        if (data.size() != size) invalidImage();
         return data;
     }
     // The compressed size is taken from the header, but only within the
     // budget: a lying field must not decide how much memory is asked for.
     const int64_t packed = h.i32(20);
-    if (packed <= 0 || packed > maxImageBytes) invalid();
+    if (packed <= 0 || packed > maxImageBytes) invalidImage();
     std::vector<uint8_t> src = input->readUpTo(static_cast<size_t>(packed));
-    if (static_cast<int64_t>(src.size()) != packed) invalid();
+    if (static_cast<int64_t>(src.size()) != packed) invalidImage();
     std::vector<uint8_t> data(size, 0);
     int r = comp == 1   ? expandRle8(src.data(), src.size(), stride, data.data(), data.size())
             : comp == 2 ? expandRle4(src.data(), src.size(), stride, data.data(), data.size())
                         : -1;
-    if (r <= 0) invalid();
+    if (r <= 0) invalidImage();
     return data;
 }
 
@@ -265,7 +257,7 @@ std::vector<uint8_t> WinBMPFileFormat::quadsOfPalette(const PaletteData& palette
 int WinBMPFileFormat::encodeRow(int comp, const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last) {
     if (comp == 1) return encodeRowRle8(src, srcOffset, numBytes, dest, last);
     if (comp == 2) return encodeRowRle4(src, srcOffset, numBytes, dest, last);
-    invalid();
+    invalidImage();
 }
 
 int WinBMPFileFormat::encodeRowRle8(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last) {
@@ -392,13 +384,13 @@ void WinBMPFileFormat::encodeImages(ImageLoader& ldr) {
     const int depth = image.depth;
     if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
         KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
-    if (!(compression == 0 || (compression == 1 && depth == 8) || (compression == 2 && depth == 4))) invalid();
+    if (!(compression == 0 || (compression == 1 && depth == 8) || (compression == 2 && depth == 4))) invalidImage();
     std::vector<uint8_t> table;
     int colorCount = 0;
     if (depth >= 16) {
-        if (!image.palette->isDirect) invalid();
+        if (!image.palette->isDirect) invalidImage();
     } else {
-        if (image.palette->isDirect) invalid();
+        if (image.palette->isDirect) invalidImage();
         table = quadsOfPalette(*image.palette);
         // The count says how many entries the table holds: never more than
         // the 256 that are written.
