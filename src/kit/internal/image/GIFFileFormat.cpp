@@ -203,6 +203,7 @@ void GIFFileFormat::encodeImages(ImageLoader& ldr) {
     const std::vector<RGB>& firstColors = first.palette->getRGBs();
     for (const auto& image : images) {
         if (image->palette->isDirect) invalidImage();
+        image->checkPixelBytes();  // 8-bit rows are read directly
         if (several && (image->height > screenHeight || image->width > screenWidth || image->depth != depth))
             invalidImage();
         if (shared && image->palette->getRGBs() != firstColors) shared = false;

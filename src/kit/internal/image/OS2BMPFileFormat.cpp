@@ -64,6 +64,7 @@ void OS2BMPFileFormat::encodeImages(ImageLoader& ldr) {
     const int depth = image.depth;
     if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
         KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+    image.checkPixelBytes();  // the rows are copied directly
     std::vector<uint8_t> table;
     if (depth >= 16) {
         if (!image.palette->isDirect) invalidImage();

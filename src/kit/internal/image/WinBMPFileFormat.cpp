@@ -384,6 +384,7 @@ void WinBMPFileFormat::encodeImages(ImageLoader& ldr) {
     const int depth = image.depth;
     if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
         KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+    image.checkPixelBytes();  // the rows are copied directly
     if (!(compression == 0 || (compression == 1 && depth == 8) || (compression == 2 && depth == 4))) invalidImage();
     std::vector<uint8_t> table;
     int colorCount = 0;

@@ -148,6 +148,7 @@ void WinICOFileFormat::writeMaskRows(const ImageData& image) {
 void WinICOFileFormat::encodeImages(ImageLoader& ldr) {
     const ImageData& image = *ldr.data.at(0);
     if (!canWriteIcon(image)) invalidImage();
+    image.checkPixelBytes();  // the rows are copied directly
     const int colors = image.palette->isDirect ? 0 : static_cast<int>(image.palette->getRGBs().size());
     const int shapeStride = (image.width * image.depth + 31) / 32 * 4;
     const int maskStride = (image.width + 31) / 32 * 4;

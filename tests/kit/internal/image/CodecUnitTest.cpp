@@ -117,6 +117,22 @@ TEST(FileFormatDispatch, SaveIndexOnePicksRunLengthCodingByDepth) {
     }
 }
 
+TEST(FileFormatDispatch, SavingRowsThatNoLongerCoverTheImageIsRefusedUnread) {
+    // The fields are public: rows cut short after the image was made must
+    // not be read past their end by any writer.
+    struct Case {
+        int format, depth, colors;
+    };
+    for (Case c : {Case{0, 8, 20}, Case{1, 8, 20}, Case{1, 4, 16}, Case{2, 8, 20}, Case{3, 8, 256}, Case{5, 8, 20},
+                   Case{7, 8, 20}, Case{0, 24, 0}, Case{3, 24, 0}}) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " depth " << c.depth);
+        auto img = c.depth == 24 ? rgbImage(40, 30) : indexedImage(40, 30, c.depth, c.colors);
+        img->data.resize(img->data.size() / 3);
+        img->data.shrink_to_fit();
+        EXPECT_EQ(errorCode([&] { save({img}, c.format); }), 39);
+    }
+}
+
 // --- PNG ------------------------------------------------------------------------------
 
 // A 4 x 3 8-bit gray image with filter None rows.
