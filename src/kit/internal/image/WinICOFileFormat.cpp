@@ -177,7 +177,9 @@ void WinICOFileFormat::encodeImages(ImageLoader& ldr) {
     output->writeInt(colors);
     output->writeInt(0);
     if (colors > 0) output->writeArray(WinBMPFileFormat::quadsOfPalette(*image.palette));
-    writeColorRows(image);
+    // Direct rows go out in the channel layout the file stores; the mask
+    // comes from the image as given (a transparent pixel is one of its values).
+    writeColorRows(*WinBMPFileFormat::inFileLayout(ldr.data.at(0)));
     writeMaskRows(image);
 }
 

@@ -670,6 +670,18 @@ TEST(Icons, ReadWriteAndRefusals) {
     EXPECT_EQ(errorCode([&] { save({sixteen}, 3); }), 40);
     EXPECT_EQ(errorCode([&] { save({indexedImage(4, 4, 4, 8)}, 3); }), 40);
     EXPECT_EQ(errorCode([&] { save({indexedImage(4, 4, 4, 32)}, 3); }), 0);
+
+    // Direct images keep their colours whatever channel layout they have in
+    // memory: the file stores blue first.
+    auto rgb32 = ImageData::createFull(5, 3, 32, make<PaletteData>(0xFF000000, 0xFF0000, 0xFF00), 4, {}, 0, {}, {}, -1,
+                                       -1, -1, 0, 0, 0, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) rgb32->setPixel(x, y, rgbImage(5, 3)->getPixel(x, y) << 8);
+    rgb32->transparentPixel = rgb32->getPixel(2, 1);  // in the mask as given
+    for (auto direct : {rgbImage(5, 3), rgb32}) {
+        SCOPED_TRACE(direct->depth);
+        EXPECT_EQ(toRgba(*load(save({direct}, 3))[0]), toRgba(*direct));
+    }
 }
 
 // --- GIF ----------------------------------------------------------------------------------
