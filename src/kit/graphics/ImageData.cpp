@@ -142,6 +142,8 @@ Ref<ImageData> ImageData::createColorMask(int pixel) const {
 
 Ref<ImageData> ImageData::createScaled(int width, int height) const {
     checkPixelBytes();
+    // A negative size mirrors; the most negative int has no positive twin.
+    if (width == INT_MIN || height == INT_MIN) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     bool flipX = width < 0, flipY = height < 0;
     if (flipX) width = -width;
     if (flipY) height = -height;

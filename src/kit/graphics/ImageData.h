@@ -198,6 +198,10 @@ public:
     // Entry v is v (256 entries).
     static const std::vector<uint8_t>& identityMapping();
 
+    // Raises error 5 when `data` no longer covers the rows the fields
+    // describe. Code that reads the rows directly calls it first.
+    void checkPixelBytes() const;
+
     int width = 0;
     int height = 0;
     int depth = 0;
@@ -221,9 +225,12 @@ private:
               std::vector<uint8_t> data, bool dataGiven, int maskPad,
               std::vector<uint8_t> maskData, std::vector<uint8_t> alphaData, int alpha,
               int transparentPixel, int type, int x, int y, int disposalMethod, int delayTime);
-    // Raises error 5 when `data` no longer covers the rows the fields describe.
-    void checkPixelBytes() const;
     void checkRun(int x, int y, int count, size_t arraySize, int startIndex) const;
+    // The checks of a pixel run, in order: array, run, depth (the index
+    // depths only when `indexesOnly`), then the pixel bytes. False when
+    // the run is empty and there is nothing to do.
+    bool startPixelRun(const void* array, int x, int y, int count, size_t arraySize, int startIndex,
+                       bool indexesOnly) const;
 };
 
 }  // namespace kit::graphics

@@ -127,14 +127,20 @@ void ImageData::setPixel(int x, int y, int pixelValue) {
     writePixel(data.data() + static_cast<size_t>(y) * bytesPerLine, depth, x, pixelValue);
 }
 
-void ImageData::getPixelBytes(int x, int y, int count, std::span<uint8_t> pixels,
-                              int startIndex) const {
-    if (!pixels.data()) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    checkRun(x, y, count, pixels.size(), startIndex);
-    if (count == 0) return;
-    if (depth != 1 && depth != 2 && depth != 4 && depth != 8)
+bool ImageData::startPixelRun(const void* array, int x, int y, int count, size_t arraySize, int startIndex,
+                              bool indexesOnly) const {
+    if (!array) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    checkRun(x, y, count, arraySize, startIndex);
+    if (count == 0) return false;
+    if (indexesOnly ? (depth != 1 && depth != 2 && depth != 4 && depth != 8) : !isPixelDepth(depth))
         KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
     checkPixelBytes();
+    return true;
+}
+
+void ImageData::getPixelBytes(int x, int y, int count, std::span<uint8_t> pixels,
+                              int startIndex) const {
+    if (!startPixelRun(pixels.data(), x, y, count, pixels.size(), startIndex, true)) return;
     forRun(*this, x, y, count, [&](size_t row, int cx, int k) {
         pixels[static_cast<size_t>(startIndex + k)] =
             static_cast<uint8_t>(readPixel(data.data() + row, depth, cx));
@@ -142,11 +148,7 @@ void ImageData::getPixelBytes(int x, int y, int count, std::span<uint8_t> pixels
 }
 
 void ImageData::getPixels(int x, int y, int count, std::span<int> pixels, int startIndex) const {
-    if (!pixels.data()) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    checkRun(x, y, count, pixels.size(), startIndex);
-    if (count == 0) return;
-    if (!isPixelDepth(depth)) KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
-    checkPixelBytes();
+    if (!startPixelRun(pixels.data(), x, y, count, pixels.size(), startIndex, false)) return;
     forRun(*this, x, y, count, [&](size_t row, int cx, int k) {
         pixels[static_cast<size_t>(startIndex + k)] = readPixel(data.data() + row, depth, cx);
     });
@@ -154,23 +156,14 @@ void ImageData::getPixels(int x, int y, int count, std::span<int> pixels, int st
 
 void ImageData::setPixelBytes(int x, int y, int count, std::span<const uint8_t> pixels,
                               int startIndex) {
-    if (!pixels.data()) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    checkRun(x, y, count, pixels.size(), startIndex);
-    if (count == 0) return;
-    if (depth != 1 && depth != 2 && depth != 4 && depth != 8)
-        KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
-    checkPixelBytes();
+    if (!startPixelRun(pixels.data(), x, y, count, pixels.size(), startIndex, true)) return;
     forRun(*this, x, y, count, [&](size_t row, int cx, int k) {
         writePixel(data.data() + row, depth, cx, pixels[static_cast<size_t>(startIndex + k)]);
     });
 }
 
 void ImageData::setPixels(int x, int y, int count, std::span<const int> pixels, int startIndex) {
-    if (!pixels.data()) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    checkRun(x, y, count, pixels.size(), startIndex);
-    if (count == 0) return;
-    if (!isPixelDepth(depth)) KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
-    checkPixelBytes();
+    if (!startPixelRun(pixels.data(), x, y, count, pixels.size(), startIndex, false)) return;
     forRun(*this, x, y, count, [&](size_t row, int cx, int k) {
         writePixel(data.data() + row, depth, cx, pixels[static_cast<size_t>(startIndex + k)]);
     });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "GraphicsTestSupport.h"
 
 using namespace kit::graphics;
@@ -121,6 +123,9 @@ TEST(ImageData, ScaledAndMirrored) {
     EXPECT_EQ(wide->getPixel(1, 0), img->getPixel(0, 0));
     EXPECT_EQ(wide->getPixel(7, 0), img->getPixel(3, 0));
     EXPECT_KIT_ERROR(img->createScaled(0, 2), 5);
+    // The most negative int has no mirror: refused, not negated.
+    EXPECT_KIT_ERROR(img->createScaled(INT_MIN, 2), 5);
+    EXPECT_KIT_ERROR(img->createScaled(4, INT_MIN), 5);
 
     // Index pixels, mask and alpha bytes scale with them.
     auto idx = full(2, 1, 4, gray4(), {}, 0, {}, {10, 20});

@@ -4,6 +4,7 @@
 #include "kit/KITException.h"
 #include "kit/kithelper/exceptions.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -47,6 +48,24 @@ int64_t FileFormat::reserveImageBytes(int64_t width, int64_t height, int64_t dep
     if (bytes > maxImageBytes - bytesReserved_) KIT::error(KIT::ERROR_INVALID_IMAGE);
     bytesReserved_ += bytes;
     return bytes;
+}
+
+std::vector<uint8_t> FileFormat::peekBytes(LEDataInputStream& stream, int n) {
+    try {
+        std::vector<uint8_t> b(static_cast<size_t>(n));
+        int got = stream.readRange(b, 0, n);
+        b.resize(static_cast<size_t>(std::max(got, 0)));
+        if (!b.empty()) stream.unread(b);
+        return b;
+    } catch (...) {
+        return {};
+    }
+}
+
+void FileFormat::skipTo(int64_t position) {
+    if (input->getPosition() >= position) return;
+    int64_t gap = position - input->getPosition();
+    if (input->skip(gap) != gap) invalidImage();
 }
 
 void FileFormat::notifyProgress(const Ref<ImageData>& image, int increment, bool end) {

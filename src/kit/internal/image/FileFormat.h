@@ -65,6 +65,14 @@ public:
     // a small file cannot ask for it many times over.
     int64_t reserveImageBytes(int64_t width, int64_t height, int64_t depth, int64_t pad = 1);
 
+    // The next n bytes (fewer where the data ends), pushed back so the
+    // stream is as it was; empty when the stream fails. Format tests use it.
+    static std::vector<uint8_t> peekBytes(LEDataInputStream& stream, int n);
+
+    // Skips forward to `position` of the input; a position already passed
+    // is left as it is. Data that ends first is error 40.
+    void skipTo(int64_t position);
+
     // Progress events go through the loader only, and only when someone listens.
     void notifyProgress(const Ref<ImageData>& image, int increment, bool end);
 
@@ -74,6 +82,9 @@ protected:
 private:
     int64_t bytesReserved_ = 0;
 };
+
+// Error 40, "Invalid image".
+[[noreturn]] inline void invalidImage() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
 
 // Reads up to n bytes from the stream; fewer means the data ended.
 int readFully(LEDataInputStream& in, std::vector<uint8_t>& b, int offset, int n);

@@ -8,18 +8,11 @@ namespace kit::internal::image {
 
 namespace {
 using Bytes = std::vector<uint8_t>;
-[[noreturn]] void invalid() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
 }  // namespace
 
 bool GIFFileFormat::recognize(LEDataInputStream& stream) {
-    try {
-        std::vector<uint8_t> b(3);
-        int n = stream.readRange(b, 0, 3);
-        if (n > 0) stream.unread(std::vector<uint8_t>(b.begin(), b.begin() + n));
-        return n == 3 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F';
-    } catch (...) {
-        return false;
-    }
+    std::vector<uint8_t> b = peekBytes(stream, 3);
+    return b.size() == 3 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F';
 }
 
 Ref<PaletteData> GIFFileFormat::greyPalette(int n) {
@@ -49,7 +42,7 @@ std::vector<uint8_t> GIFFileFormat::readSubBlocks() {
 void GIFFileFormat::readGraphicControl() {
     input->read();  // block size
     std::vector<uint8_t> b(4);
-    if (readFully(*input, b, 0, 4) != 4) invalid();
+    if (readFully(*input, b, 0, 4) != 4) invalidImage();
     input->read();  // terminator
     pendingDisposal = (b[0] >> 2) & 7;
     pendingDelay = b[1] | (b[2] << 8);
@@ -59,7 +52,7 @@ void GIFFileFormat::readGraphicControl() {
 void GIFFileFormat::readApplicationBlock() {
     input->read();  // block size
     std::vector<uint8_t> id(11);
-    if (readFully(*input, id, 0, 11) != 11) invalid();
+    if (readFully(*input, id, 0, 11) != 11) invalidImage();
     std::vector<uint8_t> data = readSubBlocks();
     // The loop count needs three data bytes; a shorter block leaves it as it is.
     if (std::memcmp(id.data(), "NETSCAPE2.0", 11) == 0 && data.size() >= 3 && data[0] == 1) {
@@ -83,7 +76,7 @@ void GIFFileFormat::readOneExtension() {
         case ApplicationLabel: readApplicationBlock(); break;
         default: {
             int size = input->read();
-            if (size < 0) invalid();
+            if (size < 0) invalidImage();
             input->unread(Bytes{static_cast<uint8_t>(size)});
             readSubBlocks();
             break;
@@ -99,14 +92,14 @@ void GIFFileFormat::readExtensionBlocks() {
             return;
         }
         if (id <= 0) return;
-        if (id != ExtensionIntroducer) invalid();
+        if (id != ExtensionIntroducer) invalidImage();
         readOneExtension();
     }
 }
 
 Ref<PaletteData> GIFFileFormat::readColorTable(int n) {
     std::vector<uint8_t> t(3 * static_cast<size_t>(n));
-    if (readFully(*input, t, 0, 3 * n) != 3 * n) invalid();
+    if (readFully(*input, t, 0, 3 * n) != 3 * n) invalidImage();
     std::vector<RGB> colors;
     colors.reserve(n);
     for (int i = 0; i < n; ++i) colors.emplace_back(t[3 * i], t[3 * i + 1], t[3 * i + 2]);
@@ -115,7 +108,7 @@ Ref<PaletteData> GIFFileFormat::readColorTable(int n) {
 
 Ref<ImageData> GIFFileFormat::readFrame(const Ref<PaletteData>& defaultPalette) {
     std::vector<uint8_t> d(9);
-    if (readFully(*input, d, 0, 9) != 9) invalid();
+    if (readFully(*input, d, 0, 9) != 9) invalidImage();
     const int left = d[0] | (d[1] << 8), top = d[2] | (d[3] << 8);
     const int width = d[4] | (d[5] << 8), height = d[6] | (d[7] << 8);
     const int packed = d[8];
@@ -132,7 +125,7 @@ Ref<ImageData> GIFFileFormat::readFrame(const Ref<PaletteData>& defaultPalette) 
     depth = (depth == 1 || depth == 4 || depth == 8) ? depth : depth < 4 ? 4 : 8;
     if (!palette) palette = greyPalette(1 << depth);
     int codeSize = input->read();
-    if (codeSize < 0) invalid();
+    if (codeSize < 0) invalidImage();
     reserveImageBytes(width, height, depth, 4);
     auto image = ImageData::createFull(width, height, depth, palette, 4, {}, 0, {}, {}, -1, pendingTransparent, 2,
                                        left, top, pendingDisposal, pendingDelay);
@@ -142,8 +135,8 @@ Ref<ImageData> GIFFileFormat::readFrame(const Ref<PaletteData>& defaultPalette) 
 
 ImageList GIFFileFormat::decodeImages() {
     std::vector<uint8_t> head(13);
-    if (readFully(*input, head, 0, 13) != 13) invalid();
-    if (head[0] != 'G' || head[1] != 'I' || head[2] != 'F') invalid();
+    if (readFully(*input, head, 0, 13) != 13) invalidImage();
+    if (head[0] != 'G' || head[1] != 'I' || head[2] != 'F') invalidImage();
     logicalWidth = head[6] | (head[7] << 8);
     logicalHeight = head[8] | (head[9] << 8);
     const int packed = head[10];
@@ -209,9 +202,10 @@ void GIFFileFormat::encodeImages(ImageLoader& ldr) {
     bool shared = true;
     const std::vector<RGB>& firstColors = first.palette->getRGBs();
     for (const auto& image : images) {
-        if (image->palette->isDirect) invalid();
+        if (image->palette->isDirect) invalidImage();
+        image->checkPixelBytes();  // 8-bit rows are read directly
         if (several && (image->height > screenHeight || image->width > screenWidth || image->depth != depth))
-            invalid();
+            invalidImage();
         if (shared && image->palette->getRGBs() != firstColors) shared = false;
     }
     output->writeArray(Bytes{'G', 'I', 'F', '8', '9', 'a'});

@@ -5,9 +5,21 @@
 
 namespace kit::internal::image {
 
-namespace {
-[[noreturn]] void invalid() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
-}  // namespace
+void LZWCodec::startCodes(int initialCodeSize) {
+    initialCodeSize_ = initialCodeSize;
+    clearCode_ = 1 << initialCodeSize;
+    endCode_ = clearCode_ + 1;
+    firstFreeCode_ = endCode_ + 1;
+    resetTable();
+    bitBuffer_ = 0;
+    bitsInBuffer_ = 0;
+}
+
+void LZWCodec::resetTable() {
+    codeWidth_ = initialCodeSize_ + 1;
+    widthLimit_ = 1 << codeWidth_;
+    nextFreeCode_ = firstFreeCode_;
+}
 
 // --- decoding --------------------------------------------------------------------
 
@@ -15,7 +27,7 @@ bool LZWCodec::nextByte(uint32_t& byte) {
     if (subBlockPos_ >= subBlockLength_) {
         if (ended_) return false;
         int length = input_->read();
-        if (length < 0) invalid();
+        if (length < 0) invalidImage();
         subBlockLength_ = length;
         subBlockPos_ = 0;
         if (length == 0) {
@@ -24,7 +36,7 @@ bool LZWCodec::nextByte(uint32_t& byte) {
         }
         std::vector<uint8_t> tmp(length);
         int got = input_->readRange(tmp, 0, length);
-        if (got <= 0) invalid();
+        if (got <= 0) invalidImage();
         std::memcpy(subBlock_, tmp.data(), got);
         subBlockLength_ = got;
     }
@@ -78,21 +90,14 @@ void LZWCodec::storeRow(const std::vector<uint8_t>& row) {
 
 void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageData& image, bool interlaced,
                            int initialCodeSize) {
-    if (initialCodeSize < 2 || initialCodeSize > 11) invalid();
+    if (initialCodeSize < 2 || initialCodeSize > 11) invalidImage();
     input_ = &input;
     owner_ = &owner;
     image_ = &image;
     interlaced_ = interlaced;
-    initialCodeSize_ = initialCodeSize;
     interlacePass_ = 1;
     targetRow_ = 0;
-    codeWidth_ = initialCodeSize + 1;
-    widthLimit_ = 1 << codeWidth_;
-    clearCode_ = 1 << initialCodeSize;
-    endCode_ = clearCode_ + 1;
-    firstFreeCode_ = nextFreeCode_ = endCode_ + 1;
-    bitBuffer_ = 0;
-    bitsInBuffer_ = 0;
+    startCodes(initialCodeSize);
     subBlockLength_ = subBlockPos_ = 0;
     ended_ = false;
 
@@ -119,9 +124,7 @@ void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageDat
     int c = readCode();
     while (c != endCode_) {
         if (c == clearCode_) {
-            codeWidth_ = initialCodeSize + 1;
-            nextFreeCode_ = firstFreeCode_;
-            widthLimit_ = 1 << codeWidth_;
+            resetTable();
             do c = readCode();
             while (c == clearCode_);
             if (c == endCode_) break;
@@ -139,7 +142,7 @@ void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageDat
             }
             while (code >= firstFreeCode_) {
                 // A chain longer than the table must loop: the data is bad.
-                if (sp >= 4095) invalid();
+                if (sp >= 4095) invalidImage();
                 stack[sp++] = entryPixel[code];
                 code = entryPrefix[code];
             }
@@ -218,14 +221,7 @@ void LZWCodec::encodeImage(LEDataOutputStream& output, const ImageData& image) {
     output_ = &output;
     source_ = &image;
     const int n = codeSizeFor(image.depth);
-    initialCodeSize_ = n;
-    codeWidth_ = n + 1;
-    widthLimit_ = 1 << codeWidth_;
-    clearCode_ = 1 << n;
-    endCode_ = clearCode_ + 1;
-    firstFreeCode_ = nextFreeCode_ = endCode_ + 1;
-    bitBuffer_ = 0;
-    bitsInBuffer_ = 0;
+    startCodes(n);
     pending_.clear();
     sourceRow_.assign(image.width, 0);
     sourceRowIndex_ = -1;
@@ -287,9 +283,7 @@ void LZWCodec::encodeImage(LEDataOutputStream& output, const ImageData& image) {
                 putCode(clearCode_);
                 nodes_.resize(roots);
                 for (auto& r : nodes_) r.firstChild = -1;
-                codeWidth_ = n + 1;
-                nextFreeCode_ = firstFreeCode_;
-                widthLimit_ = 1 << codeWidth_;
+                resetTable();
             }
             prefix = pixel;
             node = pixel;

@@ -33,6 +33,12 @@ public:
     static int codeSizeFor(int depth) { return depth < 2 ? 2 : depth; }
 
 private:
+    // Both directions: the codes of an initial code size, an empty bit
+    // buffer and an empty table; resetTable empties the table only, as a
+    // clear code does.
+    void startCodes(int initialCodeSize);
+    void resetTable();
+
     // Decoding.
     int readCode();
     bool nextByte(uint32_t& byte);

@@ -8,63 +8,39 @@
 
 namespace kit::internal::image {
 
-namespace {
-[[noreturn]] void invalid() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
-}  // namespace
-
 bool OS2BMPFileFormat::recognize(LEDataInputStream& stream) {
-    try {
-        std::vector<uint8_t> b(18);
-        int n = stream.readRange(b, 0, 18);
-        if (n > 0) stream.unread(std::vector<uint8_t>(b.begin(), b.begin() + n));
-        if (n != 18 || b[0] != 'B' || b[1] != 'M') return false;
-        return b[14] == 12 && b[15] == 0 && b[16] == 0 && b[17] == 0;
-    } catch (...) {
-        return false;
-    }
+    return WinBMPFileFormat::peekInfoHeaderSize(stream) == InfoHeaderSize;
 }
 
 ImageList OS2BMPFileFormat::decodeImages() {
-    int16_t type = input->readShort();
-    input->readInt();
-    input->readShort();
-    input->readShort();
-    int dataOffset = input->readInt();
-    if (static_cast<uint16_t>(type) != 0x4D42) invalid();
+    const int dataOffset = WinBMPFileFormat::readFileHeader(*input);
     std::vector<uint8_t> h(InfoHeaderSize);
-    if (readFully(*input, h, 0, InfoHeaderSize) != InfoHeaderSize) invalid();
+    if (readFully(*input, h, 0, InfoHeaderSize) != InfoHeaderSize) invalidImage();
     headerWidth = h[4] | (h[5] << 8);
     headerHeight = h[6] | (h[7] << 8);
     headerBitCount = h[10] | (h[11] << 8);
     const int depth = headerBitCount;
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
-        invalid();
+        invalidImage();
     checkedImageBytes(headerWidth, headerHeight, depth, 4);
 
     Ref<PaletteData> palette;
     if (depth <= 8) {
         const int n = 1 << depth;
         std::vector<uint8_t> t(3 * static_cast<size_t>(n));
-        if (readFully(*input, t, 0, 3 * n) != 3 * n) invalid();
+        if (readFully(*input, t, 0, 3 * n) != 3 * n) invalidImage();
         std::vector<RGB> colors;
         colors.reserve(n);
         for (int i = 0; i < n; ++i) colors.emplace_back(t[3 * i + 2], t[3 * i + 1], t[3 * i]);
         palette = make<PaletteData>(std::move(colors));
-    } else if (depth == 16) {
-        palette = make<PaletteData>(0x7C00, 0x03E0, 0x001F);
-    } else if (depth == 24) {
-        palette = make<PaletteData>(0xFF, 0xFF00, 0xFF0000);
     } else {
-        palette = make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u));
+        palette = WinBMPFileFormat::directPalette(depth);
     }
-    if (input->getPosition() < dataOffset) {
-        int64_t gap = static_cast<int64_t>(dataOffset) - input->getPosition();
-        if (input->skip(gap) != gap) invalid();
-    }
+    skipTo(dataOffset);
     const size_t stride = static_cast<size_t>(((static_cast<int64_t>(headerWidth) * depth + 7) / 8 + 3) / 4 * 4);
     const size_t size = stride * static_cast<size_t>(headerHeight);
     std::vector<uint8_t> data = input->readUpTo(size);
-    if (data.size() != size) invalid();
+    if (data.size() != size) invalidImage();
     WinBMPFileFormat::reverseRows(data, stride, headerHeight);
     return {ImageData::createFull(headerWidth, headerHeight, depth, palette, 4, std::move(data), 0, {}, {}, -1, -1, 7,
                                   0, 0, 0, 0)};
@@ -88,11 +64,12 @@ void OS2BMPFileFormat::encodeImages(ImageLoader& ldr) {
     const int depth = image.depth;
     if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
         KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+    image.checkPixelBytes();  // the rows are copied directly
     std::vector<uint8_t> table;
     if (depth >= 16) {
-        if (!image.palette->isDirect) invalid();
+        if (!image.palette->isDirect) invalidImage();
     } else {
-        if (image.palette->isDirect) invalid();
+        if (image.palette->isDirect) invalidImage();
         table = triplesOfPalette(*image.palette, depth);
     }
     const size_t bpl = static_cast<size_t>((static_cast<int64_t>(image.width) * depth + 7) / 8);

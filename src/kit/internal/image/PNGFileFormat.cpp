@@ -27,14 +27,8 @@ const Pass adam7[7] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2}, {
 }  // namespace
 
 bool PNGFileFormat::recognize(LEDataInputStream& stream) {
-    try {
-        std::vector<uint8_t> b(8);
-        int n = stream.readRange(b, 0, 8);
-        if (n > 0) stream.unread(std::vector<uint8_t>(b.begin(), b.begin() + n));
-        return n == 8 && std::memcmp(b.data(), signature, 8) == 0;
-    } catch (...) {
-        return false;
-    }
+    std::vector<uint8_t> b = peekBytes(stream, 8);
+    return b.size() == 8 && std::memcmp(b.data(), signature, 8) == 0;
 }
 
 void PNGFileFormat::encodeImages(ImageLoader& ldr) {

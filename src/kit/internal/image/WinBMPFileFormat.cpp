@@ -9,8 +9,6 @@ namespace kit::internal::image {
 
 namespace {
 
-[[noreturn]] void invalid() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
-
 uint32_t byteSwap(uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
 }
@@ -23,30 +21,41 @@ int WinBMPFileFormat::InfoHeader::i32(int o) const {
 }
 int WinBMPFileFormat::InfoHeader::u16(int o) const { return bytes[o] | (bytes[o + 1] << 8); }
 
-bool WinBMPFileFormat::recognize(LEDataInputStream& stream) {
-    try {
-        std::vector<uint8_t> b(18);
-        int n = stream.readRange(b, 0, 18);
-        if (n > 0) stream.unread(std::vector<uint8_t>(b.begin(), b.begin() + n));
-        if (n != 18 || b[0] != 'B' || b[1] != 'M') return false;
-        int size = static_cast<int>(b[14] | (b[15] << 8) | (b[16] << 16) | (static_cast<uint32_t>(b[17]) << 24));
-        return size >= InfoHeaderSize;
-    } catch (...) {
-        return false;
-    }
+int64_t WinBMPFileFormat::peekInfoHeaderSize(LEDataInputStream& stream) {
+    std::vector<uint8_t> b = peekBytes(stream, 18);
+    if (b.size() != 18 || b[0] != 'B' || b[1] != 'M') return -1;
+    return static_cast<int>(b[14] | (b[15] << 8) | (b[16] << 16) | (static_cast<uint32_t>(b[17]) << 24));
+}
+
+bool WinBMPFileFormat::recognize(LEDataInputStream& stream) { return peekInfoHeaderSize(stream) >= InfoHeaderSize; }
+
+int WinBMPFileFormat::readFileHeader(LEDataInputStream& input) {
+    int16_t type = input.readShort();
+    input.readInt();    // file size
+    input.readShort();  // reserved
+    input.readShort();  // reserved
+    int dataOffset = input.readInt();
+    if (static_cast<uint16_t>(type) != 0x4D42) invalidImage();
+    return dataOffset;
+}
+
+Ref<PaletteData> WinBMPFileFormat::directPalette(int depth) {
+    if (depth == 16) return make<PaletteData>(0x7C00, 0x03E0, 0x001F);
+    if (depth == 24) return make<PaletteData>(0xFF, 0xFF00, 0xFF0000);
+    return make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u));
 }
 
 WinBMPFileFormat::InfoHeader WinBMPFileFormat::readInfoHeader() {
     InfoHeader h;
     h.bytes.resize(InfoHeaderSize);
-    if (readFully(*input, h.bytes, 0, InfoHeaderSize) != InfoHeaderSize) invalid();
+    if (readFully(*input, h.bytes, 0, InfoHeaderSize) != InfoHeaderSize) invalidImage();
     h.headerSize = h.i32(0);
     // Longer headers (52 to 124 bytes) keep the bit-field masks in their
     // first extra bytes; the colour table follows the whole header.
     if (h.headerSize > InfoHeaderSize) {
-        if (h.headerSize > 4096) invalid();
+        if (h.headerSize > 4096) invalidImage();
         std::vector<uint8_t> extra = input->readUpTo(static_cast<size_t>(h.headerSize - InfoHeaderSize));
-        if (static_cast<int>(extra.size()) != h.headerSize - InfoHeaderSize) invalid();
+        if (static_cast<int>(extra.size()) != h.headerSize - InfoHeaderSize) invalidImage();
         if (extra.size() >= 12) h.masks.assign(extra.begin(), extra.begin() + 12);
     }
     return h;
@@ -60,7 +69,7 @@ Ref<PaletteData> WinBMPFileFormat::readBmpPalette(const InfoHeader& h) {
         if (n == 0) n = int64_t(1) << depth;
         if (n > 256) n = 256;
         std::vector<uint8_t> quads(static_cast<size_t>(n) * 4);
-        if (readFully(*input, quads, 0, static_cast<int>(quads.size())) != static_cast<int>(quads.size())) invalid();
+        if (readFully(*input, quads, 0, static_cast<int>(quads.size())) != static_cast<int>(quads.size())) invalidImage();
         std::vector<RGB> colors;
         colors.reserve(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) colors.emplace_back(quads[4 * i + 2], quads[4 * i + 1], quads[4 * i]);
@@ -70,12 +79,12 @@ Ref<PaletteData> WinBMPFileFormat::readBmpPalette(const InfoHeader& h) {
         std::vector<uint8_t> m = h.masks;
         if (m.empty()) {
             m.resize(12);
-            if (readFully(*input, m, 0, 12) != 12) invalid();
+            if (readFully(*input, m, 0, 12) != 12) invalidImage();
         }
         uint32_t v[3];
         for (int i = 0; i < 3; ++i)
             v[i] = m[4 * i] | (m[4 * i + 1] << 8) | (m[4 * i + 2] << 16) | (static_cast<uint32_t>(m[4 * i + 3]) << 24);
-        if (!v[0] || !v[1] || !v[2]) invalid();  // a channel without bits cannot be shown
+        if (!v[0] || !v[1] || !v[2]) invalidImage();  // a channel without bits cannot be shown
         if (depth == 32) {
             // The masks describe a little-endian value; 32-bit image rows are
             // read most significant byte first.
@@ -83,34 +92,25 @@ Ref<PaletteData> WinBMPFileFormat::readBmpPalette(const InfoHeader& h) {
         }
         return make<PaletteData>(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]));
     };
-    if (depth == 16) return compression == 3 ? readMasks() : make<PaletteData>(0x7C00, 0x03E0, 0x001F);
-    if (depth == 24) return make<PaletteData>(0xFF, 0xFF00, 0xFF0000);
-    return compression == 3 ? readMasks() : make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u));
+    if (depth == 24 || compression != 3) return directPalette(depth);
+    return readMasks();
 }
 
 ImageList WinBMPFileFormat::decodeImages() {
-    int16_t type = input->readShort();
-    input->readInt();
-    input->readShort();
-    input->readShort();
-    int dataOffset = input->readInt();
-    if (static_cast<uint16_t>(type) != 0x4D42) invalid();
+    const int dataOffset = readFileHeader(*input);
     InfoHeader h = readInfoHeader();
     const int width = h.i32(4);
     const int64_t height = std::abs(static_cast<int64_t>(h.i32(8)));
     const int depth = h.u16(14);
     compression = h.i32(16);
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
-        invalid();
+        invalidImage();
     if ((compression == 1 && depth != 8) || (compression == 2 && depth != 4) ||
         (compression == 3 && depth != 16 && depth != 32) || compression < 0 || compression > 3)
-        invalid();
+        invalidImage();
     checkedImageBytes(width, height, depth, 4);
     Ref<PaletteData> palette = readBmpPalette(h);
-    if (input->getPosition() < dataOffset) {
-        int64_t gap = static_cast<int64_t>(dataOffset) - input->getPosition();
-        if (input->skip(gap) != gap) invalid();
-    }
+    skipTo(dataOffset);
     std::vector<uint8_t> data = readPixelRows(h);
     importantColorCount = h.i32(36);
     resolution = {h.i32(24), h.i32(28)};
@@ -132,13 +132,13 @@ std::vector<uint8_t> WinBMPFileFormat::readPixelRows(const InfoHeader& h) {
         // from the last row up: no second copy to turn them over.
         std::vector<uint8_t> data(stride * static_cast<size_t>(height));
         if (storedHeight < 0) {
-            if (readFully(*input, data, 0, static_cast<int>(data.size())) != static_cast<int>(data.size())) invalid();
+            if (readFully(*input, data, 0, static_cast<int>(data.size())) != static_cast<int>(data.size())) invalidImage();
             return data;
         }
         for (int64_t i = 0; i < height; ++i) {
             const size_t at = static_cast<size_t>(height - 1 - i) * stride;
             if (readFully(*input, data, static_cast<int>(at), static_cast<int>(stride)) != static_cast<int>(stride))
-                invalid();
+                invalidImage();
         }
         return data;
     }
@@ -152,74 +152,38 @@ std::vector<uint8_t> WinBMPFileFormat::readStoredRows(const InfoHeader& h, size_
     const int comp = h.i32(16);
     if (comp == 0 || comp == 3) {
         std::vector<uint8_t> data = input->readUpTo(size);
-        if (data.size() != size) invalid();
+        if (data.size() != size) invalidImage();
         return data;
     }
     // The compressed size is taken from the header, but only within the
     // budget: a lying field must not decide how much memory is asked for.
     const int64_t packed = h.i32(20);
-    if (packed <= 0 || packed > maxImageBytes) invalid();
+    if (packed <= 0 || packed > maxImageBytes) invalidImage();
     std::vector<uint8_t> src = input->readUpTo(static_cast<size_t>(packed));
-    if (static_cast<int64_t>(src.size()) != packed) invalid();
+    if (static_cast<int64_t>(src.size()) != packed) invalidImage();
     std::vector<uint8_t> data(size, 0);
     int r = comp == 1   ? expandRle8(src.data(), src.size(), stride, data.data(), data.size())
             : comp == 2 ? expandRle4(src.data(), src.size(), stride, data.data(), data.size())
                         : -1;
-    if (r <= 0) invalid();
+    if (r <= 0) invalidImage();
     return data;
 }
 
-int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
+namespace {
+
+// RLE8 (one pixel a byte) and RLE4 (two): counts are in pixels, the buffers
+// in bytes. RLE4 runs must cover whole bytes, so odd counts are malformed.
+int expandRunLengths(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize,
+                     size_t pixelsPerByte) {
     size_t sp = 0, dp = 0, x = 0, y = 0;
+    const size_t rowPixels = stride * pixelsPerByte;
     while (sp < numBytes) {
         size_t count = src[sp++];
         if (sp >= numBytes) return -1;  // every code has a second byte
         if (count > 0) {
+            if (count % pixelsPerByte) return -1;
             uint8_t value = src[sp++];
-            if (destSize - dp < count || x + count > stride) return -1;
-            std::memset(dest + dp, value, count);
-            dp += count;
-            x += count;
-            continue;
-        }
-        size_t code = src[sp++];
-        switch (code) {
-            case 0:
-                ++y;
-                x = 0;
-                dp = y * stride;
-                if (dp > destSize) return -1;
-                break;
-            case 1: return 1;
-            case 2:
-                if (numBytes - sp < 2) return -1;
-                x += src[sp++];
-                y += src[sp++];
-                dp = y * stride + x;
-                if (x > stride || dp > destSize) return -1;
-                break;
-            default:
-                if (numBytes - sp < code || destSize - dp < code || x + code > stride) return -1;
-                std::memcpy(dest + dp, src + sp, code);
-                sp += code;
-                dp += code;
-                x += code;
-                if (sp & 1) ++sp;  // absolute runs are padded to 16 bits
-        }
-    }
-    return 1;
-}
-
-int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
-    size_t sp = 0, dp = 0, x = 0, y = 0;
-    const size_t rowPixels = stride * 2;
-    while (sp < numBytes) {
-        size_t count = src[sp++];
-        if (sp >= numBytes) return -1;
-        if (count > 0) {
-            if (count & 1) return -1;
-            uint8_t value = src[sp++];
-            size_t n = count / 2;
+            size_t n = count / pixelsPerByte;
             if (destSize - dp < n || x + count > rowPixels) return -1;
             std::memset(dest + dp, value, n);
             dp += n;
@@ -239,22 +203,32 @@ int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t str
                 if (numBytes - sp < 2) return -1;
                 x += src[sp++];
                 y += src[sp++];
-                dp = y * stride + x / 2;
+                dp = y * stride + x / pixelsPerByte;
                 if (x > rowPixels || dp > destSize) return -1;
                 break;
             default: {
-                if (code & 1) return -1;
-                size_t m = code / 2;
+                if (code % pixelsPerByte) return -1;
+                size_t m = code / pixelsPerByte;
                 if (numBytes - sp < m || destSize - dp < m || x + code > rowPixels) return -1;
                 std::memcpy(dest + dp, src + sp, m);
                 sp += m;
                 dp += m;
                 x += code;
-                if (sp & 1) ++sp;
+                if (sp & 1) ++sp;  // absolute runs are padded to 16 bits
             }
         }
     }
     return 1;
+}
+
+}  // namespace
+
+int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
+    return expandRunLengths(src, numBytes, stride, dest, destSize, 1);
+}
+
+int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
+    return expandRunLengths(src, numBytes, stride, dest, destSize, 2);
 }
 
 void WinBMPFileFormat::reverseRows(std::vector<uint8_t>& data, size_t stride, int64_t height) {
@@ -283,7 +257,7 @@ std::vector<uint8_t> WinBMPFileFormat::quadsOfPalette(const PaletteData& palette
 int WinBMPFileFormat::encodeRow(int comp, const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last) {
     if (comp == 1) return encodeRowRle8(src, srcOffset, numBytes, dest, last);
     if (comp == 2) return encodeRowRle4(src, srcOffset, numBytes, dest, last);
-    invalid();
+    invalidImage();
 }
 
 int WinBMPFileFormat::encodeRowRle8(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last) {
@@ -394,9 +368,7 @@ int WinBMPFileFormat::writePixelRows(const ImageData& image, OutputStream& out, 
 Ref<ImageData> WinBMPFileFormat::inFileLayout(const Ref<ImageData>& image) {
     const PaletteData& p = *image->palette;
     if (!p.isDirect || (image->depth != 16 && image->depth != 24 && image->depth != 32)) return image;
-    Ref<PaletteData> layout = image->depth == 16   ? make<PaletteData>(0x7C00, 0x03E0, 0x001F)
-                              : image->depth == 24 ? make<PaletteData>(0xFF, 0xFF00, 0xFF0000)
-                                                   : make<PaletteData>(0xFF00, 0xFF0000, static_cast<int>(0xFF000000u));
+    Ref<PaletteData> layout = directPalette(image->depth);
     if (p.redMask == layout->redMask && p.greenMask == layout->greenMask && p.blueMask == layout->blueMask)
         return image;
     auto copy = ImageData::createFull(image->width, image->height, image->depth, layout, image->scanlinePad, {}, 0, {},
@@ -412,13 +384,14 @@ void WinBMPFileFormat::encodeImages(ImageLoader& ldr) {
     const int depth = image.depth;
     if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
         KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
-    if (!(compression == 0 || (compression == 1 && depth == 8) || (compression == 2 && depth == 4))) invalid();
+    image.checkPixelBytes();  // the rows are copied directly
+    if (!(compression == 0 || (compression == 1 && depth == 8) || (compression == 2 && depth == 4))) invalidImage();
     std::vector<uint8_t> table;
     int colorCount = 0;
     if (depth >= 16) {
-        if (!image.palette->isDirect) invalid();
+        if (!image.palette->isDirect) invalidImage();
     } else {
-        if (image.palette->isDirect) invalid();
+        if (image.palette->isDirect) invalidImage();
         table = quadsOfPalette(*image.palette);
         // The count says how many entries the table holds: never more than
         // the 256 that are written.

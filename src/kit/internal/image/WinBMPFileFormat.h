@@ -28,6 +28,16 @@ public:
         int u16(int o) const;
     };
 
+    // The info header size of a bitmap file ("BM", then the size at byte
+    // 14), with the stream left unchanged; -1 when it is not one.
+    static int64_t peekInfoHeaderSize(LEDataInputStream& stream);
+    // Reads the 14-byte file header and returns the data offset; error 40
+    // when the type is not "BM".
+    static int readFileHeader(LEDataInputStream& input);
+    // The channel layout bitmap files store at 16, 24 and 32 bits without
+    // masks of their own (32 for any other depth).
+    static Ref<PaletteData> directPalette(int depth);
+
     Ref<PaletteData> readBmpPalette(const InfoHeader& header);
     std::vector<uint8_t> readPixelRows(const InfoHeader& header);
     static std::vector<uint8_t> quadsOfPalette(const PaletteData& palette);

@@ -6,26 +6,16 @@
 
 namespace kit::internal::image {
 
-namespace {
-[[noreturn]] void invalid() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
-}  // namespace
-
 bool WinICOFileFormat::recognize(LEDataInputStream& stream) {
-    try {
-        std::vector<uint8_t> b(4);
-        int n = stream.readRange(b, 0, 4);
-        if (n > 0) stream.unread(std::vector<uint8_t>(b.begin(), b.begin() + n));
-        return n == 4 && b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0;
-    } catch (...) {
-        return false;
-    }
+    std::vector<uint8_t> b = peekBytes(stream, 4);
+    return b.size() == 4 && b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0;
 }
 
 int WinICOFileFormat::readIconHeader() {
     int reserved = input->readShort();
     int type = input->readShort();
     int count = input->readShort();
-    if (reserved != 0 || type != 1 || count <= 0) invalid();
+    if (reserved != 0 || type != 1 || count <= 0) invalidImage();
     return count;
 }
 
@@ -34,7 +24,7 @@ std::vector<WinICOFileFormat::DirectoryEntry> WinICOFileFormat::readDirectory(in
     for (auto& e : entries) {
         int w = input->read();
         int h = input->read();
-        if (w < 0 || h < 0) invalid();
+        if (w < 0 || h < 0) invalidImage();
         e[0] = w;
         e[1] = h;
         e[2] = input->readShort();
@@ -48,23 +38,20 @@ std::vector<WinICOFileFormat::DirectoryEntry> WinICOFileFormat::readDirectory(in
 
 std::vector<uint8_t> WinICOFileFormat::readImageHeader(const DirectoryEntry& entry) {
     int colors = entry[2] == 0 ? 256 : entry[2];
-    if (colors != 2 && colors != 8 && colors != 16 && colors != 32 && colors != 256) invalid();
-    if (input->getPosition() < entry[6]) {
-        int64_t gap = static_cast<int64_t>(entry[6]) - input->getPosition();
-        if (input->skip(gap) != gap) invalid();
-    }
+    if (colors != 2 && colors != 8 && colors != 16 && colors != 32 && colors != 256) invalidImage();
+    skipTo(entry[6]);
     std::vector<uint8_t> h(WinBMPFileFormat::InfoHeaderSize);
-    if (readFully(*input, h, 0, static_cast<int>(h.size())) != static_cast<int>(h.size())) invalid();
+    if (readFully(*input, h, 0, static_cast<int>(h.size())) != static_cast<int>(h.size())) invalidImage();
     auto i32 = [&](int o) {
         return static_cast<int>(h[o] | (h[o + 1] << 8) | (h[o + 2] << 16) | (static_cast<uint32_t>(h[o + 3]) << 24));
     };
-    if ((h[12] | (h[13] << 8)) != 1) invalid();
+    if ((h[12] | (h[13] << 8)) != 1) invalidImage();
     const int infoWidth = i32(4), infoHeight = i32(8), bitCount = h[14] | (h[15] << 8);
     int height = entry[1];
     if (infoHeight == height && bitCount == 1) height /= 2;
     if (entry[0] != infoWidth || static_cast<int64_t>(height) * 2 != infoHeight ||
         (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32))
-        invalid();
+        invalidImage();
     for (int i = 0; i < 4; ++i) h[8 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (8 * i));
     return h;
 }
@@ -89,7 +76,7 @@ Ref<ImageData> WinICOFileFormat::readIconImage(const DirectoryEntry& entry) {
     header.bytes = readImageHeader(entry);
     auto bmp = make<WinBMPFileFormat>();
     bmp->input = input;
-    if (header.i32(16) != 0) invalid();  // icon images are never compressed
+    if (header.i32(16) != 0) invalidImage();  // icon images are never compressed
     Ref<PaletteData> palette = bmp->readBmpPalette(header);
     std::vector<uint8_t> shape = bmp->readPixelRows(header);
     const int width = header.i32(4);
@@ -160,7 +147,8 @@ void WinICOFileFormat::writeMaskRows(const ImageData& image) {
 
 void WinICOFileFormat::encodeImages(ImageLoader& ldr) {
     const ImageData& image = *ldr.data.at(0);
-    if (!canWriteIcon(image)) invalid();
+    if (!canWriteIcon(image)) invalidImage();
+    image.checkPixelBytes();  // the rows are copied directly
     const int colors = image.palette->isDirect ? 0 : static_cast<int>(image.palette->getRGBs().size());
     const int shapeStride = (image.width * image.depth + 31) / 32 * 4;
     const int maskStride = (image.width + 31) / 32 * 4;
@@ -189,7 +177,9 @@ void WinICOFileFormat::encodeImages(ImageLoader& ldr) {
     output->writeInt(colors);
     output->writeInt(0);
     if (colors > 0) output->writeArray(WinBMPFileFormat::quadsOfPalette(*image.palette));
-    writeColorRows(image);
+    // Direct rows go out in the channel layout the file stores; the mask
+    // comes from the image as given (a transparent pixel is one of its values).
+    writeColorRows(*WinBMPFileFormat::inFileLayout(ldr.data.at(0)));
     writeMaskRows(image);
 }
 

@@ -117,6 +117,22 @@ TEST(FileFormatDispatch, SaveIndexOnePicksRunLengthCodingByDepth) {
     }
 }
 
+TEST(FileFormatDispatch, SavingRowsThatNoLongerCoverTheImageIsRefusedUnread) {
+    // The fields are public: rows cut short after the image was made must
+    // not be read past their end by any writer.
+    struct Case {
+        int format, depth, colors;
+    };
+    for (Case c : {Case{0, 8, 20}, Case{1, 8, 20}, Case{1, 4, 16}, Case{2, 8, 20}, Case{3, 8, 256}, Case{5, 8, 20},
+                   Case{7, 8, 20}, Case{0, 24, 0}, Case{3, 24, 0}}) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " depth " << c.depth);
+        auto img = c.depth == 24 ? rgbImage(40, 30) : indexedImage(40, 30, c.depth, c.colors);
+        img->data.resize(img->data.size() / 3);
+        img->data.shrink_to_fit();
+        EXPECT_EQ(errorCode([&] { save({img}, c.format); }), 39);
+    }
+}
+
 // --- PNG ------------------------------------------------------------------------------
 
 // A 4 x 3 8-bit gray image with filter None rows.
@@ -654,6 +670,18 @@ TEST(Icons, ReadWriteAndRefusals) {
     EXPECT_EQ(errorCode([&] { save({sixteen}, 3); }), 40);
     EXPECT_EQ(errorCode([&] { save({indexedImage(4, 4, 4, 8)}, 3); }), 40);
     EXPECT_EQ(errorCode([&] { save({indexedImage(4, 4, 4, 32)}, 3); }), 0);
+
+    // Direct images keep their colours whatever channel layout they have in
+    // memory: the file stores blue first.
+    auto rgb32 = ImageData::createFull(5, 3, 32, make<PaletteData>(0xFF000000, 0xFF0000, 0xFF00), 4, {}, 0, {}, {}, -1,
+                                       -1, -1, 0, 0, 0, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) rgb32->setPixel(x, y, rgbImage(5, 3)->getPixel(x, y) << 8);
+    rgb32->transparentPixel = rgb32->getPixel(2, 1);  // in the mask as given
+    for (auto direct : {rgbImage(5, 3), rgb32}) {
+        SCOPED_TRACE(direct->depth);
+        EXPECT_EQ(toRgba(*load(save({direct}, 3))[0]), toRgba(*direct));
+    }
 }
 
 // --- GIF ----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 #include "CodecTestSupport.h"
@@ -109,6 +110,16 @@ protected:
         std::ofstream f(path(name), std::ios::binary);
         f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     }
+    // The images of a file that should decode; a failure is recorded and
+    // gives nothing.
+    static std::optional<ImageList> loadOrFail(const std::string& file) {
+        try {
+            return load(readFile(file));
+        } catch (const kit::Exception& e) {
+            ADD_FAILURE() << e.msg;
+            return std::nullopt;
+        }
+    }
 
     fs::path dir;
 };
@@ -123,13 +134,9 @@ TEST_F(Reference, EveryValidPngOfTheSuiteDecodesToTheReferencePixels) {
     ASSERT_GT(files.size(), 30u);
     for (const auto& f : files) {
         SCOPED_TRACE(f);
-        ImageList images;
-        try {
-            images = load(readFile(f));
-        } catch (const kit::Exception& e) {
-            ADD_FAILURE() << e.msg;
-            continue;
-        }
+        std::optional<ImageList> loaded = loadOrFail(f);
+        if (!loaded) continue;
+        const ImageList& images = *loaded;
         ASSERT_EQ(images.size(), 1u);
         EXPECT_EQ(images[0]->type, 5);
         EXPECT_TRUE(sameRgba(toRgba(*images[0]), referencePngRgba(f)));
@@ -160,13 +167,9 @@ TEST_F(Reference, GifSamplesDecodeToTheReferencePixels) {
     ASSERT_GE(files.size(), 6u);
     for (const auto& f : files) {
         SCOPED_TRACE(f);
-        ImageList images;
-        try {
-            images = load(readFile(f));
-        } catch (const kit::Exception& e) {
-            ADD_FAILURE() << e.msg;
-            continue;
-        }
+        std::optional<ImageList> loaded = loadOrFail(f);
+        if (!loaded) continue;
+        const ImageList& images = *loaded;
         ASSERT_GE(images.size(), 1u);
         for (size_t i = 0; i < images.size(); ++i) EXPECT_TRUE(sameRgba(toRgba(*images[i]), referenceRgba(f, int(i))));
     }
