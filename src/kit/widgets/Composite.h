@@ -46,6 +46,9 @@ public:
     bool trySetFocus() override;
     bool setTabGroupFocus() override;
     virtual void updateUIState();
+    std::vector<Control*> computeTabList() override;
+    bool translateMnemonicEvent(Event* event, Control* control) override;
+    bool translateTraversal(MSG* msg) override;
 
     // ---- Internal protocol -------------------------------------------------------
     virtual std::vector<Control*> getChildrenInternal();

@@ -4,6 +4,7 @@
 
 #include "kit/KIT.h"
 #include "kit/graphics/Font.h"
+#include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
 #include "kit/graphics/Image.h"
 #include "kit/kithelper/NativeGuard.h"
@@ -169,6 +170,10 @@ HDC Control::internalNewGC(graphics::GCData* data) {
         }
     }
     return hdc;
+}
+
+Ref<graphics::GC> Control::createGC(Ref<graphics::GCData> data) {
+    return graphics::GC::createForDrawable(this, std::move(data));
 }
 
 void Control::internalDisposeGC(HDC hdc, graphics::GCData*) {
@@ -817,17 +822,13 @@ LRESULT Control::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return callWindowProc(hwnd, msg, wParam, lParam);
 }
 
-// Handlers that leave the message to default processing. The key, mouse,
-// focus, paint and menu translations override several of these as they
-// arrive; until then the window's own procedure answers.
+// Handlers that leave the message to default processing; subclasses
+// override several of them.
 #define QL_NULL_HANDLER(name) \
     Result Control::name(WPARAM, LPARAM) { return nullptr; }
 QL_NULL_HANDLER(onActivate)
-QL_NULL_HANDLER(onCaptureChanged)
-QL_NULL_HANDLER(onChar)
 QL_NULL_HANDLER(onClear)
 QL_NULL_HANDLER(onClose)
-QL_NULL_HANDLER(onContextMenu)
 QL_NULL_HANDLER(onCut)
 QL_NULL_HANDLER(onDestroy)
 QL_NULL_HANDLER(onEndSession)
@@ -838,60 +839,69 @@ QL_NULL_HANDLER(onGetFont)
 QL_NULL_HANDLER(onGetObject)
 QL_NULL_HANDLER(onGetMinMaxInfo)
 QL_NULL_HANDLER(onHotKey)
-QL_NULL_HANDLER(onImeChar)
 QL_NULL_HANDLER(onImeComposition)
 QL_NULL_HANDLER(onImeStartComposition)
 QL_NULL_HANDLER(onImeEndComposition)
 QL_NULL_HANDLER(onInitMenuPopup)
 QL_NULL_HANDLER(onInputLangChange)
-QL_NULL_HANDLER(onKeyDown)
-QL_NULL_HANDLER(onKeyUp)
-QL_NULL_HANDLER(onKillFocus)
-QL_NULL_HANDLER(onLButtonDblClk)
-QL_NULL_HANDLER(onLButtonDown)
-QL_NULL_HANDLER(onLButtonUp)
-QL_NULL_HANDLER(onMButtonDblClk)
-QL_NULL_HANDLER(onMButtonDown)
-QL_NULL_HANDLER(onMButtonUp)
 QL_NULL_HANDLER(onMenuSelect)
 QL_NULL_HANDLER(onMouseActivate)
-QL_NULL_HANDLER(onMouseHover)
-QL_NULL_HANDLER(onMouseLeave)
-QL_NULL_HANDLER(onMouseMove)
-QL_NULL_HANDLER(onMouseWheel)
 QL_NULL_HANDLER(onNcActivate)
 QL_NULL_HANDLER(onNcCalcSize)
 QL_NULL_HANDLER(onNcLButtonDown)
-QL_NULL_HANDLER(onNcPaint)
-QL_NULL_HANDLER(onPaint)
 QL_NULL_HANDLER(onPaletteChanged)
 QL_NULL_HANDLER(onParentNotify)
 QL_NULL_HANDLER(onPaste)
-QL_NULL_HANDLER(onPrint)
 QL_NULL_HANDLER(onPrintClient)
 QL_NULL_HANDLER(onQueryEndSession)
 QL_NULL_HANDLER(onQueryNewPalette)
 QL_NULL_HANDLER(onQueryOpen)
-QL_NULL_HANDLER(onRButtonDblClk)
-QL_NULL_HANDLER(onRButtonDown)
-QL_NULL_HANDLER(onRButtonUp)
 QL_NULL_HANDLER(onSetCursor)
-QL_NULL_HANDLER(onSetFocus)
 QL_NULL_HANDLER(onSettingChange)
 QL_NULL_HANDLER(onSetFont)
 QL_NULL_HANDLER(onSetRedraw)
 QL_NULL_HANDLER(onShowWindow)
-QL_NULL_HANDLER(onSysChar)
 QL_NULL_HANDLER(onSysColorChange)
-QL_NULL_HANDLER(onSysKeyDown)
-QL_NULL_HANDLER(onSysKeyUp)
 QL_NULL_HANDLER(onTimer)
 QL_NULL_HANDLER(onUndo)
 QL_NULL_HANDLER(onUpdateUIState)
-QL_NULL_HANDLER(onXButtonDblClk)
-QL_NULL_HANDLER(onXButtonDown)
-QL_NULL_HANDLER(onXButtonUp)
 #undef QL_NULL_HANDLER
+
+// Key, mouse, focus and paint messages go to the handlers shared by all
+// widgets, with the control's own window.
+#define QL_SHARED_HANDLER(name, shared) \
+    Result Control::name(WPARAM wParam, LPARAM lParam) { return shared(handle, wParam, lParam); }
+QL_SHARED_HANDLER(onCaptureChanged, wmCaptureChanged)
+QL_SHARED_HANDLER(onChar, wmChar)
+QL_SHARED_HANDLER(onContextMenu, wmContextMenu)
+QL_SHARED_HANDLER(onImeChar, wmIMEChar)
+QL_SHARED_HANDLER(onKeyDown, wmKeyDown)
+QL_SHARED_HANDLER(onKeyUp, wmKeyUp)
+QL_SHARED_HANDLER(onKillFocus, wmKillFocus)
+QL_SHARED_HANDLER(onLButtonDblClk, wmLButtonDblClk)
+QL_SHARED_HANDLER(onLButtonDown, wmLButtonDown)
+QL_SHARED_HANDLER(onLButtonUp, wmLButtonUp)
+QL_SHARED_HANDLER(onMButtonDblClk, wmMButtonDblClk)
+QL_SHARED_HANDLER(onMButtonDown, wmMButtonDown)
+QL_SHARED_HANDLER(onMButtonUp, wmMButtonUp)
+QL_SHARED_HANDLER(onMouseHover, wmMouseHover)
+QL_SHARED_HANDLER(onMouseLeave, wmMouseLeave)
+QL_SHARED_HANDLER(onMouseMove, wmMouseMove)
+QL_SHARED_HANDLER(onMouseWheel, wmMouseWheel)
+QL_SHARED_HANDLER(onNcPaint, wmNCPaint)
+QL_SHARED_HANDLER(onPaint, wmPaint)
+QL_SHARED_HANDLER(onPrint, wmPrint)
+QL_SHARED_HANDLER(onRButtonDblClk, wmRButtonDblClk)
+QL_SHARED_HANDLER(onRButtonDown, wmRButtonDown)
+QL_SHARED_HANDLER(onRButtonUp, wmRButtonUp)
+QL_SHARED_HANDLER(onSetFocus, wmSetFocus)
+QL_SHARED_HANDLER(onSysChar, wmSysChar)
+QL_SHARED_HANDLER(onSysKeyDown, wmSysKeyDown)
+QL_SHARED_HANDLER(onSysKeyUp, wmSysKeyUp)
+QL_SHARED_HANDLER(onXButtonDblClk, wmXButtonDblClk)
+QL_SHARED_HANDLER(onXButtonDown, wmXButtonDown)
+QL_SHARED_HANDLER(onXButtonUp, wmXButtonUp)
+#undef QL_SHARED_HANDLER
 
 Result Control::onChangeUIState(WPARAM, LPARAM) {
     return (state & SWALLOW_UI_STATE) ? OS::ZERO : nullptr;

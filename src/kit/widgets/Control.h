@@ -18,6 +18,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/graphics/Drawable.h"
@@ -44,6 +45,8 @@ public:
     // ---- Drawable --------------------------------------------------------------------
     HDC internalNewGC(graphics::GCData* data) override;
     void internalDisposeGC(HDC hdc, graphics::GCData* data) override;
+    // A graphics context on the control's window for `data`.
+    Ref<graphics::GC> createGC(Ref<graphics::GCData> data) override;
 
     // ---- Bounds (pixels, relative to the parent's client area) ---------------------
     virtual graphics::Rectangle getBounds();
@@ -106,11 +109,38 @@ public:
     virtual bool setTabGroupFocus() { return setTabItemFocus(); }
     virtual bool setTabItemFocus();
     virtual bool setRadioFocus() { return false; }
-    // Keyboard traversal between tab groups is added with the traversal
-    // handling; until then no group takes the focus this way.
-    virtual bool traverseGroup(bool next) { return false; }
+    virtual bool setRadioSelection(bool value) { return false; }
     virtual bool isTabGroup();
     virtual bool isTabItem();
+    // The tab group this control belongs to, the root whose tab list holds
+    // that group, and the tab groups below this control in order.
+    virtual Control* computeTabGroup();
+    virtual Control* computeTabRoot();
+    virtual std::vector<Control*> computeTabList();
+
+    // ---- Traversal and mnemonics ----------------------------------------------------------
+    // Sends Traverse with `traversal` as detail and moves the focus unless a
+    // listener vetoed; true when the traversal happened.
+    virtual bool traverse(int traversal);
+    virtual bool traverseEvent(Event* event);
+    virtual bool traverseEscape() { return false; }
+    virtual bool traverseReturn() { return false; }
+    virtual bool traversePage(bool next) { return false; }
+    virtual bool traverseGroup(bool next);
+    virtual bool traverseItem(bool next);
+    virtual bool traverseMnemonic(char16_t key);
+    // The keyboard translations the display asks for before dispatching a
+    // key message of this control: accelerators, mnemonics, traversal. True
+    // when the message was consumed.
+    virtual bool translateAccelerator(MSG* msg);
+    virtual bool translateMnemonic(MSG* msg);
+    virtual bool translateMnemonicEvent(Event* event, Control* control);
+    virtual bool translateTraversal(MSG* msg);
+    // Whether `key` is this control's mnemonic (and act on it); false here.
+    virtual bool mnemonicHit(char16_t key) { return false; }
+    virtual bool mnemonicMatch(char16_t key) { return false; }
+    // The character after the first single '&' of `text`; 0 when none.
+    static char findMnemonic(std::string_view text);
 
     // ---- Events ----------------------------------------------------------------------------------
     virtual void sendMoveEvent();

@@ -1,4 +1,5 @@
 #include "kit/widgets/Display.h"
+#include "kit/widgets/Monitor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -691,19 +692,30 @@ bool Display::filterMessage(MSG* msg) {
     return false;
 }
 
-// The control's side of the three keyboard translations (accelerators,
-// mnemonics, traversal) comes with the focus and traversal support; until
-// then no key message is consumed here.
 bool Display::translateAccelerator(MSG* msg, Control* control) {
     accelKeyHit = true;
-    const bool result = false;
+    const bool result = control->translateAccelerator(msg);
     accelKeyHit = false;
     return result;
 }
 
-bool Display::translateMnemonic(MSG* msg, Control* control) { return false; }
+bool Display::translateMnemonic(MSG* msg, Control* control) {
+    if (msg->message != WM_CHAR && msg->message != WM_SYSCHAR) return false;
+    return control->translateMnemonic(msg);
+}
 
-bool Display::translateTraversal(MSG* msg, Control* control) { return false; }
+bool Display::translateTraversal(MSG* msg, Control* control) {
+    if (msg->message == WM_KEYDOWN) {
+        switch (msg->wParam) {
+            case VK_RETURN: case VK_ESCAPE: case VK_TAB: case VK_UP: case VK_DOWN: case VK_LEFT: case VK_RIGHT:
+            case VK_PRIOR: case VK_NEXT:
+                return control->translateTraversal(msg);
+            default: return false;
+        }
+    }
+    if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_MENU) return control->translateTraversal(msg);
+    return false;
+}
 
 void Display::addListener(int type, Listener* listener) {
     checkDevice();

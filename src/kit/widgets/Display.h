@@ -23,24 +23,30 @@
 // sleep) once the system call returns.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kit/graphics/Device.h"
+#include "kit/graphics/Point.h"
+#include "kit/graphics/Rectangle.h"
 #include "kit/kithelper/Object.h"
 #include "kit/kithelper/Runnable.h"
 #include "kit/kithelper/Thread.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/EventTable.h"
 #include "kit/widgets/Listener.h"
+#include "kit/widgets/Monitor.h"
 #include "kit/widgets/Synchronizer.h"
 
 namespace kit::widgets {
 
 class Control;
 class Menu;
+class MenuItem;
+class Monitor;
 class Shell;
 class Tray;
 class Widget;
@@ -301,6 +307,87 @@ private:
     bool oleInitialized_ = false;
     LOGFONTW lfSystemFont_{};     // what the system font was made from
     bool hasLfSystemFont_ = false;
+
+    // ---- Keys, clicks, synthetic input, cursor, menu item ids, coordinates ----------------
+public:
+    // Virtual key <-> toolkit key code through the key table; 0 when absent.
+    static int translateKey(int key);
+    static int untranslateKey(int key);
+    // The character a virtual key gives with the current keyboard state, 0 if none.
+    virtual int asciiKey(int key);
+    // The character of a key with only Shift down, 0 if none.
+    virtual int shiftedKey(int key);
+    // The control character of a character ('a' -> 1); others unchanged.
+    virtual int controlKey(int key);
+    // The character of a numeric-keypad key, 0 for other keys.
+    virtual int numpadKey(int key);
+    // Text is UTF-16 at the system boundary: these leave the character as it is.
+    static int mbcsToWcs(int ch, int codePage) { return ch; }
+    static int mbcsToWcsChar(int ch) { return ch; }
+    static int wcsToMbcs(int ch, int codePage) { return ch; }
+    static int wcsToMbcsChar(int ch) { return ch; }
+    // Line feeds become CR LF, unless the text already uses CR LF.
+    static std::string withCrLf(std::string_view text);
+    // The click count of a button message (1 single, 2 double, ...).
+    virtual int getClickCount(int type, int button, HWND hwnd, LPARAM lParam);
+    // Any thread: synthesizes a key or mouse input; false when nothing was posted.
+    virtual bool postInputEvent(Event* event);
+    virtual graphics::Point getCursorLocation();
+    virtual void setCursorLocation(const graphics::Point* point);
+    virtual void setCursorLocationXY(int x, int y);
+    virtual Control* getCursorControl();
+    virtual void beep();
+    // Menu item ids: an item's id is its slot plus ID_START. The item class
+    // keeps its id in its `id` field.
+    static constexpr int ID_START = 108;
+    template <class Item>
+    void addMenuItem(Item* item) { item->id = addMenuItemSlot(item); }
+    virtual MenuItem* getMenuItem(int id);
+    template <class Item>
+    void removeMenuItem(Item* item) { removeMenuItemSlot(item->id); }
+    int menuItemSlots() const { return static_cast<int>(items_.size()); }
+    virtual void setModalDialog(Ref<Object> dialog);
+    virtual Ref<Object> getModalDialog();
+    // The theme of the class "EDIT", opened on first use.
+    HTHEME getEditTheme();
+
+    // Coordinates: null stands for the screen.
+    virtual graphics::Point mapPoint(Control* from, Control* to, const graphics::Point* point);
+    virtual graphics::Point mapXY(Control* from, Control* to, int x, int y);
+    virtual graphics::Rectangle mapRectangle(Control* from, Control* to, const graphics::Rectangle* rectangle);
+    virtual graphics::Rectangle mapBounds(Control* from, Control* to, int x, int y, int width, int height);
+    graphics::Rectangle getBounds() override;
+    graphics::Rectangle getClientArea() override;
+    virtual std::vector<Ref<Monitor>> getMonitors();
+    virtual Ref<Monitor> getPrimaryMonitor();
+    virtual int monitorEnumProc(HMONITOR hMonitor, HDC hdc, RECT* rect);
+    static BOOL CALLBACK monitorEnumCallback(HMONITOR hMonitor, HDC hdc, RECT* rect, LPARAM data);
+
+    // Translation state of the key and mouse messages in progress.
+    int lastMousePos = 0;          // packed screen point of the last reported move
+    bool captureChanged = false;   // the capture moved while a message was handled
+    bool extraButtonsSeen = false; // an XBUTTON was pressed once in this process
+
+private:
+    // The table holds menu items; it stores them untyped so that the display
+    // needs no more of the item class than its id field.
+    int addMenuItemSlot(void* item);
+    void removeMenuItemSlot(int id);
+
+    BYTE keyboard_[256] = {};
+    RECT clickRect_{};
+    int clickCount_ = 0;
+    int lastTime_ = 0;
+    int lastButton_ = 0;
+    HWND lastClickHwnd_ = nullptr;
+    std::vector<void*> items_;  // menu items, non-owning; an item removes itself
+    Ref<Object> modalDialog_;
+    std::vector<Ref<Monitor>> monitors_;  // filled only while enumerating
+    int monitorCount_ = 0;
+    struct ThemeCloser {
+        void operator()(void* theme) const;
+    };
+    std::unique_ptr<void, ThemeCloser> editTheme_;
 };
 
 }  // namespace kit::widgets

@@ -34,7 +34,7 @@
 #include "kit/widgets/Event.h"
 #include "kit/widgets/EventTable.h"
 
-namespace kit::graphics { class GCData; }
+namespace kit::graphics { class GC; class GCData; }
 namespace kit::events { class DisposeListener; }
 namespace kit::internal { class KITEventListener; }
 
@@ -156,6 +156,54 @@ public:
     // The raw state word; read by subclasses, the display and tests.
     int getState() const { return state; }
 
+    // ---- Key, mouse, focus and paint messages -------------------------------------
+    // Each handler turns one message of `hwnd` into zero, one or two events
+    // and answers a result, or null to let the default processing run. Key
+    // and wheel events are sent at once and can veto the message; button,
+    // move, hover and exit events are posted and delivered after it.
+    virtual Result wmCaptureChanged(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmChar(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmContextMenu(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmIMEChar(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmKeyUp(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmKillFocus(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmLButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmLButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmLButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmMButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmMButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmMButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmMouseHover(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmMouseLeave(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmMouseWheel(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmPaint(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmPrint(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmRButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmRButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmRButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmSetFocus(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmSysChar(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmSysKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmSysKeyUp(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmXButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmXButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    virtual Result wmXButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam);
+
+    // Fills key code and character from the display's key record; false
+    // when there is nothing to report.
+    virtual bool setKeyState(Event* event, int type, WPARAM wParam, LPARAM lParam);
+    // True when nothing was sent; otherwise whether the message may go on.
+    virtual bool sendKeyEvent(int type, int msg, WPARAM wParam, LPARAM lParam);
+    virtual bool sendKeyEventRecord(int type, int msg, WPARAM wParam, LPARAM lParam, Event* event);
+    virtual bool sendMouseEvent(int type, int button, HWND hwnd, int msg, WPARAM wParam, LPARAM lParam);
+    virtual bool sendMouseEventDetailed(int type, int button, int count, int detail, bool send, HWND hwnd,
+                                        int msg, WPARAM wParam, LPARAM lParam);
+    // A graphics context on this widget's window for `data`; null here.
+    virtual Ref<graphics::GC> createGC(Ref<graphics::GCData> data);
+
 protected:
     // Zero fields, for subclasses that set display and style themselves.
     Widget();
@@ -180,9 +228,9 @@ protected:
     // Posts a DragDetect; false when the widget died or a listener vetoed.
     virtual bool sendDragEvent(int button, int x, int y);
     virtual bool sendDragEventWithState(int button, int stateMask, int x, int y);
-    // Fills the modifier and button state of an input event; the key and mouse
-    // translation that owns it is not part of this class yet.
-    virtual bool setInputState(Event* event, int type) { return true; }
+    // Fills the modifier and button state of an input event, as it was
+    // before the event itself.
+    virtual bool setInputState(Event* event, int type);
     virtual bool dragDetect(HWND hwnd, int x, int y, bool filter, bool* detect, bool* consume);
     // Sends MenuDetect, then shows the widget's menu unless vetoed; true when
     // the request was consumed.
@@ -202,6 +250,12 @@ protected:
     Ref<Object> data;
 
 private:
+    // The shared steps of the button messages.
+    Result buttonDown(int button, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    Result buttonDoubleClick(int button, HWND hwnd, UINT downMsg, UINT msg, WPARAM wParam, LPARAM lParam);
+    Result buttonUp(int button, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    void captureAfterDown(HWND hwnd);
+
     // Keyed data, in the order the keys were first set. Kept apart from
     // `data` so the plain data never moves; HAS_KEYED_DATA tells whether any
     // key is set.

@@ -1,0 +1,486 @@
+// Keys, mouse buttons, the wheel, focus traversal, mnemonics and painting on
+// real windows: messages (or synthetic input) go in, events come out.
+#include <gtest/gtest.h>
+
+#include "kit/graphics/GC.h"
+#include "kit/widgets/Monitor.h"
+#include "WidgetTestSupport.h"
+
+using namespace kit;
+using namespace kit::widgets;
+using namespace kit::widgets::test;
+
+namespace {
+
+// What a listener saw of one event.
+struct Seen {
+    int type, button, count, detail, stateMask, keyCode, x, y, width, height;
+    char16_t character;
+    Widget* widget;
+};
+
+class Log : public Object, public Listener {
+public:
+    void handleEvent(Event* e) override {
+        seen.push_back({e->type, e->button, e->count, e->detail, e->stateMask, e->keyCode, e->x, e->y, e->width,
+                        e->height, e->character, e->widget.get()});
+        if (action) action(e);
+    }
+    void listen(Widget* w, std::initializer_list<int> types) {
+        for (int t : types) w->addListener(t, this);
+    }
+    std::vector<Seen> of(int type) const {
+        std::vector<Seen> out;
+        for (const Seen& s : seen)
+            if (s.type == type) out.push_back(s);
+        return out;
+    }
+    std::vector<Seen> seen;
+    std::function<void(Event*)> action;
+};
+
+// A composite that acts on one mnemonic letter, and answers WM_GETDLGCODE
+// like a push button so that plain letters reach its mnemonics.
+class MnemonicButton : public Composite {
+public:
+    static Ref<MnemonicButton> create(Composite* parent, char16_t letter) {
+        Ref<MnemonicButton> c(new MnemonicButton(parent, letter));
+        c->createWidget();
+        return c;
+    }
+    bool mnemonicMatch(char16_t key) override { return key == letter; }
+    bool mnemonicHit(char16_t key) override {
+        if (key != letter) return false;
+        ++hits;
+        return setFocus();
+    }
+    Result onGetDlgCode(WPARAM, LPARAM) override { return make<LKITRESULT>(DLGC_BUTTON); }
+    int hits = 0;
+
+private:
+    MnemonicButton(Composite* parent, char16_t letter) : Composite(parent, 0), letter(letter) {}
+    char16_t letter;
+};
+
+struct InputTest : WidgetFixture {
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        shell->open();
+        pump(display.get());
+    }
+    Ref<Composite> child(int x) {
+        auto c = Composite::create(shell.get(), 0);
+        c->setBounds(x, 10, 50, 50);
+        return c;
+    }
+    void post(Control* c, UINT msg, WPARAM w, LPARAM l) {
+        PostMessageW(c->getHandle(), msg, w, l);
+        pump(display.get());
+    }
+};
+
+TEST_F(InputTest, SyntheticKeysGiveOneKeyDownWithTheCharacter) {
+    auto target = child(10);
+    ASSERT_TRUE(target->setFocus());
+    auto log = make<Log>();
+    log->listen(target.get(), {KIT::KeyDown, KIT::KeyUp});
+
+    auto press = [&](int keyCode, char16_t character, bool down) {
+        Event e;
+        e.type = down ? KIT::KeyDown : KIT::KeyUp;
+        e.keyCode = keyCode;
+        e.character = character;
+        EXPECT_TRUE(display->postInputEvent(&e));
+    };
+    press(0, u'a', true);
+    press(0, u'a', false);
+    press(KIT::CTRL, 0, true);
+    press(0, u'a', true);
+    press(0, u'a', false);
+    press(KIT::CTRL, 0, false);
+    for (int i = 0; i < 20; ++i) pump(display.get()), Sleep(5);
+
+    std::vector<Seen> letters;
+    for (const Seen& s : log->of(KIT::KeyDown))
+        if (s.keyCode == 'a') letters.push_back(s);
+    ASSERT_EQ(letters.size(), 2u);
+    EXPECT_EQ(letters[0].character, u'a');
+    EXPECT_EQ(letters[0].stateMask & KIT::CTRL, 0);
+    EXPECT_EQ(letters[1].character, 1);  // Ctrl+A
+    EXPECT_NE(letters[1].stateMask & KIT::CTRL, 0);
+    // The modifier itself is reported once, without its own mask.
+    auto ctrl = log->of(KIT::KeyDown);
+    int ctrlDowns = 0;
+    for (const Seen& s : ctrl)
+        if (s.keyCode == KIT::CTRL) {
+            ++ctrlDowns;
+            EXPECT_EQ(s.stateMask & KIT::CTRL, 0);
+        }
+    EXPECT_EQ(ctrlDowns, 1);
+    EXPECT_GE(log->of(KIT::KeyUp).size(), 3u);
+}
+
+TEST_F(InputTest, VetoedKeyDownConsumesTheMessage) {
+    auto target = child(10);
+    ASSERT_TRUE(target->setFocus());
+    auto log = make<Log>();
+    log->action = [](Event* e) { e->doit = false; };
+    log->listen(target.get(), {KIT::KeyDown});
+    // An arrow gives no character: it is reported from WM_KEYDOWN itself.
+    EXPECT_EQ(SendMessageW(target->getHandle(), WM_KEYDOWN, VK_F5, 0), 1);
+    ASSERT_EQ(log->of(KIT::KeyDown).size(), 1u);
+    EXPECT_EQ(log->seen[0].keyCode, KIT::F5);
+    EXPECT_EQ(log->seen[0].character, 0);
+}
+
+// Key messages sent straight to a window, with the modifier state set
+// through the thread's keyboard state. Each row gives the messages of one
+// key press and the one KeyDown they must report (none: keyCode -1).
+// Ctrl+Backspace is not among them: Wine's layout gives Ctrl+Backspace the
+// character 8 where Windows gives DEL, so its messages differ there.
+TEST_F(InputTest, KeyMessagesReportOneKeyDownEach) {
+    auto target = child(10);
+    ASSERT_TRUE(target->setFocus());
+    auto log = make<Log>();
+    log->listen(target.get(), {KIT::KeyDown});
+    struct Msg {
+        UINT msg;
+        WPARAM w;
+        LPARAM l;
+    };
+    struct Case {
+        const char* name;
+        bool ctrl;
+        std::vector<Msg> messages;
+        int keyCode;
+        char16_t character;
+    } cases[] = {
+        {"shift", false, {{WM_KEYDOWN, VK_SHIFT, 0}}, KIT::SHIFT, 0},
+        {"shift repeat", false, {{WM_KEYDOWN, VK_SHIFT, 0x40000000}}, -1, 0},
+        {"function key", false, {{WM_KEYDOWN, VK_F5, 0}}, KIT::F5, 0},
+        {"delete", false, {{WM_KEYDOWN, VK_DELETE, 0}}, KIT::DEL, 0x7F},
+        {"letter", false, {{WM_KEYDOWN, 'Q', 0}, {WM_CHAR, 'q', 0}}, 'q', u'q'},
+        {"keypad enter", false, {{WM_KEYDOWN, VK_RETURN, 0x1000000}, {WM_CHAR, 13, 0x1000000}}, KIT::KEYPAD_CR, 13},
+        {"ctrl+enter", true, {{WM_KEYDOWN, VK_RETURN, 0}, {WM_CHAR, 0x0A, 0}}, KIT::CR, 13},
+    };
+    BYTE keyboard[256] = {};
+    for (const Case& c : cases) {
+        keyboard[VK_CONTROL] = c.ctrl ? 0x80 : 0;
+        SetKeyboardState(keyboard);
+        log->seen.clear();
+        for (const Msg& m : c.messages) SendMessageW(target->getHandle(), m.msg, m.w, m.l);
+        if (c.keyCode == -1) {
+            EXPECT_TRUE(log->seen.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(log->seen.size(), 1u) << c.name;
+        EXPECT_EQ(log->seen[0].keyCode, c.keyCode) << c.name;
+        EXPECT_EQ(log->seen[0].character, c.character) << c.name;
+    }
+    keyboard[VK_CONTROL] = 0;
+    SetKeyboardState(keyboard);
+
+    // Alt+F4 on a window with a system menu is left to Windows.
+    auto shellKeys = make<Log>();
+    shellKeys->listen(shell.get(), {KIT::KeyDown});
+    SendMessageW(shell->getHandle(), WM_SYSKEYDOWN, VK_F4, 0x20000000);
+    EXPECT_TRUE(shellKeys->seen.empty());
+}
+
+TEST_F(InputTest, FocusEventsAndRefusalsInsideFocusOut) {
+    auto a = child(10), b = child(70);
+    auto log = make<Log>();
+    bool refused = false;
+    log->action = [&](Event* e) {
+        if (e->type == KIT::FocusOut) refused = !b->setFocus();
+    };
+    log->listen(a.get(), {KIT::FocusIn, KIT::FocusOut});
+    ASSERT_TRUE(a->setFocus());
+    ASSERT_EQ(log->of(KIT::FocusIn).size(), 1u);
+    EXPECT_TRUE(a->isFocusControl());
+    ASSERT_TRUE(b->setFocus());
+    EXPECT_EQ(log->of(KIT::FocusOut).size(), 1u);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(display->getFocusControl(), b.get());
+}
+
+TEST_F(InputTest, EscapeWalksUpToTheShell) {
+    auto inner = Composite::create(shell.get(), 0);
+    inner->setBounds(0, 0, 100, 100);
+    auto target = Composite::create(inner.get(), 0);
+    target->setBounds(0, 0, 50, 50);
+    ASSERT_TRUE(target->setFocus());
+    auto log = make<Log>();
+    log->listen(target.get(), {KIT::Traverse});
+    log->listen(shell.get(), {KIT::Traverse});
+    post(target.get(), WM_KEYDOWN, VK_ESCAPE, 0);
+    // The target, its parent (no listener) and the shell each see it.
+    ASSERT_EQ(log->seen.size(), 2u);
+    EXPECT_EQ(log->seen[0].widget, target.get());
+    EXPECT_EQ(log->seen[1].widget, shell.get());
+    EXPECT_EQ(log->seen[1].detail, KIT::TRAVERSE_ESCAPE);
+    EXPECT_EQ(log->seen[1].keyCode, KIT::ESC);
+}
+
+TEST_F(InputTest, DoubleClickReportsDownUpDownDoubleClickUp) {
+    auto target = child(10);
+    auto log = make<Log>();
+    log->listen(target.get(), {KIT::MouseDown, KIT::MouseUp, KIT::MouseDoubleClick});
+    LPARAM at = MAKELPARAM(5, 6);
+    post(target.get(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    post(target.get(), WM_LBUTTONUP, 0, at);
+    post(target.get(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    post(target.get(), WM_LBUTTONUP, 0, at);
+
+    std::vector<std::pair<int, int>> order;
+    for (const Seen& s : log->seen) order.push_back({s.type, s.count});
+    std::vector<std::pair<int, int>> expected = {
+        {KIT::MouseDown, 1}, {KIT::MouseUp, 1}, {KIT::MouseDown, 2}, {KIT::MouseDoubleClick, 2}, {KIT::MouseUp, 2}};
+    EXPECT_EQ(order, expected);
+    for (const Seen& s : log->seen) {
+        EXPECT_EQ(s.button, 1);
+        EXPECT_EQ(s.x, 5);
+        EXPECT_EQ(s.y, 6);
+        // The mask tells the state before the event.
+        if (s.type == KIT::MouseUp) EXPECT_NE(s.stateMask & KIT::BUTTON1, 0);
+        else EXPECT_EQ(s.stateMask & KIT::BUTTON1, 0);
+    }
+    // A click elsewhere after a different button starts again at 1.
+    log->seen.clear();
+    post(target.get(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+    post(target.get(), WM_RBUTTONUP, 0, at);
+    ASSERT_EQ(log->seen.size(), 2u);
+    EXPECT_EQ(log->seen[0].button, 3);
+    EXPECT_EQ(log->seen[0].count, 1);
+}
+
+TEST_F(InputTest, PointerEntersBeforeItMovesAndTheSamePointReportsNothing) {
+    auto target = child(10);
+    auto log = make<Log>();
+    log->listen(target.get(), {KIT::MouseEnter, KIT::MouseMove});
+    POINT p{5, 5};
+    ClientToScreen(target->getHandle(), &p);
+    display->setCursorLocationXY(p.x, p.y);
+    EXPECT_EQ(display->getCursorLocation(), graphics::Point(p.x, p.y));
+    EXPECT_EQ(display->getCursorControl(), target.get());
+    post(target.get(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    post(target.get(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    ASSERT_GE(log->seen.size(), 2u);
+    EXPECT_EQ(log->seen[0].type, KIT::MouseEnter);
+    EXPECT_EQ(log->seen[1].type, KIT::MouseMove);
+    EXPECT_EQ(log->of(KIT::MouseEnter).size(), 1u);
+    EXPECT_EQ(log->of(KIT::MouseMove).size(), 1u);
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { display->setCursorLocation(nullptr); });
+}
+
+TEST_F(InputTest, WheelCountsFollowTheScrollLines) {
+    auto target = child(10);
+    auto log = make<Log>();
+    // Consumed here, so the default processing does not hand the wheel on
+    // to the parent, which would count the same delta again.
+    log->action = [](Event* e) { e->doit = false; };
+    log->listen(target.get(), {KIT::MouseWheel});
+    UINT saved = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &saved, 0);
+    struct Case {
+        UINT lines;
+        std::vector<int> deltas, counts;
+        int detail;
+    } cases[] = {
+        {3, {120}, {3}, KIT::SCROLL_LINE},
+        {3, {40, 40, 40}, {1, 1, 1}, KIT::SCROLL_LINE},
+        {1, {40, 40, 40}, {0, 0, 1}, KIT::SCROLL_LINE},
+        {1, {-120, 40}, {-1, 0}, KIT::SCROLL_LINE},
+        {WHEEL_PAGESCROLL, {120}, {1}, KIT::SCROLL_PAGE},
+        {0, {120}, {0}, KIT::SCROLL_LINE},
+    };
+    POINT screen{0, 0};
+    ClientToScreen(target->getHandle(), &screen);
+    for (const Case& c : cases) {
+        SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, c.lines, nullptr, 0);
+        display->wheelRemainder = 0;
+        log->seen.clear();
+        for (int delta : c.deltas)
+            SendMessageW(target->getHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, delta),
+                         MAKELPARAM(screen.x + 7, screen.y + 8));
+        std::vector<int> counts;
+        for (const Seen& s : log->seen) {
+            counts.push_back(s.count);
+            EXPECT_EQ(s.detail, c.detail);
+            EXPECT_EQ(s.x, 7);
+            EXPECT_EQ(s.y, 8);
+        }
+        EXPECT_EQ(counts, c.counts) << "lines " << static_cast<int>(c.lines);
+        if (c.lines == 0) {
+            // No number of notches scrolls by lines: nothing is posted.
+            Event e;
+            e.type = KIT::MouseWheel;
+            e.detail = KIT::SCROLL_LINE;
+            e.count = 1;
+            EXPECT_FALSE(display->postInputEvent(&e));
+        }
+    }
+    SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, saved, nullptr, 0);
+}
+
+TEST_F(InputTest, TabMovesThroughTheGroupsAndWraps) {
+    auto a = child(10), b = child(70), c = child(130);
+    // A toolkit-drawn composite takes the focus by Tab once it listens to keys.
+    auto keys = make<Log>();
+    for (auto* group : {a.get(), b.get(), c.get()}) keys->listen(group, {KIT::KeyDown});
+    auto tab = [&] {
+        Control* focus = display->getFocusControl();
+        post(focus, WM_KEYDOWN, VK_TAB, 0);
+        return display->getFocusControl();
+    };
+    // Siblings are walked in z-order, topmost (the last made) first.
+    auto order = shell->getChildren();
+    ASSERT_EQ(order.size(), 3u);
+    ASSERT_TRUE(order[0]->setFocus());
+    EXPECT_EQ(tab(), order[1].get());
+    EXPECT_EQ(tab(), order[2].get());
+    EXPECT_EQ(tab(), order[0].get());  // wraps
+    EXPECT_TRUE(order[0]->traverse(KIT::TRAVERSE_TAB_PREVIOUS));
+    EXPECT_EQ(display->getFocusControl(), order[2].get());
+
+    // A Traverse listener that vetoes keeps the focus where it is.
+    auto log = make<Log>();
+    log->action = [](Event* e) { e->doit = false; };
+    log->listen(order[2].get(), {KIT::Traverse});
+    EXPECT_EQ(tab(), order[2].get());
+    ASSERT_EQ(log->seen.size(), 1u);
+    EXPECT_EQ(log->seen[0].detail, KIT::TRAVERSE_TAB_NEXT);
+    EXPECT_EQ(log->seen[0].keyCode, KIT::TAB);
+
+    // Hidden groups are left out.
+    order[0]->setVisible(false);
+    order[2]->removeListener(KIT::Traverse, log.get());
+    EXPECT_EQ(tab(), order[1].get());
+    EXPECT_EQ(tab(), order[2].get());
+}
+
+TEST_F(InputTest, MnemonicSelectsItsControl) {
+    auto x = MnemonicButton::create(shell.get(), u'x');
+    auto o = MnemonicButton::create(shell.get(), u'o');
+    x->setBounds(10, 10, 40, 20);
+    o->setBounds(60, 10, 40, 20);
+    ASSERT_TRUE(x->setFocus());
+    auto keys = make<Log>();
+    keys->listen(x.get(), {KIT::KeyDown});
+
+    // A character whose low byte is 'o' is another letter: no mnemonic.
+    post(x.get(), WM_CHAR, 0x16F, 0);
+    EXPECT_EQ(o->hits, 0);
+    EXPECT_EQ(keys->of(KIT::KeyDown).size(), 1u);
+
+    post(x.get(), WM_CHAR, 'o', 0);
+    EXPECT_EQ(o->hits, 1);
+    EXPECT_EQ(display->getFocusControl(), o.get());
+    // The key was consumed by the mnemonic.
+    EXPECT_EQ(keys->of(KIT::KeyDown).size(), 1u);
+
+    EXPECT_EQ(Control::findMnemonic("&File"), 'F');
+    EXPECT_EQ(Control::findMnemonic("Save &As"), 'A');
+    EXPECT_EQ(Control::findMnemonic("a && b &c"), 'c');
+    EXPECT_EQ(Control::findMnemonic("a && b"), 0);
+    EXPECT_EQ(Control::findMnemonic("end&"), 0);
+    EXPECT_EQ(Control::findMnemonic(""), 0);
+}
+
+TEST_F(InputTest, PaintEventCoversTheUpdateRegionAndIsClippedToIt) {
+    auto target = child(10);
+    target->setBounds(10, 10, 100, 80);
+    HBRUSH red = CreateSolidBrush(0x0000FF), blue = CreateSolidBrush(0xFF0000);
+    HBRUSH fill = red;
+    auto log = make<Log>();
+    log->action = [&](Event* e) {
+        ASSERT_NE(e->gc.get(), nullptr);
+        RECT all{0, 0, 100, 80};
+        FillRect(e->gc->handle, &all, fill);  // the whole window: the clip decides
+    };
+    log->listen(target.get(), {KIT::Paint});
+    InvalidateRect(target->getHandle(), nullptr, TRUE);
+    UpdateWindow(target->getHandle());
+    ASSERT_EQ(log->seen.size(), 1u);
+    EXPECT_EQ(log->seen[0].width, 100);
+
+    fill = blue;
+    log->seen.clear();
+    RECT part{10, 20, 40, 50};
+    InvalidateRect(target->getHandle(), &part, TRUE);
+    UpdateWindow(target->getHandle());
+    ASSERT_EQ(log->seen.size(), 1u);
+    EXPECT_EQ(log->seen[0].x, 10);
+    EXPECT_EQ(log->seen[0].y, 20);
+    EXPECT_EQ(log->seen[0].width, 30);
+    EXPECT_EQ(log->seen[0].height, 30);
+
+    HDC dc = GetDC(target->getHandle());
+    EXPECT_EQ(GetPixel(dc, 20, 30), COLORREF(0xFF0000));  // inside: repainted
+    EXPECT_EQ(GetPixel(dc, 70, 60), COLORREF(0x0000FF));  // outside: untouched
+    ReleaseDC(target->getHandle(), dc);
+    DeleteObject(red);
+    DeleteObject(blue);
+}
+
+TEST_F(InputTest, APaintListenerMayDisposeItsWidget) {
+    auto target = child(10);
+    auto log = make<Log>();
+    log->action = [&](Event*) { target->dispose(); };
+    log->listen(target.get(), {KIT::Paint});
+    InvalidateRect(target->getHandle(), nullptr, TRUE);
+    UpdateWindow(target->getHandle());
+    pump(display.get());
+    EXPECT_EQ(log->seen.size(), 1u);
+    EXPECT_TRUE(target->isDisposed());
+}
+
+TEST_F(InputTest, PointsMapBetweenControlsAndTheScreen) {
+    auto target = child(30);
+    POINT screen{3, 4};
+    ClientToScreen(target->getHandle(), &screen);
+    graphics::Point p = display->mapXY(target.get(), nullptr, 3, 4);
+    EXPECT_EQ(p, graphics::Point(screen.x, screen.y));
+    graphics::Point back = display->mapXY(nullptr, target.get(), p.x, p.y);
+    EXPECT_EQ(back, graphics::Point(3, 4));
+    graphics::Point inShell = display->mapXY(target.get(), shell.get(), 0, 0);
+    EXPECT_EQ(inShell, graphics::Point(30, 10));
+    EXPECT_EQ(display->mapXY(target.get(), target.get(), 9, 9), graphics::Point(9, 9));
+    graphics::Rectangle r = display->mapBounds(target.get(), shell.get(), 1, 2, 5, 6);
+    EXPECT_EQ(r.x, 31);
+    EXPECT_EQ(r.y, 12);
+    EXPECT_EQ(r.width, 5);
+    EXPECT_EQ(r.height, 6);
+
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { display->mapPoint(nullptr, target.get(), nullptr); });
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { display->mapRectangle(nullptr, target.get(), nullptr); });
+    target->dispose();
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { display->mapXY(target.get(), nullptr, 0, 0); });
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { display->mapBounds(nullptr, target.get(), 0, 0, 1, 1); });
+}
+
+TEST_F(InputTest, MonitorsAndScreenBounds) {
+    int native = 0;
+    EnumDisplayMonitors(nullptr, nullptr, [](HMONITOR, HDC, RECT*, LPARAM n) -> BOOL {
+        ++*reinterpret_cast<int*>(n);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&native));
+    auto monitors = display->getMonitors();
+    ASSERT_EQ(static_cast<int>(monitors.size()), native);
+    Ref<Monitor> primary = display->getPrimaryMonitor();
+    ASSERT_TRUE(primary);
+    EXPECT_TRUE(primary->opEquals(monitors[0].get()) || native > 1);
+    EXPECT_EQ(primary->toHash(), display->getPrimaryMonitor()->toHash());
+    EXPECT_GT(primary->getBounds().width, 0);
+    EXPECT_LE(primary->getClientArea().height, primary->getBounds().height);
+    auto other = make<Monitor>();
+    EXPECT_FALSE(primary->opEquals(other.get()));
+    if (GetSystemMetrics(SM_CMONITORS) < 2) {
+        graphics::Rectangle bounds = display->getBounds();
+        EXPECT_EQ(bounds.x, 0);
+        EXPECT_EQ(bounds.y, 0);
+        EXPECT_EQ(bounds.width, GetSystemMetrics(SM_CXSCREEN));
+    }
+}
+
+}  // namespace
