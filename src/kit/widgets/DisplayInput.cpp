@@ -297,7 +297,7 @@ void Display::removeMenuItemSlot(int id) {
 
 void Display::setModalDialog(Ref<Object> dialog) {
     modalDialog_ = std::move(dialog);
-    for (Shell* shell : getShells()) shell->updateModal();
+    for (const Ref<Shell>& shell : getShells()) shell->updateModal();
 }
 
 Ref<Object> Display::getModalDialog() { return modalDialog_; }

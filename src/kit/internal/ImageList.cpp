@@ -1,0 +1,373 @@
+#include "kit/internal/ImageList.h"
+
+#include <cstring>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/PaletteData.h"
+#include "kit/graphics/RGB.h"
+#include "kit/internal/win32/OS.h"
+
+namespace kit::internal {
+
+using win32::OS;
+
+namespace {
+
+// A memory context compatible with the screen that puts back what it found
+// selected when it goes.
+class MemoryDC {
+public:
+    explicit MemoryDC(HDC screen) : dc_(CreateCompatibleDC(screen)) {}
+    ~MemoryDC() {
+        if (old_) SelectObject(dc_, old_);
+        DeleteDC(dc_);
+    }
+    MemoryDC(const MemoryDC&) = delete;
+    MemoryDC& operator=(const MemoryDC&) = delete;
+    void select(HGDIOBJ object) {
+        HGDIOBJ previous = SelectObject(dc_, object);
+        if (!old_) old_ = previous;
+    }
+    HDC get() const { return dc_; }
+
+private:
+    HDC dc_;
+    HGDIOBJ old_ = nullptr;
+};
+
+class ScreenDC {
+public:
+    ScreenDC() : dc_(GetDC(nullptr)) {}
+    ~ScreenDC() { ReleaseDC(nullptr, dc_); }
+    ScreenDC(const ScreenDC&) = delete;
+    ScreenDC& operator=(const ScreenDC&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+HBITMAP createDIB32(int width, int height, void** bits) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(header);
+    header.biWidth = width;
+    header.biHeight = -height;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
+void copyArea(HDC dest, int width, int height, HDC source, int srcWidth, int srcHeight) {
+    if (width != srcWidth || height != srcHeight) {
+        SetStretchBltMode(dest, COLORONCOLOR);
+        StretchBlt(dest, 0, 0, width, height, source, 0, 0, srcWidth, srcHeight, SRCCOPY);
+    } else {
+        BitBlt(dest, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    }
+}
+
+}  // namespace
+
+// ---- Creation and disposal ------------------------------------------------------------------------
+
+ImageList::ImageList(int style) : style(style) {
+    UINT flags = 0;
+    if (OS::COMCTL32_MAJOR >= 6) {
+        flags = ILC_COLOR32 | ILC_MASK;
+    } else {
+        ScreenDC screen;
+        const int depth = GetDeviceCaps(screen.get(), BITSPIXEL) * GetDeviceCaps(screen.get(), PLANES);
+        switch (depth) {
+            case 4: flags = ILC_COLOR4 | ILC_MASK; break;
+            case 8: flags = ILC_COLOR8 | ILC_MASK; break;
+            case 16: flags = ILC_COLOR16 | ILC_MASK; break;
+            case 24: flags = ILC_COLOR24 | ILC_MASK; break;
+            case 32: flags = ILC_COLOR32 | ILC_MASK; break;
+            default: flags = ILC_MASK; break;
+        }
+    }
+    if (style & KIT::RIGHT_TO_LEFT) flags |= ILC_MIRROR;
+    handle = ImageList_Create(32, 32, flags, 16, 16);
+    images.resize(4);
+}
+
+ImageList::~ImageList() {
+    if (handle) ImageList_Destroy(handle);
+}
+
+void ImageList::dispose() {
+    if (handle) ImageList_Destroy(handle);
+    handle = nullptr;
+    images.clear();
+}
+
+// ---- Entries -----------------------------------------------------------------------------------------
+
+int ImageList::add(graphics::Image* image) {
+    const int count = ImageList_GetImageCount(handle);
+    int index = 0;
+    while (index < count) {
+        Ref<graphics::Image>& slot = images[static_cast<size_t>(index)];
+        if (slot && slot->isDisposed()) slot = nullptr;
+        if (!slot) break;
+        ++index;
+    }
+    if (count == 0) {
+        graphics::Rectangle rect = image->getBounds();
+        ImageList_SetIconSize(handle, rect.width, rect.height);
+    }
+    set(index, image, count);
+    if (index >= static_cast<int>(images.size())) images.resize(images.size() + 4);
+    images[static_cast<size_t>(index)] = Ref<graphics::Image>(image);
+    return index;
+}
+
+Ref<graphics::Image> ImageList::get(int index) {
+    if (index < 0 || index >= static_cast<int>(images.size())) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    return images[static_cast<size_t>(index)];
+}
+
+graphics::Point ImageList::getImageSize() {
+    int cx = 0, cy = 0;
+    ImageList_GetIconSize(handle, &cx, &cy);
+    return graphics::Point(cx, cy);
+}
+
+int ImageList::indexOf(graphics::Image* image) {
+    if (!image) return -1;
+    const int count = ImageList_GetImageCount(handle);
+    for (int i = 0; i < count && i < static_cast<int>(images.size()); ++i) {
+        Ref<graphics::Image>& slot = images[static_cast<size_t>(i)];
+        if (!slot) continue;
+        if (slot->isDisposed()) {
+            slot = nullptr;
+            continue;
+        }
+        if (slot->opEquals(image)) return i;
+    }
+    return -1;
+}
+
+void ImageList::put(int index, graphics::Image* image) {
+    const int count = ImageList_GetImageCount(handle);
+    if (index < 0 || index >= count) return;
+    if (image) set(index, image, count);
+    images[static_cast<size_t>(index)] = Ref<graphics::Image>(image);
+}
+
+void ImageList::remove(int index) {
+    const int count = ImageList_GetImageCount(handle);
+    if (index < 0 || index >= count) return;
+    ImageList_Remove(handle, index);
+    for (int i = index; i + 1 < count; ++i) images[static_cast<size_t>(i)] = images[static_cast<size_t>(i) + 1];
+    images[static_cast<size_t>(count) - 1] = nullptr;
+}
+
+int ImageList::size() {
+    int result = 0;
+    const int count = ImageList_GetImageCount(handle);
+    for (int i = 0; i < count && i < static_cast<int>(images.size()); ++i) {
+        Ref<graphics::Image>& slot = images[static_cast<size_t>(i)];
+        if (slot && slot->isDisposed()) slot = nullptr;
+        if (slot) ++result;
+    }
+    return result;
+}
+
+void ImageList::set(int index, graphics::Image* image, int count) {
+    int cx = 0, cy = 0;
+    ImageList_GetIconSize(handle, &cx, &cy);
+    if (image->type == KIT::BITMAP) {
+        HBITMAP source = static_cast<HBITMAP>(image->handle);
+        Ref<graphics::ImageData> data = image->getImageData();
+        HBITMAP bitmap = nullptr, mask = nullptr;
+        switch (data->getTransparencyType()) {
+            case KIT::TRANSPARENCY_ALPHA:
+                if (OS::COMCTL32_MAJOR >= 6) {
+                    bitmap = copyWithAlpha(source, -1, &data->alphaData, cx, cy);
+                } else {
+                    bitmap = copyBitmap(source, cx, cy);
+                    mask = createMaskFromAlpha(data.get(), cx, cy);
+                }
+                break;
+            case KIT::TRANSPARENCY_PIXEL: {
+                int background = -1;
+                if (Ref<graphics::Color> color = image->getBackground()) background = color->handle;
+                bitmap = copyBitmap(source, cx, cy);
+                mask = createMask(source, cx, cy, background, data->transparentPixel);
+                break;
+            }
+            default:
+                bitmap = copyBitmap(source, cx, cy);
+                // A replaced entry keeps a mask: make it fully opaque.
+                if (index != count) mask = createMask(source, cx, cy, -1, -1);
+                break;
+        }
+        if (index == count) {
+            ImageList_Add(handle, bitmap, mask);
+        } else {
+            ImageList_Replace(handle, index, bitmap, mask);
+        }
+        if (mask) DeleteObject(mask);
+        if (bitmap != source) DeleteObject(bitmap);
+    } else if (image->type == KIT::ICON) {
+        HICON own = static_cast<HICON>(image->handle);
+        HICON icon = copyIcon(own, cx, cy);
+        ImageList_ReplaceIcon(handle, index == count ? -1 : index, icon);
+        if (icon != own) DestroyIcon(icon);
+    }
+}
+
+// ---- Conversions -----------------------------------------------------------------------------------
+
+HBITMAP ImageList::copyBitmap(HBITMAP bitmap, int width, int height) {
+    BITMAP bm{};
+    GetObjectW(bitmap, sizeof(bm), &bm);
+    ScreenDC screen;
+    MemoryDC source(screen.get());
+    source.select(bitmap);
+    MemoryDC target(screen.get());
+    HBITMAP copy = nullptr;
+    const bool themed = OS::IsAppThemed && OS::IsAppThemed();
+    if (bm.bmBitsPixel == 32 && OS::COMCTL32_MAJOR >= 6 && themed) {
+        // A 24-bit copy drops the alpha channel the list would otherwise use.
+        BITMAPINFOHEADER header{};
+        header.biSize = sizeof(header);
+        header.biWidth = width;
+        header.biHeight = -height;
+        header.biPlanes = 1;
+        header.biBitCount = 24;
+        header.biCompression = BI_RGB;
+        void* bits = nullptr;
+        copy = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+    } else {
+        copy = CreateCompatibleBitmap(screen.get(), width, height);
+    }
+    target.select(copy);
+    copyArea(target.get(), width, height, source.get(), bm.bmWidth, bm.bmHeight);
+    return copy;
+}
+
+HICON ImageList::copyIcon(HICON icon, int width, int height) {
+    HICON copy = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, width, height, 0));
+    return copy ? copy : icon;
+}
+
+HBITMAP ImageList::copyWithAlpha(HBITMAP bitmap, int background, const std::vector<uint8_t>* alpha, int width,
+                                 int height) {
+    BITMAP bm{};
+    GetObjectW(bitmap, sizeof(bm), &bm);
+    const int srcWidth = bm.bmWidth, srcHeight = bm.bmHeight;
+    const size_t pixels = static_cast<size_t>(srcWidth) * static_cast<size_t>(srcHeight);
+    const bool hasAlpha = alpha && !alpha->empty();
+    if (hasAlpha && alpha->size() < pixels) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    ScreenDC screen;
+    MemoryDC source(screen.get());
+    source.select(bitmap);
+    void* bits = nullptr;
+    HBITMAP dib = createDIB32(srcWidth, srcHeight, &bits);
+    if (!dib) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+    {
+        MemoryDC work(screen.get());
+        work.select(dib);
+        BitBlt(work.get(), 0, 0, srcWidth, srcHeight, source.get(), 0, 0, SRCCOPY);
+    }
+    GdiFlush();
+    BITMAP dm{};
+    GetObjectW(dib, sizeof(dm), &dm);
+    auto* row = static_cast<uint8_t*>(bits);
+    const uint8_t red = background & 0xFF, green = (background >> 8) & 0xFF, blue = (background >> 16) & 0xFF;
+    size_t next = 0;
+    for (int y = 0; y < srcHeight; ++y, row += dm.bmWidthBytes) {
+        for (int x = 0; x < srcWidth; ++x) {
+            uint8_t* px = row + static_cast<size_t>(x) * 4;
+            if (hasAlpha) {
+                px[3] = (*alpha)[next++];
+            } else {
+                px[3] = (px[0] == blue && px[1] == green && px[2] == red) ? 0 : 255;
+            }
+        }
+    }
+    if (width == srcWidth && height == srcHeight) return dib;
+    void* scaledBits = nullptr;
+    HBITMAP scaled = createDIB32(width, height, &scaledBits);
+    if (!scaled) {
+        DeleteObject(dib);
+        KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+    }
+    {
+        MemoryDC from(screen.get());
+        from.select(dib);
+        MemoryDC to(screen.get());
+        to.select(scaled);
+        SetStretchBltMode(to.get(), COLORONCOLOR);
+        StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, srcWidth, srcHeight, SRCCOPY);
+    }
+    DeleteObject(dib);
+    return scaled;
+}
+
+HBITMAP ImageList::createMaskFromAlpha(graphics::ImageData* data, int width, int height) {
+    const int w = data->width, h = data->height;
+    if (data->alphaData.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) {
+        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    }
+    std::vector<graphics::RGB> colors{graphics::RGB(0, 0, 0), graphics::RGB(255, 255, 255)};
+    auto mask = make<graphics::ImageData>(w, h, 1, make<graphics::PaletteData>(colors), 2, std::vector<uint8_t>(), 1,
+                                          std::vector<uint8_t>(), std::vector<uint8_t>(), -1, -1, -1, 0, 0, 0, 0);
+    for (int y = 0, i = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x, ++i) mask->setPixel(x, y, data->alphaData[static_cast<size_t>(i)] > 127 ? 0 : 1);
+    }
+    HBITMAP bitmap = CreateBitmap(w, h, 1, 1, mask->data.data());
+    if (w == width && h == height) return bitmap;
+    ScreenDC screen;
+    HBITMAP scaled = CreateBitmap(width, height, 1, 1, nullptr);
+    {
+        MemoryDC from(screen.get());
+        from.select(bitmap);
+        MemoryDC to(screen.get());
+        to.select(scaled);
+        SetStretchBltMode(to.get(), COLORONCOLOR);
+        StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, w, h, SRCCOPY);
+    }
+    DeleteObject(bitmap);
+    return scaled;
+}
+
+HBITMAP ImageList::createMask(HBITMAP bitmap, int width, int height, int background, int transparentPixel) {
+    HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
+    ScreenDC screen;
+    MemoryDC target(screen.get());
+    target.select(mask);
+    if (background == -1) {
+        PatBlt(target.get(), 0, 0, width, height, BLACKNESS);
+        return mask;
+    }
+    BITMAP bm{};
+    GetObjectW(bitmap, sizeof(bm), &bm);
+    DIBSECTION section{};
+    const bool isDib = GetObjectW(bitmap, sizeof(section), &section) == sizeof(section);
+    MemoryDC source(screen.get());
+    source.select(bitmap);
+    std::vector<RGBQUAD> saved;
+    if (transparentPixel != -1 && isDib && bm.bmBitsPixel <= 8) {
+        // Only the transparent index turns white, even where the palette
+        // holds its colour more than once.
+        const UINT entries = 1u << bm.bmBitsPixel;
+        saved.resize(entries);
+        GetDIBColorTable(source.get(), 0, entries, saved.data());
+        std::vector<RGBQUAD> table(entries, RGBQUAD{0, 0, 0, 0});
+        if (static_cast<UINT>(transparentPixel) < entries) table[static_cast<size_t>(transparentPixel)] = RGBQUAD{255, 255, 255, 0};
+        SetDIBColorTable(source.get(), 0, entries, table.data());
+        SetBkColor(source.get(), 0xFFFFFF);
+    } else {
+        SetBkColor(source.get(), static_cast<COLORREF>(background));
+    }
+    copyArea(target.get(), width, height, source.get(), bm.bmWidth, bm.bmHeight);
+    if (!saved.empty()) SetDIBColorTable(source.get(), 0, static_cast<UINT>(saved.size()), saved.data());
+    return mask;
+}
+
+}  // namespace kit::internal
