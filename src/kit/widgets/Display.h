@@ -432,6 +432,9 @@ public:
     virtual int getDismissalAlignment();
     virtual int getDoubleClickTime();
     static std::string getFontName(const LOGFONTW& font);
+    // A decimal value stored as text (REG_SZ); `fallback` when it is missing
+    // or not a number.
+    static int readRegistryNumber(HKEY key, const wchar_t* name, int fallback);
     // Inspection for tests.
     int supersededResources() const { return static_cast<int>(resources_.size()); }
 

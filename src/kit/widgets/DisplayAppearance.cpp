@@ -98,24 +98,26 @@ int Display::getIconDepth() {
     if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop\\WindowMetrics", 0, KEY_READ, &key) !=
         ERROR_SUCCESS)
         return 4;
-    int depth = 4;
-    DWORD size = 0;
-    if (RegQueryValueExW(key, L"Shell Icon BPP", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS && size > 0) {
-        std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, 0);
-        DWORD read = size;
-        if (RegQueryValueExW(key, L"Shell Icon BPP", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()),
-                             &read) == ERROR_SUCCESS) {
-            // The stored text need not be terminated: bound it by the bytes read.
-            size_t count = std::min<size_t>(read / sizeof(wchar_t), buffer.size());
-            size_t length = wcsnlen(buffer.data(), count);
-            std::wstring text(buffer.data(), length);
-            if (!text.empty() && text.size() <= 9 &&
-                std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
-                depth = std::stoi(text);
-        }
-    }
+    int depth = readRegistryNumber(key, L"Shell Icon BPP", 4);
     RegCloseKey(key);
     return depth;
+}
+
+int Display::readRegistryNumber(HKEY key, const wchar_t* name, int fallback) {
+    DWORD size = 0;
+    if (RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0) return fallback;
+    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, 0);
+    DWORD read = size;
+    if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &read) !=
+        ERROR_SUCCESS)
+        return fallback;
+    // A stored text need not end in a zero: bound it by the bytes read.
+    const size_t count = std::min<size_t>(read / sizeof(wchar_t), buffer.size());
+    const std::wstring text(buffer.data(), wcsnlen(buffer.data(), count));
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+        return fallback;
+    return std::stoi(text);
 }
 
 std::vector<Point> Display::getIconSizes() {

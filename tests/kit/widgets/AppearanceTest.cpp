@@ -132,7 +132,8 @@ TEST_F(DisplayAppearanceTest, SettingsChangeKeepsAnUnchangedFontAndSupersedesIco
     const int before = display->supersededResources();
 
     display->runSettings();
-    display->runSettings();
+    // What the hidden window's settings timer does after a system change.
+    SendMessageW(display->hwndMessage, WM_TIMER, Display::SETTINGS_ID, 0);
 
     EXPECT_EQ(recorder->count(KIT::Settings), 2);
     EXPECT_EQ(display->getSystemFont().get(), font.get());
@@ -156,6 +157,29 @@ TEST_F(DisplayAppearanceTest, SystemQueries) {
     for (wchar_t& c : font.lfFaceName) c = L'x';
     EXPECT_EQ(Display::getFontName(font), std::string(LF_FACESIZE, 'x'));
     EXPECT_GE(display->getIconDepth(), 4);
+}
+
+TEST_F(DisplayAppearanceTest, RegistryNumbersAreReadWithinTheirStoredSize) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\QuilloryAppearanceTest", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    auto put = [&](const wchar_t* name, const wchar_t* units, DWORD bytes) {
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(units), bytes);
+    };
+    put(L"terminated", L"16", 3 * sizeof(wchar_t));
+    // "24" stored without its terminator, followed in memory by more digits.
+    put(L"unterminated", L"2499", 2 * sizeof(wchar_t));
+    put(L"text", L"deep", 5 * sizeof(wchar_t));
+    EXPECT_EQ(Display::readRegistryNumber(key, L"terminated", 4), 16);
+    EXPECT_EQ(Display::readRegistryNumber(key, L"unterminated", 4), 24);
+    EXPECT_EQ(Display::readRegistryNumber(key, L"text", 4), 4);
+    EXPECT_EQ(Display::readRegistryNumber(key, L"missing", 4), 4);
+    RegCloseKey(key);
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\QuilloryAppearanceTest");
+}
+
+TEST_F(DisplayAppearanceTest, MoreSystemQueries) {
     auto icons = display->getIconSizes();
     ASSERT_EQ(icons.size(), 2u);
     EXPECT_GT(icons[0].x, 0);
