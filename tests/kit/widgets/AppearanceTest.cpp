@@ -378,6 +378,33 @@ TEST_F(CompositePaintTest, BackgroundIsPaintedBeforeThePaintEvent) {
     }
 }
 
+TEST_F(CompositePaintTest, AListenerMayDisposeTheCanvasWhilePainting) {
+    shell->open();
+    const int styles[] = {0, static_cast<int>(KIT::DOUBLE_BUFFERED), static_cast<int>(KIT::NO_MERGE_PAINTS)};
+    for (int style : styles) {
+        auto canvas = Composite::create(shell.get(), style);
+        canvas->setBounds(0, 0, 60, 40);
+        HWND hwnd = canvas->getHandle();
+        // Without clipping bits the paint adds them for its duration.
+        SetWindowLongPtrW(hwnd, GWL_STYLE, GetWindowLongPtrW(hwnd, GWL_STYLE) & ~WS_CLIPCHILDREN);
+        auto recorder = make<Recorder>();
+        Ref<graphics::GC> seen;
+        recorder->action = [&](Event* e) {
+            seen = Ref<graphics::GC>(e->gc.get());
+            canvas->dispose();
+        };
+        canvas->addListener(KIT::Paint, recorder.get());
+        InvalidateRect(hwnd, nullptr, TRUE);
+        UpdateWindow(hwnd);
+        pump(display.get());
+        EXPECT_EQ(recorder->count(KIT::Paint), 1) << style;
+        EXPECT_TRUE(canvas->isDisposed()) << style;
+        ASSERT_TRUE(seen);
+        EXPECT_TRUE(seen->isDisposed()) << style;
+        EXPECT_FALSE(IsWindow(hwnd)) << style;
+    }
+}
+
 TEST_F(CompositePaintTest, UnmergedPaintsArriveOncePerRectangle) {
     shell->open();
     auto canvas = Composite::create(shell.get(), KIT::NO_MERGE_PAINTS);
