@@ -126,6 +126,7 @@ protected:
     void paintWithContext();
     // The text a tool tip reads after its notification returns.
     std::wstring toolTipWide_;
+    std::string toolTipAnsi_;
 
     friend class Control;
 };

@@ -445,25 +445,37 @@ Result Composite::wmNotify(WPARAM wParam, LPARAM lParam) {
             }
             break;
         }
+        case TTN_GETDISPINFOA:
         case TTN_GETDISPINFOW: {
-            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+            // Both records start alike up to the flags and the text pointer.
+            const bool wide = hdr->code == TTN_GETDISPINFOW;
+            auto* infoW = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+            auto* infoA = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+            UINT& flags = wide ? infoW->uFlags : infoA->uFlags;
             std::string text;
-            if (!toolTipText(info->uFlags, hdr->hwndFrom, hdr->idFrom, &text)) break;
-            Control* control = (info->uFlags & TTF_IDISHWND)
-                                   ? display->getControl(reinterpret_cast<HWND>(hdr->idFrom))
-                                   : nullptr;
+            if (!toolTipText(flags, hdr->hwndFrom, hdr->idFrom, &text)) break;
+            Control* control = (flags & TTF_IDISHWND) ? display->getControl(reinterpret_cast<HWND>(hdr->idFrom))
+                                                      : nullptr;
             if (control) {
                 if (control->getStyle() & KIT::RIGHT_TO_LEFT)
-                    info->uFlags |= TTF_RTLREADING;
+                    flags |= TTF_RTLREADING;
                 else
-                    info->uFlags &= ~TTF_RTLREADING;
+                    flags &= ~TTF_RTLREADING;
             }
             // The tip reads the text after we return: it lives in the shell.
             Shell* shell = getShell();
-            shell->toolTipWide_ = OS::toWidez(fixMnemonic(Display::withCrLf(text)));
-            info->lpszText = shell->toolTipWide_.data();
-            info->szText[0] = 0;
-            info->hinst = nullptr;
+            text = fixMnemonic(Display::withCrLf(text));
+            if (wide) {
+                shell->toolTipWide_ = OS::toWidez(text);
+                infoW->lpszText = shell->toolTipWide_.data();
+                infoW->szText[0] = 0;
+                infoW->hinst = nullptr;
+            } else {
+                shell->toolTipAnsi_ = OS::toMultiByte(text, static_cast<UINT>(getCodePage()));
+                infoA->lpszText = shell->toolTipAnsi_.data();
+                infoA->szText[0] = 0;
+                infoA->hinst = nullptr;
+            }
             return OS::ZERO;
         }
         default:

@@ -109,6 +109,13 @@ TEST_F(ControlServicesTest, ToolTipTextIsAnsweredWithLineBreaksAndWithoutMnemoni
     EXPECT_EQ(SendMessageW(shell->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info)), 0);
     ASSERT_TRUE(info.lpszText);
     EXPECT_STREQ(info.lpszText, L"Save all\r\nfiles");
+    NMTTDISPINFOA ansi{};
+    ansi.hdr = info.hdr;
+    ansi.hdr.code = TTN_GETDISPINFOA;
+    ansi.uFlags = TTF_IDISHWND;
+    SendMessageW(shell->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&ansi));
+    ASSERT_TRUE(ansi.lpszText);
+    EXPECT_STREQ(ansi.lpszText, "Save all\r\nfiles");
     DestroyWindow(tip);
 }
 
