@@ -136,9 +136,8 @@ public:
     virtual bool traverseItem(bool next);
     virtual bool traverseMnemonic(char16_t key);
     // The keyboard translations the display asks for before dispatching a
-    // key message of this control: accelerators, mnemonics, traversal. True
-    // when the message was consumed.
-    virtual bool translateAccelerator(MSG* msg);
+    // key message of this control (after accelerators): mnemonics, then
+    // traversal. True when the message was consumed.
     virtual bool translateMnemonic(MSG* msg);
     virtual bool translateMnemonicEvent(Event* event, Control* control);
     virtual bool translateTraversal(MSG* msg);

@@ -218,7 +218,7 @@ bool Control::translateTraversal(MSG* msg) {
     return false;
 }
 
-// ---- Mnemonics and accelerators -------------------------------------------------------------------
+// ---- Mnemonics -------------------------------------------------------------------
 
 char Control::findMnemonic(std::string_view text) {
     size_t index = 0;
@@ -284,20 +284,6 @@ bool Composite::translateTraversal(MSG* msg) {
         }
     }
     return Control::translateTraversal(msg);
-}
-
-bool Control::translateAccelerator(MSG* msg) {
-    // Only windows have no parent, and they override this.
-    if (!parent) return false;
-    return menuShell()->translateAccelerator(msg);
-}
-
-bool Decorations::translateAccelerator(MSG* msg) {
-    if (!isEnabled() || !isActive()) return false;
-    // The window's own accelerator table belongs to its menus; without one,
-    // the parent window's accelerators apply.
-    if (parent) return parent->menuShell()->translateAccelerator(msg);
-    return false;
 }
 
 }  // namespace kit::widgets

@@ -59,9 +59,6 @@ public:
     bool isReparentable() override { checkWidget(); return false; }
     bool isTabGroup() override { return true; }
     bool isTabItem() override { return false; }
-    // The window's accelerators; a window with a parent window then asks
-    // that window's.
-    bool translateAccelerator(MSG* msg) override;
     Control* computeTabGroup() override { return this; }
     Control* computeTabRoot() override { return this; }
 

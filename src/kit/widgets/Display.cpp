@@ -695,9 +695,12 @@ bool Display::filterMessage(MSG* msg) {
     return false;
 }
 
+// The control's side of the three keyboard translations (accelerators,
+// mnemonics, traversal) comes with the focus and traversal support; until
+// then no key message is consumed here.
 bool Display::translateAccelerator(MSG* msg, Control* control) {
     accelKeyHit = true;
-    const bool result = control->translateAccelerator(msg);
+    const bool result = false;
     accelKeyHit = false;
     return result;
 }

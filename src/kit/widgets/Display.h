@@ -312,7 +312,7 @@ private:
     LOGFONTW lfSystemFont_{};     // what the system font was made from
     bool hasLfSystemFont_ = false;
 
-    // ---- Keys, clicks, synthetic input, cursor, menu item ids, coordinates ----------------
+    // ---- Keys, clicks, synthetic input, cursor, coordinates and monitors ----------------
 public:
     // Virtual key <-> toolkit key code through the key table; 0 when absent.
     static int translateKey(int key);
@@ -341,15 +341,6 @@ public:
     virtual void setCursorLocationXY(int x, int y);
     virtual Control* getCursorControl();
     virtual void beep();
-    // Menu item ids: an item's id is its slot plus ID_START. The item class
-    // keeps its id in its `id` field.
-    static constexpr int ID_START = 108;
-    template <class Item>
-    void addMenuItem(Item* item) { item->id = addMenuItemSlot(item); }
-    virtual MenuItem* getMenuItem(int id);
-    template <class Item>
-    void removeMenuItem(Item* item) { removeMenuItemSlot(item->id); }
-    int menuItemSlots() const { return static_cast<int>(items_.size()); }
     virtual void setModalDialog(Ref<Object> dialog);
     virtual Ref<Object> getModalDialog();
     // The theme of the class "EDIT", opened on first use.
@@ -373,18 +364,12 @@ public:
     bool extraButtonsSeen = false; // an XBUTTON was pressed once in this process
 
 private:
-    // The table holds menu items; it stores them untyped so that the display
-    // needs no more of the item class than its id field.
-    int addMenuItemSlot(void* item);
-    void removeMenuItemSlot(int id);
-
     BYTE keyboard_[256] = {};
     RECT clickRect_{};
     int clickCount_ = 0;
     int lastTime_ = 0;
     int lastButton_ = 0;
     HWND lastClickHwnd_ = nullptr;
-    std::vector<void*> items_;  // menu items, non-owning; an item removes itself
     Ref<Object> modalDialog_;
     std::vector<Ref<Monitor>> monitors_;  // filled only while enumerating
     int monitorCount_ = 0;

@@ -1,9 +1,10 @@
 // The display's share of input: the key table, character lookups through the
-// keyboard layout, click counting, synthetic input, the cursor, menu item
-// ids, the modal dialog, and coordinate mapping and monitors.
+// keyboard layout, click counting, synthetic input, the cursor, the modal
+// dialog, and coordinate mapping and monitors.
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/kithelper/NativeGuard.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
@@ -15,6 +16,7 @@ namespace kit::widgets {
 using graphics::Point;
 using graphics::Rectangle;
 using kit::internal::win32::OS;
+using kithelper::NativeGuard;
 
 namespace {
 
@@ -265,34 +267,6 @@ void Display::beep() {
     MessageBeep(0);
 }
 
-// ---- Menu item ids -------------------------------------------------------------------------------------
-
-int Display::addMenuItemSlot(void* item) {
-    if (items_.empty()) items_.resize(64, nullptr);
-    auto free = std::find(items_.begin(), items_.end(), nullptr);
-    if (free != items_.end()) {
-        *free = item;
-        return static_cast<int>(free - items_.begin()) + ID_START;
-    }
-    size_t slot = items_.size();
-    items_.resize(slot + 64, nullptr);
-    items_[slot] = item;
-    return static_cast<int>(slot) + ID_START;
-}
-
-MenuItem* Display::getMenuItem(int id) {
-    int index = id - ID_START;
-    if (index < 0 || index >= static_cast<int>(items_.size())) return nullptr;
-    return static_cast<MenuItem*>(items_[static_cast<size_t>(index)]);
-}
-
-void Display::removeMenuItemSlot(int id) {
-    int index = id - ID_START;
-    // An id this display did not hand out frees nothing.
-    if (index < 0 || index >= static_cast<int>(items_.size())) return;
-    items_[static_cast<size_t>(index)] = nullptr;
-}
-
 // ---- Modal dialog and themes ------------------------------------------------------------------------------
 
 void Display::setModalDialog(Ref<Object> dialog) {
@@ -365,12 +339,10 @@ Rectangle Display::getClientArea() {
 }
 
 BOOL CALLBACK Display::monitorEnumCallback(HMONITOR hMonitor, HDC hdc, RECT* rect, LPARAM data) {
-    // Nothing here can throw but allocation; a failure ends the enumeration.
-    try {
-        return reinterpret_cast<Display*>(data)->monitorEnumProc(hMonitor, hdc, rect);
-    } catch (...) {
-        return FALSE;
-    }
+    // A failure ends the enumeration and is thrown again by getMonitors.
+    return NativeGuard::run<BOOL>(FALSE, [&] {
+        return static_cast<BOOL>(reinterpret_cast<Display*>(data)->monitorEnumProc(hMonitor, hdc, rect));
+    });
 }
 
 int Display::monitorEnumProc(HMONITOR hMonitor, HDC, RECT*) {
@@ -401,6 +373,7 @@ std::vector<Ref<Monitor>> Display::getMonitors() {
     std::vector<Ref<Monitor>> result(monitors_.begin(), monitors_.begin() + monitorCount_);
     monitors_.clear();
     monitorCount_ = 0;
+    NativeGuard::rethrowPending();
     return result;
 }
 

@@ -1,5 +1,5 @@
 // The display's window-free share of input: the key table, character
-// helpers, click counting, menu item ids and synthetic input refusals.
+// helpers, click counting and synthetic input refusals.
 #include <gtest/gtest.h>
 
 #include "WidgetTestSupport.h"
@@ -54,29 +54,6 @@ TEST(DisplayInputTest, ClickCountsWithinTimeAndRectangle) {
     LPARAM away = MAKELPARAM(10 + GetSystemMetrics(SM_CXDOUBLECLK) + 1, 10);
     EXPECT_EQ(display->getClickCount(KIT::MouseDown, 3, b, away), 1);  // outside the rectangle
     EXPECT_EQ(display->getClickCount(KIT::MouseMove, 3, b, away), 0);
-}
-
-struct FakeItem {
-    int id = 0;
-};
-
-TEST(DisplayInputTest, MenuItemIdsAreSlotsAndAreReused) {
-    auto display = Display::getDefault();
-    std::vector<FakeItem> items(65);
-    for (FakeItem& item : items) display->addMenuItem(&item);
-    EXPECT_EQ(items[0].id, Display::ID_START);
-    EXPECT_EQ(items[64].id, 172);
-    EXPECT_EQ(display->menuItemSlots(), 128);
-    EXPECT_EQ(display->getMenuItem(108), reinterpret_cast<MenuItem*>(&items[0]));
-    EXPECT_EQ(display->getMenuItem(107), nullptr);
-    EXPECT_EQ(display->getMenuItem(108 + 128), nullptr);
-    display->removeMenuItem(&items[3]);
-    EXPECT_EQ(display->getMenuItem(111), nullptr);
-    FakeItem next;
-    display->addMenuItem(&next);
-    EXPECT_EQ(next.id, 111);
-    for (FakeItem& item : items) display->removeMenuItem(&item);
-    display->removeMenuItem(&next);
 }
 
 TEST(DisplayInputTest, SyntheticInputThatCannotBePostedAnswersFalse) {

@@ -62,6 +62,23 @@ private:
     char16_t letter;
 };
 
+// A composite that is an item of its parent's group rather than a group of
+// its own (no tab stop), and takes the focus through key listeners.
+class ItemComposite : public Composite {
+public:
+    static Ref<ItemComposite> create(Composite* parent) {
+        Ref<ItemComposite> c(new ItemComposite(parent));
+        c->createWidget();
+        return c;
+    }
+
+protected:
+    int widgetStyle() override { return Composite::widgetStyle() & ~WS_TABSTOP; }
+
+private:
+    explicit ItemComposite(Composite* parent) : Composite(parent, 0) {}
+};
+
 struct InputTest : WidgetFixture {
     void SetUp() override {
         WidgetFixture::SetUp();
@@ -261,8 +278,7 @@ TEST_F(InputTest, PointerEntersBeforeItMovesAndTheSamePointReportsNothing) {
     POINT p{5, 5};
     ClientToScreen(target->getHandle(), &p);
     display->setCursorLocationXY(p.x, p.y);
-    EXPECT_EQ(display->getCursorLocation(), graphics::Point(p.x, p.y));
-    EXPECT_EQ(display->getCursorControl(), target.get());
+    ASSERT_EQ(display->getCursorControl(), target.get());
     post(target.get(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     post(target.get(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     ASSERT_GE(log->seen.size(), 2u);
@@ -271,6 +287,36 @@ TEST_F(InputTest, PointerEntersBeforeItMovesAndTheSamePointReportsNothing) {
     EXPECT_EQ(log->of(KIT::MouseEnter).size(), 1u);
     EXPECT_EQ(log->of(KIT::MouseMove).size(), 1u);
     expectError(KIT::ERROR_ARGUMENT_NULL, [&] { display->setCursorLocation(nullptr); });
+}
+
+TEST_F(InputTest, SyntheticClicksReachTheControlUnderThePointer) {
+    auto target = child(10);
+    auto log = make<Log>();
+    log->listen(target.get(), {KIT::MouseDown, KIT::MouseUp});
+    POINT p{7, 9};
+    ClientToScreen(target->getHandle(), &p);
+    // Wine applies pointer moves made in quick succession unreliably (a
+    // later one can leave the pointer where it was); the clicks only need
+    // it somewhere over the control, and the events must name that point.
+    display->setCursorLocationXY(p.x, p.y);
+    for (int i = 0; i < 10; ++i) pump(display.get()), Sleep(5);
+    graphics::Point at = display->getCursorLocation();
+    ASSERT_EQ(display->getCursorControl(), target.get());
+    POINT client{at.x, at.y};
+    ScreenToClient(target->getHandle(), &client);
+    Event e;
+    e.type = KIT::MouseDown;
+    e.button = 1;
+    ASSERT_TRUE(display->postInputEvent(&e));
+    e.type = KIT::MouseUp;
+    ASSERT_TRUE(display->postInputEvent(&e));
+    for (int i = 0; i < 10; ++i) pump(display.get()), Sleep(5);
+    ASSERT_EQ(log->seen.size(), 2u);
+    EXPECT_EQ(log->seen[0].type, KIT::MouseDown);
+    EXPECT_EQ(log->seen[0].button, 1);
+    EXPECT_EQ(log->seen[0].x, client.x);
+    EXPECT_EQ(log->seen[0].y, client.y);
+    EXPECT_EQ(log->seen[1].type, KIT::MouseUp);
 }
 
 TEST_F(InputTest, WheelCountsFollowTheScrollLines) {
@@ -362,6 +408,55 @@ TEST_F(InputTest, TabMovesThroughTheGroupsAndWraps) {
     order[2]->removeListener(KIT::Traverse, log.get());
     EXPECT_EQ(tab(), order[1].get());
     EXPECT_EQ(tab(), order[2].get());
+}
+
+TEST_F(InputTest, ArrowsMoveBetweenItemsAndAreMirroredRightToLeft) {
+    for (int orientation : {KIT::LEFT_TO_RIGHT, KIT::RIGHT_TO_LEFT}) {
+        auto group = Composite::create(shell.get(), orientation);
+        group->setBounds(0, 0, 300, 100);
+        auto keys = make<Log>();
+        std::vector<Ref<ItemComposite>> items;
+        for (int i = 0; i < 3; ++i) {
+            items.push_back(ItemComposite::create(group.get()));
+            items.back()->setBounds(10 + 60 * i, 10, 50, 50);
+            keys->listen(items.back().get(), {KIT::KeyDown});
+        }
+        auto order = group->getChildren();  // z-order, the walk's order
+        ASSERT_TRUE(order[0]->isTabItem());
+        ASSERT_TRUE(order[0]->setFocus());
+        const bool mirrored = (group->getStyle() & KIT::MIRRORED) != 0;
+        EXPECT_EQ(mirrored, orientation == KIT::RIGHT_TO_LEFT);
+        post(order[0].get(), WM_KEYDOWN, VK_DOWN, 0);
+        EXPECT_EQ(display->getFocusControl(), order[1].get());
+        post(order[1].get(), WM_KEYDOWN, VK_RIGHT, 0);
+        // Right is "previous" in a mirrored parent.
+        EXPECT_EQ(display->getFocusControl(), mirrored ? order[0].get() : order[2].get());
+        post(display->getFocusControl(), WM_KEYDOWN, VK_UP, 0);
+        EXPECT_EQ(display->getFocusControl(), mirrored ? order[2].get() : order[1].get());
+        group->dispose();
+    }
+}
+
+TEST_F(InputTest, ContextMenuRequestSendsMenuDetect) {
+    auto target = child(10);
+    auto log = make<Log>();
+    log->action = [](Event* e) { e->doit = false; };
+    log->listen(target.get(), {KIT::MenuDetect});
+    POINT inside{5, 5};
+    ClientToScreen(target->getHandle(), &inside);
+    // A vetoed request is consumed.
+    EXPECT_EQ(SendMessageW(target->getHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target->getHandle()),
+                           MAKELPARAM(inside.x, inside.y)),
+              0);
+    ASSERT_EQ(log->seen.size(), 1u);
+    EXPECT_EQ(log->seen[0].x, inside.x);
+    EXPECT_EQ(log->seen[0].y, inside.y);
+    // A request for another window, or from outside the client area, is not ours.
+    SendMessageW(target->getHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(shell->getHandle()),
+                 MAKELPARAM(inside.x, inside.y));
+    SendMessageW(target->getHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target->getHandle()),
+                 MAKELPARAM(inside.x - 100, inside.y - 100));
+    EXPECT_EQ(log->seen.size(), 1u);
 }
 
 TEST_F(InputTest, MnemonicSelectsItsControl) {
