@@ -72,6 +72,10 @@ public:
         return c;
     }
 
+    // An item leaves arrows and Tab to traversal, as native items do; a plain
+    // canvas with key listeners would keep every key for itself.
+    Result onGetDlgCode(WPARAM wParam, LPARAM lParam) override { return Control::onGetDlgCode(wParam, lParam); }
+
 protected:
     int widgetStyle() override { return Composite::widgetStyle() & ~WS_TABSTOP; }
 
