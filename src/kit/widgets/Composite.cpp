@@ -151,7 +151,7 @@ int Composite::getBackgroundMode() {
 void Composite::setBackgroundMode(int mode) {
     checkWidget();
     backgroundMode = mode;
-    for (Control* c : getChildrenInternal()) c->checkBackground();
+    for (Control* c : getChildrenInternal()) c->updateBackgroundMode();
 }
 
 bool Composite::hooksKeys() const { return hooks(KIT::KeyDown) || hooks(KIT::KeyUp); }
@@ -417,6 +417,10 @@ Result Composite::onSize(WPARAM wParam, LPARAM lParam) {
     if (IsWindowVisible(handle) && (state & TOOLKIT_DRAWN) && !(style & KIT::NO_REDRAW_RESIZE) &&
         hooks(KIT::Paint))
         InvalidateRect(handle, nullptr, TRUE);
+    // A themed background shifts with the window: children show it again.
+    if (IsWindowVisible(handle) && OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed() &&
+        findThemeControl())
+        redrawChildren();
     if ((state & TOOLKIT_DRAWN) && (style & KIT::EMBEDDED))
         resizeEmbeddedHandle(GetWindow(handle, GW_CHILD), OS::getLowWord(lParam), OS::getHighWord(lParam));
     return r;

@@ -12,10 +12,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kit/widgets/Layout.h"
 #include "kit/widgets/Scrollable.h"
+
+namespace kit::graphics { class GCData; }
 
 namespace kit::widgets {
 
@@ -95,6 +98,35 @@ protected:
     std::unique_ptr<std::vector<WeakRef<Control>>> tabList;
     int layoutCount = 0;
     int backgroundMode = 0;
+
+    // ---- Painting and container messages ----------------------------------------------------
+public:
+    Result onPaint(WPARAM wParam, LPARAM lParam) override;
+    Result onPrintClient(WPARAM wParam, LPARAM lParam) override;
+    Result onEraseBkgnd(WPARAM wParam, LPARAM lParam) override;
+    Result onGetDlgCode(WPARAM wParam, LPARAM lParam) override;
+    Result onGetFont(WPARAM wParam, LPARAM lParam) override;
+    Result onLButtonDown(WPARAM wParam, LPARAM lParam) override;
+    Result onNcHitTest(WPARAM wParam, LPARAM lParam) override;
+    Result onParentNotify(WPARAM wParam, LPARAM lParam) override;
+    Result onSetFont(WPARAM wParam, LPARAM lParam) override;
+    Result onSysColorChange(WPARAM wParam, LPARAM lParam) override;
+    Result onSysCommand(WPARAM wParam, LPARAM lParam) override;
+    Result onUpdateUIState(WPARAM wParam, LPARAM lParam) override;
+    Result wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+    Result wmNotify(WPARAM wParam, LPARAM lParam) override;
+    // The text of a tool tip asking for it; false when the tip is not a
+    // control's.
+    virtual bool toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* text);
+
+protected:
+    // The colours, font and keyboard cues a Paint event's context starts with.
+    Ref<graphics::GCData> paintData();
+    void paintBuffered();
+    void paintWithContext();
+    // The text a tool tip reads after its notification returns.
+    std::wstring toolTipWide_;
+    std::string toolTipAnsi_;
 
     friend class Control;
 };

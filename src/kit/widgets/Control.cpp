@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/graphics/Cursor.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
@@ -835,7 +836,6 @@ QL_NULL_HANDLER(onCut)
 QL_NULL_HANDLER(onDestroy)
 QL_NULL_HANDLER(onEndSession)
 QL_NULL_HANDLER(onEnterIdle)
-QL_NULL_HANDLER(onEraseBkgnd)
 QL_NULL_HANDLER(onGetDlgCode)
 QL_NULL_HANDLER(onGetFont)
 QL_NULL_HANDLER(onGetObject)
@@ -856,7 +856,6 @@ QL_NULL_HANDLER(onPrintClient)
 QL_NULL_HANDLER(onQueryEndSession)
 QL_NULL_HANDLER(onQueryNewPalette)
 QL_NULL_HANDLER(onQueryOpen)
-QL_NULL_HANDLER(onSetCursor)
 QL_NULL_HANDLER(onSettingChange)
 QL_NULL_HANDLER(onSetFont)
 QL_NULL_HANDLER(onSetRedraw)

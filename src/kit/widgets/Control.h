@@ -26,12 +26,18 @@
 #include "kit/graphics/Rectangle.h"
 #include "kit/widgets/Widget.h"
 
-namespace kit::graphics { class Font; class Image; }
+namespace kit::graphics { class Color; class Cursor; class Font; class GC; class Image; }
+namespace kit::events {
+class ControlListener; class DragDetectListener; class FocusListener; class HelpListener; class KeyListener;
+class MenuDetectListener; class MouseEvent; class MouseListener; class MouseMoveListener; class MouseTrackListener;
+class MouseWheelListener; class PaintListener; class TraverseListener;
+}
 
 namespace kit::widgets {
 
 class Composite;
 class Decorations;
+class Monitor;
 class Shell;
 
 class Control : public Widget, public graphics::Drawable {
@@ -166,7 +172,6 @@ public:
     virtual WNDPROC windowClassProc() = 0;
 
     // Child notifications, answered by the child the message concerns.
-    virtual Result wmColorChild(WPARAM wParam, LPARAM lParam) { return nullptr; }
     virtual Result wmCommandChild(WPARAM wParam, LPARAM lParam) { return nullptr; }
     virtual Result wmDrawChild(WPARAM wParam, LPARAM lParam) { return nullptr; }
     virtual Result wmMeasureChild(WPARAM wParam, LPARAM lParam) { return nullptr; }
@@ -217,8 +222,6 @@ protected:
     virtual void checkComposited() {}
     virtual void checkMirrored();
     virtual void checkBackground();
-    // Re-applies an inherited background; colours arrive with their own work.
-    virtual void refreshBackground() {}
     virtual void fixChildren(Shell* newShell, Shell* oldShell, Decorations* newDecorations,
                              Decorations* oldDecorations);
 
@@ -232,10 +235,6 @@ protected:
     virtual void enableWidget(bool enabled);
     // Moves the focus away from `focusControl`, which is inside this control.
     virtual void fixFocus(Control* focusControl);
-    // Whether a background image or a themed background shows through from an
-    // ancestor; colours and themes arrive with their own work.
-    virtual Control* findImageControl() { return nullptr; }
-    virtual Control* findThemeControl() { return nullptr; }
 
     void releaseParent() override;
     void releaseWidget() override;
@@ -244,7 +243,7 @@ protected:
 
     HWND handle = nullptr;
     Ref<Composite> parent;
-    Ref<Object> cursor;
+    Ref<graphics::Cursor> cursor;
     std::string toolTipText;
     Ref<Object> layoutData;
     Ref<graphics::Image> backgroundImage;
@@ -252,6 +251,123 @@ protected:
     int drawCount = 0;
     int foreground = -1;
     int background = -1;
+
+    // ---- Colours, fonts, background and cursor ---------------------------------------------
+public:
+    // COLORREF values; -1 stands for the system default.
+    virtual int defaultBackground();
+    virtual int defaultForeground();
+    virtual HFONT defaultFont();
+    int getBackgroundPixel() { return background == -1 ? defaultBackground() : background; }
+    int getForegroundPixel() { return foreground == -1 ? defaultForeground() : foreground; }
+    // Never null: the colour that shows, own or inherited.
+    virtual Ref<graphics::Color> getBackground();
+    virtual Ref<graphics::Color> getForeground();
+    // Null restores the default; a disposed colour is error 5.
+    virtual void setBackground(graphics::Color* color);
+    virtual void setForeground(graphics::Color* color);
+    virtual Ref<graphics::Image> getBackgroundImage();
+    // Only bitmaps tile (error 5 for icons and disposed images).
+    virtual void setBackgroundImage(graphics::Image* image);
+    virtual Ref<graphics::Font> getFont();
+    virtual void setFont(graphics::Font* font);
+    // Controls on `oldFont` take `newFont` (the system font changed).
+    virtual void updateFont(graphics::Font* oldFont, graphics::Font* newFont);
+    // Controls that keep system images refresh them; nothing here.
+    virtual void updateImages() {}
+    virtual Ref<graphics::Cursor> getCursor();
+    virtual void setCursor(graphics::Cursor* cursor);
+    virtual graphics::Cursor* findCursor();
+    virtual void refreshCursor();
+
+    // The control whose colour or image shows behind this one, or null.
+    virtual Control* findBackgroundControl();
+    virtual Control* findImageControl();
+    virtual Control* findThemeControl();
+    // A brush of the shell's cache: BS_SOLID with a COLORREF, BS_PATTERN with a bitmap.
+    virtual HBRUSH findBrush(intptr_t value, int lbStyle);
+    virtual void drawBackground(HDC hdc);
+    virtual void drawBackgroundRect(HDC hdc, const RECT& rect) { drawBackgroundPixel(hdc, rect, -1); }
+    virtual void drawBackgroundPixel(HDC hdc, const RECT& rect, int pixel);
+    virtual void fillBackground(HDC hdc, int pixel, const RECT& rect);
+    virtual void fillImageBackground(HDC hdc, Control* control, const RECT& rect);
+    virtual void fillThemeBackground(HDC hdc, Control* control, const RECT& rect);
+    // Paints this control's tiled image behind `hwnd`, aligned to this control.
+    virtual void drawImageBackground(HDC hdc, HWND hwnd, HBITMAP bitmap, const RECT& rect);
+    virtual void drawThemeBackground(HDC hdc, HWND hwnd, const RECT& rect) {}
+    // Invalidates the window when a tiled or themed background shifts with it.
+    virtual bool redrawChildren();
+    // The brush a native child's background is painted with (wParam the
+    // child's device context, lParam its window), or null for the default.
+    virtual Result wmColorChild(WPARAM wParam, LPARAM lParam);
+    virtual void applyForegroundPixel(int pixel);
+    virtual void applyBackgroundPixel(int pixel);
+    virtual void applyBackgroundImage(HBITMAP bitmap);
+    virtual void updateBackgroundColor();
+    virtual void updateBackgroundImage();
+    virtual void updateBackgroundMode();
+    virtual void refreshBackground();
+
+    // ---- Typed listeners and other services ---------------------------------------------------
+    virtual void addControlListener(events::ControlListener* listener);
+    virtual void removeControlListener(events::ControlListener* listener);
+    virtual void addDragDetectListener(events::DragDetectListener* listener);
+    virtual void removeDragDetectListener(events::DragDetectListener* listener);
+    virtual void addFocusListener(events::FocusListener* listener);
+    virtual void removeFocusListener(events::FocusListener* listener);
+    virtual void addHelpListener(events::HelpListener* listener);
+    virtual void removeHelpListener(events::HelpListener* listener);
+    virtual void addKeyListener(events::KeyListener* listener);
+    virtual void removeKeyListener(events::KeyListener* listener);
+    virtual void addMenuDetectListener(events::MenuDetectListener* listener);
+    virtual void removeMenuDetectListener(events::MenuDetectListener* listener);
+    virtual void addMouseListener(events::MouseListener* listener);
+    virtual void removeMouseListener(events::MouseListener* listener);
+    virtual void addMouseTrackListener(events::MouseTrackListener* listener);
+    virtual void removeMouseTrackListener(events::MouseTrackListener* listener);
+    virtual void addMouseMoveListener(events::MouseMoveListener* listener);
+    virtual void removeMouseMoveListener(events::MouseMoveListener* listener);
+    virtual void addMouseWheelListener(events::MouseWheelListener* listener);
+    virtual void removeMouseWheelListener(events::MouseWheelListener* listener);
+    virtual void addPaintListener(events::PaintListener* listener);
+    virtual void removePaintListener(events::PaintListener* listener);
+    virtual void addTraverseListener(events::TraverseListener* listener);
+    virtual void removeTraverseListener(events::TraverseListener* listener);
+
+    virtual bool getDragDetect();
+    virtual void setDragDetect(bool dragDetect);
+    virtual void enableDrag(bool enabled) {}
+    virtual bool dragDetectEvent(Event* event);
+    virtual bool dragDetectMouseEvent(events::MouseEvent* event);
+    // Runs the native detection for a first click of button 1; true when
+    // the mouse left the drag rectangle (a DragDetect event is posted).
+    virtual bool dragDetectAt(int button, int count, int stateMask, int x, int y);
+
+    virtual std::string getToolTipText();
+    virtual void setToolTipText(std::string_view text);
+    virtual void applyToolTipText(Shell* shell, std::string_view text);
+
+    virtual graphics::Point toControl(int x, int y);
+    virtual graphics::Point toDisplay(int x, int y);
+    virtual graphics::Point toControlPoint(const graphics::Point* point);
+    virtual graphics::Point toDisplayPoint(const graphics::Point* point);
+    virtual bool isPointerInside();
+
+    // Draws the control (hidden or not) into the context; false before
+    // Windows XP.
+    virtual bool print(graphics::GC* gc);
+    virtual void printWidget(HWND hwnd, graphics::GC* gc);
+
+    virtual void setCapture(bool capture);
+    // The clipboard's Unicode text, or "" when there is none.
+    virtual std::string getClipboardText();
+    virtual int getCodePage() { return 0; }
+    // The controls from the shell's child down to this one.
+    virtual std::vector<Ref<Control>> getPath();
+    // Descending, in place.
+    static void sort(std::vector<int>& items);
+    virtual Ref<Monitor> getMonitor();
+    void mapEvent(HWND hwnd, Event* event) override;
 
     friend class Composite;
     friend class Decorations;

@@ -1,3 +1,5 @@
+#include "kit/graphics/Cursor.h"
+#include "kit/internal/ImageList.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Monitor.h"
 
@@ -392,6 +394,7 @@ void Display::releaseDisplay() {
     if (systemFont) systemFont->dispose();
     systemFont = nullptr;
     hasLfSystemFont_ = false;
+    releaseAppearance();
     if (oleInitialized_) OleUninitialize();
     oleInitialized_ = false;
     if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && OS::BufferedPaintUnInit) OS::BufferedPaintUnInit();
@@ -849,6 +852,9 @@ LRESULT Display::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         case 0x320:  // WM_DWMCOLORIZATIONCOLORCHANGED
             SetTimer(hwndMessage, SETTINGS_ID, SETTINGS_DELAY, nullptr);
             break;
+        case WM_THEMECHANGED:
+            closeThemes();
+            break;
         case WM_SETTINGCHANGE:
             if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) || wParam == 0 || wParam == 1 ||
                 wParam == SPI_SETHIGHCONTRAST)
@@ -857,9 +863,7 @@ LRESULT Display::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         case WM_TIMER:
             if (wParam == SETTINGS_ID) {
                 KillTimer(hwndMessage, SETTINGS_ID);
-                // Refreshing cached system resources belongs to the system
-                // resources of the display; tell the listeners at least.
-                sendEvent(KIT::Settings, nullptr);
+                runSettings();
             } else {
                 runTimer(wParam);
             }

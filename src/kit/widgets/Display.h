@@ -42,7 +42,9 @@
 #include "kit/widgets/Monitor.h"
 #include "kit/widgets/Synchronizer.h"
 
-namespace kit::graphics { class Image; class ImageData; }
+
+namespace kit::graphics { class Color; class Cursor; class Image; class ImageData; class Resource; }
+namespace kit::internal { class ImageList; }
 
 namespace kit::widgets {
 
@@ -402,6 +404,66 @@ private:
         void operator()(void* theme) const;
     };
     std::unique_ptr<void, ThemeCloser> editTheme_;
+
+    // ---- System colours, images, cursors, themes, shared image lists, settings ----------
+public:
+    static constexpr int RESOURCE_SIZE = 27;  // growth step of the superseded resources
+    // Colours 17 to 35 follow the system scheme; the others are the device's.
+    Ref<graphics::Color> getSystemColor(int id) override;
+    // The message icons by KIT::ICON_* id; null for other ids.
+    virtual Ref<graphics::Image> getSystemImage(int id);
+    // One shared cursor per style 0..21; null outside.
+    virtual Ref<graphics::Cursor> getSystemCursor(int id);
+    // The 8 x 8 sort indicators for KIT::UP and KIT::DOWN; null otherwise.
+    virtual Ref<graphics::Image> getSortImage(int direction);
+    HTHEME getButtonTheme();
+    HTHEME getExplorerBarTheme();
+    HTHEME getScrollBarTheme();
+    HTHEME getTabTheme();
+    // Closes every theme handle; the next request opens them again.
+    void closeThemes();
+    // Shared image lists of one style and size, counted by their users.
+    virtual Ref<internal::ImageList> getImageList(int style, int width, int height);
+    virtual Ref<internal::ImageList> getToolBarImageList(int style, int width, int height);
+    virtual Ref<internal::ImageList> getToolBarHotImageList(int style, int width, int height);
+    virtual Ref<internal::ImageList> getToolBarDisabledImageList(int style, int width, int height);
+    virtual void releaseImageList(internal::ImageList* list);
+    virtual void releaseToolBarImageList(internal::ImageList* list);
+    virtual void releaseToolBarHotImageList(internal::ImageList* list);
+    virtual void releaseToolBarDisabledImageList(internal::ImageList* list);
+    // A change of system settings: cached resources are superseded (kept
+    // alive until release, since widgets may hold them), controls refresh,
+    // listeners hear Settings, and controls on the old font take the new one.
+    virtual void runSettings();
+    virtual void saveResources();
+    virtual void updateImages();
+    virtual int getIconDepth();
+    virtual std::vector<graphics::Point> getIconSizes();
+    virtual std::vector<graphics::Point> getCursorSizes();
+    virtual bool getHighContrast();
+    virtual int getDismissalAlignment();
+    virtual int getDoubleClickTime();
+    static std::string getFontName(const LOGFONTW& font);
+    // A decimal value stored as text (REG_SZ); `fallback` when it is missing
+    // or not a number.
+    static int readRegistryNumber(HKEY key, const wchar_t* name, int fallback);
+    // Inspection for tests.
+    int supersededResources() const { return static_cast<int>(resources_.size()); }
+
+private:
+    using ImageListCache = std::vector<Ref<internal::ImageList>>;
+    static Ref<internal::ImageList> getCachedImageList(ImageListCache& cache, int style, int width, int height);
+    static void releaseCachedImageList(ImageListCache& cache, internal::ImageList* list);
+    HTHEME openTheme(std::unique_ptr<void, ThemeCloser>& slot, const wchar_t* name);
+    // What the display's release disposes of this block.
+    void releaseAppearance();
+
+    Ref<graphics::Image> errorImage_, infoImage_, questionImage_, warningIcon_;
+    std::vector<Ref<graphics::Cursor>> cursors_;
+    Ref<graphics::Image> upArrow_, downArrow_;
+    std::vector<Ref<graphics::Resource>> resources_;
+    std::unique_ptr<void, ThemeCloser> buttonTheme_, explorerBarTheme_, scrollBarTheme_, tabTheme_;
+    ImageListCache imageList_, toolImageList_, toolHotImageList_, toolDisabledImageList_;
 };
 
 }  // namespace kit::widgets

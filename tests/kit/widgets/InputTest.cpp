@@ -72,6 +72,10 @@ public:
         return c;
     }
 
+    // An item leaves arrows and Tab to traversal, as native items do; a plain
+    // canvas with key listeners would keep every key for itself.
+    Result onGetDlgCode(WPARAM wParam, LPARAM lParam) override { return Control::onGetDlgCode(wParam, lParam); }
+
 protected:
     int widgetStyle() override { return Composite::widgetStyle() & ~WS_TABSTOP; }
 
@@ -374,6 +378,11 @@ TEST_F(InputTest, TabMovesThroughTheGroupsAndWraps) {
     // A toolkit-drawn composite takes the focus by Tab once it listens to keys.
     auto keys = make<Log>();
     for (auto* group : {a.get(), b.get(), c.get()}) keys->listen(group, {KIT::KeyDown});
+    // Such a canvas keeps Tab for itself (its dialog code wants all keys)
+    // unless a Traverse listener lets the key traverse.
+    auto letTraverse = make<Log>();
+    letTraverse->action = [](Event* e) { e->doit = true; };
+    for (auto* group : {a.get(), b.get(), c.get()}) letTraverse->listen(group, {KIT::Traverse});
     auto tab = [&] {
         Control* focus = display->getFocusControl();
         post(focus, WM_KEYDOWN, VK_TAB, 0);

@@ -1,0 +1,501 @@
+// The message handlers that make a composite a painted, keyboard-aware,
+// themed container: Paint events with the background drawn first (buffered,
+// one event per exposed rectangle, or over the screen content for
+// transparent canvases), dialog codes, focus on click, themed borders,
+// forwarded colour changes and tool-tip texts.
+#include <cstring>
+#include <vector>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/GC.h"
+#include "kit/graphics/GCData.h"
+#include "kit/graphics/Image.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/Composite.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Event.h"
+#include "kit/widgets/ScrollBar.h"
+#include "kit/widgets/Shell.h"
+
+namespace kit::widgets {
+
+using kit::internal::win32::OS;
+
+namespace {
+
+Result result(LRESULT value) {
+    if (value == 0) return OS::ZERO;
+    if (value == 1) return OS::ONE;
+    return make<LKITRESULT>(value);
+}
+
+bool themed() { return OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed(); }
+
+// A region handle deleted on every exit path.
+struct OwnedRegion {
+    HRGN handle = nullptr;
+    OwnedRegion() : handle(CreateRectRgn(0, 0, 0, 0)) {}
+    ~OwnedRegion() {
+        if (handle) DeleteObject(handle);
+    }
+    OwnedRegion(const OwnedRegion&) = delete;
+    OwnedRegion& operator=(const OwnedRegion&) = delete;
+};
+
+// The rectangles of a region, in the region's order.
+std::vector<RECT> regionRects(HRGN region) {
+    DWORD size = GetRegionData(region, 0, nullptr);
+    if (size < sizeof(RGNDATAHEADER)) return {};
+    std::vector<unsigned char> bytes(size);
+    auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+    if (GetRegionData(region, size, data) != size) return {};
+    // Never trust the count beyond the bytes the system gave.
+    const size_t room = (size - sizeof(RGNDATAHEADER)) / sizeof(RECT);
+    const size_t count = std::min<size_t>(data->rdh.nCount, room);
+    std::vector<RECT> rects(count);
+    std::memcpy(rects.data(), data->Buffer, count * sizeof(RECT));
+    return rects;
+}
+
+// The region reflected about the vertical axis (right-to-left painting).
+void mirrorRegion(HRGN& region) {
+    DWORD size = GetRegionData(region, 0, nullptr);
+    if (size == 0) return;
+    std::vector<unsigned char> bytes(size);
+    auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+    if (GetRegionData(region, size, data) != size) return;
+    XFORM form{-1.0f, 0, 0, 1.0f, 0, 0};
+    HRGN mirrored = ExtCreateRegion(&form, size, data);
+    if (!mirrored) return;
+    DeleteObject(region);
+    region = mirrored;
+}
+
+}  // namespace
+
+Ref<graphics::GCData> Composite::paintData() {
+    auto data = make<graphics::GCData>();
+    data->device = display;
+    data->foreground = getForegroundPixel();
+    Control* control = findBackgroundControl();
+    if (!control) control = this;
+    data->background = control->getBackgroundPixel();
+    auto hfont = reinterpret_cast<HFONT>(SendMessageW(handle, WM_GETFONT, 0, 0));
+    if (hfont) data->font = graphics::Font::createFromHandle(display, hfont);
+    data->uiState = static_cast<int>(SendMessageW(handle, WM_QUERYUISTATE, 0, 0));
+    return data;
+}
+
+// ---- WM_PAINT ------------------------------------------------------------------------------------------
+
+Result Composite::onPaint(WPARAM wParam, LPARAM lParam) {
+    if (!(state & TOOLKIT_DRAWN) || (state & FOREIGN_WINDOW)) return Scrollable::onPaint(wParam, lParam);
+    Ref<Composite> self(this);
+    // Children and siblings must not be painted over while we paint.
+    const LONG_PTR oldBits = GetWindowLongPtrW(handle, GWL_STYLE);
+    const LONG_PTR clip = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    const bool changed = (oldBits & clip) != clip;
+    if (changed) SetWindowLongPtrW(handle, GWL_STYLE, oldBits | clip);
+    struct Restore {
+        Composite* composite;
+        bool changed;
+        LONG_PTR bits;
+        ~Restore() {
+            if (changed && !composite->isDisposed()) SetWindowLongPtrW(composite->handle, GWL_STYLE, bits);
+        }
+    } restore{this, changed, oldBits};
+
+    const bool background = !(style & (KIT::NO_BACKGROUND | KIT::TRANSPARENT));
+    if (!hooks(KIT::Paint)) {
+        PAINTSTRUCT ps{};
+        HDC hdc = BeginPaint(handle, &ps);
+        if (background) drawBackgroundRect(hdc, ps.rcPaint);
+        EndPaint(handle, &ps);
+        return OS::ZERO;
+    }
+    if ((style & KIT::DOUBLE_BUFFERED) && OS::WIN32_VERSION >= OS::makeVersion(6, 0) && OS::BeginBufferedPaint &&
+        OS::EndBufferedPaint && !(style & (KIT::NO_MERGE_PAINTS | KIT::RIGHT_TO_LEFT | KIT::TRANSPARENT))) {
+        paintBuffered();
+    } else {
+        paintWithContext();
+    }
+    rethrowPending();
+    return OS::ZERO;
+}
+
+void Composite::paintBuffered() {
+    PAINTSTRUCT ps{};
+    HDC hdc = BeginPaint(handle, &ps);
+    struct End {
+        HWND hwnd;
+        PAINTSTRUCT* ps;
+        ~End() { EndPaint(hwnd, ps); }
+    } end{handle, &ps};
+    const int width = ps.rcPaint.right - ps.rcPaint.left, height = ps.rcPaint.bottom - ps.rcPaint.top;
+    if (width == 0 || height == 0) return;
+    RECT target = ps.rcPaint;
+    HDC bufferDc = nullptr;
+    HPAINTBUFFER buffer = OS::BeginBufferedPaint(hdc, &target, BPBF_COMPATIBLEBITMAP, nullptr, &bufferDc);
+    if (!buffer) return;
+    struct EndBuffer {
+        HPAINTBUFFER buffer;
+        ~EndBuffer() { OS::EndBufferedPaint(buffer, TRUE); }
+    } endBuffer{buffer};
+    Ref<graphics::GCData> data = paintData();
+    if (!(style & KIT::NO_BACKGROUND)) drawBackgroundRect(bufferDc, ps.rcPaint);
+    Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(bufferDc, data);
+    auto event = make<Event>();
+    event->gc = gc.get();
+    event->x = ps.rcPaint.left;
+    event->y = ps.rcPaint.top;
+    event->width = width;
+    event->height = height;
+    struct DisposeGC {
+        graphics::GC* gc;
+        ~DisposeGC() {
+            if (!gc->isDisposed()) gc->dispose();
+        }
+    } disposeGC{gc.get()};
+    sendEventRecord(KIT::Paint, event);
+    event->gc = nullptr;
+    if (data->focusDrawn && !isDisposed()) updateUIState();
+}
+
+void Composite::paintWithContext() {
+    PAINTSTRUCT ps{};
+    HDC paintDc = BeginPaint(handle, &ps);
+    struct End {
+        HWND hwnd;
+        PAINTSTRUCT* ps;
+        ~End() { EndPaint(hwnd, ps); }
+    } end{handle, &ps};
+    Ref<graphics::GCData> data = paintData();
+    data->windowHandle = handle;
+    data->paintStruct = &ps;
+    Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(paintDc, data);
+    struct DisposeGC {
+        graphics::GC* gc;
+        ~DisposeGC() {
+            if (gc && !gc->isDisposed()) gc->dispose();
+        }
+    };
+    DisposeGC disposePaint{gc.get()};
+
+    // The exact exposed area, needed to split it or to clip an off-screen copy.
+    OwnedRegion sysRgn;
+    if (style & (KIT::DOUBLE_BUFFERED | KIT::TRANSPARENT | KIT::NO_MERGE_PAINTS)) {
+        if (GetRandomRgn(paintDc, sysRgn.handle, SYSRGN) == 1) {
+            if (OS::WIN32_VERSION >= OS::makeVersion(4, 10) && (GetLayout(paintDc) & LAYOUT_RTL))
+                mirrorRegion(sysRgn.handle);
+            if (OS::IsWinNT) {
+                POINT origin{0, 0};
+                MapWindowPoints(nullptr, handle, &origin, 1);
+                OffsetRgn(sysRgn.handle, origin.x, origin.y);
+            }
+        }
+    }
+    const RECT& paint = ps.rcPaint;
+    const int width = paint.right - paint.left, height = paint.bottom - paint.top;
+    if (width == 0 || height == 0) return;
+
+    const bool offscreen = (style & (KIT::DOUBLE_BUFFERED | KIT::TRANSPARENT)) != 0;
+    const bool drawBackground = !(style & (KIT::DOUBLE_BUFFERED | KIT::TRANSPARENT | KIT::NO_BACKGROUND));
+    Ref<graphics::Image> image;
+    Ref<graphics::GC> imageGC;
+    DisposeGC disposeImageGC{nullptr};
+    struct DisposeImage {
+        graphics::Image* image = nullptr;
+        ~DisposeImage() {
+            if (image && !image->isDisposed()) image->dispose();
+        }
+    } disposeImage;
+    graphics::GC* target = gc.get();
+    if (offscreen) {
+        image = graphics::Image::withSize(display, width, height);
+        disposeImage.image = image.get();
+        imageGC = graphics::GC::create(image.get(), gc->getStyle() & KIT::RIGHT_TO_LEFT);
+        disposeImageGC.gc = imageGC.get();
+        HDC imageDc = imageGC->handle;
+        imageGC->getGCData()->uiState = data->uiState;
+        imageGC->setForeground(getForeground().get());
+        imageGC->setBackground(getBackground().get());
+        imageGC->setFont(getFont().get());
+        if (style & KIT::TRANSPARENT) BitBlt(imageDc, 0, 0, width, height, paintDc, paint.left, paint.top, SRCCOPY);
+        OffsetRgn(sysRgn.handle, -paint.left, -paint.top);
+        SelectClipRgn(imageDc, sysRgn.handle);
+        OffsetRgn(sysRgn.handle, paint.left, paint.top);
+        SetMetaRgn(imageDc);
+        SetWindowOrgEx(imageDc, paint.left, paint.top, nullptr);
+        SetBrushOrgEx(imageDc, paint.left, paint.top, nullptr);
+        if (!(style & (KIT::NO_BACKGROUND | KIT::TRANSPARENT))) drawBackgroundRect(imageDc, paint);
+        target = imageGC.get();
+    }
+
+    auto event = make<Event>();
+    event->gc = target;
+    RECT box{};
+    if ((style & KIT::NO_MERGE_PAINTS) && GetRgnBox(sysRgn.handle, &box) == COMPLEXREGION) {
+        std::vector<RECT> rects = regionRects(sysRgn.handle);
+        const int count = static_cast<int>(rects.size());
+        for (int i = 0; i < count && !isDisposed(); i++) {
+            const RECT& r = rects[i];
+            if (drawBackground) drawBackgroundRect(target->handle, r);
+            event->x = r.left;
+            event->y = r.top;
+            event->width = r.right - r.left;
+            event->height = r.bottom - r.top;
+            event->count = count - 1 - i;
+            sendEventRecord(KIT::Paint, event);
+        }
+    } else {
+        if (drawBackground) drawBackgroundRect(target->handle, paint);
+        event->x = paint.left;
+        event->y = paint.top;
+        event->width = width;
+        event->height = height;
+        sendEventRecord(KIT::Paint, event);
+    }
+    event->gc = nullptr;
+
+    if (offscreen) {
+        if (!imageGC->isDisposed()) {
+            if (imageGC->getGCData()->focusDrawn && !isDisposed()) updateUIState();
+            // The image's context still selects the picture: copy it out
+            // (window origin set back to 0 so the copy reads from the start).
+            if (!isDisposed()) {
+                SetWindowOrgEx(imageGC->handle, 0, 0, nullptr);
+                SelectClipRgn(imageGC->handle, nullptr);
+                BitBlt(paintDc, paint.left, paint.top, width, height, imageGC->handle, 0, 0, SRCCOPY);
+            }
+            imageGC->dispose();
+        }
+    }
+    if (data->focusDrawn && !isDisposed()) updateUIState();
+}
+
+// ---- Other container messages --------------------------------------------------------------------------
+
+Result Composite::onPrintClient(WPARAM wParam, LPARAM lParam) {
+    Result r = Scrollable::onPrintClient(wParam, lParam);
+    if (r || !(state & TOOLKIT_DRAWN)) return r;
+    forceResize();
+    auto hdc = reinterpret_cast<HDC>(wParam);
+    int saved = SaveDC(hdc);
+    RECT rect{};
+    GetClientRect(handle, &rect);
+    if (!(style & (KIT::NO_BACKGROUND | KIT::TRANSPARENT))) drawBackgroundRect(hdc, rect);
+    if (hooks(KIT::Paint) || filters(KIT::Paint)) {
+        Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(hdc, paintData());
+        auto event = make<Event>();
+        event->gc = gc.get();
+        event->x = rect.left;
+        event->y = rect.top;
+        event->width = rect.right - rect.left;
+        event->height = rect.bottom - rect.top;
+        struct DisposeGC {
+            graphics::GC* gc;
+            ~DisposeGC() {
+                if (!gc->isDisposed()) gc->dispose();
+            }
+        } disposeGC{gc.get()};
+        sendEventRecord(KIT::Paint, event);
+        event->gc = nullptr;
+    }
+    RestoreDC(hdc, saved);
+    return nullptr;
+}
+
+Result Composite::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
+    Result r = Scrollable::onEraseBkgnd(wParam, lParam);
+    if (r) return r;
+    // The paint handler draws the background (or deliberately none).
+    if ((state & TOOLKIT_DRAWN) && (style & (KIT::NO_BACKGROUND | KIT::TRANSPARENT))) return OS::ZERO;
+    return nullptr;
+}
+
+Result Composite::onGetDlgCode(WPARAM wParam, LPARAM lParam) {
+    Result r = Scrollable::onGetDlgCode(wParam, lParam);
+    if (r || !(state & TOOLKIT_DRAWN)) return r;
+    LRESULT code = hooksKeys() ? (DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS) : 0;
+    if ((style & KIT::NO_FOCUS) || GetWindow(handle, GW_CHILD)) code |= DLGC_STATIC;
+    return code != 0 ? make<LKITRESULT>(code) : nullptr;
+}
+
+Result Composite::onGetFont(WPARAM wParam, LPARAM lParam) {
+    Result r = Scrollable::onGetFont(wParam, lParam);
+    if (r) return r;
+    LRESULT code = callWindowProc(handle, WM_GETFONT, wParam, lParam);
+    if (code != 0) return make<LKITRESULT>(code);
+    HFONT hfont = font ? font->handle : defaultFont();
+    return make<LKITRESULT>(reinterpret_cast<LRESULT>(hfont));
+}
+
+Result Composite::onLButtonDown(WPARAM wParam, LPARAM lParam) {
+    Result r = Scrollable::onLButtonDown(wParam, lParam);
+    if (r == OS::ZERO || isDisposed()) return r;
+    if ((state & TOOLKIT_DRAWN) && !(style & KIT::NO_FOCUS) && hooksKeys() && !GetWindow(handle, GW_CHILD))
+        setFocus();
+    return r;
+}
+
+Result Composite::onNcHitTest(WPARAM wParam, LPARAM lParam) {
+    Result r = Scrollable::onNcHitTest(wParam, lParam);
+    if (r || !themed() || !(state & TOOLKIT_DRAWN)) return r;
+    LRESULT code = callWindowProc(handle, WM_NCHITTEST, wParam, lParam);
+    if (code == HTCLIENT) {
+        RECT rect{};
+        GetClientRect(handle, &rect);
+        POINT pt{static_cast<short>(OS::getLowWord(lParam)), static_cast<short>(OS::getHighWord(lParam))};
+        MapWindowPoints(nullptr, handle, &pt, 1);
+        // The mouse is on the border: the themed edge must be drawn again.
+        if (!PtInRect(&rect, pt)) RedrawWindow(handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    }
+    return result(code);
+}
+
+Result Composite::onParentNotify(WPARAM wParam, LPARAM lParam) {
+    if ((state & TOOLKIT_DRAWN) && (style & KIT::EMBEDDED) && OS::getLowWord(static_cast<LPARAM>(wParam)) == WM_CREATE) {
+        RECT rect{};
+        GetClientRect(handle, &rect);
+        resizeEmbeddedHandle(reinterpret_cast<HWND>(lParam), rect.right - rect.left, rect.bottom - rect.top);
+    }
+    return Scrollable::onParentNotify(wParam, lParam);
+}
+
+Result Composite::onSetFont(WPARAM wParam, LPARAM lParam) {
+    if (lParam != 0) InvalidateRect(handle, nullptr, TRUE);
+    return Scrollable::onSetFont(wParam, lParam);
+}
+
+Result Composite::onSysColorChange(WPARAM wParam, LPARAM lParam) {
+    Result r = Scrollable::onSysColorChange(wParam, lParam);
+    if (r) return r;
+    for (HWND child = GetWindow(handle, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        SendMessageW(child, WM_SYSCOLORCHANGE, 0, 0);
+    rethrowPending();
+    return nullptr;
+}
+
+Result Composite::onSysCommand(WPARAM wParam, LPARAM lParam) {
+    Result r = Scrollable::onSysCommand(wParam, lParam);
+    if (r) return r;
+    if ((wParam & 0xF000) == 0) return nullptr;
+    const WPARAM command = wParam & 0xFFF0;
+    if (command != SC_HSCROLL && command != SC_VSCROLL) return nullptr;
+    const bool hVisible = horizontalBar && horizontalBar->getVisible();
+    const bool vVisible = verticalBar && verticalBar->getVisible();
+    LRESULT code = callWindowProc(handle, WM_SYSCOMMAND, wParam, lParam);
+    if (isDisposed()) return result(code);
+    if (hVisible != (horizontalBar && horizontalBar->getVisible()) ||
+        vVisible != (verticalBar && verticalBar->getVisible()))
+        RedrawWindow(handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    return result(code);
+}
+
+Result Composite::onUpdateUIState(WPARAM wParam, LPARAM lParam) {
+    Result r = Scrollable::onUpdateUIState(wParam, lParam);
+    if (r) return r;
+    if ((state & TOOLKIT_DRAWN) && hooks(KIT::Paint)) InvalidateRect(handle, nullptr, TRUE);
+    return nullptr;
+}
+
+Result Composite::wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    Result r = Scrollable::wmNCPaint(hwnd, wParam, lParam);
+    if (r) return r;
+    const bool border = hwnd == borderHandle() && borderHandle() != handle;
+    if (!((state & TOOLKIT_DRAWN) || border) || !themed() || !OS::DrawThemeBackground) return nullptr;
+    if (!(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) return nullptr;
+    LRESULT code = 0;
+    // The default painting draws the scroll bars; the edge is ours.
+    if (GetWindowLongPtrW(hwnd, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL))
+        code = callWindowProc(hwnd, WM_NCPAINT, wParam, lParam);
+    HDC dc = GetWindowDC(hwnd);
+    if (!dc) return result(code);
+    RECT rect{};
+    GetWindowRect(hwnd, &rect);
+    OffsetRect(&rect, -rect.left, -rect.top);
+    const int edge = GetSystemMetrics(SM_CXEDGE);
+    ExcludeClipRect(dc, edge, edge, rect.right - edge, rect.bottom - edge);
+    if (HTHEME theme = display->getEditTheme()) OS::DrawThemeBackground(theme, dc, 1 /* EP_EDITTEXT */, 1 /* ETS_NORMAL */, &rect, nullptr);
+    ReleaseDC(hwnd, dc);
+    return result(code);
+}
+
+// ---- Tool tips -------------------------------------------------------------------------------------------
+
+Result Composite::wmNotify(WPARAM wParam, LPARAM lParam) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    switch (hdr->code) {
+        case TTN_SHOW:
+        case TTN_POP: {
+            // A tip of a window that is not topmost must still show above it.
+            HWND hwnd = hdr->hwndFrom;
+            bool topmost = false;
+            while ((hwnd = GetParent(hwnd)) != nullptr) {
+                if (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) {
+                    topmost = true;
+                    break;
+                }
+            }
+            if (!topmost) {
+                HWND after = hdr->code == TTN_SHOW ? HWND_TOPMOST : HWND_NOTOPMOST;
+                setWindowPos(hdr->hwndFrom, after, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+            }
+            break;
+        }
+        case TTN_GETDISPINFOA:
+        case TTN_GETDISPINFOW: {
+            // Both records start alike up to the flags and the text pointer.
+            const bool wide = hdr->code == TTN_GETDISPINFOW;
+            auto* infoW = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+            auto* infoA = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+            UINT& flags = wide ? infoW->uFlags : infoA->uFlags;
+            std::string text;
+            if (!toolTipText(flags, hdr->hwndFrom, hdr->idFrom, &text)) break;
+            Control* control = (flags & TTF_IDISHWND) ? display->getControl(reinterpret_cast<HWND>(hdr->idFrom))
+                                                      : nullptr;
+            if (control) {
+                if (control->getStyle() & KIT::RIGHT_TO_LEFT)
+                    flags |= TTF_RTLREADING;
+                else
+                    flags &= ~TTF_RTLREADING;
+            }
+            // The tip reads the text after we return: it lives in the shell.
+            Shell* shell = getShell();
+            text = fixMnemonic(Display::withCrLf(text));
+            if (wide) {
+                shell->toolTipWide_ = OS::toWidez(text);
+                infoW->lpszText = shell->toolTipWide_.data();
+                infoW->szText[0] = 0;
+                infoW->hinst = nullptr;
+            } else {
+                shell->toolTipAnsi_ = OS::toMultiByte(text, static_cast<UINT>(getCodePage()));
+                infoA->lpszText = shell->toolTipAnsi_.data();
+                infoA->szText[0] = 0;
+                infoA->hinst = nullptr;
+            }
+            return OS::ZERO;
+        }
+        default:
+            break;
+    }
+    return Scrollable::wmNotify(wParam, lParam);
+}
+
+bool Composite::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* text) {
+    if (!(flags & TTF_IDISHWND)) {
+        // Tool tips of the shell's own (balloon) tips are the shell's; a
+        // control tip is named by its window.
+        return false;
+    }
+    SendMessageW(hwndFrom, TTM_SETTITLEW, 0, 0);
+    SendMessageW(hwndFrom, TTM_SETMAXTIPWIDTH, 0, 0x7FFF);
+    Control* control = display->getControl(reinterpret_cast<HWND>(idFrom));
+    if (!control) return false;
+    *text = control->toolTipText;
+    return true;
+}
+
+}  // namespace kit::widgets
