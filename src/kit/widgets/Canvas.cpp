@@ -43,21 +43,13 @@ void Canvas::setCaret(Caret* newCaret) {
 
 // ---- Background ------------------------------------------------------------------------------------------
 
-void Canvas::fillBackground(HDC hdc, const RECT& rect, int pixel) {
-    if (pixel == -1) pixel = background;
-    if (pixel == -1) pixel = static_cast<int>(GetSysColor(COLOR_BTNFACE));
-    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(pixel));
-    FillRect(hdc, &rect, brush);
-    DeleteObject(brush);
-}
-
 void Canvas::clearArea(int x, int y, int width, int height) {
     checkWidget();
     if (!IsWindowVisible(handle)) return;
     HDC hdc = GetDCEx(handle, nullptr, DCX_CACHE | DCX_CLIPCHILDREN | DCX_CLIPSIBLINGS);
     if (!hdc) return;
     RECT rect{x, y, x + width, y + height};
-    fillBackground(hdc, rect, -1);
+    drawBackgroundPixel(hdc, rect, -1);
     ReleaseDC(handle, hdc);
 }
 
@@ -67,7 +59,7 @@ void Canvas::drawBackgroundOnGC(graphics::GC* gc, int x, int y, int width, int h
     if (gc->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     RECT rect{x, y, x + width, y + height};
     const int pixel = background == -1 ? gc->getBackground()->handle : -1;
-    fillBackground(gc->handle, rect, pixel);
+    drawBackgroundPixel(gc->handle, rect, pixel);
 }
 
 // ---- Scrolling ---------------------------------------------------------------------------------------------

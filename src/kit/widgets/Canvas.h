@@ -46,9 +46,6 @@ protected:
     ~Canvas() override;
 
     void releaseChildren(bool destroy) override;
-    // The background colour of the rectangle: `pixel`, else the canvas's own
-    // colour, else the system's window-face colour.
-    void fillBackground(HDC hdc, const RECT& rect, int pixel);
 
     Ref<Caret> caret;
 };

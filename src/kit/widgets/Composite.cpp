@@ -512,3 +512,17 @@ void Composite::releaseWidget() {
 }
 
 }  // namespace kit::widgets
+
+namespace kit::widgets {
+
+std::vector<Menu*> Composite::findMenus(Control* control) {
+    if (control == this) return {};
+    std::vector<Menu*> result = Control::findMenus(control);
+    for (Control* child : getChildrenInternal()) {
+        auto menus = child->findMenus(control);
+        result.insert(result.end(), menus.begin(), menus.end());
+    }
+    return result;
+}
+
+}  // namespace kit::widgets

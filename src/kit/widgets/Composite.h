@@ -50,6 +50,7 @@ public:
     bool setTabGroupFocus() override;
     virtual void updateUIState();
     std::vector<Control*> computeTabList() override;
+    std::vector<Menu*> findMenus(Control* control) override;
     bool translateMnemonicEvent(Event* event, Control* control) override;
     bool translateTraversal(MSG* msg) override;
 

@@ -698,12 +698,33 @@ void Control::releaseParent() {
     if (parent) parent->removeControl(this);
 }
 
+Menu* Control::getMenu() const {
+    checkWidget();
+    return menu.get();
+}
+
+void Control::setMenu(Menu* newMenu) {
+    checkWidget();
+    if (newMenu) {
+        if (newMenu->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+        if ((newMenu->getStyle() & KIT::POP_UP) == 0) error(KIT::ERROR_MENU_NOT_POP_UP);
+        if (newMenu->getParent() != menuShell()) error(KIT::ERROR_WRONG_PARENT);
+    }
+    menu = Ref<Menu>(newMenu);
+}
+
+std::vector<Menu*> Control::findMenus(Control* control) {
+    if (menu && this != control) return {menu.get()};
+    return {};
+}
+
 void Control::releaseWidget() {
     Widget::releaseWidget();
     if (OS::IsDBLocale && OS::ImmAssociateContext && handle) OS::ImmAssociateContext(handle, nullptr);
     toolTipText.clear();
     backgroundImage = nullptr;
     cursor = nullptr;
+    menu = nullptr;
     unsubclass();
     deregister();
     layoutData = nullptr;

@@ -156,7 +156,12 @@ public:
     virtual void markLayout(bool changed, bool all) {}
     virtual void updateLayout(bool resize, bool all) {}
 
-    Menu* getMenu() const override { return nullptr; }
+    // The pop-up menu shown on a context-menu request.
+    Menu* getMenu() const override;
+    virtual void setMenu(Menu* menu);
+    // This control's pop-up menu unless `control` is this control; composites
+    // add their children's. Used when a control moves to another shell.
+    virtual std::vector<Menu*> findMenus(Control* control);
 
     // ---- Message dispatch --------------------------------------------------------------------------
     // Depth of WM_WINDOWPOSCHANGED default processing on this thread (one
@@ -244,6 +249,7 @@ protected:
     HWND handle = nullptr;
     Ref<Composite> parent;
     Ref<graphics::Cursor> cursor;
+    Ref<Menu> menu;  // pop-up menu; its window owns it
     std::string toolTipText;
     Ref<Object> layoutData;
     Ref<graphics::Image> backgroundImage;

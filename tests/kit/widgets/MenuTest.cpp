@@ -408,6 +408,27 @@ TEST_F(MenuTest, EmptyPopUpStillHides) {
     EXPECT_EQ(events->count(KIT::Hide), 1);
 }
 
+TEST_F(MenuTest, ControlPopUpMenuMustBeAPopUpOfItsOwnWindow) {
+    auto composite = Composite::create(shell.get(), 0);
+    auto popup = Menu::create(shell.get(), KIT::POP_UP);
+    composite->setMenu(popup.get());
+    EXPECT_EQ(composite->getMenu(), popup.get());
+    // The shell sees its child's menu when the child moves away, the child
+    // does not report its own menu to itself.
+    EXPECT_EQ(shell->findMenus(nullptr), std::vector<Menu*>{popup.get()});
+    EXPECT_TRUE(composite->findMenus(composite.get()).empty());
+
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    expectError(KIT::ERROR_MENU_NOT_POP_UP, [&] { composite->setMenu(bar.get()); });
+    auto other = Shell::create(display.get(), KIT::SHELL_TRIM);
+    auto foreign = Menu::create(other.get(), KIT::POP_UP);
+    expectError(KIT::ERROR_WRONG_PARENT, [&] { composite->setMenu(foreign.get()); });
+    EXPECT_EQ(composite->getMenu(), popup.get());  // a refused menu leaves the old one
+    composite->setMenu(nullptr);
+    EXPECT_EQ(composite->getMenu(), nullptr);
+    other->dispose();
+}
+
 TEST_F(MenuTest, DisposingTheShellDisposesItsMenus) {
     auto bar = Menu::create(shell.get(), KIT::BAR);
     shell->setMenuBar(bar.get());
