@@ -29,6 +29,12 @@ Caret* Canvas::getCaret() {
     return caret.get();
 }
 
+void Canvas::setFont(graphics::Font* font) {
+    checkWidget();
+    if (caret) caret->setFont(font);
+    Control::setFont(font);
+}
+
 void Canvas::setCaret(Caret* newCaret) {
     checkWidget();
     Ref<Caret> oldCaret = caret;

@@ -25,6 +25,8 @@ public:
     // context's background colour when the canvas has none of its own.
     virtual void drawBackgroundOnGC(graphics::GC* gc, int x, int y, int width, int height);
     virtual Caret* getCaret();
+    // The caret takes the font first, so it is sized for the new text.
+    void setFont(graphics::Font* font) override;
     // Error 5 for a disposed caret (the field is replaced first).
     virtual void setCaret(Caret* caret);
     // Moves the pixels of (x, y, width, height) to (destX, destY); with `all`

@@ -15,6 +15,7 @@
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Menu.h"
+#include "kit/graphics/Region.h"
 #include "kit/widgets/MenuItem.h"
 #include "kit/widgets/Shell.h"
 
@@ -713,6 +714,24 @@ void Control::setMenu(Menu* newMenu) {
     menu = Ref<Menu>(newMenu);
 }
 
+graphics::Region* Control::getRegion() {
+    checkWidget();
+    return region.get();
+}
+
+void Control::setRegion(graphics::Region* newRegion) {
+    checkWidget();
+    if (newRegion && newRegion->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    HRGN shape = nullptr;
+    if (newRegion) {
+        // The window takes ownership of the handle it is given: hand it a copy.
+        shape = CreateRectRgn(0, 0, 0, 0);
+        CombineRgn(shape, newRegion->handle, newRegion->handle, RGN_OR);
+    }
+    SetWindowRgn(handle, shape, TRUE);
+    region = Ref<graphics::Region>(newRegion);
+}
+
 std::vector<Menu*> Control::findMenus(Control* control) {
     if (menu && this != control) return {menu.get()};
     return {};
@@ -725,6 +744,7 @@ void Control::releaseWidget() {
     backgroundImage = nullptr;
     cursor = nullptr;
     menu = nullptr;
+    region = nullptr;
     unsubclass();
     deregister();
     layoutData = nullptr;

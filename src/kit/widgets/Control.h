@@ -33,6 +33,8 @@ class MenuDetectListener; class MouseEvent; class MouseListener; class MouseMove
 class MouseWheelListener; class PaintListener; class TraverseListener;
 }
 
+namespace kit::graphics { class Region; }
+
 namespace kit::widgets {
 
 class Composite;
@@ -159,6 +161,9 @@ public:
     // The pop-up menu shown on a context-menu request.
     Menu* getMenu() const override;
     virtual void setMenu(Menu* menu);
+    // The window's shape; null for the plain rectangle.
+    virtual graphics::Region* getRegion();
+    virtual void setRegion(graphics::Region* region);
     // This control's pop-up menu unless `control` is this control; composites
     // add their children's. Used when a control moves to another shell.
     virtual std::vector<Menu*> findMenus(Control* control);
@@ -250,6 +255,7 @@ protected:
     Ref<Composite> parent;
     Ref<graphics::Cursor> cursor;
     Ref<Menu> menu;  // pop-up menu; its window owns it
+    Ref<graphics::Region> region;  // the window's shape, if any
     std::string toolTipText;
     Ref<Object> layoutData;
     Ref<graphics::Image> backgroundImage;

@@ -202,6 +202,12 @@ void Shell::forceActive() {
     if (isVisible()) SetForegroundWindow(handle);
 }
 
+void Shell::setRegion(graphics::Region* region) {
+    checkWidget();
+    if ((style & KIT::NO_TRIM) == 0) return;
+    Control::setRegion(region);
+}
+
 std::vector<Shell*> Shell::getShells() {
     checkWidget();
     std::vector<Shell*> result;

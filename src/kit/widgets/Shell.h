@@ -23,6 +23,8 @@ namespace kit::widgets {
 
 class Shell : public Decorations {
 public:
+    // Only a shell without trim takes a shape; others keep their frame.
+    void setRegion(graphics::Region* region) override;
     static Ref<Shell> create(Display* display = nullptr, int style = 0x4F0 /* KIT::SHELL_TRIM */);
     static Ref<Shell> create(Shell* parent, int style);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/KIT.h"
+#include "kit/graphics/Font.h"
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/Caret.h"
 #include "WidgetTestSupport.h"
@@ -46,6 +47,16 @@ TEST_F(CaretTest, FirstCaretInstallsItselfAndZeroWidthMeansTheSystemWidth) {
     EXPECT_EQ(caret->getSize(), graphics::Point(static_cast<int>(systemWidth), 14));
     EXPECT_EQ(caret->getBounds(), graphics::Rectangle(0, 0, static_cast<int>(systemWidth), 14));
     second->dispose();
+}
+
+TEST_F(CaretTest, CanvasFontReachesItsCaret) {
+    auto caret = Caret::create(canvas.get(), 0);
+    auto font = graphics::Font::create(display.get(), "Tahoma", 14, KIT::BOLD);
+    canvas->setFont(font.get());
+    EXPECT_EQ(caret->getFont().get(), font.get());
+    EXPECT_EQ(canvas->getFont().get(), font.get());
+    canvas->setFont(nullptr);
+    font->dispose();
 }
 
 TEST_F(CaretTest, PositionSetWithoutFocusAppearsWhenFocusArrives) {

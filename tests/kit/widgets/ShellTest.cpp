@@ -5,6 +5,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
 #include "kit/graphics/PaletteData.h"
+#include "kit/graphics/Region.h"
 #include "WidgetTestSupport.h"
 
 using namespace kit;
@@ -32,6 +33,33 @@ TEST(ShellStyle, NormalisationOfTrimAndModality) {
         {KIT::TRANSPARENT | KIT::TOOL, KIT::TOOL},
     };
     for (auto c : cases) EXPECT_EQ(Shell::checkStyle(c.in), c.out) << std::hex << c.in;
+}
+
+TEST_F(ShellTest, OnlyAShellWithoutTrimTakesAShape) {
+    auto region = graphics::Region::create(display.get());
+    region->add(0, 0, 40, 30);
+    auto plain = Shell::create(display.get(), KIT::NO_TRIM);
+    plain->setRegion(region.get());
+    EXPECT_EQ(plain->getRegion(), region.get());
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_EQ(GetWindowRgn(plain->getHandle(), shape), SIMPLEREGION);
+    RECT box{};
+    GetRgnBox(shape, &box);
+    EXPECT_EQ(box.right - box.left, 40);
+    EXPECT_EQ(box.bottom - box.top, 30);
+    // The window owns a copy: the caller's region stays usable.
+    region->add(50, 50, 5, 5);
+    plain->setRegion(nullptr);
+    EXPECT_EQ(plain->getRegion(), nullptr);
+    EXPECT_EQ(GetWindowRgn(plain->getHandle(), shape), ERROR);
+
+    shell->setRegion(region.get());  // a trimmed shell keeps its frame
+    EXPECT_EQ(shell->getRegion(), nullptr);
+
+    region->dispose();
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { plain->setRegion(region.get()); });
+    DeleteObject(shape);
+    plain->dispose();
 }
 
 TEST_F(ShellTest, WindowClassFollowsParentAndTrim) {
