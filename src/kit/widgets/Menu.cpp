@@ -103,7 +103,7 @@ void Menu::createItem(MenuItem* item, int index) {
     info.wID = static_cast<UINT>(item->id);
     info.dwItemData = static_cast<ULONG_PTR>(item->id);
     info.fType = static_cast<UINT>(item->widgetStyle());
-    info.dwTypeData = placeholder.get();
+    OS::setMenuItemText(info, placeholder.get());
     const bool ok = placeholder.get() && InsertMenuItemW(handle, static_cast<UINT>(index), TRUE, &info);
     if (!ok) {
         display->removeMenuItem(item);

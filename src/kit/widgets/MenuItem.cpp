@@ -286,7 +286,7 @@ void MenuItem::setText(std::string_view newText) {
     } else {
         info = menuItemInfo(MIIM_STRING);
     }
-    info.dwTypeData = block;
+    OS::setMenuItemText(info, block);
     const bool ok = SetMenuItemInfoW(parent->getHandle(), static_cast<UINT>(id), FALSE, &info) != 0;
     HeapFree(GetProcessHeap(), 0, block);
     if (!ok) error(KIT::ERROR_CANNOT_SET_TEXT);
@@ -344,14 +344,14 @@ void MenuItem::setMenuInternal(Menu* newMenu, bool destroy) {
     // Re-read text, bitmap and state so they survive the re-insertion. The
     // text is read at its real length, however long it is.
     info = menuItemInfo(MIIM_STRING);
-    info.dwTypeData = nullptr;
+    OS::setMenuItemText(info, nullptr);
     info.cch = 0;
     GetMenuItemInfoW(hMenu, index, TRUE, &info);
     std::vector<wchar_t> buffer(static_cast<size_t>(info.cch) + 1, L'\0');
 
     const UINT legacy = OS::WIN32_VERSION < OS::makeVersion(4, 10);
     info = menuItemInfo(MIIM_STATE | MIIM_ID | MIIM_DATA | (legacy ? MIIM_TYPE : (MIIM_BITMAP | MIIM_STRING)));
-    info.dwTypeData = buffer.data();
+    OS::setMenuItemText(info, buffer.data());
     info.cch = static_cast<UINT>(buffer.size());
     bool ok = GetMenuItemInfoW(hMenu, index, TRUE, &info) != 0;
     if (newMenu) {

@@ -240,6 +240,15 @@ void OS::resolveEntryPoints(int version, std::ostream& err) {
 }
 
 // The older layouts end where the newer fields begin.
+void OS::setMenuItemText(MENUITEMINFOW& info, wchar_t* text) {
+    // Rebuilt in declaration order: the text pointer sits between the item
+    // data and the text length.
+    info = MENUITEMINFOW{info.cbSize,        info.fMask,      info.fType, info.fState,
+                         info.wID,           info.hSubMenu,   info.hbmpChecked,
+                         info.hbmpUnchecked, info.dwItemData, text,       info.cch,
+                         info.hbmpItem};
+}
+
 int OS::getMenuItemInfoSize() {
     return static_cast<int>(WIN32_VERSION >= makeVersion(5, 0) ? sizeof(MENUITEMINFOW)
                                                                 : offsetof(MENUITEMINFOW, hbmpItem));

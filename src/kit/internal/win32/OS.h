@@ -83,6 +83,9 @@ public:
     static int getNmlvCustomDrawSize();
     static int getNmlvDispInfoSize();
     static int getToolInfoSize();
+    // Points a menu item record's text field at `text` (null to ask for the
+    // length only); the other fields stay as they are.
+    static void setMenuItemText(MENUITEMINFOW& info, wchar_t* text);
 
     // ---- Entry points loaded by name -------------------------------------------
 #define QL_OS_ENTRY(name) static inline decltype(&::name) name = nullptr;

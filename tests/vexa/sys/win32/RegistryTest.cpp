@@ -69,10 +69,10 @@ TEST_F(RegistryTest, StringValuesByType) {
     RegSetValueExW(root->handle, L"number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
     SetEnvironmentVariableW(L"QL_REG_TEST", L"expanded");
     setValue("expand", REG_EXPAND_SZ, L"<%QL_REG_TEST%>");
-    EXPECT_EQ(root->getStringValue("number", "dflt"), "dflt");
+    EXPECT_EQ(root->getStringValue("number", "fallback"), "fallback");
     EXPECT_EQ(root->getStringValue("expand"), "<expanded>");
     EXPECT_EQ(root->getStringValue("expand", "", true), "<%QL_REG_TEST%>");
-    EXPECT_EQ(root->getStringValue("missing", "dflt"), "dflt");
+    EXPECT_EQ(root->getStringValue("missing", "fallback"), "fallback");
 
     // A stored string without its terminating zero is read as stored.
     const wchar_t raw[] = {L'a', L'b', L'c'};
