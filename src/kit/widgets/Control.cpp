@@ -1039,9 +1039,13 @@ Result Control::onInitMenuPopup(WPARAM wParam, LPARAM lParam) {
     if (display->accelKeyHit) return nullptr;
     Ref<Shell> shell(getShell());
     Menu* oldMenu = shell->activeMenu;
+    // Held: a Hide listener of the old chain may dispose the new menu, and
+    // the window's list is what kept it alive.
+    Ref<Menu> newHeld;
     Menu* newMenu = nullptr;
     if (HIWORD(lParam) == 0) {
-        newMenu = menuShell()->findMenu(reinterpret_cast<HMENU>(wParam));
+        newHeld = Ref<Menu>(menuShell()->findMenu(reinterpret_cast<HMENU>(wParam)));
+        newMenu = newHeld.get();
         if (newMenu) newMenu->update();
     }
     // Hide the menus of the old chain that are not on the new one.
@@ -1086,18 +1090,21 @@ Result Control::onMenuSelect(WPARAM wParam, LPARAM lParam) {
         return nullptr;
     }
     if ((code & MF_SYSMENU) || !(code & MF_HILITE)) return nullptr;
-    MenuItem* item = nullptr;
+    // Held: a Hide listener below may dispose the item or the new menu.
+    Ref<MenuItem> item;
     if (code & MF_POPUP) {
         // A cascade: its sub-menu's toolkit menu knows the item.
         MENUITEMINFOW info{};
         info.cbSize = static_cast<UINT>(OS::getMenuItemInfoSize());
         info.fMask = MIIM_SUBMENU;
         if (GetMenuItemInfoW(reinterpret_cast<HMENU>(lParam), LOWORD(wParam), TRUE, &info)) {
-            if (Menu* subMenu = menuShell()->findMenu(info.hSubMenu)) item = subMenu->getParentItem();
+            if (Menu* subMenu = menuShell()->findMenu(info.hSubMenu))
+                item = Ref<MenuItem>(subMenu->getParentItem());
         }
     } else {
-        Menu* newMenu = menuShell()->findMenu(reinterpret_cast<HMENU>(lParam));
-        item = display->getMenuItem(LOWORD(wParam));
+        Ref<Menu> newHeld(menuShell()->findMenu(reinterpret_cast<HMENU>(lParam)));
+        Menu* newMenu = newHeld.get();
+        item = Ref<MenuItem>(display->getMenuItem(LOWORD(wParam)));
         Menu* active = shell->activeMenu;
         bool below = false;
         for (Menu* m = active; m; m = m->isDisposed() ? nullptr : m->getParentMenu()) {
@@ -1117,10 +1124,7 @@ Result Control::onMenuSelect(WPARAM wParam, LPARAM lParam) {
             if (!shell->isDisposed()) shell->activeMenu = newMenu->isDisposed() ? nullptr : newMenu;
         }
     }
-    if (item && !item->isDisposed()) {
-        Ref<MenuItem> keep(item);
-        item->sendEventType(KIT::Arm);
-    }
+    if (item && !item->isDisposed()) item->sendEventType(KIT::Arm);
     return nullptr;
 }
 

@@ -381,6 +381,59 @@ TEST_F(MenuTest, MenuMessagesShowArmAndHideTheChain) {
     EXPECT_EQ(help->count(KIT::Help), 1);
 }
 
+TEST_F(MenuTest, HideListenerMayReplaceTheMenuBeingOpened) {
+    // The old menu's Hide listener disposes the menu about to open (the
+    // window's list held the last reference to it) and builds a new one in
+    // its place: the new menu was never opened and must not be shown.
+    auto first = Menu::create(shell.get(), KIT::POP_UP);
+    auto second = Menu::create(shell.get(), KIT::POP_UP);
+    HMENU secondHandle = second->getHandle();
+    std::vector<Ref<Menu>> rebuilt;
+    auto onHide = listen(first.get(), {KIT::Hide});
+    onHide->action = [&](Event*) {
+        if (!rebuilt.empty()) return;
+        Menu* doomed = shell->findMenu(secondHandle);
+        if (doomed) doomed->dispose();
+        for (int i = 0; i < 8; ++i) rebuilt.push_back(Menu::create(shell.get(), KIT::POP_UP));
+    };
+    second = nullptr;
+    HWND hwnd = shell->getHandle();
+
+    SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(first->getHandle()), 0);
+    EXPECT_EQ(shell->activeMenu, first.get());
+    SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(secondHandle), 0);
+    EXPECT_EQ(onHide->count(KIT::Hide), 1);
+    ASSERT_EQ(rebuilt.size(), 8u);
+    EXPECT_EQ(shell->activeMenu, nullptr);
+    for (auto& menu : rebuilt) EXPECT_FALSE(menu->getVisible());
+
+    // The same through a highlight: the item and its menu go in the Hide
+    // listener, and the item is not armed.
+    auto third = Menu::create(shell.get(), KIT::POP_UP);
+    auto item = MenuItem::create(third.get(), KIT::PUSH);
+    const int id = item->getId();
+    HMENU thirdHandle = third->getHandle();
+    auto armed = listen(item.get(), {KIT::Arm});
+    SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(thirdHandle), 0);
+    auto sub = Menu::create(third.get());
+    auto cascade = MenuItem::create(third.get(), KIT::CASCADE);
+    cascade->setMenu(sub.get());
+    SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub->getHandle()), 1);
+    EXPECT_EQ(shell->activeMenu, sub.get());
+    auto subHide = listen(sub.get(), {KIT::Hide});
+    subHide->action = [&](Event*) {
+        if (Menu* doomed = shell->findMenu(thirdHandle)) doomed->dispose();
+        for (int i = 0; i < 8; ++i) rebuilt.push_back(Menu::create(shell.get(), KIT::POP_UP));
+    };
+    third = nullptr;
+    item = nullptr;
+    cascade = nullptr;
+    SendMessageW(hwnd, WM_MENUSELECT, MAKEWPARAM(id, MF_HILITE), reinterpret_cast<LPARAM>(thirdHandle));
+    EXPECT_EQ(subHide->count(KIT::Hide), 1);
+    EXPECT_EQ(armed->count(KIT::Arm), 0);
+    EXPECT_EQ(shell->activeMenu, nullptr);
+}
+
 TEST_F(MenuTest, PopUpShowsAndHides) {
     shell->open();
     auto menu = Menu::create(shell.get(), KIT::POP_UP);
