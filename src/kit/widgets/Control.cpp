@@ -728,7 +728,8 @@ void Control::setRegion(graphics::Region* newRegion) {
         shape = CreateRectRgn(0, 0, 0, 0);
         CombineRgn(shape, newRegion->handle, newRegion->handle, RGN_OR);
     }
-    SetWindowRgn(handle, shape, TRUE);
+    // On success the window owns the copy; on failure it is still ours.
+    if (!SetWindowRgn(handle, shape, TRUE) && shape) DeleteObject(shape);
     region = Ref<graphics::Region>(newRegion);
 }
 
