@@ -50,7 +50,9 @@ fi
 if [ ${#need_install[@]} -gt 0 ]; then
   apt_update
   log "installing ${need_install[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need_install[@]}" >/dev/null
+  # With their recommended packages: Wine's include the X extensions it uses
+  # for rendering, cursors and monitors.
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need_install[@]}" >/dev/null
 fi
 
 # The libraries below are keyed by their build recipe (bump deps_recipe when
