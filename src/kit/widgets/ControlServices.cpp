@@ -24,7 +24,6 @@
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Monitor.h"
 #include "kit/widgets/Shell.h"
-#include "kit/widgets/TypedListener.h"
 
 namespace kit::widgets {
 
@@ -33,37 +32,24 @@ using kit::internal::win32::OS;
 
 // ---- Typed listeners -------------------------------------------------------------------------
 //
-// One TypedListener serves every type of the interface, so one remove call
-// takes out one registration per type.
+// Each interface's add and remove hook or unhook one registration per type.
 
-#define QL_TYPED_LISTENER(Name, Interface, ADD, REMOVE)                               \
-    void Control::add##Name(events::Interface* listener) {                            \
-        checkWidget();                                                                \
-        if (!listener) error(KIT::ERROR_ARGUMENT_NULL);                               \
-        auto typed = make<TypedListener>(listener);                                   \
-        for (int type : std::initializer_list<int> ADD) addListener(type, typed.get()); \
-    }                                                                                 \
-    void Control::remove##Name(events::Interface* listener) {                         \
-        checkWidget();                                                                \
-        if (!listener) error(KIT::ERROR_ARGUMENT_NULL);                               \
-        if (!eventTable) return;                                                      \
-        for (int type : std::initializer_list<int> REMOVE) eventTable->unhookTyped(type, listener); \
-    }
+#define QL_TYPED_LISTENER(Name, ...)                                                               \
+    void Control::add##Name(events::Name* listener) { addTypedListeners(listener, {__VA_ARGS__}); } \
+    void Control::remove##Name(events::Name* listener) { removeTypedListeners(listener, {__VA_ARGS__}); }
 
-QL_TYPED_LISTENER(ControlListener, ControlListener, ({KIT::Resize, KIT::Move}), ({KIT::Move, KIT::Resize}))
-QL_TYPED_LISTENER(DragDetectListener, DragDetectListener, ({KIT::DragDetect}), ({KIT::DragDetect}))
-QL_TYPED_LISTENER(FocusListener, FocusListener, ({KIT::FocusIn, KIT::FocusOut}), ({KIT::FocusIn, KIT::FocusOut}))
-QL_TYPED_LISTENER(HelpListener, HelpListener, ({KIT::Help}), ({KIT::Help}))
-QL_TYPED_LISTENER(KeyListener, KeyListener, ({KIT::KeyUp, KIT::KeyDown}), ({KIT::KeyUp, KIT::KeyDown}))
-QL_TYPED_LISTENER(MenuDetectListener, MenuDetectListener, ({KIT::MenuDetect}), ({KIT::MenuDetect}))
-QL_TYPED_LISTENER(MouseListener, MouseListener, ({KIT::MouseDown, KIT::MouseUp, KIT::MouseDoubleClick}),
-                  ({KIT::MouseDown, KIT::MouseUp, KIT::MouseDoubleClick}))
-QL_TYPED_LISTENER(MouseTrackListener, MouseTrackListener, ({KIT::MouseEnter, KIT::MouseExit, KIT::MouseHover}),
-                  ({KIT::MouseEnter, KIT::MouseExit, KIT::MouseHover}))
-QL_TYPED_LISTENER(MouseMoveListener, MouseMoveListener, ({KIT::MouseMove}), ({KIT::MouseMove}))
-QL_TYPED_LISTENER(MouseWheelListener, MouseWheelListener, ({KIT::MouseWheel}), ({KIT::MouseWheel}))
-QL_TYPED_LISTENER(PaintListener, PaintListener, ({KIT::Paint}), ({KIT::Paint}))
-QL_TYPED_LISTENER(TraverseListener, TraverseListener, ({KIT::Traverse}), ({KIT::Traverse}))
+QL_TYPED_LISTENER(ControlListener, KIT::Resize, KIT::Move)
+QL_TYPED_LISTENER(DragDetectListener, KIT::DragDetect)
+QL_TYPED_LISTENER(FocusListener, KIT::FocusIn, KIT::FocusOut)
+QL_TYPED_LISTENER(HelpListener, KIT::Help)
+QL_TYPED_LISTENER(KeyListener, KIT::KeyUp, KIT::KeyDown)
+QL_TYPED_LISTENER(MenuDetectListener, KIT::MenuDetect)
+QL_TYPED_LISTENER(MouseListener, KIT::MouseDown, KIT::MouseUp, KIT::MouseDoubleClick)
+QL_TYPED_LISTENER(MouseTrackListener, KIT::MouseEnter, KIT::MouseExit, KIT::MouseHover)
+QL_TYPED_LISTENER(MouseMoveListener, KIT::MouseMove)
+QL_TYPED_LISTENER(MouseWheelListener, KIT::MouseWheel)
+QL_TYPED_LISTENER(PaintListener, KIT::Paint)
+QL_TYPED_LISTENER(TraverseListener, KIT::Traverse)
 #undef QL_TYPED_LISTENER
 
 // ---- Drag detection ----------------------------------------------------------------------------

@@ -12,7 +12,6 @@
 #include "kit/widgets/Display.h"
 #include "kit/widgets/MenuItem.h"
 #include "kit/widgets/Shell.h"
-#include "kit/widgets/TypedListener.h"
 
 namespace kit::widgets {
 
@@ -451,34 +450,13 @@ void Menu::update() {
 
 // ---- Listeners ---------------------------------------------------------------------------------------
 
-void Menu::addHelpListener(events::HelpListener* listener) {
-    checkWidget();
-    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    auto typed = make<TypedListener>(listener);
-    addListener(KIT::Help, typed.get());
-}
+void Menu::addHelpListener(events::HelpListener* listener) { addTypedListeners(listener, {KIT::Help}); }
 
-void Menu::removeHelpListener(events::HelpListener* listener) {
-    checkWidget();
-    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    if (eventTable) eventTable->unhookTyped(KIT::Help, listener);
-}
+void Menu::removeHelpListener(events::HelpListener* listener) { removeTypedListeners(listener, {KIT::Help}); }
 
-void Menu::addMenuListener(events::MenuListener* listener) {
-    checkWidget();
-    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    auto typed = make<TypedListener>(listener);
-    addListener(KIT::Hide, typed.get());
-    addListener(KIT::Show, typed.get());
-}
+void Menu::addMenuListener(events::MenuListener* listener) { addTypedListeners(listener, {KIT::Hide, KIT::Show}); }
 
-void Menu::removeMenuListener(events::MenuListener* listener) {
-    checkWidget();
-    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    if (!eventTable) return;
-    eventTable->unhookTyped(KIT::Hide, listener);
-    eventTable->unhookTyped(KIT::Show, listener);
-}
+void Menu::removeMenuListener(events::MenuListener* listener) { removeTypedListeners(listener, {KIT::Hide, KIT::Show}); }
 
 // ---- Accelerators and moving between windows ----------------------------------------------------
 

@@ -15,7 +15,6 @@
 #include "kit/widgets/Decorations.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Menu.h"
-#include "kit/widgets/TypedListener.h"
 
 namespace kit::widgets {
 
@@ -94,47 +93,17 @@ int MenuItem::widgetStyle() {
 
 // ---- Listeners -------------------------------------------------------------------------------------
 
-void MenuItem::addArmListener(events::ArmListener* listener) {
-    checkWidget();
-    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    auto typed = make<TypedListener>(listener);
-    addListener(KIT::Arm, typed.get());
-}
+void MenuItem::addArmListener(events::ArmListener* listener) { addTypedListeners(listener, {KIT::Arm}); }
 
-void MenuItem::removeArmListener(events::ArmListener* listener) {
-    checkWidget();
-    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    if (eventTable) eventTable->unhookTyped(KIT::Arm, listener);
-}
+void MenuItem::removeArmListener(events::ArmListener* listener) { removeTypedListeners(listener, {KIT::Arm}); }
 
-void MenuItem::addHelpListener(events::HelpListener* listener) {
-    checkWidget();
-    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    auto typed = make<TypedListener>(listener);
-    addListener(KIT::Help, typed.get());
-}
+void MenuItem::addHelpListener(events::HelpListener* listener) { addTypedListeners(listener, {KIT::Help}); }
 
-void MenuItem::removeHelpListener(events::HelpListener* listener) {
-    checkWidget();
-    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    if (eventTable) eventTable->unhookTyped(KIT::Help, listener);
-}
+void MenuItem::removeHelpListener(events::HelpListener* listener) { removeTypedListeners(listener, {KIT::Help}); }
 
-void MenuItem::addSelectionListener(events::SelectionListener* listener) {
-    checkWidget();
-    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    auto typed = make<TypedListener>(listener);
-    addListener(KIT::Selection, typed.get());
-    addListener(KIT::DefaultSelection, typed.get());
-}
+void MenuItem::addSelectionListener(events::SelectionListener* listener) { addTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection}); }
 
-void MenuItem::removeSelectionListener(events::SelectionListener* listener) {
-    checkWidget();
-    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    if (!eventTable) return;
-    eventTable->unhookTyped(KIT::Selection, listener);
-    eventTable->unhookTyped(KIT::DefaultSelection, listener);
-}
+void MenuItem::removeSelectionListener(events::SelectionListener* listener) { removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection}); }
 
 // ---- Fields ----------------------------------------------------------------------------------------
 

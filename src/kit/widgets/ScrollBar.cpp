@@ -5,7 +5,6 @@
 #include "kit/widgets/EventTable.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Scrollable.h"
-#include "kit/widgets/TypedListener.h"
 
 namespace kit::widgets {
 
@@ -39,21 +38,9 @@ int ScrollBar::scrollBarType() const { return (style & KIT::V_SCROLL) ? SB_VERT 
 
 HWND ScrollBar::hwndScrollBar() const { return parent ? parent->scrolledHandle() : nullptr; }
 
-void ScrollBar::addSelectionListener(events::SelectionListener* listener) {
-    checkWidget();
-    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    auto typed = make<TypedListener>(listener);
-    addListener(KIT::Selection, typed.get());
-    addListener(KIT::DefaultSelection, typed.get());
-}
+void ScrollBar::addSelectionListener(events::SelectionListener* listener) { addTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection}); }
 
-void ScrollBar::removeSelectionListener(events::SelectionListener* listener) {
-    checkWidget();
-    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    if (!eventTable) return;
-    eventTable->unhookTyped(KIT::Selection, listener);
-    eventTable->unhookTyped(KIT::DefaultSelection, listener);
-}
+void ScrollBar::removeSelectionListener(events::SelectionListener* listener) { removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection}); }
 
 graphics::Rectangle ScrollBar::getBounds() {
     checkWidget();

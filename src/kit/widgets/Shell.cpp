@@ -9,7 +9,6 @@
 #include "kit/widgets/Event.h"
 #include "kit/widgets/EventTable.h"
 #include "kit/widgets/Menu.h"
-#include "kit/widgets/TypedListener.h"
 
 namespace kit::widgets {
 
@@ -23,7 +22,7 @@ constexpr int FULL_TRIM = TRIM | KIT::BORDER | KIT::RESIZE;                  // 
 constexpr int MODALITY = KIT::PRIMARY_MODAL | KIT::APPLICATION_MODAL | KIT::SYSTEM_MODAL;
 constexpr int SYSTEM_COLORS[] = {COLOR_BTNFACE, COLOR_WINDOW, COLOR_BTNTEXT,
                                  COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_SCROLLBAR};
-constexpr int SHELL_EVENTS[] = {KIT::Close, KIT::Iconify, KIT::Deiconify, KIT::Activate, KIT::Deactivate};
+const std::initializer_list<int> SHELL_EVENTS = {KIT::Close, KIT::Iconify, KIT::Deiconify, KIT::Activate, KIT::Deactivate};
 
 std::vector<Control*> pathOf(Control* control);
 }  // namespace
@@ -157,19 +156,9 @@ void Shell::createHandle() {
 
 // ---- Listeners -------------------------------------------------------------------------------
 
-void Shell::addShellListener(events::ShellListener* listener) {
-    checkWidget();
-    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    auto typed = make<TypedListener>(listener);
-    for (int type : SHELL_EVENTS) addListener(type, typed.get());
-}
+void Shell::addShellListener(events::ShellListener* listener) { addTypedListeners(listener, SHELL_EVENTS); }
 
-void Shell::removeShellListener(events::ShellListener* listener) {
-    checkWidget();
-    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    if (!eventTable) return;
-    for (int type : SHELL_EVENTS) eventTable->unhookTyped(type, listener);
-}
+void Shell::removeShellListener(events::ShellListener* listener) { removeTypedListeners(listener, SHELL_EVENTS); }
 
 // ---- Opening, activation ------------------------------------------------------------------
 

@@ -97,11 +97,21 @@ void Widget::addListener(int type, Listener* listener) {
     addListenerInternal(type, listener);
 }
 
-void Widget::addDisposeListener(events::DisposeListener* listener) {
+void Widget::addTypedListeners(internal::KITEventListener* listener, std::initializer_list<int> types) {
     checkWidget();
     if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    addListener(KIT::Dispose, make<TypedListener>(listener).get());
+    auto typed = make<TypedListener>(listener);
+    for (int type : types) addListener(type, typed.get());
 }
+
+void Widget::removeTypedListeners(internal::KITEventListener* listener, std::initializer_list<int> types) {
+    checkWidget();
+    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
+    if (!eventTable) return;
+    for (int type : types) eventTable->unhookTyped(type, listener);
+}
+
+void Widget::addDisposeListener(events::DisposeListener* listener) { addTypedListeners(listener, {KIT::Dispose}); }
 
 void Widget::removeListener(int type, Listener* listener) {
     checkWidget();
@@ -111,17 +121,11 @@ void Widget::removeListener(int type, Listener* listener) {
 }
 
 void Widget::removeTypedListener(int type, internal::KITEventListener* listener) {
-    checkWidget();
-    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    if (!eventTable) return;
-    eventTable->unhookTyped(type, listener);
+    removeTypedListeners(listener, {type});
 }
 
 void Widget::removeDisposeListener(events::DisposeListener* listener) {
-    checkWidget();
-    if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
-    if (!eventTable) return;
-    eventTable->unhookTyped(KIT::Dispose, listener);
+    removeTypedListeners(listener, {KIT::Dispose});
 }
 
 std::vector<Listener*> Widget::getListeners(int type) const {

@@ -24,6 +24,7 @@
 // from inside its Dispose event does not run anything twice.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -205,6 +206,12 @@ public:
     virtual Ref<graphics::GC> createGC(Ref<graphics::GCData> data);
 
 protected:
+    // The add/remove pair behind every typed listener interface: one
+    // TypedListener wraps `listener` and is hooked for each of `types`;
+    // removing unhooks one registration per type.
+    void addTypedListeners(internal::KITEventListener* listener, std::initializer_list<int> types);
+    void removeTypedListeners(internal::KITEventListener* listener, std::initializer_list<int> types);
+
     // Zero fields, for subclasses that set display and style themselves.
     Widget();
     // Checks the parent (null: error 4; disposed: error 5; then its own checks)
