@@ -170,21 +170,7 @@ bool Control::isPointerInside() {
 Ref<Monitor> Control::getMonitor() {
     checkWidget();
     if (OS::WIN32_VERSION < OS::makeVersion(4, 10)) return display->getPrimaryMonitor();
-    HMONITOR hmonitor = MonitorFromWindow(handle, MONITOR_DEFAULTTONEAREST);
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    GetMonitorInfoW(hmonitor, &info);
-    auto monitor = make<Monitor>();
-    monitor->handle = hmonitor;
-    monitor->x = info.rcMonitor.left;
-    monitor->y = info.rcMonitor.top;
-    monitor->width = info.rcMonitor.right - info.rcMonitor.left;
-    monitor->height = info.rcMonitor.bottom - info.rcMonitor.top;
-    monitor->clientX = info.rcWork.left;
-    monitor->clientY = info.rcWork.top;
-    monitor->clientWidth = info.rcWork.right - info.rcWork.left;
-    monitor->clientHeight = info.rcWork.bottom - info.rcWork.top;
-    return monitor;
+    return Monitor::fromHandle(MonitorFromWindow(handle, MONITOR_DEFAULTTONEAREST));
 }
 
 // ---- Printing --------------------------------------------------------------------------------------

@@ -347,20 +347,7 @@ BOOL CALLBACK Display::monitorEnumCallback(HMONITOR hMonitor, HDC hdc, RECT* rec
 
 int Display::monitorEnumProc(HMONITOR hMonitor, HDC, RECT*) {
     if (monitorCount_ == static_cast<int>(monitors_.size())) monitors_.resize(monitors_.size() + 4);
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    GetMonitorInfoW(hMonitor, &info);
-    auto monitor = make<Monitor>();
-    monitor->handle = hMonitor;
-    monitor->x = info.rcMonitor.left;
-    monitor->y = info.rcMonitor.top;
-    monitor->width = info.rcMonitor.right - info.rcMonitor.left;
-    monitor->height = info.rcMonitor.bottom - info.rcMonitor.top;
-    monitor->clientX = info.rcWork.left;
-    monitor->clientY = info.rcWork.top;
-    monitor->clientWidth = info.rcWork.right - info.rcWork.left;
-    monitor->clientHeight = info.rcWork.bottom - info.rcWork.top;
-    monitors_[static_cast<size_t>(monitorCount_++)] = monitor;
+    monitors_[static_cast<size_t>(monitorCount_++)] = Monitor::fromHandle(hMonitor);
     return TRUE;
 }
 

@@ -12,6 +12,24 @@ class Monitor : public Object {
 public:
     Monitor() = default;
 
+    // The rectangle and work area the system reports for `handle`.
+    static Ref<Monitor> fromHandle(HMONITOR handle) {
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        GetMonitorInfoW(handle, &info);
+        auto monitor = make<Monitor>();
+        monitor->handle = handle;
+        monitor->x = info.rcMonitor.left;
+        monitor->y = info.rcMonitor.top;
+        monitor->width = info.rcMonitor.right - info.rcMonitor.left;
+        monitor->height = info.rcMonitor.bottom - info.rcMonitor.top;
+        monitor->clientX = info.rcWork.left;
+        monitor->clientY = info.rcWork.top;
+        monitor->clientWidth = info.rcWork.right - info.rcWork.left;
+        monitor->clientHeight = info.rcWork.bottom - info.rcWork.top;
+        return monitor;
+    }
+
     // Two monitors are equal when they name the same system monitor.
     uint32_t toHash() const override {
         auto h = reinterpret_cast<uintptr_t>(handle);

@@ -36,6 +36,12 @@ void ScrollBar::createWidget() {
 
 int ScrollBar::scrollBarType() const { return (style & KIT::V_SCROLL) ? SB_VERT : SB_HORZ; }
 
+SCROLLINFO ScrollBar::readScrollInfo(UINT mask) const {
+    SCROLLINFO info = scrollInfo(mask);
+    GetScrollInfo(hwndScrollBar(), scrollBarType(), &info);
+    return info;
+}
+
 HWND ScrollBar::hwndScrollBar() const { return parent ? parent->scrolledHandle() : nullptr; }
 
 void ScrollBar::addSelectionListener(events::SelectionListener* listener) { addTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection}); }
@@ -115,29 +121,22 @@ int ScrollBar::getPageIncrement() {
 
 int ScrollBar::getMaximum() {
     checkWidget();
-    SCROLLINFO info = scrollInfo(SIF_RANGE);
-    GetScrollInfo(hwndScrollBar(), scrollBarType(), &info);
-    return info.nMax;
+    return readScrollInfo(SIF_RANGE).nMax;
 }
 
 int ScrollBar::getMinimum() {
     checkWidget();
-    SCROLLINFO info = scrollInfo(SIF_RANGE);
-    GetScrollInfo(hwndScrollBar(), scrollBarType(), &info);
-    return info.nMin;
+    return readScrollInfo(SIF_RANGE).nMin;
 }
 
 int ScrollBar::getSelection() {
     checkWidget();
-    SCROLLINFO info = scrollInfo(SIF_POS);
-    GetScrollInfo(hwndScrollBar(), scrollBarType(), &info);
-    return info.nPos;
+    return readScrollInfo(SIF_POS).nPos;
 }
 
 int ScrollBar::getThumb() {
     checkWidget();
-    SCROLLINFO info = scrollInfo(SIF_PAGE);
-    GetScrollInfo(hwndScrollBar(), scrollBarType(), &info);
+    const SCROLLINFO info = readScrollInfo(SIF_PAGE);
     return info.nPage != 0 ? static_cast<int>(info.nPage) - 1 : 0;
 }
 
@@ -161,10 +160,9 @@ void ScrollBar::setPageIncrement(int value) {
 void ScrollBar::setMaximum(int value) {
     checkWidget();
     if (value < 0) return;
-    SCROLLINFO info = scrollInfo(SIF_RANGE | SIF_PAGE);
+    SCROLLINFO info = readScrollInfo(SIF_RANGE | SIF_PAGE);
     HWND hwnd = hwndScrollBar();
     int type = scrollBarType();
-    GetScrollInfo(hwnd, type, &info);
     // A range exactly one page wide is refused; the platform clamps the page
     // to any other range.
     if (static_cast<uint32_t>(value - info.nMin - static_cast<int>(info.nPage)) < 1) return;
@@ -175,10 +173,9 @@ void ScrollBar::setMaximum(int value) {
 void ScrollBar::setMinimum(int value) {
     checkWidget();
     if (value < 0) return;
-    SCROLLINFO info = scrollInfo(SIF_RANGE | SIF_PAGE);
+    SCROLLINFO info = readScrollInfo(SIF_RANGE | SIF_PAGE);
     HWND hwnd = hwndScrollBar();
     int type = scrollBarType();
-    GetScrollInfo(hwnd, type, &info);
     if (static_cast<uint32_t>(info.nMax - value - static_cast<int>(info.nPage)) < 1) return;
     info.nMin = value;
     setScrollInfo(hwnd, type, &info, true);
@@ -194,10 +191,9 @@ void ScrollBar::setSelection(int value) {
 void ScrollBar::setThumb(int value) {
     checkWidget();
     if (value < 1) return;
-    SCROLLINFO info = scrollInfo(SIF_RANGE | SIF_PAGE | SIF_POS);
+    SCROLLINFO info = readScrollInfo(SIF_RANGE | SIF_PAGE | SIF_POS);
     HWND hwnd = hwndScrollBar();
     int type = scrollBarType();
-    GetScrollInfo(hwnd, type, &info);
     info.nPage = static_cast<UINT>(value) + 1;
     setScrollInfo(hwnd, type, &info, true);
 }

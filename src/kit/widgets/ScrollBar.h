@@ -52,6 +52,8 @@ public:
 
     int scrollBarType() const;
     HWND hwndScrollBar() const;
+    // The fields of `mask` as the system holds them now.
+    SCROLLINFO readScrollInfo(UINT mask) const;
 
 protected:
     ScrollBar(Scrollable* parent, int style);
