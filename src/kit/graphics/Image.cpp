@@ -341,7 +341,7 @@ std::string Image::toString() const {
     return "Image {" + std::to_string(reinterpret_cast<uintptr_t>(handle)) + "}";
 }
 
-HBITMAP Image::createDIB(int width, int height, int depth) {
+HBITMAP Image::createDIB(int width, int height, int depth, void** bits) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -349,8 +349,8 @@ HBITMAP Image::createDIB(int width, int height, int depth) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = static_cast<WORD>(depth);
     info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    void* unused = nullptr;
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits ? bits : &unused, nullptr, 0);
 }
 
 }  // namespace kit::graphics

@@ -69,7 +69,8 @@ public:
     std::pair<void*, void*> createGdiPlusBitmap();
 
     // A top-down DIB section; null when the system refuses.
-    static HBITMAP createDIB(int width, int height, int depth);
+    // A top-down DIB section; `bits` (if given) receives its pixel memory.
+    static HBITMAP createDIB(int width, int height, int depth, void** bits = nullptr);
     // Gives `image` the system picture of `data` and sets its fields.
     static void createHandleFromImageData(Device* device, Image* image,
                                           const Ref<ImageData>& data);

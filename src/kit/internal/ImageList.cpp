@@ -4,6 +4,7 @@
 
 #include "kit/KIT.h"
 #include "kit/graphics/Color.h"
+#include "kit/graphics/Image.h"
 #include "kit/graphics/PaletteData.h"
 #include "kit/graphics/RGB.h"
 #include "kit/internal/win32/OS.h"
@@ -48,16 +49,6 @@ private:
     HDC dc_;
 };
 
-HBITMAP createDIB32(int width, int height, void** bits) {
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof(header);
-    header.biWidth = width;
-    header.biHeight = -height;
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biCompression = BI_RGB;
-    return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, bits, nullptr, 0);
-}
 
 void copyArea(HDC dest, int width, int height, HDC source, int srcWidth, int srcHeight) {
     if (width != srcWidth || height != srcHeight) {
@@ -233,15 +224,7 @@ HBITMAP ImageList::copyBitmap(HBITMAP bitmap, int width, int height) {
     const bool themed = OS::IsAppThemed && OS::IsAppThemed();
     if (bm.bmBitsPixel == 32 && OS::COMCTL32_MAJOR >= 6 && themed) {
         // A 24-bit copy drops the alpha channel the list would otherwise use.
-        BITMAPINFOHEADER header{};
-        header.biSize = sizeof(header);
-        header.biWidth = width;
-        header.biHeight = -height;
-        header.biPlanes = 1;
-        header.biBitCount = 24;
-        header.biCompression = BI_RGB;
-        void* bits = nullptr;
-        copy = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+        copy = graphics::Image::createDIB(width, height, 24);
     } else {
         copy = CreateCompatibleBitmap(screen.get(), width, height);
     }
@@ -267,7 +250,7 @@ HBITMAP ImageList::copyWithAlpha(HBITMAP bitmap, int background, const std::vect
     MemoryDC source(screen.get());
     source.select(bitmap);
     void* bits = nullptr;
-    HBITMAP dib = createDIB32(srcWidth, srcHeight, &bits);
+    HBITMAP dib = graphics::Image::createDIB(srcWidth, srcHeight, 32, &bits);
     if (!dib) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     {
         MemoryDC work(screen.get());
@@ -292,7 +275,7 @@ HBITMAP ImageList::copyWithAlpha(HBITMAP bitmap, int background, const std::vect
     }
     if (width == srcWidth && height == srcHeight) return dib;
     void* scaledBits = nullptr;
-    HBITMAP scaled = createDIB32(width, height, &scaledBits);
+    HBITMAP scaled = graphics::Image::createDIB(width, height, 32, &scaledBits);
     if (!scaled) {
         DeleteObject(dib);
         KIT::error(KIT::ERROR_NO_MORE_HANDLES);

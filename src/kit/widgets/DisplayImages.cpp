@@ -32,15 +32,8 @@ public:
         srcDC = CreateCompatibleDC(screen_);
         oldSrc_ = SelectObject(srcDC, source);
         memDC_ = CreateCompatibleDC(screen_);
-        BITMAPINFOHEADER header{};
-        header.biSize = sizeof(header);
-        header.biWidth = width;
-        header.biHeight = -height;
-        header.biPlanes = 1;
-        header.biBitCount = 32;
-        header.biCompression = BI_RGB;
         void* bits = nullptr;
-        dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+        dib = graphics::Image::createDIB(width, height, 32, &bits);
         if (!dib) {
             release();
             KIT::error(KIT::ERROR_NO_MORE_HANDLES);
