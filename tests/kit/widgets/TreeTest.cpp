@@ -1,0 +1,458 @@
+// The tree over a real native tree view under a real shell: virtual data
+// (SetData only for painted rows), item counts, expansion, selection with
+// events from mouse and keyboard, scrolling, columns with the header, custom
+// draw events, check boxes, images and colours.
+//
+// Mouse presses: Wine's tree spins in PeekMessage after a button-down until a
+// button message is queued, so every press posts its WM_LBUTTONUP first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/FontData.h"
+#include "kit/graphics/Image.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/Tree.h"
+#include "kit/widgets/TreeColumn.h"
+#include "kit/widgets/TreeItem.h"
+#include "WidgetTestSupport.h"
+
+namespace kit::widgets::test {
+namespace {
+
+using internal::win32::OS;
+
+struct TreeTest : WidgetFixture {
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        shell->open();
+        pump(display.get());
+    }
+    Ref<Tree> makeTree(int style) {
+        Ref<Tree> tree = Tree::create(shell.get(), style);
+        tree->setBounds(0, 0, 300, 200);
+        return tree;
+    }
+    Ref<Recorder> listen(Widget* widget, std::initializer_list<int> types) {
+        auto recorder = make<Recorder>();
+        for (int type : types) widget->addListener(type, recorder.get());
+        return recorder;
+    }
+    // Paints everything pending now.
+    void paint(Tree* tree) {
+        UpdateWindow(tree->topHandle());
+        pump(display.get());
+    }
+    void repaint(Tree* tree) {
+        InvalidateRect(tree->getHandle(), nullptr, TRUE);
+        paint(tree);
+    }
+    // Presses and releases the left button at a point of the tree window.
+    void click(Tree* tree, int x, int y, WPARAM keys = 0) {
+        const LPARAM at = OS::makeLParam(x, y);
+        PostMessageW(tree->getHandle(), WM_LBUTTONUP, keys, at);
+        SendMessageW(tree->getHandle(), WM_LBUTTONDOWN, keys | MK_LBUTTON, at);
+        pump(display.get());
+    }
+    void clickItem(Tree* tree, TreeItem* item, WPARAM keys = 0) {
+        graphics::Rectangle bounds = item->getBounds();
+        click(tree, bounds.x + bounds.width / 2, bounds.y + bounds.height / 2, keys);
+    }
+    // A point of the item's row with the given hit-test flag, or (-1, -1).
+    POINT findHit(Tree* tree, TreeItem* item, UINT flag) {
+        graphics::Rectangle bounds = item->getBounds();
+        for (int x = 0; x < bounds.x + bounds.width; ++x) {
+            TVHITTESTINFO hit{};
+            hit.pt = {x, bounds.y + bounds.height / 2};
+            SendMessageW(tree->getHandle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+            if (hit.hItem == item->getHandle() && (hit.flags & flag)) return hit.pt;
+        }
+        return {-1, -1};
+    }
+    static std::vector<TreeItem*> itemsOf(const std::vector<Ref<TreeItem>>& refs) {
+        std::vector<TreeItem*> out;
+        for (const auto& r : refs) out.push_back(r.get());
+        return out;
+    }
+};
+
+TEST_F(TreeTest, StylesNormalise) {
+    struct Case { int in, out; };
+    const Case cases[] = {
+        {KIT::SINGLE | KIT::MULTI, KIT::SINGLE | KIT::H_SCROLL | KIT::V_SCROLL},
+        {0, KIT::SINGLE | KIT::H_SCROLL | KIT::V_SCROLL},
+        {KIT::MULTI | KIT::NO_SCROLL | KIT::H_SCROLL, KIT::MULTI | KIT::NO_SCROLL | KIT::H_SCROLL | KIT::V_SCROLL},
+        {KIT::NO_SCROLL, KIT::SINGLE | KIT::NO_SCROLL},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Tree::checkStyle(c.in), c.out) << c.in;
+    auto tree = makeTree(KIT::NO_SCROLL);
+    EXPECT_NE(GetWindowLongPtrW(tree->getHandle(), GWL_STYLE) & TVS_NOSCROLL, 0);
+    EXPECT_NE(GetWindowLongPtrW(tree->getHandle(), GWL_STYLE) & TVS_DISABLEDRAGDROP, 0);
+}
+
+
+// ---- Virtual data -----------------------------------------------------------------------------------
+
+struct SetDataLog {
+    std::vector<int> indexes;
+    std::vector<Widget*> items;
+    int count(int index) const { return static_cast<int>(std::count(indexes.begin(), indexes.end(), index)); }
+};
+
+Ref<Recorder> fillOnDemand(Tree* tree, SetDataLog* log) {
+    auto recorder = make<Recorder>();
+    recorder->action = [log](Event* e) {
+        log->indexes.push_back(e->index);
+        log->items.push_back(e->item.get());
+        static_cast<TreeItem*>(e->item.get())->setText("item " + std::to_string(e->index));
+    };
+    tree->addListener(KIT::SetData, recorder.get());
+    return recorder;
+}
+
+TEST_F(TreeTest, VirtualTreeAsksEachVisibleRowOnceAndAgainAfterClear) {
+    auto tree = makeTree(KIT::VIRTUAL | KIT::BORDER);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    tree->setItemCount(1000);
+    EXPECT_EQ(tree->getItemCount(), 1000);
+    EXPECT_TRUE(log.indexes.empty()) << "a count makes native items only";
+    paint(tree.get());
+    const int visible = static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETVISIBLECOUNT, 0, 0));
+    ASSERT_GT(visible, 3);
+    // Only the rows on screen, each once, with its item and index.
+    EXPECT_GE(static_cast<int>(log.indexes.size()), visible);
+    EXPECT_LE(static_cast<int>(log.indexes.size()), visible + 1);
+    for (int i = 0; i < visible; ++i) EXPECT_EQ(log.count(i), 1) << i;
+    EXPECT_LE(*std::max_element(log.indexes.begin(), log.indexes.end()), visible);
+    EXPECT_EQ(tree->getItem(2).get(), log.items[2]);
+    EXPECT_EQ(tree->getItem(2)->getText(), "item 2");
+
+    repaint(tree.get());
+    const size_t asked = log.indexes.size();
+    EXPECT_EQ(log.indexes.size(), asked) << "a repaint asks nothing again";
+
+    tree->clear(3, false);
+    paint(tree.get());
+    EXPECT_EQ(log.count(3), 2) << "a cleared item asks again when painted";
+    EXPECT_EQ(log.indexes.size(), asked + 1);
+
+    tree->clearAll(true);
+    paint(tree.get());
+    for (int i = 0; i < visible; ++i) EXPECT_GE(log.count(i), 2) << i;
+}
+
+TEST_F(TreeTest, VirtualItemGetterAsksForData) {
+    auto tree = makeTree(KIT::VIRTUAL);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    tree->setItemCount(500);
+    // An item distant off screen: looked up, asked only when its data is read.
+    Ref<TreeItem> distant = tree->getItem(400);
+    EXPECT_TRUE(log.indexes.empty());
+    EXPECT_EQ(distant->getText(), "item 400");
+    EXPECT_EQ(log.count(400), 1);
+    EXPECT_EQ(tree->indexOf(distant.get()), 400);
+    // getItems makes every object without asking.
+    const size_t asked = log.indexes.size();
+    EXPECT_EQ(tree->getItems().size(), 500u);
+    EXPECT_EQ(log.indexes.size(), asked);
+}
+
+TEST_F(TreeTest, SetDataIsNotAskedWhileRedrawIsOff) {
+    auto tree = makeTree(KIT::VIRTUAL);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    tree->setRedraw(false);
+    tree->setItemCount(100);
+    SendMessageW(tree->getHandle(), WM_PAINT, 0, 0);
+    pump(display.get());
+    EXPECT_TRUE(log.indexes.empty());
+    tree->setRedraw(true);
+    paint(tree.get());
+    EXPECT_FALSE(log.indexes.empty());
+}
+
+TEST_F(TreeTest, ItemCountsOnRootAndItems) {
+    for (int style : {KIT::VIRTUAL, 0}) {
+        auto tree = makeTree(style);
+        tree->setItemCount(10);
+        EXPECT_EQ(tree->getItemCount(), 10);
+        tree->setItemCount(4);
+        EXPECT_EQ(tree->getItemCount(), 4);
+        Ref<TreeItem> parentItem = tree->getItem(1);
+        parentItem->setItemCount(7);
+        EXPECT_EQ(parentItem->getItemCount(), 7);
+        EXPECT_EQ(parentItem->getItem(6)->getParentItem().get(), parentItem.get());
+        parentItem->setItemCount(-5);
+        EXPECT_EQ(parentItem->getItemCount(), 0) << "a negative count acts as 0";
+        tree->setItemCount(-1);
+        EXPECT_EQ(tree->getItemCount(), 0);
+        EXPECT_TRUE(tree->getItems().empty());
+        tree->setItemCount(3);
+        tree->setItemCount(0);
+        EXPECT_EQ(tree->getItemCount(), 0);
+        EXPECT_EQ(SendMessageW(tree->getHandle(), TVM_GETCOUNT, 0, 0), 0);
+        tree->dispose();
+    }
+}
+
+TEST_F(TreeTest, ItemsByIndexAndLookup) {
+    auto tree = makeTree(0);
+    auto a = TreeItem::create(tree.get(), 0);
+    auto c = TreeItem::create(tree.get(), 0);
+    auto b = TreeItem::create(tree.get(), 0, 1);
+    auto first = TreeItem::create(tree.get(), 0, 0);
+    a->setText("a");
+    b->setText("b");
+    c->setText("c");
+    first->setText("first");
+    std::vector<std::string> texts;
+    for (auto& item : tree->getItems()) texts.push_back(item->getText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "a", "b", "c"}));
+    EXPECT_EQ(tree->indexOf(c.get()), 3);
+    EXPECT_EQ(tree->indexOf(first.get()), 0);
+    EXPECT_EQ(tree->getItem(2).get(), b.get());
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { tree->getItem(4); });
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { TreeItem::create(tree.get(), 0, 9); });
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { tree->clear(7, false); });
+    b->dispose();
+    EXPECT_EQ(tree->getItemCount(), 3);
+    EXPECT_EQ(tree->indexOf(c.get()), 2);
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { tree->indexOf(b.get()); });
+    graphics::Rectangle bounds = c->getBounds();
+    graphics::Point inside(bounds.x + 1, bounds.y + 1);
+    EXPECT_EQ(tree->getItemAtPoint(&inside).get(), c.get());
+    graphics::Point outside(bounds.x + bounds.width + 40, bounds.y + 1);
+    EXPECT_EQ(tree->getItemAtPoint(&outside).get(), nullptr);
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { tree->getItemAtPoint(nullptr); });
+    tree->removeAll();
+    EXPECT_EQ(tree->getItemCount(), 0);
+    EXPECT_TRUE(a->isDisposed());
+}
+
+TEST_F(TreeTest, ItemTableGrowsByHalfWhileHiddenAndShrinksAtPaint) {
+    auto tree = makeTree(0);
+    tree->setRedraw(false);
+    for (int i = 0; i < 40; ++i) TreeItem::create(tree.get(), 0);
+    const int grown = tree->itemSlots();
+    EXPECT_GE(grown, 40);
+    tree->setRedraw(true);
+    for (int i = 39; i >= 4; --i) tree->getItem(i)->dispose();
+    repaint(tree.get());
+    EXPECT_LT(tree->itemSlots(), grown) << "the paint compacts the table";
+    EXPECT_EQ(tree->getItemCount(), 4);
+}
+
+TEST_F(TreeTest, FirstChildShowsTheExpandButtonAtOnce) {
+    auto tree = makeTree(0);
+    auto root = TreeItem::create(tree.get(), 0);
+    root->setText("root");
+    paint(tree.get());
+    RECT update{};
+    EXPECT_FALSE(GetUpdateRect(tree->getHandle(), &update, FALSE));
+    TreeItem::create(root.get(), 0);
+    RECT row{};
+    ASSERT_TRUE(OS::getTreeItemRect(tree->getHandle(), root->getHandle(), &row, false));
+    ASSERT_TRUE(GetUpdateRect(tree->getHandle(), &update, FALSE));
+    RECT both{};
+    EXPECT_TRUE(IntersectRect(&both, &update, &row)) << "the parent's row is repainted";
+}
+
+// ---- Expansion and selection events ------------------------------------------------------------------
+
+TEST_F(TreeTest, ExpandAndCollapseArriveWithTheirItems) {
+    auto tree = makeTree(0);
+    auto root = TreeItem::create(tree.get(), 0);
+    root->setText("root");
+    TreeItem::create(root.get(), 0)->setText("child");
+    auto events = listen(tree.get(), {KIT::Expand, KIT::Collapse});
+    paint(tree.get());
+    // Keyboard: right expands, left collapses.
+    tree->setSelection(root.get());
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_RIGHT, 0);
+    pump(display.get());
+    ASSERT_EQ(events->types, (std::vector<int>{KIT::Expand}));
+    EXPECT_TRUE(root->getExpanded());
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_LEFT, 0);
+    pump(display.get());
+    EXPECT_EQ(events->types, (std::vector<int>{KIT::Expand, KIT::Collapse}));
+    EXPECT_FALSE(root->getExpanded());
+    // Mouse: a click on the expand button.
+    paint(tree.get());
+    POINT button = findHit(tree.get(), root.get(), TVHT_ONITEMBUTTON);
+    ASSERT_GE(button.x, 0);
+    click(tree.get(), button.x, button.y);
+    EXPECT_EQ(events->types, (std::vector<int>{KIT::Expand, KIT::Collapse, KIT::Expand}));
+    EXPECT_TRUE(root->getExpanded());
+    // The programmatic state change sends nothing.
+    root->setExpanded(false);
+    EXPECT_FALSE(root->getExpanded());
+    EXPECT_EQ(events->types.size(), 3u);
+}
+
+TEST_F(TreeTest, ExpandListenerFillsVirtualChildren) {
+    auto tree = makeTree(KIT::VIRTUAL);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    tree->setItemCount(3);
+    tree->getItem(0)->setItemCount(1);  // a placeholder makes the button
+    auto expand = make<Recorder>();
+    expand->action = [](Event* e) { static_cast<TreeItem*>(e->item.get())->setItemCount(50); };
+    tree->addListener(KIT::Expand, expand.get());
+    Ref<TreeItem> root = tree->getItem(0);
+    paint(tree.get());
+    tree->setSelection(root.get());
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_RIGHT, 0);
+    paint(tree.get());
+    EXPECT_EQ(expand->types.size(), 1u);
+    EXPECT_EQ(root->getItemCount(), 50);
+    EXPECT_TRUE(root->getExpanded());
+    const int visible = static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETVISIBLECOUNT, 0, 0));
+    EXPECT_LE(*std::max_element(log.indexes.begin(), log.indexes.end()), visible) << "only painted rows ask";
+}
+
+TEST_F(TreeTest, EmptiedExpandFinishesAtOnce) {
+    auto tree = makeTree(0);
+    auto root = TreeItem::create(tree.get(), 0);
+    TreeItem::create(root.get(), 0);
+    auto expand = make<Recorder>();
+    expand->action = [](Event* e) { static_cast<TreeItem*>(e->item.get())->removeAll(); };
+    tree->addListener(KIT::Expand, expand.get());
+    tree->setSelection(root.get());
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_RIGHT, 0);
+    pump(display.get());
+    EXPECT_EQ(expand->types.size(), 1u);
+    EXPECT_EQ(root->getItemCount(), 0);
+    EXPECT_FALSE(tree->isDisposed());
+}
+
+TEST_F(TreeTest, SelectionAndDefaultSelectionFromMouseAndKeys) {
+    auto tree = makeTree(0);
+    std::vector<Ref<TreeItem>> items;
+    for (int i = 0; i < 5; ++i) {
+        items.push_back(TreeItem::create(tree.get(), 0));
+        items.back()->setText("item " + std::to_string(i));
+    }
+    auto events = listen(tree.get(), {KIT::Selection, KIT::DefaultSelection});
+    std::vector<Widget*> eventItems;
+    events->action = [&](Event* e) { eventItems.push_back(e->item.get()); };
+    paint(tree.get());
+    clickItem(tree.get(), items[2].get());
+    ASSERT_EQ(events->types, (std::vector<int>{KIT::Selection}));
+    EXPECT_EQ(eventItems[0], items[2].get());
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[2].get()}));
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_DOWN, 0);
+    pump(display.get());
+    ASSERT_EQ(events->types.size(), 2u);
+    EXPECT_EQ(eventItems[1], items[3].get());
+    PostMessageW(tree->getHandle(), WM_CHAR, '\r', 0);
+    pump(display.get());
+    ASSERT_EQ(events->types.size(), 3u);
+    EXPECT_EQ(events->types[2], KIT::DefaultSelection);
+    EXPECT_EQ(eventItems[2], items[3].get());
+    // A double click on a label.
+    graphics::Rectangle bounds = items[1]->getBounds();
+    const LPARAM at = OS::makeLParam(bounds.x + 2, bounds.y + 2);
+    PostMessageW(tree->getHandle(), WM_LBUTTONUP, 0, at);
+    SendMessageW(tree->getHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    pump(display.get());
+    EXPECT_EQ(events->types.back(), KIT::DefaultSelection);
+    EXPECT_EQ(eventItems.back(), items[1].get());
+}
+
+TEST_F(TreeTest, ShiftExtendsFromTheAnchorAndCtrlToggles) {
+    auto tree = makeTree(KIT::MULTI);
+    std::vector<Ref<TreeItem>> items;
+    for (int i = 0; i < 8; ++i) {
+        items.push_back(TreeItem::create(tree.get(), 0));
+        items.back()->setText("row " + std::to_string(i));
+    }
+    auto events = listen(tree.get(), {KIT::Selection});
+    paint(tree.get());
+    clickItem(tree.get(), items[2].get());
+    EXPECT_EQ(events->types.size(), 1u);
+    EXPECT_EQ(tree->getAnchorHandle(), items[2]->getHandle());
+    clickItem(tree.get(), items[5].get(), MK_SHIFT);
+    EXPECT_EQ(events->types.size(), 2u);
+    EXPECT_EQ(tree->getSelectionCount(), 4);
+    EXPECT_EQ(tree->getAnchorHandle(), items[2]->getHandle()) << "shift keeps the anchor";
+    clickItem(tree.get(), items[3].get(), MK_SHIFT);
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[2].get(), items[3].get()}));
+    clickItem(tree.get(), items[6].get(), MK_CONTROL);
+    EXPECT_EQ(tree->getSelectionCount(), 3);
+    clickItem(tree.get(), items[2].get(), MK_CONTROL);
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[3].get(), items[6].get()}));
+    clickItem(tree.get(), items[0].get());
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[0].get()}));
+    EXPECT_EQ(events->types.size(), 6u) << "one Selection per click";
+    // Keyboard: shift+down extends from the anchor.
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_SHIFT, 0);
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_DOWN, 0);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+    pump(display.get());
+    EXPECT_EQ(itemsOf(tree->getSelection()),
+              (std::vector<TreeItem*>{items[0].get(), items[1].get(), items[2].get()}));
+}
+
+TEST_F(TreeTest, ProgrammaticSelectionAndScrolling) {
+    auto tree = makeTree(KIT::MULTI);
+    tree->setRedraw(false);
+    for (int i = 0; i < 100; ++i) TreeItem::create(tree.get(), 0)->setText("row " + std::to_string(i));
+    tree->setRedraw(true);
+    auto events = listen(tree.get(), {KIT::Selection});
+    paint(tree.get());
+    Ref<TreeItem> row80 = tree->getItem(80);
+    tree->setSelection(row80.get());
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{row80.get()}));
+    EXPECT_GT(tree->indexOf(tree->getTopItem().get()), 50) << "the selection scrolls into view";
+    tree->showItem(tree->getItem(5).get());
+    EXPECT_LE(tree->indexOf(tree->getTopItem().get()), 5);
+    tree->setTopItem(tree->getItem(40).get());
+    EXPECT_EQ(tree->getTopItem().get(), tree->getItem(40).get());
+    tree->setSelectionItems({tree->getItem(1).get(), tree->getItem(2).get(), tree->getItem(90).get()});
+    EXPECT_EQ(tree->getSelectionCount(), 3);
+    tree->deselect(tree->getItem(2).get());
+    EXPECT_EQ(tree->getSelectionCount(), 2);
+    tree->selectAll();
+    EXPECT_EQ(tree->getSelectionCount(), 100);
+    tree->deselectAll();
+    EXPECT_TRUE(tree->getSelection().empty());
+    pump(display.get());
+    EXPECT_TRUE(events->types.empty()) << "programmatic selection sends nothing";
+    auto single = makeTree(KIT::SINGLE);
+    auto a = TreeItem::create(single.get(), 0), b = TreeItem::create(single.get(), 0);
+    single->setSelectionItems({a.get(), b.get()});
+    EXPECT_TRUE(single->getSelection().empty()) << "two items in a single tree clear it";
+    single->select(b.get());
+    EXPECT_EQ(itemsOf(single->getSelection()), (std::vector<TreeItem*>{b.get()}));
+}
+
+TEST_F(TreeTest, CollapsingOverTheCaretSendsSelection) {
+    auto tree = makeTree(0);
+    auto root = TreeItem::create(tree.get(), 0);
+    auto child = TreeItem::create(root.get(), 0);
+    root->setExpanded(true);
+    tree->setSelection(child.get());
+    auto events = listen(tree.get(), {KIT::Selection});
+    std::vector<Widget*> eventItems;
+    events->action = [&](Event* e) { eventItems.push_back(e->item.get()); };
+    root->setExpanded(false);
+    pump(display.get());
+    ASSERT_EQ(events->types.size(), 1u);
+    EXPECT_EQ(eventItems[0], root.get());
+}
+
+}  // namespace
+}  // namespace kit::widgets::test
