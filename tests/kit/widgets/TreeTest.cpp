@@ -17,6 +17,8 @@
 #include "kit/graphics/FontData.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/NativeGuard.h"
+#include "kit/kithelper/exceptions.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
@@ -452,6 +454,361 @@ TEST_F(TreeTest, CollapsingOverTheCaretSendsSelection) {
     pump(display.get());
     ASSERT_EQ(events->types.size(), 1u);
     EXPECT_EQ(eventItems[0], root.get());
+}
+
+// ---- Columns, header and sorting -------------------------------------------------------------------------
+
+int headerFormat(Tree* tree, int index) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    SendMessageW(tree->getHeaderHandle(), HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    return item.fmt;
+}
+
+std::wstring headerText(Tree* tree, int index) {
+    wchar_t buffer[64] = {};
+    HDITEMW item{};
+    item.mask = HDI_TEXT;
+    item.pszText = buffer;
+    item.cchTextMax = 64;
+    SendMessageW(tree->getHeaderHandle(), HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    return buffer;
+}
+
+TEST_F(TreeTest, ColumnsWithAHeaderAreAddedResizedMovedAndSorted) {
+    auto tree = makeTree(KIT::BORDER);
+    auto root = TreeItem::create(tree.get(), 0);
+    root->setText("name");
+    auto name = TreeColumn::create(tree.get(), KIT::LEFT);
+    auto size = TreeColumn::create(tree.get(), KIT::RIGHT);
+    auto kind = TreeColumn::create(tree.get(), KIT::CENTER);
+    ASSERT_NE(tree->getHeaderHandle(), nullptr);
+    EXPECT_NE(tree->topHandle(), tree->getHandle()) << "the tree lives in a frame";
+    EXPECT_EQ(GetParent(tree->getHandle()), tree->topHandle());
+    EXPECT_EQ(tree->getColumnCount(), 3);
+    EXPECT_EQ(tree->indexOfColumn(kind.get()), 2);
+    name->setText("&Name");
+    EXPECT_EQ(headerText(tree.get(), 0), L"Name");
+    EXPECT_EQ(name->getText(), "&Name");
+    EXPECT_NE(headerFormat(tree.get(), 1) & HDF_RIGHT, 0);
+    EXPECT_NE(headerFormat(tree.get(), 2) & HDF_CENTER, 0);
+    tree->setHeaderVisible(true);
+    EXPECT_TRUE(tree->getHeaderVisible());
+    EXPECT_GT(tree->getHeaderHeight(), 0);
+    root->setTextAt(1, "12 KB");
+    root->setTextAt(2, "file");
+    EXPECT_EQ(root->getTextAt(1), "12 KB");
+    EXPECT_EQ(root->getTextAt(5), "");
+
+    auto resized = listen(size.get(), {KIT::Resize});
+    auto moved = listen(kind.get(), {KIT::Move});
+    name->setWidth(120);
+    size->setWidth(60);
+    EXPECT_EQ(name->getWidth(), 120);
+    EXPECT_EQ(size->getWidth(), 60);
+    pump(display.get());
+    EXPECT_EQ(resized->count(KIT::Resize), 1);
+    EXPECT_GE(moved->count(KIT::Move), 1) << "a wider column moves the ones after it";
+    size->setWidth(-1);
+    EXPECT_EQ(size->getWidth(), 60);
+
+    const size_t movesBefore = moved->types.size();
+    tree->setColumnOrder({2, 0, 1});
+    EXPECT_EQ(tree->getColumnOrder(), (std::vector<int>{2, 0, 1}));
+    EXPECT_GT(moved->types.size(), movesBefore);
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { tree->setColumnOrder({0, 0, 1}); });
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { tree->setColumnOrder({0, 1, 3}); });
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { tree->setColumnOrder({0, 1}); });
+    tree->setColumnOrder({0, 1, 2});
+
+    tree->setSortColumn(size.get());
+    tree->setSortDirection(KIT::UP);
+    EXPECT_EQ(tree->getSortColumn().get(), size.get());
+    if (OS::COMCTL32_MAJOR >= 6) EXPECT_NE(headerFormat(tree.get(), 1) & HDF_SORTUP, 0);
+    tree->setSortDirection(7);
+    EXPECT_EQ(tree->getSortDirection(), KIT::UP) << "an unknown direction is ignored";
+    tree->setSortDirection(0);
+    if (OS::COMCTL32_MAJOR >= 6) EXPECT_EQ(headerFormat(tree.get(), 1) & (HDF_SORTUP | HDF_SORTDOWN), 0);
+    kind->setAlignment(KIT::LEFT);
+    EXPECT_EQ(kind->getAlignment(), KIT::LEFT);
+    name->setAlignment(KIT::RIGHT);
+    EXPECT_EQ(name->getAlignment(), KIT::LEFT) << "the first column keeps its alignment";
+    paint(tree.get());
+    size->dispose();
+    EXPECT_EQ(tree->getColumnCount(), 2);
+    EXPECT_EQ(root->getTextAt(1), "file") << "later cells move down";
+    EXPECT_EQ(tree->getSortColumn().get(), nullptr);
+}
+
+TEST_F(TreeTest, ColumnZeroInsertionAndRemovalMoveTheItemText) {
+    auto tree = makeTree(0);
+    auto first = TreeColumn::create(tree.get(), 0);
+    auto item = TreeItem::create(tree.get(), 0);
+    item->setText("old first");
+    TreeColumn::create(tree.get(), 0, 0);
+    EXPECT_EQ(item->getText(), "");
+    EXPECT_EQ(item->getTextAt(1), "old first");
+    item->setText("new first");
+    tree->getColumn(0)->dispose();
+    EXPECT_EQ(item->getText(), "old first");
+    EXPECT_EQ(tree->getColumn(0).get(), first.get());
+    first->dispose();
+    EXPECT_EQ(tree->getColumnCount(), 0);
+    EXPECT_EQ(item->getText(), "old first") << "the last column leaves the item text";
+}
+
+TEST_F(TreeTest, VirtualTreeDoesNotSortAndSortOrdersTexts) {
+    auto tree = makeTree(0);
+    for (const char* text : {"pear", "apple", "fig"}) TreeItem::create(tree.get(), 0)->setText(text);
+    auto column = TreeColumn::create(tree.get(), 0);
+    tree->setSortColumn(column.get());
+    tree->setSortDirection(KIT::DOWN);
+    tree->sort();
+    std::vector<std::string> texts;
+    for (auto& item : tree->getItems()) texts.push_back(item->getText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"pear", "fig", "apple"}));
+    tree->setSortDirection(KIT::UP);
+    tree->sort();
+    texts.clear();
+    for (auto& item : tree->getItems()) texts.push_back(item->getText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"apple", "fig", "pear"}));
+    auto lazy = makeTree(KIT::VIRTUAL);
+    lazy->setItemCount(3);
+    lazy->sort();  // nothing to do, nothing to fail
+    EXPECT_EQ(lazy->getItemCount(), 3);
+}
+
+TEST_F(TreeTest, HeaderClicksBecomeColumnSelection) {
+    auto tree = makeTree(0);
+    auto column = TreeColumn::create(tree.get(), 0);
+    column->setWidth(80);
+    tree->setHeaderVisible(true);
+    auto events = listen(column.get(), {KIT::Selection, KIT::DefaultSelection});
+    NMHEADERW click{};
+    click.hdr.hwndFrom = tree->getHeaderHandle();
+    click.hdr.code = HDN_ITEMCLICKW;
+    click.iItem = 0;
+    SendMessageW(tree->topHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&click));
+    click.hdr.code = HDN_ITEMDBLCLICKW;
+    SendMessageW(tree->topHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&click));
+    pump(display.get());
+    EXPECT_EQ(events->types, (std::vector<int>{KIT::Selection, KIT::DefaultSelection}));
+    // A non-resizable column refuses tracking.
+    column->setResizable(false);
+    click.hdr.code = HDN_BEGINTRACKW;
+    EXPECT_EQ(SendMessageW(tree->topHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&click)), 1);
+}
+
+// ---- Custom draw, check boxes, images and colours -------------------------------------------------------
+
+TEST_F(TreeTest, OwnerDrawEventsFireWithTheItemBounds) {
+    auto tree = makeTree(0);
+    auto item = TreeItem::create(tree.get(), 0);
+    item->setText("owner drawn");
+    struct Seen { int type; Widget* item; int x, y, width, height, detail; bool gc; };
+    std::vector<Seen> seen;
+    auto recorder = make<Recorder>();
+    recorder->action = [&](Event* e) {
+        seen.push_back({e->type, e->item.get(), e->x, e->y, e->width, e->height, e->detail, e->gc.get() != nullptr});
+        if (e->type == KIT::MeasureItem) e->height = std::max(e->height, 30);
+    };
+    for (int type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) tree->addListener(type, recorder.get());
+    repaint(tree.get());
+    graphics::Rectangle bounds = item->getBounds();
+    for (int type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) {
+        auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& x) { return x.type == type; });
+        ASSERT_NE(it, seen.end()) << type;
+        EXPECT_EQ(it->item, item.get()) << type;
+        EXPECT_TRUE(it->gc) << type;
+        EXPECT_GT(it->width, 0) << type;
+        EXPECT_GT(it->height, 0) << type;
+        EXPECT_EQ(it->y, bounds.y) << type;
+        if (type != KIT::MeasureItem) EXPECT_NE(it->detail & 0x10, 0) << "FOREGROUND is set";
+    }
+    EXPECT_GE(tree->getItemHeight(), 30) << "a taller measured item grows the rows";
+}
+
+TEST_F(TreeTest, CheckBoxesToggleAndSendSelectionWithDetailCheck) {
+    auto tree = makeTree(KIT::CHECK);
+    auto a = TreeItem::create(tree.get(), 0), b = TreeItem::create(tree.get(), 0);
+    a->setText("a");
+    b->setText("b");
+    EXPECT_NE(SendMessageW(tree->getHandle(), TVM_GETIMAGELIST, TVSIL_STATE, 0), 0);
+    // The focus may select the first row natively: let it settle first.
+    tree->setFocus();
+    pump(display.get());
+    auto events = listen(tree.get(), {KIT::Selection});
+    std::vector<int> details;
+    events->action = [&](Event* e) { details.push_back(e->detail); };
+    paint(tree.get());
+    POINT box = findHit(tree.get(), a.get(), TVHT_ONITEMSTATEICON);
+    ASSERT_GE(box.x, 0);
+    click(tree.get(), box.x, box.y);
+    EXPECT_TRUE(a->getChecked());
+    EXPECT_EQ(details, (std::vector<int>{KIT::CHECK}));
+    tree->setSelection(b.get());
+    PostMessageW(tree->getHandle(), WM_CHAR, ' ', 0);
+    pump(display.get());
+    EXPECT_TRUE(b->getChecked());
+    EXPECT_EQ(details, (std::vector<int>{KIT::CHECK, 0, KIT::CHECK}));
+    // The four states: checked is an even index, grayed above 2.
+    b->setChecked(false);
+    b->setGrayed(true);
+    EXPECT_TRUE(b->getGrayed());
+    EXPECT_FALSE(b->getChecked());
+    b->setChecked(true);
+    EXPECT_TRUE(b->getChecked());
+    b->setGrayed(false);
+    EXPECT_TRUE(b->getChecked());
+    EXPECT_FALSE(b->getGrayed());
+    auto plain = makeTree(0);
+    auto p = TreeItem::create(plain.get(), 0);
+    p->setChecked(true);
+    EXPECT_FALSE(p->getChecked()) << "no check boxes without CHECK";
+}
+
+TEST_F(TreeTest, ImagesColoursAndFontsReadBack) {
+    auto tree = makeTree(0);
+    TreeColumn::create(tree.get(), 0);
+    TreeColumn::create(tree.get(), 0);
+    auto item = TreeItem::create(tree.get(), 0);
+    auto image = graphics::Image::withSize(display.get(), 16, 16);
+    auto other = graphics::Image::withSize(display.get(), 16, 16);
+    item->setImage(image);
+    item->setImageAt(1, other);
+    EXPECT_EQ(item->getImage().get(), image.get());
+    EXPECT_EQ(item->getImageAt(1).get(), other.get());
+    EXPECT_EQ(item->getImageAt(7).get(), nullptr);
+    EXPECT_NE(SendMessageW(tree->getHandle(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0), 0);
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    auto blue = graphics::Color::create(display.get(), 0, 0, 255);
+    item->setBackground(red.get());
+    item->setForegroundAt(1, blue.get());
+    EXPECT_EQ(item->getBackground()->handle, red->handle);
+    EXPECT_EQ(item->getBackgroundAt(1)->handle, red->handle) << "a cell without its own takes the item's";
+    EXPECT_EQ(item->getForegroundAt(1)->handle, blue->handle);
+    EXPECT_EQ(item->getForeground()->handle, tree->getForeground()->handle);
+    item->setBackground(nullptr);
+    EXPECT_EQ(item->getBackground()->handle, tree->getBackground()->handle);
+    auto font = graphics::Font::create(display.get(), "Tahoma", 12, 0);
+    item->setFontAt(1, font.get());
+    EXPECT_EQ(item->getFontAt(1).get(), font.get());
+    EXPECT_EQ(item->getFont()->handle, tree->getFont()->handle);
+    repaint(tree.get());  // custom draw with colours, fonts and cells runs
+    image->dispose();
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { item->setImage(image); });
+    red->dispose();
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { item->setBackground(red.get()); });
+}
+
+// ---- Sound behaviour at the edges -------------------------------------------------------------------------
+
+TEST_F(TreeTest, HeaderToolTipsAreAddedOncePerColumnAndGoWithIt) {
+    auto tree = makeTree(0);
+    auto a = TreeColumn::create(tree.get(), 0);
+    auto b = TreeColumn::create(tree.get(), 0);
+    a->setToolTipText("first");
+    HWND tips = tree->getHeaderToolTipHandle();
+    ASSERT_NE(tips, nullptr);
+    auto toolCount = [&] { return SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0); };
+    EXPECT_EQ(toolCount(), 2);
+    b->setToolTipText("second");
+    PostMessageW(tree->getHeaderHandle(), WM_MOUSELEAVE, 0, 0);
+    pump(display.get());
+    EXPECT_EQ(toolCount(), 2);
+    auto c = TreeColumn::create(tree.get(), 0);
+    EXPECT_EQ(toolCount(), 3);
+    b->dispose();
+    EXPECT_EQ(toolCount(), 2);
+}
+
+TEST_F(TreeTest, NativeRecordsAreCheckedBeforeUse) {
+    auto tree = makeTree(0);
+    auto item = TreeItem::create(tree.get(), 0);
+    item->setText("text");
+    paint(tree.get());
+    // A text request with no room copies nothing.
+    wchar_t buffer[4] = {L'x', L'x', L'x', L'x'};
+    NMTVDISPINFOW info{};
+    info.hdr.hwndFrom = tree->getHandle();
+    info.hdr.code = TVN_GETDISPINFOW;
+    info.item.mask = TVIF_TEXT;
+    info.item.hItem = item->getHandle();
+    info.item.lParam = 0;
+    info.item.pszText = buffer;
+    info.item.cchTextMax = 0;
+    tree->wmNotifyChild(&info.hdr, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(buffer[0], L'x');
+    info.item.cchTextMax = -3;
+    tree->wmNotifyChild(&info.hdr, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(buffer[0], L'x');
+    info.item.cchTextMax = 3;
+    tree->wmNotifyChild(&info.hdr, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(std::wstring(buffer), L"te") << "cut to the room, terminated";
+    // An index outside the item table names no item.
+    info.item.lParam = 9999;
+    buffer[0] = L'x';
+    tree->wmNotifyChild(&info.hdr, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(buffer[0], L'x');
+    // A header notification for a column that does not exist.
+    auto column = TreeColumn::create(tree.get(), 0);
+    NMHEADERW header{};
+    header.hdr.hwndFrom = tree->getHeaderHandle();
+    header.hdr.code = HDN_ITEMCLICKW;
+    header.iItem = 7;
+    EXPECT_EQ(tree->wmNotifyChild(&header.hdr, 0, reinterpret_cast<LPARAM>(&header)), nullptr);
+    header.iItem = -1;
+    EXPECT_EQ(tree->wmNotifyChild(&header.hdr, 0, reinterpret_cast<LPARAM>(&header)), nullptr);
+}
+
+TEST_F(TreeTest, DisposedTreeAndArgumentsRaiseToolkitErrors) {
+    auto tree = makeTree(0);
+    auto item = TreeItem::create(tree.get(), 0);
+    auto column = TreeColumn::create(tree.get(), 0);
+    auto events = listen(item.get(), {KIT::Dispose});
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { tree->setSelection(nullptr); });
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { tree->showItem(nullptr); });
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { tree->showColumn(nullptr); });
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { tree->setItemHeight(-2); });
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { TreeItem::create(static_cast<TreeItem*>(nullptr), 0); });
+    tree->dispose();
+    EXPECT_TRUE(item->isDisposed());
+    EXPECT_TRUE(column->isDisposed());
+    EXPECT_EQ(events->count(KIT::Dispose), 1) << "each item is released once";
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { tree->showItem(item.get()); });
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { tree->showColumn(column.get()); });
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { tree->setColumnOrder({}); });
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { tree->setItemCount(3); });
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { item->getText(); });
+}
+
+TEST_F(TreeTest, SetDataListenerThatDisposesTheItemEndsTheGetter) {
+    auto tree = makeTree(KIT::VIRTUAL);
+    tree->setItemCount(5);
+    auto recorder = make<Recorder>();
+    recorder->action = [](Event* e) { e->item->dispose(); };
+    tree->addListener(KIT::SetData, recorder.get());
+    Ref<TreeItem> item = tree->getItem(4);
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { item->getText(); });
+    EXPECT_EQ(tree->getItemCount(), 4);
+}
+
+TEST_F(TreeTest, ListenerExceptionsCrossNativeCallsIntact) {
+    auto tree = makeTree(0);
+    auto root = TreeItem::create(tree.get(), 0);
+    TreeItem::create(root.get(), 0);
+    auto thrower = make<Recorder>();
+    thrower->action = [](Event*) { throw kithelper::IllegalStateException("from the listener"); };
+    tree->addListener(KIT::Expand, thrower.get());
+    tree->setSelection(root.get());
+    try {
+        SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_RIGHT, 0);
+        kithelper::NativeGuard::rethrowPending();
+        ADD_FAILURE() << "the exception was lost";
+    } catch (const kithelper::IllegalStateException& e) {
+        EXPECT_EQ(e.msg, "from the listener");
+    }
+    EXPECT_FALSE(tree->isDisposed());
 }
 
 }  // namespace
