@@ -12,6 +12,7 @@
 #include "kit/widgets/Display.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
+#include "kit/widgets/TreeScopes.h"
 
 namespace kit::widgets {
 
@@ -480,6 +481,7 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent, HTREEITEM hFirst) {
     // tree repaints and re-lays out per item (milliseconds each under Wine).
     const bool redrawOff = drawCount == 0 && windowVisible();
     if (redrawOff) nativeRedraw(false);
+    tree::FlagScope bulk(bulkInsert);
     int kept = 0;
     HTREEITEM hItem = hFirst;
     while (hItem && kept < count) {

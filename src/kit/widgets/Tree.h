@@ -313,7 +313,8 @@ private:
     bool suppressFocus = false;
     bool suppressSelection = false;
     bool explorerTheme = false;
-    bool itemDCSaved = false;  // item pre-paint left a saved DC state for post-paint
+    bool itemDCSaved = false;
+    bool bulkInsert = false;  // the control measures items in bulk (insertion, expansion)  // item pre-paint left a saved DC state for post-paint
     int scrollWidth = 0;
     int selectionForegroundPixel = -1;
     HWND headerToolTipHandle = nullptr;

@@ -654,6 +654,7 @@ void Tree::updateImages() {
 // ---- Paint messages ----------------------------------------------------------------------------------------------
 
 Result Tree::onPaint(WPARAM wParam, LPARAM lParam) {
+    bulkInsert = false;  // whatever was measured in bulk is over by now
     compactItems();
     const bool imageControl = findImageControl() != nullptr;
     bool buffered = (style & KIT::DOUBLE_BUFFERED) || imageControl;

@@ -687,6 +687,9 @@ Result Tree::wmNotifyTree(NMHDR* hdr, WPARAM, LPARAM lParam) {
 }
 
 Result Tree::getDispInfo(NMTVDISPINFOW* info) {
+    // The control measures each item it inserts: a bulk insertion of virtual
+    // items has nothing to give and must not pay a lookup per item.
+    if (bulkInsert && (style & KIT::VIRTUAL)) return nullptr;
     HTREEITEM hItem = info->item.hItem;
     LPARAM index = info->item.lParam;
     if ((style & KIT::VIRTUAL) && index == -1) index = itemParam(hItem);
@@ -696,7 +699,8 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
         if (needsData) {
             // Only rows on screen ask for data, and never while redraw is off.
             RECT row{}, client{};
-            if (drawCount != 0 || !windowVisible() || !OS::getTreeItemRect(handle, hItem, &row, false)) {
+            if (drawCount != 0 || bulkInsert || !windowVisible() ||
+                !OS::getTreeItemRect(handle, hItem, &row, false)) {
                 return nullptr;
             }
             GetClientRect(handle, &client);
@@ -762,12 +766,17 @@ Result Tree::itemExpanding(NMTREEVIEWW* info) {
         // TVN_ITEMEXPANDED follows, so finish now.
         if (!item->isDisposed() && !nextItem(hItem, TVGN_CHILD)) {
             itemExpanded(info);
+        } else if (action == TVE_EXPAND && (style & KIT::VIRTUAL)) {
+            // The control now measures every child; none of them is on
+            // screen yet, so none has data to give.
+            bulkInsert = true;
         }
     }
     return nullptr;
 }
 
 void Tree::itemExpanded(NMTREEVIEWW* info) {
+    bulkInsert = false;
     if ((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) style |= KIT::DOUBLE_BUFFERED;
     if (findImageControl() && drawCount == 0) {
         DefWindowProcW(handle, WM_SETREDRAW, 1, 0);

@@ -134,6 +134,7 @@ TEST_F(TreeTest, VirtualTreeAsksEachVisibleRowOnceAndAgainAfterClear) {
     EXPECT_LE(*std::max_element(log.indexes.begin(), log.indexes.end()), visible);
     EXPECT_EQ(tree->getItem(2).get(), log.items[2]);
     EXPECT_EQ(tree->getItem(2)->getText(), "item 2");
+    EXPECT_GT(tree->getItem(2)->getBounds().width, 10) << "the label is measured with its text";
 
     repaint(tree.get());
     const size_t asked = log.indexes.size();
@@ -315,6 +316,7 @@ TEST_F(TreeTest, ExpandListenerFillsVirtualChildren) {
     EXPECT_EQ(expand->types.size(), 1u);
     EXPECT_EQ(root->getItemCount(), 50);
     EXPECT_TRUE(root->getExpanded());
+    EXPECT_GT(root->getItem(4)->getBounds().width, 10) << "children are measured once painted";
     const int visible = static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETVISIBLECOUNT, 0, 0));
     EXPECT_LE(*std::max_element(log.indexes.begin(), log.indexes.end()), visible) << "only painted rows ask";
 }
