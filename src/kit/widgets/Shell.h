@@ -64,7 +64,7 @@ public:
     virtual void setActiveControl(Control* control);
     // Brushes shared by the shell's controls: system colours come from the
     // system, others are cached (32, most recent first).
-    virtual HBRUSH findBrush(intptr_t value, int lbStyle);
+    HBRUSH findBrush(intptr_t value, int lbStyle) override;
     virtual void releaseBrushes();
 
     Shell* getShell() override { checkWidget(); return this; }

@@ -128,6 +128,10 @@ public:
 
 // ---- Objects the library implements for COM -------------------------------
 
+// COM interfaces have no virtual destructor: a COM object is deleted by its own
+// Release, never through an interface pointer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 namespace detail {
 template <typename I, bool Dispatch = std::is_base_of_v<IDispatch, I>>
 struct DispatchDefaults : I {};
@@ -203,6 +207,7 @@ private:
     bool finalized_ = false;
     IID ownIid_;
 };
+#pragma GCC diagnostic pop
 
 // Exposes a Stream to COM as an IStream. Failures of the stream come back as
 // HRESULTs, never as exceptions.
