@@ -28,7 +28,7 @@ public:
     static Ref<Shell> create(Display* display = nullptr, int style = 0x4F0 /* KIT::SHELL_TRIM */);
     static Ref<Shell> create(Shell* parent, int style);
 
-    static int checkStyle(int style);
+    [[nodiscard]] static int checkStyle(int style);
 
     virtual void addShellListener(events::ShellListener* listener);
     virtual void removeShellListener(events::ShellListener* listener);

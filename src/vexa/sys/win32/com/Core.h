@@ -67,7 +67,7 @@ public:
     // For out parameters: releases what is held first.
     T** put() { reset(); return &p_; }
     void** putVoid() { return reinterpret_cast<void**>(put()); }
-    T* detach() { return std::exchange(p_, nullptr); }
+    [[nodiscard]] T* detach() { return std::exchange(p_, nullptr); }
     void reset() { if (p_) std::exchange(p_, nullptr)->Release(); }
 
 private:
@@ -123,7 +123,7 @@ public:
     static IConnectionPointContainer* castToConnectionPointContainer(IUnknown* source);
 
     // CoCreateInstance for one interface: null on any failure.
-    static IUnknown* createInstance(const CLSID& clsid, DWORD context, const IID& iid);
+    [[nodiscard]] static IUnknown* createInstance(const CLSID& clsid, DWORD context, const IID& iid);
 };
 
 // ---- Objects the library implements for COM -------------------------------
