@@ -48,7 +48,8 @@ private:
 };
 
 void pump(Display* display) {
-    while (display->readAndDispatch()) {}
+    while (display->readAndDispatch()) {
+    }
 }
 
 struct Setup {
@@ -78,9 +79,10 @@ void rootItems(Display* display, int count) {
     const auto paintStart = Clock::now();
     UpdateWindow(s.tree->getHandle());
     const double painted = millisSince(paintStart);
-    std::printf("root items %7d: setItemCount %8.1f ms (%6.2f us/item), first paint %7.1f ms, total %8.1f ms, "
-                "SetData %d\n",
-                count, counted, counted * 1000.0 / count, painted, counted + painted, s.data->requests);
+    std::printf(
+        "root items %7d: setItemCount %8.1f ms (%6.2f us/item), first paint %7.1f ms, total %8.1f ms, "
+        "SetData %d\n",
+        count, counted, counted * 1000.0 / count, painted, counted + painted, s.data->requests);
     s.shell->dispose();
     pump(display);
 }
@@ -102,11 +104,11 @@ void expandCategory(Display* display, int count) {
     const auto paintStart = Clock::now();
     UpdateWindow(s.tree->getHandle());
     const double painted = millisSince(paintStart);
-    std::printf("expand to %7d children: expand %8.1f ms (%6.2f us/child), paint %7.1f ms, total %8.1f ms, "
-                "SetData %d (visible rows %d)\n",
-                category->getItemCount(), expanded, expanded * 1000.0 / count, painted, expanded + painted,
-                s.data->requests - before,
-                static_cast<int>(SendMessageW(s.tree->getHandle(), TVM_GETVISIBLECOUNT, 0, 0)));
+    std::printf(
+        "expand to %7d children: expand %8.1f ms (%6.2f us/child), paint %7.1f ms, total %8.1f ms, "
+        "SetData %d (visible rows %d)\n",
+        category->getItemCount(), expanded, expanded * 1000.0 / count, painted, expanded + painted,
+        s.data->requests - before, static_cast<int>(SendMessageW(s.tree->getHandle(), TVM_GETVISIBLECOUNT, 0, 0)));
     s.shell->dispose();
     pump(display);
 }

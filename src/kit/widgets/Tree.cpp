@@ -8,6 +8,7 @@
 #include "kit/events/SelectionListener.h"
 #include "kit/events/TreeListener.h"
 #include "kit/internal/ImageList.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/TreeColumn.h"
@@ -71,10 +72,9 @@ void Tree::createWidget() {
 int Tree::widgetStyle() {
     int bits = Composite::widgetStyle();
     const bool vista = OS::WIN32_VERSION >= OS::makeVersion(6, 0) && themed();
-    const int normal = vista ? (TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_TRACKSELECT |
-                                TVS_NONEVENHEIGHT)
-                             : (TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS |
-                                TVS_NONEVENHEIGHT);
+    const int normal =
+        vista ? (TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_TRACKSELECT | TVS_NONEVENHEIGHT)
+              : (TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_NONEVENHEIGHT);
     const int fullRow = vista ? normal : (normal & ~TVS_HASLINES);
     bits |= (style & KIT::FULL_SELECTION) ? (fullRow | TVS_FULLROWSELECT) : normal;
     if ((style & (KIT::H_SCROLL | KIT::V_SCROLL)) && !(style & KIT::H_SCROLL)) {
@@ -214,7 +214,7 @@ void Tree::removeTreeListener(events::TreeListener* listener) {
     removeTypedListeners(listener, {KIT::Expand, KIT::Collapse});
 }
 
-// ---- Native helpers ---------------------------------------------------------------------------
+// ---- Native helpers ------------------------------------------------------------------------------
 
 LRESULT Tree::send(UINT msg, WPARAM wParam, LPARAM lParam) const { return SendMessageW(handle, msg, wParam, lParam); }
 
@@ -255,7 +255,7 @@ void Tree::nativeRedraw(bool on) {
 
 bool Tree::hooksMeasureItem() const { return hooks(KIT::MeasureItem); }
 
-// ---- Item table and lookup ------------------------------------------------------------------------
+// ---- Item table and lookup -----------------------------------------------------------------------
 
 TreeItem* Tree::itemAtSlot(LPARAM index) const {
     // Native parameters come from the control: check them before indexing.
@@ -355,12 +355,11 @@ void Tree::createItem(TreeItem* item, HTREEITEM hParent, HTREEITEM hInsertAfter,
         RECT rowRect{}, update{};
         if (OS::getTreeItemRect(handle, hNew, &rowRect, false) && GetUpdateRect(handle, &update, FALSE) &&
             update.top < rowRect.bottom) {
-            HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-            if (GetUpdateRgn(handle, rgn, FALSE) != NULLREGION) {
-                OffsetRgn(rgn, 0, rowRect.bottom - rowRect.top);
-                InvalidateRgn(handle, rgn, FALSE);
+            internal::win32::UniqueRegion rgn(CreateRectRgn(0, 0, 0, 0));
+            if (GetUpdateRgn(handle, rgn.get(), FALSE) != NULLREGION) {
+                OffsetRgn(rgn.get(), 0, rowRect.bottom - rowRect.top);
+                InvalidateRgn(handle, rgn.get(), FALSE);
             }
-            DeleteObject(rgn);
         }
     }
     updateScrollBar();
@@ -405,8 +404,7 @@ void Tree::destroyItem(TreeItem*, HTREEITEM hItem) {
 
 void Tree::afterEmptied() {
     releaseItemImageList();
-    if (!frameHandle && !linesVisible && !hooks(KIT::MeasureItem) && !hooks(KIT::EraseItem) &&
-        !hooks(KIT::PaintItem)) {
+    if (!frameHandle && !linesVisible && !hooks(KIT::MeasureItem) && !hooks(KIT::EraseItem) && !hooks(KIT::PaintItem)) {
         customDrawOn = false;
     }
     items.assign(MIN_SLOTS, nullptr);
@@ -588,7 +586,7 @@ Ref<TreeItem> Tree::getItemAtPoint(const graphics::Point* point) {
     return Ref<TreeItem>(getItemForHandle(info.hItem));
 }
 
-// ---- Virtual data -------------------------------------------------------------------------------------
+// ---- Virtual data --------------------------------------------------------------------------------
 
 bool Tree::checkData(TreeItem* item, bool redraw) {
     if (!(style & KIT::VIRTUAL) || item->cached) return true;
@@ -673,7 +671,7 @@ void Tree::compactItems() {
     itemsShrinkPending = false;
 }
 
-// ---- Sibling-index cache ---------------------------------------------------------------------------------
+// ---- Sibling-index cache -------------------------------------------------------------------------
 
 void Tree::emptyCache() {
     cacheFirstHandle = cacheItemHandle = nullptr;
@@ -768,7 +766,7 @@ int Tree::countSiblings(HTREEITEM hFirst) {
     return count;
 }
 
-// ---- Release ------------------------------------------------------------------------------------------------
+// ---- Release -------------------------------------------------------------------------------------
 
 void Tree::releaseChildren(bool destroy) {
     for (const Ref<TreeItem>& item : std::vector<Ref<TreeItem>>(items)) {
@@ -796,11 +794,9 @@ void Tree::releaseWidget() {
     }
     itemImageList = headerImageList = nullptr;
     if (handle) {
-        auto stateList = reinterpret_cast<HIMAGELIST>(send(TVM_GETIMAGELIST, TVSIL_STATE));
-        if (stateList) {
-            send(TVM_SETIMAGELIST, TVSIL_STATE, 0);
-            ImageList_Destroy(stateList);
-        }
+        // The check-box images were made by the tree: destroyed with it.
+        internal::win32::UniqueImageList stateList(
+            reinterpret_cast<HIMAGELIST>(send(TVM_SETIMAGELIST, TVSIL_STATE, 0)));
     }
     if (itemToolTipHandle) DestroyWindow(itemToolTipHandle);
     if (headerToolTipHandle) DestroyWindow(headerToolTipHandle);

@@ -38,14 +38,14 @@ public:
     // Exactly one of SINGLE and MULTI (SINGLE wins); scroll bars unless NO_SCROLL.
     static int checkStyle(int style);
 
-    // ---- Listeners --------------------------------------------------------------------------
+    // ---- Listeners -------------------------------------------------------------------------------
     virtual void addSelectionListener(events::SelectionListener* listener);
     virtual void removeSelectionListener(events::SelectionListener* listener);
     virtual void addTreeListener(events::TreeListener* listener);
     virtual void removeTreeListener(events::TreeListener* listener);
     void addListenerInternal(int type, Listener* listener) override;
 
-    // ---- Items --------------------------------------------------------------------------------
+    // ---- Items -----------------------------------------------------------------------------------
     // Root items; a negative count counts as 0. A VIRTUAL tree makes native items only.
     virtual void setItemCount(int count);
     virtual int getItemCount();
@@ -58,7 +58,7 @@ public:
     virtual void clearAll(bool all);
     virtual void removeAll();
 
-    // ---- Selection, focus and scrolling -----------------------------------------------------------
+    // ---- Selection, focus and scrolling ----------------------------------------------------------
     virtual void select(TreeItem* item);
     virtual void selectAll();
     virtual void deselect(TreeItem* item);
@@ -75,7 +75,7 @@ public:
     virtual void setInsertMark(TreeItem* item, bool before);
     void setRedraw(bool redraw) override;
 
-    // ---- Columns, header and sorting ---------------------------------------------------------------
+    // ---- Columns, header and sorting -------------------------------------------------------------
     virtual Ref<TreeColumn> getColumn(int index);
     virtual int getColumnCount();
     virtual std::vector<Ref<TreeColumn>> getColumns();
@@ -92,7 +92,7 @@ public:
     virtual void sort();
     virtual void showColumn(TreeColumn* column);
 
-    // ---- Appearance ------------------------------------------------------------------------------------
+    // ---- Appearance ------------------------------------------------------------------------------
     virtual int getItemHeight();
     virtual void setItemHeight(int height);
     virtual bool getLinesVisible();
@@ -102,7 +102,7 @@ public:
     void setFont(graphics::Font* font) override;
     graphics::Point computeSize(int wHint, int hHint, bool changed) override;
 
-    // ---- Windows ------------------------------------------------------------------------------------------
+    // ---- Windows ---------------------------------------------------------------------------------
     HWND topHandle() const override { return frameHandle ? frameHandle : handle; }
     HWND borderHandle() const override { return topHandle(); }
     HWND scrolledHandle() const override;
@@ -114,7 +114,7 @@ public:
     LRESULT callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     Widget* findItem(intptr_t id) override;
 
-    // ---- Message handlers ---------------------------------------------------------------------------------
+    // ---- Message handlers ------------------------------------------------------------------------
     Result onChar(WPARAM wParam, LPARAM lParam) override;
     Result onEraseBkgnd(WPARAM wParam, LPARAM lParam) override;
     Result onHScroll(WPARAM wParam, LPARAM lParam) override;
@@ -139,7 +139,7 @@ public:
     void applyBackgroundPixel(int pixel) override;
     void applyBackgroundImage(HBITMAP bitmap) override;
 
-    // ---- Inspection for tests -----------------------------------------------------------------------------
+    // ---- Inspection for tests --------------------------------------------------------------------
     int itemSlots() const { return static_cast<int>(items.size()); }
     HWND getItemToolTipHandle() const { return itemToolTipHandle; }
     HWND getHeaderToolTipHandle() const { return headerToolTipHandle; }
@@ -172,7 +172,7 @@ private:
     static inline WNDPROC TreeProc = nullptr;
     static inline WNDPROC HeaderProc = nullptr;
 
-    // ---- Native helpers -----------------------------------------------------------------------------------
+    // ---- Native helpers --------------------------------------------------------------------------
     LRESULT send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const;
     HTREEITEM nextItem(HTREEITEM item, UINT code) const;
     HTREEITEM firstRoot() const { return nextItem(nullptr, TVGN_ROOT); }
@@ -187,7 +187,7 @@ private:
     bool hooksMeasureItem() const;
     bool themed() const;
 
-    // ---- Items and lookup ------------------------------------------------------------------------------------
+    // ---- Items and lookup ------------------------------------------------------------------------
     TreeItem* getItemForHandle(HTREEITEM item);
     TreeItem* getItemForIndex(HTREEITEM item, LPARAM index);
     TreeItem* itemAtSlot(LPARAM index) const;
@@ -209,7 +209,7 @@ private:
     void releaseItemImageList();
     void afterEmptied();
 
-    // ---- Selection -----------------------------------------------------------------------------------------------
+    // ---- Selection -------------------------------------------------------------------------------
     void selectSubtree(HTREEITEM hFirst, bool selected);
     void deselectSubtree(HTREEITEM hExcluded, HTREEITEM hFirst);
     void setSelectionSubtree(const std::vector<HTREEITEM>& handles, HTREEITEM hFirst);
@@ -221,7 +221,7 @@ private:
     void selectVisibleRange(HTREEITEM from, HTREEITEM to);
     void deselectAllExcept(HTREEITEM keep);
 
-    // ---- Columns ------------------------------------------------------------------------------------------------------
+    // ---- Columns ---------------------------------------------------------------------------------
     void createParent();
     void createColumn(TreeColumn* column, int index);
     void destroyColumn(TreeColumn* column);
@@ -238,7 +238,7 @@ private:
     LRESULT headerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT frameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-    // ---- Notifications ---------------------------------------------------------------------------------------------------
+    // ---- Notifications ---------------------------------------------------------------------------
     Result wmNotifyTree(NMHDR* hdr, WPARAM wParam, LPARAM lParam);
     Result getDispInfo(NMTVDISPINFOW* info);
     Result itemExpanding(NMTREEVIEWW* info);
@@ -246,7 +246,7 @@ private:
     void toggleCheck(HTREEITEM hItem);
     void postSelection(HTREEITEM hItem, int detail);
 
-    // ---- Drawing ----------------------------------------------------------------------------------------------------------
+    // ---- Drawing ---------------------------------------------------------------------------------
     Result customDraw(NMTVCUSTOMDRAW* nmcd, LPARAM lParam);
     Result itemPrePaint(NMTVCUSTOMDRAW* nmcd);
     Result itemPostPaint(NMTVCUSTOMDRAW* nmcd);
@@ -264,13 +264,13 @@ private:
     void updateImageList();
     void updateImages() override;
 
-    // ---- Tool tips ---------------------------------------------------------------------------------------------------------
+    // ---- Tool tips -------------------------------------------------------------------------------
     void createHeaderToolTips();
     void addHeaderToolTip(TreeColumn* column, int index);
     void createItemToolTips();
     Result wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam);
 
-    // ---- Fields ------------------------------------------------------------------------------------------------------------------
+    // ---- Fields ----------------------------------------------------------------------------------
     std::vector<Ref<TreeItem>> items;
     std::vector<Ref<TreeColumn>> columns;
     int columnCount = 0;
@@ -313,8 +313,8 @@ private:
     bool suppressFocus = false;
     bool suppressSelection = false;
     bool explorerTheme = false;
-    bool itemDCSaved = false;
-    bool bulkInsert = false;  // the control measures items in bulk (insertion, expansion)  // item pre-paint left a saved DC state for post-paint
+    bool itemDCSaved = false;  // item pre-paint left a saved DC state for post-paint
+    bool bulkInsert = false;   // the control measures items in bulk (insertion, expansion)
     int scrollWidth = 0;
     int selectionForegroundPixel = -1;
     HWND headerToolTipHandle = nullptr;

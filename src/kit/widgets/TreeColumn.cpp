@@ -6,6 +6,7 @@
 #include "kit/events/ControlListener.h"
 #include "kit/events/SelectionListener.h"
 #include "kit/graphics/Image.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Tree.h"
@@ -119,7 +120,8 @@ void TreeColumn::setWidth(int width) {
     item.cxy = width;
     SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
     RECT headerRect{};
-    SendMessageW(parent->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&headerRect));
+    SendMessageW(parent->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(&headerRect));
     parent->forceResize();
     RECT rect{};
     GetClientRect(parent->handle, &rect);
@@ -146,7 +148,8 @@ void TreeColumn::setAlignment(int alignment) {
     SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
     parent->forceResize();
     RECT headerRect{}, rect{};
-    SendMessageW(parent->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&headerRect));
+    SendMessageW(parent->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(&headerRect));
     GetClientRect(parent->handle, &rect);
     rect.left = headerRect.left;
     rect.right = headerRect.right;
@@ -163,7 +166,8 @@ void TreeColumn::setText(std::string_view value) {
     HDITEMW item{};
     item.mask = HDI_TEXT;
     item.pszText = wide.data();
-    if (!SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item))) {
+    if (!SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(index),
+                      reinterpret_cast<LPARAM>(&item))) {
         error(KIT::ERROR_CANNOT_SET_TEXT);
     }
 }
@@ -252,7 +256,8 @@ void TreeColumn::setSortDirection(int direction) {
 void TreeColumn::updateToolTip(int index) {
     if (!parent || !parent->headerToolTipHandle || !hasToolTip) return;
     RECT rect{};
-    if (!SendMessageW(parent->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect))) {
+    if (!SendMessageW(parent->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index),
+                      reinterpret_cast<LPARAM>(&rect))) {
         return;
     }
     TOOLINFOW info{};
@@ -270,50 +275,52 @@ void TreeColumn::pack() {
     Ref<TreeColumn> self(this);
     Tree* tree = parent;
     RECT headerRect{};
-    SendMessageW(tree->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&headerRect));
+    SendMessageW(tree->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(&headerRect));
     int width = 0;
-    HDC hdc = GetDC(tree->handle);
-    HGDIOBJ oldFont = SelectObject(hdc, reinterpret_cast<HFONT>(tree->send(WM_GETFONT)));
-    for (HTREEITEM h = tree->firstRoot(); h; h = tree->nextItem(h, TVGN_NEXTVISIBLE)) {
-        TreeItem* item = tree->itemAtSlot(tree->itemParam(h));
-        if (!item) continue;
-        int right;
-        if (tree->hooksMeasureItem()) {
-            Ref<Event> event = tree->sendMeasureItemEvent(item, index, hdc);
-            if (isDisposed() || tree->isDisposed()) break;
-            if (!event) continue;
-            right = event->x + event->width;
-        } else {
-            HFONT font = item->fontHandleAt(index);
-            HGDIOBJ previous = font ? SelectObject(hdc, font) : nullptr;
-            right = item->computeBounds(index, true, true, false, false, false, hdc).right;
-            if (previous) SelectObject(hdc, previous);
-        }
-        width = std::max(width, right - static_cast<int>(headerRect.left));
-    }
-    std::wstring wide = OS::toWide(text);
-    RECT measured{};
-    DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &measured, DT_CALCRECT | DT_NOPREFIX);
-    int headerWidth = measured.right - measured.left + HEADER_TEXT_MARGIN;
-    if (tree->themed()) headerWidth += THEMED_EXTRA;
-    if (image || tree->sortColumn == this) {
-        Ref<graphics::Image> headerImage = image;
-        if (tree->sortColumn == this && tree->sortDirection != 0) {
-            if (OS::COMCTL32_MAJOR < 6) {
-                headerImage = display->getSortImage(tree->sortDirection);
+    int headerWidth = 0;
+    {
+        internal::win32::WindowDC dc(tree->handle);
+        HDC hdc = dc.get();
+        internal::win32::Selection treeFont(hdc, reinterpret_cast<HFONT>(tree->send(WM_GETFONT)));
+        for (HTREEITEM h = tree->firstRoot(); h; h = tree->nextItem(h, TVGN_NEXTVISIBLE)) {
+            TreeItem* item = tree->itemAtSlot(tree->itemParam(h));
+            if (!item) continue;
+            int right;
+            if (tree->hooksMeasureItem()) {
+                Ref<Event> event = tree->sendMeasureItemEvent(item, index, hdc);
+                if (isDisposed() || tree->isDisposed()) break;
+                if (!event) continue;
+                right = event->x + event->width;
             } else {
-                headerImage = nullptr;
-                headerWidth += SORT_ARROW_WIDTH;
+                HFONT font = item->fontHandleAt(index);
+                internal::win32::Selection cellFont(hdc, font ? font : GetCurrentObject(hdc, OBJ_FONT));
+                right = item->computeBounds(index, true, true, false, false, false, hdc).right;
             }
+            width = std::max(width, right - static_cast<int>(headerRect.left));
         }
-        if (headerImage) headerWidth += headerImage->getBounds().width;
-        const int margin = OS::COMCTL32_VERSION >= OS::makeVersion(5, 80)
-                               ? static_cast<int>(SendMessageW(tree->headerHandle, HDM_GETBITMAPMARGIN, 0, 0))
-                               : GetSystemMetrics(SM_CXEDGE) * 3;
-        headerWidth += margin * 2;
+        std::wstring wide = OS::toWide(text);
+        RECT measured{};
+        DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &measured, DT_CALCRECT | DT_NOPREFIX);
+        headerWidth = measured.right - measured.left + HEADER_TEXT_MARGIN;
+        if (tree->themed()) headerWidth += THEMED_EXTRA;
+        if (image || tree->sortColumn == this) {
+            Ref<graphics::Image> headerImage = image;
+            if (tree->sortColumn == this && tree->sortDirection != 0) {
+                if (OS::COMCTL32_MAJOR < 6) {
+                    headerImage = display->getSortImage(tree->sortDirection);
+                } else {
+                    headerImage = nullptr;
+                    headerWidth += SORT_ARROW_WIDTH;
+                }
+            }
+            if (headerImage) headerWidth += headerImage->getBounds().width;
+            const int margin = OS::COMCTL32_VERSION >= OS::makeVersion(5, 80)
+                                   ? static_cast<int>(SendMessageW(tree->headerHandle, HDM_GETBITMAPMARGIN, 0, 0))
+                                   : GetSystemMetrics(SM_CXEDGE) * 3;
+            headerWidth += margin * 2;
+        }
     }
-    SelectObject(hdc, oldFont);
-    ReleaseDC(tree->handle, hdc);
     if (isDisposed() || tree->isDisposed()) return;
     setWidth(std::max(headerWidth, tree->linesVisible ? width + 1 : width));
 }

@@ -20,7 +20,8 @@ using kit::internal::win32::OS;
 namespace {
 RECT headerItemRect(HWND header, int index) {
     RECT rect{};
-    if (!header || !SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect))) {
+    if (!header ||
+        !SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect))) {
         return RECT{};
     }
     return rect;
@@ -93,8 +94,8 @@ int Tree::firstColumnShown() const {
 int Tree::headerItemWidth(int index) const {
     HDITEMW item{};
     item.mask = HDI_WIDTH;
-    if (!headerHandle || !SendMessageW(headerHandle, HDM_GETITEMW, static_cast<WPARAM>(index),
-                                       reinterpret_cast<LPARAM>(&item))) {
+    if (!headerHandle ||
+        !SendMessageW(headerHandle, HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item))) {
         return 0;
     }
     return item.cxy;
@@ -483,9 +484,8 @@ void Tree::showColumn(TreeColumn* column) {
 Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
     auto* info = reinterpret_cast<NMHEADERW*>(lParam);
     // The index comes from the native header: check it before use.
-    TreeColumn* column = (info->iItem >= 0 && info->iItem < columnCount)
-                             ? columns[static_cast<size_t>(info->iItem)].get()
-                             : nullptr;
+    TreeColumn* column =
+        (info->iItem >= 0 && info->iItem < columnCount) ? columns[static_cast<size_t>(info->iItem)].get() : nullptr;
     Ref<TreeColumn> keep(column);
     switch (hdr->code) {
         case HDN_BEGINTRACKW:
@@ -577,7 +577,7 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
     }
 }
 
-// ---- Tool tips ---------------------------------------------------------------------------------------------
+// ---- Tool tips -----------------------------------------------------------------------------------
 
 void Tree::createHeaderToolTips() {
     if (headerToolTipHandle) return;
@@ -600,9 +600,9 @@ void Tree::createItemToolTips() {
     DWORD exStyle = 0;
     if (OS::WIN32_VERSION >= OS::makeVersion(4, 10) && (style & KIT::RIGHT_TO_LEFT)) exStyle |= WS_EX_LAYOUTRTL;
     if (OS::COMCTL32_MAJOR >= 6) exStyle |= WS_EX_TRANSPARENT;
-    itemToolTipHandle = CreateWindowExW(exStyle, TOOLTIPS_CLASSW, nullptr, TTS_NOPREFIX | TTS_NOANIMATE | TTS_NOFADE,
-                                        CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, handle, nullptr,
-                                        GetModuleHandleW(nullptr), nullptr);
+    itemToolTipHandle =
+        CreateWindowExW(exStyle, TOOLTIPS_CLASSW, nullptr, TTS_NOPREFIX | TTS_NOANIMATE | TTS_NOFADE, CW_USEDEFAULT, 0,
+                        CW_USEDEFAULT, 0, handle, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!itemToolTipHandle) error(KIT::ERROR_NO_MORE_HANDLES);
     SendMessageW(itemToolTipHandle, TTM_SETDELAYTIME, TTDT_INITIAL, 0);
     TOOLINFOW info{};

@@ -8,9 +8,9 @@
 #include "kit/graphics/Font.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
-#include "kit/graphics/GdiHandles.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/ImageList.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Tree.h"
@@ -20,7 +20,16 @@
 
 namespace kit::widgets {
 
+using kit::internal::win32::MemoryDC;
 using kit::internal::win32::OS;
+using kit::internal::win32::PaintDC;
+using kit::internal::win32::SavedDC;
+using kit::internal::win32::Selection;
+using kit::internal::win32::UniqueBitmap;
+using kit::internal::win32::UniqueBrush;
+using kit::internal::win32::UniqueImageList;
+using kit::internal::win32::UniqueRegion;
+using kit::internal::win32::WindowDC;
 
 namespace {
 // Owner-draw detail bits of EraseItem and PaintItem.
@@ -34,13 +43,20 @@ constexpr int DETAIL_HOT = 0x20;
 constexpr int TEXT_INSET = 3;
 
 void fillPixel(HDC hdc, int pixel, const RECT& rect) {
-    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(pixel));
-    FillRect(hdc, &rect, brush);
-    DeleteObject(brush);
+    UniqueBrush brush(CreateSolidBrush(static_cast<COLORREF>(pixel)));
+    FillRect(hdc, &rect, brush.get());
 }
+
+// Disposes an event's context however the listener leaves.
+struct DisposeGC {
+    graphics::GC* gc;
+    ~DisposeGC() {
+        if (gc && !gc->isDisposed()) gc->dispose();
+    }
+};
 }  // namespace
 
-// ---- Custom draw -------------------------------------------------------------------------------------
+// ---- Custom draw ---------------------------------------------------------------------------------
 
 Result Tree::customDraw(NMTVCUSTOMDRAW* nmcd, LPARAM) {
     switch (nmcd->nmcd.dwDrawStage) {
@@ -167,10 +183,9 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
         RECT clip{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom};
         POINT origin{};
         GetWindowOrgEx(hdc, &origin);
-        HRGN clipRegion = CreateRectRgn(clip.left - origin.x, clip.top - origin.y, clip.right - origin.x,
-                                    clip.bottom - origin.y);
-        SelectClipRgn(hdc, clipRegion);
-        DeleteObject(clipRegion);
+        UniqueRegion clipRegion(
+            CreateRectRgn(clip.left - origin.x, clip.top - origin.y, clip.right - origin.x, clip.bottom - origin.y));
+        SelectClipRgn(hdc, clipRegion.get());
     }
     return make<LKITRESULT>(code);
 }
@@ -199,6 +214,7 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
         Ref<Event> event = sendDrawEvent(KIT::PaintItem, item, column, hdc, cell, detail);
         return event && !isDisposed() && !item->isDisposed();
     };
+    // The state item pre-paint saved (the pair spans two notifications).
     if (suppressForeground || hooks(KIT::PaintItem)) {
         RECT cell = item->computeBounds(first, true, true, false, false, true, hdc);
         if (!paintItem(first, cell)) return nullptr;
@@ -211,7 +227,8 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
             SendMessageW(headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&header));
             RECT cell{header.left, rc.top, header.right, rc.bottom};
             if (cell.right <= cell.left) continue;
-            int cellBackground = item->columnBackgrounds.empty() ? -1 : item->columnBackgrounds[static_cast<size_t>(column)];
+            int cellBackground =
+                item->columnBackgrounds.empty() ? -1 : item->columnBackgrounds[static_cast<size_t>(column)];
             if (cellBackground == -1) cellBackground = item->backgroundPixel;
             if (sortColumn && sortDirection != 0 && indexOfColumn(sortColumn) == column && cellBackground == -1) {
                 cellBackground = getSortColumnPixel();
@@ -231,14 +248,15 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
             }
             const std::string& text = item->getTextAt(column);
             if (!text.empty()) {
-                int cellForeground = item->columnForegrounds.empty() ? -1 : item->columnForegrounds[static_cast<size_t>(column)];
+                int cellForeground =
+                    item->columnForegrounds.empty() ? -1 : item->columnForegrounds[static_cast<size_t>(column)];
                 if (cellForeground == -1) cellForeground = item->foregroundPixel;
                 if (cellForeground == -1) cellForeground = getForegroundPixel();
                 if ((style & KIT::FULL_SELECTION) && selected && GetFocus() == handle) {
                     cellForeground = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
                 }
                 HFONT cellFont = item->fontHandleAt(column);
-                HGDIOBJ oldFont = cellFont ? SelectObject(hdc, cellFont) : nullptr;
+                Selection fontSelection(hdc, cellFont ? cellFont : GetCurrentObject(hdc, OBJ_FONT));
                 SetTextColor(hdc, static_cast<COLORREF>(cellForeground));
                 SetBkMode(hdc, OS::TRANSPARENT);
                 RECT textRect{x, cell.top, cell.right - TEXT_INSET, cell.bottom};
@@ -248,7 +266,6 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
                 if (bits & KIT::CENTER) format |= DT_CENTER;
                 if (bits & KIT::RIGHT) format |= DT_RIGHT;
                 DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &textRect, format);
-                if (oldFont) SelectObject(hdc, oldFont);
             }
             if (!paintItem(column, cell)) return nullptr;
             if (linesVisible) {
@@ -280,64 +297,54 @@ void Tree::postPaint(NMTVCUSTOMDRAW* nmcd) {
 
 Ref<Event> Tree::sendMeasureItemEvent(TreeItem* item, int column, HDC hdc) {
     RECT bounds = item->computeBounds(column, true, true, false, false, false, hdc);
-    const int saved = SaveDC(hdc);
-    auto gcData = make<graphics::GCData>();
-    gcData->device = display;
-    gcData->font = item->getFontAt(column);
-    Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(hdc, gcData);
-    auto event = make<Event>();
-    event->item = item;
-    event->index = column;
-    event->gc = gc.get();
-    event->x = bounds.left;
-    event->y = bounds.top;
-    event->width = bounds.right - bounds.left;
-    event->height = bounds.bottom - bounds.top;
     Ref<TreeItem> keep(item);
-    try {
+    Ref<Event> event = make<Event>();
+    {
+        SavedDC saved(hdc);
+        auto gcData = make<graphics::GCData>();
+        gcData->device = display;
+        gcData->font = item->getFontAt(column);
+        Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(hdc, gcData);
+        DisposeGC disposeGC{gc.get()};
+        event->item = item;
+        event->index = column;
+        event->gc = gc.get();
+        event->x = bounds.left;
+        event->y = bounds.top;
+        event->width = bounds.right - bounds.left;
+        event->height = bounds.bottom - bounds.top;
         sendEventRecord(KIT::MeasureItem, event);
-    } catch (...) {
-        gc->dispose();
-        RestoreDC(hdc, saved);
-        throw;
+        event->gc = nullptr;
     }
-    event->gc = nullptr;
-    gc->dispose();
-    RestoreDC(hdc, saved);
     if (isDisposed() || item->isDisposed()) return nullptr;
     if (event->height > getItemHeight()) send(TVM_SETITEMHEIGHT, static_cast<WPARAM>(event->height));
     return event;
 }
 
 Ref<Event> Tree::sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, const RECT& cell, int detail) {
-    const int saved = SaveDC(hdc);
-    auto gcData = make<graphics::GCData>();
-    gcData->device = display;
-    gcData->foreground = static_cast<int>(GetTextColor(hdc));
-    gcData->background = static_cast<int>(GetBkColor(hdc));
-    gcData->font = item->getFontAt(column);
-    Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(hdc, gcData);
-    gc->setClipping(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top);
-    auto event = make<Event>();
-    event->item = item;
-    event->index = column;
-    event->gc = gc.get();
-    event->detail = detail;
-    event->x = cell.left;
-    event->y = cell.top;
-    event->width = cell.right - cell.left;
-    event->height = cell.bottom - cell.top;
     Ref<TreeItem> keep(item);
-    try {
+    Ref<Event> event = make<Event>();
+    {
+        SavedDC saved(hdc);
+        auto gcData = make<graphics::GCData>();
+        gcData->device = display;
+        gcData->foreground = static_cast<int>(GetTextColor(hdc));
+        gcData->background = static_cast<int>(GetBkColor(hdc));
+        gcData->font = item->getFontAt(column);
+        Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(hdc, gcData);
+        DisposeGC disposeGC{gc.get()};
+        gc->setClipping(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top);
+        event->item = item;
+        event->index = column;
+        event->gc = gc.get();
+        event->detail = detail;
+        event->x = cell.left;
+        event->y = cell.top;
+        event->width = cell.right - cell.left;
+        event->height = cell.bottom - cell.top;
         sendEventRecord(type, event);
-    } catch (...) {
-        gc->dispose();
-        RestoreDC(hdc, saved);
-        throw;
+        event->gc = nullptr;
     }
-    event->gc = nullptr;
-    gc->dispose();
-    RestoreDC(hdc, saved);
     if (isDisposed() || item->isDisposed()) return nullptr;
     return event;
 }
@@ -345,11 +352,12 @@ Ref<Event> Tree::sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, co
 bool Tree::hitTestMeasured(HTREEITEM hItem, int x, int y) {
     TreeItem* item = getItemForHandle(hItem);
     if (!item) return false;
-    HDC hdc = GetDC(handle);
-    HGDIOBJ oldFont = SelectObject(hdc, reinterpret_cast<HFONT>(send(WM_GETFONT)));
-    Ref<Event> event = sendMeasureItemEvent(item, firstColumnShown(), hdc);
-    SelectObject(hdc, oldFont);
-    ReleaseDC(handle, hdc);
+    Ref<Event> event;
+    {
+        WindowDC dc(handle);
+        Selection font(dc.get(), reinterpret_cast<HFONT>(send(WM_GETFONT)));
+        event = sendMeasureItemEvent(item, firstColumnShown(), dc.get());
+    }
     if (!event) return false;
     RECT rect{event->x, event->y, event->x + event->width, event->y + event->height};
     POINT pt{x, y};
@@ -365,8 +373,9 @@ bool Tree::findCell(int x, int y, TreeItem** item, int* column, RECT* cell, RECT
     TreeItem* found = getItemForHandle(hit.hItem);
     if (!found) return false;
     const int count = std::max(1, columnCount);
-    HDC hdc = GetDC(handle);
-    HGDIOBJ oldFont = SelectObject(hdc, reinterpret_cast<HFONT>(send(WM_GETFONT)));
+    WindowDC dc(handle);
+    HDC hdc = dc.get();
+    Selection font(hdc, reinterpret_cast<HFONT>(send(WM_GETFONT)));
     bool cut = false;
     for (int i = 0; i < count; ++i) {
         RECT visible = found->computeBounds(i, true, true, true, true, true, hdc);
@@ -382,8 +391,6 @@ bool Tree::findCell(int x, int y, TreeItem** item, int* column, RECT* cell, RECT
         *content = full;
         break;
     }
-    SelectObject(hdc, oldFont);
-    ReleaseDC(handle, hdc);
     return cut;
 }
 
@@ -414,11 +421,12 @@ void Tree::redrawSelection() {
     const int count = static_cast<int>(send(TVM_GETVISIBLECOUNT));
     for (int i = 0; h && i <= count; ++i, h = nextItem(h, TVGN_NEXTVISIBLE)) {
         RECT rect{};
-        if (isItemSelectedNative(h) && OS::getTreeItemRect(handle, h, &rect, false)) InvalidateRect(handle, &rect, TRUE);
+        if (isItemSelectedNative(h) && OS::getTreeItemRect(handle, h, &rect, false))
+            InvalidateRect(handle, &rect, TRUE);
     }
 }
 
-// ---- Item and row metrics -------------------------------------------------------------------------------------
+// ---- Item and row metrics ------------------------------------------------------------------------
 
 int Tree::getItemHeight() {
     checkWidget();
@@ -489,7 +497,7 @@ graphics::Point Tree::computeSize(int wHint, int hHint, bool) {
     return graphics::Point(width, height);
 }
 
-// ---- Colours, fonts and images ---------------------------------------------------------------------------------
+// ---- Colours, fonts and images -------------------------------------------------------------------
 
 int Tree::defaultBackground() { return static_cast<int>(GetSysColor(COLOR_WINDOW)); }
 
@@ -539,16 +547,27 @@ void Tree::setCheckboxImageList() {
     const bool isThemed = themed();
     UINT flags = ILC_COLOR32;
     if (!isThemed) {
-        HDC screen = GetDC(handle);
-        const int depth = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
-        ReleaseDC(handle, screen);
+        WindowDC screen(handle);
+        const int depth = GetDeviceCaps(screen.get(), BITSPIXEL) * GetDeviceCaps(screen.get(), PLANES);
         switch (depth) {
-            case 4: flags = ILC_COLOR4; break;
-            case 8: flags = ILC_COLOR8; break;
-            case 16: flags = ILC_COLOR16; break;
-            case 24: flags = ILC_COLOR24; break;
-            case 32: flags = ILC_COLOR32; break;
-            default: flags = ILC_COLOR; break;
+            case 4:
+                flags = ILC_COLOR4;
+                break;
+            case 8:
+                flags = ILC_COLOR8;
+                break;
+            case 16:
+                flags = ILC_COLOR16;
+                break;
+            case 24:
+                flags = ILC_COLOR24;
+                break;
+            case 32:
+                flags = ILC_COLOR32;
+                break;
+            default:
+                flags = ILC_COLOR;
+                break;
         }
         flags |= ILC_MASK;
     }
@@ -556,12 +575,7 @@ void Tree::setCheckboxImageList() {
     const int h = std::max(1, static_cast<int>(send(TVM_GETITEMHEIGHT)));
     // Five cells: no box, unchecked, checked, grayed unchecked, grayed checked.
     constexpr int CELLS = 5;
-    HIMAGELIST list = ImageList_Create(h, h, flags, CELLS, CELLS);
-    HDC hdc = GetDC(handle);
-    HDC memDC = CreateCompatibleDC(hdc);
-    HBITMAP strip = CreateCompatibleBitmap(hdc, h * CELLS, h);
-    HGDIOBJ oldBitmap = SelectObject(memDC, strip);
-    RECT all{0, 0, h * CELLS, h};
+    UniqueImageList list(ImageList_Create(h, h, flags, CELLS, CELLS));
     int transparent;
     if (isThemed) {
         Control* control = findBackgroundControl();
@@ -570,38 +584,43 @@ void Tree::setCheckboxImageList() {
         // Palette-relative red, or green when the window colour is pure red.
         transparent = GetSysColor(COLOR_WINDOW) == 0x0000FF ? 0x0200FF00 : 0x020000FF;
     }
-    fillPixel(memDC, transparent, all);
-    TEXTMETRICW metrics{};
-    HGDIOBJ oldFont = SelectObject(hdc, defaultFont());
-    GetTextMetricsW(hdc, &metrics);
-    SelectObject(hdc, oldFont);
-    const int s = std::min(static_cast<int>(metrics.tmHeight), h);
-    const int x0 = (h - s) / 2, y0 = (h - s) / 2 + 1;
-    static const UINT classicStates[] = {DFCS_BUTTONCHECK | DFCS_FLAT, DFCS_BUTTONCHECK | DFCS_FLAT | DFCS_CHECKED,
-                                         DFCS_BUTTONCHECK | DFCS_FLAT | DFCS_INACTIVE,
-                                         DFCS_BUTTONCHECK | DFCS_FLAT | DFCS_CHECKED | DFCS_INACTIVE};
-    static const int themeStates[] = {CBS_UNCHECKEDNORMAL, CBS_CHECKEDNORMAL, CBS_UNCHECKEDNORMAL, CBS_MIXEDNORMAL};
     HTHEME theme = isThemed && OS::DrawThemeBackground ? display->getButtonTheme() : nullptr;
-    for (int i = 0; i < 4; ++i) {
-        RECT box{x0 + h * (i + 1), y0, x0 + h * (i + 1) + s, y0 + s};
-        if (theme) {
-            OS::DrawThemeBackground(theme, memDC, BP_CHECKBOX, themeStates[i], &box, nullptr);
-        } else {
-            DrawFrameControl(memDC, &box, DFC_BUTTON, classicStates[i]);
+    UniqueBitmap strip;
+    {
+        WindowDC dc(handle);
+        MemoryDC memDC(dc.get());
+        strip.reset(CreateCompatibleBitmap(dc.get(), h * CELLS, h));
+        Selection selected(memDC.get(), strip.get());
+        RECT all{0, 0, h * CELLS, h};
+        fillPixel(memDC.get(), transparent, all);
+        TEXTMETRICW metrics{};
+        {
+            Selection font(dc.get(), defaultFont());
+            GetTextMetricsW(dc.get(), &metrics);
+        }
+        const int s = std::min(static_cast<int>(metrics.tmHeight), h);
+        const int x0 = (h - s) / 2, y0 = (h - s) / 2 + 1;
+        static const UINT classicStates[] = {DFCS_BUTTONCHECK | DFCS_FLAT, DFCS_BUTTONCHECK | DFCS_FLAT | DFCS_CHECKED,
+                                             DFCS_BUTTONCHECK | DFCS_FLAT | DFCS_INACTIVE,
+                                             DFCS_BUTTONCHECK | DFCS_FLAT | DFCS_CHECKED | DFCS_INACTIVE};
+        static const int themeStates[] = {CBS_UNCHECKEDNORMAL, CBS_CHECKEDNORMAL, CBS_UNCHECKEDNORMAL, CBS_MIXEDNORMAL};
+        for (int i = 0; i < 4; ++i) {
+            RECT box{x0 + h * (i + 1), y0, x0 + h * (i + 1) + s, y0 + s};
+            if (theme) {
+                OS::DrawThemeBackground(theme, memDC.get(), BP_CHECKBOX, themeStates[i], &box, nullptr);
+            } else {
+                DrawFrameControl(memDC.get(), &box, DFC_BUTTON, classicStates[i]);
+            }
         }
     }
-    SelectObject(memDC, oldBitmap);
-    DeleteDC(memDC);
-    ReleaseDC(handle, hdc);
     if (theme) {
-        ImageList_Add(list, strip, nullptr);
+        ImageList_Add(list.get(), strip.get(), nullptr);
     } else {
-        ImageList_AddMasked(list, strip, static_cast<COLORREF>(transparent));
+        ImageList_AddMasked(list.get(), strip.get(), static_cast<COLORREF>(transparent));
     }
-    DeleteObject(strip);
-    auto old = reinterpret_cast<HIMAGELIST>(send(TVM_GETIMAGELIST, TVSIL_STATE));
-    send(TVM_SETIMAGELIST, TVSIL_STATE, reinterpret_cast<LPARAM>(list));
-    if (old) ImageList_Destroy(old);
+    // The control owns the new list; the one it gives back is ours to destroy.
+    UniqueImageList old(
+        reinterpret_cast<HIMAGELIST>(send(TVM_SETIMAGELIST, TVSIL_STATE, reinterpret_cast<LPARAM>(list.release()))));
 }
 
 int Tree::imageIndex(graphics::Image* image, int column) {
@@ -651,7 +670,7 @@ void Tree::updateImages() {
     }
 }
 
-// ---- Paint messages ----------------------------------------------------------------------------------------------
+// ---- Paint messages ------------------------------------------------------------------------------
 
 Result Tree::onPaint(WPARAM wParam, LPARAM lParam) {
     bulkInsert = false;  // whatever was measured in bulk is over by now
@@ -661,56 +680,40 @@ Result Tree::onPaint(WPARAM wParam, LPARAM lParam) {
     if (explorerTheme && (send(TVM_GETEXTENDEDSTYLE) & TVS_EX_DOUBLEBUFFER)) buffered = false;
     if (!buffered) return Composite::onPaint(wParam, lParam);
     Ref<Tree> self(this);
-    PAINTSTRUCT ps{};
-    HDC paintDC = BeginPaint(handle, &ps);
-    const RECT& r = ps.rcPaint;
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    if (width > 0 && height > 0) {
-        HDC memDC = CreateCompatibleDC(paintDC);
-        HBITMAP bitmap = CreateCompatibleBitmap(paintDC, width, height);
-        HGDIOBJ old = SelectObject(memDC, bitmap);
-        POINT oldOrigin{}, oldBrush{};
-        SetWindowOrgEx(memDC, r.left, r.top, &oldOrigin);
-        SetBrushOrgEx(memDC, -r.left, -r.top, &oldBrush);
-        drawBackgroundRect(memDC, r);
-        try {
-            callWindowProc(handle, WM_PAINT, reinterpret_cast<WPARAM>(memDC), 0);
-        } catch (...) {
-            SelectObject(memDC, old);
-            DeleteObject(bitmap);
-            DeleteDC(memDC);
-            EndPaint(handle, &ps);
-            throw;
+    RECT r{};
+    {
+        PaintDC paintDC(handle);
+        r = paintDC.paint().rcPaint;
+        const int width = r.right - r.left, height = r.bottom - r.top;
+        if (width > 0 && height > 0) {
+            MemoryDC memDC(paintDC.get());
+            UniqueBitmap bitmap(CreateCompatibleBitmap(paintDC.get(), width, height));
+            Selection selected(memDC.get(), bitmap.get());
+            POINT oldOrigin{}, oldBrush{};
+            SetWindowOrgEx(memDC.get(), r.left, r.top, &oldOrigin);
+            SetBrushOrgEx(memDC.get(), -r.left, -r.top, &oldBrush);
+            drawBackgroundRect(memDC.get(), r);
+            callWindowProc(handle, WM_PAINT, reinterpret_cast<WPARAM>(memDC.get()), 0);
+            SetWindowOrgEx(memDC.get(), oldOrigin.x, oldOrigin.y, nullptr);
+            SetBrushOrgEx(memDC.get(), oldBrush.x, oldBrush.y, nullptr);
+            BitBlt(paintDC.get(), r.left, r.top, width, height, memDC.get(), 0, 0, SRCCOPY);
         }
-        SetWindowOrgEx(memDC, oldOrigin.x, oldOrigin.y, nullptr);
-        SetBrushOrgEx(memDC, oldBrush.x, oldBrush.y, nullptr);
-        BitBlt(paintDC, r.left, r.top, width, height, memDC, 0, 0, SRCCOPY);
-        SelectObject(memDC, old);
-        DeleteObject(bitmap);
-        DeleteDC(memDC);
     }
-    EndPaint(handle, &ps);
-    if (!isDisposed() && hooks(KIT::Paint) && width > 0 && height > 0) {
-        HDC hdc = GetDC(handle);
+    if (!isDisposed() && hooks(KIT::Paint) && r.right > r.left && r.bottom > r.top) {
+        // The Paint listener draws over what was copied to the screen.
+        WindowDC dc(handle);
         auto gcData = make<graphics::GCData>();
         gcData->device = display;
-        Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(hdc, gcData);
+        Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(dc.get(), gcData);
+        DisposeGC disposeGC{gc.get()};
         auto event = make<Event>();
         event->gc = gc.get();
         event->x = r.left;
         event->y = r.top;
-        event->width = width;
-        event->height = height;
-        try {
-            sendEventRecord(KIT::Paint, event);
-        } catch (...) {
-            gc->dispose();
-            ReleaseDC(handle, hdc);
-            throw;
-        }
+        event->width = r.right - r.left;
+        event->height = r.bottom - r.top;
+        sendEventRecord(KIT::Paint, event);
         event->gc = nullptr;
-        gc->dispose();
-        if (!isDisposed()) ReleaseDC(handle, hdc);
     }
     return OS::ZERO;
 }

@@ -4,6 +4,7 @@
 
 #include "kit/KIT.h"
 #include "kit/internal/ImageList.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Tree.h"
@@ -77,7 +78,7 @@ HTREEITEM TreeItem::findPreviousChild(TreeItem* parentItem, int index) {
     return previous;
 }
 
-// ---- Helpers ------------------------------------------------------------------------------------------
+// ---- Helpers -------------------------------------------------------------------------------------
 
 void TreeItem::checkData() {
     if (!parent->checkData(this, true)) error(KIT::ERROR_WIDGET_DISPOSED);
@@ -160,7 +161,7 @@ void TreeItem::clear() {
     if (parent->style & KIT::VIRTUAL) cached = false;
 }
 
-// ---- Texts and images ------------------------------------------------------------------------------------------
+// ---- Texts and images ----------------------------------------------------------------------------
 
 std::string TreeItem::getText() const {
     checkWidget();
@@ -261,7 +262,7 @@ void TreeItem::setImages(const std::vector<Ref<graphics::Image>>& images) {
     for (size_t i = 0; i < images.size(); ++i) setImageAt(static_cast<int>(i), images[i]);
 }
 
-// ---- Colours and fonts ----------------------------------------------------------------------------------------------
+// ---- Colours and fonts ---------------------------------------------------------------------------
 
 Ref<graphics::Color> TreeItem::getBackground() {
     checkWidget();
@@ -394,7 +395,7 @@ void TreeItem::setFontAt(int index, graphics::Font* font) {
     }
 }
 
-// ---- Check boxes ----------------------------------------------------------------------------------------------------------
+// ---- Check boxes ---------------------------------------------------------------------------------
 
 bool TreeItem::getChecked() {
     checkWidget();
@@ -437,7 +438,7 @@ void TreeItem::setGrayed(bool grayed) {
     setStateImageIndex(newIndex);
 }
 
-// ---- Structure --------------------------------------------------------------------------------------------------------------
+// ---- Structure -----------------------------------------------------------------------------------
 
 bool TreeItem::getExpanded() {
     checkWidget();
@@ -632,7 +633,7 @@ void TreeItem::setExpanded(bool expanded) {
     rethrowPending();
 }
 
-// ---- Geometry --------------------------------------------------------------------------------------------------------------
+// ---- Geometry ------------------------------------------------------------------------------------
 
 graphics::Rectangle TreeItem::toRectangle(const RECT& rect) const {
     return graphics::Rectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
@@ -742,18 +743,18 @@ RECT TreeItem::computeBounds(int index, bool getText, bool getImage, bool fullTe
                     if (!cellText.empty()) {
                         RECT measured{};
                         std::wstring wide = OS::toWide(cellText);
-                        HDC dc = hdc ? hdc : GetDC(tree->handle);
-                        HGDIOBJ oldFont = nullptr;
-                        if (!hdc) {
+                        auto measure = [&](HDC dc) {
+                            DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &measured,
+                                      DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+                        };
+                        if (hdc) {
+                            measure(hdc);
+                        } else {
                             HFONT font = fontHandleAt(index);
                             if (!font) font = reinterpret_cast<HFONT>(tree->send(WM_GETFONT));
-                            oldFont = SelectObject(dc, font);
-                        }
-                        DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &measured,
-                                  DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
-                        if (!hdc) {
-                            SelectObject(dc, oldFont);
-                            ReleaseDC(tree->handle, dc);
+                            internal::win32::WindowDC dc(tree->handle);
+                            internal::win32::Selection selected(dc.get(), font);
+                            measure(dc.get());
                         }
                         const int textWidth = measured.right - measured.left;
                         if (getImage) {
@@ -774,7 +775,7 @@ RECT TreeItem::computeBounds(int index, bool getText, bool getImage, bool fullTe
     return rect;
 }
 
-// ---- Columns ------------------------------------------------------------------------------------------------------------------
+// ---- Columns -------------------------------------------------------------------------------------
 
 void TreeItem::insertColumn(int index, int columnsBefore) {
     const auto at = static_cast<size_t>(index);
@@ -834,7 +835,7 @@ void TreeItem::removeColumn(int index, int columnsAfter) {
     }
 }
 
-// ---- Release -------------------------------------------------------------------------------------------------------------------
+// ---- Release -------------------------------------------------------------------------------------
 
 void TreeItem::releaseChildren(bool destroy) {
     if (destroy && parent && handle) parent->releaseItems(handle);

@@ -35,7 +35,7 @@ public:
     static Ref<TreeItem> create(TreeItem* parentItem, int style);
     static Ref<TreeItem> create(TreeItem* parentItem, int style, int index);
 
-    // ---- Data ----------------------------------------------------------------------------------
+    // ---- Data ------------------------------------------------------------------------------------
     std::string getText() const override;
     Ref<graphics::Image> getImage() const override;
     void setText(std::string_view text) override;
@@ -63,7 +63,7 @@ public:
     virtual bool getGrayed();
     virtual void setGrayed(bool grayed);
 
-    // ---- Structure --------------------------------------------------------------------------------
+    // ---- Structure -------------------------------------------------------------------------------
     virtual bool getExpanded();
     // Sends no Expand or Collapse event; keeps the scroll position.
     virtual void setExpanded(bool expanded);
@@ -80,13 +80,13 @@ public:
     virtual void removeAll();
     virtual void sort();
 
-    // ---- Geometry ------------------------------------------------------------------------------------
+    // ---- Geometry --------------------------------------------------------------------------------
     virtual graphics::Rectangle getBounds();
     virtual graphics::Rectangle getBoundsAt(int index);
     virtual graphics::Rectangle getImageBoundsAt(int index);
     virtual graphics::Rectangle getTextBoundsAt(int index);
 
-    // ---- Used by the tree ---------------------------------------------------------------------------
+    // ---- Used by the tree ------------------------------------------------------------------------
     HTREEITEM getHandle() const { return handle; }
     bool isCached() const { return cached; }
 

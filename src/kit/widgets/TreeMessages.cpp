@@ -30,7 +30,7 @@ int toggledCheckIndex(int index) { return (index % 2 == 1) ? index + 1 : index -
 bool keyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 }  // namespace
 
-// ---- Window procedures -----------------------------------------------------------------------------
+// ---- Window procedures ---------------------------------------------------------------------------
 
 LRESULT Tree::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle) return 0;
@@ -192,7 +192,7 @@ LRESULT Tree::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     return code;
 }
 
-// ---- Keys ----------------------------------------------------------------------------------------------
+// ---- Keys ----------------------------------------------------------------------------------------
 
 Result Tree::onKeyDown(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onKeyDown(wParam, lParam);
@@ -234,11 +234,21 @@ Result Tree::onKeyDown(WPARAM wParam, LPARAM lParam) {
             if (keyDown(VK_CONTROL) && oldCaret) {
                 HTREEITEM target = nullptr;
                 switch (wParam) {
-                    case VK_UP: target = nextItem(oldCaret, TVGN_PREVIOUSVISIBLE); break;
-                    case VK_DOWN: target = nextItem(oldCaret, TVGN_NEXTVISIBLE); break;
-                    case VK_HOME: target = firstRoot(); break;
-                    case VK_END: target = nextItem(nullptr, TVGN_LASTVISIBLE); break;
-                    case VK_PRIOR: target = nextItem(nullptr, TVGN_FIRSTVISIBLE); break;
+                    case VK_UP:
+                        target = nextItem(oldCaret, TVGN_PREVIOUSVISIBLE);
+                        break;
+                    case VK_DOWN:
+                        target = nextItem(oldCaret, TVGN_NEXTVISIBLE);
+                        break;
+                    case VK_HOME:
+                        target = firstRoot();
+                        break;
+                    case VK_END:
+                        target = nextItem(nullptr, TVGN_LASTVISIBLE);
+                        break;
+                    case VK_PRIOR:
+                        target = nextItem(nullptr, TVGN_FIRSTVISIBLE);
+                        break;
                     default: {
                         const int count = static_cast<int>(send(TVM_GETVISIBLECOUNT));
                         target = nextItem(nullptr, TVGN_FIRSTVISIBLE);
@@ -347,7 +357,7 @@ void Tree::postSelection(HTREEITEM hItem, int detail) {
     postEventRecord(KIT::Selection, event);
 }
 
-// ---- Mouse ---------------------------------------------------------------------------------------------
+// ---- Mouse ---------------------------------------------------------------------------------------
 
 Result Tree::onLButtonDown(WPARAM wParam, LPARAM lParam) {
     Ref<Tree> self(this);
@@ -387,8 +397,7 @@ Result Tree::onLButtonDown(WPARAM wParam, LPARAM lParam) {
     }
     bool selecting = (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON)) != 0 ||
                      (style & KIT::FULL_SELECTION) != 0;
-    bool selfSelect = (style & KIT::FULL_SELECTION) &&
-                      !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT);
+    bool selfSelect = (style & KIT::FULL_SELECTION) && !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT);
     if (!selecting && hooksMeasureItem() && hitTestMeasured(hit.hItem, hit.pt.x, hit.pt.y)) {
         selecting = selfSelect = true;
     }
@@ -520,27 +529,27 @@ Result Tree::onRButtonDown(WPARAM wParam, LPARAM lParam) {
     return OS::ZERO;
 }
 
-// ---- Focus, scrolling, size ------------------------------------------------------------------------------
+// ---- Focus, scrolling, size ----------------------------------------------------------------------
 
 Result Tree::onSetFocus(WPARAM wParam, LPARAM lParam) {
-    if ((style & KIT::MULTI) || (OS::COMCTL32_MAJOR >= 6 && itemImageList &&
-                                 !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT))) {
+    if ((style & KIT::MULTI) ||
+        (OS::COMCTL32_MAJOR >= 6 && itemImageList && !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT))) {
         redrawSelection();
     }
     return Composite::onSetFocus(wParam, lParam);
 }
 
 Result Tree::onKillFocus(WPARAM wParam, LPARAM lParam) {
-    if ((style & KIT::MULTI) || (OS::COMCTL32_MAJOR >= 6 && itemImageList &&
-                                 !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT))) {
+    if ((style & KIT::MULTI) ||
+        (OS::COMCTL32_MAJOR >= 6 && itemImageList && !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT))) {
         redrawSelection();
     }
     return Composite::onKillFocus(wParam, lParam);
 }
 
 Result Tree::onHScroll(WPARAM wParam, LPARAM lParam) {
-    const bool off = (style & KIT::DOUBLE_BUFFERED) &&
-                     ((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem));
+    const bool off =
+        (style & KIT::DOUBLE_BUFFERED) && ((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem));
     if (off) style &= ~KIT::DOUBLE_BUFFERED;
     Result r = Composite::onHScroll(wParam, lParam);
     if (off) style |= KIT::DOUBLE_BUFFERED;
@@ -548,8 +557,8 @@ Result Tree::onHScroll(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Tree::onVScroll(WPARAM wParam, LPARAM lParam) {
-    bool off = (style & KIT::DOUBLE_BUFFERED) &&
-               ((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem));
+    bool off =
+        (style & KIT::DOUBLE_BUFFERED) && ((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem));
     switch (LOWORD(wParam)) {
         case SB_LINEUP:
         case SB_LINEDOWN:
@@ -580,7 +589,7 @@ Result Tree::onMove(WPARAM wParam, LPARAM lParam) {
     return Composite::onMove(wParam, lParam);
 }
 
-// ---- Notifications ------------------------------------------------------------------------------------------
+// ---- Notifications -------------------------------------------------------------------------------
 
 Result Tree::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
     if (hdr->hwndFrom == headerHandle && headerHandle) return wmNotifyHeader(hdr, wParam, lParam);
@@ -699,8 +708,7 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
         if (needsData) {
             // Only rows on screen ask for data, and never while redraw is off.
             RECT row{}, client{};
-            if (drawCount != 0 || bulkInsert || !windowVisible() ||
-                !OS::getTreeItemRect(handle, hItem, &row, false)) {
+            if (drawCount != 0 || bulkInsert || !windowVisible() || !OS::getTreeItemRect(handle, hItem, &row, false)) {
                 return nullptr;
             }
             GetClientRect(handle, &client);

@@ -15,7 +15,6 @@ using kit::internal::win32::OS;
 using tree::FlagScope;
 using tree::NativeProcScope;
 
-
 static void checkItemArg(const TreeItem* item) {
     if (!item) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (item->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);

@@ -84,7 +84,9 @@ struct TreeTest : WidgetFixture {
 };
 
 TEST_F(TreeTest, StylesNormalise) {
-    struct Case { int in, out; };
+    struct Case {
+        int in, out;
+    };
     const Case cases[] = {
         {KIT::SINGLE | KIT::MULTI, KIT::SINGLE | KIT::H_SCROLL | KIT::V_SCROLL},
         {0, KIT::SINGLE | KIT::H_SCROLL | KIT::V_SCROLL},
@@ -97,8 +99,7 @@ TEST_F(TreeTest, StylesNormalise) {
     EXPECT_NE(GetWindowLongPtrW(tree->getHandle(), GWL_STYLE) & TVS_DISABLEDRAGDROP, 0);
 }
 
-
-// ---- Virtual data -----------------------------------------------------------------------------------
+// ---- Virtual data --------------------------------------------------------------------------------
 
 struct SetDataLog {
     std::vector<int> indexes;
@@ -267,7 +268,7 @@ TEST_F(TreeTest, FirstChildShowsTheExpandButtonAtOnce) {
     EXPECT_TRUE(IntersectRect(&both, &update, &row)) << "the parent's row is repainted";
 }
 
-// ---- Expansion and selection events ------------------------------------------------------------------
+// ---- Expansion and selection events --------------------------------------------------------------
 
 TEST_F(TreeTest, ExpandAndCollapseArriveWithTheirItems) {
     auto tree = makeTree(0);
@@ -406,8 +407,7 @@ TEST_F(TreeTest, ShiftExtendsFromTheAnchorAndCtrlToggles) {
     keys[VK_SHIFT] = 0;
     SetKeyboardState(keys);
     pump(display.get());
-    EXPECT_EQ(itemsOf(tree->getSelection()),
-              (std::vector<TreeItem*>{items[0].get(), items[1].get(), items[2].get()}));
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[0].get(), items[1].get(), items[2].get()}));
 }
 
 TEST_F(TreeTest, ProgrammaticSelectionAndScrolling) {
@@ -458,7 +458,7 @@ TEST_F(TreeTest, CollapsingOverTheCaretSendsSelection) {
     EXPECT_EQ(eventItems[0], root.get());
 }
 
-// ---- Columns, header and sorting -------------------------------------------------------------------------
+// ---- Columns, header and sorting -----------------------------------------------------------------
 
 int headerFormat(Tree* tree, int index) {
     HDITEMW item{};
@@ -526,11 +526,13 @@ TEST_F(TreeTest, ColumnsWithAHeaderAreAddedResizedMovedAndSorted) {
     tree->setSortColumn(size.get());
     tree->setSortDirection(KIT::UP);
     EXPECT_EQ(tree->getSortColumn().get(), size.get());
-    if (OS::COMCTL32_MAJOR >= 6) EXPECT_NE(headerFormat(tree.get(), 1) & HDF_SORTUP, 0);
+    // Common controls 6 draw the arrow; older ones show a bitmap on the right.
+    const int sortBits = OS::COMCTL32_MAJOR >= 6 ? HDF_SORTUP : HDF_BITMAP | HDF_BITMAP_ON_RIGHT;
+    EXPECT_EQ(headerFormat(tree.get(), 1) & sortBits, sortBits);
     tree->setSortDirection(7);
     EXPECT_EQ(tree->getSortDirection(), KIT::UP) << "an unknown direction is ignored";
     tree->setSortDirection(0);
-    if (OS::COMCTL32_MAJOR >= 6) EXPECT_EQ(headerFormat(tree.get(), 1) & (HDF_SORTUP | HDF_SORTDOWN), 0);
+    EXPECT_EQ(headerFormat(tree.get(), 1) & (HDF_SORTUP | HDF_SORTDOWN | HDF_BITMAP), 0);
     kind->setAlignment(KIT::LEFT);
     EXPECT_EQ(kind->getAlignment(), KIT::LEFT);
     name->setAlignment(KIT::RIGHT);
@@ -601,13 +603,18 @@ TEST_F(TreeTest, HeaderClicksBecomeColumnSelection) {
     EXPECT_EQ(SendMessageW(tree->topHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&click)), 1);
 }
 
-// ---- Custom draw, check boxes, images and colours -------------------------------------------------------
+// ---- Custom draw, check boxes, images and colours ------------------------------------------------
 
 TEST_F(TreeTest, OwnerDrawEventsFireWithTheItemBounds) {
     auto tree = makeTree(0);
     auto item = TreeItem::create(tree.get(), 0);
     item->setText("owner drawn");
-    struct Seen { int type; Widget* item; int x, y, width, height, detail; bool gc; };
+    struct Seen {
+        int type;
+        Widget* item;
+        int x, y, width, height, detail;
+        bool gc;
+    };
     std::vector<Seen> seen;
     auto recorder = make<Recorder>();
     recorder->action = [&](Event* e) {
@@ -625,7 +632,9 @@ TEST_F(TreeTest, OwnerDrawEventsFireWithTheItemBounds) {
         EXPECT_GT(it->width, 0) << type;
         EXPECT_GT(it->height, 0) << type;
         EXPECT_EQ(it->y, bounds.y) << type;
-        if (type != KIT::MeasureItem) EXPECT_NE(it->detail & 0x10, 0) << "FOREGROUND is set";
+        if (type != KIT::MeasureItem) {
+            EXPECT_NE(it->detail & 0x10, 0) << "FOREGROUND is set";
+        }
     }
     EXPECT_GE(tree->getItemHeight(), 30) << "a taller measured item grows the rows";
 }
@@ -703,7 +712,7 @@ TEST_F(TreeTest, ImagesColoursAndFontsReadBack) {
     expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { item->setBackground(red.get()); });
 }
 
-// ---- Sound behaviour at the edges -------------------------------------------------------------------------
+// ---- Sound behaviour at the edges ----------------------------------------------------------------
 
 TEST_F(TreeTest, HeaderToolTipsAreAddedOncePerColumnAndGoWithIt) {
     auto tree = makeTree(0);
