@@ -196,8 +196,8 @@ private:
     void releaseItem(HTREEITEM hItem, bool release);
     void releaseItems(HTREEITEM hParent);
     void setItemCountUnder(int count, HTREEITEM hParent, HTREEITEM hFirst);
-    bool checkData(TreeItem* item, bool redraw);
-    bool checkDataAt(TreeItem* item, int index, bool redraw);
+    [[nodiscard]] bool checkData(TreeItem* item, bool redraw);
+    [[nodiscard]] bool checkDataAt(TreeItem* item, int index, bool redraw);
     void clearByHandle(HTREEITEM hItem);
     void clearSiblings(HTREEITEM hItem, bool all);
     void compactItems();
@@ -235,6 +235,10 @@ private:
     Result wmNotifyHeader(NMHDR* hdr, WPARAM wParam, LPARAM lParam);
     int firstColumnShown() const;
     int headerItemWidth(int index) const;
+    // Repaints a column's cells (to the right edge: and everything after it).
+    void invalidateColumn(int index, bool toRightEdge);
+    // Scrolls the frame so that `left` is its first visible pixel.
+    void scrollFrameTo(int left);
     LRESULT headerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT frameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -248,13 +252,15 @@ private:
 
     // ---- Drawing ---------------------------------------------------------------------------------
     Result customDraw(NMTVCUSTOMDRAW* nmcd, LPARAM lParam);
+    TreeItem* getItemForCustomDraw(NMTVCUSTOMDRAW* nmcd);
     Result itemPrePaint(NMTVCUSTOMDRAW* nmcd);
     Result itemPostPaint(NMTVCUSTOMDRAW* nmcd);
     void postPaint(NMTVCUSTOMDRAW* nmcd);
     Ref<Event> sendMeasureItemEvent(TreeItem* item, int column, HDC hdc);
     Ref<Event> sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, const RECT& cell, int detail);
-    bool hitTestMeasured(HTREEITEM hItem, int x, int y);
-    bool findCell(int x, int y, TreeItem** item, int* column, RECT* cell, RECT* content);
+    [[nodiscard]] bool hitTestMeasured(HTREEITEM hItem, int x, int y);
+    [[nodiscard]] bool findCell(int x, int y, TreeItem** item, int* column, RECT* cell, RECT* content);
+    [[nodiscard]] bool findCellAtMessagePos(TreeItem** item, int* column, RECT* content);
     void updateFullSelection();
     void redrawSelection();
     void setNativeBackground(int pixel);

@@ -119,14 +119,7 @@ void TreeColumn::setWidth(int width) {
     item.mask = HDI_WIDTH;
     item.cxy = width;
     SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-    RECT headerRect{};
-    SendMessageW(parent->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index),
-                 reinterpret_cast<LPARAM>(&headerRect));
-    parent->forceResize();
-    RECT rect{};
-    GetClientRect(parent->handle, &rect);
-    rect.left = headerRect.left;
-    InvalidateRect(parent->handle, &rect, TRUE);
+    parent->invalidateColumn(index, true);
     parent->updateScrollWidth();
     rethrowPending();
 }
@@ -146,14 +139,7 @@ void TreeColumn::setAlignment(int alignment) {
     if (alignment & KIT::CENTER) item.fmt |= HDF_CENTER;
     if (alignment & KIT::RIGHT) item.fmt |= HDF_RIGHT;
     SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-    parent->forceResize();
-    RECT headerRect{}, rect{};
-    SendMessageW(parent->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index),
-                 reinterpret_cast<LPARAM>(&headerRect));
-    GetClientRect(parent->handle, &rect);
-    rect.left = headerRect.left;
-    rect.right = headerRect.right;
-    InvalidateRect(parent->handle, &rect, TRUE);
+    parent->invalidateColumn(index, false);
 }
 
 void TreeColumn::setText(std::string_view value) {
@@ -234,16 +220,8 @@ void TreeColumn::setSortDirection(int direction) {
                 break;
         }
         SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-        if (parent->themed()) {
-            parent->forceResize();
-            RECT headerRect{}, rect{};
-            SendMessageW(parent->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index),
-                         reinterpret_cast<LPARAM>(&headerRect));
-            GetClientRect(parent->handle, &rect);
-            rect.left = headerRect.left;
-            rect.right = headerRect.right;
-            InvalidateRect(parent->handle, &rect, TRUE);
-        }
+        // The sort column is shaded in themed trees.
+        if (parent->themed()) parent->invalidateColumn(index, false);
         return;
     }
     if (direction == KIT::UP || direction == KIT::DOWN) {

@@ -91,6 +91,33 @@ int Tree::firstColumnShown() const {
     return index < 0 || index >= columnCount ? 0 : static_cast<int>(index);
 }
 
+void Tree::invalidateColumn(int index, bool toRightEdge) {
+    forceResize();
+    RECT header = headerItemRect(headerHandle, index);
+    RECT rect{};
+    GetClientRect(handle, &rect);
+    rect.left = header.left;
+    if (!toRightEdge) rect.right = header.right;
+    InvalidateRect(handle, &rect, TRUE);
+}
+
+void Tree::scrollFrameTo(int left) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_POS;
+    info.nPos = std::max(0, left);
+    SetScrollInfo(frameHandle, SB_HORZ, &info, TRUE);
+    updateScrollWidth();
+}
+
+bool Tree::findCellAtMessagePos(TreeItem** item, int* column, RECT* content) {
+    const DWORD pos = GetMessagePos();
+    POINT pt{OS::getSignedLowWord(pos), OS::getSignedHighWord(pos)};
+    ScreenToClient(handle, &pt);
+    RECT cell{};
+    return findCell(pt.x, pt.y, item, column, &cell, content);
+}
+
 int Tree::headerItemWidth(int index) const {
     HDITEMW item{};
     item.mask = HDI_WIDTH;
@@ -471,14 +498,7 @@ void Tree::showColumn(TreeColumn* column) {
     MapWindowPoints(frameHandle, headerHandle, reinterpret_cast<POINT*>(&visible), 2);
     const int visibleWidth = visible.right - visible.left;
     const int right = item.left + std::min(static_cast<int>(item.right - item.left), visibleWidth);
-    if (item.left < visible.left || right > visible.right) {
-        SCROLLINFO info{};
-        info.cbSize = sizeof(info);
-        info.fMask = SIF_POS;
-        info.nPos = std::max(0, static_cast<int>(item.left) - 1);
-        SetScrollInfo(frameHandle, SB_HORZ, &info, TRUE);
-        updateScrollWidth();
-    }
+    if (item.left < visible.left || right > visible.right) scrollFrameTo(item.left - 1);
 }
 
 Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
@@ -633,13 +653,10 @@ bool Tree::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* 
             *text = "";
             return true;
         }
-        const DWORD pos = GetMessagePos();
-        POINT pt{OS::getSignedLowWord(pos), OS::getSignedHighWord(pos)};
-        ScreenToClient(handle, &pt);
         TreeItem* item = nullptr;
         int column = 0;
-        RECT cell{}, content{};
-        if (findCell(pt.x, pt.y, &item, &column, &cell, &content)) {
+        RECT content{};
+        if (findCellAtMessagePos(&item, &column, &content)) {
             std::string cellText = column == 0 ? item->text : item->getTextAt(column);
             if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && hooksMeasureItem()) cellText = " ";
             if (!cellText.empty()) {
@@ -654,13 +671,10 @@ bool Tree::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* 
 Result Tree::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
     if (hdr->code != TTN_SHOW) return nullptr;
     if (Result r = Composite::wmNotify(wParam, lParam)) return r;
-    const DWORD pos = GetMessagePos();
-    POINT pt{OS::getSignedLowWord(pos), OS::getSignedHighWord(pos)};
-    ScreenToClient(handle, &pt);
     TreeItem* item = nullptr;
     int column = 0;
-    RECT cell{}, content{};
-    if (!findCell(pt.x, pt.y, &item, &column, &cell, &content)) return nullptr;
+    RECT content{};
+    if (!findCellAtMessagePos(&item, &column, &content)) return nullptr;
     RECT r = content;
     if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) {
         InflateRect(&r, 1, 1);

@@ -77,12 +77,17 @@ Result Tree::customDraw(NMTVCUSTOMDRAW* nmcd, LPARAM) {
     }
 }
 
-Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
-    itemDCSaved = false;
+TreeItem* Tree::getItemForCustomDraw(NMTVCUSTOMDRAW* nmcd) {
     auto hItem = reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec);
     LPARAM index = nmcd->nmcd.lItemlParam;
     if ((style & KIT::VIRTUAL) && index == -1) index = itemParam(hItem);
-    TreeItem* item = getItemForIndex(hItem, index);
+    return getItemForIndex(hItem, index);
+}
+
+Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
+    itemDCSaved = false;
+    auto hItem = reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec);
+    TreeItem* item = getItemForCustomDraw(nmcd);
     if (!item || item->isDisposed()) return nullptr;
     Ref<TreeItem> keep(item);
     HDC hdc = nmcd->nmcd.hdc;
@@ -197,9 +202,7 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
         itemDCSaved = false;
     }
     auto hItem = reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec);
-    LPARAM index = nmcd->nmcd.lItemlParam;
-    if ((style & KIT::VIRTUAL) && index == -1) index = itemParam(hItem);
-    TreeItem* item = getItemForIndex(hItem, index);
+    TreeItem* item = getItemForCustomDraw(nmcd);
     if (!item || item->isDisposed()) return nullptr;
     Ref<TreeItem> keep(item);
     Ref<Tree> self(this);

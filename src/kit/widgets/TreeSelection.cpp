@@ -341,14 +341,7 @@ void Tree::showItemHandle(HTREEITEM hItem) {
             GetClientRect(frameHandle, &frameClient);
             MapWindowPoints(frameHandle, handle, reinterpret_cast<POINT*>(&frameClient), 2);
             POINT topLeft{rect.left, rect.top}, bottomLeft{rect.left, rect.bottom};
-            if (!PtInRect(&frameClient, topLeft) && !PtInRect(&frameClient, bottomLeft)) {
-                SCROLLINFO info{};
-                info.cbSize = sizeof(info);
-                info.fMask = SIF_POS;
-                info.nPos = std::max(0, static_cast<int>(rect.left) - 1);
-                SetScrollInfo(frameHandle, SB_HORZ, &info, TRUE);
-                updateScrollWidth();
-            }
+            if (!PtInRect(&frameClient, topLeft) && !PtInRect(&frameClient, bottomLeft)) scrollFrameTo(rect.left - 1);
         }
     }
     updateScrollBar();
