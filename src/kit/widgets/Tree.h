@@ -122,6 +122,7 @@ public:
     Result onKillFocus(WPARAM wParam, LPARAM lParam) override;
     Result onLButtonDblClk(WPARAM wParam, LPARAM lParam) override;
     Result onLButtonDown(WPARAM wParam, LPARAM lParam) override;
+    Result onMouseMove(WPARAM wParam, LPARAM lParam) override;
     Result onMove(WPARAM wParam, LPARAM lParam) override;
     Result onPaint(WPARAM wParam, LPARAM lParam) override;
     Result onPrintClient(WPARAM wParam, LPARAM lParam) override;

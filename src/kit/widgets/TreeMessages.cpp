@@ -529,6 +529,32 @@ Result Tree::onRButtonDown(WPARAM wParam, LPARAM lParam) {
     return OS::ZERO;
 }
 
+Result Tree::onMouseMove(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onMouseMove(wParam, lParam);
+    if (!itemToolTipHandle || isDisposed()) return r;
+    WPARAM buttons = MK_LBUTTON | MK_MBUTTON | MK_RBUTTON;
+    if (display->extraButtonsSeen) buttons |= MK_XBUTTON1 | MK_XBUTTON2;
+    if (wParam & buttons) return r;
+    TreeItem* item = nullptr;
+    int column = 0;
+    RECT cell{}, content{};
+    // The item tool covers the cell under the pointer only while it is cut off.
+    const bool cut = findCell(OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam), &item, &column, &cell,
+                              &content);
+    if (!item) return r;
+    if (!SendMessageW(itemToolTipHandle, TTM_GETCURRENTTOOLW, 0, 0) && IsWindowVisible(itemToolTipHandle)) {
+        SendMessageW(itemToolTipHandle, TTM_POP, 0, 0);
+    }
+    TOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.uFlags = TTF_SUBCLASS | TTF_TRANSPARENT;
+    info.hwnd = handle;
+    info.uId = reinterpret_cast<UINT_PTR>(handle);
+    if (cut) info.rect = cell;
+    SendMessageW(itemToolTipHandle, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&info));
+    return r;
+}
+
 // ---- Focus, scrolling, size ----------------------------------------------------------------------
 
 Result Tree::onSetFocus(WPARAM wParam, LPARAM lParam) {

@@ -76,6 +76,16 @@ struct TreeTest : WidgetFixture {
         }
         return {-1, -1};
     }
+    // Moves the pointer over a point of the tree and makes it the thread's
+    // message position (GetMessagePos), as a real mouse message would.
+    void pointAt(Tree* tree, int x, int y) {
+        POINT pt{x, y};
+        ClientToScreen(tree->getHandle(), &pt);
+        SetCursorPos(pt.x, pt.y);
+        PostMessageW(tree->getHandle(), WM_NULL, 0, 0);
+        MSG msg{};
+        PeekMessageW(&msg, tree->getHandle(), WM_NULL, WM_NULL, PM_REMOVE);
+    }
     static std::vector<TreeItem*> itemsOf(const std::vector<Ref<TreeItem>>& refs) {
         std::vector<TreeItem*> out;
         for (const auto& r : refs) out.push_back(r.get());
@@ -820,6 +830,83 @@ TEST_F(TreeTest, ListenerExceptionsCrossNativeCallsIntact) {
         EXPECT_EQ(e.msg, "from the listener");
     }
     EXPECT_FALSE(tree->isDisposed());
+}
+
+TEST_F(TreeTest, CutOffCellsGetTheItemToolTipWithTheirText) {
+    auto tree = makeTree(0);
+    auto name = TreeColumn::create(tree.get(), 0);
+    auto note = TreeColumn::create(tree.get(), 0);
+    name->setWidth(100);
+    note->setWidth(30);
+    tree->setHeaderVisible(true);
+    auto item = TreeItem::create(tree.get(), 0);
+    item->setText("ok");
+    item->setTextAt(1, "a note far too long for thirty pixels");
+    paint(tree.get());
+    HWND tips = tree->getItemToolTipHandle();
+    ASSERT_NE(tips, nullptr) << "columns replace the native item tips";
+    auto toolRect = [&] {
+        TOOLINFOW info{};
+        info.cbSize = sizeof(info);
+        info.hwnd = tree->getHandle();
+        info.uId = reinterpret_cast<UINT_PTR>(tree->getHandle());
+        SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info));
+        return info.rect;
+    };
+    graphics::Rectangle cut = item->getBoundsAt(1);
+    SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(cut.x + 5, cut.y + 2));
+    RECT rect = toolRect();
+    EXPECT_EQ(rect.left, cut.x);
+    EXPECT_EQ(rect.top, cut.y);
+    EXPECT_GT(rect.right, rect.left);
+    // The tip asks for its text with the pointer over the cell.
+    pointAt(tree.get(), cut.x + 5, cut.y + 2);
+    std::string text;
+    EXPECT_TRUE(tree->toolTipText(0, tips, reinterpret_cast<UINT_PTR>(tree->getHandle()), &text));
+    EXPECT_EQ(text, "a note far too long for thirty pixels");
+    graphics::Rectangle fits = item->getBoundsAt(0);
+    SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(fits.x + 2, fits.y + 2));
+    rect = toolRect();
+    EXPECT_EQ(rect.right - rect.left, 0) << "no tip over a cell whose text fits";
+}
+
+TEST_F(TreeTest, CtrlKeypadPlusPacksResizableColumns) {
+    auto tree = makeTree(0);
+    auto wide = TreeColumn::create(tree.get(), 0);
+    auto fixed = TreeColumn::create(tree.get(), 0);
+    wide->setText("A heading of some length");
+    fixed->setText("Another long heading");
+    wide->setWidth(5);
+    fixed->setWidth(5);
+    fixed->setResizable(false);
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_ADD, 0);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    EXPECT_GT(wide->getWidth(), 50);
+    EXPECT_EQ(fixed->getWidth(), 5);
+}
+
+TEST_F(TreeTest, DoubleClickWithADefaultSelectionListenerDoesNotExpand) {
+    auto tree = makeTree(0);
+    auto root = TreeItem::create(tree.get(), 0);
+    root->setText("root");
+    TreeItem::create(root.get(), 0);
+    auto events = listen(tree.get(), {KIT::DefaultSelection, KIT::Expand});
+    paint(tree.get());
+    graphics::Rectangle bounds = root->getBounds();
+    const LPARAM at = OS::makeLParam(bounds.x + 2, bounds.y + 2);
+    // The control's double-click notification is placed by the message position.
+    pointAt(tree.get(), bounds.x + 2, bounds.y + 2);
+    PostMessageW(tree->getHandle(), WM_LBUTTONUP, 0, at);
+    SendMessageW(tree->getHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    pump(display.get());
+    EXPECT_EQ(events->count(KIT::DefaultSelection), 1);
+    EXPECT_EQ(events->count(KIT::Expand), 0);
+    EXPECT_FALSE(root->getExpanded());
 }
 
 }  // namespace
