@@ -243,6 +243,15 @@ void Tree::setItemSelectedNative(HTREEITEM item, bool selected) const {
     send(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem));
 }
 
+void Tree::remeasureText(HTREEITEM item) {
+    TVITEMW tvItem{};
+    tvItem.mask = TVIF_HANDLE | TVIF_TEXT;
+    tvItem.hItem = item;
+    tvItem.pszText = LPSTR_TEXTCALLBACKW;
+    tree::FlagScope quiet(suppressCustomDraw);
+    send(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem));
+}
+
 bool Tree::windowVisible() const { return IsWindowVisible(handle) != 0; }
 
 void Tree::nativeRedraw(bool on) {
@@ -321,10 +330,10 @@ void Tree::createItem(TreeItem* item, HTREEITEM hParent, HTREEITEM hInsertAfter,
             insert.item.state = INDEXTOSTATEIMAGEMASK(1);
             insert.item.stateMask = TVIS_STATEIMAGEMASK;
         }
-        const bool oldSuppress = suppressCustomDraw;
-        suppressCustomDraw = true;
-        hNew = reinterpret_cast<HTREEITEM>(send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
-        suppressCustomDraw = oldSuppress;
+        {
+            tree::FlagScope quiet(suppressCustomDraw);
+            hNew = reinterpret_cast<HTREEITEM>(send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+        }
         if (!hNew) {
             if (item) items[static_cast<size_t>(slot)] = nullptr;
             error(KIT::ERROR_ITEM_NOT_ADDED);
@@ -377,19 +386,18 @@ void Tree::destroyItem(TreeItem*, HTREEITEM hItem) {
         fixRedraw = true;
         DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
     }
-    const bool multi = (style & KIT::MULTI) != 0;
-    const bool oldRestore = restoreSelection, oldSuppress = suppressSelectionEvents, oldKeep = keepSelection;
-    if (multi) restoreSelection = suppressSelectionEvents = keepSelection = true;
-    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) {
-        if (HWND tips = reinterpret_cast<HWND>(send(TVM_GETTOOLTIPS))) SendMessageW(tips, TTM_POP, 0, 0);
-    }
-    itemsChanging = itemsShrinkPending = true;
-    send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(hItem));
-    itemsChanging = false;
-    if (multi) {
-        restoreSelection = oldRestore;
-        suppressSelectionEvents = oldSuppress;
-        keepSelection = oldKeep;
+    {
+        // A multi selection keeps its states through the native deletion.
+        const bool multi = (style & KIT::MULTI) != 0;
+        tree::FlagScope restore(restoreSelection, multi || restoreSelection);
+        tree::FlagScope quiet(suppressSelectionEvents, multi || suppressSelectionEvents);
+        tree::FlagScope keep(keepSelection, multi || keepSelection);
+        if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) {
+            if (HWND tips = reinterpret_cast<HWND>(send(TVM_GETTOOLTIPS))) SendMessageW(tips, TTM_POP, 0, 0);
+        }
+        itemsShrinkPending = true;
+        tree::FlagScope changing(itemsChanging);
+        send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(hItem));
     }
     if (fixRedraw) {
         DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
@@ -448,17 +456,19 @@ void Tree::removeAll() {
     for (const Ref<TreeItem>& item : std::vector<Ref<TreeItem>>(items)) {
         if (item && !item->isDisposed()) item->release(false);
     }
-    const bool oldSuppress = suppressSelectionEvents, oldKeep = keepSelection;
-    suppressSelectionEvents = keepSelection = true;
-    const bool redrawOff = drawCount == 0 && windowVisible();
-    if (redrawOff) nativeRedraw(false);
-    itemsChanging = itemsShrinkPending = true;
-    const LRESULT done = send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-    itemsChanging = false;
-    if (redrawOff) nativeRedraw(true);
-    InvalidateRect(handle, nullptr, TRUE);
-    suppressSelectionEvents = oldSuppress;
-    keepSelection = oldKeep;
+    LRESULT done;
+    {
+        tree::FlagScope quiet(suppressSelectionEvents), keep(keepSelection);
+        const bool redrawOff = drawCount == 0 && windowVisible();
+        if (redrawOff) nativeRedraw(false);
+        tree::OnExit redrawOn([&] {
+            if (redrawOff) nativeRedraw(true);
+            InvalidateRect(handle, nullptr, TRUE);
+        });
+        itemsShrinkPending = true;
+        tree::FlagScope changing(itemsChanging);
+        done = send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    }
     if (!done) error(KIT::ERROR_ITEM_NOT_REMOVED);
     afterEmptied();
     emptyCache();
@@ -479,6 +489,11 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent, HTREEITEM hFirst) {
     // tree repaints and re-lays out per item (milliseconds each under Wine).
     const bool redrawOff = drawCount == 0 && windowVisible();
     if (redrawOff) nativeRedraw(false);
+    tree::OnExit redrawOn([&] {
+        if (!redrawOff || !handle) return;
+        nativeRedraw(true);
+        InvalidateRect(handle, nullptr, TRUE);
+    });
     tree::FlagScope bulk(bulkInsert);
     int kept = 0;
     HTREEITEM hItem = hFirst;
@@ -504,10 +519,8 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent, HTREEITEM hFirst) {
     }
     if (style & KIT::VIRTUAL) {
         for (int i = kept; i < count; ++i) {
-            const bool oldChanging = itemsChanging;
-            if (expanded) itemsChanging = true;
+            tree::FlagScope changing(itemsChanging, expanded || itemsChanging);
             createItem(nullptr, hParent, TVI_LAST, nullptr);
-            itemsChanging = oldChanging;
         }
     } else {
         itemsShrinkPending = true;
@@ -516,10 +529,6 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent, HTREEITEM hFirst) {
         items.resize(items.size() + grow);
         if (freeSlotHint > static_cast<int>(firstFree)) freeSlotHint = static_cast<int>(firstFree);
         for (int i = kept; i < count; ++i) TreeItem::make(this, 0, hParent, TVI_LAST, nullptr);
-    }
-    if (redrawOff) {
-        nativeRedraw(true);
-        InvalidateRect(handle, nullptr, TRUE);
     }
 }
 
@@ -603,15 +612,12 @@ bool Tree::checkDataAt(TreeItem* item, int index, bool redraw) {
     auto event = make<Event>();
     event->item = item;
     event->index = index;
-    TreeItem* oldRequest = dataRequestItem;
-    dataRequestItem = item;
-    try {
+    {
+        TreeItem* oldRequest = dataRequestItem;
+        dataRequestItem = item;
+        tree::OnExit restore([&] { dataRequestItem = oldRequest; });
         sendEventRecord(KIT::SetData, event);
-    } catch (...) {
-        dataRequestItem = oldRequest;
-        throw;
     }
-    dataRequestItem = oldRequest;
     if (isDisposed() || item->isDisposed()) return false;
     if (redraw) item->redraw();
     return true;

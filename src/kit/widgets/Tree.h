@@ -183,6 +183,8 @@ private:
     bool isItemSelectedNative(HTREEITEM item) const;
     void setItemSelectedNative(HTREEITEM item, bool selected) const;
     bool windowVisible() const;
+    // Makes the control ask for an item's text again, so it measures the current one.
+    void remeasureText(HTREEITEM item);
     // Switches the native control's painting off or on for a bulk change.
     void nativeRedraw(bool on);
     bool hooksMeasureItem() const;

@@ -470,16 +470,7 @@ graphics::Point Tree::computeSize(int wHint, int hHint, bool) {
         height = rect.bottom - rect.top;
     }
     for (HTREEITEM h = firstRoot(); h; h = nextItem(h, TVGN_NEXTVISIBLE)) {
-        if (!(style & KIT::VIRTUAL) && !firstPaintDone) {
-            TVITEMW tvItem{};
-            tvItem.mask = TVIF_HANDLE | TVIF_TEXT;
-            tvItem.hItem = h;
-            tvItem.pszText = LPSTR_TEXTCALLBACKW;
-            const bool old = suppressCustomDraw;
-            suppressCustomDraw = true;
-            send(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem));
-            suppressCustomDraw = old;
-        }
+        if (!(style & KIT::VIRTUAL) && !firstPaintDone) remeasureText(h);
         RECT rect{};
         if (OS::getTreeItemRect(handle, h, &rect, true)) {
             width = std::max(width, static_cast<int>(rect.right));

@@ -673,14 +673,7 @@ RECT TreeItem::computeBounds(int index, bool getText, bool getImage, bool fullTe
                              HDC hdc) {
     Tree* tree = parent;
     if (!getText && !getImage) return RECT{};
-    if (!(tree->style & KIT::VIRTUAL) && !cached && !tree->firstPaintDone) {
-        TVITEMW tvItem{};
-        tvItem.mask = TVIF_HANDLE | TVIF_TEXT;
-        tvItem.hItem = handle;
-        tvItem.pszText = LPSTR_TEXTCALLBACKW;
-        tree::FlagScope quiet(tree->suppressCustomDraw);
-        tree->send(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem));
-    }
+    if (!(tree->style & KIT::VIRTUAL) && !cached && !tree->firstPaintDone) tree->remeasureText(handle);
     bool firstColumn = index == 0;
     int count = 0;
     if (tree->headerHandle) {

@@ -376,9 +376,41 @@ Result Tree::onLButtonDown(WPARAM wParam, LPARAM lParam) {
             return OS::ZERO;
         }
         if (isDisposed()) return OS::ZERO;
-        const LRESULT code = callWindowProc(handle, WM_LBUTTONDOWN, wParam, lParam);
+        // Collapsing a multi-selection item: its visible descendants lose
+        // their selection, as the native collapse would hide it.
+        bool descendantsDeselected = false;
+        const bool collapsing =
+            hit.hItem && (style & KIT::MULTI) && oldCaret &&
+            (send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(hit.hItem), TVIS_EXPANDED) & TVIS_EXPANDED);
+        if (collapsing) {
+            for (HTREEITEM h = nextItem(hit.hItem, TVGN_NEXTVISIBLE); h; h = nextItem(h, TVGN_NEXTVISIBLE)) {
+                bool inside = false;
+                for (HTREEITEM p = nextItem(h, TVGN_PARENT); p && !inside; p = nextItem(p, TVGN_PARENT)) {
+                    inside = p == hit.hItem;
+                }
+                if (!inside) break;
+                if (h == anchorHandle) anchorHandle = nullptr;
+                if (isItemSelectedNative(h)) {
+                    setItemSelectedNative(h, false);
+                    descendantsDeselected = true;
+                }
+            }
+        }
+        const bool clickedWasSelected = hit.hItem && isItemSelectedNative(hit.hItem);
+        LRESULT code;
+        {
+            FlagScope restore(restoreSelection, descendantsDeselected || restoreSelection);
+            FlagScope quiet(suppressSelectionEvents, descendantsDeselected || suppressSelectionEvents);
+            FlagScope keep(keepSelection, descendantsDeselected || keepSelection);
+            code = callWindowProc(handle, WM_LBUTTONDOWN, wParam, lParam);
+        }
         if (isDisposed()) return wrap(code);
         if (caretHandle() != oldCaret) anchorHandle = caretHandle();
+        if (descendantsDeselected) {
+            // The caret may have moved to the collapsed item: it keeps its state.
+            if (!clickedWasSelected) setItemSelectedNative(hit.hItem, false);
+            postSelection(hit.hItem, 0);
+        }
         if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && GetFocus() != handle) SetFocus(handle);
         return wrap(code);
     }
@@ -539,8 +571,8 @@ Result Tree::onMouseMove(WPARAM wParam, LPARAM lParam) {
     int column = 0;
     RECT cell{}, content{};
     // The item tool covers the cell under the pointer only while it is cut off.
-    const bool cut = findCell(OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam), &item, &column, &cell,
-                              &content);
+    const bool cut =
+        findCell(OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam), &item, &column, &cell, &content);
     if (!item) return r;
     if (!SendMessageW(itemToolTipHandle, TTM_GETCURRENTTOOLW, 0, 0) && IsWindowVisible(itemToolTipHandle)) {
         SendMessageW(itemToolTipHandle, TTM_POP, 0, 0);

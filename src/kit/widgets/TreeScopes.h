@@ -3,6 +3,8 @@
 // over many items. Both undo themselves even when a listener throws.
 #pragma once
 
+#include <utility>
+
 #include "kit/graphics/Win32.h"
 
 namespace kit::widgets::tree {
@@ -32,6 +34,19 @@ public:
 private:
     bool& flag_;
     bool old_;
+};
+
+// Runs an undo step when the scope ends, however it ends.
+template <typename Undo>
+class OnExit {
+public:
+    explicit OnExit(Undo undo) : undo_(std::move(undo)) {}
+    ~OnExit() { undo_(); }
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+
+private:
+    Undo undo_;
 };
 
 }  // namespace kit::widgets::tree

@@ -909,5 +909,26 @@ TEST_F(TreeTest, DoubleClickWithADefaultSelectionListenerDoesNotExpand) {
     EXPECT_FALSE(root->getExpanded());
 }
 
+TEST_F(TreeTest, CollapsingOverSelectedDescendantsDeselectsThem) {
+    auto tree = makeTree(KIT::MULTI);
+    auto root = TreeItem::create(tree.get(), 0);
+    root->setText("root");
+    auto a = TreeItem::create(root.get(), 0), b = TreeItem::create(root.get(), 0);
+    auto other = TreeItem::create(tree.get(), 0);
+    root->setExpanded(true);
+    tree->setSelectionItems({a.get(), b.get(), other.get()});
+    paint(tree.get());
+    auto events = listen(tree.get(), {KIT::Selection});
+    std::vector<Widget*> eventItems;
+    events->action = [&](Event* e) { eventItems.push_back(e->item.get()); };
+    POINT button = findHit(tree.get(), root.get(), TVHT_ONITEMBUTTON);
+    ASSERT_GE(button.x, 0);
+    click(tree.get(), button.x, button.y);
+    EXPECT_FALSE(root->getExpanded());
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{other.get()}));
+    ASSERT_EQ(events->types.size(), 1u) << "one Selection for the hidden ones";
+    EXPECT_EQ(eventItems[0], root.get());
+}
+
 }  // namespace
 }  // namespace kit::widgets::test
