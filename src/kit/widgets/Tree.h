@@ -287,8 +287,6 @@ private:
     Ref<internal::ImageList> headerImageList;
     TreeItem* dataRequestItem = nullptr;  // non-owning: the item in `items`
     TreeColumn* sortColumn = nullptr;     // non-owning: the column in `columns`
-    bool focusRectPending = false;
-    RECT pendingFocusRect{};
     HWND frameHandle = nullptr;
     HWND headerHandle = nullptr;
     HTREEITEM anchorHandle = nullptr;
@@ -325,7 +323,8 @@ private:
     bool itemDCSaved = false;  // item pre-paint left a saved DC state for post-paint
     bool bulkInsert = false;   // the control measures items in bulk (insertion, expansion)
     int scrollWidth = 0;
-    int selectionForegroundPixel = -1;
+    int selectionForegroundPixel = -1;  // colours an EraseItem listener asked the label to take
+    int selectionBackgroundPixel = -1;
     HWND headerToolTipHandle = nullptr;
     HWND itemToolTipHandle = nullptr;
 };

@@ -118,11 +118,10 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
         if (hooksMeasureItem()) {
             if (!sendMeasureItemEvent(item, first, hdc)) return nullptr;
         }
-        selectionForegroundPixel = -1;
+        selectionForegroundPixel = selectionBackgroundPixel = -1;
         suppressForeground = suppressBackground = suppressFocus = suppressSelection = false;
         if (hooks(KIT::EraseItem)) {
             RECT cell = item->computeBounds(first, true, true, true, true, true, hdc);
-            if (clrTextBk != -1 && !selected) fillPixel(hdc, clrTextBk, cell);
             int detail = DETAIL_FOREGROUND;
             if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
             if (hot) detail |= DETAIL_HOT;
@@ -138,10 +137,16 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
             } else {
                 suppressForeground = suppressBackground = suppressSelection = suppressFocus = true;
             }
-            if (!selected && (event->detail & DETAIL_SELECTED)) {
+            if (!suppressBackground && clrTextBk != -1 && !selected) fillPixel(hdc, clrTextBk, cell);
+            if (!selected && !suppressSelection) {
                 // The listener asked for the selected look.
                 selectionForegroundPixel = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
-                fillPixel(hdc, static_cast<int>(GetSysColor(COLOR_HIGHLIGHT)), cell);
+                selectionBackgroundPixel = static_cast<int>(GetSysColor(COLOR_HIGHLIGHT));
+                fillPixel(hdc, selectionBackgroundPixel, cell);
+            } else if (selected && suppressSelection) {
+                // The listener draws the selection itself: the text is drawn plain.
+                selectionForegroundPixel = clrText == -1 ? getForegroundPixel() : clrText;
+                selectionBackgroundPixel = clrTextBk == -1 ? getBackgroundPixel() : clrTextBk;
             }
             if (suppressFocus) nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
             if (suppressForeground) {
@@ -180,7 +185,11 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
             }
         }
     }
-    if (selectionForegroundPixel != -1) nmcd->clrText = static_cast<COLORREF>(selectionForegroundPixel);
+    if (selectionForegroundPixel != -1) {
+        code |= CDRF_NEWFONT;
+        nmcd->clrText = static_cast<COLORREF>(selectionForegroundPixel);
+        nmcd->clrTextBk = static_cast<COLORREF>(selectionBackgroundPixel);
+    }
     SaveDC(hdc);
     itemDCSaved = true;
     if (columnCount != 0 && (!printingClient || OS::WIN32_VERSION >= OS::makeVersion(6, 0))) {

@@ -930,5 +930,43 @@ TEST_F(TreeTest, CollapsingOverSelectedDescendantsDeselectsThem) {
     EXPECT_EQ(eventItems[0], root.get());
 }
 
+TEST_F(TreeTest, EraseItemListenerDecidesTheSelectedLook) {
+    // Reads the label's background on screen, away from its text.
+    auto labelPixel = [&](Tree* tree, TreeItem* item) {
+        graphics::Rectangle bounds = item->getBounds();
+        HDC hdc = GetDC(tree->getHandle());
+        const COLORREF pixel = GetPixel(hdc, bounds.x + bounds.width - 1, bounds.y + 1);
+        ReleaseDC(tree->getHandle(), hdc);
+        return pixel;
+    };
+    for (int bits : {0, 2}) {  // the listener clears nothing, or SELECTED
+        auto tree = makeTree(0);
+        auto item = TreeItem::create(tree.get(), 0);
+        item->setText("selected row");
+        auto other = TreeItem::create(tree.get(), 0);
+        other->setText("plain row");
+        tree->setFocus();
+        tree->setSelection(item.get());
+        auto erase = make<Recorder>();
+        erase->action = [bits](Event* e) { e->detail &= ~bits; };
+        tree->addListener(KIT::EraseItem, erase.get());
+        // An unselected row the listener marks as selected.
+        auto mark = make<Recorder>();
+        mark->action = [&](Event* e) {
+            if (e->item.get() == other.get()) e->detail |= 2;
+        };
+        tree->addListener(KIT::EraseItem, mark.get());
+        repaint(tree.get());
+        const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+        if (bits == 0) {
+            EXPECT_EQ(labelPixel(tree.get(), item.get()), highlight) << "the native highlight stays";
+        } else {
+            EXPECT_NE(labelPixel(tree.get(), item.get()), highlight) << "the listener took the selection over";
+        }
+        EXPECT_EQ(labelPixel(tree.get(), other.get()), highlight) << "drawn as selected on request";
+        tree->dispose();
+    }
+}
+
 }  // namespace
 }  // namespace kit::widgets::test
