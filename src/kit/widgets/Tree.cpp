@@ -487,6 +487,9 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent, HTREEITEM hFirst) {
     count = std::max(count, 0);
     // Bulk changes run with the native painting off: inserting into a visible
     // tree repaints and re-lays out per item (milliseconds each under Wine).
+    // The control measures every new item, and again when its painting comes
+    // back on: none of them is on screen yet, so none is looked up.
+    tree::FlagScope bulk(bulkInsert);
     const bool redrawOff = drawCount == 0 && windowVisible();
     if (redrawOff) nativeRedraw(false);
     tree::OnExit redrawOn([&] {
@@ -494,7 +497,6 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent, HTREEITEM hFirst) {
         nativeRedraw(true);
         InvalidateRect(handle, nullptr, TRUE);
     });
-    tree::FlagScope bulk(bulkInsert);
     int kept = 0;
     HTREEITEM hItem = hFirst;
     while (hItem && kept < count) {
