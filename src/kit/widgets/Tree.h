@@ -237,6 +237,8 @@ private:
     void setScrollWidth(int width);
     Result wmNotifyHeader(NMHDR* hdr, WPARAM wParam, LPARAM lParam);
     int firstColumnShown() const;
+    // The column at a native index, or null outside 0..columnCount - 1.
+    TreeColumn* columnAt(int index) const;
     int headerItemWidth(int index) const;
     // Repaints a column's cells (to the right edge: and everything after it).
     void invalidateColumn(int index, bool toRightEdge);

@@ -91,6 +91,12 @@ int Tree::firstColumnShown() const {
     return index < 0 || index >= columnCount ? 0 : static_cast<int>(index);
 }
 
+TreeColumn* Tree::columnAt(int index) const {
+    // Indexes come from the header control: check them before use.
+    if (index < 0 || index >= columnCount) return nullptr;
+    return columns[static_cast<size_t>(index)].get();
+}
+
 void Tree::invalidateColumn(int index, bool toRightEdge) {
     forceResize();
     RECT header = headerItemRect(headerHandle, index);
@@ -218,7 +224,7 @@ void Tree::destroyColumn(TreeColumn* column) {
     if (columnCount > 0) {
         std::vector<int> newOrder = getColumnOrder();
         for (size_t i = static_cast<size_t>(std::max(orderIndex, 0)); i < newOrder.size(); ++i) {
-            Ref<TreeColumn> moved = columns[static_cast<size_t>(newOrder[i])];
+            Ref<TreeColumn> moved(columnAt(newOrder[i]));
             if (!moved || moved->isDisposed()) continue;
             moved->updateToolTip(newOrder[i]);
             moved->sendEventType(KIT::Move);
@@ -504,8 +510,7 @@ void Tree::showColumn(TreeColumn* column) {
 Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
     auto* info = reinterpret_cast<NMHEADERW*>(lParam);
     // The index comes from the native header: check it before use.
-    TreeColumn* column =
-        (info->iItem >= 0 && info->iItem < columnCount) ? columns[static_cast<size_t>(info->iItem)].get() : nullptr;
+    TreeColumn* column = columnAt(info->iItem);
     Ref<TreeColumn> keep(column);
     switch (hdr->code) {
         case HDN_BEGINTRACKW:
@@ -552,7 +557,7 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 std::vector<int> order = getColumnOrder();
                 const auto at = std::find(order.begin(), order.end(), info->iItem);
                 for (auto it = at == order.end() ? at : at + 1; it != order.end(); ++it) {
-                    Ref<TreeColumn> next = columns[static_cast<size_t>(*it)];
+                    Ref<TreeColumn> next(columnAt(*it));
                     if (!next || next->isDisposed()) continue;
                     next->updateToolTip(*it);
                     next->sendEventType(KIT::Move);
@@ -577,7 +582,7 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
                     headerGestureActive = false;
                     const int low = std::min(from, to), high = std::max(from, to);
                     for (int i = low; i <= high; ++i) {
-                        Ref<TreeColumn> moved = columns[static_cast<size_t>(order[static_cast<size_t>(i)])];
+                        Ref<TreeColumn> moved(columnAt(order[static_cast<size_t>(i)]));
                         if (moved && !moved->isDisposed()) moved->postEvent(KIT::Move);
                     }
                 }

@@ -234,7 +234,7 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
     if (columnCount > 1 && headerHandle) {
         std::vector<int> order = getColumnOrder();
         for (int column : order) {
-            if (column == first) continue;
+            if (column == first || !columnAt(column)) continue;
             RECT header{};
             SendMessageW(headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&header));
             RECT cell{header.left, rc.top, header.right, rc.bottom};
@@ -274,7 +274,7 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
                 RECT textRect{x, cell.top, cell.right - TEXT_INSET, cell.bottom};
                 std::wstring wide = OS::toWide(text);
                 UINT format = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
-                const int bits = columns[static_cast<size_t>(column)]->getStyle();
+                const int bits = columnAt(column)->getStyle();
                 if (bits & KIT::CENTER) format |= DT_CENTER;
                 if (bits & KIT::RIGHT) format |= DT_RIGHT;
                 DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &textRect, format);

@@ -62,8 +62,8 @@ LRESULT Tree::headerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 info.pt.y = OS::getSignedHighWord(pos);
                 ScreenToClient(hwnd, &info.pt);
                 SendMessageW(hwnd, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
-                if ((info.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) && info.iItem >= 0 && info.iItem < columnCount) {
-                    TreeColumn* column = columns[static_cast<size_t>(info.iItem)].get();
+                if (info.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) {
+                    TreeColumn* column = columnAt(info.iItem);
                     if (column && !column->getResizable()) {
                         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
                         return 1;
