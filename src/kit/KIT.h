@@ -15,6 +15,7 @@
 // exception class and the message (see errorWithDetail).
 #pragma once
 
+#include <source_location>
 #include <string>
 
 #include "kit/kithelper/Object.h"
@@ -359,13 +360,17 @@ public:
 
     // --- Raising ----------------------------------------------------------
     // None of these returns. `cause` may be null; the illegal-argument
-    // exception raised for bad arguments keeps neither code nor cause.
-    [[noreturn]] static void error(int code);
-    [[noreturn]] static void errorWithCause(int code, const kithelper::Exception* cause);
+    // exception raised for bad arguments keeps the code but not the cause.
+    // The exception records `where` as its place, the caller's by default, so
+    // the exit report names the code that raised the error.
+    using Where = std::source_location;
+    [[noreturn]] static void error(int code, Where where = Where::current());
+    [[noreturn]] static void errorWithCause(int code, const kithelper::Exception* cause,
+                                            Where where = Where::current());
     [[noreturn]] static void errorWithDetail(int code, const kithelper::Exception* cause,
-                                             const std::string& detail);
-    // The source file and line are accepted for callers that pass them and
-    // otherwise ignored.
+                                             const std::string& detail, Where where = Where::current());
+    // For callers that name the place themselves (a file and line read
+    // elsewhere): the exception records them instead of the caller's.
     [[noreturn]] static void errorAt(const char* file, int line, int code);
 
     // --- Texts --------------------------------------------------------------
@@ -374,6 +379,10 @@ public:
     // Localised toolkit messages are not carried: every key reads empty.
     static std::string getMessage(const std::string& key);
     static std::string getPlatform();
+
+private:
+    [[noreturn]] static void raiseAt(int code, const kithelper::Exception* cause, const std::string& detail,
+                                     const char* file, int line);
 };
 
 }  // namespace kit

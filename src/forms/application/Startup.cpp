@@ -97,8 +97,8 @@ UINT Application::controlNameMessage() { initialize(); return controlNameMsg; }
 FARPROC Application::mouseTrackingEntry() { initialize(); return trackMouseEntry; }
 FARPROC Application::layeredAttributesEntry() { initialize(); return layeredEntry; }
 
-void Application::failInitialize(const std::string& name) {
-    throw base::FormsException("Unable to initialize " + name);
+void Application::failInitialize(const std::string& name, std::source_location where) {
+    throw base::FormsException("Unable to initialize " + name, nullptr, where);
 }
 
 HINSTANCE Application::registerBaseClasses() {

@@ -134,8 +134,8 @@ void Device::releaseDevice() {
     nFonts = 0;
 }
 
-void Device::checkDevice() const {
-    if (disposed_) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
+void Device::checkDevice(std::source_location where) const {
+    if (disposed_) KIT::error(KIT::ERROR_DEVICE_DISPOSED, where);
 }
 
 bool Device::isDisposed() const {

@@ -277,14 +277,14 @@ Ref<Thread> Display::getThread() const {
     return thread_;
 }
 
-void Display::checkDevice() const {
-    if (!thread_) KIT::error(KIT::ERROR_WIDGET_DISPOSED);
+void Display::checkDevice(std::source_location where) const {
+    if (!thread_) KIT::error(KIT::ERROR_WIDGET_DISPOSED, where);
     if (GetCurrentThreadId() != threadId)
-        KIT::error(KIT::ERROR_INVALID_THREAD_ACCESS);
-    if (isDisposed()) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
+        KIT::error(KIT::ERROR_INVALID_THREAD_ACCESS, where);
+    if (isDisposed()) KIT::error(KIT::ERROR_DEVICE_DISPOSED, where);
 }
 
-void Display::error(int code) const { KIT::error(code); }
+void Display::error(int code, std::source_location where) const { KIT::error(code, where); }
 
 // ---- Data ---------------------------------------------------------------------------------
 

@@ -26,8 +26,8 @@ struct DocumentGuard {
 };
 }  // namespace
 
-void Convert::fail(const std::string& message) {
-    throw MarkdownException("ql.convert.Convert.Convert " + message);
+void Convert::fail(const std::string& message, std::source_location where) {
+    throw MarkdownException("ql.convert.Convert.Convert " + message, nullptr, where);
 }
 
 std::string Convert::markdownToHtml(const std::string& text, unsigned flags, bool release) {

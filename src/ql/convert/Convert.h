@@ -2,6 +2,7 @@
 // stored in Markdown).
 #pragma once
 
+#include <source_location>
 #include <string>
 
 #include "kit/kithelper/Object.h"
@@ -27,7 +28,7 @@ public:
     static std::string markdownToHtml(const std::string& text, unsigned flags, bool release);
 
     // Raises MarkdownException "ql.convert.Convert.Convert " + message.
-    [[noreturn]] static void fail(const std::string& message);
+    [[noreturn]] static void fail(const std::string& message, std::source_location where = std::source_location::current());
 };
 
 }  // namespace ql::convert

@@ -81,17 +81,14 @@ TEST_F(WidgetTest, ItemOfADisposedParentIsRefused) {
 }
 
 TEST_F(WidgetTest, OperationsFromAnotherThreadAreRefused) {
-    std::string message, text;
+    int code = 0;
+    std::string text;
     std::thread worker([&] {
-        try {
-            shell->getStyle();
-        } catch (const kithelper::Exception& e) {
-            message = e.msg;
-        }
+        code = kit_test::errorCode([&] { shell->getStyle(); });
         text = shell->toString();
     });
     worker.join();
-    EXPECT_EQ(message, KIT::findErrorText(KIT::ERROR_INVALID_THREAD_ACCESS));
+    EXPECT_EQ(code, KIT::ERROR_INVALID_THREAD_ACCESS);
     EXPECT_EQ(text, "Shell {*Wrong Thread*}");
 }
 
