@@ -237,7 +237,35 @@ public:
     static constexpr int PaintItem = 42;
     static constexpr int ImeComposition = 43;
 
-    // --- System colour ids (Display::getSystemColor) --------------------
+    // --- System colour ids (Device/Display::getSystemColor) -------------
+    // The sixteen fixed colours every device answers.
+    static constexpr int COLOR_WHITE = 1;
+    static constexpr int COLOR_BLACK = 2;
+// <colordlg.h> defines COLOR_RED, COLOR_GREEN and COLOR_BLUE (dialog control ids).
+#pragma push_macro("COLOR_RED")
+#pragma push_macro("COLOR_GREEN")
+#pragma push_macro("COLOR_BLUE")
+#undef COLOR_RED
+#undef COLOR_GREEN
+#undef COLOR_BLUE
+    static constexpr int COLOR_RED = 3;
+    static constexpr int COLOR_DARK_RED = 4;
+    static constexpr int COLOR_GREEN = 5;
+    static constexpr int COLOR_DARK_GREEN = 6;
+    static constexpr int COLOR_YELLOW = 7;
+    static constexpr int COLOR_DARK_YELLOW = 8;
+    static constexpr int COLOR_BLUE = 9;
+#pragma pop_macro("COLOR_BLUE")
+#pragma pop_macro("COLOR_GREEN")
+#pragma pop_macro("COLOR_RED")
+    static constexpr int COLOR_DARK_BLUE = 10;
+    static constexpr int COLOR_MAGENTA = 11;
+    static constexpr int COLOR_DARK_MAGENTA = 12;
+    static constexpr int COLOR_CYAN = 13;
+    static constexpr int COLOR_DARK_CYAN = 14;
+    static constexpr int COLOR_GRAY = 15;
+    static constexpr int COLOR_DARK_GRAY = 16;
+    // The display's colours, read from the system's colour scheme.
     static constexpr int COLOR_WIDGET_DARK_SHADOW = 0x11;
     static constexpr int COLOR_WIDGET_NORMAL_SHADOW = 0x12;
     static constexpr int COLOR_WIDGET_LIGHT_SHADOW = 0x13;

@@ -8,6 +8,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
 #include "kit/graphics/Image.h"
+#include "kit/internal/win32/Messages.h"
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/utils.h"
 #include "kit/widgets/Composite.h"
@@ -24,6 +25,7 @@ namespace kit::widgets {
 using graphics::Point;
 using graphics::Rectangle;
 using kit::internal::win32::OS;
+namespace messages = kit::internal::win32::messages;
 
 namespace {
 Result result(LRESULT value) {
@@ -1077,7 +1079,7 @@ Result Control::onInitMenuPopup(WPARAM wParam, LPARAM lParam) {
 Result Control::onMenuSelect(WPARAM wParam, LPARAM lParam) {
     const int code = HIWORD(wParam);
     Ref<Shell> shell(getShell());
-    if (code == 0xFFFF && lParam == 0) {
+    if (code == messages::MENU_CLOSED && lParam == 0) {
         // The menu closed: hide the whole chain.
         Menu* menu = shell->activeMenu;
         while (menu) {
@@ -1167,7 +1169,7 @@ Result Control::wmNotify(WPARAM wParam, LPARAM lParam) {
 
 Result Control::onSysCommand(WPARAM wParam, LPARAM lParam) {
     Decorations* shell = menuShell();
-    if ((wParam & 0xF000) == 0) {
+    if (messages::isApplicationSysCommand(wParam)) {
         // An item the application added to the system menu; the command is
         // consumed either way.
         if (shell->isEnabled()) {
@@ -1178,7 +1180,7 @@ Result Control::onSysCommand(WPARAM wParam, LPARAM lParam) {
         }
         return OS::ZERO;
     }
-    switch (wParam & 0xFFF0) {
+    switch (messages::sysCommand(wParam)) {
         case SC_CLOSE:
             if (!(windowStyle(shell->handle) & WS_SYSMENU)) return OS::ZERO;
             return nullptr;

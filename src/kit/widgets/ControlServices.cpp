@@ -8,6 +8,7 @@
 #include "kit/events/DragDetectListener.h"
 #include "kit/events/FocusListener.h"
 #include "kit/events/HelpListener.h"
+#include "kit/internal/win32/Messages.h"
 #include "kit/events/KeyListener.h"
 #include "kit/events/MenuDetectListener.h"
 #include "kit/events/MouseEvent.h"
@@ -91,7 +92,7 @@ bool Control::dragDetectAt(int button, int count, int stateMask, int x, int y) {
             WPARAM wParam = 0;
             if (stateMask & KIT::CTRL) wParam |= MK_CONTROL;
             if (stateMask & KIT::SHIFT) wParam |= MK_SHIFT;
-            if (stateMask & KIT::ALT) wParam |= 0x20;
+            if (stateMask & KIT::ALT) wParam |= internal::win32::messages::MK_ALT_KEY;
             if (stateMask & KIT::BUTTON1) wParam |= MK_LBUTTON;
             if (stateMask & KIT::BUTTON2) wParam |= MK_MBUTTON;
             if (stateMask & KIT::BUTTON3) wParam |= MK_RBUTTON;

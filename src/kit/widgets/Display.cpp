@@ -10,6 +10,7 @@
 #include <ole2.h>
 
 #include "kit/KIT.h"
+#include "kit/internal/win32/Keys.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/graphics/GCData.h"
 #include "kit/kithelper/NativeGuard.h"
@@ -1068,9 +1069,9 @@ void Display::embeddedKey(WPARAM wParam, LPARAM lParam) {
         bool accent = false;
         const bool keyDown = record->message == WM_KEYDOWN || record->message == WM_SYSKEYDOWN;
         if (keyDown && !isModifierOrLock(record->wParam)) {
-            const UINT mapKey = MapVirtualKeyW(static_cast<UINT>(record->wParam), 2 /* MAPVK_VK_TO_CHAR */);
+            const UINT mapKey = MapVirtualKeyW(static_cast<UINT>(record->wParam), MAPVK_VK_TO_CHAR);
             if (mapKey != 0) {
-                accent = (mapKey & (OS::IsWinNT ? 0x80000000u : 0x8000u)) != 0;
+                accent = internal::win32::keys::isDeadKey(mapKey);
                 if (!accent) {
                     for (wchar_t c : kAccents) {
                         const int value = static_cast<int16_t>(VkKeyScanW(c));
