@@ -9,6 +9,7 @@
 #include "kit/events/FocusListener.h"
 #include "kit/events/HelpListener.h"
 #include "kit/internal/win32/Messages.h"
+#include "kit/widgets/Ancestors.h"
 #include "kit/events/KeyListener.h"
 #include "kit/events/MenuDetectListener.h"
 #include "kit/events/MouseEvent.h"
@@ -227,8 +228,10 @@ std::string Control::getClipboardText() {
 std::vector<Ref<Control>> Control::getPath() {
     std::vector<Ref<Control>> path;
     Shell* shell = getShell();
-    for (Control* c = this; c && c != static_cast<Control*>(shell); c = c->parent.get())
+    for (Control* c : lineage(this)) {
+        if (c == static_cast<Control*>(shell)) break;
         path.insert(path.begin(), Ref<Control>(c));
+    }
     return path;
 }
 
