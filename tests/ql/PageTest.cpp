@@ -51,7 +51,7 @@ protected:
         parent->appendChild(node);
         parents.push_back(parent);
         record["name"] = name;
-        softMap()[name] = std::make_shared<ql::Record>(std::move(record));
+        softMap()[node->getPath()] = std::make_shared<ql::Record>(std::move(record));
         return node;
     }
 
@@ -186,8 +186,8 @@ TEST_F(Page, RecordsComeFromTheCatalogOnce) {
     ASSERT_TRUE(kate);
     std::string page = getHtml(*kate);
     EXPECT_TRUE(has(page, "<title>Kate&#39;s Jukebox</title>"));
-    ASSERT_EQ(softMap().count("Kate's Jukebox"), 1u);
-    auto first = softMap()["Kate's Jukebox"];
+    ASSERT_EQ(softMap().count(kate->getPath()), 1u);
+    auto first = softMap()[kate->getPath()];
     EXPECT_EQ(checkSoftMap(*kate).get(), first.get());  // served from the cache
 
     auto ghost = make<GuiNode>("Ghost", players.get());

@@ -139,7 +139,7 @@ RecordCache& softMap() {
 RecordPtr checkSoftMap(extends::GuiNode& node) {
     try {
         auto& cache = softMap();
-        auto it = cache.find(node.getName());
+        auto it = cache.find(node.getPath());
         if (it != cache.end()) return it->second;
         if (!DB::instance()) return nullptr;
         return DB::instance()->getSoft(node, cache);

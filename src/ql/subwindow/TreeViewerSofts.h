@@ -50,7 +50,8 @@ std::string regnowOrderUrl(const std::string& productId);
 std::string regnowVisitorUrl(const std::string& vendorId);
 std::string regnowTrialUrl(const std::string& downloadUrl, const std::string& productId);
 
-// The record cache: program name to record, never cleared.
+// The record cache: program path to record, never cleared. (Keyed by path:
+// one program name can stand in two categories.)
 RecordCache& softMap();
 // The cached record of a program node, else the catalog's (then cached);
 // null when it cannot be read (the failure is logged).
