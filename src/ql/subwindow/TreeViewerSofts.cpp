@@ -156,16 +156,28 @@ std::string getReadMoreUrl(const Record& record) {
     return configuration()->getSiteUrl() + keyword + "/";
 }
 
+std::string plainTextHtml(const std::string& text) {
+    return "<p>" + config::replaceAll(htmlEscape(text), "\n", "<br>\n") + "</p>";
+}
+
 std::string formatDescription(const std::string& markdown, const std::string& name, const std::string& keyword) {
-    std::string html = convert::Convert::markdownToHtml(markdown, convert::Convert::kNoHeader, true);
+    using convert::Convert;
+    convert::BoundedHtml converted =
+        Convert::markdownToHtmlBounded(markdown, Convert::kNoHeader | Convert::kSafeLink);
+    if (converted.refusal != convert::Refusal::None) {
+        utils::info("the description of " + name + " is shown as plain text: it is " +
+                    Convert::describe(converted.refusal));
+        // Filled before escaping, so a marker cannot meet the ';' of an entity.
+        return plainTextHtml(fillOnce(markdown, {{"/// -", ""}, {"///-", ""}, {"///", keyword}, {";;;", name}}));
+    }
     // The description is HTML by design; only the name and keyword put into
     // it are escaped.
-    return fillOnce(html, {{"/// -", ""},
-                           {"///-", ""},
-                           {"///", htmlEscape(keyword)},
-                           {";;;", htmlEscape(name)},
-                           {"<h3>", "<h4>"},
-                           {"</h3>", "</h4>"}});
+    return fillOnce(converted.html, {{"/// -", ""},
+                                     {"///-", ""},
+                                     {"///", htmlEscape(keyword)},
+                                     {";;;", htmlEscape(name)},
+                                     {"<h3>", "<h4>"},
+                                     {"</h3>", "</h4>"}});
 }
 
 std::string getHtml(extends::GuiNode& node) {
@@ -183,7 +195,7 @@ std::string getHtml(extends::GuiNode& node) {
         // web addresses are offered.
         const std::string download = webAddressOnly(getDownloadUrl(*record));
         const std::string buy = webAddressOnly(getBuyUrl(*record));
-        const std::string screen = getScreenUrl(*record);
+        const std::string screen = webAddressOnly(getScreenUrl(*record));
         const std::string readMore = getReadMoreUrl(*record);
         const std::string home = getHomeUrl(*record);
 

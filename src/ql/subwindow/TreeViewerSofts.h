@@ -59,9 +59,13 @@ RecordPtr checkSoftMap(extends::GuiNode& node);
 
 // Site address + keyword with blanks made "-" + "/".
 std::string getReadMoreUrl(const Record& record);
-// Markdown to HTML, then "/// -" and "///-" removed, "///" made the keyword,
-// ";;;" the name and level-3 headings level 4.
+// Markdown to HTML (only web, mail and relative addresses linked), then
+// "/// -" and "///-" removed, "///" made the keyword, ";;;" the name and
+// level-3 headings level 4. A description the bounded conversion refuses is
+// shown escaped, as plain text, and the reason logged.
 std::string formatDescription(const std::string& markdown, const std::string& name, const std::string& keyword);
+// Text escaped into one paragraph, its line breaks kept.
+std::string plainTextHtml(const std::string& text);
 // The page of a program node; the empty text when its record cannot be read.
 std::string getHtml(extends::GuiNode& node);
 
