@@ -94,22 +94,24 @@ bool isResellerRecord(const Record& record) {
            !getField(record, "productID").empty();
 }
 
+// The identifiers come from the catalog: each is encoded as one query value.
 std::string regnowOrderUrl(const std::string& productId) {
-    return std::string(kResellerOrderSite) + "/softsell/nph-softsell.cgi?item=" + productId +
-           "&affiliate=" + configuration()->getAffiliateId();
+    return std::string(kResellerOrderSite) + "/softsell/nph-softsell.cgi?item=" + config::urlEncode(productId) +
+           "&affiliate=" + config::urlEncode(configuration()->getAffiliateId());
 }
 
 std::string regnowVisitorUrl(const std::string& vendorId) {
     return std::string(kResellerVisitorSite) + "/softsell/visitor.cgi?affiliate=" +
-           configuration()->getAffiliateId() + "&action=site&vendor=" + vendorId;
+           config::urlEncode(configuration()->getAffiliateId()) + "&action=site&vendor=" + config::urlEncode(vendorId);
 }
 
 std::string regnowTrialUrl(const std::string& downloadUrl, const std::string& productId) {
-    const std::string affiliate = configuration()->getAffiliateId();
+    const std::string product = config::urlEncode(productId);
+    const std::string affiliate = config::urlEncode(configuration()->getAffiliateId());
     if (contains(downloadUrl, "/trialware/"))
-        return downloadUrl + "?item=" + productId + "&affiliate=" + affiliate;
+        return downloadUrl + "?item=" + product + "&affiliate=" + affiliate;
     if (contains(downloadUrl, "platformID=regnow"))
-        return downloadUrl + "&productID=" + productId + "&affiliateID=" + affiliate;
+        return downloadUrl + "&productID=" + product + "&affiliateID=" + affiliate;
     // An address the reseller's forms do not cover: reported, and no download
     // is offered for this program.
     utils::error(downloadUrl + " regnowTrialUrl encounter wrong downloadUrl");
