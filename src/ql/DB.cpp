@@ -41,6 +41,7 @@ constexpr const char* kPath = "belongto COLLATE BINARY";
 // SQLite's primary result code of a failure it reported; 0 for any other exception.
 int primaryCode(const std::exception& e) {
     auto* vm = dynamic_cast<const SQLiteVMException*>(&e);
+    // An extended result code keeps its primary code in the low byte.
     return vm ? (vm->getCode() & 0xff) : 0;
 }
 

@@ -114,7 +114,10 @@ std::string Config::getTrackingText() {
     return text;
 }
 
-int64_t Config::daysBetween(int64_t created, int64_t now) { return (now - created) / 86400; }
+int64_t Config::daysBetween(int64_t created, int64_t now) {
+    constexpr int64_t kSecondsPerDay = 86400;  // UTC days: no leap seconds, no time zones
+    return (now - created) / kSecondsPerDay;
+}
 
 int64_t Config::getDays() {
     auto created = fileCreationTime(getConfigPath());

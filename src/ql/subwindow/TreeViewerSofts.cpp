@@ -18,6 +18,10 @@ namespace {
 constexpr const char* kImageSite = "http://www.quillory.example.org";
 constexpr const char* kResellerOrderSite = "https://order.reseller.example.net";
 constexpr const char* kResellerVisitorSite = "http://www.reseller.example.net";
+// A button takes an address of more than 10 characters: "http://a.b" (10) is
+// the shortest text that passes the web-address check yet names no real host,
+// so such an address is linked in the page but offered by no button.
+constexpr size_t kLongestUnusableAddress = 10;
 
 IPageHost*& pageHost() {
     static IPageHost* host = nullptr;
@@ -34,7 +38,7 @@ Ref<Config> configuration() {
 // searched again, so a value that contains a word stays as it is.
 std::string fillOnce(const std::string& text, const std::vector<std::pair<std::string, std::string>>& words) {
     std::string out;
-    out.reserve(text.size() + 1024);
+    out.reserve(text.size() + 1024);  // room for a page's usual values without regrowing
     size_t i = 0;
     while (i < text.size()) {
         bool replaced = false;
@@ -211,9 +215,8 @@ std::string getHtml(extends::GuiNode& node) {
         if (!links.empty()) links = "<p align=\"left\">" + links + "</p>";
         const std::string body = formatDescription(description, name, keyword) + links;
 
-        // A button is enabled when its address is longer than 10 characters.
-        if (pageHost()) pageHost()->setDownloadEnabled(download.size() > 10);
-        if (pageHost()) pageHost()->setBuyEnabled(buy.size() > 10);
+        if (pageHost()) pageHost()->setDownloadEnabled(download.size() > kLongestUnusableAddress);
+        if (pageHost()) pageHost()->setBuyEnabled(buy.size() > kLongestUnusableAddress);
 
         if (!home.empty()) {
             if (!config::isWebAddress(home))
