@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HostileText.h"
 #include "ql/convert/Convert.h"
 
 using ql::convert::Convert;
@@ -34,17 +35,8 @@ TEST(Convert, FailureCarriesTheClassPath) {
 namespace {
 using ql::convert::Refusal;
 
-std::string repeat(const std::string& piece, size_t bytes) {
-    std::string out;
-    while (out.size() + piece.size() <= bytes) out += piece;
-    return out;
-}
-
-std::string indentedList(int levels) {
-    std::string out;
-    for (int i = 0; i < levels; ++i) out += std::string(static_cast<size_t>(4 * i), ' ') + "- item\n";
-    return out;
-}
+using hostile::indentedList;
+using hostile::repeat;
 }  // namespace
 
 TEST(BoundedConvert, DeepOrLargeTextsAreRefusedBeforeTheLibrarySeesThem) {

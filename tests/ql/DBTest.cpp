@@ -31,20 +31,28 @@ Ref<GuiNode> child(GuiNode& node, const std::string& name) {
 
 }  // namespace
 
-class Catalog : public testing::Test {
+// A suite whose tests share one open catalog, written by Writer::write into
+// the folder Writer::folder.
+template <typename Writer>
+class CatalogSuite : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        freshAppData("db-sample");
-        writeSampleCatalog();
+        freshAppData(Writer::folder);
+        Writer::write();
         db = new DB();
     }
     static void TearDownTestSuite() {
         delete db;
         db = nullptr;
     }
-    static DB* db;
+    static inline DB* db = nullptr;
 };
-DB* Catalog::db = nullptr;
+
+struct SampleCatalog {
+    static constexpr const char* folder = "db-sample";
+    static void write() { writeSampleCatalog(); }
+};
+using Catalog = CatalogSuite<SampleCatalog>;
 
 TEST_F(Catalog, TopCategoriesInSequenceOrder) {
     EXPECT_EQ(DB::instance(), db);
@@ -209,20 +217,11 @@ INSERT INTO Quillory_softs (name, homeUrl, attribute, belongto, total) VALUES
 )sql";
 }  // namespace
 
-class CollidingNames : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        freshAppData("db-colliding");
-        writeCatalogSql(kCollidingCatalog);
-        db = new DB();
-    }
-    static void TearDownTestSuite() {
-        delete db;
-        db = nullptr;
-    }
-    static DB* db;
+struct CollidingCatalog {
+    static constexpr const char* folder = "db-colliding";
+    static void write() { writeCatalogSql(kCollidingCatalog); }
 };
-DB* CollidingNames::db = nullptr;
+using CollidingNames = CatalogSuite<CollidingCatalog>;
 
 TEST_F(CollidingNames, EachCategoryListsItsOwnPrograms) {
     testing::internal::CaptureStdout();

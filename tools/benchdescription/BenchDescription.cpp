@@ -12,22 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "HostileText.h"
 #include "ql/convert/Convert.h"
 #include "ql/subwindow/TreeViewerSofts.h"
 
 namespace {
 
-std::string repeat(const std::string& piece, size_t bytes) {
-    std::string out;
-    while (out.size() + piece.size() <= bytes) out += piece;
-    return out;
-}
-
-std::string indentedList(int levels) {
-    std::string out;
-    for (int i = 0; i < levels; ++i) out += std::string(static_cast<size_t>(4 * i), ' ') + "- item\n";
-    return out;
-}
+using hostile::indentedList;
+using hostile::repeat;
 
 struct Case {
     std::string label;
