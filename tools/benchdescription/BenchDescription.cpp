@@ -33,9 +33,9 @@ int main(int argc, char** argv) {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::vector<Case> cases;
     for (const char* piece : {"[", "![", "<a ", "[a](", "[](", "![](", "<http://", "<a@", "<!--", "<", "[^"})
-        for (size_t kb : {16, 32, 64})
+        for (size_t kb : {2, 16, 32, 64})
             cases.push_back({"\"" + std::string(piece) + "\" x " + std::to_string(kb) + " KB",
-                             repeat(piece, kb * 1024 - (kb == 64 ? 1 : 0))});
+                             repeat(piece, kb * 1024)});
     cases.push_back({"\">\" x 60,000 (deep quote)", repeat(">", 60000) + " x"});
     cases.push_back({"\"> - \" x 15,000 (quotes and lists)", repeat("> - ", 60000) + "x"});
     cases.push_back({"list nested 100 levels", indentedList(100)});

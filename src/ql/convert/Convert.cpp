@@ -138,6 +138,7 @@ std::string Convert::markdownToHtml(const std::string& text, unsigned flags, boo
 BoundedHtml Convert::markdownToHtmlBounded(const std::string& text, unsigned flags) {
     if (text.size() > kMaxBytes) return {Refusal::TooLarge, {}};
     if (nestingDepth(text) > kMaxNesting) return {Refusal::TooDeep, {}};
+    if (text.size() <= kInPlaceBytes) return {Refusal::None, markdownToHtml(text, flags, true)};
     const size_t key = std::hash<std::string>()(text);
     if (tooSlow().count(key)) return {Refusal::TooSlow, {}};
     mkd_initialize();  // the library's one-time set-up, here rather than racing in two threads

@@ -51,6 +51,12 @@ public:
     // A conversion still running after this long is abandoned (it finishes
     // on its own thread) so the window stays responsive.
     static constexpr std::chrono::milliseconds kTimeBudget{200};
+    // Up to this size (most descriptions) the library's slowest inputs take a
+    // few milliseconds and, with the nesting bounded, its recursion needs a
+    // few kilobytes of stack (16 KB of any hostile text measured fits in
+    // 1 MB): such texts are converted in place, where a thread would cost
+    // more than the conversion.
+    static constexpr size_t kInPlaceBytes = 2 * 1024;
     // Room for the library's recursion at kMaxBytes of the worst input
     // measured (about 400 bytes of stack a level), with a wide margin.
     static constexpr size_t kStackBytes = 16 * 1024 * 1024;
@@ -60,8 +66,8 @@ public:
     // on failure alike. Not re-entrant on one thread.
     static std::string markdownToHtml(const std::string& text, unsigned flags, bool release);
 
-    // markdownToHtml within the limits above, on a thread of its own; a
-    // refused text gives its reason and no HTML. A text that ran out of time
+    // markdownToHtml within the limits above, on a thread of its own unless
+    // the text is small; a refused text gives its reason and no HTML. A text that ran out of time
     // is refused at once when it comes again. Library failures raise as in
     // markdownToHtml.
     static BoundedHtml markdownToHtmlBounded(const std::string& text, unsigned flags);
