@@ -81,7 +81,10 @@ TEST(BoundedConvert, PathologicalTextsComeBack) {
     for (const char* piece : {"[", "![", "<a ", "[a](", "<http://", "<a@", "<!--"}) {
         const std::string text = repeat(piece, Convert::kMaxBytes);
         auto first = Convert::markdownToHtmlBounded(text, Convert::kNoHeader | Convert::kSafeLink);
-        EXPECT_TRUE(first.refusal == Refusal::None || first.refusal == Refusal::TooSlow) << piece;
+        // Busy: earlier texts given up on still hold the converter's threads.
+        EXPECT_TRUE(first.refusal == Refusal::None || first.refusal == Refusal::TooSlow ||
+                    first.refusal == Refusal::Busy)
+            << piece;
         if (first.refusal == Refusal::TooSlow) {
             // Not tried again: refused at once.
             EXPECT_EQ(Convert::markdownToHtmlBounded(text, Convert::kNoHeader | Convert::kSafeLink).refusal,

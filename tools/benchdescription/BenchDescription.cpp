@@ -1,15 +1,19 @@
-// benchdescription [repetitions]
+// benchdescription [repetitions [filter]]
 //
 // Times the description step of a program page (Markdown conversion within
 // its limits, or the escaped text it falls back to) on descriptions built to
 // be slow or deep: long runs of the pieces on which the Markdown library's
 // work grows with the square of the text, and deep quotes and lists. Prints
 // each case, what became of it, its slowest run and the worst case of all.
+// Each case starts once the conversions given up on in the case before have
+// finished in the background, so each is timed as a user would first meet
+// it. With a filter, only the cases whose label contains it run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostileText.h"
@@ -31,6 +35,7 @@ struct Case {
 int main(int argc, char** argv) {
     using ql::convert::Convert;
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const std::string filter = argc > 2 ? argv[2] : "";
     std::vector<Case> cases;
     for (const char* piece : {"[", "![", "<a ", "[a](", "[](", "![](", "<http://", "<a@", "<!--", "<", "[^"})
         for (size_t kb : {2, 16, 32, 64})
@@ -45,9 +50,11 @@ int main(int argc, char** argv) {
     double worst = 0;
     std::string worstLabel;
     for (const Case& c : cases) {
+        if (c.label.find(filter) == std::string::npos) continue;
         double slowest = 0;
         std::string outcome;
         for (int r = 0; r < repetitions; ++r) {
+            while (Convert::unfinishedConversions() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
             // The time-out memory would make later runs instant; the first
             // run of each text is the one a user waits for.
             const std::string text = c.text + std::string(static_cast<size_t>(r), ' ');

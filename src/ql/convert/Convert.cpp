@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <condition_variable>
@@ -55,6 +57,9 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// Conversion threads that have not finished, given up on or not.
+std::atomic<int> unfinished{0};
+
 // One piece of work handed to a thread; shared so that an abandoned thread
 // still owns what it works on.
 struct Job {
@@ -73,6 +78,7 @@ void* runJob(void* arg) {
     } catch (...) {
         job->failure = std::current_exception();
     }
+    --unfinished;  // before the waiter wakes, so a finished conversion is never counted
     {
         std::lock_guard<std::mutex> g(job->lock);
         job->done = true;
@@ -93,9 +99,11 @@ bool runWithStack(std::function<void()> work, size_t stackBytes, std::chrono::mi
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     auto* arg = new std::shared_ptr<Job>(job);
     pthread_t thread;
+    ++unfinished;
     const int rc = pthread_create(&thread, &attr, runJob, arg);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
+        --unfinished;
         delete arg;
         Convert::fail("cannot start the conversion thread: " + std::string(std::strerror(rc)));
     }
@@ -138,9 +146,13 @@ std::string Convert::markdownToHtml(const std::string& text, unsigned flags, boo
 BoundedHtml Convert::markdownToHtmlBounded(const std::string& text, unsigned flags) {
     if (text.size() > kMaxBytes) return {Refusal::TooLarge, {}};
     if (nestingDepth(text) > kMaxNesting) return {Refusal::TooDeep, {}};
-    if (text.size() <= kInPlaceBytes) return {Refusal::None, markdownToHtml(text, flags, true)};
+    if (text.size() <= kInPlaceBytes &&
+        static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c == '[' || c == '<'; })) <=
+            kInPlaceOpeners)
+        return {Refusal::None, markdownToHtml(text, flags, true)};
     const size_t key = std::hash<std::string>()(text);
     if (tooSlow().count(key)) return {Refusal::TooSlow, {}};
+    if (unfinished.load() >= kMaxUnfinished) return {Refusal::Busy, {}};
     mkd_initialize();  // the library's one-time set-up, here rather than racing in two threads
     auto html = std::make_shared<std::string>();
     auto input = std::make_shared<const std::string>(text);
@@ -203,12 +215,15 @@ bool Convert::isSafeAddress(std::string_view address) {
     return config::isWebAddress(std::string(address)) || startsWithNoCase(address, "mailto:");
 }
 
+int Convert::unfinishedConversions() { return unfinished.load(); }
+
 std::string Convert::describe(Refusal refusal) {
     switch (refusal) {
         case Refusal::None: return "converted";
         case Refusal::TooLarge: return "larger than " + std::to_string(kMaxBytes) + " bytes";
         case Refusal::TooDeep: return "nested deeper than " + std::to_string(kMaxNesting) + " levels";
-        case Refusal::TooSlow: return "took longer than " + std::to_string(kTimeBudget.count()) + " ms to convert";
+        case Refusal::TooSlow: return "too slow to convert (over " + std::to_string(kTimeBudget.count()) + " ms)";
+        case Refusal::Busy: return "waiting behind descriptions still being converted";
     }
     return "refused";
 }

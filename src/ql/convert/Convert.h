@@ -24,7 +24,7 @@ class MarkdownException : public TextException {
 };
 
 // Whether a conversion was given up and why.
-enum class Refusal { None, TooLarge, TooDeep, TooSlow };
+enum class Refusal { None, TooLarge, TooDeep, TooSlow, Busy };
 
 struct BoundedHtml {
     Refusal refusal = Refusal::None;
@@ -51,12 +51,18 @@ public:
     // A conversion still running after this long is abandoned (it finishes
     // on its own thread) so the window stays responsive.
     static constexpr std::chrono::milliseconds kTimeBudget{200};
-    // Up to this size (most descriptions) the library's slowest inputs take a
-    // few milliseconds and, with the nesting bounded, its recursion needs a
-    // few kilobytes of stack (16 KB of any hostile text measured fits in
-    // 1 MB): such texts are converted in place, where a thread would cost
-    // more than the conversion.
+    // The library's slow inputs are runs of link and tag openers ('[', '<'):
+    // its work grows with the square of their number, and under Wine a
+    // 2 KB run of '<' alone takes over 100 ms. A text of at most this size
+    // with at most this many openers (most descriptions) converts in well
+    // under a millisecond and, its nesting bounded, needs a few kilobytes of
+    // stack: it is converted in place, where a thread would cost more than
+    // the conversion.
     static constexpr size_t kInPlaceBytes = 2 * 1024;
+    static constexpr size_t kInPlaceOpeners = 32;
+    // Given-up conversions still running, beyond which a text is not given
+    // to the library: each can keep a processor busy for seconds.
+    static constexpr int kMaxUnfinished = 2;
     // Room for the library's recursion at kMaxBytes of the worst input
     // measured (about 400 bytes of stack a level), with a wide margin.
     static constexpr size_t kStackBytes = 16 * 1024 * 1024;
@@ -80,6 +86,8 @@ public:
     static bool isSafeAddress(std::string_view address);
 
     static std::string describe(Refusal refusal);
+    // Conversion threads still running (those given up on included).
+    static int unfinishedConversions();
 
     // Raises MarkdownException "ql.convert.Convert.Convert " + message.
     [[noreturn]] static void fail(const std::string& message);
