@@ -356,6 +356,35 @@ TEST(UnreadableCatalog, TellsTheUserOnceWhyAndShowsNoTree) {
     }
 }
 
+// Damage the first check cannot see (it reads the categories and one program)
+// is found by a later query: told once, and the tree stops growing.
+TEST(UnreadableCatalog, DamageFoundLaterIsToldOnce) {
+    freshAppData("db-damaged-later");
+    writeSampleCatalog();
+    {
+        std::fstream f(std::filesystem::u8path(catalogPath()), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(0, std::ios::end);
+        const auto size = static_cast<std::streamoff>(f.tellg());
+        f.seekp(size / 2);  // the middle of the programs' pages
+        const std::string garbage(static_cast<size_t>(size / 4), '\xA5');
+        f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    StatusCapture status;
+    testing::internal::CaptureStdout();
+    {
+        DB db;
+        auto root = make<GuiNode>("", nullptr);
+        EXPECT_EQ(root->getChildCount(), 12);
+        for (const auto& top : root->getChildren())
+            for (const auto& sub : top->getChildren()) (void)sub->getChildCount();
+        auto late = make<GuiNode>("Games", root.get());
+        EXPECT_EQ(late->getChildCount(), 0);  // nothing more is read
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status.lines.size(), 1u) << out;
+    EXPECT_EQ(status.lines[0], "error: The catalog " + catalogPath() + " cannot be read: database disk image is malformed");
+}
+
 // ---- A catalog another process holds locked
 
 TEST(BusyCatalog, WaitsBrieflyAndIsNotGivenUpOn) {
