@@ -426,6 +426,8 @@ private:
     std::map<FunctionKey, Ref<IUserAggregate>> aggregates_;
     std::map<CollationKey, Ref<IUserCollation>> collations_;
     ProgressHandler progressHandler_;
+    // SQLite's virtual-machine steps between progress calls: frequent enough
+    // to interrupt a query within milliseconds, rare enough to cost nothing.
     int32_t progressSteps_ = 100;
     CommitHook commitHook_;
     RollbackHook rollbackHook_;
