@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "kit/kithelper/Exception.h"
+#include "kitx/ui/util/ConsoleLog.h"
 
 namespace kitx::ui::util {
 
@@ -19,8 +20,7 @@ void SafeRunnable::run(const std::string& message, const std::function<void()>& 
         code();
     } catch (const kit::kithelper::Exception& e) {
         line("Exception occurred");
-        line("Exception of type " + e.className() + " in " + e.file + "(" + std::to_string(e.line) + "): " + e.msg);
-        for (const auto& t : e.trace) line("    trc: " + t);
+        writeException(e);
         line(message);
     } catch (const std::exception& e) {
         line("Exception occurred");
