@@ -22,12 +22,14 @@ Ref<ColorRegistry> ColorRegistry::create() {
 
 Ref<ColorRegistry> ColorRegistry::createWithDisplay(Display* display, OnDisplayDispose onDispose) {
     Ref<ColorRegistry> registry(new ColorRegistry(display, onDispose));
-    kit::kithelper::WeakRef<ColorRegistry> weak(registry);
-    registry->displayRunnable_ = Runnable::fromDelegate([weak] {
-        if (Ref<ColorRegistry> r = weak.lock()) r->clearCaches();
-    });
-    if (onDispose == OnDisplayDispose::Clear) display->disposeExec(registry->displayRunnable_);
+    if (onDispose == OnDisplayDispose::Clear) registry->watchDisplay(display);
     return registry;
+}
+
+void ColorRegistry::watchDisplay(Display* display) {
+    // The display holds the registry until it is disposed, so the colours
+    // are released then even when the owner has let the registry go.
+    display->disposeExec(Runnable::fromDelegate([registry = Ref<ColorRegistry>(this)] { registry->clearCaches(); }));
 }
 
 ColorRegistry::ColorRegistry(Display* display, OnDisplayDispose onDispose)
@@ -46,7 +48,7 @@ Ref<Color> ColorRegistry::get(const std::string& name) {
         display = Display::getCurrent();
         if (!display) throw kit::kithelper::IllegalStateException();
         display_ = display.get();
-        if (onDisplayDispose_ == OnDisplayDispose::Clear) display->disposeExec(displayRunnable_);
+        if (onDisplayDispose_ == OnDisplayDispose::Clear) watchDisplay(display.get());
     }
     Ref<Color> color = Color::create(display.get(), value->second);
     stringToColor_[name] = color;

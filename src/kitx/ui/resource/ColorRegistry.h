@@ -51,11 +51,12 @@ protected:
     ColorRegistry(kit::widgets::Display* display, OnDisplayDispose onDispose);
 
 private:
+    void watchDisplay(kit::widgets::Display* display);
+
     kit::kithelper::WeakRef<kit::widgets::Display> display_;
     std::vector<Ref<Color>> staleColors_;
     std::map<std::string, Ref<Color>> stringToColor_;
     std::map<std::string, RGB> stringToRGB_;
-    Ref<kit::kithelper::Runnable> displayRunnable_;
     OnDisplayDispose onDisplayDispose_;
 };
 

@@ -91,22 +91,13 @@ Ref<Object> boxList(const FontList& list) {
 
 FontRegistry::FontRegistry(OnDisplayDispose onDispose) : clearOnDisplayDispose_(onDispose) {}
 
-Ref<FontRegistry> FontRegistry::newRegistry(OnDisplayDispose onDispose) {
-    Ref<FontRegistry> registry(new FontRegistry(onDispose));
-    kit::kithelper::WeakRef<FontRegistry> weak(registry);
-    registry->disposeHook_ = Runnable::fromDelegate([weak] {
-        if (Ref<FontRegistry> r = weak.lock()) r->clearFonts();
-    });
-    return registry;
-}
-
 Ref<FontRegistry> FontRegistry::create() {
     return createForDisplay(Display::getCurrent().get(), OnDisplayDispose::Clear);
 }
 
 Ref<FontRegistry> FontRegistry::createForDisplay(Display* display, OnDisplayDispose onDispose) {
     Assert::isNotNull(display);
-    Ref<FontRegistry> registry = newRegistry(onDispose);
+    Ref<FontRegistry> registry = Ref<FontRegistry>(new FontRegistry(onDispose));
     if (onDispose == OnDisplayDispose::Clear) registry->watchDisplay(display);
     return registry;
 }
@@ -116,7 +107,7 @@ Ref<FontRegistry> FontRegistry::createFromLocation(std::string_view) { return cr
 Ref<FontRegistry> FontRegistry::createFromText(std::string_view fontsText) {
     Ref<Display> display = Display::getCurrent();
     Assert::isNotNull(display.get());
-    Ref<FontRegistry> registry = newRegistry(OnDisplayDispose::Clear);
+    Ref<FontRegistry> registry = Ref<FontRegistry>(new FontRegistry(OnDisplayDispose::Clear));
     registry->readFontsText(fontsText);
     registry->watchDisplay(display.get());
     return registry;
@@ -142,7 +133,9 @@ void FontRegistry::readFontsText(std::string_view text) {
 
 void FontRegistry::watchDisplay(Display* display) {
     hookRegistered_ = true;
-    display->disposeExec(disposeHook_);
+    // The display holds the registry until it is disposed, so the fonts are
+    // released then even when the owner has let the registry go.
+    display->disposeExec(Runnable::fromDelegate([registry = Ref<FontRegistry>(this)] { registry->clearFonts(); }));
 }
 
 // ---- Lookups ---------------------------------------------------------------------------------

@@ -91,7 +91,6 @@ protected:
     explicit FontRegistry(OnDisplayDispose onDispose);
 
 private:
-    static Ref<FontRegistry> newRegistry(OnDisplayDispose onDispose);
     void readFontsText(std::string_view text);
     void put(const std::string& name, const FontList& fontData, bool notify);
     Ref<FontRecord> recordOf(const std::string& name);
@@ -103,7 +102,6 @@ private:
     std::map<std::string, Ref<FontRecord>> recordsByName_;
     std::map<std::string, FontList> listsByName_;
     std::vector<Ref<Font>> retiredFonts_;
-    Ref<kit::kithelper::Runnable> disposeHook_;
     bool hookRegistered_ = false;
     OnDisplayDispose clearOnDisplayDispose_;
 };

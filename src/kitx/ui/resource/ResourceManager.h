@@ -11,10 +11,9 @@
 #include "kit/graphics/Image.h"
 #include "kit/kithelper/Runnable.h"
 #include "kitx/ui/resource/DeviceResourceDescriptor.h"
+#include "kitx/ui/resource/ImageDescriptor.h"
 
 namespace kitx::ui::resource {
-
-class ImageDescriptor;
 
 using kit::graphics::Device;
 using kit::graphics::Image;

@@ -32,10 +32,6 @@ public:
     void notifyChange(const std::string& name, const Ref<Object>& oldValue, const Ref<Object>& newValue) {
         fireMappingChanged(name, oldValue, newValue);
     }
-
-private:
-    using EventManager::addListener;
-    using EventManager::removeListener;
 };
 
 }  // namespace kitx::ui::resource
