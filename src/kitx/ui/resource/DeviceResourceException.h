@@ -14,10 +14,10 @@ using kit::kithelper::RuntimeException;
 class DeviceResourceException : public RuntimeException {
     QL_EXCEPTION(DeviceResourceException, RuntimeException)
 public:
-    DeviceResourceException(const DeviceResourceDescriptor& descriptor, Ref<kit::kithelper::Exception> cause,
+    DeviceResourceException(const DeviceResourceDescriptor& descriptor, Ref<kit::kithelper::Exception> failure,
                             std::source_location loc = std::source_location::current())
         : RuntimeException("Unable to create resource " + descriptor.toString(), nullptr, loc),
-          cause(std::move(cause)) {}
+          cause(std::move(failure)) {}
     static DeviceResourceException fromDescriptor(const DeviceResourceDescriptor& descriptor,
                                                   std::source_location loc = std::source_location::current()) {
         return DeviceResourceException(descriptor, nullptr, loc);

@@ -15,7 +15,7 @@ namespace kitx::ui::resource {
 // One entry: the resource and its holders (1 when made).
 class RefCount : public Object {
 public:
-    explicit RefCount(Ref<Object> resource) : resource(std::move(resource)) {}
+    explicit RefCount(Ref<Object> made) : resource(std::move(made)) {}
     Ref<Object> resource;
     int32_t count = 1;
 };

@@ -106,7 +106,7 @@ public:
 
 class Recorder : public IPropertyChangeListener {
 public:
-    explicit Recorder(bool fail) : fail(fail) {}
+    explicit Recorder(bool failing) : fail(failing) {}
     void propertyChange(const PropertyChangeEvent& event) override {
         seen.push_back(event.getProperty());
         source = event.getSource();

@@ -19,7 +19,7 @@ namespace {
 // A descriptor equal to any other of the same name.
 class Named : public DeviceResourceDescriptor {
 public:
-    explicit Named(std::string name) : name(std::move(name)) {}
+    explicit Named(std::string n) : name(std::move(n)) {}
     Ref<Object> createResource(kit::graphics::Device*) override { return kit::make<Object>(); }
     void destroyResource(const Ref<Object>&) override {}
     bool opEquals(const Object* o) const override {

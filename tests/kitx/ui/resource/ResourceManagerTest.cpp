@@ -2,6 +2,9 @@
 // the default image, and disposal.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "ResourceTestSupport.h"
 #include "kit/KITException.h"
 #include "kit/kithelper/exceptions.h"
@@ -142,4 +145,36 @@ TEST_F(ResourceManagers, AnImageThatCannotBeMadeIsLoggedAndAnsweredWithTheDefaul
     display->dispose();
     EXPECT_TRUE(image->isDisposed());
     EXPECT_TRUE(dflt->isDisposed());
+}
+
+TEST_F(ResourceManagers, FontDescriptorsCompareTheirListsAndOnlyTheirOwnClass) {
+    auto list = [] { return FontList{kit::make<FontData>("Tahoma", 9, 1), kit::make<FontData>("Courier New", 10, 0)}; };
+    auto a = FontDescriptor::createFrom(list());
+    auto b = FontDescriptor::createFrom(list());
+    EXPECT_TRUE(a->opEquals(b.get()));
+    EXPECT_EQ(a->toHash(), b->toHash());
+    class Sub : public ArrayFontDescriptor {
+    public:
+        using ArrayFontDescriptor::ArrayFontDescriptor;
+    };
+    auto sub = kit::make<Sub>(list());
+    EXPECT_FALSE(a->opEquals(sub.get()));
+    EXPECT_FALSE(a->opEquals(FontDescriptor::createFrom({kit::make<FontData>("Tahoma", 9, 1)}).get()));
+
+    // Copies are new descriptions of the same font.
+    FontList copy = a->getFontData();
+    ASSERT_EQ(copy.size(), 2u);
+    EXPECT_TRUE(copy[1]->opEquals(list()[1].get()));
+    EXPECT_NE(copy[1], list()[1]);
+}
+
+TEST_F(ResourceManagers, TheDefaultImageDataIsMadeOnceForAllThreads) {
+    Ref<ImageData> seen[4];
+    std::vector<std::thread> threads;
+    for (auto& slot : seen) threads.emplace_back([&slot] { slot = ImageDescriptor::getDefaultImageData(); });
+    for (auto& t : threads) t.join();
+    for (const auto& data : seen) EXPECT_EQ(data, ImageDescriptor::getDefaultImageData());
+    EXPECT_EQ(seen[0]->width, 6);
+    EXPECT_EQ(seen[0]->depth, 1);
+    EXPECT_EQ(seen[0]->palette->getRGBs(), std::vector<RGB>{RGB(255, 0, 0)});
 }
