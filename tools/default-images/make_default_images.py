@@ -202,23 +202,23 @@ def main():
         "namespace {",
     ]
     entries = []
-    seen = set()
+    arrays = {}  # file bytes -> array name: identical files share one array
     for name, draw, transparent in IMAGES:
         rows = draw()
         data = gif(len(rows[0]), len(rows), flat(rows), transparent)
         var = cpp_name(name)
-        if var not in seen:
-            seen.add(var)
+        if data not in arrays:
+            arrays[data] = var
             lines.append("const uint8_t %s[] = {" % var)
             for i in range(0, len(data), 16):
                 lines.append("    " + ", ".join("0x%02x" % b for b in data[i:i + 16]) + ",")
             lines.append("};")
-        entries.append((name, var))
+        entries.append((name, var, arrays[data]))
     lines.append("}  // namespace")
     lines.append("")
-    for name, var in entries:
+    for name, var, array in entries:
         fn = var[1].lower() + var[2:-3] + "Gif"
-        lines.append("EmbeddedFile DefaultImages::%s() { return {%s, \"%s\"}; }" % (fn, var, name))
+        lines.append("EmbeddedFile DefaultImages::%s() { return {%s, \"%s\"}; }" % (fn, array, name))
     lines.append("")
     lines.append("}  // namespace kitx::ui::resource")
     path = os.path.join(root, "src", "kitx", "ui", "resource", "DefaultImages.cpp")

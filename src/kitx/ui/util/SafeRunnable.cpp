@@ -8,27 +8,21 @@
 
 namespace kitx::ui::util {
 
-namespace {
-void line(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-}
-}  // namespace
 
 void SafeRunnable::run(const std::string& message, const std::function<void()>& code) {
     try {
         code();
     } catch (const kit::kithelper::Exception& e) {
-        line("Exception occurred");
+        writeLine("Exception occurred");
         writeException(e);
-        line(message);
+        writeLine(message);
     } catch (const std::exception& e) {
-        line("Exception occurred");
-        line(std::string("Exception of type std::exception: ") + e.what());
-        line(message);
+        writeLine("Exception occurred");
+        writeLine(std::string("Exception of type std::exception: ") + e.what());
+        writeLine(message);
     } catch (...) {
-        line("Exception occurred");
-        line(message);
+        writeLine("Exception occurred");
+        writeLine(message);
     }
     std::fflush(stdout);
 }

@@ -109,11 +109,16 @@ TEST_F(ImageDescriptors, FileDescriptorsAreEqualByTheirBytes) {
     auto page = ImageDescriptor::createFromFileData(DefaultImages::pageGif());
     auto banner = ImageDescriptor::createFromFileData(DefaultImages::titleBannerGif());
     auto help = ImageDescriptor::createFromFileData(DefaultImages::helpGif());
-    auto helpRenamed = ImageDescriptor::createFromFileData(EmbeddedFile{DefaultImages::helpGif().data, "page.gif"});
+    // Equal bytes elsewhere in memory, under another name.
+    std::vector<uint8_t> copy(DefaultImages::helpGif().data.begin(), DefaultImages::helpGif().data.end());
+    auto helpRenamed = ImageDescriptor::createFromFileData(EmbeddedFile{copy, "page.gif"});
     EXPECT_TRUE(page->opEquals(banner.get()));
     EXPECT_EQ(page->toHash(), banner->toHash());
     EXPECT_FALSE(page->opEquals(help.get()));
     EXPECT_TRUE(help->opEquals(helpRenamed.get()));
+    EXPECT_EQ(help->toHash(), helpRenamed->toHash());
+    copy[copy.size() / 2] ^= 1;
+    EXPECT_FALSE(help->opEquals(helpRenamed.get()));
 }
 
 TEST_F(ImageDescriptors, DerivedDescriptorsMakeAVariantAndCompareTheirBaseByIdentity) {
