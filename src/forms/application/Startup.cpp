@@ -77,7 +77,7 @@ enum : WPARAM { InvokeWithArgs = 78, InvokeFunction = 79, InvokePosted = 80, Inv
 void Application::initialize() {
     std::call_once(initOnce, [] {
         invokeMsg = RegisterWindowMessageA("WM_FORMS");
-        if (!invokeMsg) invokeMsg = 0xBCD;
+        if (!invokeMsg) invokeMsg = 0xBCD;  // a fixed private id when the system will not register the name
         controlNameMsg = RegisterWindowMessageA("WM_GETCONTROLNAME");
         OleInitialize(nullptr);
         if (HMODULE user = GetModuleHandleA("user32.dll")) {
