@@ -7,6 +7,7 @@
 #include "kit/KIT.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/ImageList.h"
+#include "kit/internal/win32/Messages.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Tree.h"
@@ -611,7 +612,7 @@ void Tree::createHeaderToolTips() {
     headerToolTipHandle = CreateWindowExW(exStyle, TOOLTIPS_CLASSW, nullptr, TTS_NOPREFIX, CW_USEDEFAULT, 0,
                                           CW_USEDEFAULT, 0, handle, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!headerToolTipHandle) error(KIT::ERROR_NO_MORE_HANDLES);
-    SendMessageW(headerToolTipHandle, TTM_SETMAXTIPWIDTH, 0, 0x7FFF);
+    SendMessageW(headerToolTipHandle, TTM_SETMAXTIPWIDTH, 0, internal::win32::messages::TIP_WIDTH_UNLIMITED);
     // Each column gets its tool once, here or when it is created.
     for (int i = 0; i < columnCount; ++i) {
         TreeColumn* column = columns[static_cast<size_t>(i)].get();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/internal/win32/Keys.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Tree.h"
@@ -309,7 +310,7 @@ Result Tree::onChar(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onChar(wParam, lParam);
     if (r) return r;
     switch (wParam) {
-        case ' ': {
+        case internal::win32::keys::CHAR_SPACE: {
             HTREEITEM caret = caretHandle();
             if (!caret) return OS::ZERO;
             anchorHandle = caret;
@@ -324,7 +325,7 @@ Result Tree::onChar(WPARAM wParam, LPARAM lParam) {
         case '\r':
             postSelection(caretHandle(), -1);
             return OS::ZERO;
-        case 27:  // Escape
+        case internal::win32::keys::CHAR_ESCAPE:
             return OS::ZERO;
         default:
             return nullptr;
