@@ -8,7 +8,13 @@ namespace kit::widgets::controls {
 
 using internal::win32::OS;
 
-WNDPROC systemClassProc(const wchar_t* name) {
+WNDPROC systemClassProc(const wchar_t* name, DWORD icc) {
+    if (icc != 0) {
+        INITCOMMONCONTROLSEX init{};
+        init.dwSize = sizeof(init);
+        init.dwICC = icc;
+        InitCommonControlsEx(&init);
+    }
     WNDCLASSW info{};
     return GetClassInfoW(nullptr, name, &info) ? info.lpfnWndProc : nullptr;
 }

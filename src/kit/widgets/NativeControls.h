@@ -13,8 +13,9 @@
 namespace kit::widgets::controls {
 
 // The window procedure of the system class `name`, looked up without an
-// instance; null when the class does not exist.
-WNDPROC systemClassProc(const wchar_t* name);
+// instance after registering the common-controls classes of `icc` (0 for
+// none); null when the class does not exist.
+WNDPROC systemClassProc(const wchar_t* name, DWORD icc = 0);
 
 // SetBkMode's TRANSPARENT (the macro is taken by the toolkit's style name).
 constexpr int BK_TRANSPARENT = 1;
