@@ -11,6 +11,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/ImageList.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/strings.h"
 #include "kit/widgets/Composite.h"
@@ -43,12 +44,9 @@ struct CheckBoxSize {
 const CheckBoxSize& checkBoxSize() {
     static const CheckBoxSize size = [] {
         CheckBoxSize s{GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYVSCROLL)};
-        HBITMAP strip = LoadBitmapW(nullptr, MAKEINTRESOURCEW(32759));  // OBM_CHECKBOXES
-        if (strip) {
-            BITMAP info{};
-            if (GetObjectW(strip, sizeof(info), &info)) s = {info.bmWidth / 4, info.bmHeight / 3};
-            DeleteObject(strip);
-        }
+        internal::win32::UniqueBitmap strip(LoadBitmapW(nullptr, MAKEINTRESOURCEW(32759)));  // OBM_CHECKBOXES
+        BITMAP info{};
+        if (strip && GetObjectW(strip.get(), sizeof(info), &info)) s = {info.bmWidth / 4, info.bmHeight / 3};
         return s;
     }();
     return size;

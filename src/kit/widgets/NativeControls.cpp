@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 
 namespace kit::widgets::controls {
@@ -28,26 +29,16 @@ Result resultOf(LRESULT value) {
 bool isThemed() { return OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed(); }
 
 namespace {
-// A screen device context with `hwnd`'s font selected, given back on every path.
+// `hwnd`'s context with its font (WM_GETFONT) selected, when it has one.
 class FontDC {
 public:
-    explicit FontDC(HWND hwnd) : hwnd_(hwnd), hdc_(GetDC(hwnd)) {
-        auto font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
-        if (hdc_ && font) old_ = SelectObject(hdc_, font);
-    }
-    ~FontDC() {
-        if (!hdc_) return;
-        if (old_) SelectObject(hdc_, old_);
-        ReleaseDC(hwnd_, hdc_);
-    }
-    FontDC(const FontDC&) = delete;
-    FontDC& operator=(const FontDC&) = delete;
-    HDC get() const { return hdc_; }
+    explicit FontDC(HWND hwnd)
+        : dc_(hwnd), font_(dc_.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd, WM_GETFONT, 0, 0))) {}
+    [[nodiscard]] HDC get() const { return dc_.get(); }
 
 private:
-    HWND hwnd_;
-    HDC hdc_;
-    HGDIOBJ old_ = nullptr;
+    internal::win32::WindowDC dc_;
+    internal::win32::Selection font_;
 };
 }  // namespace
 

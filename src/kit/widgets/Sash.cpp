@@ -4,6 +4,7 @@
 
 #include "kit/KIT.h"
 #include "kit/events/SelectionListener.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Decorations.h"
@@ -78,17 +79,12 @@ void Sash::drawBand(int x, int y, int width, int height) {
     if (style & KIT::SMOOTH) return;
     static const WORD checker[] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};  // 50 % checker
     HWND parentHandle = parent->getHandle();
-    HBITMAP pattern = CreateBitmap(8, 8, 1, 1, checker);
-    HBRUSH brush = CreatePatternBrush(pattern);
-    HDC hdc = GetDCEx(parentHandle, nullptr, DCX_CACHE);
-    if (hdc) {
-        HGDIOBJ old = SelectObject(hdc, brush);
-        PatBlt(hdc, x, y, width, height, PATINVERT_ROP);
-        SelectObject(hdc, old);
-        ReleaseDC(parentHandle, hdc);
-    }
-    DeleteObject(brush);
-    DeleteObject(pattern);
+    internal::win32::UniqueBitmap pattern(CreateBitmap(8, 8, 1, 1, checker));
+    internal::win32::UniqueBrush brush(CreatePatternBrush(pattern.get()));
+    auto dc = internal::win32::WindowDC::adopt(parentHandle, GetDCEx(parentHandle, nullptr, DCX_CACHE));
+    if (!dc || !brush) return;
+    internal::win32::Selection selected(dc.get(), brush.get());
+    PatBlt(dc.get(), x, y, width, height, PATINVERT_ROP);
 }
 
 bool Sash::sendSelection(Event* event) {
