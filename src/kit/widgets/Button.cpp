@@ -53,11 +53,11 @@ const CheckBoxSize& checkBoxSize() {
 }
 }  // namespace
 
-Button::Button(Composite* parent, int style) : Control(parent, checkStyle(style)) {}
+Button::Button(Composite* owner, int bits) : Control(owner, checkStyle(bits)) {}
 
-Ref<Button> Button::create(Composite* parent, int style) {
+Ref<Button> Button::create(Composite* owner, int bits) {
     checkBoxSize();
-    Ref<Button> button(new Button(parent, style));
+    Ref<Button> button(new Button(owner, bits));
     button->createWidget();
     return button;
 }

@@ -24,12 +24,12 @@ constexpr int FLAT_BORDER = 4;
 constexpr int SEPARATOR = 2;
 }  // namespace
 
-CoolBar::CoolBar(Composite* parent, int style) : Composite(parent, checkStyle(style)) {}
+CoolBar::CoolBar(Composite* owner, int bits) : Composite(owner, checkStyle(bits)) {}
 
-Ref<CoolBar> CoolBar::create(Composite* parent, int style) {
-    Ref<CoolBar> bar(new CoolBar(parent, style));
+Ref<CoolBar> CoolBar::create(Composite* owner, int bits) {
+    Ref<CoolBar> bar(new CoolBar(owner, bits));
     bar->createWidget();
-    if (style & KIT::VERTICAL) {
+    if (bits & KIT::VERTICAL) {
         bar->style |= KIT::VERTICAL;
         SetWindowLongPtrW(bar->handle, GWL_STYLE, windowStyle(bar->handle) | CCS_VERT);
     } else {
@@ -397,13 +397,13 @@ Point CoolBar::computeSize(int wHint, int hHint, bool) {
     return Point(width + 2 * border, height + 2 * border);
 }
 
-void CoolBar::setItemColors(COLORREF foreground, COLORREF background) {
+void CoolBar::setItemColors(COLORREF fore, COLORREF back) {
     for (int i = 0, n = static_cast<int>(send(RB_GETBANDCOUNT)); i < n; ++i) {
         REBARBANDINFOW info{};
         info.cbSize = sizeof(info);
         info.fMask = RBBIM_COLORS;
-        info.clrFore = foreground;
-        info.clrBack = background;
+        info.clrFore = fore;
+        info.clrBack = back;
         setBandInfo(i, info);
     }
 }

@@ -19,16 +19,16 @@ namespace {
 constexpr int DEFAULT_EXTENT = 32;
 }  // namespace
 
-CoolItem::CoolItem(CoolBar* parent, int style) : Item(parent, style), parent(parent) {}
+CoolItem::CoolItem(CoolBar* owner, int bits) : Item(owner, bits), parent(owner) {}
 
-Ref<CoolItem> CoolItem::create(CoolBar* parent, int style) {
-    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    return createAt(parent, style, parent->getItemCount());
+Ref<CoolItem> CoolItem::create(CoolBar* owner, int bits) {
+    if (!owner) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    return createAt(owner, bits, owner->getItemCount());
 }
 
-Ref<CoolItem> CoolItem::createAt(CoolBar* parent, int style, int index) {
-    Ref<CoolItem> item(new CoolItem(parent, style));
-    parent->createItem(item.get(), index);
+Ref<CoolItem> CoolItem::createAt(CoolBar* owner, int bits, int index) {
+    Ref<CoolItem> item(new CoolItem(owner, bits));
+    owner->createItem(item.get(), index);
     return item;
 }
 

@@ -25,10 +25,10 @@ constexpr int ALIGNMENTS = KIT::LEFT | KIT::CENTER | KIT::RIGHT;
 constexpr int SEPARATOR_LENGTH = 64;
 }  // namespace
 
-Label::Label(Composite* parent, int style) : Control(parent, checkStyle(style)) {}
+Label::Label(Composite* owner, int bits) : Control(owner, checkStyle(bits)) {}
 
-Ref<Label> Label::create(Composite* parent, int style) {
-    Ref<Label> label(new Label(parent, style));
+Ref<Label> Label::create(Composite* owner, int bits) {
+    Ref<Label> label(new Label(owner, bits));
     label->createWidget();
     return label;
 }
@@ -260,9 +260,9 @@ Result Label::wmDrawChild(WPARAM, LPARAM lParam) {
     if (style & KIT::CENTER) x = std::max(0, (width - bounds.width) / 2);
     if (style & KIT::RIGHT) x = width - bounds.width;
     const int y = std::max(0, (height - bounds.height) / 2);
-    auto data = make<graphics::GCData>();
-    data->device = display;
-    Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(item->hDC, data);
+    auto gcData = make<graphics::GCData>();
+    gcData->device = display;
+    Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(item->hDC, gcData);
     if (getEnabled()) {
         gc->drawImage(image.get(), x, y);
     } else {

@@ -18,10 +18,10 @@ namespace {
 bool isLinkKey(WPARAM key) { return key == VK_SPACE || key == VK_RETURN || key == VK_TAB; }
 }  // namespace
 
-Link::Link(Composite* parent, int style) : Control(parent, style) {}
+Link::Link(Composite* owner, int bits) : Control(owner, bits) {}
 
-Ref<Link> Link::create(Composite* parent, int style) {
-    Ref<Link> link(new Link(parent, style));
+Ref<Link> Link::create(Composite* owner, int bits) {
+    Ref<Link> link(new Link(owner, bits));
     link->createWidget();
     return link;
 }
@@ -161,8 +161,8 @@ Result Link::onSetFont(WPARAM wParam, LPARAM lParam) {
 Result Link::onGetFont(WPARAM wParam, LPARAM lParam) {
     Result r = Control::onGetFont(wParam, lParam);
     if (r) return r;
-    LRESULT font = callWindowProc(handle, WM_GETFONT, wParam, lParam);
-    if (font != 0) return resultOf(font);
+    LRESULT given = callWindowProc(handle, WM_GETFONT, wParam, lParam);
+    if (given != 0) return resultOf(given);
     if (!fontHandle) fontHandle = defaultFont();
     return resultOf(reinterpret_cast<LRESULT>(fontHandle));
 }

@@ -22,10 +22,10 @@ constexpr int BYTES_PER_ITEM = 32;
 constexpr UINT MEASURE = DT_SINGLELINE | DT_NOPREFIX;
 }  // namespace
 
-List::List(Composite* parent, int style) : Scrollable(parent, checkStyle(style)) {}
+List::List(Composite* owner, int bits) : Scrollable(owner, checkStyle(bits)) {}
 
-Ref<List> List::create(Composite* parent, int style) {
-    Ref<List> list(new List(parent, style));
+Ref<List> List::create(Composite* owner, int bits) {
+    Ref<List> list(new List(owner, bits));
     list->createWidget();
     return list;
 }
@@ -50,9 +50,9 @@ int List::widgetStyle() {
 
 int List::defaultBackground() { return static_cast<int>(GetSysColor(COLOR_WINDOW)); }
 
-void List::setFont(graphics::Font* font) {
+void List::setFont(graphics::Font* newFont) {
     checkWidget();
-    Scrollable::setFont(font);
+    Scrollable::setFont(newFont);
     if (hasExtent()) updateScrollWidth();
 }
 

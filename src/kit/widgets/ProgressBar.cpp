@@ -21,10 +21,10 @@ constexpr int LENGTH_IN_ARROWS = 10;
 bool hasStates() { return OS::WIN32_VERSION >= OS::makeVersion(6, 0); }
 }  // namespace
 
-ProgressBar::ProgressBar(Composite* parent, int style) : Control(parent, checkStyle(style)) {}
+ProgressBar::ProgressBar(Composite* owner, int bits) : Control(owner, checkStyle(bits)) {}
 
-Ref<ProgressBar> ProgressBar::create(Composite* parent, int style) {
-    Ref<ProgressBar> bar(new ProgressBar(parent, style));
+Ref<ProgressBar> ProgressBar::create(Composite* owner, int bits) {
+    Ref<ProgressBar> bar(new ProgressBar(owner, bits));
     bar->createWidget();
     return bar;
 }

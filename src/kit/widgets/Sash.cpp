@@ -34,10 +34,10 @@ RECT windowRect(HWND hwnd) {
 }
 }  // namespace
 
-Sash::Sash(Composite* parent, int style) : Control(parent, checkStyle(style)) {}
+Sash::Sash(Composite* owner, int bits) : Control(owner, checkStyle(bits)) {}
 
-Ref<Sash> Sash::create(Composite* parent, int style) {
-    Ref<Sash> sash(new Sash(parent, style));
+Ref<Sash> Sash::create(Composite* owner, int bits) {
+    Ref<Sash> sash(new Sash(owner, bits));
     sash->createWidget();
     return sash;
 }
@@ -213,11 +213,11 @@ Result Sash::onKeyDown(WPARAM wParam, LPARAM lParam) {
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     POINT proposed = propose(point, width, height);
     if (proposed.x == lastX && proposed.y == lastY) return r;
-    POINT cursor = point;
-    ClientToScreen(parent->getHandle(), &cursor);
-    if (vertical) cursor.y += height / 2;
-    else cursor.x += width / 2;
-    SetCursorPos(cursor.x, cursor.y);
+    POINT pointer = point;
+    ClientToScreen(parent->getHandle(), &pointer);
+    if (vertical) pointer.y += height / 2;
+    else pointer.x += width / 2;
+    SetCursorPos(pointer.x, pointer.y);
     auto event = make<Event>();
     event->x = proposed.x;
     event->y = proposed.y;

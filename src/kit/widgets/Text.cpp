@@ -52,10 +52,10 @@ std::wstring textlimit::fit(std::wstring_view text, int room) {
     return std::wstring(text.substr(0, cut));
 }
 
-Text::Text(Composite* parent, int style) : Scrollable(parent, checkStyle(style)) {}
+Text::Text(Composite* owner, int bits) : Scrollable(owner, checkStyle(bits)) {}
 
-Ref<Text> Text::create(Composite* parent, int style) {
-    Ref<Text> text(new Text(parent, style));
+Ref<Text> Text::create(Composite* owner, int bits) {
+    Ref<Text> text(new Text(owner, bits));
     text->createWidget();
     return text;
 }
@@ -128,8 +128,8 @@ void Text::setDefaultFont() {
     setMargins();
 }
 
-void Text::setFont(graphics::Font* font) {
-    Scrollable::setFont(font);
+void Text::setFont(graphics::Font* newFont) {
+    Scrollable::setFont(newFont);
     applyTabStops(tabs);
     setMargins();
 }

@@ -29,17 +29,17 @@ constexpr int DIVIDER_HEIGHT = 2;
 constexpr int KINDS = KIT::DROP_DOWN | KIT::PUSH | KIT::RADIO | KIT::CHECK;
 }  // namespace
 
-ToolBar::ToolBar(Composite* parent, int style) : Composite(parent, checkStyle(style)) {}
+ToolBar::ToolBar(Composite* owner, int bits) : Composite(owner, checkStyle(bits)) {}
 
-Ref<ToolBar> ToolBar::create(Composite* parent, int style) {
-    Ref<ToolBar> bar(new ToolBar(parent, style));
+Ref<ToolBar> ToolBar::create(Composite* owner, int bits) {
+    Ref<ToolBar> bar(new ToolBar(owner, bits));
     bar->createWidget();
     // The scroll-bar bits were cleared for the base classes; they are also the orientation.
-    if (style & KIT::VERTICAL) {
+    if (bits & KIT::VERTICAL) {
         bar->style |= KIT::VERTICAL;
-        LONG_PTR bits = windowStyle(bar->handle);
-        if (isThemed() && (style & KIT::RIGHT)) bits |= TBSTYLE_LIST;
-        SetWindowLongPtrW(bar->handle, GWL_STYLE, bits | CCS_VERT);
+        LONG_PTR native = windowStyle(bar->handle);
+        if (isThemed() && (bits & KIT::RIGHT)) native |= TBSTYLE_LIST;
+        SetWindowLongPtrW(bar->handle, GWL_STYLE, native | CCS_VERT);
     } else {
         bar->style |= KIT::HORIZONTAL;
     }
@@ -382,10 +382,10 @@ Rectangle ToolBar::computeTrim(int x, int y, int width, int height) {
 
 // ---- Fonts, redraw, parent, enabling ---------------------------------------------------------------------
 
-void ToolBar::setFont(graphics::Font* font) {
+void ToolBar::setFont(graphics::Font* newFont) {
     checkWidget();
     setDropDownStyles(false);
-    Composite::setFont(font);
+    Composite::setFont(newFont);
     setDropDownStyles(true);
     bool buttons = false;
     for (const Ref<ToolItem>& item : itemsById) buttons = buttons || (item && (item->style & KINDS));

@@ -16,16 +16,16 @@ using graphics::Rectangle;
 using internal::ImageList;
 using internal::win32::OS;
 
-ToolItem::ToolItem(ToolBar* parent, int style) : Item(parent, checkStyle(style)), parent(parent) {}
+ToolItem::ToolItem(ToolBar* owner, int bits) : Item(owner, checkStyle(bits)), parent(owner) {}
 
-Ref<ToolItem> ToolItem::create(ToolBar* parent, int style) {
-    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    return createAt(parent, style, parent->getItemCount());
+Ref<ToolItem> ToolItem::create(ToolBar* owner, int bits) {
+    if (!owner) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    return createAt(owner, bits, owner->getItemCount());
 }
 
-Ref<ToolItem> ToolItem::createAt(ToolBar* parent, int style, int index) {
-    Ref<ToolItem> item(new ToolItem(parent, style));
-    parent->createItem(item.get(), index);
+Ref<ToolItem> ToolItem::createAt(ToolBar* owner, int bits, int index) {
+    Ref<ToolItem> item(new ToolItem(owner, bits));
+    owner->createItem(item.get(), index);
     return item;
 }
 
@@ -130,9 +130,9 @@ std::string ToolItem::getToolTipText() {
     return toolTipText;
 }
 
-void ToolItem::setToolTipText(std::string_view text) {
+void ToolItem::setToolTipText(std::string_view value) {
     checkWidget();
-    toolTipText = std::string(text);
+    toolTipText = std::string(value);
 }
 
 // ---- Clicks ----------------------------------------------------------------------------------------------
