@@ -269,6 +269,7 @@ void CoolBar::setItemOrder(const std::vector<int>& order) {
         if (from == lastOfSource && from - 1 >= 0) resizeToMaximumWidth(from - 1);
         if (i == lastOfTarget) resizeToMaximumWidth(i);
     }
+    rethrowPending();
 }
 
 std::vector<Point> CoolBar::getItemSizes() {
@@ -325,6 +326,7 @@ void CoolBar::setWrapIndices(const std::vector<int>& indices) {
         resizeToMaximumWidth(index - 1);
     }
     setRedraw(true);
+    rethrowPending();
 }
 
 void CoolBar::setItemLayout(const std::vector<int>& order, const std::vector<int>& wrapIndices,
@@ -351,6 +353,7 @@ void CoolBar::setLocked(bool value) {
         info.fStyle = value ? info.fStyle | RBBS_NOGRIPPER : info.fStyle & ~static_cast<UINT>(RBBS_NOGRIPPER);
         setBandInfo(i, info);
     }
+    rethrowPending();
 }
 
 // ---- Size, colours and controls ----------------------------------------------------------------------------

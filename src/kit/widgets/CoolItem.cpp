@@ -80,6 +80,7 @@ void CoolItem::setControl(Control* value) {
     if (showOld && !old->isDisposed()) old->setVisible(true);
     if (above && above != newChild)
         SetWindowPos(newChild, above, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    rethrowPending();  // band changes resize the hosted controls
 }
 
 // ---- Sizes -----------------------------------------------------------------------------------------------
@@ -173,6 +174,7 @@ void CoolItem::setSize(int width, int height) {
         info.cx = static_cast<UINT>(std::max(0, cx));
     }
     SendMessageW(bar, RB_SETBANDINFOW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&info));
+    rethrowPending();  // band changes resize the hosted controls
 }
 
 void CoolItem::setSizePoint(const Point* size) {
@@ -211,6 +213,7 @@ void CoolItem::setPreferredSize(int width, int height) {
     info.cyMaxChild = static_cast<UINT>(thickness);
     if (!minimumSizeSet) info.cyMinChild = static_cast<UINT>(thickness);
     SendMessageW(bar, RB_SETBANDINFOW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&info));
+    rethrowPending();  // band changes resize the hosted controls
 }
 
 void CoolItem::setPreferredSizePoint(const Point* size) {
@@ -245,6 +248,7 @@ void CoolItem::setMinimumSize(int width, int height) {
     info.cxMinChild = static_cast<UINT>(vertical() ? height : width);
     info.cyMinChild = static_cast<UINT>(vertical() ? width : height);
     SendMessageW(bar, RB_SETBANDINFOW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&info));
+    rethrowPending();  // band changes resize the hosted controls
 }
 
 void CoolItem::setMinimumSizePoint(const Point* size) {
@@ -273,6 +277,7 @@ void CoolItem::setWrap(bool wrap) {
     SendMessageW(parent->getHandle(), RB_GETBANDINFOW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&info));
     info.fStyle = wrap ? info.fStyle | RBBS_BREAK : info.fStyle & ~static_cast<UINT>(RBBS_BREAK);
     SendMessageW(parent->getHandle(), RB_SETBANDINFOW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&info));
+    rethrowPending();  // band changes resize the hosted controls
 }
 
 // ---- Release ---------------------------------------------------------------------------------------------

@@ -197,6 +197,17 @@ TEST_F(TextTest, SetTextSendsExactlyOneModify) {
     }
 }
 
+TEST_F(TextTest, ModifyListenerFailureComesOutOfTheNativeCallThatRanIt) {
+    // A one-line field reports a new text through the parent's window
+    // procedure; the failure must cross it parked and come out of setText.
+    auto text = field(KIT::SINGLE);
+    auto modify = make<Recorder>();
+    modify->action = [](Event*) { throw std::runtime_error("modify refused"); };
+    text->addListener(KIT::Modify, modify.get());
+    EXPECT_THROW(text->setText("x"), std::runtime_error);
+    EXPECT_EQ(text->getText(), "x");
+}
+
 TEST_F(TextTest, PreferredSizeOfEmptyFields) {
     auto single = field(KIT::SINGLE);
     const Point size = single->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
