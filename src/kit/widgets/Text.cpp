@@ -698,6 +698,21 @@ Result Text::onGetDlgCode(WPARAM wParam, LPARAM lParam) {
     return resultOf(code & ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS));
 }
 
+Result Text::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
+    Ref<Widget> self(this);
+    display->captureChanged = false;
+    sendMouseEvent(KIT::MouseDown, 1, handle, WM_LBUTTONDOWN, wParam, lParam);
+    const bool doit = sendMouseEvent(KIT::MouseDoubleClick, 1, handle, WM_LBUTTONDBLCLK, wParam, lParam);
+    if (isDisposed()) return OS::ZERO;
+    if (!display->captureChanged && GetCapture() != handle) SetCapture(handle);
+    if (!doit || !doubleClick) return OS::ZERO;  // no native word selection
+    // A double click past the end of an empty last line selects nothing.
+    auto [start, end] = nativeSelection();
+    if (start == end && end == GetWindowTextLengthW(handle) && SendMessageW(handle, EM_LINELENGTH, end, 0) == 0)
+        return OS::ZERO;
+    return nullptr;
+}
+
 #define QL_EDIT_MESSAGE(name, base)                                   \
     Result Text::name(WPARAM wParam, LPARAM lParam) {                 \
         Result r = Scrollable::name(wParam, lParam);                  \

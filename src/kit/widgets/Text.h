@@ -103,6 +103,7 @@ public:
     Result onClear(WPARAM wParam, LPARAM lParam) override;
     Result onCut(WPARAM wParam, LPARAM lParam) override;
     Result onGetDlgCode(WPARAM wParam, LPARAM lParam) override;
+    Result onLButtonDblClk(WPARAM wParam, LPARAM lParam) override;
     Result onPaste(WPARAM wParam, LPARAM lParam) override;
     Result onUndo(WPARAM wParam, LPARAM lParam) override;
     Result wmCommandChild(WPARAM wParam, LPARAM lParam) override;

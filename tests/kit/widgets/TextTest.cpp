@@ -208,6 +208,22 @@ TEST_F(TextTest, ModifyListenerFailureComesOutOfTheNativeCallThatRanIt) {
     EXPECT_EQ(text->getText(), "x");
 }
 
+TEST_F(TextTest, DoubleClickSelectsAWordOnlyWhileEnabled) {
+    auto text = field(KIT::SINGLE);
+    text->setText("hello world");
+    auto mouse = make<Recorder>();
+    text->addListener(KIT::MouseDoubleClick, mouse.get());
+    for (bool enabled : {false, true}) {
+        text->setDoubleClickEnabled(enabled);
+        text->setSelection(0);
+        PostMessageW(text->getHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(8, 5));
+        PostMessageW(text->getHandle(), WM_LBUTTONUP, 0, MAKELPARAM(8, 5));
+        pump(display.get());
+        EXPECT_EQ(text->getSelectionCount() > 0, enabled) << enabled;
+    }
+    EXPECT_EQ(mouse->count(KIT::MouseDoubleClick), 2);
+}
+
 TEST_F(TextTest, PreferredSizeOfEmptyFields) {
     auto single = field(KIT::SINGLE);
     const Point size = single->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
