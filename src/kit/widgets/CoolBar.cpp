@@ -424,6 +424,29 @@ void CoolBar::applyForegroundPixel(int pixel) {
     setItemColors(static_cast<COLORREF>(pixel), static_cast<COLORREF>(send(RB_GETBKCOLOR)));
 }
 
+Control* CoolBar::findThemeControl() {
+    if (style & KIT::FLAT) return nullptr;
+    if (background == -1 && !backgroundImage) return this;
+    return Composite::findThemeControl();
+}
+
+void CoolBar::drawThemeBackground(HDC hdc, HWND hwnd, const RECT& rect) {
+    if (isThemed() && background == -1 && (style & KIT::FLAT)) {
+        Control* control = findBackgroundControl();
+        if (control && control->getBackgroundImage()) {
+            fillBackground(hdc, control->getBackgroundPixel(), rect);
+            return;
+        }
+    }
+    // The child's context shows the bar's own painting, shifted to the child.
+    POINT origin{0, 0};
+    MapWindowPoints(handle, hwnd, &origin, 1);
+    POINT old{};
+    SetWindowOrgEx(hdc, -origin.x, -origin.y, &old);
+    send(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(hdc), PRF_CLIENT | PRF_ERASEBKGND);
+    SetWindowOrgEx(hdc, old.x, old.y, nullptr);
+}
+
 void CoolBar::removeControl(Control* control) {
     Composite::removeControl(control);
     for (const Ref<CoolItem>& item : std::vector<Ref<CoolItem>>(itemsById))

@@ -38,6 +38,8 @@ public:
 
     graphics::Point computeSize(int wHint, int hHint, bool changed) override;
     void removeControl(Control* control) override;
+    Control* findThemeControl() override;
+    void drawThemeBackground(HDC hdc, HWND hwnd, const RECT& rect) override;
     void applyBackgroundPixel(int pixel) override;
     void applyForegroundPixel(int pixel) override;
 

@@ -586,6 +586,49 @@ Result ToolBar::onSize(WPARAM wParam, LPARAM lParam) {
     return r;
 }
 
+Result ToolBar::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onEraseBkgnd(wParam, lParam);
+    if (OS::COMCTL32_MAJOR < 6 && findBackgroundControl()) {
+        drawBackground(reinterpret_cast<HDC>(wParam));
+        return OS::ONE;
+    }
+    return r;
+}
+
+Result ToolBar::onMouseLeave(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onMouseLeave(wParam, lParam);
+    if (r || isDisposed() || OS::COMCTL32_MAJOR < 6) return r;
+    // A tip of a button can stay up after the pointer left: give the tool anew.
+    HWND tips = reinterpret_cast<HWND>(send(TB_GETTOOLTIPS));
+    if (!tips) return r;
+    TOOLINFOW tool{};
+    tool.cbSize = static_cast<UINT>(OS::getToolInfoSize());
+    if (SendMessageW(tips, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) && !(tool.uFlags & TTF_IDISHWND)) {
+        SendMessageW(tips, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    return r;
+}
+
+Result ToolBar::onWindowPosChanging(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onWindowPosChanging(wParam, lParam);
+    if (r || sizingSelf || drawCount != 0 || !(style & KIT::WRAP) || !IsWindowVisible(handle)) return r;
+    if (send(TB_GETROWS) == 1) return r;
+    auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+    if (pos->flags & (SWP_NOSIZE | SWP_NOREDRAW)) return r;
+    // A wrapping bar that grows leaves the old right edge drawn: repaint that strip.
+    RECT client{};
+    GetClientRect(handle, &client);
+    RECT next{0, 0, pos->cx, pos->cy};
+    SendMessageW(handle, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&next));
+    const int oldWidth = client.right, newWidth = next.right - next.left;
+    if (newWidth > oldWidth) {
+        RECT strip{oldWidth - 2, 0, oldWidth, next.bottom - next.top};
+        InvalidateRect(handle, &strip, FALSE);
+    }
+    return r;
+}
+
 Result ToolBar::wmCommandChild(WPARAM wParam, LPARAM lParam) {
     ToolItem* item = itemOfId(LOWORD(wParam));
     if (!item) return nullptr;

@@ -55,14 +55,17 @@ public:
     Result onCaptureChanged(WPARAM wParam, LPARAM lParam) override;
     Result onChar(WPARAM wParam, LPARAM lParam) override;
     Result onCommand(WPARAM wParam, LPARAM lParam) override;
+    Result onEraseBkgnd(WPARAM wParam, LPARAM lParam) override;
     Result onGetDlgCode(WPARAM wParam, LPARAM lParam) override;
     Result onKeyDown(WPARAM wParam, LPARAM lParam) override;
     Result onKillFocus(WPARAM wParam, LPARAM lParam) override;
     Result onLButtonDown(WPARAM wParam, LPARAM lParam) override;
     Result onLButtonUp(WPARAM wParam, LPARAM lParam) override;
+    Result onMouseLeave(WPARAM wParam, LPARAM lParam) override;
     Result onNotify(WPARAM wParam, LPARAM lParam) override;
     Result onSetFocus(WPARAM wParam, LPARAM lParam) override;
     Result onSize(WPARAM wParam, LPARAM lParam) override;
+    Result onWindowPosChanging(WPARAM wParam, LPARAM lParam) override;
     Result wmCommandChild(WPARAM wParam, LPARAM lParam) override;
     Result wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) override;
 
