@@ -581,6 +581,72 @@ Point List::computeSize(int wHint, int hHint, bool) {
     return Point(width, height);
 }
 
+bool List::focusOnlyKeys() const {
+    return (windowStyle(handle) & LBS_EXTENDEDSEL) && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) >= 0;
+}
+
+Result List::onChar(WPARAM wParam, LPARAM lParam) {
+    Result r = Scrollable::onChar(wParam, lParam);
+    if (r || isDisposed() || wParam != ' ' || !focusOnlyKeys()) return r;
+    // Ctrl+Space toggles the focus item and makes it the anchor.
+    const LRESULT focus = send(LB_GETCARETINDEX);
+    const LRESULT selected = send(LB_GETSEL, static_cast<WPARAM>(focus));
+    if (selected == LB_ERR) return OS::ZERO;
+    send(LB_SETSEL, selected == 0, focus);
+    send(LB_SETANCHORINDEX, static_cast<WPARAM>(focus));
+    postEvent(KIT::Selection);
+    return OS::ZERO;
+}
+
+Result List::onKeyDown(WPARAM wParam, LPARAM lParam) {
+    Result r = Scrollable::onKeyDown(wParam, lParam);
+    if (r || isDisposed()) return r;
+    if (focusOnlyKeys()) {
+        if (wParam == VK_SPACE) return OS::ZERO;  // the toggle happens on WM_CHAR
+        const int n = count();
+        const int focus = static_cast<int>(send(LB_GETCARETINDEX));
+        const int top = static_cast<int>(send(LB_GETTOPINDEX));
+        auto page = [&] {
+            forceResize();
+            RECT client{};
+            GetClientRect(handle, &client);
+            const int itemHeight = std::max(1, static_cast<int>(send(LB_GETITEMHEIGHT)));
+            return std::max(2, static_cast<int>(client.bottom) / itemHeight);
+        };
+        int next = -1;
+        switch (wParam) {
+            case VK_PRIOR: next = focus != top ? top : std::max(0, top - (page() - 1)); break;
+            case VK_NEXT: {
+                const int lastVisible = top + page() - 1;
+                next = std::min(n - 1, focus != lastVisible ? lastVisible : lastVisible + page() - 1);
+                break;
+            }
+            case VK_END: next = n - 1; break;
+            case VK_HOME: next = 0; break;
+            case VK_UP: next = std::max(0, focus - 1); break;
+            case VK_DOWN: next = std::min(n - 1, focus + 1); break;
+            default: break;
+        }
+        if (next >= 0) {
+            send(WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, 0));
+            send(LB_SETCARETINDEX, static_cast<WPARAM>(next));
+            return OS::ZERO;
+        }
+    }
+    if (!(send(WM_QUERYUISTATE) & UISF_HIDEFOCUS)) return nullptr;
+    // Focus rectangles are hidden: show them once the native move happened.
+    const LRESULT before = send(LB_GETCARETINDEX);
+    const LRESULT code = callWindowProc(handle, WM_KEYDOWN, wParam, lParam);
+    const LRESULT after = send(LB_GETCARETINDEX);
+    if (after != before) {
+        send(WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, 0));
+        RECT rect{};
+        send(LB_GETITEMRECT, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(&rect));
+        InvalidateRect(handle, &rect, TRUE);
+    }
+    return resultOf(code);
+}
+
 Result List::onSize(WPARAM wParam, LPARAM lParam) {
     const LRESULT top = send(LB_GETTOPINDEX);
     Result r = Scrollable::onSize(wParam, lParam);

@@ -74,6 +74,8 @@ public:
     WNDPROC windowClassProc() override;
     LRESULT callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+    Result onChar(WPARAM wParam, LPARAM lParam) override;
+    Result onKeyDown(WPARAM wParam, LPARAM lParam) override;
     Result onSize(WPARAM wParam, LPARAM lParam) override;
     Result wmCommandChild(WPARAM wParam, LPARAM lParam) override;
 
@@ -88,6 +90,8 @@ protected:
 
 private:
     bool multi() const { return (style & KIT::MULTI) != 0; }
+    // Ctrl without Shift in an extended-selection list moves only the focus.
+    bool focusOnlyKeys() const;
     bool hasExtent() const { return (style & KIT::H_SCROLL) != 0; }
     LRESULT send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const { return SendMessageW(handle, msg, wParam, lParam); }
     int count() const { return static_cast<int>(send(LB_GETCOUNT)); }

@@ -3,6 +3,7 @@
 // lookup, and disposed lists.
 #include <gtest/gtest.h>
 
+#include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "kit/widgets/List.h"
 
@@ -81,6 +82,27 @@ TEST_F(ListTest, ClicksSendSelectionAndDoubleClicksDefaultSelection) {
     l->setSelectionIndex(4);
     pump(display.get());
     EXPECT_EQ(events->types.size(), 2u);
+}
+
+TEST_F(ListTest, CtrlArrowsMoveOnlyTheFocusAndCtrlSpaceTogglesIt) {
+    auto l = list(KIT::MULTI, 6);
+    l->setSelectionIndex(1);
+    auto events = make<Recorder>();
+    l->addListener(KIT::Selection, events.get());
+    BYTE keys[256]{}, saved[256]{};
+    GetKeyboardState(saved);
+    std::copy(std::begin(saved), std::end(saved), std::begin(keys));
+    keys[VK_CONTROL] = keys[VK_LCONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(l->getHandle(), WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(l->getHandle(), WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(l->getFocusIndex(), 3);
+    EXPECT_EQ(l->getSelectionIndices(), std::vector<int>{1});
+    SendMessageW(l->getHandle(), WM_CHAR, ' ', 0);
+    SetKeyboardState(saved);
+    deliver(display.get());
+    EXPECT_EQ(l->getSelectionIndices(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(events->count(KIT::Selection), 1);
 }
 
 TEST_F(ListTest, RemovalAndLookup) {
