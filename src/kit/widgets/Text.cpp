@@ -565,6 +565,19 @@ void Text::setRedraw(bool redraw) {
     }
 }
 
+bool Text::dragDetect(HWND hwnd, int x, int y, bool filter, bool* detect, bool* consume) {
+    if (!filter) return Scrollable::dragDetect(hwnd, x, y, filter, detect, consume);
+    if (consume) *consume = false;
+    if (detect) *detect = true;
+    auto [start, end] = nativeSelection();
+    if (start == end) return false;
+    const int offset = LOWORD(SendMessageW(handle, EM_CHARFROMPOS, 0, MAKELPARAM(x, y)));
+    if (offset < start || offset >= end) return false;
+    if (!Scrollable::dragDetect(hwnd, x, y, filter, detect, consume)) return false;
+    if (consume) *consume = true;
+    return true;
+}
+
 // ---- Size ----------------------------------------------------------------------------------------------
 
 Point Text::computeSize(int wHint, int hHint, bool) {

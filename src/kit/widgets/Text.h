@@ -116,6 +116,8 @@ protected:
     int widgetStyle() override;
     void setDefaultFont() override;
     void releaseWidget() override;
+    // Filtered: a drag starts only inside a non-empty selection.
+    bool dragDetect(HWND hwnd, int x, int y, bool filter, bool* detect, bool* consume) override;
 
     // The accepted text, or nothing when a listener refused the change.
     virtual bool verifyText(std::string& text, int start, int end, Event* keyEvent);
