@@ -578,6 +578,25 @@ bool Text::dragDetect(HWND hwnd, int x, int y, bool filter, bool* detect, bool* 
     return true;
 }
 
+void Text::setBoundsFlags(int x, int y, int width, int height, UINT flags) {
+    if (!(flags & SWP_NOSIZE) && width != 0) {
+        RECT rect{};
+        GetWindowRect(handle, &rect);
+        const LRESULT margins = SendMessageW(handle, EM_GETMARGINS, 0, 0);
+        auto [start, end] = nativeSelection();
+        // A field no wider than its margins does not scroll its text; once it
+        // has room, reselecting makes it scroll again.
+        if (rect.right - rect.left <= LOWORD(margins) + HIWORD(margins) && (start != 0 || end != 0)) {
+            setWindowPos(handle, nullptr, x, y, width, height, flags);
+            SendMessageW(handle, EM_SETSEL, 0, 0);
+            SendMessageW(handle, EM_SETSEL, start, end);
+            rethrowPending();
+            return;
+        }
+    }
+    Scrollable::setBoundsFlags(x, y, width, height, flags);
+}
+
 // ---- Size ----------------------------------------------------------------------------------------------
 
 Point Text::computeSize(int wHint, int hHint, bool) {
@@ -680,6 +699,12 @@ LRESULT Text::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == EM_UNDO && !isMultiLine()) {
         Result r = verifyEditMessage(msg, wParam, lParam);
         return r ? r->value : callWindowProc(hwnd, msg, wParam, lParam);
+    }
+    if (msg == Display::RestoreCaretMessage && msg != 0) {
+        // Losing and regaining the focus natively rebuilds the caret.
+        callWindowProc(hwnd, WM_KILLFOCUS, 0, 0);
+        callWindowProc(hwnd, WM_SETFOCUS, 0, 0);
+        return 1;
     }
     return Scrollable::windowProc(hwnd, msg, wParam, lParam);
 }

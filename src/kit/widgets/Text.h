@@ -116,6 +116,7 @@ protected:
     int widgetStyle() override;
     void setDefaultFont() override;
     void releaseWidget() override;
+    void setBoundsFlags(int x, int y, int width, int height, UINT flags) override;
     // Filtered: a drag starts only inside a non-empty selection.
     bool dragDetect(HWND hwnd, int x, int y, bool filter, bool* detect, bool* consume) override;
 
