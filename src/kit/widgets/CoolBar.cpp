@@ -182,7 +182,7 @@ void CoolBar::destroyItem(CoolItem* item) {
     const int index = static_cast<int>(send(RB_IDTOINDEX, static_cast<WPARAM>(item->bandId)));
     const int count = static_cast<int>(send(RB_GETBANDCOUNT));
     if (count != 0 && index >= 0 && isLastItemOfRow(index)) resizeToMaximumWidth(index - 1);
-    Ref<Control> control = item->control;
+    Ref<Control> control = item->control.lock();
     const bool wasVisible = control && !control->isDisposed() && control->getVisible();
     CoolItem* next = nullptr;
     if (index >= 0 && item->getWrap() && index + 1 < count) {
@@ -450,7 +450,7 @@ void CoolBar::drawThemeBackground(HDC hdc, HWND hwnd, const RECT& rect) {
 void CoolBar::removeControl(Control* control) {
     Composite::removeControl(control);
     for (const Ref<CoolItem>& item : std::vector<Ref<CoolItem>>(itemsById))
-        if (item && !item->isDisposed() && item->control.get() == control) item->setControl(nullptr);
+        if (item && !item->isDisposed() && item->control.lock().get() == control) item->setControl(nullptr);
 }
 
 void CoolBar::releaseChildren(bool destroy) {
@@ -516,9 +516,10 @@ Result CoolBar::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
             auto* info = reinterpret_cast<NMREBARCHILDSIZE*>(hdr);
             if (info->uBand == static_cast<UINT>(-1)) break;
             CoolItem* item = itemOfId(static_cast<int>(info->wID));
-            if (!item || !item->control || item->control->isDisposed()) break;
+            Ref<Control> hosted = item ? item->control.lock() : nullptr;
+            if (!hosted || hosted->isDisposed()) break;
             const RECT& rect = info->rcChild;
-            item->control->setBounds(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+            hosted->setBounds(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
             break;
         }
         case RBN_HEIGHTCHANGE: {

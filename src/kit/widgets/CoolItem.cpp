@@ -52,7 +52,7 @@ bool CoolItem::vertical() const { return (parent->style & KIT::VERTICAL) != 0; }
 
 Control* CoolItem::getControl() {
     checkWidget();
-    return control.get();
+    return control.lock().get();
 }
 
 void CoolItem::setControl(Control* value) {
@@ -63,13 +63,13 @@ void CoolItem::setControl(Control* value) {
     }
     const int index = bandIndex();
     if (index == -1) return;
-    if (control && control->isDisposed()) control = nullptr;
+    if (Ref<Control> held = control.lock(); held && held->isDisposed()) control = nullptr;
     HWND newChild = value ? value->topHandle() : nullptr;
     HWND above = newChild ? GetWindow(newChild, GW_HWNDPREV) : nullptr;
     const bool hideNew = value && !value->getVisible();
-    Ref<Control> old = control;
+    Ref<Control> old = control.lock();
     const bool showOld = old && old.get() != value && old->getVisible();
-    control = Ref<Control>(value);
+    control = WeakRef<Control>(value);
     REBARBANDINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = RBBIM_CHILD;

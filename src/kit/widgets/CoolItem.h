@@ -56,7 +56,8 @@ private:
     bool vertical() const;
 
     CoolBar* parent = nullptr;  // non-owning: the bar holds its items
-    Ref<Control> control;
+    // Weak: the control holds the bar, which holds its items.
+    WeakRef<Control> control;
     int bandId = -1;
     bool preferredSizeSet = false;
     bool minimumSizeSet = false;

@@ -436,7 +436,7 @@ void ToolBar::releaseWidget() {
 void ToolBar::removeControl(Control* control) {
     Composite::removeControl(control);
     for (const Ref<ToolItem>& item : std::vector<Ref<ToolItem>>(itemsById))
-        if (item && !item->isDisposed() && item->control.get() == control) item->setControl(nullptr);
+        if (item && !item->isDisposed() && item->control.lock().get() == control) item->setControl(nullptr);
 }
 
 // ---- Mnemonics, focus and tool tips ------------------------------------------------------------------

@@ -303,7 +303,7 @@ void ToolItem::releaseImages() {
 
 Control* ToolItem::getControl() {
     checkWidget();
-    return control.get();
+    return control.lock().get();
 }
 
 void ToolItem::setControl(Control* value) {
@@ -313,7 +313,7 @@ void ToolItem::setControl(Control* value) {
         if (value->getParent() != parent) error(KIT::ERROR_WRONG_PARENT);
     }
     if (!(style & KIT::SEPARATOR)) return;
-    control = Ref<Control>(value);
+    control = WeakRef<Control>(value);
     if (parent->getStyle() & (KIT::VERTICAL | KIT::WRAP)) {
         TBBUTTONINFOW info{};
         info.cbSize = sizeof(info);
@@ -342,13 +342,14 @@ void ToolItem::setControl(Control* value) {
 }
 
 void ToolItem::resizeControl() {
-    if (!control || control->isDisposed()) return;
+    Ref<Control> hosted = control.lock();
+    if (!hosted || hosted->isDisposed()) return;
     RECT rect{};
     sendBar(TB_GETITEMRECT, static_cast<WPARAM>(nativeIndex()), reinterpret_cast<LPARAM>(&rect));
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    control->setSize(width, height);
-    Rectangle bounds = control->getBounds();
-    control->setLocation(rect.left + (width - bounds.width) / 2, rect.top + (height - bounds.height) / 2);
+    hosted->setSize(width, height);
+    Rectangle bounds = hosted->getBounds();
+    hosted->setLocation(rect.left + (width - bounds.width) / 2, rect.top + (height - bounds.height) / 2);
 }
 
 // ---- Release ---------------------------------------------------------------------------------------------

@@ -71,7 +71,8 @@ private:
     LRESULT sendBar(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const;
 
     ToolBar* parent = nullptr;  // non-owning: the bar holds its items
-    Ref<Control> control;
+    // Weak: the control holds the bar, which holds its items.
+    WeakRef<Control> control;
     std::string toolTipText;
     Ref<graphics::Image> disabledImage, hotImage, generatedDisabledImage;
     int commandId = -1;

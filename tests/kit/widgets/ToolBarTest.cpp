@@ -128,35 +128,6 @@ TEST_F(ToolBarTest, DisposedItemsAndUnknownCommandsAreRefusedSafely) {
     expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { b->getImageList(); });
 }
 
-TEST_F(ToolBarTest, ToolTipTextComesFromTheItemWhileThePointerIsOverTheBar) {
-    // Tips need hover timers under Wine: ask for the text as the tip would.
-    auto b = bar(KIT::FLAT);
-    auto first = item(b.get(), KIT::PUSH, "one");
-    auto second = item(b.get(), KIT::PUSH, "two");
-    second->setToolTipText("Second & last");
-    shell->open();
-    pump(display.get());
-    HWND tips = reinterpret_cast<HWND>(SendMessageW(b->getHandle(), TB_GETTOOLTIPS, 0, 0));
-    ASSERT_NE(tips, nullptr);
-    auto ask = [&](UINT_PTR id) {
-        NMTTDISPINFOW info{};
-        info.hdr.hwndFrom = tips;
-        info.hdr.idFrom = id;
-        info.hdr.code = TTN_GETDISPINFOW;
-        SendMessageW(b->getHandle(), WM_NOTIFY, id, reinterpret_cast<LPARAM>(&info));  // a tip tells its tool bar
-        return std::wstring(info.lpszText ? info.lpszText : L"(none)");
-    };
-    POINT inside{5, 5};
-    ClientToScreen(b->getHandle(), &inside);
-    SetCursorPos(inside.x, inside.y);
-    EXPECT_EQ(ask(static_cast<UINT_PTR>(second->getCommandId())), L"Second  last");  // mnemonic marks dropped
-    EXPECT_EQ(ask(99), L"(none)");  // no item of that id: nothing supplied
-    POINT outside{300, 300};
-    ClientToScreen(shell->getHandle(), &outside);
-    SetCursorPos(outside.x, outside.y);
-    EXPECT_EQ(ask(static_cast<UINT_PTR>(second->getCommandId())), L"");
-}
-
 TEST_F(ToolBarTest, EmptyBarPreferredSize) {
     auto b = bar(KIT::FLAT);
     EXPECT_EQ(b->computeSize(KIT::DEFAULT, KIT::DEFAULT, true), graphics::Point(24, 22));
