@@ -7,6 +7,7 @@
 #include "kit/events/ModifyListener.h"
 #include "kit/events/SelectionListener.h"
 #include "kit/events/VerifyListener.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Display.h"
@@ -86,7 +87,50 @@ WNDPROC Text::windowClassProc() {
 
 LRESULT Text::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle) return 0;
+    if (!findImageControl()) return CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
+    switch (msg) {
+        case WM_PAINT: return paintOverImage();
+        case WM_ERASEBKGND: return 0;  // painted with the text, without flicker
+        case WM_HSCROLL:
+        case WM_VSCROLL: {
+            if (drawCount != 0 || !IsWindowVisible(handle)) break;
+            // The image does not scroll with the text: repaint the whole once.
+            DefWindowProcW(hwnd, WM_SETREDRAW, FALSE, 0);
+            const LRESULT code = CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
+            DefWindowProcW(hwnd, WM_SETREDRAW, TRUE, 0);
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return code;
+        }
+        default: break;
+    }
     return CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
+}
+
+LRESULT Text::paintOverImage() {
+    internal::win32::PaintDC paint(handle);
+    const RECT& rect = paint.paint().rcPaint;
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (!paint || width <= 0 || height <= 0) return 0;
+    // The background and the native text go to one off-screen bitmap first.
+    internal::win32::MemoryDC memory(paint.get());
+    internal::win32::UniqueBitmap bitmap(CreateCompatibleBitmap(paint.get(), width, height));
+    if (!memory || !bitmap) return 0;
+    internal::win32::Selection selected(memory.get(), bitmap.get());
+    POINT oldWindow{}, oldBrush{};
+    SetWindowOrgEx(memory.get(), rect.left, rect.top, &oldWindow);
+    SetBrushOrgEx(memory.get(), -rect.left, -rect.top, &oldBrush);
+    drawBackgroundRect(memory.get(), rect);
+    CallWindowProcW(windowClassProc(), handle, WM_PAINT, reinterpret_cast<WPARAM>(memory.get()), 0);
+    SetWindowOrgEx(memory.get(), oldWindow.x, oldWindow.y, nullptr);
+    SetBrushOrgEx(memory.get(), oldBrush.x, oldBrush.y, nullptr);
+    BitBlt(paint.get(), rect.left, rect.top, width, height, memory.get(), 0, 0, SRCCOPY);
+    return 0;
+}
+
+bool Text::showsThemedBackground() {
+    return (style & KIT::READ_ONLY) && !(style & (KIT::H_SCROLL | KIT::V_SCROLL | KIT::BORDER)) && isMultiLine() &&
+           !findBackgroundControl() && background == -1 && (state & SHOWS_THEME_BACKGROUND) && isThemed() &&
+           findThemeControl();
 }
 
 // ---- Creation ------------------------------------------------------------------------------------------
@@ -725,6 +769,24 @@ Result Text::onChar(WPARAM wParam, LPARAM lParam) {
         }
     }
     return nullptr;
+}
+
+Result Text::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
+    Result r = Scrollable::onEraseBkgnd(wParam, lParam);
+    if (!showsThemedBackground()) return r;
+    RECT client{};
+    GetClientRect(handle, &client);
+    fillThemeBackground(reinterpret_cast<HDC>(wParam), findThemeControl(), client);
+    return OS::ONE;
+}
+
+Result Text::wmColorChild(WPARAM wParam, LPARAM lParam) {
+    if (!showsThemedBackground()) return Scrollable::wmColorChild(wParam, lParam);
+    auto hdc = reinterpret_cast<HDC>(wParam);
+    SetTextColor(hdc, static_cast<COLORREF>(getForegroundPixel()));
+    SetBkColor(hdc, static_cast<COLORREF>(getBackgroundPixel()));
+    SetBkMode(hdc, BK_TRANSPARENT);
+    return resultOf(reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
 }
 
 Result Text::onGetDlgCode(WPARAM wParam, LPARAM lParam) {

@@ -100,12 +100,14 @@ public:
     LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     Result onChar(WPARAM wParam, LPARAM lParam) override;
+    Result onEraseBkgnd(WPARAM wParam, LPARAM lParam) override;
     Result onClear(WPARAM wParam, LPARAM lParam) override;
     Result onCut(WPARAM wParam, LPARAM lParam) override;
     Result onGetDlgCode(WPARAM wParam, LPARAM lParam) override;
     Result onLButtonDblClk(WPARAM wParam, LPARAM lParam) override;
     Result onPaste(WPARAM wParam, LPARAM lParam) override;
     Result onUndo(WPARAM wParam, LPARAM lParam) override;
+    Result wmColorChild(WPARAM wParam, LPARAM lParam) override;
     Result wmCommandChild(WPARAM wParam, LPARAM lParam) override;
 
 protected:
@@ -133,6 +135,10 @@ private:
     bool isReadOnly() const;
     bool isMultiLine() const;
     std::pair<int, int> nativeSelection() const;
+    // Paints a WM_PAINT over a parent's background image through one bitmap.
+    LRESULT paintOverImage();
+    // A read-only field without frame over a themed parent shows its background.
+    bool showsThemedBackground();
     // Replaces the selection with `text`, cut to what the limit leaves room
     // for, without key events.
     void replaceSelection(std::string_view text);

@@ -224,6 +224,24 @@ TEST_F(TextTest, DoubleClickSelectsAWordOnlyWhileEnabled) {
     EXPECT_EQ(mouse->count(KIT::MouseDoubleClick), 2);
 }
 
+TEST_F(TextTest, PaintingThroughOneBitmapKeepsTheParentsImageBehindTheText) {
+    auto area = Composite::create(shell.get(), 0);
+    area->setBounds(0, 0, 200, 60);
+    area->setBackgroundMode(KIT::INHERIT_FORCE);
+    auto red = solidImage(display.get(), 4, 4, 0x0000FF);
+    area->setBackgroundImage(red.get());
+    auto text = Text::create(area.get(), KIT::SINGLE);
+    text->setBounds(0, 0, 150, 30);
+    text->setText("a");
+    shell->open();
+    text->redraw();
+    text->update();
+    HDC dc = GetDC(text->getHandle());
+    const COLORREF right = GetPixel(dc, 140, 15);  // past the text: the image
+    ReleaseDC(text->getHandle(), dc);
+    EXPECT_EQ(right, 0x0000FFu);
+}
+
 TEST_F(TextTest, PreferredSizeOfEmptyFields) {
     auto single = field(KIT::SINGLE);
     const Point size = single->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
