@@ -89,6 +89,37 @@ TEST_F(ButtonTest, ImageGoesToTheNativeButtonAndDisposedImagesAreRefused) {
     EXPECT_EQ(record.himl, nullptr);
 }
 
+TEST_F(ButtonTest, MnemonicClicksAPushButtonAndDisablingSwapsItsImageList) {
+    auto push = Button::create(shell.get(), KIT::PUSH);
+    push->setBounds(0, 0, 120, 30);
+    push->setText(" &Home ");
+    push->setImage(solidImage(display.get(), 16, 16, 0x0000FF).get());
+    auto events = make<Recorder>();
+    push->addListener(KIT::Selection, events.get());
+    shell->open();
+    EXPECT_TRUE(push->mnemonicMatch(u'h'));
+    EXPECT_FALSE(push->mnemonicMatch(u'o'));
+    EXPECT_TRUE(push->mnemonicHit(u'h'));
+    deliver(display.get());
+    EXPECT_EQ(events->count(KIT::Selection), 1);
+
+    // The colour of the picture the native button draws from its list.
+    auto shownColour = [&] {
+        BUTTON_IMAGELIST record{};
+        SendMessageW(push->getHandle(), BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&record));
+        auto canvas = solidImage(display.get(), 16, 16, 0xFFFFFF);
+        auto gc = graphics::GC::create(canvas.get());
+        ImageList_Draw(record.himl, 0, gc->handle, 0, 0, ILD_NORMAL);
+        gc->dispose();
+        return pixelAt(canvas.get(), 8, 8);
+    };
+    EXPECT_EQ(shownColour(), 0x0000FF);
+    push->setEnabled(false);  // a disabled-look copy replaces the image
+    EXPECT_NE(shownColour(), 0x0000FF);
+    push->setEnabled(true);
+    EXPECT_EQ(shownColour(), 0x0000FF);
+}
+
 TEST_F(ButtonTest, RadioGroupKeepsOneSelectedUnlessTheParentSaysNoGroup) {
     for (bool grouped : {true, false}) {
         auto group = Composite::create(shell.get(), grouped ? 0 : KIT::NO_RADIO_GROUP);
