@@ -46,12 +46,12 @@ int CLabel::checkStyle(int style) {
     return (style & keptStyleBits) | KIT::DOUBLE_BUFFERED | KIT::NO_FOCUS;
 }
 
-CLabel::CLabel(widgets::Composite* parent, int style) : Canvas(parent, checkStyle(style)) {
-    if ((style & (KIT::CENTER | KIT::RIGHT)) == 0) style |= KIT::LEFT;
+CLabel::CLabel(widgets::Composite* owner, int requested) : Canvas(owner, checkStyle(requested)) {
+    if ((requested & (KIT::CENTER | KIT::RIGHT)) == 0) requested |= KIT::LEFT;
     // The last match wins: LEFT beats RIGHT, RIGHT beats CENTER.
-    if (style & KIT::CENTER) align = KIT::CENTER;
-    if (style & KIT::RIGHT) align = KIT::RIGHT;
-    if (style & KIT::LEFT) align = KIT::LEFT;
+    if (requested & KIT::CENTER) align = KIT::CENTER;
+    if (requested & KIT::RIGHT) align = KIT::RIGHT;
+    if (requested & KIT::LEFT) align = KIT::LEFT;
 }
 
 Ref<CLabel> CLabel::create(widgets::Composite* parent, int style) {
@@ -85,8 +85,8 @@ void CLabel::setToolTipText(std::string_view tip) {
     appToolTipText = Canvas::getToolTipText();
 }
 
-void CLabel::setFont(graphics::Font* font) {
-    Canvas::setFont(font);
+void CLabel::setFont(graphics::Font* newFont) {
+    Canvas::setFont(newFont);
     redraw();
 }
 
@@ -211,9 +211,9 @@ void CLabel::onMnemonic(widgets::Event* event) {
     if (mnemonic == 0 || event->character > 0x7F ||
         mnemonic != std::tolower(static_cast<unsigned char>(event->character)))
         return;
-    widgets::Composite* parent = getParent();
-    if (!parent) return;
-    std::vector<Ref<widgets::Control>> children = parent->getChildren();
+    widgets::Composite* owner = getParent();
+    if (!owner) return;
+    std::vector<Ref<widgets::Control>> children = owner->getChildren();
     for (size_t i = 0; i + 1 < children.size(); ++i) {
         if (children[i].get() != this) continue;
         if (children[i + 1]->setFocus()) {
@@ -346,16 +346,16 @@ void CLabel::paintBackground(graphics::GC* gc, const Rectangle& rect) {
 }
 
 void CLabel::paintBorder(graphics::GC* gc, const Rectangle& rect) {
-    widgets::Display* display = getDisplay();
+    widgets::Display* shown = getDisplay();
     Ref<graphics::Color> topleft, bottomright;
-    int style = getStyle();
-    if (style & SHADOW_IN) {
-        topleft = display->getSystemColor(KIT::COLOR_WIDGET_NORMAL_SHADOW);
-        bottomright = display->getSystemColor(KIT::COLOR_WIDGET_HIGHLIGHT_SHADOW);
+    int bits = getStyle();
+    if (bits & SHADOW_IN) {
+        topleft = shown->getSystemColor(KIT::COLOR_WIDGET_NORMAL_SHADOW);
+        bottomright = shown->getSystemColor(KIT::COLOR_WIDGET_HIGHLIGHT_SHADOW);
     }
-    if (style & SHADOW_OUT) {
-        topleft = display->getSystemColor(KIT::COLOR_WIDGET_LIGHT_SHADOW);
-        bottomright = display->getSystemColor(KIT::COLOR_WIDGET_NORMAL_SHADOW);
+    if (bits & SHADOW_OUT) {
+        topleft = shown->getSystemColor(KIT::COLOR_WIDGET_LIGHT_SHADOW);
+        bottomright = shown->getSystemColor(KIT::COLOR_WIDGET_NORMAL_SHADOW);
     }
     if (topleft && bottomright) {
         gc->setLineWidth(1);

@@ -66,7 +66,7 @@ public:
     static std::vector<std::string> splitString(const std::string& text);
 
 protected:
-    CLabel(widgets::Composite* parent, int style);
+    CLabel(widgets::Composite* owner, int requested);
 
     virtual void onDispose(widgets::Event* event);
     virtual void onMnemonic(widgets::Event* event);
