@@ -7,12 +7,6 @@
 
 namespace kit::custom {
 
-graphics::Point StackLayout::computeSize(widgets::Composite* composite, int wHint, int hHint, bool flushCache) {
-    return computeSize(*layout::hostFor(composite), wHint, hHint, flushCache);
-}
-
-void StackLayout::layout(widgets::Composite* composite, bool) { layout(*layout::hostFor(composite)); }
-
 graphics::Point StackLayout::computeSize(layout::LayoutHost& host, int wHint, int hHint, bool flushCache) {
     int maxWidth = 0, maxHeight = 0;
     for (layout::LayoutChild* child : host.getChildren()) {
@@ -20,13 +14,10 @@ graphics::Point StackLayout::computeSize(layout::LayoutHost& host, int wHint, in
         maxWidth = std::max(size.x, maxWidth);
         maxHeight = std::max(size.y, maxHeight);
     }
-    int width = maxWidth + 2 * marginWidth, height = maxHeight + 2 * marginHeight;
-    if (wHint != KIT::DEFAULT) width = wHint;
-    if (hHint != KIT::DEFAULT) height = hHint;
-    return {width, height};
+    return hinted({maxWidth + 2 * marginWidth, maxHeight + 2 * marginHeight}, wHint, hHint);
 }
 
-void StackLayout::layout(layout::LayoutHost& host) {
+void StackLayout::layout(layout::LayoutHost& host, bool) {
     graphics::Rectangle area = host.getClientArea();
     area.x += marginWidth;
     area.y += marginHeight;

@@ -4,22 +4,19 @@
 
 #include <string>
 
-#include "kit/layout/LayoutHost.h"
-#include "kit/widgets/Layout.h"
+#include "kit/layout/HostedLayout.h"
 
 namespace kit::custom {
 
-class StackLayout : public widgets::Layout {
+class StackLayout : public layout::HostedLayout {
 public:
-    std::string toString() const override;
-    graphics::Point computeSize(widgets::Composite* composite, int wHint, int hHint, bool flushCache) override;
-    bool flushCache(widgets::Control*) override { return true; }
-    void layout(widgets::Composite* composite, bool flushCache) override;
-    virtual std::string getName() const { return "StackLayout"; }
+    using HostedLayout::computeSize;
+    using HostedLayout::layout;
 
-    // The window-free operations the protocol runs on.
-    graphics::Point computeSize(layout::LayoutHost& host, int wHint, int hHint, bool flushCache);
-    void layout(layout::LayoutHost& host);
+    std::string toString() const override;
+    graphics::Point computeSize(layout::LayoutHost& host, int wHint, int hHint, bool flushCache) override;
+    void layout(layout::LayoutHost& host, bool flushCache) override;
+    virtual std::string getName() const { return "StackLayout"; }
 
     int marginWidth = 0;
     int marginHeight = 0;

@@ -9,26 +9,14 @@
 namespace kit::layout {
 
 graphics::Point FillData::computeSize(LayoutChild& child, int wHint, int hHint, bool flushCache) {
-    if (flushCache) this->flushCache();
-    if (wHint == KIT::DEFAULT && hHint == KIT::DEFAULT) {
-        if (defaultWidth == -1 || defaultHeight == -1) {
-            graphics::Point size = child.computeSize(wHint, hHint, flushCache);
-            defaultWidth = size.x;
-            defaultHeight = size.y;
-        }
-        return {defaultWidth, defaultHeight};
-    }
-    if (currentWidth == -1 || currentHeight == -1 || wHint != currentWhint || hHint != currentHhint) {
-        graphics::Point size = child.computeSize(wHint, hHint, flushCache);
-        currentWhint = wHint;
-        currentHhint = hHint;
-        currentWidth = size.x;
-        currentHeight = size.y;
-    }
-    return {currentWidth, currentHeight};
+    if (flushCache) flush();
+    // Every request is answered afresh from the two cached measurements.
+    cacheWidth = cacheHeight = -1;
+    measure(child, KIT::DEFAULT, KIT::DEFAULT, wHint, hHint, flushCache);
+    return {cacheWidth, cacheHeight};
 }
 
-void FillData::flushCache() { defaultWidth = defaultHeight = currentWidth = currentHeight = -1; }
+void FillData::flushCache() { flush(); }
 
 namespace {
 FillData* fillDataOf(LayoutChild& child) { return dynamic_cast<FillData*>(child.getLayoutData().get()); }
@@ -47,20 +35,8 @@ graphics::Point FillLayout::computeChildSize(LayoutChild& child, int wHint, int 
     return data->computeSize(child, w, h, flushCache);
 }
 
-graphics::Point FillLayout::computeSize(widgets::Composite* composite, int wHint, int hHint, bool flushCache) {
-    return computeSize(*hostFor(composite), wHint, hHint, flushCache);
-}
-
-void FillLayout::layout(widgets::Composite* composite, bool) { layout(*hostFor(composite)); }
-
-bool FillLayout::flushCache(widgets::Control* control) {
-    if (auto* data = dynamic_cast<FillData*>(layoutDataOf(control).get())) data->flushCache();
-    return true;
-}
-
-bool FillLayout::flushCache(LayoutChild& child) {
-    if (FillData* data = fillDataOf(child)) data->flushCache();
-    return true;
+void FillLayout::flushData(Object* data) {
+    if (auto* fill = dynamic_cast<FillData*>(data)) fill->flushCache();
 }
 
 graphics::Point FillLayout::computeSize(LayoutHost& host, int wHint, int hHint, bool flushCache) {
@@ -84,14 +60,10 @@ graphics::Point FillLayout::computeSize(LayoutHost& host, int wHint, int hHint, 
         width = maxWidth;
         height = count * maxHeight + gaps;
     }
-    width += 2 * marginWidth;
-    height += 2 * marginHeight;
-    if (wHint != KIT::DEFAULT) width = wHint;
-    if (hHint != KIT::DEFAULT) height = hHint;
-    return {width, height};
+    return hinted({width + 2 * marginWidth, height + 2 * marginHeight}, wHint, hHint);
 }
 
-void FillLayout::layout(LayoutHost& host) {
+void FillLayout::layout(LayoutHost& host, bool) {
     graphics::Rectangle area = host.getClientArea();
     const auto& children = host.getChildren();
     int count = static_cast<int>(children.size());

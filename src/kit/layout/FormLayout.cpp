@@ -104,22 +104,12 @@ graphics::Point FormLayout::layoutForm(LayoutHost& host, Placement placement, in
     return {w + marginLeft + 2 * marginWidth + marginRight, h + marginTop + 2 * marginHeight + marginBottom};
 }
 
-graphics::Point FormLayout::computeSize(widgets::Composite* composite, int wHint, int hHint, bool flushCache) {
-    return computeSize(*hostFor(composite), wHint, hHint, flushCache);
-}
-
-void FormLayout::layout(widgets::Composite* composite, bool flushCache) { layout(*hostFor(composite), flushCache); }
-
-bool FormLayout::flushCache(widgets::Control* control) {
-    if (auto* data = dynamic_cast<FormData*>(layoutDataOf(control).get())) data->flushCache();
-    return true;
+void FormLayout::flushData(Object* data) {
+    if (auto* form = dynamic_cast<FormData*>(data)) form->flushCache();
 }
 
 graphics::Point FormLayout::computeSize(LayoutHost& host, int wHint, int hHint, bool flushCache) {
-    graphics::Point size = layoutForm(host, Placement::measureOnly, 0, 0, wHint, hHint, flushCache);
-    if (wHint != KIT::DEFAULT) size.x = wHint;
-    if (hHint != KIT::DEFAULT) size.y = hHint;
-    return size;
+    return hinted(layoutForm(host, Placement::measureOnly, 0, 0, wHint, hHint, flushCache), wHint, hHint);
 }
 
 void FormLayout::layout(LayoutHost& host, bool flushCache) {
@@ -127,11 +117,6 @@ void FormLayout::layout(LayoutHost& host, bool flushCache) {
     layoutForm(host, Placement::move, area.x + marginLeft + marginWidth, area.y + marginTop + marginHeight,
                std::max(0, area.width - marginLeft - 2 * marginWidth - marginRight),
                std::max(0, area.height - marginTop - 2 * marginHeight - marginBottom), flushCache);
-}
-
-bool FormLayout::flushCache(LayoutChild& child) {
-    if (FormData* data = formDataOf(child)) data->flushCache();
-    return true;
 }
 
 std::string FormLayout::toString() const {

@@ -4,30 +4,27 @@
 
 #include <string>
 
-#include "kit/layout/LayoutHost.h"
-#include "kit/widgets/Layout.h"
+#include "kit/layout/HostedLayout.h"
 
 namespace kit::layout {
 
 class FormData;
 
-class FormLayout : public widgets::Layout {
+class FormLayout : public HostedLayout {
 public:
+    using HostedLayout::computeSize;
+    using HostedLayout::flushCache;
+    using HostedLayout::layout;
+
     std::string toString() const override;
-    graphics::Point computeSize(widgets::Composite* composite, int wHint, int hHint, bool flushCache) override;
-    bool flushCache(widgets::Control* control) override;
-    void layout(widgets::Composite* composite, bool flushCache) override;
+    graphics::Point computeSize(LayoutHost& host, int wHint, int hHint, bool flushCache) override;
+    void layout(LayoutHost& host, bool flushCache) override;
     // The composite width (height) at which the child gets its own size.
     virtual int computeHeight(LayoutHost& host, LayoutChild& child, FormData& data, bool flushCache);
     virtual int computeWidth(LayoutHost& host, LayoutChild& child, FormData& data, bool flushCache);
     virtual std::string getName() const { return "FormLayout"; }
     virtual graphics::Point layoutForm(LayoutHost& host, Placement placement, int x, int y, int width, int height,
                                        bool flushCache);
-
-    // The window-free operations the protocol runs on.
-    graphics::Point computeSize(LayoutHost& host, int wHint, int hHint, bool flushCache);
-    void layout(LayoutHost& host, bool flushCache);
-    bool flushCache(LayoutChild& child);
 
     int marginWidth = 0;
     int marginHeight = 0;
@@ -36,6 +33,9 @@ public:
     int marginRight = 0;
     int marginBottom = 0;
     int spacing = 0;
+
+protected:
+    void flushData(Object* data) override;
 };
 
 }  // namespace kit::layout

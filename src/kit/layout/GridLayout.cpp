@@ -168,32 +168,17 @@ GridData* gridDataOf(LayoutChild& child) { return dynamic_cast<GridData*>(child.
 
 }  // namespace
 
-graphics::Point GridLayout::computeSize(widgets::Composite* composite, int wHint, int hHint, bool flushCache) {
-    return computeSize(*hostFor(composite), wHint, hHint, flushCache);
-}
-
-void GridLayout::layout(widgets::Composite* composite, bool flushCache) { layout(*hostFor(composite), flushCache); }
-
-bool GridLayout::flushCache(widgets::Control* control) {
-    if (auto* data = dynamic_cast<GridData*>(layoutDataOf(control).get())) data->flushCache();
-    return true;
+void GridLayout::flushData(Object* data) {
+    if (auto* grid = dynamic_cast<GridData*>(data)) grid->flushCache();
 }
 
 graphics::Point GridLayout::computeSize(LayoutHost& host, int wHint, int hHint, bool flushCache) {
-    graphics::Point size = layoutGrid(host, Placement::measureOnly, 0, 0, wHint, hHint, flushCache);
-    if (wHint != KIT::DEFAULT) size.x = wHint;
-    if (hHint != KIT::DEFAULT) size.y = hHint;
-    return size;
+    return hinted(layoutGrid(host, Placement::measureOnly, 0, 0, wHint, hHint, flushCache), wHint, hHint);
 }
 
 void GridLayout::layout(LayoutHost& host, bool flushCache) {
     graphics::Rectangle area = host.getClientArea();
     layoutGrid(host, Placement::move, area.x, area.y, area.width, area.height, flushCache);
-}
-
-bool GridLayout::flushCache(LayoutChild& child) {
-    if (GridData* data = gridDataOf(child)) data->flushCache();
-    return true;
 }
 
 graphics::Point GridLayout::layoutGrid(LayoutHost& host, Placement placement, int x, int y, int width, int height,

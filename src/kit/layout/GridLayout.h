@@ -5,28 +5,25 @@
 
 #include <string>
 
-#include "kit/layout/LayoutHost.h"
-#include "kit/widgets/Layout.h"
+#include "kit/layout/HostedLayout.h"
 
 namespace kit::layout {
 
 class GridData;
 
-class GridLayout : public widgets::Layout {
+class GridLayout : public HostedLayout {
 public:
     GridLayout() = default;
     GridLayout(int columns, bool equalWidth) : numColumns(columns), makeColumnsEqualWidth(equalWidth) {}
 
-    std::string toString() const override;
-    graphics::Point computeSize(widgets::Composite* composite, int wHint, int hHint, bool flushCache) override;
-    bool flushCache(widgets::Control* control) override;
-    void layout(widgets::Composite* composite, bool flushCache) override;
-    virtual std::string getName() const { return "GridLayout"; }
+    using HostedLayout::computeSize;
+    using HostedLayout::flushCache;
+    using HostedLayout::layout;
 
-    // The window-free operations the three above run on.
-    graphics::Point computeSize(LayoutHost& host, int wHint, int hHint, bool flushCache);
-    void layout(LayoutHost& host, bool flushCache);
-    bool flushCache(LayoutChild& child);
+    std::string toString() const override;
+    graphics::Point computeSize(LayoutHost& host, int wHint, int hHint, bool flushCache) override;
+    void layout(LayoutHost& host, bool flushCache) override;
+    virtual std::string getName() const { return "GridLayout"; }
     // Measures, sizes and (with Placement::move) places the children inside
     // (x, y, width, height); answers the size the grid needs. A width or
     // height of KIT::DEFAULT leaves that direction unconstrained.
@@ -43,6 +40,9 @@ public:
     int marginBottom = 0;
     int horizontalSpacing = 5;
     int verticalSpacing = 5;
+
+protected:
+    void flushData(Object* data) override;
 };
 
 }  // namespace kit::layout

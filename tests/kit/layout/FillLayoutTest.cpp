@@ -26,7 +26,7 @@ TEST(FillLayout, LeftoverPixelsGoToTheFirstAndLastCells) {
         for (int i = 0; i < 3; ++i) host.add(5, 5);
         FillLayout fill;
         fill.type = c.type;
-        fill.layout(host);
+        fill.layout(host, false);
         for (int i = 0; i < 3; ++i) {
             const auto& b = host.child(i).bounds;
             EXPECT_EQ(horizontal ? b.x : b.y, c.starts[i]) << c.length << " child " << i;
@@ -63,7 +63,7 @@ TEST(FillLayout, NoChildrenAnswersTheMarginsAndMovesNothing) {
     fill.marginWidth = 3;
     fill.marginHeight = 4;
     EXPECT_EQ(fill.computeSize(host, -1, -1, false), graphics::Point(6, 8));
-    fill.layout(host);
+    fill.layout(host, false);
 }
 
 TEST(FillLayout, OtherLayoutDataIsReplacedAndMeasurementsAreCached) {

@@ -26,13 +26,13 @@ TEST_F(StackFixture, SizeIsTheLargestChildPlusMargins) {
 TEST_F(StackFixture, OnlyTheTopControlShows) {
     stack.topControl = Ref<Object>(&host.child(1));
     host.child(1).visible = false;
-    stack.layout(host);
+    stack.layout(host, false);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(host.child(i).bounds, graphics::Rectangle(2, 3, 96, 74));
         EXPECT_EQ(host.child(i).visible, i == 1) << i;
     }
     stack.topControl = make<FakeChild>(1, 1);
-    stack.layout(host);
+    stack.layout(host, false);
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(host.child(i).visible) << i;
 }
 
