@@ -5,6 +5,7 @@
 #include "kit/graphics/FontMetrics.h"
 #include "kit/graphics/GC.h"
 #include "kit/widgets/Display.h"
+#include "kitx/ui/resource/UIResources.h"
 
 namespace kitx::ui::layout {
 namespace {
@@ -24,8 +25,7 @@ Constants measure() {
     kit::Ref<kit::graphics::GC> gc = kit::graphics::GC::create(display.get());
     kit::Ref<kit::graphics::FontMetrics> metrics;
     try {
-        // The framework has no dialog font of its own; the system's message font is it.
-        kit::Ref<kit::graphics::Font> font = display->getSystemFont();
+        kit::Ref<kit::graphics::Font> font = resource::UIResources::getDialogFont();
         gc->setFont(font.get());
         metrics = gc->getFontMetrics();
     } catch (...) {
