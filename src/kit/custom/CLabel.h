@@ -32,7 +32,7 @@ public:
     enum class GradientDirection : bool { horizontal = false, vertical = true };
 
     static Ref<CLabel> create(widgets::Composite* parent, int style);
-    static int checkStyle(int style);
+    [[nodiscard]] static int checkStyle(int style);
 
     int getStyle() const override;
     graphics::Point computeSize(int wHint, int hHint, bool changed) override;
@@ -57,13 +57,13 @@ public:
     virtual void setImage(graphics::Image* image);
     virtual void setText(std::string_view text);
     // `text` with its middle replaced by "..." so that it fits `width`.
-    virtual std::string shortenText(graphics::GC* gc, const std::string& text, int width);
+    [[nodiscard]] virtual std::string shortenText(graphics::GC* gc, const std::string& text, int width);
     // `offset` moved back to the start of the character it falls in.
-    virtual int validateOffset(const std::string& text, int offset);
+    [[nodiscard]] virtual int validateOffset(const std::string& text, int offset);
 
     // The size of the image and text block; the lines of a text.
-    graphics::Point getTotalSize(graphics::Image* image, const std::string& text);
-    static std::vector<std::string> splitString(const std::string& text);
+    [[nodiscard]] graphics::Point getTotalSize(graphics::Image* image, const std::string& text);
+    [[nodiscard]] static std::vector<std::string> splitString(const std::string& text);
 
 protected:
     CLabel(widgets::Composite* owner, int requested);

@@ -23,12 +23,12 @@ public:
     static constexpr int dragMinimum = 20;
 
     // `part` of `whole` in 16.16, rounded up; whole must be positive.
-    static int64_t weightOf(int64_t part, int64_t whole) { return ((part << 16) + whole - 1) / whole; }
-    static int thousandths(int64_t weight) { return static_cast<int>((weight * 1000) >> 16); }
+    [[nodiscard]] static int64_t weightOf(int64_t part, int64_t whole) { return ((part << 16) + whole - 1) / whole; }
+    [[nodiscard]] static int thousandths(int64_t weight) { return static_cast<int>((weight * 1000) >> 16); }
     // The stored weights for `weights` given in any unit; error 5 for an
     // empty list, a list of another length than the controls, a negative
     // weight or a zero total.
-    static std::vector<int64_t> weightsFor(const std::vector<int>& weights, size_t controlCount);
+    [[nodiscard]] static std::vector<int64_t> weightsFor(const std::vector<int>& weights, size_t controlCount);
 
     struct Split {
         std::vector<graphics::Rectangle> controls;
@@ -37,7 +37,7 @@ public:
     // Controls and sashes laid side by side over `area`, each control's
     // length in proportion to its weight; the last control takes what the
     // divisions leave. Weights that are all 0 share the length equally.
-    static Split split(SashOrientation orientation, const graphics::Rectangle& area, const std::vector<int64_t>& ratios,
+    [[nodiscard]] static Split split(SashOrientation orientation, const graphics::Rectangle& area, const std::vector<int64_t>& ratios,
                        int sashWidth);
 
     struct Drag {
@@ -50,7 +50,7 @@ public:
     };
     // Moves the boundary between `first` and `second` to `position`, keeping
     // both at least dragMinimum long.
-    static Drag drag(SashOrientation orientation, graphics::Rectangle first, graphics::Rectangle second,
+    [[nodiscard]] static Drag drag(SashOrientation orientation, graphics::Rectangle first, graphics::Rectangle second,
                      const graphics::Rectangle& sash, const graphics::Rectangle& area, int position, bool doit);
 };
 

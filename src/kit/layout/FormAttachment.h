@@ -23,15 +23,15 @@ public:
 
     // Arithmetic on the linear function; each answers a new attachment and
     // raises error 7 for a zero denominator.
-    virtual Ref<FormAttachment> divide(int value) const;
-    virtual int gcd(int m, int n) const;
-    virtual Ref<FormAttachment> minus(const FormAttachment& other) const;
-    virtual Ref<FormAttachment> minus(int value) const;
-    virtual Ref<FormAttachment> plus(const FormAttachment& other) const;
-    virtual Ref<FormAttachment> plus(int value) const;
+    [[nodiscard]] virtual Ref<FormAttachment> divide(int value) const;
+    [[nodiscard]] virtual int gcd(int m, int n) const;
+    [[nodiscard]] virtual Ref<FormAttachment> minus(const FormAttachment& other) const;
+    [[nodiscard]] virtual Ref<FormAttachment> minus(int value) const;
+    [[nodiscard]] virtual Ref<FormAttachment> plus(const FormAttachment& other) const;
+    [[nodiscard]] virtual Ref<FormAttachment> plus(int value) const;
     // The edge for a composite size; the composite size for an edge.
-    virtual int solveX(int value) const;
-    virtual int solveY(int value) const;
+    [[nodiscard]] virtual int solveX(int value) const;
+    [[nodiscard]] virtual int solveY(int value) const;
 
     int numerator = 0;
     int denominator = 100;

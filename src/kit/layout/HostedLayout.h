@@ -31,7 +31,7 @@ public:
 protected:
     virtual void flushData(Object*) {}
     // A hint that is not KIT::DEFAULT replaces the computed size.
-    static graphics::Point hinted(graphics::Point size, int wHint, int hHint) {
+    [[nodiscard]] static graphics::Point hinted(graphics::Point size, int wHint, int hHint) {
         if (wHint != KIT::DEFAULT) size.x = wHint;
         if (hHint != KIT::DEFAULT) size.y = hHint;
         return size;

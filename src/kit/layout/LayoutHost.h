@@ -46,7 +46,7 @@ public:
     virtual bool isDisposed(Object* control) = 0;
 
     // The child standing for `control`; null when it is not a child here.
-    LayoutChild* find(Object* control) {
+    [[nodiscard]] LayoutChild* find(Object* control) {
         if (!control) return nullptr;
         for (LayoutChild* child : getChildren())
             if (child->target() == control) return child;
@@ -56,8 +56,8 @@ public:
 
 // The host over a real composite's children. Window-free builds have no
 // composites; there it raises "not implemented".
-std::unique_ptr<LayoutHost> hostFor(widgets::Composite* composite);
+[[nodiscard]] std::unique_ptr<LayoutHost> hostFor(widgets::Composite* composite);
 // A real control's layout data (null for a null control).
-Ref<Object> layoutDataOf(widgets::Control* control);
+[[nodiscard]] Ref<Object> layoutDataOf(widgets::Control* control);
 
 }  // namespace kit::layout

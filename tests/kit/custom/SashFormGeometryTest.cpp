@@ -32,7 +32,7 @@ TEST(SashFormGeometry, BadWeightListsAreRejected) {
         size_t controls;
     };
     const Case cases[] = {{{}, 0}, {{0, 0}, 2}, {{1, -1}, 2}, {{1, 2}, 3}};
-    for (const Case& c : cases) EXPECT_EQ(errorCode([&] { G::weightsFor(c.weights, c.controls); }), 5);
+    for (const Case& c : cases) EXPECT_EQ(errorCode([&] { (void)G::weightsFor(c.weights, c.controls); }), 5);
 }
 
 TEST(SashFormGeometry, WeightsThatAreAllZeroShareTheLengthWithoutDividingByZero) {

@@ -95,7 +95,7 @@ TEST(FormLayout, ZeroDenominatorsRaiseInsteadOfDividing) {
     FormLayout form;
     EXPECT_EQ(errorCode([&] { form.layout(host, false); }), KIT::ERROR_ARGUMENT_ZERO);
     EXPECT_EQ(errorCode([&] { form.computeSize(host, -1, -1, false); }), KIT::ERROR_ARGUMENT_ZERO);
-    EXPECT_EQ(errorCode([] { FormAttachment(0, 5).solveY(10); }), KIT::ERROR_ARGUMENT_ZERO);
+    EXPECT_EQ(errorCode([] { (void)FormAttachment(0, 5).solveY(10); }), KIT::ERROR_ARGUMENT_ZERO);
     bad->denominator = 100;
     form.layout(host, false);
     EXPECT_EQ(child.bounds.x, 100) << "a failed pass leaves no edge marked as being resolved";

@@ -18,8 +18,8 @@ public:
     explicit GridDataFactory(Ref<GridData> prototype) : data(std::move(prototype)) {}
 
     // Fill both ways, minimum size 1 x 1, everything else as a new GridData.
-    static Ref<GridDataFactory> fillDefaults();
-    static Ref<GridData> copyData(const GridData& source);
+    [[nodiscard]] static Ref<GridDataFactory> fillDefaults();
+    [[nodiscard]] static Ref<GridData> copyData(const GridData& source);
 
     Ref<GridDataFactory> span(int hSpan, int vSpan);
     Ref<GridDataFactory> span(const kit::graphics::Point& spans) { return span(spans.x, spans.y); }
@@ -35,8 +35,8 @@ public:
     Ref<GridDataFactory> minSize(const kit::graphics::Point& min) { return minSize(min.x, min.y); }
     Ref<GridDataFactory> exclude(bool excluded);
 
-    Ref<GridData> create() const { return copyData(*data); }
-    Ref<GridDataFactory> copy() const { return kit::make<GridDataFactory>(create()); }
+    [[nodiscard]] Ref<GridData> create() const { return copyData(*data); }
+    [[nodiscard]] Ref<GridDataFactory> copy() const { return kit::make<GridDataFactory>(create()); }
     // Gives the control a copy of the prototype as its layout data.
     void applyTo(kit::widgets::Control* control) const;
 

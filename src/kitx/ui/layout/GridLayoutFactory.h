@@ -20,8 +20,8 @@ public:
 
     // No margins and the standard spacing of the dialog font (needs the
     // calling thread's display).
-    static Ref<GridLayoutFactory> fillDefaults();
-    static Ref<GridLayout> copyLayout(const GridLayout& source);
+    [[nodiscard]] static Ref<GridLayoutFactory> fillDefaults();
+    [[nodiscard]] static Ref<GridLayout> copyLayout(const GridLayout& source);
 
     Ref<GridLayoutFactory> equalWidth(bool equal);
     Ref<GridLayoutFactory> spacing(int hSpacing, int vSpacing);
@@ -34,8 +34,8 @@ public:
     Ref<GridLayoutFactory> extendedMargins(const kit::graphics::Rectangle& trim);
     Ref<GridLayoutFactory> numColumns(int columns);
 
-    Ref<GridLayout> create() const { return copyLayout(*layout); }
-    Ref<GridLayoutFactory> copy() const { return kit::make<GridLayoutFactory>(create()); }
+    [[nodiscard]] Ref<GridLayout> create() const { return copyLayout(*layout); }
+    [[nodiscard]] Ref<GridLayoutFactory> copy() const { return kit::make<GridLayoutFactory>(create()); }
     void applyTo(kit::widgets::Composite* composite) const;
     // Applies the layout, then gives every child without layout data the
     // grid data its kind calls for.
