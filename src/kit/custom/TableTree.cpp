@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/custom/ExpandBox.h"
 #include "kit/custom/TableTreeItem.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/GC.h"
@@ -246,11 +247,7 @@ graphics::Image* TableTree::getMinusImage() {
 
 void TableTree::createImages() {
     int h = sizeImage->getBounds().height;
-    // The box keeps a margin of up to 6 pixels and is at least 10 wide, even.
-    int indent = std::max(0, std::min((h - 9) / 2, 6));
-    int size = std::max(10, h - 2 * indent);
-    size = (size + 1) / 2 * 2;
-    int midpoint = indent + size / 2;
+    const auto [indent, size, midpoint] = ExpandBox::forHeight(h);
     Ref<graphics::Color> sign = getForeground();
     Ref<graphics::Color> box = getDisplay()->getSystemColor(KIT::COLOR_WIDGET_NORMAL_SHADOW);
     Ref<graphics::Color> fill = getBackground();
