@@ -70,6 +70,21 @@ void unhookColumn(Owner* owner, int current, const Ref<Object>& listener) {
     column->removeListener(KIT::Resize, asListener(listener));
 }
 
+// The column listener's work: place the editor now and once more when the
+// change that sent the event is complete, since a control may answer the
+// old cell bounds while it reports a column's move or resize.
+template <class Editor>
+void followColumn(const WeakRef<Editor>& self) {
+    Ref<Editor> editor = self.lock();
+    if (!editor) return;
+    editor->layout();
+    widgets::Display* display = editor->getDisplayOfOwner();
+    if (!display) return;
+    display->asyncExec(kithelper::Runnable::fromDelegate([self] {
+        if (Ref<Editor> later = self.lock()) later->layout();
+    }));
+}
+
 // Restarts the settle timer of an editor on the owner's display.
 template <class Owner>
 void restartTimer(Owner* owner, const Ref<kithelper::Runnable>& timer) {

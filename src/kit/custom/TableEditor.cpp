@@ -13,9 +13,8 @@ Ref<TableEditor> TableEditor::create(widgets::Table* table) {
     Ref<TableEditor> editor(new TableEditor(table));
     editor->hookParent();
     WeakRef<TableEditor> self(editor);
-    editor->columnListener = widgets::Listener::dgListener([self](widgets::Event*) {
-        if (Ref<TableEditor> e = self.lock()) e->layout();
-    });
+    editor->columnListener =
+        widgets::Listener::dgListener([self](widgets::Event*) { cellediting::followColumn(self); });
     editor->timer = kithelper::Runnable::fromDelegate([self] {
         if (Ref<TableEditor> e = self.lock()) e->layout();
     });
@@ -25,6 +24,10 @@ Ref<TableEditor> TableEditor::create(widgets::Table* table) {
 graphics::Rectangle TableEditor::computeBounds() {
     if (!item || column == -1 || item->isDisposed()) return {0, 0, 0, 0};
     return place(cellediting::cellBounds(item.get(), column, table->getClientArea(), false));
+}
+
+widgets::Display* TableEditor::getDisplayOfOwner() const {
+    return table && !table->isDisposed() ? table->getDisplay() : nullptr;
 }
 
 void TableEditor::layout() {

@@ -5,7 +5,7 @@
 #include "kit/custom/ControlEditor.h"
 
 namespace kit::kithelper { class Runnable; }
-namespace kit::widgets { class Table; class TableItem; }
+namespace kit::widgets { class Display; class Table; class TableItem; }
 
 namespace kit::custom {
 
@@ -26,6 +26,9 @@ public:
     virtual void setColumn(int index);
     virtual void setItem(widgets::TableItem* row);
     virtual void setEditor(widgets::Control* control, widgets::TableItem* row, int index);
+
+    // The display of the table, null once it is gone.
+    widgets::Display* getDisplayOfOwner() const;
 
 protected:
     explicit TableEditor(widgets::Table* owner);

@@ -15,9 +15,8 @@ Ref<TreeEditor> TreeEditor::create(widgets::Tree* tree) {
     Ref<TreeEditor> editor(new TreeEditor(tree));
     editor->hookParent();
     WeakRef<TreeEditor> self(editor);
-    editor->columnListener = widgets::Listener::dgListener([self](widgets::Event*) {
-        if (Ref<TreeEditor> e = self.lock()) e->layout();
-    });
+    editor->columnListener =
+        widgets::Listener::dgListener([self](widgets::Event*) { cellediting::followColumn(self); });
     editor->timer = kithelper::Runnable::fromDelegate([self] {
         if (Ref<TreeEditor> e = self.lock()) e->layout();
     });
@@ -46,6 +45,10 @@ graphics::Rectangle TreeEditor::computeBounds() {
     graphics::Rectangle rect = place(cell);
     rect.x = std::max(rect.x, cell.x);
     return rect;
+}
+
+widgets::Display* TreeEditor::getDisplayOfOwner() const {
+    return tree && !tree->isDisposed() ? tree->getDisplay() : nullptr;
 }
 
 void TreeEditor::layout() {

@@ -6,7 +6,7 @@
 #include "kit/custom/ControlEditor.h"
 
 namespace kit::kithelper { class Runnable; }
-namespace kit::widgets { class Tree; class TreeItem; }
+namespace kit::widgets { class Display; class Tree; class TreeItem; }
 
 namespace kit::custom {
 
@@ -26,6 +26,9 @@ public:
     virtual void setColumn(int index);
     virtual void setItem(widgets::TreeItem* node);
     virtual void setEditor(widgets::Control* control, widgets::TreeItem* node);
+
+    // The display of the tree, null once it is gone.
+    widgets::Display* getDisplayOfOwner() const;
 
 protected:
     explicit TreeEditor(widgets::Tree* owner);
