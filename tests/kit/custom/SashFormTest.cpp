@@ -65,10 +65,13 @@ TEST_F(SashFormTest, ADragRewritesTheWeightsAndALayoutKeepsThem) {
     EXPECT_EQ(form->getWeights(), dragged);
     EXPECT_NEAR(left->getBounds().width, 400, 1);
 
+    int width = left->getBounds().width;
     event = dragTo(sashes()[0], 10);
     EXPECT_FALSE(event->doit);
     EXPECT_EQ(event->x, 20) << "held at the minimum";
-    EXPECT_EQ(left->getBounds().width, 20);
+    EXPECT_EQ(left->getBounds().width, width) << "a refused drag moves nothing";
+    form->layout();
+    EXPECT_NEAR(left->getBounds().width, 20, 1) << "but its weights were rewritten";
 }
 
 TEST_F(SashFormTest, ADragAfterAControlIsDisposedIsIgnored) {
