@@ -114,6 +114,15 @@ public:
     static constexpr int UP = 0x80;
     static constexpr int DOWN = 0x400;
 
+    // --- Layout alignment and orientation -------------------------------
+    static constexpr int BEGINNING = 1;
+    static constexpr int FILL = 4;
+    static constexpr int TOP = UP;
+    static constexpr int BOTTOM = DOWN;
+    static constexpr int HORIZONTAL = 0x100;
+    static constexpr int VERTICAL = 0x200;
+    static constexpr int SMOOTH = 0x10000;
+
     // --- Tool tips and message icons ------------------------------------
     static constexpr int BALLOON = 0x1000;
     static constexpr int ICON_ERROR = 1;
