@@ -119,9 +119,7 @@ public:
     static constexpr int FILL = 4;
     static constexpr int TOP = UP;
     static constexpr int BOTTOM = DOWN;
-    static constexpr int HORIZONTAL = 0x100;
-    static constexpr int VERTICAL = 0x200;
-    static constexpr int SMOOTH = 0x10000;
+    // HORIZONTAL, VERTICAL and SMOOTH are with the standard control styles above.
 
     // --- Tool tips and message icons ------------------------------------
     static constexpr int BALLOON = 0x1000;
