@@ -1,0 +1,139 @@
+#include "kitx/ui/viewers/CustomHashtable.h"
+
+#include "kit/kithelper/exceptions.h"
+
+namespace kitx::ui::viewers {
+
+using kit::kithelper::IllegalArgumentException;
+using kit::kithelper::NullPointerException;
+
+bool elementsEqual(const IElementComparer* comparer, const Object* a, const Object* b) {
+    if (!a || !b) return a == b;
+    return comparer ? comparer->equals(a, b) : a->opEquals(b);
+}
+
+uint32_t elementHash(const IElementComparer* comparer, const Object* element) {
+    if (!element) return 0;
+    return comparer ? comparer->hashCode(element) : element->toHash();
+}
+
+CustomHashtable::CustomHashtable(int capacity, Ref<IElementComparer> comparer) : comparer_(std::move(comparer)) {
+    if (capacity < 0) throw IllegalArgumentException("");
+    data_.resize(capacity == 0 ? 1 : static_cast<size_t>(capacity));
+    firstSlot_ = slotCount();
+    computeThreshold();
+}
+
+CustomHashtable::CustomHashtable(const CustomHashtable& table, Ref<IElementComparer> comparer)
+    : CustomHashtable(table.size() * 2, std::move(comparer)) {
+    table.walk([this](const Entry& e) { put(e.key, e.value); });
+}
+
+void CustomHashtable::computeThreshold() { threshold_ = static_cast<int>(static_cast<float>(data_.size()) * LOAD_FACTOR); }
+
+size_t CustomHashtable::slotOf(const Object* key, size_t length) const {
+    return (elementHash(comparer_.get(), key) & 0x7FFFFFFFu) % length;
+}
+
+bool CustomHashtable::keyEquals(const Object* probe, const Object* key) const {
+    return comparer_ ? comparer_->equals(probe, key) : probe->opEquals(key);
+}
+
+CustomHashtable::Entry* CustomHashtable::find(const Object* key) const {
+    if (!key) return nullptr;
+    for (Entry* e = data_[slotOf(key, data_.size())].get(); e; e = e->next.get())
+        if (keyEquals(key, e->key.get())) return e;
+    return nullptr;
+}
+
+template <typename F>
+void CustomHashtable::walk(F&& f) const {
+    for (size_t i = data_.size(); i-- > 0;)
+        for (const Entry* e = data_[i].get(); e; e = e->next.get()) f(*e);
+}
+
+Ref<Object> CustomHashtable::get(const Object* key) const {
+    Entry* e = find(key);
+    return e ? e->value : nullptr;
+}
+
+void CustomHashtable::link(std::unique_ptr<Entry> entry, size_t slot) {
+    const int s = static_cast<int>(slot);
+    if (s < firstSlot_) firstSlot_ = s;
+    if (s > lastSlot_) lastSlot_ = s;
+    entry->next = std::move(data_[slot]);
+    data_[slot] = std::move(entry);
+}
+
+void CustomHashtable::rehash() {
+    std::vector<std::unique_ptr<Entry>> old = std::move(data_);
+    data_.clear();
+    data_.resize(old.empty() ? 1 : old.size() * 2);
+    firstSlot_ = slotCount();
+    lastSlot_ = -1;
+    for (size_t i = old.size(); i-- > 0;) {
+        std::unique_ptr<Entry> e = std::move(old[i]);
+        while (e) {
+            std::unique_ptr<Entry> next = std::move(e->next);
+            const size_t slot = slotOf(e->key.get(), data_.size());
+            link(std::move(e), slot);
+            e = std::move(next);
+        }
+    }
+    computeThreshold();
+}
+
+Ref<Object> CustomHashtable::put(const Ref<Object>& key, const Ref<Object>& value) {
+    if (!key || !value) throw NullPointerException("CustomHashtable.put: null key or value");
+    if (Entry* e = find(key.get())) {
+        Ref<Object> old = e->value;
+        e->key = key;
+        e->value = value;
+        return old;
+    }
+    if (++elementCount_ > threshold_) rehash();
+    auto entry = std::make_unique<Entry>();
+    entry->key = key;
+    entry->value = value;
+    link(std::move(entry), slotOf(key.get(), data_.size()));
+    return nullptr;
+}
+
+Ref<Object> CustomHashtable::remove(const Object* key) {
+    if (!key) return nullptr;
+    std::unique_ptr<Entry>* link = &data_[slotOf(key, data_.size())];
+    for (; *link; link = &(*link)->next) {
+        if (!keyEquals(key, (*link)->key.get())) continue;
+        std::unique_ptr<Entry> gone = std::move(*link);
+        *link = std::move(gone->next);
+        --elementCount_;
+        return gone->value;
+    }
+    return nullptr;
+}
+
+std::vector<Ref<Object>> CustomHashtable::keys() const {
+    std::vector<Ref<Object>> out;
+    walk([&](const Entry& e) { out.push_back(e.key); });
+    return out;
+}
+
+std::vector<Ref<Object>> CustomHashtable::elements() const {
+    std::vector<Ref<Object>> out;
+    walk([&](const Entry& e) { out.push_back(e.value); });
+    return out;
+}
+
+std::string CustomHashtable::toString() const {
+    if (elementCount_ == 0) return "{}";
+    std::string s = "{";
+    bool first = true;
+    walk([&](const Entry& e) {
+        if (!first) s += ", ";
+        first = false;
+        s += e.key->toString() + "=" + e.value->toString();
+    });
+    return s + "}";
+}
+
+}  // namespace kitx::ui::viewers

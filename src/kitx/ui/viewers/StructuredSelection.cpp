@@ -1,0 +1,48 @@
+#include "kitx/ui/viewers/StructuredSelection.h"
+
+#include "kitx/core/runtime/Assert.h"
+
+namespace kitx::ui::viewers {
+
+using kitx::core::runtime::Assert;
+
+StructuredSelection::StructuredSelection(const Ref<Object>& element) {
+    Assert::isNotNull(element.get());
+    elements_.push_back(element);
+}
+
+StructuredSelection::StructuredSelection(std::vector<Ref<Object>> elements, Ref<IElementComparer> comparer)
+    : elements_(std::move(elements)), comparer_(std::move(comparer)) {
+    for (const auto& e : elements_) Assert::isNotNull(e.get());
+}
+
+const Ref<StructuredSelection>& StructuredSelection::EMPTY() {
+    static const Ref<StructuredSelection> empty = kit::kithelper::make<StructuredSelection>();
+    return empty;
+}
+
+std::string StructuredSelection::toString() const {
+    if (elements_.empty()) return "<empty selection>";
+    std::string s = "[";
+    for (size_t i = 0; i < elements_.size(); ++i) s += (i ? ", " : "") + elements_[i]->toString();
+    return s + "]";
+}
+
+bool StructuredSelection::opEquals(const Object* other) const {
+    if (other == this) return true;
+    auto* that = dynamic_cast<const StructuredSelection*>(other);
+    if (!that) return false;
+    if (elements_.size() != that->elements_.size()) return false;
+    const IElementComparer* shared = comparer_ && comparer_ == that->comparer_ ? comparer_.get() : nullptr;
+    for (size_t i = 0; i < elements_.size(); ++i)
+        if (!elementsEqual(shared, elements_[i].get(), that->elements_[i].get())) return false;
+    return true;
+}
+
+uint32_t StructuredSelection::toHash() const {
+    uint32_t h = 89;
+    for (const auto& e : elements_) h = h * 31 + elementHash(comparer_.get(), e.get());
+    return h;
+}
+
+}  // namespace kitx::ui::viewers

@@ -1,0 +1,72 @@
+// The element-to-item table: growth, replacement of keys, comparers, order of
+// the text form and the failures of bad arguments.
+#include <gtest/gtest.h>
+
+#include "Elements.h"
+#include "kit/kithelper/exceptions.h"
+#include "kitx/ui/viewers/CustomHashtable.h"
+
+namespace viewers_test {
+namespace {
+
+using kitx::ui::viewers::CustomHashtable;
+
+TEST(CustomHashtable, GrowsByDoublingAtThreeQuarters) {
+    struct Case {
+        int capacity, slots, threshold;
+    };
+    for (Case c : {Case{13, 13, 9}, Case{26, 26, 19}, Case{1, 1, 0}, Case{0, 1, 0}}) {
+        CustomHashtable t(c.capacity);
+        EXPECT_EQ(t.slotCount(), c.slots) << c.capacity;
+        EXPECT_EQ(t.threshold(), c.threshold) << c.capacity;
+    }
+    CustomHashtable t(0);
+    t.put(el("a"), el("1"));
+    EXPECT_EQ(t.slotCount(), 2);
+    EXPECT_EQ(t.threshold(), 1);
+    t.put(el("b"), el("2"));
+    EXPECT_EQ(t.slotCount(), 4);
+    for (int i = 0; i < 100; ++i) t.put(el("k" + std::to_string(i)), el(std::to_string(i)));
+    EXPECT_EQ(t.size(), 102);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(t.get(el("k" + std::to_string(i)).get())->toString(), std::to_string(i));
+    EXPECT_THROW(CustomHashtable(-1), kit::kithelper::IllegalArgumentException);
+}
+
+TEST(CustomHashtable, PutReplacesKeyObjectAndValue) {
+    CustomHashtable t;
+    Ref<Object> k1 = el("a"), k2 = el("a");
+    EXPECT_FALSE(t.put(k1, el("1")));
+    EXPECT_EQ(t.put(k2, el("2"))->toString(), "1");
+    EXPECT_EQ(t.size(), 1);
+    EXPECT_EQ(t.keys()[0].get(), k2.get());
+    EXPECT_EQ(t.remove(k1.get())->toString(), "2");
+    EXPECT_EQ(t.size(), 0);
+    EXPECT_FALSE(t.remove(k1.get()));
+    EXPECT_THROW(t.put(nullptr, el("x")), kit::kithelper::NullPointerException);
+    EXPECT_THROW(t.put(el("x"), nullptr), kit::kithelper::NullPointerException);
+    EXPECT_EQ(t.size(), 0);
+}
+
+TEST(CustomHashtable, ComparerJoinsDistinctKeysAndCopyRehashes) {
+    CustomHashtable plain;
+    plain.put(el("Doc"), el("1"));
+    plain.put(el("doc"), el("2"));
+    EXPECT_EQ(plain.size(), 2);
+    CustomHashtable folded(plain, make<CaseInsensitive>());
+    EXPECT_EQ(folded.size(), 1);
+    EXPECT_TRUE(folded.get(el("DOC").get()));
+    EXPECT_TRUE(folded.containsKey(el("dOc").get()));
+}
+
+TEST(CustomHashtable, TextFormWalksSlotsFromTheHighest) {
+    CustomHashtable t;
+    EXPECT_EQ(t.toString(), "{}");
+    t.put(make<Named>("a", 0, 1), el("1"));
+    t.put(make<Named>("b", 0, 2), el("2"));
+    EXPECT_EQ(t.toString(), "{b=2, a=1}");
+    EXPECT_EQ(t.keys().size(), 2u);
+    EXPECT_EQ(t.elements()[0]->toString(), "2");
+}
+
+}  // namespace
+}  // namespace viewers_test
