@@ -47,12 +47,12 @@ public:
     virtual void setSelection(const Ref<ISelection>& selection) = 0;
 };
 
-class IInputSelectionProvider : public ISelectionProvider {
+class IInputSelectionProvider : public virtual ISelectionProvider {
 public:
     virtual Ref<Object> getInput() const = 0;
 };
 
-class IPostSelectionProvider : public ISelectionProvider {
+class IPostSelectionProvider : public virtual ISelectionProvider {
 public:
     virtual void addPostSelectionChangedListener(const Ref<ISelectionChangedListener>& listener) = 0;
     virtual void removePostSelectionChangedListener(const Ref<ISelectionChangedListener>& listener) = 0;

@@ -1,0 +1,596 @@
+#include "kitx/ui/viewers/AbstractTreeViewer.h"
+
+#include <algorithm>
+
+#include "kit/KIT.h"
+#include "kit/widgets/Control.h"
+#include "kit/widgets/Event.h"
+#include "kit/widgets/Item.h"
+#include "kit/widgets/Listener.h"
+#include "kitx/core/runtime/Assert.h"
+#include "kitx/ui/util/SafeRunnable.h"
+
+namespace kitx::ui::viewers {
+
+using kit::kithelper::cast;
+using kit::kithelper::make;
+using kit::kithelper::WeakRef;
+using kit::widgets::Control;
+using kit::widgets::Event;
+using kit::widgets::Item;
+using kit::widgets::Widget;
+using kitx::core::runtime::Assert;
+using kitx::core::runtime::ListenerList;
+
+namespace {
+Item* asItem(Widget* w) { return dynamic_cast<Item*>(w); }
+bool deeper(int level) { return level == AbstractTreeViewer::ALL_LEVELS || level > 1; }
+int nextLevel(int level) { return level == AbstractTreeViewer::ALL_LEVELS ? level : level - 1; }
+}  // namespace
+
+AbstractTreeViewer::AbstractTreeViewer() : treeListeners_(make<ListenerList>()) {}
+
+void AbstractTreeViewer::addTreeListener(const Ref<ITreeViewerListener>& l) { treeListeners_->add(l); }
+void AbstractTreeViewer::removeTreeListener(const Ref<ITreeViewerListener>& l) { treeListeners_->remove(l); }
+
+void AbstractTreeViewer::hookControl(Control* control) {
+    StructuredViewer::hookControl(control);
+    WeakRef<Object> self(static_cast<Object*>(this));
+    control->addListener(kit::KIT::Expand, kit::widgets::Listener::dgListener([self](Event* e) {
+                             if (auto v = cast<AbstractTreeViewer>(self.lock())) v->handleTreeExpand(e);
+                         }).get());
+    control->addListener(kit::KIT::Collapse, kit::widgets::Listener::dgListener([self](Event* e) {
+                             if (auto v = cast<AbstractTreeViewer>(self.lock())) v->handleTreeCollapse(e);
+                         }).get());
+}
+
+void AbstractTreeViewer::inputChanged(const Ref<Object>& input, const Ref<Object>&) {
+    preservingSelection([&] {
+        Control* tree = getControl();
+        removeAll(tree);
+        tree->setData(getRoot());
+        internalInitializeTree(tree);
+    });
+    (void)input;
+}
+
+void AbstractTreeViewer::internalInitializeTree(Control* control) {
+    createChildren(control);
+    internalExpandToLevel(control, autoExpandLevel_);
+}
+
+// ---- Tree paths and finding items ----------------------------------------------------------------
+
+Ref<TreePath> AbstractTreeViewer::getTreePathFromItem(Item* item) {
+    Elements segments;
+    for (Ref<Item> i(item); i; i = getParentItem(i.get())) {
+        Ref<Object> data = i->getData();
+        Assert::isNotNull(data.get());
+        segments.insert(segments.begin(), data);
+    }
+    return make<TreePath>(std::move(segments));
+}
+
+Widgets AbstractTreeViewer::internalFindItems(const Ref<Object>& elementOrTreePath) {
+    if (auto path = cast<TreePath>(elementOrTreePath)) {
+        Ref<Widget> item = internalFindItem(path.get());
+        return item ? Widgets{item} : Widgets{};
+    }
+    return findItems(elementOrTreePath.get());
+}
+
+Ref<Widget> AbstractTreeViewer::internalFindItem(const TreePath* path) {
+    Ref<Object> last = path->getLastSegment();
+    if (!last) return nullptr;
+    for (const auto& w : findItems(last.get())) {
+        Item* item = asItem(w.get());
+        if (item && getTreePathFromItem(item)->opEquals(path)) return w;
+    }
+    return nullptr;
+}
+
+Ref<Widget> AbstractTreeViewer::internalGetWidgetToSelect(const Ref<Object>& elementOrTreePath) {
+    if (auto path = cast<TreePath>(elementOrTreePath)) {
+        if (path->getSegmentCount() == 0) return Ref<Widget>(getControl());
+        for (const auto& w : findItems(path->getLastSegment().get())) {
+            Item* item = asItem(w.get());
+            if (item && path->equals(getTreePathFromItem(item).get(), getComparer().get())) return w;
+        }
+        return nullptr;
+    }
+    return findItem(elementOrTreePath.get());
+}
+
+Ref<Item> AbstractTreeViewer::internalFindChild(Widget* parent, const Object* element) {
+    for (const auto& child : getChildren(parent)) {
+        Ref<Object> data = child->getData();
+        if (data && equals(data.get(), element)) return child;
+    }
+    return nullptr;
+}
+
+bool AbstractTreeViewer::internalIsInputOrEmptyPath(const Ref<Object>& elementOrTreePath) {
+    if (elementOrTreePath && getRoot() && elementOrTreePath->opEquals(getRoot().get())) return true;
+    auto path = cast<TreePath>(elementOrTreePath);
+    return path && path->getSegmentCount() == 0;
+}
+
+Ref<Widget> AbstractTreeViewer::doFindInputItem(const Object* element) {
+    Ref<Object> root = getRoot();
+    if (root && equals(root.get(), element)) return Ref<Widget>(getControl());
+    return nullptr;
+}
+
+Ref<Widget> AbstractTreeViewer::doFindItem(const Object* element) {
+    // Without a map: a depth-first search of the items that exist.
+    std::vector<Ref<Item>> stack;
+    for (auto& c : getChildren(getControl())) stack.push_back(c);
+    while (!stack.empty()) {
+        Ref<Item> item = stack.back();
+        stack.pop_back();
+        Ref<Object> data = item->getData();
+        if (data && equals(data.get(), element)) return item;
+        for (auto& c : getChildren(item.get())) stack.push_back(c);
+    }
+    return nullptr;
+}
+
+// ---- Content -------------------------------------------------------------------------------------
+
+Elements AbstractTreeViewer::getRawChildren(const Ref<Object>& parentElementOrTreePath) {
+    BusyScope busy(this);
+    Ref<Object> element = parentElementOrTreePath;
+    if (auto path = cast<TreePath>(element)) element = path->getLastSegment();
+    if (!element) return {};
+    if (equals(element.get(), getRoot().get())) return StructuredViewer::getRawChildren(element);
+    if (auto provider = cast<ITreeContentProvider>(getContentProvider())) {
+        Elements children = provider->getChildren(element);
+        assertElementsNotNull(children);
+        return children;
+    }
+    return {};
+}
+
+Elements AbstractTreeViewer::getSortedChildren(const Ref<Object>& parentElementOrTreePath) {
+    Elements children = getFilteredChildren(parentElementOrTreePath);
+    Ref<ViewerComparator> comparator = getComparator();
+    if (!comparator) return children;
+    if (auto pathSorter = cast<TreePathViewerSorter>(comparator)) {
+        Ref<TreePath> parentPath = cast<TreePath>(parentElementOrTreePath);
+        if (!parentPath)
+            if (Item* item = asItem(internalGetWidgetToSelect(parentElementOrTreePath).get()))
+                parentPath = getTreePathFromItem(item);
+        pathSorter->sort(this, parentPath.get(), children);
+    } else {
+        comparator->sort(this, children);
+    }
+    return children;
+}
+
+bool AbstractTreeViewer::isExpandable(const Ref<Object>& element) {
+    auto provider = cast<ITreeContentProvider>(getContentProvider());
+    Ref<Object> e = element;
+    if (auto path = cast<TreePath>(e)) e = path->getLastSegment();
+    return provider && e && provider->hasChildren(e);
+}
+
+Ref<Object> AbstractTreeViewer::getParentElement(const Ref<Object>& elementOrTreePath) {
+    if (auto path = cast<TreePath>(elementOrTreePath)) return path->getParentPath();
+    if (auto tree = cast<ITreeContentProvider>(getContentProvider())) return tree->getParent(elementOrTreePath);
+    if (auto lazy = cast<ILazyTreeContentProvider>(getContentProvider())) return lazy->getParent(elementOrTreePath);
+    return nullptr;
+}
+
+// ---- Items ---------------------------------------------------------------------------------------
+
+void AbstractTreeViewer::disposeItem(Item* item) {
+    if (item->getData()) disassociate(item);
+    item->dispose();
+}
+
+void AbstractTreeViewer::createTreeItem(Widget* parent, const Ref<Object>& element, int index) {
+    Ref<Item> item = newItem(parent, 0, index);
+    updateItem(item.get(), element);
+    updatePlus(item.get(), element);
+}
+
+void AbstractTreeViewer::updatePlus(Item* item, const Ref<Object>& element) {
+    const bool hasPlus = getItemCount(item) > 0;
+    const bool needsPlus = isExpandable(element);
+    Ref<Object> data = item->getData();
+    if (data && equals(data.get(), element.get())) {
+        if (hasPlus == needsPlus) return;
+        if (!needsPlus) {
+            for (auto& child : getChildren(item)) disposeItem(child.get());
+        } else {
+            newItem(item, 0, -1);
+        }
+        return;
+    }
+    setExpanded(item, false);
+    for (auto& child : getChildren(item)) disposeItem(child.get());
+    if (needsPlus) newItem(item, 0, -1);
+}
+
+void AbstractTreeViewer::createChildren(Widget* widget) {
+    BusyScope busy(this);
+    Items existing = getChildren(widget);
+    if (!existing.empty() && existing[0]->getData()) return;
+    for (auto& dummy : existing) {
+        if (dummy->getData()) {
+            disassociate(dummy.get());
+            Assert::isTrueWithMessage(dummy->getData() == nullptr, "Second or later child is non -null");
+        }
+        dummy->dispose();
+    }
+    Ref<Object> data = widget->getData();
+    if (!data) return;
+    for (const auto& child : getSortedChildren(data)) createTreeItem(widget, child, -1);
+}
+
+void AbstractTreeViewer::updateChildren(Widget* widget, const Ref<Object>& parent, const Elements* elementChildren,
+                                        bool updateLabels) {
+    Item* widgetItem = asItem(widget);
+    if (widgetItem && !getExpanded(widgetItem)) {
+        const bool needDummy = isExpandable(parent);
+        bool haveDummy = false;
+        for (auto& child : getChildren(widgetItem)) {
+            if (child->getData()) {
+                disposeItem(child.get());
+            } else if (needDummy && !haveDummy) {
+                haveDummy = true;
+            } else {
+                child->dispose();
+            }
+        }
+        if (needDummy && !haveDummy) newItem(widgetItem, 0, -1);
+        return;
+    }
+    Elements sorted;
+    if (!elementChildren) {
+        sorted = getSortedChildren(parent);
+        elementChildren = &sorted;
+    }
+    Control* tree = getControl();
+    const int oldCount = widget == tree ? getItemCount(tree) : -1;
+    Items items = getChildren(widget);
+
+    Ref<CustomHashtable> expanded = newHashtable(CustomHashtable::DEFAULT_CAPACITY);
+    for (auto& item : items)
+        if (Ref<Object> data = item->getData(); data && getExpanded(item.get())) expanded->put(data, data);
+
+    const size_t count = elementChildren->size();
+    size_t min = std::min(count, items.size());
+    size_t toDispose = items.size() - min;
+    if (toDispose > 0) {
+        // Items whose element is gone go first; surplus items at the end always go.
+        Ref<CustomHashtable> children = newHashtable(static_cast<int>(2 * count));
+        for (const auto& e : *elementChildren) children->put(e, e);
+        for (size_t i = 0; toDispose > 0 && i < items.size();) {
+            Ref<Object> data = items[i]->getData();
+            if (!data || items.size() - i <= toDispose || !children->containsKey(data.get())) {
+                disposeItem(items[i].get());
+                items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+                --toDispose;
+            } else {
+                ++i;
+            }
+        }
+        min = std::min(count, items.size());
+    }
+    for (size_t i = 0; i < min; ++i) {
+        Item* item = items[i].get();
+        Ref<Object> old = item->getData();
+        const Ref<Object>& next = (*elementChildren)[i];
+        if (!old || old == next) continue;
+        if (equals(old.get(), next.get())) {
+            unmapElement(old.get(), item);
+            item->setData(next);
+            mapElement(next, item);
+        } else {
+            disassociate(item);
+            item->setImage(nullptr);
+            item->setText("");
+        }
+    }
+    for (size_t i = 0; i < min; ++i) {
+        Item* item = items[i].get();
+        const Ref<Object>& next = (*elementChildren)[i];
+        if (!item->getData()) {
+            associate(next, item);
+            updatePlus(item, next);
+            updateItem(item, next);
+        } else {
+            updatePlus(item, next);
+            if (updateLabels) updateItem(item, next);
+        }
+    }
+    for (size_t i = 0; i < min; ++i) setExpanded(items[i].get(), expanded->containsKey((*elementChildren)[i].get()));
+    if (min < count) {
+        for (size_t i = min; i < count; ++i) createTreeItem(widget, (*elementChildren)[i], static_cast<int>(i));
+        if (expanded->size() > 0) {
+            Items now = getChildren(widget);
+            for (size_t i = min; i < count && i < now.size(); ++i)
+                if (expanded->containsKey((*elementChildren)[i].get())) setExpanded(now[i].get(), true);
+        }
+    }
+    if (widget == tree && oldCount == 0 && getItemCount(tree) > 0) {
+        // The first items of an empty control are painted at once.
+        tree->setRedraw(false);
+        tree->setRedraw(true);
+    }
+}
+
+void AbstractTreeViewer::internalRefresh(const Ref<Object>& element, bool updateLabels) {
+    if (!element) return;
+    for (const auto& w : internalFindItems(element)) internalRefresh(w.get(), element, true, updateLabels);
+}
+
+void AbstractTreeViewer::internalRefresh(Widget* widget, const Ref<Object>& element, bool doStruct, bool updateLabels) {
+    if (Item* item = asItem(widget)) {
+        if (doStruct) updatePlus(item, element);
+        if (updateLabels || !equals(item->getData().get(), element.get())) doUpdateItem(item, element, true);
+        else associate(element, item);
+    }
+    if (doStruct) {
+        internalRefreshStruct(widget, element, updateLabels);
+        return;
+    }
+    for (auto& child : getChildren(widget))
+        if (Ref<Object> data = child->getData()) internalRefresh(child.get(), data, false, updateLabels);
+}
+
+void AbstractTreeViewer::internalRefreshStruct(Widget* widget, const Ref<Object>& element, bool updateLabels) {
+    updateChildren(widget, element, nullptr, updateLabels);
+    for (auto& child : getChildren(widget))
+        if (Ref<Object> data = child->getData()) internalRefreshStruct(child.get(), data, updateLabels);
+}
+
+void AbstractTreeViewer::doUpdateItem(Widget* widget, const Ref<Object>& element, bool fullMap) {
+    Item* item = asItem(widget);
+    if (!item) return;
+    BusyScope busy(this);
+    if (fullMap) {
+        associate(element, item);
+    } else {
+        if (Ref<Object> old = item->getData()) unmapElement(old.get(), item);
+        item->setData(element);
+        mapElement(element, item);
+    }
+    if (item->isDisposed()) {
+        unmapElement(element.get(), item);
+        return;
+    }
+    buildLabel(item, element.get());
+}
+
+// ---- Expansion -----------------------------------------------------------------------------------
+
+Ref<Widget> AbstractTreeViewer::internalExpand(const Ref<Object>& elementOrTreePath, bool expand) {
+    if (!elementOrTreePath) return nullptr;
+    Ref<Widget> w = internalGetWidgetToSelect(elementOrTreePath);
+    if (w || equals(elementOrTreePath.get(), getRoot().get())) return w;
+    Ref<Object> parent = getParentElement(elementOrTreePath);
+    if (!parent) return nullptr;
+    Ref<Widget> pw = internalExpand(parent, false);
+    if (!pw) return nullptr;
+    createChildren(pw.get());
+    Ref<Object> element = elementOrTreePath;
+    if (auto path = cast<TreePath>(element)) element = path->getLastSegment();
+    w = internalFindChild(pw.get(), element.get());
+    if (expand) {
+        std::vector<Ref<Item>> chain;
+        for (Ref<Item> i(asItem(pw.get())); i && !getExpanded(i.get()); i = getParentItem(i.get())) chain.push_back(i);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) setExpanded(it->get(), true);
+    }
+    return w;
+}
+
+void AbstractTreeViewer::internalExpandToLevel(Widget* widget, int level) {
+    if (level != ALL_LEVELS && level <= 0) return;
+    Item* item = asItem(widget);
+    if (item) {
+        Ref<Object> data = item->getData();
+        if (data && !isExpandable(data)) return;
+    }
+    createChildren(widget);
+    if (item) setExpanded(item, true);
+    if (!deeper(level)) return;
+    for (auto& child : getChildren(widget)) internalExpandToLevel(child.get(), nextLevel(level));
+}
+
+void AbstractTreeViewer::internalCollapseToLevel(Widget* widget, int level) {
+    if (level != ALL_LEVELS && level <= 0) return;
+    if (Item* item = asItem(widget)) setExpanded(item, false);
+    if (!deeper(level)) return;
+    for (auto& child : getChildren(widget)) internalCollapseToLevel(child.get(), nextLevel(level));
+}
+
+void AbstractTreeViewer::expandToLevel(const Ref<Object>& elementOrTreePath, int level) {
+    if (checkBusy()) return;
+    if (Ref<Widget> w = internalExpand(elementOrTreePath, true)) internalExpandToLevel(w.get(), level);
+}
+
+void AbstractTreeViewer::collapseAll() {
+    if (Ref<Object> root = getRoot()) collapseToLevel(root, ALL_LEVELS);
+}
+
+void AbstractTreeViewer::collapseToLevel(const Ref<Object>& elementOrTreePath, int level) {
+    Assert::isNotNull(elementOrTreePath.get());
+    if (Ref<Widget> w = internalGetWidgetToSelect(elementOrTreePath)) internalCollapseToLevel(w.get(), level);
+}
+
+bool AbstractTreeViewer::getExpandedState(const Ref<Object>& elementOrTreePath) {
+    Assert::isNotNull(elementOrTreePath.get());
+    Item* item = asItem(internalGetWidgetToSelect(elementOrTreePath).get());
+    return item && getExpanded(item);
+}
+
+Elements AbstractTreeViewer::getExpandedElements() {
+    Elements out;
+    std::vector<Ref<Item>> stack;
+    Items top = getChildren(getControl());
+    for (auto it = top.rbegin(); it != top.rend(); ++it) stack.push_back(*it);
+    while (!stack.empty()) {
+        Ref<Item> item = stack.back();
+        stack.pop_back();
+        if (getExpanded(item.get()))
+            if (Ref<Object> data = item->getData()) out.push_back(data);
+        Items children = getChildren(item.get());
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    return out;
+}
+
+// ---- Add and remove ------------------------------------------------------------------------------
+
+void AbstractTreeViewer::add(const Ref<Object>& parentElementOrTreePath, const Elements& childElements) {
+    Assert::isNotNull(parentElementOrTreePath.get());
+    assertElementsNotNull(childElements);
+    if (checkBusy()) return;
+    Widgets widgets = internalIsInputOrEmptyPath(parentElementOrTreePath) ? Widgets{Ref<Widget>(getControl())}
+                                                                          : internalFindItems(parentElementOrTreePath);
+    Ref<Object> parent = parentElementOrTreePath;
+    if (auto path = cast<TreePath>(parent)) parent = path->getLastSegment();
+    for (const auto& widget : widgets) {
+        Item* item = asItem(widget.get());
+        if (item && !getExpanded(item)) {
+            updatePlus(item, parent);
+            continue;
+        }
+        Elements filtered = filter(childElements);
+        if (filtered.empty()) continue;
+        Ref<ViewerComparator> comparator = getComparator();
+        for (const auto& element : filtered) {
+            Items items = getChildren(widget.get());
+            int index = static_cast<int>(items.size());
+            if (comparator) {
+                // After the last item that does not sort after the element.
+                index = 0;
+                while (index < static_cast<int>(items.size()) &&
+                       comparator->compare(this, items[static_cast<size_t>(index)]->getData().get(), element.get()) <= 0)
+                    ++index;
+            }
+            createTreeItem(widget.get(), element, index == static_cast<int>(items.size()) ? -1 : index);
+        }
+    }
+}
+
+void AbstractTreeViewer::remove(const Elements& elementsOrTreePaths) {
+    assertElementsNotNull(elementsOrTreePaths);
+    if (elementsOrTreePaths.empty() || checkBusy()) return;
+    preservingSelection([&] { internalRemove(elementsOrTreePaths); });
+}
+
+void AbstractTreeViewer::internalRemove(const Elements& elementsOrTreePaths) {
+    Ref<Object> input = getInput();
+    for (const auto& arg : elementsOrTreePaths) {
+        if (equals(arg.get(), input.get())) {
+            setInput(nullptr);
+            return;
+        }
+        Widgets items = internalFindItems(arg);
+        if (!items.empty()) {
+            for (auto& w : items)
+                if (Item* item = asItem(w.get()); item && !item->isDisposed()) disposeItem(item);
+            continue;
+        }
+        Ref<Object> parent = getParentElement(arg);
+        if (!parent || equals(parent.get(), getRoot().get()) || internalIsInputOrEmptyPath(parent)) continue;
+        for (auto& w : internalFindItems(parent))
+            if (Item* item = asItem(w.get())) updatePlus(item, parent);
+    }
+}
+
+// ---- Selection -----------------------------------------------------------------------------------
+
+Ref<ISelection> AbstractTreeViewer::getSelection() {
+    Control* control = getControl();
+    if (!control || control->isDisposed()) return TreeSelection::EMPTY();
+    std::vector<Ref<TreePath>> paths;
+    for (auto& item : getSelectedItems())
+        if (item->getData()) paths.push_back(getTreePathFromItem(item.get()));
+    return make<TreeSelection>(std::move(paths), getComparer());
+}
+
+Elements AbstractTreeViewer::getSelectionFromWidget() {
+    Elements out;
+    for (auto& item : getSelectedItems())
+        if (Ref<Object> data = item->getData()) out.push_back(data);
+    return out;
+}
+
+void AbstractTreeViewer::setSelectionToWidget(const Ref<ISelection>& selection, Reveal reveal) {
+    if (auto tree = cast<ITreeSelection>(selection)) {
+        Elements paths;
+        for (auto& p : tree->getPaths()) paths.push_back(p);
+        setSelectionToWidget(&paths, reveal);
+        return;
+    }
+    StructuredViewer::setSelectionToWidget(selection, reveal);
+}
+
+void AbstractTreeViewer::setSelectionToWidget(const Elements* elementsOrPaths, Reveal reveal) {
+    Items selected;
+    if (elementsOrPaths) {
+        for (const auto& entry : *elementsOrPaths) {
+            Ref<Widget> w = internalExpand(entry, false);
+            if (!asItem(w.get()))
+                if (auto path = cast<TreePath>(entry)) w = internalExpand(path->getLastSegment(), false);
+            if (Item* item = asItem(w.get())) selected.push_back(Ref<Item>(item));
+        }
+    }
+    setSelectedItems(selected);
+    if (reveal == Reveal::Yes)
+        for (auto it = selected.rbegin(); it != selected.rend(); ++it) showItem(it->get());
+}
+
+void AbstractTreeViewer::reveal(const Ref<Object>& elementOrTreePath) {
+    Assert::isNotNull(elementOrTreePath.get());
+    if (Item* item = asItem(internalExpand(elementOrTreePath, true).get())) showItem(item);
+}
+
+void AbstractTreeViewer::handleDoubleSelect(Event* event) {
+    Control* control = getControl();
+    if (!control || control->isDisposed()) return;
+    Item* item = event ? asItem(event->item.get()) : nullptr;
+    Ref<ISelection> selection;
+    if (!item || item->isDisposed() || !item->getData()) {
+        selection = getSelection();
+        updateSelection(selection);
+    } else {
+        selection = make<TreeSelection>(getTreePathFromItem(item));
+    }
+    fireDoubleClick(DoubleClickEvent(this, selection));
+}
+
+// ---- Expansion events ----------------------------------------------------------------------------
+
+void AbstractTreeViewer::handleTreeExpand(Event* event) {
+    Item* item = event ? asItem(event->item.get()) : nullptr;
+    if (!item) return;
+    createChildren(item);
+    if (Ref<Object> data = item->getData()) fireTreeExpanded(TreeExpansionEvent(this, data));
+}
+
+void AbstractTreeViewer::handleTreeCollapse(Event* event) {
+    Item* item = event ? asItem(event->item.get()) : nullptr;
+    if (!item) return;
+    if (Ref<Object> data = item->getData()) fireTreeCollapsed(TreeExpansionEvent(this, data));
+}
+
+void AbstractTreeViewer::fireTreeExpanded(const TreeExpansionEvent& event) {
+    BusyScope busy(this);
+    for (const auto& l : *treeListeners_->getListeners())
+        if (auto listener = cast<ITreeViewerListener>(l))
+            util::SafeRunnable::run("tree listener", [&] { listener->treeExpanded(event); });
+}
+
+void AbstractTreeViewer::fireTreeCollapsed(const TreeExpansionEvent& event) {
+    BusyScope busy(this);
+    for (const auto& l : *treeListeners_->getListeners())
+        if (auto listener = cast<ITreeViewerListener>(l))
+            util::SafeRunnable::run("tree listener", [&] { listener->treeCollapsed(event); });
+}
+
+}  // namespace kitx::ui::viewers

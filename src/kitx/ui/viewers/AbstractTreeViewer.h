@@ -1,0 +1,140 @@
+// The model side of tree viewers: keeps a tree of widget items in step with a
+// tree-shaped content provider. Children are created when a node is first
+// expanded; a collapsed expandable node holds one dummy child (an item without
+// data); refresh updates a node's children in place, re-using items. Every
+// widget access goes through the item operations a concrete viewer supplies.
+//
+// Arguments named elementOrTreePath take an element or a TreePath.
+#pragma once
+
+#include "kitx/ui/viewers/StructuredViewer.h"
+#include "kitx/ui/viewers/TreeSelection.h"
+
+namespace kitx::ui::viewers {
+
+class AbstractTreeViewer;
+
+class TreeExpansionEvent {
+public:
+    TreeExpansionEvent(AbstractTreeViewer* source, Ref<Object> element) : source_(source), element_(std::move(element)) {}
+    AbstractTreeViewer* getTreeViewer() const { return source_; }
+    const Ref<Object>& getElement() const { return element_; }
+
+private:
+    AbstractTreeViewer* source_;  // non-owning: lives while delivered
+    Ref<Object> element_;
+};
+
+class ITreeViewerListener : public virtual Object {
+public:
+    virtual void treeCollapsed(const TreeExpansionEvent& event) = 0;
+    virtual void treeExpanded(const TreeExpansionEvent& event) = 0;
+};
+
+using Items = std::vector<Ref<kit::widgets::Item>>;
+
+class AbstractTreeViewer : public StructuredViewer {
+public:
+    static constexpr int ALL_LEVELS = -1;
+
+    virtual void add(const Ref<Object>& parentElementOrTreePath, const Elements& childElements);
+    virtual void remove(const Elements& elementsOrTreePaths);
+    virtual void addTreeListener(const Ref<ITreeViewerListener>& listener);
+    virtual void removeTreeListener(const Ref<ITreeViewerListener>& listener);
+    virtual void collapseAll();
+    virtual void collapseToLevel(const Ref<Object>& elementOrTreePath, int level);
+    virtual void expandAll() { expandToLevel(ALL_LEVELS); }
+    virtual void expandToLevel(int level) { expandToLevel(getRoot(), level); }
+    virtual void expandToLevel(const Ref<Object>& elementOrTreePath, int level);
+    virtual bool getExpandedState(const Ref<Object>& elementOrTreePath);
+    // Every expanded item's element, also under collapsed parents (pre-order).
+    virtual Elements getExpandedElements();
+    virtual void setAutoExpandLevel(int level) { autoExpandLevel_ = level; }
+    int getAutoExpandLevel() const { return autoExpandLevel_; }
+
+    void reveal(const Ref<Object>& elementOrTreePath) override;
+    Ref<ISelection> getSelection() override;
+    Ref<TreePath> getTreePathFromItem(kit::widgets::Item* item);
+
+protected:
+    AbstractTreeViewer();
+
+    // ---- Item operations of the concrete viewer ----
+    virtual Items getChildren(kit::widgets::Widget* widget) = 0;
+    virtual bool getExpanded(kit::widgets::Item* item) = 0;
+    virtual void setExpanded(kit::widgets::Item* item, bool expand) = 0;
+    virtual int getItemCount(kit::widgets::Widget* widget) = 0;
+    virtual Ref<kit::widgets::Item> getParentItem(kit::widgets::Item* item) = 0;
+    virtual Items getSelectedItems() = 0;
+    virtual void setSelectedItems(const Items& items) = 0;
+    // index -1: at the end.
+    virtual Ref<kit::widgets::Item> newItem(kit::widgets::Widget* parent, int style, int index) = 0;
+    virtual void removeAll(kit::widgets::Control* control) = 0;
+    virtual void showItem(kit::widgets::Item* item) = 0;
+
+    // ---- Structure ----
+    void hookControl(kit::widgets::Control* control) override;
+    void inputChanged(const Ref<Object>& input, const Ref<Object>& oldInput) override;
+    virtual void internalInitializeTree(kit::widgets::Control* control);
+    virtual void createChildren(kit::widgets::Widget* widget);
+    void createTreeItem(kit::widgets::Widget* parent, const Ref<Object>& element, int index);
+    virtual void updatePlus(kit::widgets::Item* item, const Ref<Object>& element);
+    // The refresh of one node's direct children, re-using items in place.
+    virtual void updateChildren(kit::widgets::Widget* widget, const Ref<Object>& parent, const Elements* elementChildren,
+                                bool updateLabels);
+    void internalRefresh(const Ref<Object>& element) override { internalRefresh(element, true); }
+    void internalRefresh(const Ref<Object>& element, bool updateLabels) override;
+    virtual void internalRefresh(kit::widgets::Widget* widget, const Ref<Object>& element, bool doStruct,
+                                 bool updateLabels);
+    virtual void internalRefreshStruct(kit::widgets::Widget* widget, const Ref<Object>& element, bool updateLabels);
+    void doUpdateItem(kit::widgets::Widget* item, const Ref<Object>& element, bool fullMap) override;
+    virtual bool isExpandable(const Ref<Object>& element);
+    Elements getRawChildren(const Ref<Object>& parentElementOrTreePath) override;
+    Elements getSortedChildren(const Ref<Object>& parentElementOrTreePath) override;
+    virtual Ref<Object> getParentElement(const Ref<Object>& elementOrTreePath);
+
+    // ---- Finding items ----
+    Widgets internalFindItems(const Ref<Object>& elementOrTreePath);
+    Ref<kit::widgets::Widget> internalFindItem(const TreePath* path);
+    Ref<kit::widgets::Widget> internalGetWidgetToSelect(const Ref<Object>& elementOrTreePath);
+    Ref<kit::widgets::Item> internalFindChild(kit::widgets::Widget* parent, const Object* element);
+    bool internalIsInputOrEmptyPath(const Ref<Object>& elementOrTreePath);
+    Ref<kit::widgets::Widget> internalExpand(const Ref<Object>& elementOrTreePath, bool expand);
+    void internalExpandToLevel(kit::widgets::Widget* widget, int level);
+    void internalCollapseToLevel(kit::widgets::Widget* widget, int level);
+    void internalRemove(const Elements& elementsOrTreePaths);
+    // Disassociates the item (when it has data) and disposes it.
+    void disposeItem(kit::widgets::Item* item);
+
+    // ---- Selection and events ----
+    Ref<kit::widgets::Widget> doFindInputItem(const Object* element) override;
+    Ref<kit::widgets::Widget> doFindItem(const Object* element) override;
+    Elements getSelectionFromWidget() override;
+    using StructuredViewer::setSelectionToWidget;
+    void setSelectionToWidget(const Ref<ISelection>& selection, Reveal reveal) override;
+    void setSelectionToWidget(const Elements* elementsOrPaths, Reveal reveal) override;
+    virtual void handleTreeExpand(kit::widgets::Event* event);
+    virtual void handleTreeCollapse(kit::widgets::Event* event);
+    void fireTreeExpanded(const TreeExpansionEvent& event);
+    void fireTreeCollapsed(const TreeExpansionEvent& event);
+    void handleDoubleSelect(kit::widgets::Event* event) override;
+
+    // Sets busy for a scope and restores the old state however it ends.
+    class BusyScope {
+    public:
+        explicit BusyScope(StructuredViewer* v, bool busy = true) : v_(v), saved_(v->isBusy()) { v_->setBusy(busy); }
+        ~BusyScope() { v_->setBusy(saved_); }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        StructuredViewer* v_;
+        bool saved_;
+    };
+
+private:
+    Ref<kitx::core::runtime::ListenerList> treeListeners_;
+    int autoExpandLevel_ = 0;
+};
+
+}  // namespace kitx::ui::viewers

@@ -1,0 +1,26 @@
+#include "kitx/ui/viewers/LabelProvider.h"
+
+#include "kit/kithelper/Object.h"
+#include "kitx/ui/util/SafeRunnable.h"
+
+namespace kitx::ui::viewers {
+
+using kit::kithelper::cast;
+
+void BaseLabelProvider::addListener(const Ref<ILabelProviderListener>& listener) { listeners_->add(listener); }
+
+void BaseLabelProvider::removeListener(const Ref<ILabelProviderListener>& listener) { listeners_->remove(listener); }
+
+bool BaseLabelProvider::isLabelProperty(const Object*, const std::string&) { return true; }
+
+void BaseLabelProvider::fireLabelProviderChanged(const LabelProviderChangedEvent& event) {
+    for (const auto& l : *listeners_->getListeners())
+        if (auto listener = cast<ILabelProviderListener>(l))
+            util::SafeRunnable::run("label provider listener", [&] { listener->labelProviderChanged(event); });
+}
+
+Ref<kit::graphics::Image> LabelProvider::getImage(const Object*) { return nullptr; }
+
+std::string LabelProvider::getText(const Object* element) { return element ? element->toString() : std::string(); }
+
+}  // namespace kitx::ui::viewers

@@ -1,0 +1,160 @@
+// The base of viewers whose model is a structure of elements (lists, tables,
+// trees): keeps the map from elements to the widget items that show them,
+// filters and sorts children, builds labels through the label provider, keeps
+// the selection stable across refreshes and reports selection, post-selection,
+// double-click and open events. Finding, creating and selecting items is left
+// to subclasses.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kitx/ui/viewers/CustomHashtable.h"
+#include "kitx/ui/viewers/StructuredSelection.h"
+#include "kitx/ui/viewers/Viewer.h"
+#include "kitx/ui/viewers/ViewerComparator.h"
+#include "kitx/ui/viewers/ViewerFilter.h"
+
+namespace kit::widgets { class Event; class Item; class Widget; }
+
+namespace kitx::ui::viewers {
+
+using Elements = std::vector<Ref<Object>>;
+using Widgets = std::vector<Ref<kit::widgets::Widget>>;
+
+class StructuredViewer : public ContentViewer, public virtual IPostSelectionProvider {
+public:
+    // ---- Listeners ----
+    virtual void addDoubleClickListener(const Ref<IDoubleClickListener>& listener);
+    virtual void removeDoubleClickListener(const Ref<IDoubleClickListener>& listener);
+    virtual void addOpenListener(const Ref<IOpenListener>& listener);
+    virtual void removeOpenListener(const Ref<IOpenListener>& listener);
+    void addPostSelectionChangedListener(const Ref<ISelectionChangedListener>& listener) override;
+    void removePostSelectionChangedListener(const Ref<ISelectionChangedListener>& listener) override;
+    virtual void fireDoubleClick(const DoubleClickEvent& event);
+    virtual void fireOpen(const OpenEvent& event);
+    virtual void firePostSelectionChanged(const SelectionChangedEvent& event);
+
+    // ---- Filters and sorting ----
+    virtual void addFilter(const Ref<ViewerFilter>& filter);
+    // Nothing when the filter is not set (same object); otherwise removes it and
+    // refreshes.
+    virtual void removeFilter(const Ref<ViewerFilter>& filter);
+    // An empty list resets the filters; otherwise they replace the current ones.
+    virtual void setFilters(const std::vector<Ref<ViewerFilter>>& filters);
+    virtual void resetFilters();
+    virtual std::vector<Ref<ViewerFilter>> getFilters() const { return filters_; }
+    bool hasFilters() const { return !filters_.empty(); }
+    // Elements added later: kept when every filter selects them, in order.
+    virtual Elements filter(const Elements& elements);
+    virtual void setComparator(const Ref<ViewerComparator>& comparator);
+    void setSorter(const Ref<ViewerComparator>& sorter) { setComparator(sorter); }
+    virtual Ref<ViewerComparator> getComparator() const { return sorter_; }
+
+    // ---- Element map ----
+    // Only before an input is set.
+    virtual void setUseHashlookup(bool enable);
+    // Re-hashes the map under the new comparer.
+    virtual void setComparer(const Ref<IElementComparer>& comparer);
+    const Ref<IElementComparer>& getComparer() const { return comparer_; }
+    bool usingElementMap() const { return elementMap_ != nullptr; }
+    // The items that show the element (the input's item alone for the input).
+    Widgets findItems(const Object* element);
+    Ref<kit::widgets::Widget> findItem(const Object* element);
+    virtual bool equals(const Object* a, const Object* b) const;
+
+    // ---- Input, refresh, update ----
+    void setInput(const Ref<Object>& input) override;
+    void setContentProvider(const Ref<IContentProvider>& provider) override;
+    void refresh() override { refresh(getRoot()); }
+    virtual void refresh(bool updateLabels) { refresh(getRoot(), updateLabels); }
+    virtual void refresh(const Ref<Object>& element);
+    virtual void refresh(const Ref<Object>& element, bool updateLabels);
+    virtual Ref<Object> getRoot() const { return getInput(); }
+    // Labels of the elements' items; a sorter or filter property refreshes the
+    // whole viewer once and stops.
+    virtual void update(const Elements& elements, const std::vector<std::string>* properties);
+    virtual void update(const Ref<Object>& element, const std::vector<std::string>* properties);
+
+    // ---- Selection ----
+    // A new selection of the widget's selected elements; the shared empty
+    // selection without a usable control.
+    Ref<ISelection> getSelection() override;
+    using Viewer::setSelection;
+    void setSelection(const Ref<ISelection>& selection, Reveal reveal) override;
+    virtual void reveal(const Ref<Object>& element) = 0;
+
+    // Re-entrant calls from providers and listeners while the viewer is busy
+    // are refused (logged once).
+    bool isBusy() const { return busy_; }
+    void setBusy(bool busy) { busy_ = busy; }
+    bool checkBusy();
+
+protected:
+    StructuredViewer();
+
+    void handleDispose() override;
+    void hookControl(kit::widgets::Control* control) override;
+    void handleLabelProviderChanged(const LabelProviderChangedEvent& event) override;
+    virtual void assertContentProviderType(const Ref<IContentProvider>& provider);
+    void assertElementsNotNull(const Elements& elements);
+
+    virtual Ref<kit::widgets::Widget> doFindInputItem(const Object* element) = 0;
+    virtual Ref<kit::widgets::Widget> doFindItem(const Object* element) = 0;
+    // Ties the item to the element and writes the element's label into it.
+    virtual void doUpdateItem(kit::widgets::Widget* item, const Ref<Object>& element, bool fullMap) = 0;
+    virtual Elements getSelectionFromWidget() = 0;
+    virtual void internalRefresh(const Ref<Object>& element) = 0;
+    virtual void internalRefresh(const Ref<Object>& element, bool updateLabels);
+    // A null list clears the widget selection.
+    virtual void setSelectionToWidget(const Elements* elements, Reveal reveal) = 0;
+    virtual void setSelectionToWidget(const Ref<ISelection>& selection, Reveal reveal);
+
+    virtual Elements getRawChildren(const Ref<Object>& parent);
+    virtual Elements getFilteredChildren(const Ref<Object>& parent);
+    virtual Elements getSortedChildren(const Ref<Object>& parent);
+
+    void associate(const Ref<Object>& element, kit::widgets::Item* item);
+    virtual void disassociate(kit::widgets::Item* item);
+    virtual void mapElement(const Ref<Object>& element, kit::widgets::Widget* item);
+    void unmapElement(const Object* element);
+    void unmapElement(const Object* element, kit::widgets::Widget* item);
+    void unmapAllElements();
+    Ref<CustomHashtable> newHashtable(int capacity) const;
+
+    // Runs the update, then restores the old selection to the widget unless
+    // the update set one itself; listeners hear of a selection that changed.
+    virtual void preservingSelection(const std::function<void()>& update, Reveal reveal = Reveal::No);
+    virtual void handleInvalidSelection(const Ref<ISelection>& invalid, const Ref<ISelection>& newSelection);
+    virtual void updateSelection(const Ref<ISelection>& selection);
+    virtual void handleSelect(kit::widgets::Event* event);
+    virtual void handlePostSelect(kit::widgets::Event* event);
+    virtual void handleDoubleSelect(kit::widgets::Event* event);
+    virtual void handleOpen(kit::widgets::Event* event);
+
+    // The label update of one item inside a safe runnable.
+    void updateItem(kit::widgets::Widget* item, const Ref<Object>& element);
+    // Text and image from the label provider; colours and font when it offers
+    // them (null resets to the control's defaults).
+    void buildLabel(kit::widgets::Item* item, const Object* element);
+    virtual bool needsRefilter(const Object* element, const std::string& property);
+    virtual void internalUpdate(kit::widgets::Widget* item, const Ref<Object>& element,
+                                const std::vector<std::string>* properties);
+
+    bool inChange() const { return inChange_; }
+
+private:
+    Ref<CustomHashtable> elementMap_;
+    Ref<IElementComparer> comparer_;
+    Ref<ViewerComparator> sorter_;
+    std::vector<Ref<ViewerFilter>> filters_;
+    bool inChange_ = false;
+    bool restoreSelection_ = false;
+    bool refreshOccurred_ = false;
+    bool busy_ = false;
+    bool busyLogged_ = false;
+    Ref<kitx::core::runtime::ListenerList> doubleClickListeners_, openListeners_, postSelectionChangedListeners_;
+};
+
+}  // namespace kitx::ui::viewers

@@ -1,0 +1,87 @@
+// The tree viewer over the toolkit's Tree. With an ILazyTreeContentProvider
+// over a VIRTUAL tree it runs lazily: the provider is asked for one row
+// (updateElement) or one child count (updateChildCount) at a time, when the
+// native tree is about to paint that row or expands that node, and answers
+// through replace and setChildCount.
+#pragma once
+
+#include <unordered_set>
+
+#include "kitx/ui/viewers/AbstractTreeViewer.h"
+
+namespace kit::widgets { class Composite; class Tree; class TreeItem; }
+
+namespace kitx::ui::viewers {
+
+class TreeViewer : public AbstractTreeViewer, public virtual ILazyTreeViewer {
+public:
+    static Ref<TreeViewer> create(kit::widgets::Composite* parent, int style);
+    static Ref<TreeViewer> create(kit::widgets::Tree* tree);
+
+    kit::widgets::Control* getControl() const override;
+    kit::widgets::Tree* getTree() const { return tree_.get(); }
+
+    void setContentProvider(const Ref<IContentProvider>& provider) override;
+    // Refused while busy. The input (or an empty path) sets the top-level count.
+    void setChildCount(const Ref<Object>& elementOrTreePath, int count) override;
+    // Gives row `index` of the parent its element and label. A selected row
+    // whose element arrives late stays selected.
+    void replace(const Ref<Object>& parentElementOrTreePath, int index, const Ref<Object>& element) override;
+    // Removes row `index` of the parent; its selected descendants leave the
+    // selection.
+    virtual void remove(const Ref<Object>& parentOrTreePath, int index);
+    using AbstractTreeViewer::remove;
+
+protected:
+    explicit TreeViewer(kit::widgets::Tree* tree);
+
+    Items getChildren(kit::widgets::Widget* widget) override;
+    bool getExpanded(kit::widgets::Item* item) override;
+    void setExpanded(kit::widgets::Item* item, bool expand) override;
+    int getItemCount(kit::widgets::Widget* widget) override;
+    Ref<kit::widgets::Item> getParentItem(kit::widgets::Item* item) override;
+    Items getSelectedItems() override;
+    void setSelectedItems(const Items& items) override;
+    Ref<kit::widgets::Item> newItem(kit::widgets::Widget* parent, int style, int index) override;
+    void removeAll(kit::widgets::Control* control) override;
+    void showItem(kit::widgets::Item* item) override;
+
+    void hookControl(kit::widgets::Control* control) override;
+    void assertContentProviderType(const Ref<IContentProvider>& provider) override;
+    Elements getRawChildren(const Ref<Object>& parent) override;
+    void preservingSelection(const std::function<void()>& update, Reveal reveal = Reveal::No) override;
+
+    // ---- Lazy replacements ----
+    void internalInitializeTree(kit::widgets::Control* control) override;
+    void createChildren(kit::widgets::Widget* widget) override;
+    void updatePlus(kit::widgets::Item* item, const Ref<Object>& element) override;
+    bool isExpandable(const Ref<Object>& element) override;
+    Ref<Object> getParentElement(const Ref<Object>& elementOrTreePath) override;
+    void internalRefreshStruct(kit::widgets::Widget* widget, const Ref<Object>& element, bool updateLabels) override;
+    void disassociate(kit::widgets::Item* item) override;
+    void mapElement(const Ref<Object>& element, kit::widgets::Widget* item) override;
+    void handleTreeExpand(kit::widgets::Event* event) override;
+
+    void virtualLazyUpdateWidget(kit::widgets::Widget* widget, int index);
+    void virtualLazyUpdateChildCount(kit::widgets::Widget* widget, int currentChildCount);
+    void virtualMaterializeItem(kit::widgets::TreeItem* item);
+    void virtualRefreshExpandedItems(kit::widgets::Widget* widget, const Ref<Object>& element);
+
+private:
+    Ref<ILazyTreeContentProvider> lazyProvider() const;
+    Ref<kit::widgets::TreeItem> childAt(kit::widgets::Widget* parent, int index);
+    Ref<ISelection> updateSelectionForReplacedItem(const Items& selectedItems, const Ref<ISelection>& oldSelection,
+                                                   kit::widgets::TreeItem* item, const Ref<Object>& element,
+                                                   const Ref<Object>& parentElement);
+
+    Ref<kit::widgets::Tree> tree_;
+    bool treeIsDisposed_ = false;
+    bool contentProviderIsLazy_ = false;
+    bool insidePreservingSelection_ = false;
+    std::unordered_set<const kit::widgets::Widget*> disposeHooked_;  // items with an unmapping dispose listener
+    // Items expanded through the viewer or by the user, so that a lazy refresh
+    // revisits them without making an object for every row of a large node.
+    std::vector<kit::kithelper::WeakRef<Object>> expanded_;
+};
+
+}  // namespace kitx::ui::viewers

@@ -1,0 +1,137 @@
+#include "kitx/ui/viewers/Viewer.h"
+
+#include "kit/KIT.h"
+#include "kit/widgets/Control.h"
+#include "kit/widgets/Listener.h"
+#include "kitx/core/runtime/Assert.h"
+#include "kitx/ui/util/SafeRunnable.h"
+#include "kitx/ui/viewers/ViewerComparator.h"
+
+namespace kitx::ui::viewers {
+
+using kit::kithelper::cast;
+using kit::kithelper::make;
+using kit::kithelper::WeakRef;
+using kitx::core::runtime::Assert;
+using kitx::core::runtime::ListenerList;
+
+Viewer::Viewer() : selectionChangedListeners_(make<ListenerList>()) {}
+
+void Viewer::addSelectionChangedListener(const Ref<ISelectionChangedListener>& listener) {
+    selectionChangedListeners_->add(listener);
+}
+
+void Viewer::removeSelectionChangedListener(const Ref<ISelectionChangedListener>& listener) {
+    selectionChangedListeners_->remove(listener);
+}
+
+void Viewer::fireSelectionChanged(const SelectionChangedEvent& event) {
+    for (const auto& l : *selectionChangedListeners_->getListeners())
+        if (auto listener = cast<ISelectionChangedListener>(l))
+            util::SafeRunnable::run("selection listener", [&] { listener->selectionChanged(event); });
+}
+
+Ref<Object> Viewer::getData(const std::string& key) const {
+    for (const auto& [k, v] : data_)
+        if (k == key) return v;
+    return nullptr;
+}
+
+void Viewer::setData(const std::string& key, const Ref<Object>& value) {
+    for (auto it = data_.begin(); it != data_.end(); ++it) {
+        if (it->first != key) continue;
+        if (value) it->second = value;
+        else data_.erase(it);
+        return;
+    }
+    if (value) data_.emplace_back(key, value);
+}
+
+void Viewer::inputChanged(const Ref<Object>&, const Ref<Object>&) {}
+
+// ---- Content viewer ------------------------------------------------------------------------------
+
+namespace {
+// Forwards label-provider changes to a viewer it watches weakly: a provider may
+// outlive its viewer.
+class LabelRelay : public ILabelProviderListener {
+public:
+    explicit LabelRelay(ContentViewer* viewer) : viewer_(viewer) {}
+    void labelProviderChanged(const LabelProviderChangedEvent& event) override {
+        if (auto v = kit::kithelper::cast<ContentViewer>(viewer_.lock())) v->handleLabelProviderChanged(event);
+    }
+
+private:
+    WeakRef<Object> viewer_;
+};
+}  // namespace
+
+ContentViewer::ContentViewer() : labelProviderListener_(make<LabelRelay>(this)) {}
+
+void ContentViewer::setInput(const Ref<Object>& input) {
+    Assert::isTrueWithMessage(getContentProvider() != nullptr,
+                              "ContentViewer must have a content provider when input is set.");
+    Ref<Object> oldInput = getInput();
+    contentProvider_->inputChanged(this, oldInput, input);
+    input_ = input;
+    inputChanged(input_, oldInput);
+}
+
+Ref<IBaseLabelProvider> ContentViewer::getLabelProvider() {
+    if (!labelProvider_) labelProvider_ = make<LabelProvider>();
+    return labelProvider_;
+}
+
+void ContentViewer::handleDispose() {
+    if (Ref<IContentProvider> provider = contentProvider_) {
+        provider->inputChanged(this, getInput(), nullptr);
+        provider->dispose();
+        contentProvider_ = nullptr;
+    }
+    if (Ref<IBaseLabelProvider> provider = labelProvider_) {
+        provider->removeListener(labelProviderListener_);
+        provider->dispose();
+        labelProvider_ = nullptr;
+    }
+    input_ = nullptr;
+}
+
+void ContentViewer::handleLabelProviderChanged(const LabelProviderChangedEvent&) { labelProviderChanged(); }
+
+void ContentViewer::hookControl(kit::widgets::Control* control) {
+    WeakRef<Object> self(static_cast<Object*>(this));
+    control->addListener(kit::KIT::Dispose, kit::widgets::Listener::dgListener([self](kit::widgets::Event*) {
+                             if (auto v = cast<ContentViewer>(self.lock())) v->handleDispose();
+                         }).get());
+}
+
+void ContentViewer::setContentProvider(const Ref<IContentProvider>& provider) {
+    Assert::isNotNull(provider.get());
+    Ref<IContentProvider> old = std::exchange(contentProvider_, provider);
+    if (!old) return;
+    Ref<Object> input = getInput();
+    old->inputChanged(this, input, nullptr);
+    old->dispose();
+    provider->inputChanged(this, nullptr, input);
+    refresh();
+}
+
+void ContentViewer::setLabelProvider(const Ref<IBaseLabelProvider>& provider) {
+    if (provider == labelProvider_) return;
+    Ref<IBaseLabelProvider> old = labelProvider_;
+    if (old) old->removeListener(labelProviderListener_);
+    labelProvider_ = provider;
+    if (provider) provider->addListener(labelProviderListener_);
+    refresh();
+    if (old) disposeLabelProvider(old);
+}
+
+// ---- Sorting by label ----------------------------------------------------------------------------
+
+std::string ViewerComparator::labelText(Viewer* viewer, const Object* element) {
+    if (auto* content = dynamic_cast<ContentViewer*>(viewer))
+        if (auto provider = cast<ILabelProvider>(content->getLabelProvider())) return provider->getText(element);
+    return element ? element->toString() : std::string();
+}
+
+}  // namespace kitx::ui::viewers

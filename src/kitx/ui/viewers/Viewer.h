@@ -1,0 +1,84 @@
+// The root of every model-driven viewer: sits on one control, shows a model
+// object (the input) through it and reports selection changes. The content
+// viewer adds the content and label providers, which it owns.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kitx/core/runtime/ListenerList.h"
+#include "kitx/ui/viewers/IContentProvider.h"
+#include "kitx/ui/viewers/ISelection.h"
+#include "kitx/ui/viewers/LabelProvider.h"
+#include "kitx/ui/viewers/SelectionChangedEvent.h"
+
+namespace kit::widgets { class Control; }
+
+namespace kitx::ui::viewers {
+
+enum class Reveal { No, Yes };
+
+class Viewer : public virtual IInputSelectionProvider {
+public:
+    Viewer(const Viewer&) = delete;
+    Viewer& operator=(const Viewer&) = delete;
+
+    void addSelectionChangedListener(const Ref<ISelectionChangedListener>& listener) override;
+    void removeSelectionChangedListener(const Ref<ISelectionChangedListener>& listener) override;
+    // Each listener inside its own safe runnable: one failure is reported and
+    // the others are still told.
+    virtual void fireSelectionChanged(const SelectionChangedEvent& event);
+
+    virtual kit::widgets::Control* getControl() const = 0;
+    // Keyed data: the value of the key, or null.
+    virtual Ref<Object> getData(const std::string& key) const;
+    // A null value removes the key; a new key is appended.
+    virtual void setData(const std::string& key, const Ref<Object>& value);
+    int dataCount() const { return static_cast<int>(data_.size()); }
+
+    virtual void inputChanged(const Ref<Object>& input, const Ref<Object>& oldInput);
+    virtual void refresh() = 0;
+    virtual void setInput(const Ref<Object>& input) = 0;
+    void setSelection(const Ref<ISelection>& selection) override { setSelection(selection, Reveal::No); }
+    virtual void setSelection(const Ref<ISelection>& selection, Reveal reveal) = 0;
+
+protected:
+    Viewer();
+
+private:
+    Ref<kitx::core::runtime::ListenerList> selectionChangedListeners_;
+    std::vector<std::pair<std::string, Ref<Object>>> data_;
+};
+
+class ContentViewer : public Viewer {
+public:
+    Ref<Object> getInput() const override { return input_; }
+    // Asserts there is a content provider; tells it, then the viewer itself.
+    void setInput(const Ref<Object>& input) override;
+
+    virtual Ref<IContentProvider> getContentProvider() const { return contentProvider_; }
+    // A default LabelProvider when none was set (kept).
+    virtual Ref<IBaseLabelProvider> getLabelProvider();
+    // The control is gone: the providers are told and dropped, the input too.
+    virtual void handleDispose();
+    virtual void handleLabelProviderChanged(const LabelProviderChangedEvent& event);
+    virtual void hookControl(kit::widgets::Control* control);
+    virtual void labelProviderChanged() { refresh(); }
+    // The old provider (if any) sees inputChanged(input, null) and dispose, the
+    // new one inputChanged(null, input), then the viewer refreshes.
+    virtual void setContentProvider(const Ref<IContentProvider>& provider);
+    virtual void setLabelProvider(const Ref<IBaseLabelProvider>& provider);
+    virtual void disposeLabelProvider(const Ref<IBaseLabelProvider>& provider) { provider->dispose(); }
+
+protected:
+    ContentViewer();
+
+private:
+    Ref<IContentProvider> contentProvider_;
+    Ref<Object> input_;
+    Ref<IBaseLabelProvider> labelProvider_;
+    Ref<ILabelProviderListener> labelProviderListener_;
+};
+
+}  // namespace kitx::ui::viewers
