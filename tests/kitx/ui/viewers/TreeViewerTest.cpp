@@ -1,0 +1,295 @@
+// Tree viewers over real native trees: providers told in order, refresh that
+// re-uses items and keeps (or shrinks) the selection, expansion to a level,
+// sorting and filtering through the label provider, and the lazy road over a
+// VIRTUAL tree (rows asked for only when painted or expanded).
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "TreeModel.h"
+#include "kit/widgets/WidgetTestSupport.h"
+#include "kit/widgets/Tree.h"
+#include "kit/widgets/TreeItem.h"
+#include "kit/internal/win32/OS.h"
+#include "kitx/core/runtime/AssertionFailedException.h"
+#include "kitx/ui/viewers/TreeViewer.h"
+
+namespace viewers_test {
+namespace {
+
+using kit::KIT;
+using kit::widgets::Tree;
+using kit::widgets::TreeItem;
+using kit::widgets::test::pump;
+using namespace kitx::ui::viewers;
+
+class SelectionLog : public ISelectionChangedListener {
+public:
+    void selectionChanged(const SelectionChangedEvent& e) override { seen.push_back(e.getSelection()->toString()); }
+    std::vector<std::string> seen;
+};
+
+struct TreeViewerTest : kit::widgets::test::WidgetFixture {
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        shell->open();
+        pump(display.get());
+    }
+    Ref<TreeViewer> makeViewer(int style = KIT::MULTI) {
+        Ref<TreeViewer> v = TreeViewer::create(shell.get(), style);
+        v->getTree()->setBounds(0, 0, 300, 200);
+        return v;
+    }
+    void paint(TreeViewer* v) {
+        UpdateWindow(v->getTree()->topHandle());
+        pump(display.get());
+    }
+    static std::string texts(Tree* tree) {
+        std::string s;
+        for (auto& i : tree->getItems()) s += i->getText() + " ";
+        return s;
+    }
+    static Ref<Object> child(const Ref<Node>& n, size_t i) { return n->children[i]; }
+};
+
+// ---- Content viewer ------------------------------------------------------------------------------
+
+TEST_F(TreeViewerTest, ProvidersAreToldInOrderAndOwned) {
+    auto v = makeViewer();
+    auto root = parseTree("a b");
+    root->name = "R";
+    EXPECT_THROW(v->setInput(root), kitx::core::runtime::AssertionFailedException);
+    auto first = make<TreeProvider>(), second = make<TreeProvider>();
+    v->setContentProvider(first);
+    EXPECT_TRUE(first->log.empty());  // the first provider hears of the input only at setInput
+    v->setInput(root);
+    v->setContentProvider(second);
+    EXPECT_EQ(first->log, (std::vector<std::string>{"inputChanged null 'R'", "inputChanged 'R' null", "dispose"}));
+    EXPECT_EQ(second->log, (std::vector<std::string>{"inputChanged null 'R'"}));
+    EXPECT_EQ(texts(v->getTree()), "a b ");
+
+    Ref<IBaseLabelProvider> defaultLabels = v->getLabelProvider();
+    EXPECT_EQ(v->getLabelProvider(), defaultLabels);
+    v->setData("k", el("1"));
+    v->setData("j", el("2"));
+    v->setData("k", nullptr);
+    v->setData("absent", nullptr);
+    EXPECT_EQ(v->dataCount(), 1);
+    EXPECT_EQ(v->getData("j")->toString(), "2");
+
+    v->getTree()->dispose();
+    EXPECT_EQ(second->log.back(), "dispose");
+    EXPECT_FALSE(v->getInput());
+}
+
+TEST_F(TreeViewerTest, FailingSelectionListenerDoesNotStopTheOthers) {
+    auto v = makeViewer();
+    auto root = parseTree("a b");
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    class Throws : public ISelectionChangedListener {
+        void selectionChanged(const SelectionChangedEvent&) override { throw std::runtime_error("listener fault"); }
+    };
+    auto log = make<SelectionLog>();
+    v->addSelectionChangedListener(make<Throws>());
+    v->addSelectionChangedListener(log);
+    v->setSelection(make<StructuredSelection>(child(root, 1)));
+    EXPECT_EQ(log->seen, (std::vector<std::string>{"[b]"}));
+}
+
+// ---- Refresh -------------------------------------------------------------------------------------
+
+TEST_F(TreeViewerTest, RefreshReusesItemsAndKeepsOrShrinksTheSelection) {
+    auto v = makeViewer();
+    v->setUseHashlookup(true);
+    auto root = parseTree("a b c");
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    auto before = v->getTree()->getItems();
+    auto log = make<SelectionLog>(), post = make<SelectionLog>();
+    v->setSelection(make<StructuredSelection>(child(root, 1)));
+    v->addSelectionChangedListener(log);
+    v->addPostSelectionChangedListener(post);
+
+    std::swap(root->children[0], root->children[2]);  // c b a
+    v->refresh();
+    auto after = v->getTree()->getItems();
+    ASSERT_EQ(after.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(after[i].get(), before[i].get()) << i;  // re-used in place
+    EXPECT_EQ(texts(v->getTree()), "c b a ");
+    EXPECT_EQ(v->getSelection()->toString(), "[b]");
+    EXPECT_TRUE(log->seen.empty());  // unchanged selection: nobody is told
+
+    root->children.erase(root->children.begin() + 1);  // c a: the selected b goes
+    v->refresh();
+    after = v->getTree()->getItems();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_TRUE(before[1]->isDisposed());  // only b's item went
+    EXPECT_EQ(after[0].get(), before[0].get());
+    EXPECT_EQ(after[1].get(), before[2].get());
+    EXPECT_EQ(log->seen, (std::vector<std::string>{"<empty selection>"}));
+    EXPECT_EQ(post->seen, log->seen);
+    EXPECT_FALSE(v->findItem(before[1].get()));
+}
+
+TEST_F(TreeViewerTest, ExpandToLevelTwoStopsAtTheGrandchildren) {
+    auto v = makeViewer();
+    v->setUseHashlookup(true);
+    auto root = parseTree("a(b(c(d)) e)");
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    Ref<Node> a = root->children[0], b = a->children[0], c = b->children[0];
+    v->expandToLevel(a, 2);
+    struct Case {
+        Ref<Node> node;
+        bool expanded;
+    };
+    for (const Case& k : {Case{a, true}, Case{b, true}, Case{c, false}})
+        EXPECT_EQ(v->getExpandedState(k.node), k.expanded) << k.node->name;
+    EXPECT_FALSE(v->findItem(c->children[0].get()));  // d not created
+    v->collapseAll();
+    EXPECT_FALSE(v->getExpandedState(a));
+    v->expandAll();
+    EXPECT_TRUE(v->getExpandedState(c));
+}
+
+// ---- Sorting and filtering -----------------------------------------------------------------------
+
+class ByCategory : public ViewerSorter {
+public:
+    int category(const Object* e) override { return static_cast<const Named*>(e)->cat; }
+};
+
+class Relabel : public LabelProvider {
+public:
+    std::string getText(const Object* e) override {
+        const std::string n = e->toString();
+        return n == "a" ? "3" : n == "b" ? "1" : n == "z" ? "2" : n;
+    }
+};
+
+TEST_F(TreeViewerTest, SortsByCategoryThenLabelAndFiltersKeepOrder) {
+    auto v = makeViewer();
+    auto root = make<Node>("");
+    root->add("a", 1);
+    root->add("b", 1);
+    root->add("z", 0);
+    v->setContentProvider(make<TreeProvider>());
+    v->setLabelProvider(make<Relabel>());
+    v->setInput(root);
+    EXPECT_EQ(texts(v->getTree()), "3 1 2 ");
+    auto sorter = make<ByCategory>();
+    v->setComparator(sorter);
+    EXPECT_EQ(texts(v->getTree()), "2 1 3 ");  // z (category 0), then b and a by label
+    v->setComparator(nullptr);
+    class Rejects : public ViewerFilter {
+        bool select(Viewer*, const Object*, const Object* e) override { return e->toString() != "b"; }
+    };
+    auto filter = make<Rejects>();
+    v->addFilter(filter);
+    EXPECT_EQ(texts(v->getTree()), "3 2 ");
+    v->removeFilter(filter);
+    EXPECT_EQ(texts(v->getTree()), "3 1 2 ");
+    v->setFilters({filter});
+    EXPECT_EQ(texts(v->getTree()), "3 2 ");
+    v->setFilters({});
+    EXPECT_EQ(v->getFilters().size(), 0u);
+    EXPECT_EQ(texts(v->getTree()), "3 1 2 ");
+}
+
+// ---- The lazy road -------------------------------------------------------------------------------
+
+struct LazyTree {
+    Ref<TreeViewer> viewer;
+    Ref<LazyProvider> provider = make<LazyProvider>();
+    Ref<Node> root;
+};
+
+LazyTree lazy(TreeViewerTest& t, const Ref<Node>& root) {
+    LazyTree l;
+    l.root = root;
+    l.viewer = t.makeViewer(KIT::VIRTUAL | KIT::MULTI);
+    l.viewer->setUseHashlookup(true);
+    l.viewer->setContentProvider(l.provider);
+    l.viewer->setInput(root);
+    t.paint(l.viewer.get());
+    return l;
+}
+
+TEST_F(TreeViewerTest, LazyRowsAreAskedForOnlyWhenPainted) {
+    auto root = make<Node>("root");
+    for (int i = 0; i < 1000; ++i) root->add("n" + std::to_string(i));
+    LazyTree l = lazy(*this, root);
+    EXPECT_EQ(l.provider->countRequests.front(), "root:0");
+    EXPECT_GT(l.provider->elementRequests.size(), 0u);
+    EXPECT_LT(l.provider->elementRequests.size(), 40u);  // the rows on screen, not the thousand
+    EXPECT_EQ(l.viewer->getTree()->getItemCount(), 1000);
+    EXPECT_EQ(l.viewer->getTree()->getItem(0)->getText(), "n0");
+}
+
+TEST_F(TreeViewerTest, LazyNodeWhoseOnlyChildHasNoDataAsksItsCountOnce) {
+    LazyTree l = lazy(*this, parseTree("a(x) b"));
+    Ref<TreeItem> a = l.viewer->getTree()->getItem(0);
+    ASSERT_EQ(a->getItemCount(), 1);
+    ASSERT_FALSE(a->getItem(0)->getData());
+    l.provider->countRequests.clear();
+    auto expand = make<kit::widgets::Event>();
+    expand->item = a;
+    l.viewer->getTree()->notifyListeners(KIT::Expand, expand);
+    EXPECT_EQ(l.provider->countRequests, (std::vector<std::string>{"a:1"}));
+}
+
+TEST_F(TreeViewerTest, ReplacingASelectedRowWithoutDataKeepsItSelected) {
+    auto root = parseTree("a b c");
+    root->name = "root";
+    auto provider = make<LazyProvider>();
+    provider->withholdFor = "b";
+    LazyTree l;
+    l.viewer = makeViewer(KIT::VIRTUAL | KIT::MULTI);
+    l.viewer->setUseHashlookup(true);
+    l.viewer->setContentProvider(provider);
+    l.viewer->setInput(root);
+    paint(l.viewer.get());
+    Tree* tree = l.viewer->getTree();
+    Ref<TreeItem> b = tree->getItem(1);
+    ASSERT_FALSE(b->getData());
+    tree->setSelection(b.get());
+    EXPECT_TRUE(l.viewer->getSelection()->isEmpty());
+    l.viewer->replace(root, 1, child(root, 1));
+    EXPECT_EQ(l.viewer->getSelection()->toString(), "[b]");
+    ASSERT_EQ(tree->getSelection().size(), 1u);
+    EXPECT_EQ(tree->getSelection()[0].get(), b.get());
+}
+
+TEST_F(TreeViewerTest, RemovingASelectedParentDropsItsSelectedDescendants) {
+    LazyTree l = lazy(*this, parseTree("a(x y) b"));
+    Ref<Node> a = l.root->children[0], b = l.root->children[1];
+    l.viewer->expandToLevel(a, 1);
+    paint(l.viewer.get());
+    auto path = [](std::initializer_list<Ref<Object>> s) { return make<TreePath>(std::vector<Ref<Object>>(s)); };
+    l.viewer->setSelection(make<TreeSelection>(
+        std::vector<Ref<TreePath>>{path({a}), path({a, a->children[0]}), path({b})}, nullptr));
+    ASSERT_EQ(l.viewer->getTree()->getSelectionCount(), 3);
+    auto log = make<SelectionLog>();
+    l.viewer->addSelectionChangedListener(log);
+    l.viewer->remove(l.root, 0);
+    EXPECT_EQ(l.viewer->getSelection()->toString(), "[b]");
+    EXPECT_FALSE(log->seen.empty());
+    EXPECT_EQ(log->seen.back(), "[b]");
+    EXPECT_EQ(l.viewer->getTree()->getItemCount(), 1);
+}
+
+TEST_F(TreeViewerTest, LazyRefreshOfReorderedChildrenCreatesNoRows) {
+    LazyTree l = lazy(*this, parseTree("a b c"));
+    Tree* tree = l.viewer->getTree();
+    std::swap(l.root->children[0], l.root->children[2]);
+    l.provider->countRequests.clear();
+    l.viewer->refresh();
+    paint(l.viewer.get());
+    EXPECT_EQ(tree->getItemCount(), 3);
+    EXPECT_EQ(l.provider->countRequests.front(), ":3");  // the root is asked its count again
+    EXPECT_EQ(texts(tree), "c b a ");
+}
+
+}  // namespace
+}  // namespace viewers_test
