@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "kitx/ui/viewers/TreePath.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 
 namespace ql::utils {
@@ -11,8 +12,12 @@ std::function<void(const std::string&)>& statusSink() {
     static std::function<void(const std::string&)> sink;
     return sink;
 }
-ISelectionSource*& selectionSource() {
-    static ISelectionSource* source = nullptr;
+struct SelectionSource {
+    kitx::ui::viewers::ISelectionProvider* viewer = nullptr;  // non-owning: the main window's
+    std::function<Ref<Object>()> firstSelectedItem;
+};
+SelectionSource& selectionSource() {
+    static SelectionSource source;
     return source;
 }
 void writeLine(const std::string& text) {
@@ -24,7 +29,9 @@ void writeLine(const std::string& text) {
 
 void setStatusLine(std::function<void(const std::string&)> sink) { statusSink() = std::move(sink); }
 
-void setSelectionSource(ISelectionSource* source) { selectionSource() = source; }
+void setSelectionSource(kitx::ui::viewers::ISelectionProvider* viewer, std::function<Ref<Object>()> firstSelectedItem) {
+    selectionSource() = {viewer, viewer ? std::move(firstSelectedItem) : nullptr};
+}
 
 void setStatusText(const std::string& text) {
     if (statusSink()) statusSink()(text);
@@ -43,12 +50,18 @@ bool error(const std::string& message) {
 }
 
 Ref<Object> getSelectedItem() {
-    return selectionSource() ? selectionSource()->getSelectedItem() : nullptr;
+    const auto& hook = selectionSource().firstSelectedItem;
+    return hook ? hook() : nullptr;
 }
 
 std::optional<std::vector<Ref<Object>>> getSelectedPath() {
-    if (!selectionSource()) return std::nullopt;
-    return selectionSource()->getFirstSelectedPath();
+    auto* viewer = selectionSource().viewer;
+    if (!viewer) return std::nullopt;
+    auto selection = kit::kithelper::cast<kitx::ui::viewers::ITreeSelection>(viewer->getSelection());
+    if (!selection) return std::nullopt;
+    auto paths = selection->getPaths();
+    if (paths.empty()) return std::nullopt;
+    return paths.front()->getSegments();
 }
 
 Ref<Object> getSelectedElement() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/kithelper/Object.h"
+#include "kitx/ui/viewers/ISelection.h"
 
 namespace ql::extends { class GuiNode; }
 
@@ -21,20 +22,13 @@ namespace ql::utils {
 using kit::kithelper::Object;
 using kit::kithelper::Ref;
 
-// What the selection functions need of the main window's tree viewer.
-class ISelectionSource {
-public:
-    virtual ~ISelectionSource() = default;
-    // The first selected tree item, or null.
-    virtual Ref<Object> getSelectedItem() = 0;
-    // The segments of the first path of the viewer's tree selection; nothing
-    // when the selection is not a tree selection or holds no path.
-    virtual std::optional<std::vector<Ref<Object>>> getFirstSelectedPath() = 0;
-};
-
 // Installed by the main window; null (the default) removes the hook.
 void setStatusLine(std::function<void(const std::string&)> sink);
-void setSelectionSource(ISelectionSource* source);  // non-owning
+// The main window's tree viewer, whose tree selection the selection functions
+// read, and the tree's first selected item (the viewer hands out elements,
+// not widgets). Non-owning; null removes the hook.
+void setSelectionSource(kitx::ui::viewers::ISelectionProvider* viewer,
+                        std::function<Ref<Object>()> firstSelectedItem = {});
 
 void setStatusText(const std::string& text);
 
@@ -43,7 +37,10 @@ bool info(const std::string& message);
 // "error: " + message on standard output and in the status line; returns false.
 bool error(const std::string& message);
 
+// The first selected tree item, or null.
 Ref<Object> getSelectedItem();
+// The segments of the first path of the viewer's tree selection; nothing when
+// the selection is not a tree selection or holds no path.
 std::optional<std::vector<Ref<Object>>> getSelectedPath();
 Ref<Object> getSelectedElement();
 Ref<extends::GuiNode> getSelectedNode();

@@ -129,10 +129,11 @@ struct RecordingViewer : ql::extends::ILazyTreeViewer {
 
 // A row's child is read, and so are its own children, so that its expander is right.
 TEST_F(Catalog, ProviderLoadsOneLevelAhead) {
-    RecordingViewer viewer;
+    auto viewerRef = make<RecordingViewer>();
+    RecordingViewer& viewer = *viewerRef;
     ql::extends::TreeViewerSoftsContentProvider provider(&viewer);
     auto root = make<GuiNode>("", nullptr);
-    provider.inputChanged(&viewer, nullptr, root);
+    provider.inputChanged(nullptr, nullptr, root);
     provider.updateElement(root, 0);
     provider.updateElement(root, 11);
     auto fonts = root->getChildren()[11];

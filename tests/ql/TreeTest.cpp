@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kitx/ui/viewers/TreeSelection.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "ql/utils.h"
 
@@ -31,11 +32,16 @@ Ref<GuiNode> tree() {
     return root;
 }
 
-struct FakeSelection : ql::utils::ISelectionSource {
-    Ref<Object> getSelectedItem() override { return item; }
-    std::optional<std::vector<Ref<Object>>> getFirstSelectedPath() override { return path; }
-    Ref<Object> item;
-    std::optional<std::vector<Ref<Object>>> path;
+// The viewer's selection as the tree viewer reports it.
+struct FakeSelection : kitx::ui::viewers::ISelectionProvider {
+    void addSelectionChangedListener(const Ref<kitx::ui::viewers::ISelectionChangedListener>&) override {}
+    void removeSelectionChangedListener(const Ref<kitx::ui::viewers::ISelectionChangedListener>&) override {}
+    Ref<kitx::ui::viewers::ISelection> getSelection() override { return selection; }
+    void setSelection(const Ref<kitx::ui::viewers::ISelection>& s) override { selection = s; }
+    void selectPath(std::vector<Ref<Object>> segments) {
+        selection = make<kitx::ui::viewers::TreeSelection>(make<kitx::ui::viewers::TreePath>(std::move(segments)));
+    }
+    Ref<kitx::ui::viewers::ISelection> selection = kitx::ui::viewers::TreeSelection::EMPTY();
 };
 
 }  // namespace
@@ -57,12 +63,13 @@ TEST(GuiNode, Paths) {
 }
 
 TEST(ContentProvider, HandsOutRowsAndCounts) {
-    FakeViewer viewer;
+    auto viewerRef = make<FakeViewer>();
+    FakeViewer& viewer = *viewerRef;
     TreeViewerSoftsContentProvider provider(&viewer);
     auto root = tree();
-    provider.inputChanged(&viewer, nullptr, root);
+    provider.inputChanged(nullptr, nullptr, root);
     EXPECT_EQ(TreeViewerSoftsContentProvider::root().get(), root.get());
-    provider.inputChanged(&viewer, root, make<Object>());  // not a node: root unchanged
+    provider.inputChanged(nullptr, root, make<Object>());  // not a node: root unchanged
     EXPECT_EQ(TreeViewerSoftsContentProvider::root().get(), root.get());
 
     auto a = root->getChildren()[0];
@@ -82,21 +89,25 @@ TEST(ContentProvider, HandsOutRowsAndCounts) {
 
 TEST(Selection, FunctionsReadTheInstalledSource) {
     EXPECT_FALSE(ql::utils::getSelectedNode());  // no tree installed
-    FakeSelection sel;
-    ql::utils::setSelectionSource(&sel);
+    auto selRef = make<FakeSelection>();
+    FakeSelection& sel = *selRef;
+    Ref<Object> item;
+    ql::utils::setSelectionSource(&sel, [&] { return item; });
     auto root = tree();
     auto a = root->getChildren()[0];
     auto c = a->getChildren()[0]->getChildren()[0];
     EXPECT_FALSE(ql::utils::getSelectedElement());
-    sel.path = std::vector<Ref<Object>>{a};
+    sel.selection = kitx::ui::viewers::StructuredSelection::EMPTY();  // not a tree selection
+    EXPECT_FALSE(ql::utils::getSelectedPath());
+    sel.selectPath({a});
     EXPECT_EQ(ql::utils::getSelectedNode().get(), a.get());
     EXPECT_FALSE(ql::utils::getSelectedProgram());  // a category
-    sel.path = std::vector<Ref<Object>>{a, a->getChildren()[0], c};
+    sel.selectPath({a, a->getChildren()[0], c});
     EXPECT_EQ(ql::utils::getSelectedProgram().get(), c.get());
-    sel.path = std::vector<Ref<Object>>{make<Object>()};
+    sel.selectPath({make<Object>()});
     EXPECT_FALSE(ql::utils::getSelectedNode());  // not a node
     EXPECT_TRUE(ql::utils::getSelectedElement());
-    sel.item = a;
+    item = a;
     EXPECT_EQ(ql::utils::getSelectedItem().get(), a.get());
     ql::utils::setSelectionSource(nullptr);
 }

@@ -39,7 +39,7 @@ Ref<GuiNode>& TreeViewerSoftsContentProvider::root() {
     return node;
 }
 
-void TreeViewerSoftsContentProvider::inputChanged(ILazyTreeViewer*, const Ref<Object>&,
+void TreeViewerSoftsContentProvider::inputChanged(kitx::ui::viewers::Viewer*, const Ref<Object>&,
                                                   const Ref<Object>& newInput) {
     if (auto node = cast<GuiNode>(newInput)) root() = node;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/kithelper/Object.h"
+#include "kitx/ui/viewers/IContentProvider.h"
 
 namespace ql::extends {
 
@@ -44,26 +45,23 @@ private:
     std::string name_;
 };
 
-// What the provider needs of the virtual tree viewer it serves.
-class ILazyTreeViewer {
-public:
-    virtual ~ILazyTreeViewer() = default;
-    virtual void replace(const Ref<Object>& parent, int index, const Ref<Object>& child) = 0;
-    virtual void setChildCount(const Ref<Object>& element, int count) = 0;
-};
+using kitx::ui::viewers::ILazyTreeViewer;
 
-class TreeViewerSoftsContentProvider : public Object {
+// The lazy content provider of the catalog's tree viewer.
+class TreeViewerSoftsContentProvider : public kitx::ui::viewers::ILazyTreeContentProvider {
 public:
+    // The tree viewer it answers (the viewer that will own it).
     explicit TreeViewerSoftsContentProvider(ILazyTreeViewer* viewer) : viewer_(viewer) {}
 
-    virtual void dispose() {}
+    void dispose() override {}
     // A GuiNode input becomes the root; any other input leaves it unchanged.
-    virtual void inputChanged(ILazyTreeViewer* viewer, const Ref<Object>& oldInput, const Ref<Object>& newInput);
-    virtual Ref<Object> getParent(const Ref<Object>& element);
+    void inputChanged(kitx::ui::viewers::Viewer* viewer, const Ref<Object>& oldInput,
+                      const Ref<Object>& newInput) override;
+    Ref<Object> getParent(const Ref<Object>& element) override;
     // The count the viewer passes in is not used: the node's own count is.
-    virtual void updateChildCount(const Ref<Object>& element, int currentChildCount);
+    void updateChildCount(const Ref<Object>& element, int currentChildCount) override;
     // Hands the viewer child `index` of parent, then its child count.
-    virtual void updateElement(const Ref<Object>& parent, int index);
+    void updateElement(const Ref<Object>& parent, int index) override;
 
     // The last GuiNode given as input.
     static Ref<GuiNode>& root();
