@@ -8,6 +8,7 @@
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
+#include "kit/kithelper/exceptions.h"
 #include "kitx/core/runtime/Assert.h"
 
 namespace kitx::ui::viewers {
@@ -49,6 +50,28 @@ Items TreeViewer::getChildren(Widget* widget) {
     if (auto* item = asTreeItem(widget)) return toItems(item->getItems());
     if (widget == tree_.get()) return toItems(tree_->getItems());
     return {};
+}
+
+Ref<TreeItem> TreeViewer::rowAt(Widget* parent, int index) {
+    if (index < 0) return nullptr;
+    // Counting the rows walks every sibling natively (a large node has 100,000):
+    // the indexed lookup walks only to the row, and reports one beyond the end.
+    try {
+        return childAt(parent, index);
+    } catch (const kit::kithelper::IllegalArgumentException&) {
+        return nullptr;
+    }
+}
+
+bool TreeViewer::hasRowCount(Widget* parent, int count) {
+    // Setting even an unchanged count repaints the whole tree under Wine (the
+    // painting is switched off and on), hundreds of ms under a large open node.
+    return (count <= 0 || rowAt(parent, count - 1)) && !rowAt(parent, std::max(count, 0));
+}
+
+bool TreeViewer::onlyRowWithoutData(Widget* parent) {
+    Ref<TreeItem> first = rowAt(parent, 0);
+    return first && !first->getData() && !rowAt(parent, 1);
 }
 
 Ref<TreeItem> TreeViewer::childAt(Widget* parent, int index) {
@@ -195,7 +218,7 @@ void TreeViewer::createChildren(Widget* widget) {
     }
     if (auto* item = asTreeItem(widget)) virtualMaterializeItem(item);
     if (!widget->getData()) return;
-    if (getItemCount(widget) == 1 && !childAt(widget, 0)->getData()) virtualLazyUpdateChildCount(widget, 1);
+    if (onlyRowWithoutData(widget)) virtualLazyUpdateChildCount(widget, 1);
     const int count = getItemCount(widget);
     for (int i = 0; i < count; ++i)
         if (!childAt(widget, i)->getData()) virtualLazyUpdateWidget(widget, i);
@@ -295,7 +318,7 @@ void TreeViewer::handleTreeExpand(Event* event) {
     if (!item) return;
     Ref<Object> data = item->getData();
     if (!data) return;
-    if (item->getItemCount() == 1 && !item->getItem(0)->getData()) virtualLazyUpdateChildCount(item, 1);
+    if (onlyRowWithoutData(item)) virtualLazyUpdateChildCount(item, 1);
     fireTreeExpanded(TreeExpansionEvent(this, data));
 }
 
@@ -309,7 +332,7 @@ void TreeViewer::setChildCount(const Ref<Object>& elementOrTreePath, int count) 
             return;
         }
         for (auto& w : internalFindItems(elementOrTreePath))
-            if (auto* item = asTreeItem(w.get())) item->setItemCount(count);
+            if (auto* item = asTreeItem(w.get()); item && !hasRowCount(item, count)) item->setItemCount(count);
     });
 }
 
@@ -361,12 +384,12 @@ void TreeViewer::replace(const Ref<Object>& parentElementOrTreePath, int index, 
     };
 
     if (internalIsInputOrEmptyPath(parentElementOrTreePath)) {
-        if (index < tree_->getItemCount()) fill(tree_.get(), tree_->getItem(index).get(), getRoot());
+        if (Ref<TreeItem> item = rowAt(tree_.get(), index)) fill(tree_.get(), item.get(), getRoot());
     } else {
         for (auto& w : internalFindItems(parentElementOrTreePath)) {
             auto* parentItem = asTreeItem(w.get());
-            if (parentItem && parentItem->getItemCount() > index)
-                fill(parentItem, parentItem->getItem(index).get(), parentItem->getData());
+            if (Ref<TreeItem> item = parentItem ? rowAt(parentItem, index) : nullptr)
+                fill(parentItem, item.get(), parentItem->getData());
         }
     }
     if (insidePreservingSelection_) return;

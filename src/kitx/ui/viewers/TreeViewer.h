@@ -70,6 +70,11 @@ protected:
 private:
     Ref<ILazyTreeContentProvider> lazyProvider() const;
     Ref<kit::widgets::TreeItem> childAt(kit::widgets::Widget* parent, int index);
+    // Row `index` of the parent, or null when there is none.
+    Ref<kit::widgets::TreeItem> rowAt(kit::widgets::Widget* parent, int index);
+    // The parent has exactly one row and it has no element yet (a placeholder).
+    bool onlyRowWithoutData(kit::widgets::Widget* parent);
+    bool hasRowCount(kit::widgets::Widget* parent, int count);
     Ref<ISelection> updateSelectionForReplacedItem(const Items& selectedItems, const Ref<ISelection>& oldSelection,
                                                    kit::widgets::TreeItem* item, const Ref<Object>& element,
                                                    const Ref<Object>& parentElement);
