@@ -684,6 +684,99 @@ TEST(Icons, ReadWriteAndRefusals) {
     }
 }
 
+// One image of a hand-made icon file: its directory bytes and its data.
+struct IconEntry {
+    uint8_t width, height, colors;
+    Bytes body;
+};
+
+Bytes iconFile(const std::vector<IconEntry>& entries) {
+    Bytes f{0, 0, 1, 0, static_cast<uint8_t>(entries.size()), 0};
+    auto put32 = [&](uint32_t v) {
+        for (int k = 0; k < 4; ++k) f.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    };
+    uint32_t offset = static_cast<uint32_t>(6 + 16 * entries.size());
+    for (const auto& e : entries) {
+        f.insert(f.end(), {e.width, e.height, e.colors, 0, 1, 0, 32, 0});
+        put32(static_cast<uint32_t>(e.body.size()));
+        put32(offset);
+        offset += static_cast<uint32_t>(e.body.size());
+    }
+    for (const auto& e : entries) f.insert(f.end(), e.body.begin(), e.body.end());
+    return f;
+}
+
+// What follows the directory of an icon file we wrote.
+Bytes iconBody(const Bytes& file) { return Bytes(file.begin() + 22, file.end()); }
+
+TEST(Icons, SizesUpTo256AreWrittenAndReadBack) {
+    auto big = rgbImage(256, 256);
+    Bytes f = save({big}, 3);
+    EXPECT_EQ(f[6], 0);  // 256 is stored as 0
+    EXPECT_EQ(f[7], 0);
+    ImageList back = load(f);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0]->width, 256);
+    EXPECT_EQ(back[0]->height, 256);
+    EXPECT_EQ(toRgba(*back[0]), toRgba(*big));
+    for (auto [w, h] : {std::pair{257, 16}, std::pair{16, 300}}) {
+        SCOPED_TRACE(w * 1000 + h);
+        EXPECT_EQ(errorCode([&] { save({rgbImage(w, h)}, 3); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    }
+}
+
+TEST(Icons, FourthByteOf32BitPixelsIsTheImagesAlpha) {
+    // 32-bit pixels whose unused low byte is 0, in the file's channel layout.
+    auto image = [] {
+        auto i = make<ImageData>(4, 2, 32, make<PaletteData>(0xFF00, 0xFF0000, 0xFF000000));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) i->setPixel(x, y, (x * 50 + y * 20 + 10) << 8);
+        return i;
+    };
+    auto opaque = image();
+    auto keyed = image();
+    keyed->transparentPixel = keyed->getPixel(1, 0);
+    auto blended = image();
+    blended->alphaData = {0, 40, 80, 120, 160, 200, 240, 255};
+    struct Case {
+        const char* name;
+        Ref<ImageData> image;
+        Bytes alphas;  // top row first
+    } cases[] = {
+        {"no transparency: opaque", opaque, Bytes(8, 255)},
+        {"transparent pixel: clear there", keyed, {255, 0, 255, 255, 255, 255, 255, 255}},
+        {"alpha data: kept", blended, blended->alphaData},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes f = save({c.image}, 3);
+        const size_t rows = 22 + 40;  // the colour rows follow the info header, bottom row first
+        Bytes alphas;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) alphas.push_back(f[rows + 16 * static_cast<size_t>(1 - y) + 4 * x + 3]);
+        EXPECT_EQ(alphas, c.alphas);
+    }
+}
+
+TEST(Icons, UnreadableEntriesAreLeftOutAndPngEntriesDecode) {
+    auto big = rgbImage(256, 256);
+    auto small = indexedImage(16, 16, 4, 16);
+    const Bytes png = save({big}, 5);
+    const Bytes bmp = iconBody(save({small}, 3));
+    Bytes broken = bmp;
+    broken[12] = 2;  // two planes
+    ImageList images = load(iconFile({{0, 0, 0, png}, {16, 16, 16, broken}, {16, 16, 16, bmp}}));
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0]->width, 256);
+    EXPECT_EQ(images[0]->type, 3);
+    EXPECT_EQ(toRgba(*images[0]), toRgba(*big));
+    EXPECT_EQ(toRgba(*images[1]), toRgba(*small));
+    // Nothing readable is still an invalid image, and so is a damaged PNG.
+    EXPECT_EQ(errorCode([&] { load(iconFile({{16, 16, 16, broken}})); }), KIT::ERROR_INVALID_IMAGE);
+    Bytes cut(png.begin(), png.begin() + 60);
+    EXPECT_EQ(errorCode([&] { load(iconFile({{0, 0, 0, cut}})); }), KIT::ERROR_INVALID_IMAGE);
+}
+
 // --- GIF ----------------------------------------------------------------------------------
 
 TEST(Gif, WriterLayout) {

@@ -252,6 +252,33 @@ TEST_F(Reference, IconsFromIcotoolDecodeWithTheirMasks) {
     }
 }
 
+TEST_F(Reference, IconsWithPngEntriesOpenAndOur256PixelIconsReadBack) {
+    // As most icon files made today: small BMP entries and a 256-pixel PNG.
+    sh("convert -size 32x32 plasma:fractal -seed 3 -colors 16 " + path("s.png"));
+    sh("convert -size 256x256 gradient:red-blue -alpha set -fill none -draw 'circle 128,128 128,40' " + path("big.png"));
+    sh("icotool -c -o " + path("vista.ico") + " -b 4 " + path("s.png") + " -r " + path("big.png"));
+    ImageList images = load(readFile(path("vista.ico")));
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[1]->width, 256);
+    EXPECT_EQ(images[1]->type, 3);
+    EXPECT_TRUE(sameRgba(toRgba(*images[1]), referenceRgba(path("vista.ico"), 1)));
+
+    // Ours, 256 pixels with alpha: listed at that size, and its fourth bytes
+    // read as the image's alpha by ImageMagick and by us.
+    Ref<ImageData> rgba = load(readFile(path("big.png")))[0];
+    ASSERT_EQ(rgba->depth, 24);
+    ASSERT_FALSE(rgba->alphaData.empty());
+    auto icon = make<ImageData>(256, 256, 32, make<PaletteData>(0xFF00, 0xFF0000, 0xFF000000));
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) icon->setPixel(x, y, rgba->getPixel(x, y) << 8);
+    icon->alphaData = rgba->alphaData;
+    writeFile("w256.ico", save({icon}, 3));
+    Bytes listing = run("icotool -l " + path("w256.ico"));
+    EXPECT_NE(std::string(listing.begin(), listing.end()).find("--width=256 --height=256"), std::string::npos);
+    EXPECT_TRUE(sameRgba(toRgba(*icon), referenceRgba(path("w256.ico"))));
+    EXPECT_EQ(load(readFile(path("w256.ico")))[0]->width, 256);
+}
+
 TEST_F(Reference, WhatWeWriteReadsBackInImageMagick) {
     sh("convert -size 29x17 plasma:fractal -seed 9 -colors 60 -type palette " + path("pal.png"));
     sh("convert -size 29x17 plasma:fractal -seed 9 -type truecolor " + path("rgb.png"));
