@@ -150,7 +150,9 @@ void Control::checkBackground() {
 
 HDC Control::internalNewGC(graphics::GCData* data) {
     checkWidget();
-    HDC hdc = GetDC(handle);
+    HWND hwnd = data && data->windowHandle ? data->windowHandle : handle;
+    if (data) data->windowHandle = hwnd;
+    HDC hdc = data && data->paintStruct ? BeginPaint(hwnd, data->paintStruct) : GetDC(hwnd);
     if (!hdc) error(KIT::ERROR_NO_MORE_HANDLES);
     if (data) {
         constexpr int mask = KIT::LEFT_TO_RIGHT | KIT::RIGHT_TO_LEFT;
@@ -166,12 +168,20 @@ HDC Control::internalNewGC(graphics::GCData* data) {
             data->style |= KIT::LEFT_TO_RIGHT;
         }
         data->device = display;
+        // Only colours that differ from the context's are recorded: the
+        // others are read from the context when the GC starts.
+        const int foreground = getForegroundPixel();
+        if (foreground != static_cast<int>(GetTextColor(hdc))) data->foreground = foreground;
+        Control* backgroundControl = findBackgroundControl();
+        const int background = (backgroundControl ? backgroundControl : this)->getBackgroundPixel();
+        if (background != static_cast<int>(GetBkColor(hdc))) data->background = background;
         if (font) {
             data->font = font;
         } else {
-            auto hfont = reinterpret_cast<HFONT>(SendMessageW(handle, WM_GETFONT, 0, 0));
+            auto hfont = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
             if (hfont) data->font = graphics::Font::createFromHandle(display, hfont);
         }
+        data->uiState = static_cast<int>(SendMessageW(hwnd, WM_QUERYUISTATE, 0, 0));
     }
     return hdc;
 }
@@ -180,9 +190,11 @@ Ref<graphics::GC> Control::createGC(Ref<graphics::GCData> data) {
     return graphics::GC::createForDrawable(this, std::move(data));
 }
 
-void Control::internalDisposeGC(HDC hdc, graphics::GCData*) {
+void Control::internalDisposeGC(HDC hdc, graphics::GCData* data) {
     checkWidget();
-    ReleaseDC(handle, hdc);
+    HWND hwnd = data && data->windowHandle ? data->windowHandle : handle;
+    if (data && data->paintStruct) EndPaint(hwnd, data->paintStruct);
+    else ReleaseDC(hwnd, hdc);
 }
 
 // ---- Bounds ----------------------------------------------------------------------------------
