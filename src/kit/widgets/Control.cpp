@@ -8,6 +8,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
 #include "kit/graphics/Image.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/utils.h"
 #include "kit/widgets/Composite.h"
@@ -24,6 +25,7 @@ namespace kit::widgets {
 using graphics::Point;
 using graphics::Rectangle;
 using kit::internal::win32::OS;
+using kit::internal::win32::UniqueRegion;
 
 namespace {
 Result result(LRESULT value) {
@@ -734,14 +736,14 @@ graphics::Region* Control::getRegion() {
 void Control::setRegion(graphics::Region* newRegion) {
     checkWidget();
     if (newRegion && newRegion->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    HRGN shape = nullptr;
+    UniqueRegion shape;
     if (newRegion) {
         // The window takes ownership of the handle it is given: hand it a copy.
-        shape = CreateRectRgn(0, 0, 0, 0);
-        CombineRgn(shape, newRegion->handle, newRegion->handle, RGN_OR);
+        shape.reset(CreateRectRgn(0, 0, 0, 0));
+        CombineRgn(shape.get(), newRegion->handle, newRegion->handle, RGN_OR);
     }
     // On success the window owns the copy; on failure it is still ours.
-    if (!SetWindowRgn(handle, shape, TRUE) && shape) DeleteObject(shape);
+    if (SetWindowRgn(handle, shape.get(), TRUE)) (void)shape.release();
     region = Ref<graphics::Region>(newRegion);
 }
 
@@ -1245,12 +1247,10 @@ Result Control::onWindowPosChanging(WPARAM, LPARAM lParam) {
     int y = (pos->flags & SWP_NOMOVE) ? rect.top : pos->y;
     int cx = (pos->flags & SWP_NOSIZE) ? rect.right - rect.left : pos->cx;
     int cy = (pos->flags & SWP_NOSIZE) ? rect.bottom - rect.top : pos->cy;
-    HRGN oldRgn = CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom);
-    HRGN newRgn = CreateRectRgn(x, y, x + cx, y + cy);
-    CombineRgn(oldRgn, oldRgn, newRgn, RGN_DIFF);
-    RedrawWindow(hwndParent, nullptr, oldRgn, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
-    DeleteObject(oldRgn);
-    DeleteObject(newRgn);
+    UniqueRegion oldRgn(CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom));
+    UniqueRegion newRgn(CreateRectRgn(x, y, x + cx, y + cy));
+    CombineRgn(oldRgn.get(), oldRgn.get(), newRgn.get(), RGN_DIFF);
+    RedrawWindow(hwndParent, nullptr, oldRgn.get(), RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
     return nullptr;
 }
 

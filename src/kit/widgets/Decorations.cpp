@@ -7,6 +7,7 @@
 #include "kit/KIT.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Menu.h"
@@ -18,6 +19,7 @@ namespace kit::widgets {
 using graphics::Point;
 using graphics::Rectangle;
 using kit::internal::win32::OS;
+using kit::internal::win32::UniqueBitmap;
 
 namespace {
 constexpr int FULL_TRIM = KIT::CLOSE | KIT::TITLE | KIT::MIN | KIT::MAX | KIT::RESIZE | KIT::BORDER;
@@ -34,15 +36,13 @@ WINDOWPLACEMENT placementOf(HWND hwnd) {
 HICON iconFromBitmap(HBITMAP bitmap) {
     BITMAP info{};
     if (!GetObjectW(bitmap, sizeof(info), &info)) return nullptr;
-    HBITMAP mask = CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr);
+    UniqueBitmap mask(CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr));
     if (!mask) return nullptr;
     ICONINFO icon{};
     icon.fIcon = TRUE;
     icon.hbmColor = bitmap;
-    icon.hbmMask = mask;
-    HICON result = CreateIconIndirect(&icon);
-    DeleteObject(mask);
-    return result;
+    icon.hbmMask = mask.get();
+    return CreateIconIndirect(&icon);  // copies both bitmaps
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <ole2.h>
 
 #include "kit/KIT.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/graphics/GCData.h"
 #include "kit/kithelper/NativeGuard.h"
@@ -21,6 +22,7 @@
 namespace kit::widgets {
 
 using internal::win32::OS;
+using internal::win32::UniqueKey;
 using kithelper::NativeGuard;
 using kithelper::Runnable;
 using kithelper::Thread;
@@ -1110,16 +1112,14 @@ void Display::embeddedKey(WPARAM wParam, LPARAM lParam) {
 }
 
 bool Display::isXMouseActive() {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    bool result = false;
+    UniqueKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+        return false;
     DWORD value = 0;
     DWORD size = sizeof(value);
-    if (RegQueryValueExW(key, L"UserPreferencesMask", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) ==
-        ERROR_SUCCESS)
-        result = (value & 1) != 0;
-    RegCloseKey(key);
-    return result;
+    return RegQueryValueExW(key.get(), L"UserPreferencesMask", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
+                            &size) == ERROR_SUCCESS &&
+           (value & 1) != 0;
 }
 
 // ---- Focus, modality, time ------------------------------------------------------------------------------------

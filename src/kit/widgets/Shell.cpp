@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "kit/KIT.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/events/ShellListener.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
@@ -15,6 +16,7 @@ namespace kit::widgets {
 using graphics::Point;
 using graphics::Rectangle;
 using kit::internal::win32::OS;
+using kit::internal::win32::WindowDC;
 
 namespace {
 constexpr int TRIM = KIT::TITLE | KIT::CLOSE | KIT::MIN | KIT::MAX;          // 0x4E0
@@ -523,7 +525,8 @@ void Shell::releaseBrushes() {
 }
 
 Result Shell::selectPalette(HPALETTE palette) {
-    HDC dc = GetDC(handle);
+    WindowDC window(handle);
+    HDC dc = window.get();
     HPALETTE old = SelectPalette(dc, palette, FALSE);
     UINT realized = RealizePalette(dc);
     if (realized > 0) {
@@ -532,7 +535,6 @@ Result Shell::selectPalette(HPALETTE palette) {
         SelectPalette(dc, old, TRUE);
         RealizePalette(dc);
     }
-    ReleaseDC(handle, dc);
     return realized > 0 ? OS::ONE : OS::ZERO;
 }
 

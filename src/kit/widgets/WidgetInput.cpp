@@ -9,6 +9,7 @@
 #include "kit/KIT.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/kithelper/Exception.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
@@ -17,6 +18,8 @@
 namespace kit::widgets {
 
 using kit::internal::win32::OS;
+using kit::internal::win32::UniqueRegion;
+using kit::internal::win32::WindowDC;
 
 namespace {
 
@@ -572,11 +575,8 @@ Result Widget::wmPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (!hooks(KIT::Paint) && !filters(KIT::Paint)) return nullptr;
     Ref<Widget> self(this);
     // Taken before the native painting validates the window.
-    struct Region {
-        HRGN handle = CreateRectRgn(0, 0, 0, 0);
-        ~Region() { if (handle) DeleteObject(handle); }
-    } rgn;
-    GetUpdateRgn(hwnd, rgn.handle, FALSE);
+    UniqueRegion rgn(CreateRectRgn(0, 0, 0, 0));
+    GetUpdateRgn(hwnd, rgn.get(), FALSE);
     LRESULT result = callWindowProc(hwnd, WM_PAINT, wParam, lParam);
     if (isDisposed()) return wrap(result);
     auto data = make<graphics::GCData>();
@@ -585,12 +585,12 @@ Result Widget::wmPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (gc) {
         HideCaret(hwnd);
         RECT rect{};
-        GetRgnBox(rgn.handle, &rect);
+        GetRgnBox(rgn.get(), &rect);
         int width = rect.right - rect.left, height = rect.bottom - rect.top;
         if (width != 0 && height != 0) {
             // Listeners cannot draw outside the update region, even with
             // clipping of their own.
-            SelectClipRgn(gc->handle, rgn.handle);
+            SelectClipRgn(gc->handle, rgn.get());
             SetMetaRgn(gc->handle);
             auto event = make<Event>();
             event->gc = gc.get();
@@ -610,7 +610,7 @@ Result Widget::wmPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
             try {
                 gc->dispose();
             } catch (const kithelper::Exception&) {
-                ReleaseDC(hwnd, hdc);
+                const WindowDC orphan = WindowDC::adopt(hwnd, hdc);  // released as this block ends
             }
         }
         ShowCaret(hwnd);
