@@ -52,11 +52,9 @@ Shell::Shell(Display* display, Shell* parent, int style, HWND handle, bool embed
     if (handle && !embedded) state |= FOREIGN_WINDOW;
 }
 
-Shell::~Shell() {
-    // Brushes are GDI objects: never leave them behind, even for a shell
-    // that was dropped without being disposed.
-    for (HBRUSH b : brushes) DeleteObject(b);
-}
+// Brushes are GDI objects, given back by their owners even for a shell that
+// was dropped without being disposed.
+Shell::~Shell() = default;
 
 Ref<Shell> Shell::create(Display* display, int style) {
     Ref<Shell> shell(new Shell(display, nullptr, style, nullptr, false));
@@ -499,7 +497,8 @@ HBRUSH Shell::findBrush(intptr_t value, int lbStyle) {
         for (int index : SYSTEM_COLORS)
             if (static_cast<COLORREF>(value) == GetSysColor(index)) return GetSysColorBrush(index);
     }
-    for (HBRUSH brush : brushes) {
+    for (const auto& owned : brushes) {
+        HBRUSH brush = owned.get();
         LOGBRUSH logBrush{};
         GetObjectW(brush, sizeof(logBrush), &logBrush);
         if (lbStyle == BS_SOLID && logBrush.lbStyle == BS_SOLID &&
@@ -509,18 +508,14 @@ HBRUSH Shell::findBrush(intptr_t value, int lbStyle) {
             logBrush.lbHatch == static_cast<ULONG_PTR>(value))
             return brush;
     }
-    if (static_cast<int>(brushes.size()) == BRUSHES_SIZE) {
-        DeleteObject(brushes.back());
-        brushes.pop_back();
-    }
+    if (static_cast<int>(brushes.size()) == BRUSHES_SIZE) brushes.pop_back();
     HBRUSH brush = lbStyle == BS_SOLID ? CreateSolidBrush(static_cast<COLORREF>(value))
                                        : CreatePatternBrush(reinterpret_cast<HBITMAP>(value));
-    if (brush) brushes.insert(brushes.begin(), brush);
+    if (brush) brushes.insert(brushes.begin(), internal::win32::UniqueBrush(brush));
     return brush;
 }
 
 void Shell::releaseBrushes() {
-    for (HBRUSH b : brushes) DeleteObject(b);
     brushes.clear();
 }
 

@@ -6,6 +6,9 @@
 // UniqueHandle<H, Close> is the one owner of a handle that is released by one
 // call; the aliases below name each kind. Contexts and selections, which are
 // given back to something else, have classes of their own.
+//
+// <windows.h> comes in through OS.h: a header that also reaches the graphics
+// classes includes kit/graphics/Win32.h first, which removes the RGB macro.
 #pragma once
 
 #include <utility>
