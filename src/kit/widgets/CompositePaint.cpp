@@ -85,7 +85,7 @@ Ref<graphics::GCData> Composite::paintData() {
 
 Result Composite::onPaint(WPARAM wParam, LPARAM lParam) {
     if (!(state & TOOLKIT_DRAWN) || (state & FOREIGN_WINDOW)) return Scrollable::onPaint(wParam, lParam);
-    Ref<Composite> self(this);
+    const auto alive = keepAlive(this);  // Paint listeners may dispose the composite
     // Children and siblings must not be painted over while we paint.
     const LONG_PTR oldBits = GetWindowLongPtrW(handle, GWL_STYLE);
     const LONG_PTR clip = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;

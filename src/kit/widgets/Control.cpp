@@ -364,7 +364,7 @@ bool Control::isShowing() {
 
 void Control::setVisible(bool visible) {
     checkWidget();
-    Ref<Control> self(this);
+    const auto alive = keepAlive(this);  // Show and Hide listeners may dispose the control
     if (getVisible() == visible) return;
     if (visible) {
         sendEventType(KIT::Show);
@@ -612,7 +612,7 @@ bool Control::trySetFocus() {
 bool Control::forceFocus() {
     checkWidget();
     if (display->focusEvent == KIT::FocusOut) return false;
-    Ref<Control> self(this);
+    const auto alive = keepAlive(this);  // focus listeners may dispose the control
     Decorations* decorations = menuShell();
     decorations->setSavedFocus(this);
     if (!isEnabled() || !isVisible() || !isActive()) return false;
@@ -652,7 +652,7 @@ bool Control::isAncestorOf(Control* control) {
 
 void Control::fixFocus(Control* focusControl) {
     Shell* shell = getShell();
-    Ref<Shell> holdShell(shell);
+    const auto alive = keepAlive(shell);  // focus listeners may dispose the shell
     for (Control* c = parent.get(); c; c = c->parent.get()) {
         if (c->trySetFocus()) return;
         if (c == static_cast<Control*>(shell)) break;
@@ -968,7 +968,7 @@ Result Control::onCommand(WPARAM wParam, LPARAM lParam) {
         if (!menuShell()->isEnabled()) return nullptr;
         MenuItem* item = display->getMenuItem(LOWORD(wParam));
         if (!item || !item->isEnabled()) return nullptr;
-        Ref<MenuItem> keep(item);
+        const auto alive = keepAlive(item);  // Selection listeners may dispose the item
         return item->wmCommandChild(wParam, lParam);
     }
     Control* control = display->getControl(reinterpret_cast<HWND>(lParam));
@@ -1022,7 +1022,7 @@ Result Control::onHelp(WPARAM, LPARAM lParam) {
             target = menu;
         }
         if (!target) return nullptr;
-        Ref<Widget> keep(target);
+        const auto alive = keepAlive(target);  // Help listeners may dispose the target
         SendMessageW(shell->handle, WM_CANCELMODE, 0, 0);
         target->postEvent(KIT::Help);
         return OS::ONE;
@@ -1074,7 +1074,7 @@ Result Control::onInitMenuPopup(WPARAM wParam, LPARAM lParam) {
             }
         }
         if (ancestor) break;
-        Ref<Menu> keep(menu);
+        const auto alive = keepAlive(menu);  // Hide listeners may dispose the menu
         menu->sendEventType(KIT::Hide);
         if (menu->isDisposed()) break;
         menu = menu->getParentMenu();
@@ -1082,7 +1082,7 @@ Result Control::onInitMenuPopup(WPARAM wParam, LPARAM lParam) {
     if (newMenu && newMenu->isDisposed()) newMenu = nullptr;
     shell->activeMenu = newMenu;
     if (newMenu && newMenu != oldMenu) {
-        Ref<Menu> keep(newMenu);
+        const auto alive = keepAlive(newMenu);  // Show listeners may dispose the menu
         newMenu->sendEventType(KIT::Show);
     }
     return nullptr;
@@ -1096,7 +1096,7 @@ Result Control::onMenuSelect(WPARAM wParam, LPARAM lParam) {
         Menu* menu = shell->activeMenu;
         while (menu) {
             display->menuMnemonicHit = true;
-            Ref<Menu> keep(menu);
+            const auto alive = keepAlive(menu);  // Hide listeners may dispose the menu
             menu->sendEventType(KIT::Hide);
             if (menu->isDisposed()) break;
             menu = menu->getParentMenu();
@@ -1131,7 +1131,7 @@ Result Control::onMenuSelect(WPARAM wParam, LPARAM lParam) {
         if (newMenu && below) {
             Menu* menu = active;
             while (menu && menu != newMenu) {
-                Ref<Menu> keep(menu);
+                const auto alive = keepAlive(menu);  // Hide listeners may dispose the menu
                 menu->sendEventType(KIT::Hide);
                 if (menu->isDisposed()) break;
                 menu = menu->getParentMenu();
@@ -1186,7 +1186,7 @@ Result Control::onSysCommand(WPARAM wParam, LPARAM lParam) {
         // consumed either way.
         if (shell->isEnabled()) {
             if (MenuItem* item = display->getMenuItem(LOWORD(wParam))) {
-                Ref<MenuItem> keep(item);
+                const auto alive = keepAlive(item);  // Selection listeners may dispose the item
                 item->wmCommandChild(wParam, lParam);
             }
         }

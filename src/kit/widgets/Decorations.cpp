@@ -279,7 +279,7 @@ void Decorations::bringToTop() {
 }
 
 void Decorations::closeWidget() {
-    Ref<Decorations> self(this);
+    const auto alive = keepAlive(this);  // Close listeners may dispose the decorations
     auto event = make<Event>();
     sendEventRecord(KIT::Close, event);
     if (event->doit && !isDisposed()) dispose();
@@ -417,7 +417,7 @@ void Decorations::setPlacement(int x, int y, int width, int height, UINT flags) 
     SetWindowPlacement(handle, &placement);
     rethrowPending();
     if (!IsIconic(handle)) return;
-    Ref<Decorations> self(this);
+    const auto alive = keepAlive(this);  // Move, Resize and Iconify listeners may dispose the decorations
     if (!sameOrigin) {
         moved = true;
         Point location = getLocation();
@@ -471,7 +471,7 @@ void Decorations::setSystemMenu() {
 
 void Decorations::setVisible(bool visible) {
     checkWidget();
-    Ref<Decorations> self(this);
+    const auto alive = keepAlive(this);  // Show and Hide listeners may dispose the decorations
     bool current = drawCount != 0 ? !(state & HIDDEN) : IsWindowVisible(handle) != 0;
     if (current == visible) return;
     if (visible) {
@@ -558,7 +558,7 @@ Result Decorations::onActivate(WPARAM wParam, LPARAM lParam) {
         GetClassNameW(reinterpret_cast<HWND>(lParam), name, 32);
         if (std::wstring_view(name) == L"SunAwtWindow") return OS::ZERO;
     }
-    Ref<Decorations> self(this);
+    const auto alive = keepAlive(this);  // Activate and Deactivate listeners may dispose the decorations
     Control* other = display->findControl(reinterpret_cast<HWND>(lParam));
     bool otherIsShellOrNone = !other || dynamic_cast<Shell*>(other);
     bool isShell = dynamic_cast<Shell*>(this) != nullptr;
@@ -610,7 +610,7 @@ Result Decorations::onMove(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Decorations::onSize(WPARAM wParam, LPARAM lParam) {
-    Ref<Decorations> self(this);
+    const auto alive = keepAlive(this);  // Resize listeners may dispose the decorations
     bool changed = true;
     if (resized) {
         int width = 0, height = 0;

@@ -357,9 +357,7 @@ void Display::disposeExec(Ref<Runnable> runnable) {
 void Display::dispose() {
     if (isDisposed()) return;
     checkDevice();
-    // Deregistering drops the registry's reference, which may be the last
-    // one (a display disposed from its own hidden window, for instance).
-    Ref<Display> keep(this);
+    const auto alive = keepAlive(this);  // deregistering drops the registry's reference, maybe the last
     Device::dispose();
 }
 
@@ -581,16 +579,15 @@ LRESULT Display::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     } else {
         hitCount = 0;
     }
-    // The table may drop a control while it handles a message (a shell
-    // that disposes itself on WM_CLOSE): hold it for the call.
+    // A shell that disposes itself on WM_CLOSE leaves the table during the call.
     if (lastControl_ && lastHwnd_ == hwnd) {
-        Ref<Control> keep(lastControl_);
-        return keep->windowProc(hwnd, msg, wParam, lParam);
+        const auto alive = keepAlive(lastControl_);  // the control may leave the table while it handles the message
+        return alive->windowProc(hwnd, msg, wParam, lParam);
     }
     if (Control* control = tableEntry(hwnd)) {
         lastHwnd_ = hwnd;
         lastControl_ = control;
-        Ref<Control> keep(control);
+        const auto alive = keepAlive(control);  // the control may leave the table while it handles the message
         return control->windowProc(hwnd, msg, wParam, lParam);
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -463,7 +463,7 @@ void Menu::destroyAccelerators() { parent->destroyAccelerators(); }
 
 void Menu::fixMenus(Decorations* newParent) {
     for (const auto& item : getItems()) item->fixMenus(newParent);
-    Ref<Menu> self(this);
+    const auto alive = keepAlive(this);  // leaving the old parent drops its reference, maybe the last
     parent->removeMenu(this);
     newParent->addMenu(this);
     parent = newParent;

@@ -490,9 +490,7 @@ void MenuItem::releaseParent() {
 }
 
 void MenuItem::releaseWidget() {
-    // The display's table may hold the last reference: keep the item alive
-    // until its release is over.
-    Ref<MenuItem> self(this);
+    const auto alive = keepAlive(this);  // the display's item table may hold the last reference
     Item::releaseWidget();
     bitmap.reset();
     if (accelerator != 0 && parent) parent->destroyAccelerators();

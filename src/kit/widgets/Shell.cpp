@@ -164,7 +164,7 @@ void Shell::removeShellListener(events::ShellListener* listener) { removeTypedLi
 
 void Shell::open() {
     checkWidget();
-    Ref<Shell> self(this);
+    const auto alive = keepAlive(this);  // Show and Activate listeners may dispose the shell
     const STARTUPINFOW* startup = Display::StartupInfo();
     if (!startup || !(startup->dwFlags & STARTF_USESHOWWINDOW)) {
         bringToTop();
@@ -296,7 +296,7 @@ void Shell::setEnabled(bool enabled) {
 
 void Shell::setVisible(bool visible) {
     checkWidget();
-    Ref<Shell> self(this);
+    const auto alive = keepAlive(this);  // Show, Hide and Activate listeners may dispose the shell
     if (style & MODALITY) {
         if (visible) {
             display->setModalShell(this);
@@ -680,7 +680,7 @@ Result Shell::onDestroy(WPARAM wParam, LPARAM lParam) {
     // A shell embedded in a foreign window that is being destroyed goes
     // with it.
     if (!isDisposed() && (GetWindowLongPtrW(handle, GWL_STYLE) & WS_CHILD)) {
-        Ref<Shell> self(this);
+        const auto alive = keepAlive(this);  // leaving the parent drops its reference, maybe the last
         releaseParent();
         release(false);
     }

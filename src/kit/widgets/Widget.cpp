@@ -244,9 +244,7 @@ void Widget::dispose() {
 }
 
 void Widget::release(bool destroy) {
-    // The widget must outlive its own release even when the last reference
-    // is dropped by a listener or by the control table.
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // Dispose listeners or the control table may drop the last reference
     if (!(state & DISPOSE_EVENT_SENT)) {
         state |= DISPOSE_EVENT_SENT;
         sendEventType(KIT::Dispose);

@@ -131,7 +131,7 @@ bool Widget::sendKeyEvent(int type, int msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool Widget::sendKeyEventRecord(int type, int, WPARAM, LPARAM, Event* event) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // key listeners may dispose the widget
     sendEventRecord(type, Ref<Event>(event));
     if (isDisposed()) return false;
     return event->doit;
@@ -154,7 +154,7 @@ bool Widget::sendMouseEventDetailed(int type, int button, int count, int detail,
     setInputState(event.get(), type);
     mapEvent(hwnd, event.get());
     if (send) {
-        Ref<Widget> self(this);
+        const auto alive = keepAlive(this);  // mouse listeners may dispose the widget
         sendEventRecord(type, event);
         if (isDisposed()) return false;
     } else {
@@ -297,7 +297,7 @@ Result Widget::wmSysChar(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     // WM_MENUCHAR, whose handler clears the flag.
     const bool saved = d->menuMnemonicHit;
     d->menuMnemonicHit = true;
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // the menu bar's mnemonics and key listeners may dispose it
     LRESULT result = callWindowProc(hwnd, WM_SYSCHAR, wParam, lParam);
     bool consumed = false;
     if (!d->menuMnemonicHit) {
@@ -329,7 +329,7 @@ void Widget::captureAfterDown(HWND hwnd) {
 }
 
 Result Widget::buttonDown(int button, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // MouseDown listeners may dispose the widget
     display->captureChanged = false;
     Result result = sendMouseEvent(KIT::MouseDown, button, hwnd, static_cast<int>(msg), wParam, lParam)
                         ? wrap(callWindowProc(hwnd, msg, wParam, lParam))
@@ -339,7 +339,7 @@ Result Widget::buttonDown(int button, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 }
 
 Result Widget::buttonDoubleClick(int button, HWND hwnd, UINT downMsg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // mouse listeners may dispose the widget
     display->captureChanged = false;
     sendMouseEvent(KIT::MouseDown, button, hwnd, static_cast<int>(downMsg), wParam, lParam);
     Result result = sendMouseEvent(KIT::MouseDoubleClick, button, hwnd, static_cast<int>(msg), wParam, lParam)
@@ -350,7 +350,7 @@ Result Widget::buttonDoubleClick(int button, HWND hwnd, UINT downMsg, UINT msg, 
 }
 
 Result Widget::buttonUp(int button, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // MouseUp listeners may dispose the widget
     Display* d = display;
     Result result;
     if (sendMouseEvent(KIT::MouseUp, button, hwnd, static_cast<int>(msg), wParam, lParam)) {
@@ -367,7 +367,7 @@ Result Widget::buttonUp(int button, HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 }
 
 Result Widget::wmLButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // drag detection and MouseDown listeners may dispose it
     Display* d = display;
     int x = OS::getSignedLowWord(lParam), y = OS::getSignedHighWord(lParam);
     int count = d->getClickCount(KIT::MouseDown, 1, hwnd, lParam);
@@ -435,7 +435,7 @@ Result Widget::wmXButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 // ---- Pointer movement and the wheel ---------------------------------------------------------------------
 
 Result Widget::wmMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // enter and move listeners may dispose the widget
     Display* d = display;
     Result result;
     const int pos = static_cast<int>(GetMessagePos());
@@ -532,7 +532,7 @@ Result Widget::wmCaptureChanged(HWND, WPARAM, LPARAM) {
 // ---- Focus and context menu ----------------------------------------------------------------------------------
 
 Result Widget::wmSetFocus(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // FocusIn listeners may dispose the widget
     LRESULT code = callWindowProc(hwnd, WM_SETFOCUS, wParam, lParam);
     sendFocusEvent(KIT::FocusIn);
     if (isDisposed() || code == 0) return OS::ZERO;
@@ -540,7 +540,7 @@ Result Widget::wmSetFocus(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 }
 
 Result Widget::wmKillFocus(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // FocusOut listeners may dispose the widget
     display->wheelRemainder = 0;
     LRESULT code = callWindowProc(hwnd, WM_KILLFOCUS, wParam, lParam);
     sendFocusEvent(KIT::FocusOut);
@@ -573,7 +573,7 @@ Result Widget::wmContextMenu(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 
 Result Widget::wmPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (!hooks(KIT::Paint) && !filters(KIT::Paint)) return nullptr;
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // Paint listeners may dispose the widget
     // Taken before the native painting validates the window.
     UniqueRegion rgn(CreateRectRgn(0, 0, 0, 0));
     GetUpdateRgn(hwnd, rgn.get(), FALSE);
