@@ -162,6 +162,7 @@ std::vector<std::string> RegistryKey::enumerate(bool values) {
             auto size = static_cast<DWORD>(buffer.size());
             LONG rc = values ? RegEnumValueW(handle, i, buffer.data(), &size, nullptr, nullptr, nullptr, nullptr)
                              : RegEnumKeyExW(handle, i, buffer.data(), &size, nullptr, nullptr, nullptr, nullptr);
+            // 32,767 units is the registry's longest value name (key names are shorter).
             if (rc == ERROR_MORE_DATA && buffer.size() < 32768) {
                 buffer.resize(buffer.size() * 2);
                 continue;
