@@ -47,7 +47,7 @@ private:
 
 // A new GDI+ path; error 2 when none can be made.
 UniqueGdipPath newPath() {
-    UniqueGdipPath path(Gdip::CreatePath(0));
+    UniqueGdipPath path(Gdip::CreatePath(Gdip::FillModeAlternate));
     if (!path) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     return path;
 }
@@ -64,7 +64,9 @@ std::vector<GpPoint> toGpPoints(const std::vector<int>& a) {
     return points;
 }
 
-int gdipFillMode(HDC hdc) { return GetPolyFillMode(hdc) == WINDING ? 1 : 0; }
+int gdipFillMode(HDC hdc) {
+    return GetPolyFillMode(hdc) == WINDING ? Gdip::FillModeWinding : Gdip::FillModeAlternate;
+}
 
 }  // namespace
 
@@ -424,7 +426,7 @@ void GC::drawFocus(int x, int y, int width, int height) {
     if (graphics) {
         // Carry the GDI+ clip and transform into the borrowed context.
         UniqueRegion clipRgn;
-        Gdip::SetPixelOffsetMode(graphics, 3);  // none
+        Gdip::SetPixelOffsetMode(graphics, Gdip::PixelOffsetModeNone);
         {
             UniqueGdipRegion region(Gdip::CreateRegion());
             if (!region) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
@@ -432,7 +434,7 @@ void GC::drawFocus(int x, int y, int width, int height) {
             if (!Gdip::IsInfiniteRegion(region.get(), graphics))
                 clipRgn.reset(Gdip::GetRegionHRgn(region.get(), graphics));
         }
-        Gdip::SetPixelOffsetMode(graphics, 4);  // half
+        Gdip::SetPixelOffsetMode(graphics, Gdip::PixelOffsetModeHalf);
         float elements[6] = {1, 0, 0, 1, 0, 0};
         bool transformed = false;
         {
