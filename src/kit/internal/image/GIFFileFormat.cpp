@@ -127,8 +127,16 @@ Ref<ImageData> GIFFileFormat::readFrame(const Ref<PaletteData>& defaultPalette) 
     int codeSize = input->read();
     if (codeSize < 0) invalidImage();
     reserveImageBytes(width, height, depth, 4);
-    auto image = ImageData::createFull(width, height, depth, palette, 4, {}, 0, {}, {}, -1, pendingTransparent, 2,
-                                       left, top, pendingDisposal, pendingDelay);
+    auto image = ImageData::createFull({.width = width,
+                                        .height = height,
+                                        .depth = depth,
+                                        .palette = palette,
+                                        .transparentPixel = pendingTransparent,
+                                        .type = ImageData::IMAGE_GIF,
+                                        .x = left,
+                                        .y = top,
+                                        .disposalMethod = pendingDisposal,
+                                        .delayTime = pendingDelay});
     LZWCodec().decodeImage(*input, *this, *image, (packed & 0x40) != 0, codeSize);
     return image;
 }

@@ -114,9 +114,13 @@ ImageList WinBMPFileFormat::decodeImages() {
     std::vector<uint8_t> data = readPixelRows(h);
     importantColorCount = h.i32(36);
     resolution = {h.i32(24), h.i32(28)};
-    int kind = (compression == 1 || compression == 2) ? 1 : 0;
-    return {ImageData::createFull(width, static_cast<int>(height), depth, palette, 4, std::move(data), 0, {}, {}, -1,
-                                  -1, kind, 0, 0, 0, 0)};
+    const int kind = (compression == 1 || compression == 2) ? ImageData::IMAGE_BMP_RLE : ImageData::IMAGE_BMP;
+    return {ImageData::createFull({.width = width,
+                                   .height = static_cast<int>(height),
+                                   .depth = depth,
+                                   .palette = palette,
+                                   .data = std::move(data),
+                                   .type = kind})};
 }
 
 std::vector<uint8_t> WinBMPFileFormat::readPixelRows(const InfoHeader& h) {
@@ -371,8 +375,12 @@ Ref<ImageData> WinBMPFileFormat::inFileLayout(const Ref<ImageData>& image) {
     Ref<PaletteData> layout = directPalette(image->depth);
     if (p.redMask == layout->redMask && p.greenMask == layout->greenMask && p.blueMask == layout->blueMask)
         return image;
-    auto copy = ImageData::createFull(image->width, image->height, image->depth, layout, image->scanlinePad, {}, 0, {},
-                                      {}, -1, -1, image->type, 0, 0, 0, 0);
+    auto copy = ImageData::createFull({.width = image->width,
+                                       .height = image->height,
+                                       .depth = image->depth,
+                                       .palette = layout,
+                                       .scanlinePad = image->scanlinePad,
+                                       .type = image->type});
     for (int y = 0; y < image->height; ++y)
         for (int x = 0; x < image->width; ++x) copy->setPixel(x, y, layout->getPixel(p.getRGB(image->getPixel(x, y))));
     return copy;

@@ -26,15 +26,14 @@ Ref<PaletteData> grayPalette(int n) {
 }
 
 Ref<ImageData> indexedImage(int w, int h, int depth, int colors) {
-    auto img = ImageData::createFull(w, h, depth, grayPalette(colors), 4, {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0);
+    auto img = make<ImageData>(w, h, depth, grayPalette(colors));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) img->setPixel(x, y, (x * 7 + y * 3) % colors);
     return img;
 }
 
 Ref<ImageData> rgbImage(int w, int h) {
-    auto img = ImageData::createFull(w, h, 24, make<PaletteData>(0xFF0000, 0xFF00, 0xFF), 4, {}, 0, {}, {}, -1, -1, -1,
-                                     0, 0, 0, 0);
+    auto img = make<ImageData>(w, h, 24, make<PaletteData>(0xFF0000, 0xFF00, 0xFF));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) img->setPixel(x, y, (x * 40) << 16 | (y * 30) << 8 | ((x + y) * 9 & 0xFF));
     return img;
@@ -600,12 +599,12 @@ TEST(BmpDecoding, HeadersMasksAndSizes) {
 
 TEST(BmpEncoding, LargePalettesAndOs2Tables) {
     std::vector<RGB> many(300, RGB(1, 2, 3));
-    auto img = ImageData::createFull(3, 2, 8, make<PaletteData>(many), 4, {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0);
+    auto img = make<ImageData>(3, 2, 8, make<PaletteData>(many));
     Bytes f = save({img}, 0);
     EXPECT_EQ(f[46] | f[47] << 8, 256);            // the count matches the table written
     EXPECT_EQ(f[10] | f[11] << 8, 14 + 40 + 1024);  // pixel data right after it
     EXPECT_EQ(load(f)[0]->palette->colors.size(), 256u);
-    EXPECT_EQ(errorCode([&] { save({ImageData::createFull(3, 2, 2, grayPalette(4), 4, {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0)}, 0); }), 38);
+    EXPECT_EQ(errorCode([&] { save({make<ImageData>(3, 2, 2, grayPalette(4))}, 0); }), 38);
 
     auto four = indexedImage(5, 3, 4, 2);
     f = save({four}, 7);
@@ -666,15 +665,14 @@ TEST(Icons, ReadWriteAndRefusals) {
     Bytes wide = save({indexedImage(16, 16, 8, 256)}, 3);
     wide[6] = 0;  // 256 pixels wide in the directory
     EXPECT_EQ(errorCode([&] { load(wide); }), 40);
-    auto sixteen = ImageData::createFull(4, 4, 16, make<PaletteData>(0x7C00, 0x3E0, 0x1F), 4, {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0);
+    auto sixteen = make<ImageData>(4, 4, 16, make<PaletteData>(0x7C00, 0x3E0, 0x1F));
     EXPECT_EQ(errorCode([&] { save({sixteen}, 3); }), 40);
     EXPECT_EQ(errorCode([&] { save({indexedImage(4, 4, 4, 8)}, 3); }), 40);
     EXPECT_EQ(errorCode([&] { save({indexedImage(4, 4, 4, 32)}, 3); }), 0);
 
     // Direct images keep their colours whatever channel layout they have in
     // memory: the file stores blue first.
-    auto rgb32 = ImageData::createFull(5, 3, 32, make<PaletteData>(0xFF000000, 0xFF0000, 0xFF00), 4, {}, 0, {}, {}, -1,
-                                       -1, -1, 0, 0, 0, 0);
+    auto rgb32 = make<ImageData>(5, 3, 32, make<PaletteData>(0xFF000000, 0xFF0000, 0xFF00));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) rgb32->setPixel(x, y, rgbImage(5, 3)->getPixel(x, y) << 8);
     rgb32->transparentPixel = rgb32->getPixel(2, 1);  // in the mask as given
