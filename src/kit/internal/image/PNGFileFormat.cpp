@@ -298,7 +298,7 @@ void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInte
     // is made once, after the last pass.
     if (loader && loader->hasListeners()) {
         applyPixelData(pixelData_.data(), alignedRowBytes_);
-        notifyProgress(image_, pass, pass == 6);
+        notifyProgress(image_, pass, pass == 6 ? Progress::ImageDone : Progress::Partial);
     }
 }
 

@@ -92,7 +92,7 @@ Ref<PaletteData> WinBMPFileFormat::readBmpPalette(const InfoHeader& h) {
         }
         return make<PaletteData>(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]));
     };
-    if (depth == 24 || compression != 3) return directPalette(depth);
+    if (depth == 24 || compression != CompressionBitFields) return directPalette(depth);
     return readMasks();
 }
 
@@ -105,8 +105,9 @@ ImageList WinBMPFileFormat::decodeImages() {
     compression = h.i32(16);
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
         invalidImage();
-    if ((compression == 1 && depth != 8) || (compression == 2 && depth != 4) ||
-        (compression == 3 && depth != 16 && depth != 32) || compression < 0 || compression > 3)
+    if ((compression == CompressionRle8 && depth != 8) || (compression == CompressionRle4 && depth != 4) ||
+        (compression == CompressionBitFields && depth != 16 && depth != 32) || compression < CompressionNone ||
+        compression > CompressionBitFields)
         invalidImage();
     checkedImageBytes(width, height, depth, 4);
     Ref<PaletteData> palette = readBmpPalette(h);
@@ -114,7 +115,7 @@ ImageList WinBMPFileFormat::decodeImages() {
     std::vector<uint8_t> data = readPixelRows(h);
     importantColorCount = h.i32(36);
     resolution = {h.i32(24), h.i32(28)};
-    const int kind = (compression == 1 || compression == 2) ? ImageData::IMAGE_BMP_RLE : ImageData::IMAGE_BMP;
+    const int kind = (compression == CompressionRle8 || compression == CompressionRle4) ? ImageData::IMAGE_BMP_RLE : ImageData::IMAGE_BMP;
     return {ImageData::createFull({.width = width,
                                    .height = static_cast<int>(height),
                                    .depth = depth,
@@ -131,7 +132,7 @@ std::vector<uint8_t> WinBMPFileFormat::readPixelRows(const InfoHeader& h) {
     checkedImageBytes(width, height, depth, 4);
     const size_t stride = static_cast<size_t>(((static_cast<int64_t>(width) * depth + 7) / 8 + 3) / 4 * 4);
     const int comp = h.i32(16);
-    if (comp == 0 || comp == 3) {
+    if (comp == CompressionNone || comp == CompressionBitFields) {
         // Uncompressed rows go straight to their place, bottom-up files
         // from the last row up: no second copy to turn them over.
         std::vector<uint8_t> data(stride * static_cast<size_t>(height));
@@ -154,7 +155,7 @@ std::vector<uint8_t> WinBMPFileFormat::readPixelRows(const InfoHeader& h) {
 std::vector<uint8_t> WinBMPFileFormat::readStoredRows(const InfoHeader& h, size_t stride) {
     const size_t size = stride * static_cast<size_t>(std::abs(static_cast<int64_t>(h.i32(8))));
     const int comp = h.i32(16);
-    if (comp == 0 || comp == 3) {
+    if (comp == CompressionNone || comp == CompressionBitFields) {
         std::vector<uint8_t> data = input->readUpTo(size);
         if (data.size() != size) invalidImage();
         return data;
@@ -166,9 +167,9 @@ std::vector<uint8_t> WinBMPFileFormat::readStoredRows(const InfoHeader& h, size_
     std::vector<uint8_t> src = input->readUpTo(static_cast<size_t>(packed));
     if (static_cast<int64_t>(src.size()) != packed) invalidImage();
     std::vector<uint8_t> data(size, 0);
-    int r = comp == 1   ? expandRle8(src.data(), src.size(), stride, data.data(), data.size())
-            : comp == 2 ? expandRle4(src.data(), src.size(), stride, data.data(), data.size())
-                        : -1;
+    int r = comp == CompressionRle8   ? expandRle8(src.data(), src.size(), stride, data.data(), data.size())
+            : comp == CompressionRle4 ? expandRle4(src.data(), src.size(), stride, data.data(), data.size())
+                                      : -1;
     if (r <= 0) invalidImage();
     return data;
 }
@@ -259,8 +260,8 @@ std::vector<uint8_t> WinBMPFileFormat::quadsOfPalette(const PaletteData& palette
 }
 
 int WinBMPFileFormat::encodeRow(int comp, const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last) {
-    if (comp == 1) return encodeRowRle8(src, srcOffset, numBytes, dest, last);
-    if (comp == 2) return encodeRowRle4(src, srcOffset, numBytes, dest, last);
+    if (comp == CompressionRle8) return encodeRowRle8(src, srcOffset, numBytes, dest, last);
+    if (comp == CompressionRle4) return encodeRowRle4(src, srcOffset, numBytes, dest, last);
     invalidImage();
 }
 
@@ -350,7 +351,7 @@ int WinBMPFileFormat::writePlainRows(const ImageData& image, OutputStream& out) 
 }
 
 int WinBMPFileFormat::writePixelRows(const ImageData& image, OutputStream& out, int comp) {
-    if (comp == 0) return writePlainRows(image, out);
+    if (comp == CompressionNone) return writePlainRows(image, out);
     const int bpl = (image.width * image.depth + 7) / 8;
     std::vector<uint8_t> row(2 * static_cast<size_t>((bpl + 3) / 4 * 4) + 4);
     std::vector<uint8_t> chunk;
@@ -393,7 +394,9 @@ void WinBMPFileFormat::encodeImages(ImageLoader& ldr) {
     if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
         KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
     image.checkPixelBytes();  // the rows are copied directly
-    if (!(compression == 0 || (compression == 1 && depth == 8) || (compression == 2 && depth == 4))) invalidImage();
+    if (!(compression == CompressionNone || (compression == CompressionRle8 && depth == 8) ||
+          (compression == CompressionRle4 && depth == 4)))
+        invalidImage();
     std::vector<uint8_t> table;
     int colorCount = 0;
     if (depth >= 16) {

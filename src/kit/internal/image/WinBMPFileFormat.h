@@ -13,6 +13,11 @@ class WinBMPFileFormat : public FileFormat {
 public:
     static constexpr int FileHeaderSize = 14;
     static constexpr int InfoHeaderSize = 40;
+    // The compression field of the info header (also FileFormat::compression).
+    static constexpr int CompressionNone = 0;
+    static constexpr int CompressionRle8 = 1;
+    static constexpr int CompressionRle4 = 2;
+    static constexpr int CompressionBitFields = 3;
 
     bool recognize(LEDataInputStream& stream) override;
     ImageList decodeImages() override;
