@@ -156,44 +156,6 @@ TEST(PngInflate, DataSplitAcrossChunksAndEmptyChunksDecodesTheSame) {
     EXPECT_EQ(load(f)[0]->data, load(makePng(ihdr(4, 3, 8, 0), grayRows()))[0]->data);
 }
 
-// Builds zlib streams bit by bit: fixed-code symbols, stored blocks and
-// dynamic headers.
-struct BitWriter {
-    Bytes out{0x78, 0x01};
-    uint32_t acc = 0;
-    int n = 0;
-    void bits(uint32_t v, int count) {
-        for (int i = 0; i < count; ++i) {
-            acc |= ((v >> i) & 1) << n;
-            if (++n == 8) flush();
-        }
-    }
-    void flush() {
-        if (n) out.push_back(static_cast<uint8_t>(acc));
-        acc = 0;
-        n = 0;
-    }
-    void code(uint32_t c, int len) {  // Huffman codes go most significant bit first
-        for (int i = len - 1; i >= 0; --i) bits((c >> i) & 1, 1);
-    }
-    void literal(int b) { b < 144 ? code(0x30 + b, 8) : code(0x190 + b - 144, 9); }
-    void endOfBlock() { code(0, 7); }
-    void match(int len, int dist) {  // lengths 3..10, distances 1..4
-        code(len - 3 + 1, 7);
-        code(dist - 1, 5);
-    }
-    Bytes finish(const Bytes& data) {
-        flush();
-        uint32_t s1 = 1, s2 = 0;
-        for (uint8_t b : data) {
-            s1 = (s1 + b) % 65521;
-            s2 = (s2 + s1) % 65521;
-        }
-        putInt(out, s2 << 16 | s1);
-        return out;
-    }
-};
-
 Bytes pngWithZlib(const Bytes& z, uint32_t w = 4, uint32_t h = 1) {
     Bytes f = signature();
     chunk(f, "IHDR", ihdr(w, h, 8, 0));
@@ -272,20 +234,7 @@ TEST(PngInflate, MalformedHuffmanCodesAreRefused) {
     BitWriter over;
     dynamicHeader(over, 19, 1);
     EXPECT_EQ(errorCode([&] { load(pngWithZlib(over.finish({}))); }), 40);
-    // Symbols 16 and 17 with one-bit codes; the first length is a repeat.
-    BitWriter repeat;
-    dynamicHeader(repeat, 4, 0);
-    repeat.out.clear();
-    repeat.out = {0x78, 0x01};
-    repeat.bits(1, 1);
-    repeat.bits(2, 2);
-    repeat.bits(0, 5);
-    repeat.bits(0, 5);
-    repeat.bits(0, 4);  // four lengths: for 16, 17, 18, 0
-    for (int l : {1, 1, 0, 0}) repeat.bits(l, 3);
-    repeat.code(0, 1);  // symbol 16 first
-    repeat.bits(0, 2);
-    EXPECT_EQ(errorCode([&] { load(pngWithZlib(repeat.finish({}))); }), 40);
+    // (A code-length sequence that starts with a repeat: CompressionTest.)
     // Incomplete: only symbols 0 and 18 with two-bit codes.
     BitWriter incomplete;
     incomplete.bits(1, 1);
