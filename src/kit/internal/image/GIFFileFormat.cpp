@@ -91,7 +91,7 @@ void GIFFileFormat::readExtensionBlocks() {
             input->unread(Bytes{static_cast<uint8_t>(id)});
             return;
         }
-        if (id <= 0) return;
+        if (id <= 0) return;  // a zero byte, or the end of the data, ends the blocks as a trailer would
         if (id != ExtensionIntroducer) invalidImage();
         readOneExtension();
     }
@@ -124,7 +124,9 @@ Ref<ImageData> GIFFileFormat::readFrame(const Ref<PaletteData>& defaultPalette) 
     // Only an index beyond the table size is dropped: one equal to it matches
     // no pixel but is kept, as this reader always has, and holds for later frames.
     if (pendingTransparent > (1 << depth)) pendingTransparent = -1;
+    // Images hold 1, 4 or 8 bits per pixel only: other table sizes widen.
     depth = (depth == 1 || depth == 4 || depth == 8) ? depth : depth < 4 ? 4 : 8;
+    // A file with no colour table at all shows its pixels as grey levels.
     if (!palette) palette = greyPalette(1 << depth);
     int codeSize = input->read();
     if (codeSize < 0) invalidImage();

@@ -136,6 +136,10 @@ void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageDat
         } else {
             int code = c;
             int sp = 0;
+            // A code not in the table yet is the one about to be made (the
+            // previous string plus its first pixel). Codes further on are
+            // read the same way rather than refused, as this decoder always
+            // has, so a damaged image shows what it can.
             if (code >= nextFreeCode_) {
                 code = oc;
                 stack[sp++] = static_cast<uint8_t>(fc);

@@ -34,7 +34,7 @@ void PngDecodingDataStream::readHeader() {
     if ((cmf * 256 + flg) % 31 != 0) fail();
     if ((cmf & 0x0F) != 8) fail();
     int cinfo = cmf >> 4;
-    if (cinfo > 7) fail();
+    if (cinfo > 7) fail();  // 32 KiB is the largest window the format has
     windowSize_ = size_t(1) << (cinfo + 8);
     if (flg & 0x20) fail();  // preset dictionaries are not part of PNG
 }

@@ -63,6 +63,8 @@ public:
 private:
     friend class PngLzBlockReader;  // its inner loop keeps the bit state in registers
 
+    // Tops the buffer up with whole bytes once 56 bits or fewer are left,
+    // so 57 bits or more are always there to look at after a refill.
     void refill() {
         if (count_ <= 56) refillSlow();
     }

@@ -14,6 +14,8 @@ namespace kit::internal::image {
 class PngHuffmanTable : public Object {
 public:
     static constexpr int maxBits = 15;
+    // Ten bits cover nearly every literal and distance code of real data in
+    // one look-up, with a table (2 KiB) that stays in the first-level cache.
     static constexpr int fastBits = 10;
     static constexpr int maxSymbols = 288;
 

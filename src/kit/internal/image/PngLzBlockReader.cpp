@@ -133,6 +133,7 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
         in = s.in_;
         inLeft = s.inLeft_;
     };
+    // A code (15 bits at most) and its extra bits (13 at most) fit in 32.
     auto refill = [&] {
         if (count >= 32) return;
         if (inLeft >= 8 && padding == 0) {

@@ -53,6 +53,8 @@ WinBMPFileFormat::InfoHeader WinBMPFileFormat::readInfoHeader() {
     // Longer headers (52 to 124 bytes) keep the bit-field masks in their
     // first extra bytes; the colour table follows the whole header.
     if (h.headerSize > InfoHeaderSize) {
+        // The longest header version has 124 bytes; 4096 leaves room for
+        // unknown ones while a damaged size cannot ask for much.
         if (h.headerSize > 4096) invalidImage();
         std::vector<uint8_t> extra = input->readUpTo(static_cast<size_t>(h.headerSize - InfoHeaderSize));
         if (static_cast<int>(extra.size()) != h.headerSize - InfoHeaderSize) invalidImage();
@@ -67,6 +69,8 @@ Ref<PaletteData> WinBMPFileFormat::readBmpPalette(const InfoHeader& h) {
     if (depth <= 8) {
         int64_t n = static_cast<uint32_t>(h.i32(32));
         if (n == 0) n = int64_t(1) << depth;
+        // Pixels of 8 bits or fewer index at most 256 entries; the rest of a
+        // longer table lies in the gap before the pixels, which is skipped.
         if (n > 256) n = 256;
         std::vector<uint8_t> quads(static_cast<size_t>(n) * 4);
         if (readFully(*input, quads, 0, static_cast<int>(quads.size())) != static_cast<int>(quads.size())) invalidImage();
@@ -259,15 +263,17 @@ std::vector<uint8_t> WinBMPFileFormat::quadsOfPalette(const PaletteData& palette
     return q;
 }
 
-int WinBMPFileFormat::encodeRow(int comp, const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last) {
-    if (comp == CompressionRle8) return encodeRowRle8(src, srcOffset, numBytes, dest, last);
-    if (comp == CompressionRle4) return encodeRowRle4(src, srcOffset, numBytes, dest, last);
+int WinBMPFileFormat::encodeRow(int comp, const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest,
+                                RowEnd rowEnd) {
+    if (comp == CompressionRle8) return encodeRowRle8(src, srcOffset, numBytes, dest, rowEnd);
+    if (comp == CompressionRle4) return encodeRowRle4(src, srcOffset, numBytes, dest, rowEnd);
     invalidImage();
 }
 
-int WinBMPFileFormat::encodeRowRle8(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last) {
+int WinBMPFileFormat::encodeRowRle8(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, RowEnd rowEnd) {
     int sp = srcOffset, end = srcOffset + numBytes, dp = 0;
     while (sp < end) {
+        // Literal and repeat counts are one byte each: at most 255 pixels.
         int limit = std::min(end - sp - 1, 254);
         int n = 0;
         while (n < limit && src[sp + n] != src[sp + n + 1]) ++n;
@@ -298,13 +304,15 @@ int WinBMPFileFormat::encodeRowRle8(const uint8_t* src, int srcOffset, int numBy
         }
     }
     dest[dp++] = 0;
-    dest[dp++] = last ? 1 : 0;
+    dest[dp++] = rowEnd == RowEnd::Bitmap ? 1 : 0;
     return dp;
 }
 
-int WinBMPFileFormat::encodeRowRle4(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last) {
+int WinBMPFileFormat::encodeRowRle4(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, RowEnd rowEnd) {
     int sp = srcOffset, end = srcOffset + numBytes, dp = 0;
     while (sp < end) {
+        // Counts are in pixels, two to a byte, and one byte long: whole
+        // bytes of at most 127 (254 pixels) keep every run byte-aligned.
         int limit = std::min(end - sp - 1, 127);
         int n = 0;
         while (n < limit && src[sp + n] != src[sp + n + 1]) ++n;
@@ -330,7 +338,7 @@ int WinBMPFileFormat::encodeRowRle4(const uint8_t* src, int srcOffset, int numBy
         }
     }
     dest[dp++] = 0;
-    dest[dp++] = last ? 1 : 0;
+    dest[dp++] = rowEnd == RowEnd::Bitmap ? 1 : 0;
     return dp;
 }
 
@@ -358,7 +366,8 @@ int WinBMPFileFormat::writePixelRows(const ImageData& image, OutputStream& out, 
     chunk.reserve(32768);
     int total = 0;
     for (int y = image.height - 1; y >= 0; --y) {
-        int n = encodeRow(comp, image.data.data(), y * image.bytesPerLine, bpl, row.data(), y == 0);
+        int n = encodeRow(comp, image.data.data(), y * image.bytesPerLine, bpl, row.data(),
+                          y == 0 ? RowEnd::Bitmap : RowEnd::Line);
         if (chunk.size() + n > 32768) {
             out.writeRange(chunk, 0, static_cast<int>(chunk.size()));
             chunk.clear();

@@ -47,9 +47,12 @@ public:
     std::vector<uint8_t> readPixelRows(const InfoHeader& header);
     static std::vector<uint8_t> quadsOfPalette(const PaletteData& palette);
 
-    static int encodeRow(int compression, const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last);
-    static int encodeRowRle8(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last);
-    static int encodeRowRle4(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last);
+    // What the code after a coded row marks: the end of a line, or the end
+    // of the bitmap (after its last stored row, the image's top one).
+    enum class RowEnd { Line, Bitmap };
+    static int encodeRow(int compression, const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, RowEnd end);
+    static int encodeRowRle8(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, RowEnd end);
+    static int encodeRowRle4(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, RowEnd end);
     // 1 on success, -1 on malformed data; `width` is the row length in
     // pixels that runs may fill (the stride's worth).
     static int expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize);

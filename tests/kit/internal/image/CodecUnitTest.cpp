@@ -443,13 +443,15 @@ TEST(PngEncoding, ColourTypesAndTransparency) {
 
 // --- BMP ------------------------------------------------------------------------------
 
-Bytes rle8(const Bytes& row, bool last = true) {
+using RowEnd = WinBMPFileFormat::RowEnd;
+
+Bytes rle8(const Bytes& row, RowEnd last = RowEnd::Bitmap) {
     Bytes out(2 * row.size() + 8);
     int n = WinBMPFileFormat::encodeRowRle8(row.data(), 0, static_cast<int>(row.size()), out.data(), last);
     out.resize(n);
     return out;
 }
-Bytes rle4(const Bytes& row, bool last = true) {
+Bytes rle4(const Bytes& row, RowEnd last = RowEnd::Bitmap) {
     Bytes out(2 * row.size() + 8);
     int n = WinBMPFileFormat::encodeRowRle4(row.data(), 0, static_cast<int>(row.size()), out.data(), last);
     out.resize(n);
@@ -458,7 +460,7 @@ Bytes rle4(const Bytes& row, bool last = true) {
 
 TEST(BmpRunLength, EncodingsOfKnownRows) {
     EXPECT_EQ(rle8({7, 8}), (Bytes{1, 7, 1, 8, 0, 1}));
-    EXPECT_EQ(rle8({7, 8, 9}, false), (Bytes{0, 3, 7, 8, 9, 0, 0, 0}));
+    EXPECT_EQ(rle8({7, 8, 9}, RowEnd::Line), (Bytes{0, 3, 7, 8, 9, 0, 0, 0}));
     EXPECT_EQ(rle8(Bytes(300, 4)), (Bytes{255, 4, 45, 4, 0, 1}));
     EXPECT_EQ(rle4({0x5A}), (Bytes{2, 0x5A, 0, 1}));
     EXPECT_EQ(rle4(Bytes(300, 6)), (Bytes{254, 6, 254, 6, 92, 6, 0, 1}));

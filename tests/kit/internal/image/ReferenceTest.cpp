@@ -20,6 +20,13 @@ namespace {
 
 const char* const goTestdata = "/usr/share/go-1.19/src/image";
 
+// In CI (CI=true) every reference must be there: set-up installs them all,
+// so a missing one is a failure there, not a skip.
+bool inCi() {
+    const char* ci = std::getenv("CI");
+    return ci && *ci && std::strcmp(ci, "false") != 0 && std::strcmp(ci, "0") != 0;
+}
+
 bool haveTool(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -95,9 +102,14 @@ Bytes referencePngRgba(const std::string& file) {
 class Reference : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"convert", "icotool", "gifsicle"})
-            if (!haveTool(tool)) GTEST_SKIP() << tool << " is missing (scripts/setup.sh installs it)";
-        if (!fs::exists(goTestdata)) GTEST_SKIP() << "golang-1.19-src is missing (scripts/setup.sh installs it)";
+        std::string missing;
+        for (const char* tool : {"convert", "icotool", "gifsicle", "pngtopam"})
+            if (!haveTool(tool)) missing += std::string(" ") + tool;
+        if (!fs::exists(goTestdata)) missing += " golang-1.19-src";
+        if (!missing.empty()) {
+            if (inCi()) FAIL() << "reference missing in CI:" << missing << " (scripts/setup.sh installs it)";
+            GTEST_SKIP() << "reference missing:" << missing << " (scripts/setup.sh installs it)";
+        }
         dir = fs::temp_directory_path() / ("ql-codecs-" + std::to_string(getpid()));
         fs::create_directories(dir);
     }
