@@ -11,12 +11,10 @@
 #include <span>
 #include <vector>
 
+#include "LzwStreams.h"
 #include "kit/KITException.h"
-#include "kit/internal/image/GIFFileFormat.h"
-#include "kit/internal/image/LZWCodec.h"
 #include "kit/internal/image/PngDecodingDataStream.h"
 #include "kit/internal/image/PngDeflater.h"
-#include "kit/kithelper/ByteArrayInputStream.h"
 #include "kit/kithelper/ByteArrayOutputStream.h"
 
 using namespace kit;
@@ -35,26 +33,6 @@ void require(bool ok) {
     if (uncompress(out.data(), &length, z.data(), static_cast<uLong>(z.size())) != Z_OK) return std::nullopt;
     out.resize(length);
     return out;
-}
-
-[[maybe_unused]] Bytes subBlocks(std::span<const uint8_t> data) {
-    Bytes out;
-    for (size_t at = 0; at < data.size(); at += 255) {
-        const size_t n = std::min<size_t>(255, data.size() - at);
-        out.push_back(static_cast<uint8_t>(n));
-        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
-                   data.begin() + static_cast<std::ptrdiff_t>(at + n));
-    }
-    out.push_back(0);
-    return out;
-}
-
-[[maybe_unused]] Bytes lzwDecode(const Bytes& framed, int codeSize, int width, int height) {
-    auto owner = make<GIFFileFormat>();
-    auto image = make<ImageData>(width, height, 8, GIFFileFormat::greyPalette(256));
-    auto in = make<LEDataInputStream>(make<kithelper::ByteArrayInputStream>(framed));
-    LZWCodec().decodeImage(*in, *owner, *image, LZWCodec::Rows::Sequential, codeSize);
-    return image->data;
 }
 
 }  // namespace
@@ -87,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const int codeSize = LZWCodec::MinCodeSize + data[0] % 12;  // includes one size too large
     try {
-        (void)lzwDecode(subBlocks({data + 1, size - 1}), codeSize, 61, 37);
+        (void)lzw_streams::decode(lzw_streams::subBlocks({data + 1, size - 1}), codeSize, 61, 37);
     } catch (const KITException&) {
     }
     // The same bytes as 8-bit pixels come back from their own encoding.
@@ -100,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto sink = make<kithelper::ByteArrayOutputStream>();
         LEDataOutputStream out(sink);
         LZWCodec().encodeImage(out, *image);
-        require(lzwDecode(sink->toByteArray(), LZWCodec::codeSizeFor(8), width, height) == image->data);
+        require(lzw_streams::decode(sink->toByteArray(), LZWCodec::codeSizeFor(8), width, height) == image->data);
     }
 #endif
     return 0;

@@ -6,8 +6,7 @@
 #include <random>
 
 #include "CodecTestSupport.h"
-#include "kit/internal/image/GIFFileFormat.h"
-#include "kit/internal/image/LZWCodec.h"
+#include "LzwStreams.h"
 #include "kit/internal/image/PngDecodingDataStream.h"
 
 using namespace codec_test;
@@ -115,26 +114,13 @@ TEST(Deflate, RoundTripsThroughInflate) {
 
 // --- LZW ---------------------------------------------------------------------------
 
-// Data bytes framed as GIF sub-blocks, with the terminator.
-Bytes subBlocks(const Bytes& data) {
-    Bytes out;
-    for (size_t at = 0; at < data.size(); at += 255) {
-        const size_t n = std::min<size_t>(255, data.size() - at);
-        out.push_back(static_cast<uint8_t>(n));
-        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
-                   data.begin() + static_cast<std::ptrdiff_t>(at + n));
-    }
-    out.push_back(0);
-    return out;
-}
+using lzw_streams::subBlocks;
 
 // The pixels that sub-blocks of LZW data decode to, as one row of `count`.
 Bytes lzwDecode(const Bytes& framed, int codeSize, int count) {
-    auto owner = make<GIFFileFormat>();
-    auto image = make<ImageData>(count, 1, 8, GIFFileFormat::greyPalette(256));
-    auto in = make<LEDataInputStream>(make<kithelper::ByteArrayInputStream>(framed));
-    LZWCodec().decodeImage(*in, *owner, *image, LZWCodec::Rows::Sequential, codeSize);
-    return Bytes(image->data.begin(), image->data.begin() + count);
+    Bytes row = lzw_streams::decode(framed, codeSize, count);
+    row.resize(static_cast<size_t>(count));
+    return row;
 }
 
 // Codes packed least significant bit first, each at its width.
