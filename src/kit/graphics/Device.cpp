@@ -6,7 +6,7 @@
 #include "kit/KIT.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
-#include "kit/graphics/GdiHandles.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/gdip/Gdip.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/NativeGuard.h"
@@ -16,6 +16,7 @@ namespace kit::graphics {
 
 using internal::gdip::Gdip;
 using internal::win32::OS;
+using internal::win32::BorrowedDC;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Device.h"
 #include "kit/graphics/GC.h"
-#include "kit/graphics/GdiHandles.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/LineAttributes.h"
 #include "kit/graphics/Transform.h"
@@ -23,6 +23,8 @@ const int STOCK_NULL_PEN = NULL_PEN;
 #undef NULL_PEN
 
 namespace kit::graphics {
+
+using internal::win32::UniqueRegion;
 
 using internal::gdip::Gdip;
 
@@ -275,7 +277,7 @@ void GC::initGdiPlus() {
 
     // GDI+ ignores the device context's clip region: carry it over by hand,
     // in logical coordinates.
-    GdiObject<HRGN> clip(CreateRectRgn(0, 0, 0, 0));
+    UniqueRegion clip(CreateRectRgn(0, 0, 0, 0));
     int hasClip = GetClipRgn(hdc, clip.get());
     POINT origin{};
     GetWindowOrgEx(hdc, &origin);

@@ -6,7 +6,7 @@
 // advanced mode the clip is the GDI+ Graphics clip. The context keeps no copy.
 #include "kit/KIT.h"
 #include "kit/graphics/GC.h"
-#include "kit/graphics/GdiHandles.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/Path.h"
 #include "kit/graphics/Region.h"
@@ -18,6 +18,9 @@ namespace kit::graphics {
 using internal::gdip::Gdip;
 using internal::gdip::GpRect;
 using internal::win32::OS;
+using internal::win32::MemoryDC;
+using internal::win32::Selection;
+using internal::win32::UniqueRegion;
 
 namespace {
 
@@ -75,7 +78,7 @@ void GC::setClippingHandle(HRGN hRgn) {
 
 void GC::setClipping(int x, int y, int width, int height) {
     checkNotDisposed();
-    GdiObject<HRGN> rgn(CreateRectRgn(x, y, x + width, y + height));
+    UniqueRegion rgn(CreateRectRgn(x, y, x + width, y + height));
     setClippingHandle(rgn.get());
 }
 
@@ -158,7 +161,7 @@ void GC::getClippingRegion(Region* region) {
     } else {
         OffsetRgn(target, origin.x, origin.y);
     }
-    GdiObject<HRGN> metaRgn(CreateRectRgn(0, 0, 0, 0));
+    UniqueRegion metaRgn(CreateRectRgn(0, 0, 0, 0));
     if (GetMetaRgn(hdc, metaRgn.get()) != 0) {
         OffsetRgn(metaRgn.get(), origin.x, origin.y);
         CombineRgn(target, metaRgn.get(), target, RGN_AND);
@@ -166,7 +169,7 @@ void GC::getClippingRegion(Region* region) {
     // While a window paints, only its system region is drawn at all.
     HWND hwnd = d.windowHandle;
     if (hwnd && d.paintStruct) {
-        GdiObject<HRGN> sysRgn(CreateRectRgn(0, 0, 0, 0));
+        UniqueRegion sysRgn(CreateRectRgn(0, 0, 0, 0));
         if (GetRandomRgn(hdc, sysRgn.get(), SYSRGN) == 1) {
             if (OS::WIN32_VERSION >= OS::makeVersion(4, 10) && (GetLayout(hdc) & LAYOUT_RTL)) {
                 DWORD size = GetRegionData(sysRgn.get(), 0, nullptr);
@@ -197,7 +200,7 @@ bool GC::isClipped() {
         Gdip::GetClip(graphics, clip.get());
         return !Gdip::IsInfiniteRegion(clip.get(), graphics);
     }
-    GdiObject<HRGN> scratch(CreateRectRgn(0, 0, 0, 0));
+    UniqueRegion scratch(CreateRectRgn(0, 0, 0, 0));
     return GetClipRgn(handle, scratch.get()) > 0;
 }
 
@@ -217,7 +220,7 @@ void GC::copyAreaWithPaint(int srcX, int srcY, int width, int height, int destX,
     }
     RECT clipRect{};
     RECT* clip = nullptr;
-    GdiObject<HRGN> rgn(CreateRectRgn(0, 0, 0, 0));
+    UniqueRegion rgn(CreateRectRgn(0, 0, 0, 0));
     if (GetClipRgn(handle, rgn.get()) == 1) {
         GetRgnBox(rgn.get(), &clipRect);
         clip = &clipRect;

@@ -10,7 +10,7 @@
 #include "kit/KIT.h"
 #include "kit/graphics/Device.h"
 #include "kit/graphics/GC.h"
-#include "kit/graphics/GdiHandles.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/gdip/Gdip.h"
 #include "kit/internal/win32/OS.h"
@@ -20,6 +20,11 @@ namespace kit::graphics {
 using internal::gdip::Gdip;
 using internal::gdip::GpRect;
 using internal::win32::OS;
+using internal::win32::MemoryDC;
+using internal::win32::Selection;
+using internal::win32::UniqueBitmap;
+using internal::win32::UniqueRegion;
+using internal::win32::IconBitmaps;
 
 namespace {
 
@@ -190,7 +195,7 @@ void GC::drawIcon(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
             HBITMAP colorSource = bitmaps.color ? bitmaps.color.get() : bitmaps.mask.get();
             int colorY = bitmaps.color ? srcY : srcY + iconHeight;
             Selection selectSource(srcDC.get(), colorSource);
-            Bitmap newColor(CreateCompatibleBitmap(srcDC.get(), destWidth, destHeight));
+            UniqueBitmap newColor(CreateCompatibleBitmap(srcDC.get(), destWidth, destHeight));
             if (!newColor) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
             auto copyInto = [&](HBITMAP target, int fromY) {
                 Selection selectTarget(destDC.get(), target);
@@ -204,7 +209,7 @@ void GC::drawIcon(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
                 }
             };
             copyInto(newColor.get(), colorY);
-            Bitmap newMask(CreateBitmap(destWidth, destHeight, 1, 1, nullptr));
+            UniqueBitmap newMask(CreateBitmap(destWidth, destHeight, 1, 1, nullptr));
             if (!newMask) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
             SelectObject(srcDC.get(), bitmaps.mask.get());
             copyInto(newMask.get(), srcY);
@@ -305,7 +310,7 @@ void GC::drawBitmapAlpha(Image* image, int srcX, int srcY, int srcWidth, int src
                    srcHeight, blend);
         return;
     }
-    Bitmap dib(Image::createDIB(srcWidth, srcHeight, 32));
+    UniqueBitmap dib(Image::createDIB(srcWidth, srcHeight, 32));
     if (!dib) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     MemoryDC dibDC(handle);
     Selection selectDib(dibDC.get(), dib.get());
@@ -412,7 +417,7 @@ void GC::drawBitmapTransparentPixel(Image* image, int srcX, int srcY, int srcWid
         return;
     }
     // The mask: pixels of the colour white, all others black.
-    Bitmap mask(CreateBitmap(imgWidth, imgHeight, 1, 1, nullptr));
+    UniqueBitmap mask(CreateBitmap(imgWidth, imgHeight, 1, 1, nullptr));
     if (!mask) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     MemoryDC maskDC(hdc);
     Selection selectMask(maskDC.get(), mask.get());
@@ -425,7 +430,7 @@ void GC::drawBitmapTransparentPixel(Image* image, int srcX, int srcY, int srcWid
                                 destY, destWidth, destHeight, simple, imgWidth, imgHeight);
         return;
     }
-    Bitmap temp(CreateCompatibleBitmap(hdc, destWidth, destHeight));
+    UniqueBitmap temp(CreateCompatibleBitmap(hdc, destWidth, destHeight));
     if (!temp) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     MemoryDC tempDC(hdc);
     Selection selectTemp(tempDC.get(), temp.get());
@@ -449,7 +454,7 @@ void GC::drawBitmapWithMask(Image*, HBITMAP colorBitmap, HBITMAP maskBitmap, int
     Selection select(src.get(), colorSource);
     HDC target = hdc;
     int x = destX, y = destY;
-    Bitmap temp;
+    UniqueBitmap temp;
     MemoryDC tempDC(hdc);
     HGDIOBJ oldTemp = nullptr;
     COLORREF oldBk = 0, oldText = 0;
@@ -493,11 +498,11 @@ void GC::drawBitmapClippedToMask(HDC srcHdc, HDC maskHdc, int srcX, int srcY, in
                                  int srcHeight, int destX, int destY, int destWidth,
                                  int destHeight, bool simple, int imgWidth, int imgHeight) {
     HDC hdc = handle;
-    GdiObject<HRGN> rgn(CreateRectRgn(0, 0, 0, 0));
+    UniqueRegion rgn(CreateRectRgn(0, 0, 0, 0));
     for (int y = 0; y < imgHeight; ++y) {
         for (int x = 0; x < imgWidth; ++x) {
             if (GetPixel(maskHdc, x, y) != 0) continue;
-            GdiObject<HRGN> pixel(CreateRectRgn(x, y, x + 1, y + 1));
+            UniqueRegion pixel(CreateRectRgn(x, y, x + 1, y + 1));
             CombineRgn(rgn.get(), rgn.get(), pixel.get(), RGN_OR);
         }
     }
@@ -512,7 +517,7 @@ void GC::drawBitmapClippedToMask(HDC srcHdc, HDC maskHdc, int srcX, int srcY, in
         }
     }
     OffsetRgn(rgn.get(), destX, destY);
-    GdiObject<HRGN> savedClip(CreateRectRgn(0, 0, 0, 0));
+    UniqueRegion savedClip(CreateRectRgn(0, 0, 0, 0));
     bool hadClip = GetClipRgn(hdc, savedClip.get()) == 1;
     if (hadClip) CombineRgn(rgn.get(), rgn.get(), savedClip.get(), RGN_AND);
     SelectClipRgn(hdc, rgn.get());

@@ -6,7 +6,7 @@
 #include "kit/KIT.h"
 #include "kit/graphics/FontMetrics.h"
 #include "kit/graphics/GC.h"
-#include "kit/graphics/GdiHandles.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/gdip/Gdip.h"
 #include "kit/internal/win32/OS.h"
 
@@ -16,6 +16,9 @@ using internal::gdip::Gdip;
 using internal::gdip::GpPointF;
 using internal::gdip::GpRectF;
 using internal::win32::OS;
+using internal::win32::MemoryDC;
+using internal::win32::Selection;
+using internal::win32::UniqueBitmap;
 
 namespace {
 
@@ -97,7 +100,7 @@ void drawGdipString(void* graphics, const std::wstring& text, void* font, int x,
 // text twice restores the pixels.
 template <typename DrawFn>
 void drawInverted(HDC hdc, int x, int y, SIZE size, DrawFn draw) {
-    Bitmap bitmap(CreateCompatibleBitmap(hdc, size.cx, size.cy));
+    UniqueBitmap bitmap(CreateCompatibleBitmap(hdc, size.cx, size.cy));
     if (!bitmap) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     MemoryDC memory(hdc);
     Selection selectBitmap(memory.get(), bitmap.get());

@@ -7,9 +7,14 @@
 #include "kit/KITException.h"
 #include "kit/graphics/Device.h"
 #include "kit/graphics/GCData.h"
-#include "kit/graphics/GdiHandles.h"
+#include "kit/internal/win32/Handles.h"
 
 namespace kit::graphics {
+
+using internal::win32::BorrowedDC;
+using internal::win32::MemoryDC;
+using internal::win32::Selection;
+using internal::win32::IconBitmaps;
 
 namespace {
 

@@ -5,11 +5,16 @@
 
 #include "kit/KIT.h"
 #include "kit/graphics/Device.h"
-#include "kit/graphics/GdiHandles.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/win32/OS.h"
 
 namespace kit::graphics {
+
+using internal::win32::BorrowedDC;
+using internal::win32::MemoryDC;
+using internal::win32::Selection;
+using internal::win32::UniqueBitmap;
 
 namespace {
 
@@ -108,7 +113,7 @@ void Image::createHandleFromImageData(Device* device, Image* image,
         table[i].rgbRed = static_cast<BYTE>(colors[i].red);
     }
     void* bits = nullptr;
-    Bitmap dib(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()),
+    UniqueBitmap dib(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()),
                                 DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!dib) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
 
@@ -127,7 +132,7 @@ void Image::createHandleFromImageData(Device* device, Image* image,
     if (current->getTransparencyType() == ImageData::TRANSPARENCY_MASK) {
         // An icon: a device colour bitmap and an inverted one-bit AND mask.
         int w = current->width, h = current->height;
-        Bitmap color;
+        UniqueBitmap color;
         {
             BorrowedDC hdc(*device);
             MemoryDC from(hdc.get()), to(hdc.get());
@@ -141,7 +146,7 @@ void Image::createHandleFromImageData(Device* device, Image* image,
             selectDib.restore();
             std::vector<uint8_t> maskRows = ImageData::repadScanlines(
                 current->maskData, w, h, 1, current->maskPad, 2);
-            Bitmap mask(CreateBitmap(w, h, 1, 1, maskRows.data()));
+            UniqueBitmap mask(CreateBitmap(w, h, 1, 1, maskRows.data()));
             if (!mask) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
             {
                 Selection selectMask(from.get(), mask.get());

@@ -6,7 +6,7 @@
 #include "kit/KIT.h"
 #include "kit/KITException.h"
 #include "kit/graphics/Device.h"
-#include "kit/graphics/GdiHandles.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/gdip/Gdip.h"
 #include "kit/internal/win32/OS.h"
@@ -17,6 +17,11 @@ using internal::gdip::Gdip;
 using internal::gdip::GpBitmapData;
 using internal::gdip::GpRect;
 using internal::win32::OS;
+using internal::win32::BorrowedDC;
+using internal::win32::MemoryDC;
+using internal::win32::Selection;
+using internal::win32::UniqueBitmap;
+using internal::win32::IconBitmaps;
 
 namespace {
 
@@ -73,7 +78,7 @@ void* heapCopy(const std::vector<uint8_t>& bytes) {
 // The bytes of a 32-bit DIB of `source`'s size holding a copy of `source`
 // (from row `firstRow` on), and the DIB's row length.
 std::vector<uint8_t> copyTo32(HDC memory, int width, int height, int firstRow, int& stride) {
-    Bitmap dib(Image::createDIB(width, height, 32));
+    UniqueBitmap dib(Image::createDIB(width, height, 32));
     if (!dib) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     ::BITMAP bm{};
     GetObjectW(dib.get(), sizeof bm, &bm);

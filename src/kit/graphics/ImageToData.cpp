@@ -3,10 +3,15 @@
 
 #include "kit/KIT.h"
 #include "kit/graphics/Device.h"
-#include "kit/graphics/GdiHandles.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/graphics/Image.h"
 
 namespace kit::graphics {
+
+using internal::win32::BorrowedDC;
+using internal::win32::MemoryDC;
+using internal::win32::Selection;
+using internal::win32::IconBitmaps;
 
 namespace {
 
