@@ -67,7 +67,7 @@ public:
 
     // The next n bytes (fewer where the data ends), pushed back so the
     // stream is as it was; empty when the stream fails. Format tests use it.
-    static std::vector<uint8_t> peekBytes(LEDataInputStream& stream, int n);
+    [[nodiscard]] static std::vector<uint8_t> peekBytes(LEDataInputStream& stream, int n);
 
     // Skips forward to `position` of the input; a position already passed
     // is left as it is. Data that ends first is error 40.

@@ -89,13 +89,16 @@ inline void putInt(Bytes& b, uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
 }
 
-inline void chunk(Bytes& file, const char* type, const Bytes& data, bool goodCrc = true) {
+// Whether a hand-made chunk carries its right CRC or a damaged one.
+enum class Crc { Right, Damaged };
+
+inline void chunk(Bytes& file, const char* type, const Bytes& data, Crc crcKind = Crc::Right) {
     size_t start = file.size();
     putInt(file, static_cast<uint32_t>(data.size()));
     file.insert(file.end(), type, type + 4);
     file.insert(file.end(), data.begin(), data.end());
     uint32_t crc = PngChunk::crc32(0xFFFFFFFFu, file.data() + start + 4, data.size() + 4) ^ 0xFFFFFFFFu;
-    putInt(file, goodCrc ? crc : crc ^ 1);
+    putInt(file, crcKind == Crc::Right ? crc : crc ^ 1);
 }
 
 inline Bytes signature() { return {137, 80, 78, 71, 13, 10, 26, 10}; }

@@ -272,15 +272,15 @@ TEST(PngDeflate, StreamsDecodeBackAndEmptyInputIsOneBlock) {
 
 TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
     const Bytes raw = grayRows();
-    auto withChunk = [&](const char* type, Bytes data, bool goodCrc = true) {
+    auto withChunk = [&](const char* type, Bytes data, Crc crcKind = Crc::Right) {
         Bytes f = signature();
         chunk(f, "IHDR", ihdr(4, 3, 8, 0));
-        chunk(f, type, data, goodCrc);
+        chunk(f, type, data, crcKind);
         chunk(f, "IDAT", zlib(raw));
         chunk(f, "IEND", {});
         return f;
     };
-    EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'}, false)); }), 40);  // bad CRC, ancillary
+    EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'}, Crc::Damaged)); }), 40);  // bad CRC, ancillary
     EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'})); }), 0);           // skipped
     EXPECT_EQ(errorCode([&] { load(withChunk("tExt", {'a'})); }), 40);         // reserved bit
     EXPECT_EQ(errorCode([&] { load(withChunk("ZZZZ", {'a'})); }), 20);         // unknown critical
