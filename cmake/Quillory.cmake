@@ -9,10 +9,25 @@
 
 set(QL_SRC_ROOT ${PROJECT_SOURCE_DIR}/src)
 
+option(QL_WERROR "Treat warnings in our own code as errors (CI builds both configurations with it)" ON)
+
 add_library(ql_options INTERFACE)
 target_include_directories(ql_options INTERFACE ${QL_SRC_ROOT})
+# Only our own code links ql_options; SQLite, Discount and GoogleTest are built
+# by scripts/setup.sh and their headers come in as system headers.
 target_compile_options(ql_options INTERFACE
-  -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+  -Wall -Wextra -Wimplicit-fallthrough -Wsuggest-override -Wnon-virtual-dtor
+  # Locals that shadow locals or parameters. Not members: a parameter named after the
+  # member it sets (`Point(int x, int y) : x(x)`, `setFont(Font* font)`) is the house style.
+  # (clang, used only for the fuzz targets, has no locals-only form.)
+  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
+  # Callbacks and overrides take the parameters their signature fixes, used or not.
+  -Wno-unused-parameter
+  # Win32 records are zero-filled with `= {}` and then given only the fields a call reads.
+  -Wno-missing-field-initializers)
+if(QL_WERROR)
+  target_compile_options(ql_options INTERFACE -Werror)
+endif()
 if(QL_WINDOWS)
   target_compile_definitions(ql_options INTERFACE
     UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601 WINVER=0x0601)

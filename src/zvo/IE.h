@@ -18,7 +18,7 @@ class IE {
 public:
     // True when the document took the page. The page reaches the document as
     // UTF-8 with a byte-order mark, so no character is lost to a code page.
-    static bool loadHtml(IWebBrowser2* browser, std::string_view page, std::string_view baseAddress);
+    [[nodiscard]] static bool loadHtml(IWebBrowser2* browser, std::string_view page, std::string_view baseAddress);
 };
 
 // A moniker that binds only to its stream. The document may keep it and call

@@ -27,6 +27,10 @@
 #include "ComStubs.h"
 #include "Html.h"
 
+// COM interfaces have no virtual destructor: a COM object is deleted by its own
+// Release, never through an interface pointer.
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
 namespace {
 
 const CLSID ClsidInternetExplorer = {0x0002df01, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

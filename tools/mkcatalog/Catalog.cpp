@@ -245,9 +245,9 @@ std::string writeCatalog(const std::string& path, int programs) {
             if (!w.category(c.top, seq, c.top)) error = w.error();
             if (c.subs.empty()) leaves.push_back({c.top, c.keyword, c.top});
             for (size_t s = 0; error.empty() && s < c.subs.size(); ++s) {
-                std::string path = std::string(c.top) + " | " + c.subs[s];
-                if (!w.category(c.subs[s], std::string(seq) + subCodes[s], path)) error = w.error();
-                leaves.push_back({path, c.keyword, c.subs[s]});
+                std::string subPath = std::string(c.top) + " | " + c.subs[s];
+                if (!w.category(c.subs[s], std::string(seq) + subCodes[s], subPath)) error = w.error();
+                leaves.push_back({subPath, c.keyword, c.subs[s]});
             }
         }
 

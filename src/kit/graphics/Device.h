@@ -96,7 +96,7 @@ public:
     virtual Ref<Color> getSystemColor(int id);
     virtual Ref<Font> getSystemFont();
     // Loads a font file privately for this process.
-    bool loadFont(const std::string& path);
+    [[nodiscard]] bool loadFont(const std::string& path);
     bool getWarnings() const;
     void setWarnings(bool warnings);
 

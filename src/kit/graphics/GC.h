@@ -258,7 +258,7 @@ protected:
     Ref<GCData> data;
 
 private:
-    static int checkStyle(int style);
+    [[nodiscard]] static int checkStyle(int style);
     void syncGdi(int dirty);
     void syncGdip(int dirty);
     void checkNotDisposed() const;

@@ -98,7 +98,7 @@ protected:
     void initFromImageData(const Ref<ImageData>& data);
     void initFromImage(Image* source, int flag);
     // The GDI+ file path; false when the codecs must take over.
-    bool initFromFileWithGdip(const std::string& fileName);
+    [[nodiscard]] bool initFromFileWithGdip(const std::string& fileName);
 
 private:
     Ref<ImageData> iconImageData();

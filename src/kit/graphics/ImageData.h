@@ -251,8 +251,8 @@ private:
     // The checks of a pixel run, in order: array, run, depth (the index
     // depths only when `indexesOnly`), then the pixel bytes. False when
     // the run is empty and there is nothing to do.
-    bool startPixelRun(const void* array, int x, int y, int count, size_t arraySize, int startIndex,
-                       bool indexesOnly) const;
+    [[nodiscard]] bool startPixelRun(const void* array, int x, int y, int count, size_t arraySize, int startIndex,
+                                     bool indexesOnly) const;
 };
 
 }  // namespace kit::graphics

@@ -79,7 +79,7 @@ public:
     uint32_t refCount() const noexcept { return strong_.load(std::memory_order_relaxed); }
 
     // Takes a new reference if the count has not reached zero yet.
-    bool tryRetain() const noexcept;
+    [[nodiscard]] bool tryRetain() const noexcept;
 
     detail::WeakBlock* weakBlock() const;
 

@@ -23,7 +23,7 @@ namespace kit::widgets {
 
 class Decorations : public Canvas {
 public:
-    static int checkStyle(int style);
+    [[nodiscard]] static int checkStyle(int style);
 
     virtual std::string getText();
     virtual void setText(std::string_view text);

@@ -40,7 +40,7 @@ public:
     // A drop-down menu of the parent menu's window.
     static Ref<Menu> create(Menu* parentMenu);
 
-    static int checkStyle(int style);
+    [[nodiscard]] static int checkStyle(int style);
 
     virtual void addHelpListener(events::HelpListener* listener);
     virtual void removeHelpListener(events::HelpListener* listener);

@@ -33,7 +33,7 @@ public:
     // Inserts an item at `index` (error 6 outside 0..count).
     static Ref<MenuItem> create(Menu* parent, int style, int index);
 
-    static int checkStyle(int style);
+    [[nodiscard]] static int checkStyle(int style);
 
     virtual void addArmListener(events::ArmListener* listener);
     virtual void removeArmListener(events::ArmListener* listener);
@@ -62,7 +62,7 @@ public:
     // ---- Used by menus, windows and the message handlers ------------------------------
     int getId() const { return id; }
     // Fills one accelerator table entry; false when the item has none to give.
-    virtual bool fillAccel(ACCEL* accel);
+    [[nodiscard]] virtual bool fillAccel(ACCEL* accel);
     virtual void fixMenus(Decorations* newParent);
     virtual void setMenuInternal(Menu* menu, bool destroy);
     virtual int widgetStyle();

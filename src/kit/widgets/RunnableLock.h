@@ -18,7 +18,7 @@ public:
 
     void lock() { mutex_.lock(); }
     void unlock() { mutex_.unlock(); }
-    bool tryLock() { return mutex_.try_lock(); }
+    [[nodiscard]] bool tryLock() { return mutex_.try_lock(); }
     std::mutex& mutex() { return mutex_; }
 
     // The runnable has run, or it failed, or the queue was torn down.

@@ -57,7 +57,7 @@ public:
 
 protected:
     ScrollBar(Scrollable* parent, int style);
-    static int checkStyle(int style);
+    [[nodiscard]] static int checkStyle(int style);
 
     virtual void createWidget();
     // Every write of range, page and position; keeps hidden bars hidden and

@@ -28,7 +28,7 @@ public:
     static Ref<Shell> create(Display* display = nullptr, int style = 0x4F0 /* KIT::SHELL_TRIM */);
     static Ref<Shell> create(Shell* parent, int style);
 
-    static int checkStyle(int style);
+    [[nodiscard]] static int checkStyle(int style);
 
     virtual void addShellListener(events::ShellListener* listener);
     virtual void removeShellListener(events::ShellListener* listener);
@@ -64,7 +64,7 @@ public:
     virtual void setActiveControl(Control* control);
     // Brushes shared by the shell's controls: system colours come from the
     // system, others are cached (32, most recent first).
-    virtual HBRUSH findBrush(intptr_t value, int lbStyle);
+    HBRUSH findBrush(intptr_t value, int lbStyle) override;
     virtual void releaseBrushes();
 
     Shell* getShell() override { checkWidget(); return this; }

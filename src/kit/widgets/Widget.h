@@ -146,7 +146,7 @@ public:
                                 UINT flags);
     // Keeps exactly one bit of a group of mutually exclusive bits: the first
     // of b0..b5 present in style, or b0 when none is.
-    static int checkBits(int style, int b0, int b1, int b2, int b3, int b4, int b5);
+    [[nodiscard]] static int checkBits(int style, int b0, int b1, int b2, int b3, int b4, int b5);
     // Drops single '&'; "&&" becomes one '&', or one space with `spaces`.
     virtual std::string fixMnemonic(std::string_view text) const { return fixMnemonicSpaces(text, false); }
     virtual std::string fixMnemonicSpaces(std::string_view text, bool spaces) const;

@@ -210,7 +210,9 @@ TEST_F(MenuTest, AcceleratorEntries) {
         EXPECT_EQ(item->fillAccel(&accel), c.filled) << c.accelerator;
         EXPECT_EQ(accel.fVirt, c.fVirt) << c.accelerator;
         EXPECT_EQ(accel.key, c.key) << c.accelerator;
-        if (c.filled) EXPECT_EQ(accel.cmd, item->getId());
+        if (c.filled) {
+            EXPECT_EQ(accel.cmd, item->getId());
+        }
     }
     item->setAccelerator(KIT::CTRL | 'S');
     item->setEnabled(false);

@@ -110,7 +110,7 @@ public:
 
 TEST_F(TypedFixture, AnswersFlowBackOnlyThroughTheirListedFields) {
     auto v = make<Verifier>();
-    Event e = send(v.get(), KIT::Verify, [](Event& e) { e.text = "typed"; e.keyCode = 5; });
+    Event e = send(v.get(), KIT::Verify, [](Event& ev) { ev.text = "typed"; ev.keyCode = 5; });
     EXPECT_EQ(v->seen, "typed");
     EXPECT_EQ(e.text, "replaced");
     EXPECT_FALSE(e.doit);
@@ -127,7 +127,7 @@ TEST_F(TypedFixture, AnswersFlowBackOnlyThroughTheirListedFields) {
     EXPECT_TRUE(e.doit);
 
     auto k = make<Keys>();
-    e = send(k.get(), KIT::Traverse, [](Event& e) { e.detail = KIT::TRAVERSE_ESCAPE; });
+    e = send(k.get(), KIT::Traverse, [](Event& ev) { ev.detail = KIT::TRAVERSE_ESCAPE; });
     EXPECT_EQ(e.detail, KIT::TRAVERSE_TAB_NEXT);
     EXPECT_FALSE(e.doit);
 }
@@ -143,7 +143,7 @@ TEST_F(TypedFixture, ExpandGoesToTheTreeListenerOnlyAndForeignTypesDoNothing) {
 
 TEST_F(TypedFixture, KeyEventTextAndNullSource) {
     auto k = make<Keys>();
-    Event e = send(k.get(), KIT::KeyDown, [](Event& e) { e.character = u'a'; e.keyCode = 97; });
+    Event e = send(k.get(), KIT::KeyDown, [](Event& ev) { ev.character = u'a'; ev.keyCode = 97; });
     EXPECT_FALSE(e.doit);
     EXPECT_EQ(k->text, control->toString() + "{time=7 data=null character=a keyCode=97 stateMask=0 doit=true}");
 

@@ -111,7 +111,9 @@ TEST(RegistryRoots, NamesAndClassesRootPath) {
     EXPECT_EQ(Registry::localMachine()->getName(), "HKEY_LOCAL_MACHINE");
     EXPECT_EQ(Registry::dynData()->getName(), "HKEY_DYN_DATA");
     auto key = Registry::classesRoot()->openSubKey("HTTP\\shell\\open\\command", false);
-    if (key) EXPECT_EQ(key->getName(), "HKEY_CLASSES_ROOT\\HTTP\\shell\\open\\command");
+    if (key) {
+        EXPECT_EQ(key->getName(), "HKEY_CLASSES_ROOT\\HTTP\\shell\\open\\command");
+    }
 }
 
 TEST(SpecPath, FoldersAndCommands) {

@@ -67,7 +67,7 @@ public:
     // For out parameters: releases what is held first.
     T** put() { reset(); return &p_; }
     void** putVoid() { return reinterpret_cast<void**>(put()); }
-    T* detach() { return std::exchange(p_, nullptr); }
+    [[nodiscard]] T* detach() { return std::exchange(p_, nullptr); }
     void reset() { if (p_) std::exchange(p_, nullptr)->Release(); }
 
 private:
@@ -123,11 +123,15 @@ public:
     static IConnectionPointContainer* castToConnectionPointContainer(IUnknown* source);
 
     // CoCreateInstance for one interface: null on any failure.
-    static IUnknown* createInstance(const CLSID& clsid, DWORD context, const IID& iid);
+    [[nodiscard]] static IUnknown* createInstance(const CLSID& clsid, DWORD context, const IID& iid);
 };
 
 // ---- Objects the library implements for COM -------------------------------
 
+// COM interfaces have no virtual destructor: a COM object is deleted by its own
+// Release, never through an interface pointer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 namespace detail {
 template <typename I, bool Dispatch = std::is_base_of_v<IDispatch, I>>
 struct DispatchDefaults : I {};
@@ -203,6 +207,7 @@ private:
     bool finalized_ = false;
     IID ownIid_;
 };
+#pragma GCC diagnostic pop
 
 // Exposes a Stream to COM as an IStream. Failures of the stream come back as
 // HRESULTs, never as exceptions.

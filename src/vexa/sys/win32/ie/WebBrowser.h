@@ -30,7 +30,7 @@ public:
     // Opens an http or https address (maximized) with the handler the user's
     // system associates with it. Any other address is refused (false): the
     // shell would otherwise run programs or open files named by it.
-    static bool openInDefaultBrowser(std::string_view address);
+    [[nodiscard]] static bool openInDefaultBrowser(std::string_view address);
     static bool isWebAddress(std::string_view address);
 };
 

@@ -16,7 +16,7 @@ class InternetExplorer : public kit::Object {
 public:
     // A new browser in the given context (the callers use CLSCTX_LOCAL_SERVER),
     // with one reference for the caller; null on any failure.
-    static IWebBrowser2* createInstance(DWORD context);
+    [[nodiscard]] static IWebBrowser2* createInstance(DWORD context);
 };
 
 }  // namespace vexa::sys::win32::tlb

@@ -18,6 +18,10 @@
 #include "vexa/io/Stream.h"
 #include "zvo/IE.h"
 
+// COM interfaces have no virtual destructor: a COM object is deleted by its own
+// Release, never through an interface pointer.
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
 using namespace vexa::sys::win32;
 using com::ComRef;
 using com::Core;
