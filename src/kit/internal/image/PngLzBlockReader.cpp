@@ -19,10 +19,9 @@ const uint8_t codeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12
 // The two bits after a block's final flag.
 enum class BlockType : uint32_t { Stored = 0, Fixed = 1, Dynamic = 2 };
 // Symbols of the code-length code above the lengths 0..15 themselves.
-constexpr int RepeatPrevious = 16, RepeatZeroShort = 17, RepeatZeroLong = 18;
+enum CodeLengthSymbol : int { RepeatPrevious = 16, RepeatZeroShort = 17, RepeatZeroLong = 18 };
 // Literal/length symbols: bytes below, lengths above.
-constexpr int EndOfBlock = 256;
-constexpr int FirstLengthSymbol = 257;
+enum LiteralSymbol : int { EndOfBlock = 256, FirstLengthSymbol = 257 };
 
 [[noreturn]] void fail() { PngDecodingDataStream::fail(); }
 
@@ -77,7 +76,7 @@ void PngHuffmanTables::dynamicTables(PngDecodingDataStream& s, PngHuffmanTables&
             rep = 3 + static_cast<int>(s.readBits(2));
         } else if (sym == RepeatZeroShort) {
             rep = 3 + static_cast<int>(s.readBits(3));
-        } else {
+        } else {  // RepeatZeroLong
             rep = 11 + static_cast<int>(s.readBits(7));
         }
         if (n + rep > total) fail();
