@@ -95,23 +95,28 @@ void ImageData::setAllFields(int width, int height, int depth, int scanlinePad,
     this->delayTime = delayTime;
 }
 
+ImageData::Params ImageData::sameKind(int newWidth, int newHeight) const {
+    return {.width = newWidth,
+            .height = newHeight,
+            .depth = depth,
+            .palette = palette,
+            .scanlinePad = scanlinePad,
+            .transparentPixel = transparentPixel,
+            .type = type,
+            .x = x,
+            .y = y,
+            .disposalMethod = disposalMethod,
+            .delayTime = delayTime};
+}
+
 Ref<ImageData> ImageData::clone() const {
-    return createFull({.width = width,
-                       .height = height,
-                       .depth = depth,
-                       .palette = palette,
-                       .scanlinePad = scanlinePad,
-                       .data = data,
-                       .maskPad = maskPad,
-                       .maskData = maskData,
-                       .alphaData = alphaData,
-                       .alpha = alpha,
-                       .transparentPixel = transparentPixel,
-                       .type = type,
-                       .x = x,
-                       .y = y,
-                       .disposalMethod = disposalMethod,
-                       .delayTime = delayTime});
+    Params copy = sameKind(width, height);
+    copy.data = data;
+    copy.maskPad = maskPad;
+    copy.maskData = maskData;
+    copy.alphaData = alphaData;
+    copy.alpha = alpha;
+    return createFull(std::move(copy));
 }
 
 int ImageData::getTransparencyType() const {
@@ -148,17 +153,7 @@ Ref<ImageData> ImageData::createScaled(int width, int height) const {
     if (flipY) height = -height;
     // A mask without a pad has no row length to scale by.
     if (!maskData.empty() && maskPad == 0) KIT::error(KIT::ERROR_ARGUMENT_ZERO);
-    auto dest = createFull({.width = width,
-                            .height = height,
-                            .depth = depth,
-                            .palette = palette,
-                            .scanlinePad = scanlinePad,
-                            .transparentPixel = transparentPixel,
-                            .type = type,
-                            .x = x,
-                            .y = y,
-                            .disposalMethod = disposalMethod,
-                            .delayTime = delayTime});
+    auto dest = createFull(sameKind(width, height));
     if (palette->isDirect) {
         transferDirectToDirect(TRANSFER_COPY, data, depth, bytesPerLine, getByteOrder(), 0, 0,
                                this->width, this->height, 0, 0, 0, ALPHA_OPAQUE, {}, 0, 0, 0,

@@ -247,6 +247,9 @@ private:
     // Whether the caller's rows are taken (and checked) or zero-filled rows made.
     enum class Rows { Given, ZeroFilled };
     void init(Params params, Rows rows);
+    // The values a copy of another size keeps: depth, palette, pad,
+    // transparent pixel, format and frame; no rows, mask or alpha.
+    Params sameKind(int newWidth, int newHeight) const;
     void checkRun(int x, int y, int count, size_t arraySize, int startIndex) const;
     // The checks of a pixel run, in order: array, run, depth (the index
     // depths only when `indexesOnly`), then the pixel bytes. False when
