@@ -292,7 +292,8 @@ TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
         int expected;
     };
     for (auto c : std::vector<HeaderCase>{{16, 3, 4, 40}, {4, 2, 4, 40}, {16, 0, 4, 0}, {3, 0, 4, 40},
-                                          {8, 5, 4, 40}, {8, 0, 0, 40}, {8, 0, 0x80000000u, 40},
+                                          {8, 5, 4, 40}, {8, 1, 4, 40}, {8, 7, 4, 40}, {8, 0x82, 4, 40},
+                                          {8, 0, 0, 40}, {8, 0, 0x80000000u, 40},
                                           {8, 0, 0x7FFFFFFF, 40}}) {
         SCOPED_TRACE(c.depth * 100 + c.type);
         Bytes rows = raw;
@@ -355,11 +356,15 @@ TEST(PngDecoding, PalettesTransparencyAndFilters) {
     EXPECT_EQ(img->transparentPixel, -1);
     EXPECT_TRUE(img->alphaData.empty());
 
-    // Filter type 5 is taken as None; the next row's Up refers to it.
-    img = load(makePng(ihdr(2, 2, 8, 0), {5, 10, 20, 2, 1, 1}))[0];
-    EXPECT_EQ(img->data[0], 10);
-    EXPECT_EQ(img->data[img->bytesPerLine], 11);
-    EXPECT_EQ(img->data[img->bytesPerLine + 1], 21);
+    // Filter type 5 is taken as None; the next row's Up refers to it. So is
+    // 0x81, which is Sub were the top bit dropped.
+    for (uint8_t unknown : {5, 0x81}) {
+        img = load(makePng(ihdr(2, 2, 8, 0), {unknown, 10, 20, 2, 1, 1}))[0];
+        EXPECT_EQ(img->data[0], 10);
+        EXPECT_EQ(img->data[1], 20);
+        EXPECT_EQ(img->data[img->bytesPerLine], 11);
+        EXPECT_EQ(img->data[img->bytesPerLine + 1], 21);
+    }
 
     // 16-bit gray of width 2: rows of the image stride (4), high bytes kept.
     img = load(makePng(ihdr(2, 1, 16, 0), {0, 0xAB, 0xCD, 0x12, 0x34}))[0];
