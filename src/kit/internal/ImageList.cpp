@@ -299,7 +299,12 @@ HBITMAP ImageList::createMaskFromAlpha(graphics::ImageData* data, int width, int
     }
     std::vector<graphics::RGB> colors{graphics::RGB(0, 0, 0), graphics::RGB(255, 255, 255)};
     auto mask = graphics::ImageData::createFull(
-        {.width = w, .height = h, .depth = 1, .palette = make<graphics::PaletteData>(colors), .scanlinePad = 2, .maskPad = 1});
+        {.width = w,
+         .height = h,
+         .depth = 1,
+         .palette = make<graphics::PaletteData>(colors),
+         .scanlinePad = 2,
+         .maskPad = 1});
     for (int y = 0, i = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x, ++i) mask->setPixel(x, y, data->alphaData[static_cast<size_t>(i)] > 127 ? 0 : 1);
     }

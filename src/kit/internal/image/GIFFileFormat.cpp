@@ -55,7 +55,8 @@ void GIFFileFormat::readApplicationBlock() {
     if (readFully(*input, id, 0, ApplicationIdSize) != ApplicationIdSize) invalidImage();
     std::vector<uint8_t> data = readSubBlocks();
     // The loop count needs three data bytes; a shorter block leaves it as it is.
-    if (std::memcmp(id.data(), "NETSCAPE2.0", ApplicationIdSize) == 0 && data.size() >= 3 && data[0] == LoopSubBlockId) {
+    if (std::memcmp(id.data(), "NETSCAPE2.0", ApplicationIdSize) == 0 && data.size() >= 3 &&
+        data[0] == LoopSubBlockId) {
         loopCount = data[1] | (data[2] << 8);
         if (loader) loader->repeatCount = loopCount;
     }
@@ -141,7 +142,8 @@ Ref<ImageData> GIFFileFormat::readFrame(const Ref<PaletteData>& defaultPalette) 
                                         .y = top,
                                         .disposalMethod = pendingDisposal,
                                         .delayTime = pendingDelay});
-    LZWCodec().decodeImage(*input, *this, *image, (packed & InterlaceFlag) != 0 ? LZWCodec::Rows::Interlaced : LZWCodec::Rows::Sequential, codeSize);
+    const auto rows = (packed & InterlaceFlag) != 0 ? LZWCodec::Rows::Interlaced : LZWCodec::Rows::Sequential;
+    LZWCodec().decodeImage(*input, *this, *image, rows, codeSize);
     return image;
 }
 

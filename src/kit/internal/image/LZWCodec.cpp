@@ -84,7 +84,8 @@ void LZWCodec::storeRow(const std::vector<uint8_t>& row) {
     while (targetRow_ >= rows && interlacePass_ < 5) {
         ++interlacePass_;
         targetRow_ = first[interlacePass_];
-        if (interlacePass_ < 5) owner_->notifyProgress(Ref<ImageData>(image_), interlacePass_ - 2, FileFormat::Progress::Partial);
+        if (interlacePass_ < 5)
+            owner_->notifyProgress(Ref<ImageData>(image_), interlacePass_ - 2, FileFormat::Progress::Partial);
     }
 }
 

@@ -49,7 +49,8 @@ ImageList PNGFileFormat::decodeImages() {
         checkedImageBytes(header_->width, header_->height, 2 * bitsPerPixel_ + 32 + 16, 4);
         rowBytes_ = rowBytesOfWidth(header_->width);
         alignedRowBytes_ = (rowBytes_ + 3) / 4 * 4;
-        if (header_->interlace() == PngInterlace::Adam7) pixelData_.assign(alignedRowBytes_ * static_cast<size_t>(header_->height), 0);
+        if (header_->interlace() == PngInterlace::Adam7)
+            pixelData_.assign(alignedRowBytes_ * static_cast<size_t>(header_->height), 0);
         while (reader->hasMoreChunks()) processChunk(*reader, reader->readNextChunk());
         if (!image_) KIT::error(KIT::ERROR_INVALID_IMAGE);
         return {image_};

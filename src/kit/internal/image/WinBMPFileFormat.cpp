@@ -119,7 +119,8 @@ ImageList WinBMPFileFormat::decodeImages() {
     std::vector<uint8_t> data = readPixelRows(h);
     importantColorCount = h.i32(36);
     resolution = {h.i32(24), h.i32(28)};
-    const int kind = (compression == CompressionRle8 || compression == CompressionRle4) ? ImageData::IMAGE_BMP_RLE : ImageData::IMAGE_BMP;
+    const bool runLengths = compression == CompressionRle8 || compression == CompressionRle4;
+    const int kind = runLengths ? ImageData::IMAGE_BMP_RLE : ImageData::IMAGE_BMP;
     return {ImageData::createFull({.width = width,
                                    .height = static_cast<int>(height),
                                    .depth = depth,

@@ -50,13 +50,16 @@ public:
     // What the code after a coded row marks: the end of a line, or the end
     // of the bitmap (after its last stored row, the image's top one).
     enum class RowEnd { Line, Bitmap };
-    [[nodiscard]] static int encodeRow(int compression, const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, RowEnd end);
+    [[nodiscard]] static int encodeRow(int compression, const uint8_t* src, int srcOffset, int numBytes,
+                                       uint8_t* dest, RowEnd end);
     [[nodiscard]] static int encodeRowRle8(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, RowEnd end);
     [[nodiscard]] static int encodeRowRle4(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, RowEnd end);
     // 1 on success, -1 on malformed data; `width` is the row length in
     // pixels that runs may fill (the stride's worth).
-    [[nodiscard]] static int expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize);
-    [[nodiscard]] static int expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize);
+    [[nodiscard]] static int expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest,
+                                        size_t destSize);
+    [[nodiscard]] static int expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest,
+                                        size_t destSize);
     static void reverseRows(std::vector<uint8_t>& data, size_t stride, int64_t height);
     // The image itself when its direct pixels already have the channel
     // layout a bitmap file stores (blue in the lowest byte for 24 and 32
