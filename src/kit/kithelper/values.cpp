@@ -14,6 +14,8 @@ namespace {
 struct ParsedInteger {
     int64_t value = 0;
     bool consumedAll = false;
+    bool anyDigit = false;
+    bool beyond64Bits = false;  // the magnitude did not fit in 64 bits
 };
 
 // The integer reader the parse functions share: blanks, tabs and signs in any
@@ -39,6 +41,8 @@ ParsedInteger readInteger(std::string_view s, int radix) {
     }
     if (radix == 0) radix = 10;
     uint64_t v = 0;
+    bool anyDigit = false;
+    bool beyond = false;
     for (; i < s.size(); ++i) {
         char c = s[i];
         int d = (c >= '0' && c <= '9') ? c - '0'
@@ -46,10 +50,14 @@ ParsedInteger readInteger(std::string_view s, int radix) {
               : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                        : 99;
         if (d >= radix) break;
-        v = v * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d);
+        auto r = static_cast<uint64_t>(radix);
+        if (v > (UINT64_MAX - static_cast<uint64_t>(d)) / r) beyond = true;
+        v = v * r + static_cast<uint64_t>(d);
+        anyDigit = true;
     }
+    bool tooLarge = beyond || v > (negative ? uint64_t{1} << 63 : uint64_t{INT64_MAX});
     if (negative) v = 0 - v;
-    return {static_cast<int64_t>(v), i == s.size()};
+    return {static_cast<int64_t>(v), i == s.size(), anyDigit, tooLarge};
 }
 
 int32_t parseWhole(std::string_view text, int radix) {
@@ -95,6 +103,14 @@ int8_t Byte::parse(std::string_view text) {
 }
 
 int32_t Integer::parse(std::string_view text) { return parseWhole(text, 0); }
+
+int32_t Integer::parseChecked(std::string_view text) {
+    ParsedInteger p = readInteger(text, 0);
+    if (!p.consumedAll || !p.anyDigit) throw NumberFormatException("Integer.toLong :: invalid literal");
+    if (p.beyond64Bits || p.value > INT32_MAX || p.value < INT32_MIN)
+        throw NumberFormatException("Integer.toInt :: integer overflow");
+    return static_cast<int32_t>(p.value);
+}
 int32_t Integer::parseWithRadix(std::string_view text, int radix) { return parseWhole(text, radix); }
 std::string Integer::format(int32_t v) { return std::to_string(v); }
 
@@ -104,23 +120,32 @@ std::string Double::format(double v) { return shortest(v); }
 Ref<Float> Float::fromString(std::string_view) { utils::exitNotImplemented(); }
 std::string Float::format(float v) { return shortest(v); }
 
-float Float::parse(std::string_view text) {
+namespace {
+// Decimal notation with sign, fraction and exponent, or inf / nan; the whole
+// text must be used.
+template <typename F>
+F parseReal(std::string_view text) {
     std::string_view s = text;
     bool plus = !s.empty() && s[0] == '+';
     if (plus) s.remove_prefix(1);  // from_chars takes "-" but not "+"
-    float v = 0;
+    F v = 0;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     bool ok = r.ec == std::errc() || r.ec == std::errc::result_out_of_range;
     if (!ok || r.ptr != s.data() + s.size() || s.empty() || (plus && !s.empty() && s[0] == '-'))
         throw NumberFormatException("Float.toFloat :: invalid number");
     if (r.ec == std::errc::result_out_of_range) {
-        // Beyond the float range: the C library rounds to infinity or to
-        // zero (the text is known to be a plain decimal number by now).
+        // Beyond the range: the C library rounds to infinity or to zero (the
+        // text is known to be a plain decimal number by now).
         std::string copy(s);
-        v = std::strtof(copy.c_str(), nullptr);
+        if constexpr (std::is_same_v<F, float>) v = std::strtof(copy.c_str(), nullptr);
+        else v = std::strtod(copy.c_str(), nullptr);
     }
     return v;
 }
+}  // namespace
+
+float Float::parse(std::string_view text) { return parseReal<float>(text); }
+double Double::parse(std::string_view text) { return parseReal<double>(text); }
 
 int64_t Long::parse(std::string_view) { utils::exitNotImplemented(); }
 std::string Long::format(int64_t v) { return std::to_string(v); }

@@ -105,6 +105,10 @@ public:
     // gives 0. Failure: NumberFormatException "Integer.toLong :: invalid literal".
     static int32_t parse(std::string_view text);
     static int32_t parseWithRadix(std::string_view text, int radix);
+    // The same reading without the wrap: at least one digit is required, and
+    // a value outside the 32-bit range raises NumberFormatException
+    // "Integer.toInt :: integer overflow".
+    static int32_t parseChecked(std::string_view text);
     static std::string format(int32_t v);
 };
 
@@ -115,6 +119,8 @@ public:
 
     // Not implemented in this system: ends the process.
     [[noreturn]] static Ref<Double> fromString(std::string_view text);
+    // Read as Float::parse reads, in double precision.
+    static double parse(std::string_view text);
     // The shortest text that reads back as the same value.
     static std::string format(double v);
 };

@@ -39,7 +39,7 @@ void PngDecodingDataStream::readHeader() {
     if (flg & 0x20) fail();  // preset dictionaries are not part of PNG
 }
 
-void PngDecodingDataStream::fail() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
+void PngDecodingDataStream::fail(std::source_location where) { KIT::error(KIT::ERROR_INVALID_IMAGE, where); }
 
 void PngDecodingDataStream::refillSlow() {
     while (count_ <= 56) {

@@ -33,8 +33,10 @@ public:
     std::string interlaceMethodName() const;
     // The colour type and interlace method by name; error 40 for values
     // the format does not define (validate has refused them by then).
-    PngColorType colorKind() const { return pngColorType(colorType); }
-    PngInterlace interlace() const { return pngInterlace(interlaceMethod); }
+    PngColorType colorKind(KIT::Where where = KIT::Where::current()) const { return pngColorType(colorType, where); }
+    PngInterlace interlace(KIT::Where where = KIT::Where::current()) const {
+        return pngInterlace(interlaceMethod, where);
+    }
     bool requiresPalette() const { return colorType == static_cast<int8_t>(PngColorType::Palette); }
     bool allowsPalette() const {
         return colorType != static_cast<int8_t>(PngColorType::Gray) &&

@@ -24,18 +24,19 @@ enum class PngColorType : int8_t { Gray = 0, Rgb = 2, Palette = 3, GrayAlpha = 4
     }
 }
 
-// The same, with any other value an invalid image (error 40).
-[[nodiscard]] inline PngColorType pngColorType(int value) {
+// The same, with any other value an invalid image (error 40), reported
+// where the value was asked for.
+[[nodiscard]] inline PngColorType pngColorType(int value, KIT::Where where = KIT::Where::current()) {
     std::optional<PngColorType> t = toPngColorType(value);
-    if (!t) KIT::error(KIT::ERROR_INVALID_IMAGE);
+    if (!t) KIT::error(KIT::ERROR_INVALID_IMAGE, where);
     return *t;
 }
 
 enum class PngInterlace : int8_t { None = 0, Adam7 = 1 };
 
 // The interlace method a header byte names; error 40 for any other value.
-[[nodiscard]] inline PngInterlace pngInterlace(int value) {
-    if (value != 0 && value != 1) KIT::error(KIT::ERROR_INVALID_IMAGE);
+[[nodiscard]] inline PngInterlace pngInterlace(int value, KIT::Where where = KIT::Where::current()) {
+    if (value != 0 && value != 1) KIT::error(KIT::ERROR_INVALID_IMAGE, where);
     return static_cast<PngInterlace>(value);
 }
 

@@ -4,31 +4,25 @@
 #include <exception>
 
 #include "kit/kithelper/Exception.h"
+#include "kitx/ui/util/ConsoleLog.h"
 
 namespace kitx::ui::util {
 
-namespace {
-void line(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-}
-}  // namespace
 
 void SafeRunnable::run(const std::string& message, const std::function<void()>& code) {
     try {
         code();
     } catch (const kit::kithelper::Exception& e) {
-        line("Exception occurred");
-        line("Exception of type " + e.className() + " in " + e.file + "(" + std::to_string(e.line) + "): " + e.msg);
-        for (const auto& t : e.trace) line("    trc: " + t);
-        line(message);
+        writeLine("Exception occurred");
+        writeException(e);
+        writeLine(message);
     } catch (const std::exception& e) {
-        line("Exception occurred");
-        line(std::string("Exception of type std::exception: ") + e.what());
-        line(message);
+        writeLine("Exception occurred");
+        writeLine(std::string("Exception of type std::exception: ") + e.what());
+        writeLine(message);
     } catch (...) {
-        line("Exception occurred");
-        line(message);
+        writeLine("Exception occurred");
+        writeLine(message);
     }
     std::fflush(stdout);
 }

@@ -1,0 +1,16 @@
+#include "kitx/ui/resource/ColorDescriptor.h"
+
+namespace kitx::ui::resource {
+
+void ColorDescriptor::destroyResource(const Ref<Object>& resource) {
+    if (auto color = kit::kithelper::cast<Color>(resource)) destroyColor(color);
+}
+
+Ref<ColorDescriptor> ColorDescriptor::fromRGB(const RGB& rgb) { return kit::make<RGBColorDescriptor>(rgb); }
+
+bool RGBColorDescriptor::opEquals(const Object* other) const {
+    auto* d = dynamic_cast<const RGBColorDescriptor*>(other);
+    return d && d->color_ == color_;
+}
+
+}  // namespace kitx::ui::resource

@@ -1,0 +1,48 @@
+#include "kitx/ui/resource/DerivedImageDescriptor.h"
+
+#include "kit/KITException.h"
+#include "kit/widgets/Display.h"
+#include "kitx/ui/resource/DeviceResourceException.h"
+
+namespace kitx::ui::resource {
+
+namespace {
+// Disposes a temporary image however the scope is left.
+struct DisposeOnExit {
+    Image* image;
+    ~DisposeOnExit() { image->dispose(); }
+};
+}  // namespace
+
+Ref<Object> DerivedImageDescriptor::createResource(Device* device) {
+    try {
+        return createImage(IfMissing::ReturnNull, device);
+    } catch (const kit::KITException& e) {
+        throw DeviceResourceException(*this, e.clone());
+    }
+}
+
+Ref<Image> DerivedImageDescriptor::createImage(IfMissing ifMissing, Device* device) {
+    Ref<Image> source = baseDescriptor_->createImage(ifMissing, device);
+    if (!source) return nullptr;
+    DisposeOnExit release{source.get()};
+    return Image::fromImage(device, source.get(), flags_);
+}
+
+Ref<ImageData> DerivedImageDescriptor::getImageData() {
+    Ref<Image> image = createImage(IfMissing::ReturnDefault, kit::widgets::Display::getCurrent().get());
+    if (!image) return nullptr;
+    DisposeOnExit release{image.get()};
+    return image->getImageData();
+}
+
+bool DerivedImageDescriptor::opEquals(const Object* other) const {
+    auto* d = dynamic_cast<const DerivedImageDescriptor*>(other);
+    return d && d->baseDescriptor_ == baseDescriptor_ && d->flags_ == flags_;
+}
+
+uint32_t DerivedImageDescriptor::toHash() const {
+    return baseDescriptor_->toHash() + static_cast<uint32_t>(flags_);
+}
+
+}  // namespace kitx::ui::resource

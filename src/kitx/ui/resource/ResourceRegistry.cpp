@@ -1,0 +1,30 @@
+#include "kitx/ui/resource/ResourceRegistry.h"
+
+namespace kitx::ui::resource {
+
+void ResourceRegistry::addListener(const Ref<IPropertyChangeListener>& listener) {
+    EventManager::addListener(listener);
+}
+
+void ResourceRegistry::removeListener(const Ref<IPropertyChangeListener>& listener) {
+    EventManager::removeListener(listener);
+}
+
+void ResourceRegistry::fireMappingChanged(const std::string& name, const Ref<Object>& oldValue,
+                                          const Ref<Object>& newValue) {
+    auto listeners = getListeners();
+    if (!listeners || listeners->empty()) return;
+    kitx::ui::util::PropertyChangeEvent event(this, name, oldValue, newValue);
+    for (const Ref<Object>& l : *listeners) {
+        auto* listener = dynamic_cast<IPropertyChangeListener*>(l.get());
+        if (!listener) continue;
+        try {
+            listener->propertyChange(event);
+        } catch (const std::exception&) {
+            // One failing listener must not keep the others from hearing of
+            // the change.
+        }
+    }
+}
+
+}  // namespace kitx::ui::resource
