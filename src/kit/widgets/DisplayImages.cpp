@@ -211,9 +211,12 @@ HBITMAP Display::createMaskFromAlpha(graphics::ImageData* data, int destWidth, i
     checkAlphaData(data->alphaData, width, height);
     if (data->alphaData.empty()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     std::vector<graphics::RGB> colors{graphics::RGB(0, 0, 0), graphics::RGB(255, 255, 255)};
-    auto mask = make<graphics::ImageData>(width, height, 1, make<graphics::PaletteData>(colors), 2,
-                                          std::vector<uint8_t>(), 1, std::vector<uint8_t>(),
-                                          std::vector<uint8_t>(), -1, -1, -1, 0, 0, 0, 0);
+    auto mask = graphics::ImageData::createFull({.width = width,
+                                                 .height = height,
+                                                 .depth = 1,
+                                                 .palette = make<graphics::PaletteData>(colors),
+                                                 .scanlinePad = 2,
+                                                 .maskPad = 1});
     for (int y = 0, i = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x, ++i) {
             mask->setPixel(x, y, data->alphaData[static_cast<size_t>(i)] <= 127 ? 1 : 0);

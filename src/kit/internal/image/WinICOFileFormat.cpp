@@ -110,8 +110,14 @@ Ref<ImageData> WinICOFileFormat::readIconImage(const DirectoryEntry& entry) {
     std::vector<uint8_t> mask = bmp->readPixelRows(header);
     mask = repadRows(std::move(mask), width, height, 1, 4, 2);
     invertBytes(mask, mask.size());
-    return ImageData::createFull(width, height, depth, palette, 4, std::move(shape), 2, std::move(mask), {}, -1, -1, 3,
-                                 0, 0, 0, 0);
+    return ImageData::createFull({.width = width,
+                                  .height = height,
+                                  .depth = depth,
+                                  .palette = palette,
+                                  .data = std::move(shape),
+                                  .maskPad = 2,
+                                  .maskData = std::move(mask),
+                                  .type = ImageData::IMAGE_ICO});
 }
 
 Ref<ImageData> WinICOFileFormat::readPngImage(const DirectoryEntry& entry) {
