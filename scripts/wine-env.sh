@@ -31,7 +31,7 @@ ql_start_display() {
 }
 
 # Bump when the prefix set-up below changes.
-ql_prefix_version=1
+ql_prefix_version=2
 
 ql_prepare_prefix() {
   local prefix=$1
@@ -53,6 +53,11 @@ ql_prepare_prefix() {
   # captions and the GUI font fall back to wrong glyphs.
   mkdir -p "$prefix/drive_c/windows/Fonts"
   cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
+  # Fonts with Arabic, Hebrew, Greek, Cyrillic and CJK glyphs, so text layout
+  # has fallback fonts to find.
+  cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf \
+     /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf \
+     "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
   # A virtual desktop gives top-level windows a frame without a window manager
   # and makes closing them immediate.
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
