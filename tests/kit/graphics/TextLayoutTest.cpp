@@ -384,6 +384,70 @@ TEST_F(TextLayoutTest, DrawsStylesAndSelection) {
               (std::vector<int>{0, 2, 2, 0, 4, 2, 6, 0, 8, 2}));
 }
 
+// Counts the pixels of `r` in `data` for which `pick` is true.
+template <typename Pick>
+int countPixels(ImageData& data, const kit::graphics::Rectangle& r, Pick pick) {
+    int n = 0;
+    for (int yy = r.y; yy < r.y + r.height; ++yy)
+        for (int xx = r.x; xx < r.x + r.width; ++xx) n += pick(data.palette->getRGB(data.getPixel(xx, yy)));
+    return n;
+}
+
+TEST_F(TextLayoutTest, AlphaDrawsGlyphsHalfTransparent) {
+    Ref<Image> image = Image::withSize(device.get(), 200, 40);
+    Ref<GC> gc = GC::create(image.get());
+    Ref<Color> white = Color::create(device.get(), 255, 255, 255);
+    Ref<Color> red = Color::create(device.get(), 255, 0, 0);
+    gc->setBackground(white.get());
+    gc->fillRectangle(0, 0, 200, 40);
+    gc->setForeground(red.get());
+    gc->setAlpha(128);
+    layout->setText("MMMM");
+    layout->draw(gc.get(), 0, 0);
+    gc->dispose();
+    Ref<ImageData> data = image->getImageData();
+    const auto box = layout->getBounds();
+    EXPECT_EQ(countPixels(*data, box, [](RGB c) { return c.red == 255 && c.green == 0; }), 0)
+        << "no glyph pixel is fully opaque";
+    EXPECT_GT(countPixels(*data, box, [](RGB c) { return c.red > 200 && c.green > 100 && c.green < 160; }), 10)
+        << "glyph pixels are red at half strength";
+    for (auto* c : {white.get(), red.get()}) c->dispose();
+    image->dispose();
+}
+
+TEST_F(TextLayoutTest, AdjacentRunsShareOneBorder) {
+    Ref<Color> white = Color::create(device.get(), 255, 255, 255);
+    Ref<Color> red = Color::create(device.get(), 255, 0, 0);
+    Ref<Color> blue = Color::create(device.get(), 0, 0, 255);
+    // Both runs red-bordered: one rectangle; then the second one blue: two.
+    for (bool same : {true, false}) {
+        Ref<Image> image = Image::withSize(device.get(), 200, 40);
+        Ref<GC> gc = GC::create(image.get());
+        gc->setBackground(white.get());
+        gc->fillRectangle(0, 0, 200, 40);
+        layout->setText("abcdef");
+        Ref<TextStyle> a = style(), b = style();
+        a->borderStyle = b->borderStyle = KIT::BORDER_SOLID;
+        a->borderColor = red;
+        b->borderColor = same ? red : blue;
+        b->rise = 1;  // distinct styles, distinct runs
+        layout->setStyle(a.get(), 0, 2);
+        layout->setStyle(b.get(), 3, 5);
+        layout->draw(gc.get(), 0, 0);
+        gc->dispose();
+        Ref<ImageData> data = image->getImageData();
+        const int seam = layout->getLocation(3, false).x;
+        const int mid = layout->getLineBounds(0).height / 2;
+        const kit::graphics::Rectangle column(seam - 1, mid, 1, 1);
+        const int redAtSeam = countPixels(*data, column, [](RGB c) { return c.red == 255 && c.blue == 0; });
+        EXPECT_EQ(redAtSeam, same ? 0 : 1) << (same ? "one border around both" : "the first run's own edge");
+        EXPECT_EQ(countPixels(*data, kit::graphics::Rectangle(0, mid, 1, 1),
+                              [](RGB c) { return c.red == 255 && c.blue == 0; }), 1);
+        image->dispose();
+    }
+    for (auto* c : {white.get(), red.get(), blue.get()}) c->dispose();
+}
+
 TEST_F(TextLayoutTest, DisposedLayoutRefusesEverything) {
     layout->dispose();
     EXPECT_EQ(layout->toString(), "TextLayout {*DISPOSED*}");
