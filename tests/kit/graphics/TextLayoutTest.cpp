@@ -29,6 +29,15 @@ const std::string ARABIC = " \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ";  // mar
 const std::string CJK = "\xE4\xB8\xAD\xE6\x96\x87";                    // two ideographs
 const std::string MIXED = LATIN + HEBREW + ARABIC + CJK;
 
+// Counts the pixels of `r` in `data` for which `pick` is true.
+template <typename Pick>
+int countPixels(ImageData& data, const kit::graphics::Rectangle& r, Pick pick) {
+    int n = 0;
+    for (int yy = r.y; yy < r.y + r.height; ++yy)
+        for (int xx = r.x; xx < r.x + r.width; ++xx) n += pick(data.palette->getRGB(data.getPixel(xx, yy)));
+    return n;
+}
+
 class TextLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -358,13 +367,7 @@ TEST_F(TextLayoutTest, DrawsStylesAndSelection) {
     const kit::graphics::Rectangle redBox = layout->getBoundsOfRange(0, 1);
     const kit::graphics::Rectangle selBox = layout->getBoundsOfRange(4, 5);
     auto count = [&](const kit::graphics::Rectangle& r, int rr, int gg, int bb) {
-        int n = 0;
-        for (int yy = r.y; yy < r.y + r.height; ++yy)
-            for (int xx = r.x; xx < r.x + r.width; ++xx) {
-                RGB c = data->palette->getRGB(data->getPixel(xx, yy));
-                if (c.red == rr && c.green == gg && c.blue == bb) ++n;
-            }
-        return n;
+        return countPixels(*data, r, [&](RGB c) { return c.red == rr && c.green == gg && c.blue == bb; });
     };
     EXPECT_GT(count(redBox, 255, 0, 0), 0) << "styled foreground";
     EXPECT_GT(count(selBox, 0, 0, 255), selBox.width * selBox.height / 2) << "selection background";
@@ -382,15 +385,6 @@ TEST_F(TextLayoutTest, DrawsStylesAndSelection) {
     EXPECT_KIT_ERROR(layout->draw(nullptr, 0, 0), 4);
     EXPECT_EQ(TextLayout::computeSquigglePoints(0, 0, 8, 2),
               (std::vector<int>{0, 2, 2, 0, 4, 2, 6, 0, 8, 2}));
-}
-
-// Counts the pixels of `r` in `data` for which `pick` is true.
-template <typename Pick>
-int countPixels(ImageData& data, const kit::graphics::Rectangle& r, Pick pick) {
-    int n = 0;
-    for (int yy = r.y; yy < r.y + r.height; ++yy)
-        for (int xx = r.x; xx < r.x + r.width; ++xx) n += pick(data.palette->getRGB(data.getPixel(xx, yy)));
-    return n;
 }
 
 TEST_F(TextLayoutTest, AlphaDrawsGlyphsHalfTransparent) {
