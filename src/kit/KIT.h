@@ -15,6 +15,7 @@
 // exception class and the message (see errorWithDetail).
 #pragma once
 
+#include <source_location>
 #include <string>
 
 #include "kit/kithelper/Object.h"
@@ -71,6 +72,31 @@ public:
     static constexpr int CHECK = 0x20;
     static constexpr int CASCADE = 0x40;
 
+    // --- Standard control styles ---------------------------------------
+    // Same-valued bits mean different things to different controls.
+    static constexpr int TOGGLE = 2;          // button
+    static constexpr int ARROW = 4;           // button; also the detail of a drop-down's arrow part
+    static constexpr int MULTI = 2;           // text field, list, tree, table
+    static constexpr int SINGLE = 4;          // text field, list, tree, table
+    static constexpr int READ_ONLY = 8;       // text field
+    static constexpr int WRAP = 0x40;         // label, text field, tool bar
+    static constexpr int SIMPLE = 0x40;       // list: multi-selection by plain clicks
+    static constexpr int SEARCH = 0x80;       // text field
+    static constexpr int PASSWORD = 0x400000; // text field
+    static constexpr int HORIZONTAL = 0x100;
+    static constexpr int VERTICAL = 0x200;
+    static constexpr int SHADOW_IN = 4;       // label separator
+    static constexpr int SHADOW_OUT = 8;      // label separator, tool bar divider
+    static constexpr int SHADOW_NONE = 0x20;  // label separator
+    static constexpr int INDETERMINATE = 2;   // progress bar
+    static constexpr int SMOOTH = 0x10000;    // sash, progress bar
+    static constexpr int FLAT = 0x800000;
+    static constexpr int NO_SCROLL = 0x10;      // tree, table
+    static constexpr int VIRTUAL = 0x10000000;  // tree, table: items made on demand
+    static constexpr int PROGRESS_NORMAL = 0;   // progress bar states
+    static constexpr int PROGRESS_ERROR = 1;
+    static constexpr int PROGRESS_PAUSED = 4;
+
     // --- Composite and canvas styles, background modes ------------------
     static constexpr int NO_BACKGROUND = 0x40000;
     static constexpr int NO_REDRAW_RESIZE = 0x100000;
@@ -87,6 +113,13 @@ public:
     static constexpr int CENTER = 0x1000000;
     static constexpr int UP = 0x80;
     static constexpr int DOWN = 0x400;
+
+    // --- Layout alignment and orientation -------------------------------
+    static constexpr int BEGINNING = 1;
+    static constexpr int FILL = 4;
+    static constexpr int TOP = UP;
+    static constexpr int BOTTOM = DOWN;
+    // HORIZONTAL, VERTICAL and SMOOTH are with the standard control styles above.
 
     // --- Tool tips and message icons ------------------------------------
     static constexpr int BALLOON = 0x1000;
@@ -236,7 +269,35 @@ public:
     static constexpr int PaintItem = 42;
     static constexpr int ImeComposition = 43;
 
-    // --- System colour ids (Display::getSystemColor) --------------------
+    // --- System colour ids (Device/Display::getSystemColor) -------------
+    // The sixteen fixed colours every device answers.
+    static constexpr int COLOR_WHITE = 1;
+    static constexpr int COLOR_BLACK = 2;
+// <colordlg.h> defines COLOR_RED, COLOR_GREEN and COLOR_BLUE (dialog control ids).
+#pragma push_macro("COLOR_RED")
+#pragma push_macro("COLOR_GREEN")
+#pragma push_macro("COLOR_BLUE")
+#undef COLOR_RED
+#undef COLOR_GREEN
+#undef COLOR_BLUE
+    static constexpr int COLOR_RED = 3;
+    static constexpr int COLOR_DARK_RED = 4;
+    static constexpr int COLOR_GREEN = 5;
+    static constexpr int COLOR_DARK_GREEN = 6;
+    static constexpr int COLOR_YELLOW = 7;
+    static constexpr int COLOR_DARK_YELLOW = 8;
+    static constexpr int COLOR_BLUE = 9;
+#pragma pop_macro("COLOR_BLUE")
+#pragma pop_macro("COLOR_GREEN")
+#pragma pop_macro("COLOR_RED")
+    static constexpr int COLOR_DARK_BLUE = 10;
+    static constexpr int COLOR_MAGENTA = 11;
+    static constexpr int COLOR_DARK_MAGENTA = 12;
+    static constexpr int COLOR_CYAN = 13;
+    static constexpr int COLOR_DARK_CYAN = 14;
+    static constexpr int COLOR_GRAY = 15;
+    static constexpr int COLOR_DARK_GRAY = 16;
+    // The display's colours, read from the system's colour scheme.
     static constexpr int COLOR_WIDGET_DARK_SHADOW = 0x11;
     static constexpr int COLOR_WIDGET_NORMAL_SHADOW = 0x12;
     static constexpr int COLOR_WIDGET_LIGHT_SHADOW = 0x13;
@@ -359,13 +420,17 @@ public:
 
     // --- Raising ----------------------------------------------------------
     // None of these returns. `cause` may be null; the illegal-argument
-    // exception raised for bad arguments keeps neither code nor cause.
-    [[noreturn]] static void error(int code);
-    [[noreturn]] static void errorWithCause(int code, const kithelper::Exception* cause);
+    // exception raised for bad arguments keeps the code but not the cause.
+    // The exception records `where` as its place, the caller's by default, so
+    // the exit report names the code that raised the error.
+    using Where = std::source_location;
+    [[noreturn]] static void error(int code, Where where = Where::current());
+    [[noreturn]] static void errorWithCause(int code, const kithelper::Exception* cause,
+                                            Where where = Where::current());
     [[noreturn]] static void errorWithDetail(int code, const kithelper::Exception* cause,
-                                             const std::string& detail);
-    // The source file and line are accepted for callers that pass them and
-    // otherwise ignored.
+                                             const std::string& detail, Where where = Where::current());
+    // For callers that name the place themselves (a file and line read
+    // elsewhere): the exception records them instead of the caller's.
     [[noreturn]] static void errorAt(const char* file, int line, int code);
 
     // --- Texts --------------------------------------------------------------
@@ -374,6 +439,10 @@ public:
     // Localised toolkit messages are not carried: every key reads empty.
     static std::string getMessage(const std::string& key);
     static std::string getPlatform();
+
+private:
+    [[noreturn]] static void raiseAt(int code, const kithelper::Exception* cause, const std::string& detail,
+                                     const char* file, int line);
 };
 
 }  // namespace kit

@@ -121,8 +121,14 @@ HRESULT LoadHTMLMoniker::IsSystemMoniker(DWORD* kind) {
 
 // ---- loadHtml --------------------------------------------------------------
 
+// How long a page load waits for the browser's document: long enough for a
+// browser process that is still starting, short enough that a missing one
+// gives up within moments.
+constexpr int32_t kDocumentWaitMs = 5000;
+
 bool IE::loadHtml(IWebBrowser2* browser, std::string_view page, std::string_view baseAddress) {
-    auto document = ComRef<IDispatch>::adopt(vexa::sys::win32::ie::IE::waitForDocument(5000, false, browser));
+    auto document =
+        ComRef<IDispatch>::adopt(vexa::sys::win32::ie::IE::waitForDocument(kDocumentWaitMs, false, browser));
     if (!document) return false;
 
     // UTF-8 with a byte-order mark: the document reads the mark and takes the

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "Fixture.h"
+#include "vexa/database/sqlite/Base.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 
 using ql::DB;
@@ -25,20 +31,28 @@ Ref<GuiNode> child(GuiNode& node, const std::string& name) {
 
 }  // namespace
 
-class Catalog : public testing::Test {
+// A suite whose tests share one open catalog, written by Writer::write into
+// the folder Writer::folder.
+template <typename Writer>
+class CatalogSuite : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        freshAppData("db-sample");
-        writeSampleCatalog();
+        freshAppData(Writer::folder);
+        Writer::write();
         db = new DB();
     }
     static void TearDownTestSuite() {
         delete db;
         db = nullptr;
     }
-    static DB* db;
+    static inline DB* db = nullptr;
 };
-DB* Catalog::db = nullptr;
+
+struct SampleCatalog {
+    static constexpr const char* folder = "db-sample";
+    static void write() { writeSampleCatalog(); }
+};
+using Catalog = CatalogSuite<SampleCatalog>;
 
 TEST_F(Catalog, TopCategoriesInSequenceOrder) {
     EXPECT_EQ(DB::instance(), db);
@@ -88,7 +102,7 @@ TEST_F(Catalog, RecordsWithQuotesAndWildcards) {
     EXPECT_EQ(record->size(), 26u);
     EXPECT_EQ(record->at("name"), "Kate's Jukebox");
     EXPECT_EQ(record->at("total"), "15000");
-    EXPECT_EQ(cache.count("Kate's Jukebox"), 1u);
+    EXPECT_EQ(cache.count("Audio & Music | Players | Kate's Jukebox"), 1u);
 
     // Unescaped, the pattern of this name would match the row before it.
     auto clean = child(*child(*child(*root, "Utilities"), "Disk Tools"), "100% Clean_Up");
@@ -135,30 +149,276 @@ TEST_F(Catalog, ProviderLoadsOneLevelAhead) {
 
 TEST(EmptyCatalog, QueriesFailWithTheDatabaseText) {
     freshAppData("db-empty");
+    StatusCapture status;
     testing::internal::CaptureStdout();
     {
         DB db;  // SQLite makes an empty file
         auto root = make<GuiNode>("", nullptr);
         EXPECT_EQ(root->getChildCount(), 0);
+        EXPECT_EQ(root->getChildCount(), 0);  // told once
         auto node = make<GuiNode>("Games", root.get());
         EXPECT_EQ(db.isCategory(*node), 0);
         ql::RecordCache cache;
         EXPECT_FALSE(db.getSoft(*node, cache));
+        db.getCategories(*root);
         db.close();
         db.close();  // harmless
     }
     EXPECT_EQ(DB::instance(), nullptr);
     std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status.lines, std::vector<std::string>{"error: The catalog " + catalogPath() +
+                                                     " cannot be read: no such table: Quillory_categories"});
     EXPECT_NE(out.find("info: getCategories catch no such table: Quillory_categories\n"), std::string::npos) << out;
     EXPECT_NE(out.find("info: isCategory catch no such table: Quillory_categories \r\nsql: SELECT count(*)"),
               std::string::npos) << out;
     EXPECT_NE(out.find("info: getSoft catch no such table: Quillory_softs"), std::string::npos) << out;
 }
 
-TEST(EmptyCatalog, OpeningFailureRaisesAndLeavesNoInstance) {
-    auto dir = freshAppData("db-unopenable");
+TEST(EmptyCatalog, OpeningFailureNamesFileAndReason) {
+    freshAppData("db-unopenable");
     // The catalog's name is taken by a folder: SQLite cannot open it.
-    std::filesystem::create_directories(std::filesystem::u8path(ql::config::Config::getDataFolder() + "Quillory"));
-    EXPECT_ANY_THROW(DB());
+    std::filesystem::create_directories(std::filesystem::u8path(catalogPath()));
+    try {
+        DB db;
+        FAIL() << "opened";
+    } catch (const vexa::database::sqlite::SQLiteVMException& e) {
+        EXPECT_EQ(e.msg, "SQLite VM Exception: cannot open the catalog " + catalogPath() +
+                             ": unable to open database file");
+        EXPECT_EQ(e.getCode(), SQLITE_CANTOPEN);
+    }
     EXPECT_EQ(DB::instance(), nullptr);
+}
+
+// ---- Names that share a beginning, a program name in two categories, names
+// that differ only in case, and rows without a name.
+
+namespace {
+const char* const kCollidingCatalog = R"sql(
+CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT COLLATE NOCASE);
+CREATE TABLE Quillory_softs (name TEXT, keyword TEXT, homeUrl TEXT, buyUrl TEXT, downloadUrl TEXT,
+  screenUrl TEXT, home TEXT, review TEXT, howto TEXT, faq TEXT, license TEXT, affiliate TEXT, vendorID TEXT,
+  productID TEXT, vendorRank TEXT, attribute TEXT, earn TEXT, ad TEXT, belongto TEXT, created TEXT,
+  modified TEXT, download TEXT, buy TEXT, pr TEXT, linkme TEXT, total TEXT);
+INSERT INTO Quillory_categories VALUES
+  ('Video', '01', 'Video'), ('Video Tools', '02', 'Video Tools'),
+  ('Games', '03', 'Games'), ('Card', '031', 'Games | Card'), ('Card Games', '032', 'Games | Card Games'),
+  ('MIXED', '04', 'MIXED'), ('mixed', '05', 'mixed'),
+  ('', '06', ''), (NULL, '07', 'Nameless');
+INSERT INTO Quillory_softs (name, homeUrl, attribute, belongto, total) VALUES
+  ('Player', 'http://player.example.com/', 'publish', 'Video | Player', '5'),
+  (NULL, 'http://null.example.com/', 'publish', 'Video | ', '9'),
+  ('', 'http://empty.example.com/', 'publish', 'Video | ', '8'),
+  ('Cutter', 'http://cutter.example.com/', 'publish', 'Video Tools | Cutter', '5'),
+  ('Shared Name', 'http://draft.example.com/', 'draft', 'Games | Card | Shared Name', '1'),
+  ('Shared Name', 'http://card.example.com/', 'publish', 'Games | Card | Shared Name', '1'),
+  ('Shared Name', 'http://cardgames.example.com/', 'publish', 'Games | Card Games | Shared Name', '1'),
+  ('Upper', 'http://upper.example.com/', 'publish', 'MIXED | Upper', '1'),
+  ('lower', 'http://lower.example.com/', 'publish', 'mixed | lower', '1');
+)sql";
+}  // namespace
+
+struct CollidingCatalog {
+    static constexpr const char* folder = "db-colliding";
+    static void write() { writeCatalogSql(kCollidingCatalog); }
+};
+using CollidingNames = CatalogSuite<CollidingCatalog>;
+
+TEST_F(CollidingNames, EachCategoryListsItsOwnPrograms) {
+    testing::internal::CaptureStdout();
+    auto root = make<GuiNode>("", nullptr);
+    EXPECT_EQ(names(*root), (std::vector<std::string>{"Video", "Video Tools", "Games", "MIXED", "mixed"}));
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+        {{"Video"}, {"Player"}},
+        {{"Video Tools"}, {"Cutter"}},
+        {{"Games"}, {"Card", "Card Games"}},
+        {{"Games", "Card"}, {"Shared Name"}},
+        {{"Games", "Card Games"}, {"Shared Name"}},
+        {{"MIXED"}, {"Upper"}},
+        {{"mixed"}, {"lower"}},
+    };
+    for (const auto& [path, expected] : cases) {
+        Ref<GuiNode> node = root;
+        for (const auto& n : path) node = child(*node, n);
+        EXPECT_EQ(names(*node), expected) << node->getPath();
+        EXPECT_EQ(db->isCategory(*node), path.size() == 1 && path[0] == "Games" ? 3 : 1) << node->getPath();
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("info: getCategories skipped 2 row(s) without a name"), std::string::npos) << out;
+    EXPECT_NE(out.find("info: getSofts skipped 2 row(s) without a name under \"Video\""), std::string::npos) << out;
+}
+
+TEST_F(CollidingNames, EachProgramOpensItsOwnRecord) {
+    auto root = make<GuiNode>("", nullptr);
+    ql::RecordCache cache;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"Video", "Player"}, "http://player.example.com/"},
+        {{"Video Tools", "Cutter"}, "http://cutter.example.com/"},
+        {{"Games", "Card", "Shared Name"}, "http://card.example.com/"},  // not the draft before it
+        {{"Games", "Card Games", "Shared Name"}, "http://cardgames.example.com/"},
+        {{"MIXED", "Upper"}, "http://upper.example.com/"},
+        {{"mixed", "lower"}, "http://lower.example.com/"},
+    };
+    for (const auto& [path, home] : cases) {
+        Ref<GuiNode> node = root;
+        for (const auto& n : path) node = child(*node, n);
+        auto record = db->getSoft(*node, cache);
+        ASSERT_TRUE(record) << node->getPath();
+        EXPECT_EQ(record->at("homeUrl"), home) << node->getPath();
+        EXPECT_EQ(cache.at(node->getPath()), record);
+    }
+    EXPECT_EQ(cache.size(), cases.size());
+    // Another case, or a path that is only the tail of a program's path, finds nothing.
+    auto card = make<GuiNode>("Card", root.get());
+    for (const auto& [parent, name] : {std::pair{child(*root, "Games"), "shared name"}, std::pair{card, "Shared Name"}}) {
+        auto ghost = make<GuiNode>(name, parent.get());
+        EXPECT_FALSE(db->getSoft(*ghost, cache)) << ghost->getPath();
+    }
+}
+
+TEST(CatalogLookup, WithoutRowidsRecordsAreReadByPath) {
+    freshAppData("db-without-rowid");
+    writeCatalogSql(
+        "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
+        "CREATE TABLE Quillory_softs (name TEXT, keyword TEXT, homeUrl TEXT, buyUrl TEXT, downloadUrl TEXT,"
+        " screenUrl TEXT, home TEXT, review TEXT, howto TEXT, faq TEXT, license TEXT, affiliate TEXT,"
+        " vendorID TEXT, productID TEXT, vendorRank TEXT, attribute TEXT, earn TEXT, ad TEXT,"
+        " belongto TEXT PRIMARY KEY, created TEXT, modified TEXT, download TEXT, buy TEXT, pr TEXT, linkme TEXT,"
+        " total TEXT) WITHOUT ROWID;"
+        "INSERT INTO Quillory_categories VALUES ('Games', '01', 'Games');"
+        "INSERT INTO Quillory_softs (name, homeUrl, attribute, belongto) VALUES"
+        " ('Chess', 'http://chess.example.com/', 'publish', 'Games | Chess');");
+    testing::internal::CaptureStdout();
+    DB db;
+    auto root = make<GuiNode>("", nullptr);
+    auto chess = child(*child(*root, "Games"), "Chess");
+    ql::RecordCache cache;
+    auto record = db.getSoft(*chess, cache);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->at("homeUrl"), "http://chess.example.com/");
+    ASSERT_TRUE(db.getSoft(*chess, cache));  // the map is not tried again
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;  // "reads records one by one", once
+}
+
+// ---- Catalogs that cannot be read
+
+namespace {
+// The sample catalog with one page in its middle overwritten.
+void writeDamagedSample() {
+    writeSampleCatalog();
+    std::fstream f(std::filesystem::u8path(catalogPath()), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(100);  // past SQLite's file header: the first page's tree
+    const std::string garbage(3900, '\xA5');
+    f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+}
+}  // namespace
+
+TEST(UnreadableCatalog, TellsTheUserOnceWhyAndShowsNoTree) {
+    const std::string tables =
+        "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
+        "INSERT INTO Quillory_categories VALUES ('Games', '01', 'Games');";
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"file is not a database",
+         [] {
+             std::filesystem::create_directories(std::filesystem::u8path(ql::config::Config::getDataFolder()));
+             std::ofstream(std::filesystem::u8path(catalogPath()), std::ios::binary)
+                 << std::string(4096, 'x');
+         }},
+        {"no such table: Quillory_softs", [&] { writeCatalogSql(tables); }},
+        {"no such column: total",
+         [&] {
+             writeCatalogSql(tables +
+                             "CREATE TABLE Quillory_softs (name TEXT, keyword TEXT, homeUrl TEXT, buyUrl TEXT,"
+                             " downloadUrl TEXT, screenUrl TEXT, home TEXT, review TEXT, howto TEXT, faq TEXT,"
+                             " license TEXT, affiliate TEXT, vendorID TEXT, productID TEXT, vendorRank TEXT,"
+                             " attribute TEXT, earn TEXT, ad TEXT, belongto TEXT, created TEXT, modified TEXT,"
+                             " download TEXT, buy TEXT, pr TEXT, linkme TEXT);");
+         }},
+        {"malformed", writeDamagedSample},
+    };
+    int n = 0;
+    for (const auto& [reason, write] : cases) {
+        freshAppData("db-unreadable-" + std::to_string(n++));
+        write();
+        StatusCapture status;
+        testing::internal::CaptureStdout();
+        {
+            DB db;
+            auto root = make<GuiNode>("", nullptr);
+            EXPECT_EQ(root->getChildCount(), 0) << reason;  // no categories drawn as programs
+            EXPECT_EQ(root->getChildCount(), 0) << reason;
+        }
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(status.lines.size(), 1u) << reason;
+        EXPECT_EQ(status.lines[0].rfind("error: The catalog " + catalogPath() + " cannot be read: ", 0), 0u)
+            << status.lines[0];
+        EXPECT_NE(status.lines[0].find(reason), std::string::npos) << status.lines[0];
+    }
+}
+
+// Damage the first check cannot see (it reads the categories and one program)
+// is found by a later query: told once, and the tree stops growing.
+TEST(UnreadableCatalog, DamageFoundLaterIsToldOnce) {
+    freshAppData("db-damaged-later");
+    writeSampleCatalog();
+    {
+        std::fstream f(std::filesystem::u8path(catalogPath()), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(0, std::ios::end);
+        const auto size = static_cast<std::streamoff>(f.tellg());
+        f.seekp(size / 2);  // the middle of the programs' pages
+        const std::string garbage(static_cast<size_t>(size / 4), '\xA5');
+        f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    StatusCapture status;
+    testing::internal::CaptureStdout();
+    {
+        DB db;
+        auto root = make<GuiNode>("", nullptr);
+        EXPECT_EQ(root->getChildCount(), 12);
+        for (const auto& top : root->getChildren())
+            for (const auto& sub : top->getChildren()) (void)sub->getChildCount();
+        auto late = make<GuiNode>("Games", root.get());
+        EXPECT_EQ(late->getChildCount(), 0);  // nothing more is read
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status.lines.size(), 1u) << out;
+    EXPECT_EQ(status.lines[0], "error: The catalog " + catalogPath() + " cannot be read: database disk image is malformed");
+}
+
+// ---- A catalog another process holds locked
+
+TEST(BusyCatalog, WaitsBrieflyAndIsNotGivenUpOn) {
+    freshAppData("db-busy");
+    writeSampleCatalog();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(catalogPath().c_str(), &writer), SQLITE_OK);
+    auto lock = [&] { ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK); };
+    auto unlock = [&] { ASSERT_EQ(sqlite3_exec(writer, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK); };
+    StatusCapture status;
+    testing::internal::CaptureStdout();
+    {
+        DB db;
+        // Held longer than the wait: the user is told, and the next try reads the tree.
+        lock();
+        auto root = make<GuiNode>("", nullptr);
+        EXPECT_EQ(root->getChildCount(), 0);
+        ASSERT_EQ(status.lines.size(), 1u);
+        EXPECT_EQ(status.lines[0].rfind("error: The catalog " + catalogPath() + " is in use by another program: ", 0),
+                  0u) << status.lines[0];
+        unlock();
+        EXPECT_EQ(root->getChildCount(), 12);
+
+        // Released within the wait: the query waits for it.
+        lock();
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(DB::kBusyTimeoutMs / 4));
+            unlock();
+        });
+        auto games = child(*root, "Games");
+        EXPECT_EQ(names(*games).size(), 4u);
+        release.join();
+        EXPECT_EQ(status.lines.size(), 1u);
+    }
+    testing::internal::GetCapturedStdout();
+    sqlite3_close(writer);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,23 @@ inline void writeSampleCatalog() {
     std::filesystem::create_directories(std::filesystem::u8path(ql::config::Config::getDataFolder()));
     std::string db = ql::config::Config::getDataFolder() + ql::config::Config::getProgramName();
     ASSERT_EQ(mkcatalog::writeCatalog(db), "");
+}
+
+inline std::string catalogPath() {
+    return ql::config::Config::getDataFolder() + ql::config::Config::getProgramName();
+}
+
+// Writes the catalog file from SQL statements (tables and rows of a test's own).
+inline void writeCatalogSql(const std::string& sql) {
+    std::filesystem::create_directories(std::filesystem::u8path(ql::config::Config::getDataFolder()));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(catalogPath().c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    std::string text = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << text;
 }
 
 // Collects what the log shows in the status line.

@@ -78,3 +78,15 @@ TEST_F(Links, UnknownTrialFormIsLoggedAndEmpty) {
     ASSERT_EQ(status.lines.size(), 1u);
     EXPECT_EQ(status.lines[0], expected);
 }
+
+// Identifiers from the catalog are one query value each, whatever they hold.
+TEST_F(Links, ResellerIdentifiersAreEncoded) {
+    const std::string a = affiliate();
+    Record r = {{"affiliate", "regnow"}, {"vendorID", "7&action=evil"}, {"productID", "7-1&affiliate=x y/é"},
+                {"downloadUrl", "http://d.example.net/get?platformID=regnow"}};
+    EXPECT_EQ(getBuyUrl(r), "https://order.reseller.example.net/softsell/nph-softsell.cgi?item=7-1%26affiliate%3Dx%20y%2F%C3%A9&affiliate=" + a);
+    EXPECT_EQ(getHomeUrl(r), "http://www.reseller.example.net/softsell/visitor.cgi?affiliate=" + a +
+                                 "&action=site&vendor=7%26action%3Devil");
+    EXPECT_EQ(getDownloadUrl(r), "http://d.example.net/get?platformID=regnow&productID=7-1%26affiliate%3Dx%20y%2F%C3%A9&affiliateID=" + a);
+    EXPECT_EQ(ql::config::urlEncode("AZaz09-._~"), "AZaz09-._~");
+}

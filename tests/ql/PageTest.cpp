@@ -51,7 +51,7 @@ protected:
         parent->appendChild(node);
         parents.push_back(parent);
         record["name"] = name;
-        softMap()[name] = std::make_shared<ql::Record>(std::move(record));
+        softMap()[node->getPath()] = std::make_shared<ql::Record>(std::move(record));
         return node;
     }
 
@@ -131,13 +131,13 @@ TEST_F(Page, ValuesAreEscapedAndFilledOnce) {
     auto node = program("<b>Evil</b> & name-content", {{"keyword", "body-content \"q\""},
                                                        {"home", "Uses ;;; and ///."},
                                                        {"downloadUrl", "http://x.example.com/?a=1&b=\"2\""},
-                                                       {"screenUrl", "javascript:x' onerror='y"}});
+                                                       {"screenUrl", "http://img.example.com/x' onerror='y"}});
     std::string page = getHtml(*node);
     EXPECT_FALSE(has(page, "<b>Evil</b>"));
     EXPECT_TRUE(has(page, "<title>&lt;b&gt;Evil&lt;/b&gt; &amp; name-content</title>"));
     EXPECT_TRUE(has(page, "Uses &lt;b&gt;Evil&lt;/b&gt; &amp; name-content and body-content &quot;q&quot;."));
     EXPECT_TRUE(has(page, "href=\"http://x.example.com/?a=1&amp;b=&quot;2&quot;\""));
-    EXPECT_TRUE(has(page, "src=\"javascript:x&#39; onerror=&#39;y\""));
+    EXPECT_TRUE(has(page, "src=\"http://img.example.com/x&#39; onerror=&#39;y\""));
     EXPECT_TRUE(has(page, "name-content"));  // the name's own text, not replaced again
 }
 
@@ -186,8 +186,8 @@ TEST_F(Page, RecordsComeFromTheCatalogOnce) {
     ASSERT_TRUE(kate);
     std::string page = getHtml(*kate);
     EXPECT_TRUE(has(page, "<title>Kate&#39;s Jukebox</title>"));
-    ASSERT_EQ(softMap().count("Kate's Jukebox"), 1u);
-    auto first = softMap()["Kate's Jukebox"];
+    ASSERT_EQ(softMap().count(kate->getPath()), 1u);
+    auto first = softMap()[kate->getPath()];
     EXPECT_EQ(checkSoftMap(*kate).get(), first.get());  // served from the cache
 
     auto ghost = make<GuiNode>("Ghost", players.get());
@@ -212,4 +212,28 @@ TEST_F(Page, SampleCatalogPagesBuild) {
             }
     testing::internal::GetCapturedStdout();
     EXPECT_GT(pages, 200);
+}
+
+TEST_F(Page, ScreenshotAddressMustBeWeb) {
+    StatusCapture status;
+    testing::internal::CaptureStdout();
+    auto node = program("Shot", {{"screenUrl", "javascript:alert(1)"}});
+    std::string page = getHtml(*node);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(has(page, "javascript:"));
+    EXPECT_TRUE(has(page, "src=\"screen-url\""));  // as for a program without a screenshot
+    EXPECT_EQ(status.lines, std::vector<std::string>{"error: not a web address, not opened: javascript:alert(1)"});
+}
+
+// A description the converter refuses still gives a page: its text, escaped.
+TEST_F(Page, RefusedDescriptionIsShownAsPlainText) {
+    testing::internal::CaptureStdout();
+    auto node = program("Deep", {{"home", std::string(60000, '>') + " <b>;;;</b>\nline two"}});
+    std::string page = getHtml(*node);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(has(page, "<p>&gt;&gt;&gt;&gt;")) << page.substr(0, 200);
+    EXPECT_TRUE(has(page, " &lt;b&gt;Deep&lt;/b&gt;<br>\nline two</p>"));
+    EXPECT_FALSE(has(page, "body-content"));
+    EXPECT_TRUE(has(out, "info: the description of Deep is shown as plain text: it is nested deeper than 32 levels"))
+        << out;
 }

@@ -33,8 +33,8 @@ Ref<GuiNode> root;
 Ref<GuiNode> category;                // a leaf category of the catalog
 std::vector<Ref<GuiNode>> programs;   // 1,000 program nodes spread over the catalog
 const char* const kListQuery =
-    "SELECT name FROM 'Quillory_softs' WHERE attribute=? AND belongto LIKE ? ESCAPE '\\' "
-    "ORDER BY length(total) DESC, total DESC;";
+    "SELECT name FROM 'Quillory_softs' WHERE attribute=? AND belongto COLLATE BINARY>=? AND "
+    "belongto COLLATE BINARY<? ORDER BY length(total) DESC, total DESC;";
 
 Ref<GuiNode> firstLeafCategory(GuiNode& r) {
     for (const auto& top : r.getChildren())
@@ -114,13 +114,13 @@ void BM_Pages1000(benchmark::State& state) {
 void BM_ListWrapper(benchmark::State& state) {
     auto connection = vexa::database::sqlite::Connection::create();
     connection->open(db->getDatabasePath());
-    const std::string pattern = ql::escapeLike(category->getPath() + " | ") + "%";
+    const ql::PathBounds inside = ql::below(category->getPath());
     const std::string publish = "publish";
     size_t rows = 0;
     for (auto _ : state) {
         auto cursor = connection->createCursor();
         rows = 0;
-        for (bool row = cursor->executeArgs(kListQuery, publish, pattern); row && cursor->hasRow(); row = cursor->next()) {
+        for (bool row = cursor->executeArgs(kListQuery, publish, inside.low, inside.high); row && cursor->hasRow(); row = cursor->next()) {
             benchmark::DoNotOptimize(cursor->getText(0));
             ++rows;
         }
@@ -134,13 +134,14 @@ void BM_ListWrapper(benchmark::State& state) {
 void BM_ListRaw(benchmark::State& state) {
     sqlite3* h = nullptr;
     sqlite3_open(db->getDatabasePath().c_str(), &h);
-    const std::string pattern = ql::escapeLike(category->getPath() + " | ") + "%";
+    const ql::PathBounds inside = ql::below(category->getPath());
     size_t rows = 0;
     for (auto _ : state) {
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(h, kListQuery, -1, &s, nullptr);
         sqlite3_bind_text(s, 1, "publish", -1, SQLITE_STATIC);
-        sqlite3_bind_text(s, 2, pattern.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, inside.low.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 3, inside.high.c_str(), -1, SQLITE_STATIC);
         rows = 0;
         while (sqlite3_step(s) == SQLITE_ROW) {
             const unsigned char* t = sqlite3_column_text(s, 0);

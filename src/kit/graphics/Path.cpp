@@ -12,8 +12,6 @@ using internal::gdip::Gdip;
 
 namespace {
 
-constexpr int FILL_MODE_ALTERNATE = 0;
-constexpr int FILL_MODE_WINDING = 1;
 // GDI+ point types: the low three bits, and the close-figure flag.
 constexpr int GDIP_TYPE_MASK = 7;
 constexpr int GDIP_START = 0;
@@ -29,7 +27,7 @@ constexpr int INVALID_PARAMETER = 2;
 Ref<Path> Path::create(Device* device) {
     Ref<Path> path(new Path(device));
     path->device()->checkGdip();
-    path->handle = Gdip::CreatePath(FILL_MODE_ALTERNATE);
+    path->handle = Gdip::CreatePath(Gdip::FillModeAlternate);
     if (!path->handle) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     path->init();
     return path;
@@ -111,7 +109,7 @@ void Path::addArc(float x, float y, float width, float height, float startAngle,
     } else {
         // Drawn on the unit circle and stretched, so the angles are the
         // circle's before stretching.
-        void* temp = Gdip::CreatePath(FILL_MODE_ALTERNATE);
+        void* temp = Gdip::CreatePath(Gdip::FillModeAlternate);
         if (!temp) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
         void* matrix = Gdip::CreateMatrix2(width, 0, 0, height, x, y);
         if (!matrix) {
@@ -176,8 +174,8 @@ bool Path::contains(float x, float y, GC* gc, bool outline) {
     gc->initGdiPlus();
     gc->syncAttributes(PEN_MASK);
     Ref<GCData> data = gc->getGCData();
-    Gdip::SetPathFillMode(handle, GetPolyFillMode(gc->handle) == WINDING ? FILL_MODE_WINDING
-                                                                          : FILL_MODE_ALTERNATE);
+    Gdip::SetPathFillMode(handle, GetPolyFillMode(gc->handle) == WINDING ? Gdip::FillModeWinding
+                                                                          : Gdip::FillModeAlternate);
     if (outline) return Gdip::IsOutlineVisiblePathPoint(handle, x, y, data->gdipPen, data->gdipGraphics);
     return Gdip::IsVisiblePathPoint(handle, x, y, data->gdipGraphics);
 }

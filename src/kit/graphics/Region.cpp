@@ -15,8 +15,8 @@ Ref<Region> Region::create(Device* device) {
     return region;
 }
 
-void Region::checkNotDisposed() const {
-    if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
+void Region::checkNotDisposed(std::source_location where) const {
+    if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED, where);
 }
 
 // A failed combination leaves the region as it was.

@@ -6,6 +6,7 @@
 // (an odd last coordinate is ignored).
 #pragma once
 
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,7 @@ protected:
     void destroy() override;
 
 private:
-    void checkNotDisposed() const;
+    void checkNotDisposed(std::source_location where = std::source_location::current()) const;
     void combineRect(int x, int y, int width, int height, int mode);
     void combineRegion(const Region* region, int mode);
     void combinePolygon(const std::vector<int>* pointArray, int mode);

@@ -40,7 +40,8 @@ std::optional<int64_t> fileCreationTime(const std::string& path) {
     t.HighPart = data.ftCreationTime.dwHighDateTime;
     // 100-ns units since 1601-01-01 UTC to seconds since 1970-01-01 UTC.
     constexpr int64_t kEpochDelta = 11644473600LL;
-    return static_cast<int64_t>(t.QuadPart / 10000000ULL) - kEpochDelta;
+    constexpr uint64_t kUnitsPerSecond = 10000000ULL;
+    return static_cast<int64_t>(t.QuadPart / kUnitsPerSecond) - kEpochDelta;
 }
 
 }  // namespace ql::config

@@ -114,7 +114,10 @@ std::string Config::getTrackingText() {
     return text;
 }
 
-int64_t Config::daysBetween(int64_t created, int64_t now) { return (now - created) / 86400; }
+int64_t Config::daysBetween(int64_t created, int64_t now) {
+    constexpr int64_t kSecondsPerDay = 86400;  // UTC days: no leap seconds, no time zones
+    return (now - created) / kSecondsPerDay;
+}
 
 int64_t Config::getDays() {
     auto created = fileCreationTime(getConfigPath());
@@ -160,6 +163,22 @@ bool isWebAddress(const std::string& url) {
         return true;
     };
     return startsWithNoCase("http://") || startsWithNoCase("https://");
+}
+
+std::string urlEncode(const std::string& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0x0F]);
+        }
+    }
+    return out;
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {

@@ -71,6 +71,10 @@ public:
 // True for an http or https address (the only kind the application opens).
 bool isWebAddress(const std::string& url);
 
+// Text made one query value: every byte but letters, digits and "-._~"
+// percent-encoded, so a '&' or '=' in it cannot start another parameter.
+std::string urlEncode(const std::string& text);
+
 // Every occurrence of `from` in text replaced by `to`, left to right.
 std::string replaceAll(std::string text, const std::string& from, const std::string& to);
 

@@ -18,6 +18,10 @@ namespace {
 constexpr const char* kImageSite = "http://www.quillory.example.org";
 constexpr const char* kResellerOrderSite = "https://order.reseller.example.net";
 constexpr const char* kResellerVisitorSite = "http://www.reseller.example.net";
+// A button takes an address of more than 10 characters: "http://a.b" (10) is
+// the shortest text that passes the web-address check yet names no real host,
+// so such an address is linked in the page but offered by no button.
+constexpr size_t kLongestUnusableAddress = 10;
 
 IPageHost*& pageHost() {
     static IPageHost* host = nullptr;
@@ -34,7 +38,7 @@ Ref<Config> configuration() {
 // searched again, so a value that contains a word stays as it is.
 std::string fillOnce(const std::string& text, const std::vector<std::pair<std::string, std::string>>& words) {
     std::string out;
-    out.reserve(text.size() + 1024);
+    out.reserve(text.size() + 1024);  // room for a page's usual values without regrowing
     size_t i = 0;
     while (i < text.size()) {
         bool replaced = false;
@@ -94,22 +98,24 @@ bool isResellerRecord(const Record& record) {
            !getField(record, "productID").empty();
 }
 
+// The identifiers come from the catalog: each is encoded as one query value.
 std::string regnowOrderUrl(const std::string& productId) {
-    return std::string(kResellerOrderSite) + "/softsell/nph-softsell.cgi?item=" + productId +
-           "&affiliate=" + configuration()->getAffiliateId();
+    return std::string(kResellerOrderSite) + "/softsell/nph-softsell.cgi?item=" + config::urlEncode(productId) +
+           "&affiliate=" + config::urlEncode(configuration()->getAffiliateId());
 }
 
 std::string regnowVisitorUrl(const std::string& vendorId) {
     return std::string(kResellerVisitorSite) + "/softsell/visitor.cgi?affiliate=" +
-           configuration()->getAffiliateId() + "&action=site&vendor=" + vendorId;
+           config::urlEncode(configuration()->getAffiliateId()) + "&action=site&vendor=" + config::urlEncode(vendorId);
 }
 
 std::string regnowTrialUrl(const std::string& downloadUrl, const std::string& productId) {
-    const std::string affiliate = configuration()->getAffiliateId();
+    const std::string product = config::urlEncode(productId);
+    const std::string affiliate = config::urlEncode(configuration()->getAffiliateId());
     if (contains(downloadUrl, "/trialware/"))
-        return downloadUrl + "?item=" + productId + "&affiliate=" + affiliate;
+        return downloadUrl + "?item=" + product + "&affiliate=" + affiliate;
     if (contains(downloadUrl, "platformID=regnow"))
-        return downloadUrl + "&productID=" + productId + "&affiliateID=" + affiliate;
+        return downloadUrl + "&productID=" + product + "&affiliateID=" + affiliate;
     // An address the reseller's forms do not cover: reported, and no download
     // is offered for this program.
     utils::error(downloadUrl + " regnowTrialUrl encounter wrong downloadUrl");
@@ -139,7 +145,7 @@ RecordCache& softMap() {
 RecordPtr checkSoftMap(extends::GuiNode& node) {
     try {
         auto& cache = softMap();
-        auto it = cache.find(node.getName());
+        auto it = cache.find(node.getPath());
         if (it != cache.end()) return it->second;
         if (!DB::instance()) return nullptr;
         return DB::instance()->getSoft(node, cache);
@@ -156,16 +162,28 @@ std::string getReadMoreUrl(const Record& record) {
     return configuration()->getSiteUrl() + keyword + "/";
 }
 
+std::string plainTextHtml(const std::string& text) {
+    return "<p>" + config::replaceAll(htmlEscape(text), "\n", "<br>\n") + "</p>";
+}
+
 std::string formatDescription(const std::string& markdown, const std::string& name, const std::string& keyword) {
-    std::string html = convert::Convert::markdownToHtml(markdown, convert::Convert::kNoHeader, true);
+    using convert::Convert;
+    convert::BoundedHtml converted =
+        Convert::markdownToHtmlBounded(markdown, Convert::kNoHeader | Convert::kSafeLink);
+    if (converted.refusal != convert::Refusal::None) {
+        utils::info("the description of " + name + " is shown as plain text: it is " +
+                    Convert::describe(converted.refusal));
+        // Filled before escaping, so a marker cannot meet the ';' of an entity.
+        return plainTextHtml(fillOnce(markdown, {{"/// -", ""}, {"///-", ""}, {"///", keyword}, {";;;", name}}));
+    }
     // The description is HTML by design; only the name and keyword put into
     // it are escaped.
-    return fillOnce(html, {{"/// -", ""},
-                           {"///-", ""},
-                           {"///", htmlEscape(keyword)},
-                           {";;;", htmlEscape(name)},
-                           {"<h3>", "<h4>"},
-                           {"</h3>", "</h4>"}});
+    return fillOnce(converted.html, {{"/// -", ""},
+                                     {"///-", ""},
+                                     {"///", htmlEscape(keyword)},
+                                     {";;;", htmlEscape(name)},
+                                     {"<h3>", "<h4>"},
+                                     {"</h3>", "</h4>"}});
 }
 
 std::string getHtml(extends::GuiNode& node) {
@@ -183,7 +201,7 @@ std::string getHtml(extends::GuiNode& node) {
         // web addresses are offered.
         const std::string download = webAddressOnly(getDownloadUrl(*record));
         const std::string buy = webAddressOnly(getBuyUrl(*record));
-        const std::string screen = getScreenUrl(*record);
+        const std::string screen = webAddressOnly(getScreenUrl(*record));
         const std::string readMore = getReadMoreUrl(*record);
         const std::string home = getHomeUrl(*record);
 
@@ -197,9 +215,8 @@ std::string getHtml(extends::GuiNode& node) {
         if (!links.empty()) links = "<p align=\"left\">" + links + "</p>";
         const std::string body = formatDescription(description, name, keyword) + links;
 
-        // A button is enabled when its address is longer than 10 characters.
-        if (pageHost()) pageHost()->setDownloadEnabled(download.size() > 10);
-        if (pageHost()) pageHost()->setBuyEnabled(buy.size() > 10);
+        if (pageHost()) pageHost()->setDownloadEnabled(download.size() > kLongestUnusableAddress);
+        if (pageHost()) pageHost()->setBuyEnabled(buy.size() > kLongestUnusableAddress);
 
         if (!home.empty()) {
             if (!config::isWebAddress(home))

@@ -50,7 +50,8 @@ std::string regnowOrderUrl(const std::string& productId);
 std::string regnowVisitorUrl(const std::string& vendorId);
 std::string regnowTrialUrl(const std::string& downloadUrl, const std::string& productId);
 
-// The record cache: program name to record, never cleared.
+// The record cache: program path to record, never cleared. (Keyed by path:
+// one program name can stand in two categories.)
 RecordCache& softMap();
 // The cached record of a program node, else the catalog's (then cached);
 // null when it cannot be read (the failure is logged).
@@ -58,9 +59,13 @@ RecordPtr checkSoftMap(extends::GuiNode& node);
 
 // Site address + keyword with blanks made "-" + "/".
 std::string getReadMoreUrl(const Record& record);
-// Markdown to HTML, then "/// -" and "///-" removed, "///" made the keyword,
-// ";;;" the name and level-3 headings level 4.
+// Markdown to HTML (only web, mail and relative addresses linked), then
+// "/// -" and "///-" removed, "///" made the keyword, ";;;" the name and
+// level-3 headings level 4. A description the bounded conversion refuses is
+// shown escaped, as plain text, and the reason logged.
 std::string formatDescription(const std::string& markdown, const std::string& name, const std::string& keyword);
+// Text escaped into one paragraph, its line breaks kept.
+std::string plainTextHtml(const std::string& text);
 // The page of a program node; the empty text when its record cannot be read.
 std::string getHtml(extends::GuiNode& node);
 

@@ -150,6 +150,8 @@ std::string Stream::toString() const {
         return s;
     }
     std::string s;
+    // A page first; then the request grows with what was read, so a long
+    // stream costs a logarithmic number of reads, not one per page.
     size_t ask = 4096;
     for (;;) {
         size_t old = s.size();

@@ -143,10 +143,13 @@ std::optional<std::string> Properties::setProperty(const std::string& key, const
 void Properties::load(InputStream& input) {
     std::lock_guard<std::mutex> g(lock_);
     LineReader reader(input);
-    bool end = false, continuing = false, inKey = true;
+    bool end = false, continuing = false, inKey = true, first = true;
     std::string key, value, raw;
     while (!end) {
         reader.readLine(raw, end);
+        // Editors that save UTF-8 may put a byte-order mark first; it is no part of the first key.
+        if (first && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
+        first = false;
         std::string line = strip(raw);
         if (line.empty() || line[0] == '#') continue;
         if (!continuing) {
@@ -179,6 +182,9 @@ void Properties::load(InputStream& input) {
         }
         setProperty(strip(key), strip(value));
     }
+    // A last line that ends in a backslash continues into nothing: its entry
+    // is complete as it stands, not dropped.
+    if (continuing && !inKey) setProperty(strip(key), strip(value));
 }
 
 std::string Properties::escapeKey(const std::string& key) {

@@ -4,16 +4,29 @@
 
 namespace vexa::database::sqlite {
 
-int32_t kindOfStorageClass(int32_t storageClass) {
+SQLiteInternalType storageClassOf(int32_t storageClass) {
+    switch (storageClass) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+    case SQLITE_NULL: return static_cast<SQLiteInternalType>(storageClass);
+    default: throw SQLiteWrapperException("Bad Internal Type");
+    }
+}
+
+SQLiteDataType kindOfStorageClass(SQLiteInternalType storageClass) {
     switch (storageClass) {
     case SQLiteInternalType::INTEGER: return SQLiteDataType::LONG;
     case SQLiteInternalType::FLOAT: return SQLiteDataType::DOUBLE;
     case SQLiteInternalType::TEXT: return SQLiteDataType::TEXT;
     case SQLiteInternalType::BLOB: return SQLiteDataType::BLOB;
     case SQLiteInternalType::SQL_NULL: return SQLiteDataType::SQL_NULL;
-    default: throw SQLiteWrapperException("Bad Internal Type");
     }
+    throw SQLiteWrapperException("Bad Internal Type");
 }
+
+SQLiteDataType kindOfStorageClass(int32_t storageClass) { return kindOfStorageClass(storageClassOf(storageClass)); }
 
 std::string_view fromCString(const char* text) noexcept {
     return text ? std::string_view(text) : std::string_view();
@@ -52,7 +65,7 @@ SQLiteData SQLiteData::copyBlob(std::span<const uint8_t> v) {
     return d;
 }
 
-void RegDeclTypeMapper::registerType(std::string_view declType, int32_t kind) {
+void RegDeclTypeMapper::registerType(std::string_view declType, SQLiteDataType kind) {
     kinds_.insert_or_assign(std::string(declType), kind);
 }
 
@@ -60,7 +73,7 @@ void RegDeclTypeMapper::unregister(std::string_view declType) {
     if (auto it = kinds_.find(declType); it != kinds_.end()) kinds_.erase(it);
 }
 
-int32_t RegDeclTypeMapper::lookup(std::string_view declType) {
+SQLiteDataType RegDeclTypeMapper::lookup(std::string_view declType) {
     auto it = kinds_.find(declType);
     return it == kinds_.end() ? SQLiteDataType::BY_STORAGE_CLASS : it->second;
 }

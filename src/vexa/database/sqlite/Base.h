@@ -76,32 +76,44 @@ public:
 
 // ---- Kinds and codes ---------------------------------------------------------
 
-// The kind of a tagged value. 8 is no kind at all (every operation that
-// dispatches on a kind rejects it); 9 and above are user kinds, converted by
-// the connection's IUserDataAdapter. NULL is a C macro, hence SQL_NULL.
-namespace SQLiteDataType {
-inline constexpr int32_t INT = 1;
-inline constexpr int32_t LONG = 2;
-inline constexpr int32_t DOUBLE = 3;
-inline constexpr int32_t TEXT = 4;
-inline constexpr int32_t TEXT16 = 5;
-inline constexpr int32_t BLOB = 6;
-inline constexpr int32_t SQL_NULL = 7;
-inline constexpr int32_t INVALID = 8;
-inline constexpr int32_t FIRST_USER = 9;
-// Requested kinds with a meaning of their own where a value is read.
-inline constexpr int32_t BY_STORAGE_CLASS = -1;
-inline constexpr int32_t BY_DECLARED_TYPE = -2;
-}  // namespace SQLiteDataType
+// The kind of a tagged value. INVALID is no kind at all (every operation
+// that dispatches on a kind rejects it); FIRST_USER and above are user kinds
+// (userKind), converted by the connection's IUserDataAdapter. NULL is a C
+// macro, hence SQL_NULL. The numbers are the wrapper's published ones.
+enum class SQLiteDataType : int32_t {
+    // Requested kinds with a meaning of their own where a value is read: the
+    // kind the connection's IDeclTypeMapper gives the column's declared type,
+    // or the one of the value's storage class.
+    BY_DECLARED_TYPE = -2,
+    BY_STORAGE_CLASS = -1,
+    NONE = -1,  // the kind of a fresh SQLiteData
+    INT = 1,
+    LONG = 2,
+    DOUBLE = 3,
+    TEXT = 4,
+    TEXT16 = 5,
+    BLOB = 6,
+    SQL_NULL = 7,
+    INVALID = 8,
+    FIRST_USER = 9,
+};
+
+// User kind n (0, 1, ...) of an IUserDataAdapter.
+constexpr SQLiteDataType userKind(int32_t n) {
+    return static_cast<SQLiteDataType>(static_cast<int32_t>(SQLiteDataType::FIRST_USER) + n);
+}
+constexpr bool isUserKind(SQLiteDataType kind) { return kind >= SQLiteDataType::FIRST_USER; }
+// Every negative kind asks for a kind to be chosen where the value is read.
+constexpr bool isRequestOnly(SQLiteDataType kind) { return static_cast<int32_t>(kind) < 0; }
 
 // SQLite's storage classes, numbered as SQLite numbers them.
-namespace SQLiteInternalType {
-inline constexpr int32_t INTEGER = SQLITE_INTEGER;
-inline constexpr int32_t FLOAT = SQLITE_FLOAT;
-inline constexpr int32_t TEXT = SQLITE_TEXT;
-inline constexpr int32_t BLOB = SQLITE_BLOB;
-inline constexpr int32_t SQL_NULL = SQLITE_NULL;
-}  // namespace SQLiteInternalType
+enum class SQLiteInternalType : int32_t {
+    INTEGER = SQLITE_INTEGER,
+    FLOAT = SQLITE_FLOAT,
+    TEXT = SQLITE_TEXT,
+    BLOB = SQLITE_BLOB,
+    SQL_NULL = SQLITE_NULL,
+};
 
 // SQLite's result codes that the wrapper tests by name.
 namespace SQLiteVMCode {
@@ -125,9 +137,13 @@ inline constexpr int32_t UTF16 = SQLITE_UTF16;      // 4: native byte order
 inline constexpr int32_t ANY = SQLITE_ANY;          // 5
 }  // namespace SQLiteEncoding
 
+// SQLite's number of a storage class, checked once: anything that is no
+// storage class raises "Bad Internal Type".
+SQLiteInternalType storageClassOf(int32_t storageClass);
 // The kind that matches an SQLite storage class: integers read as LONG, texts
 // as TEXT. Raises "Bad Internal Type" for anything that is no storage class.
-int32_t kindOfStorageClass(int32_t storageClass);
+SQLiteDataType kindOfStorageClass(int32_t storageClass);
+SQLiteDataType kindOfStorageClass(SQLiteInternalType storageClass);
 
 // A view of a zero-terminated text SQLite returned; null gives the empty view.
 std::string_view fromCString(const char* text) noexcept;
@@ -141,7 +157,7 @@ std::u16string_view fromCString16(const char16_t* text) noexcept;
 // never copies the bytes.
 class SQLiteData {
 public:
-    int32_t kind = -1;
+    SQLiteDataType kind = SQLiteDataType::NONE;
 
     SQLiteData() = default;
 
@@ -183,13 +199,13 @@ public:
     bool ownsBytes() const { return static_cast<bool>(storage_); }
 
 private:
-    static SQLiteData number(int32_t kind, int64_t v) {
+    static SQLiteData number(SQLiteDataType kind, int64_t v) {
         SQLiteData d;
         d.kind = kind;
         d.integer_ = v;
         return d;
     }
-    static SQLiteData array(int32_t kind, const void* p, size_t n) {
+    static SQLiteData array(SQLiteDataType kind, const void* p, size_t n) {
         SQLiteData d;
         d.kind = kind;
         d.ptr_ = p;
@@ -210,7 +226,7 @@ private:
 // A lookup answering -1 means "by the value's storage class".
 class IDeclTypeMapper : public Object {
 public:
-    virtual int32_t lookup(std::string_view declType) = 0;
+    virtual SQLiteDataType lookup(std::string_view declType) = 0;
 };
 
 // Converts values of user kinds (9 and above) to and from the kinds SQLite
@@ -220,9 +236,9 @@ public:
     // Used when binding: a value of a user kind to one of kind 1-7.
     virtual SQLiteData toBase(const SQLiteData& value) = 0;
     // Used when reading: the kind 1-7 a user kind is stored as.
-    virtual int32_t baseKind(int32_t userKind) = 0;
+    virtual SQLiteDataType baseKind(SQLiteDataType userKind) = 0;
     // Used when reading: a value of the base kind to the user kind.
-    virtual SQLiteData fromBase(int32_t userKind, const SQLiteData& value) = 0;
+    virtual SQLiteData fromBase(SQLiteDataType userKind, const SQLiteData& value) = 0;
 };
 
 // A declared-type table. Keys are exact byte strings ("INTEGER" is not
@@ -231,12 +247,12 @@ public:
 class RegDeclTypeMapper : public IDeclTypeMapper {
 public:
     // Sets the entry, replacing an earlier one. (`register` is a keyword.)
-    virtual void registerType(std::string_view declType, int32_t kind);
+    virtual void registerType(std::string_view declType, SQLiteDataType kind);
     virtual void unregister(std::string_view declType);
-    int32_t lookup(std::string_view declType) override;
+    SQLiteDataType lookup(std::string_view declType) override;
 
 private:
-    std::map<std::string, int32_t, std::less<>> kinds_;
+    std::map<std::string, SQLiteDataType, std::less<>> kinds_;
 };
 
 class Connection;
@@ -410,6 +426,8 @@ private:
     std::map<FunctionKey, Ref<IUserAggregate>> aggregates_;
     std::map<CollationKey, Ref<IUserCollation>> collations_;
     ProgressHandler progressHandler_;
+    // SQLite's virtual-machine steps between progress calls: frequent enough
+    // to interrupt a query within milliseconds, rare enough to cost nothing.
     int32_t progressSteps_ = 100;
     CommitHook commitHook_;
     RollbackHook rollbackHook_;
@@ -502,7 +520,7 @@ public:
     virtual std::span<const uint8_t> peekBlob(int32_t index);
     // Requested kind -1: by storage class; -2: by the connection's
     // IDeclTypeMapper; 9 and above: through its IUserDataAdapter.
-    virtual SQLiteData getValue(int32_t index, int32_t kind);
+    virtual SQLiteData getValue(int32_t index, SQLiteDataType kind);
     virtual int32_t getColumnType(int32_t index);
     virtual std::string getDeclType(int32_t index);
     virtual std::u16string getDeclType16(int32_t index);
@@ -510,9 +528,17 @@ public:
     virtual std::u16string getColumnName16(int32_t index);
 
 private:
+    // Who owns the bytes of a bound text or blob: SQLite's own copy, or the
+    // caller's, read in place until they are rebound.
+    enum class Bytes { Copied, Borrowed };
+    template <typename Unit>
+    using BindBytesFunction = int (*)(sqlite3_stmt*, int, const Unit*, int, void (*)(void*));
+    // The one bind of texts and blobs; `bytes` is the length in bytes.
+    template <typename Unit>
+    void bindBytes(int32_t index, BindBytesFunction<Unit> bind, const Unit* data, size_t bytes, Bytes owner);
     void checkBind(int rc) const;
-    [[noreturn]] static void raiseNotAvailable();
-    [[noreturn]] static void raiseNoRowColumn();
+    [[noreturn]] static void raiseNotAvailable(std::source_location where = std::source_location::current());
+    [[noreturn]] static void raiseNoRowColumn(std::source_location where = std::source_location::current());
     // The checks of the reads, inline and without virtual calls: they run
     // for every column of every row.
     void requireHandle() const {
@@ -577,9 +603,9 @@ public:
     virtual void skipRows();
     // The current row as values (kinds: empty for "by storage class", else
     // one per column), then moves on. No current row gives an empty array.
-    virtual std::vector<SQLiteData> fetchRow(const std::vector<int32_t>& kinds = {});
-    virtual std::vector<std::vector<SQLiteData>> fetchAll(const std::vector<int32_t>& kinds = {});
-    virtual std::vector<std::vector<SQLiteData>> fetchMany(const std::vector<int32_t>& kinds, int32_t n);
+    virtual std::vector<SQLiteData> fetchRow(const std::vector<SQLiteDataType>& kinds = {});
+    virtual std::vector<std::vector<SQLiteData>> fetchAll(const std::vector<SQLiteDataType>& kinds = {});
+    virtual std::vector<std::vector<SQLiteData>> fetchMany(const std::vector<SQLiteDataType>& kinds, int32_t n);
     virtual void checkConnection() const;
     virtual void checkStatement() const;
 
@@ -591,7 +617,7 @@ public:
     virtual std::string getText(int32_t index);
     virtual std::u16string getText16(int32_t index);
     virtual std::vector<uint8_t> getBlob(int32_t index);
-    virtual SQLiteData getValue(int32_t index, int32_t kind);
+    virtual SQLiteData getValue(int32_t index, SQLiteDataType kind);
     virtual int32_t getColumnType(int32_t index);
     virtual std::string getDeclType(int32_t index);
     virtual std::u16string getDeclType16(int32_t index);
@@ -606,7 +632,7 @@ private:
         if (!current_) raiseNoStatement();
         return *current_;
     }
-    [[noreturn]] static void raiseNoStatement();
+    [[noreturn]] static void raiseNoStatement(std::source_location where = std::source_location::current());
 
     Ref<Connection> connection_;
     Ref<Statement> ownStatement_;

@@ -26,7 +26,9 @@ void Cursor::checkStatement() const {
     if (!current_ || !current_->isPrepared()) throw SQLiteWrapperException("Statement Not Available");
 }
 
-void Cursor::raiseNoStatement() { throw SQLiteWrapperException("Statement Not Available"); }
+void Cursor::raiseNoStatement(std::source_location where) {
+    throw SQLiteWrapperException("Statement Not Available", nullptr, where);
+}
 
 bool Cursor::hasColumns() { return current_ && current_->hasColumns(); }
 
@@ -142,7 +144,7 @@ void Cursor::runScriptFn(Script& script, const StoppableRowCallback& callback) {
 
 // ---- Fetching --------------------------------------------------------------------
 
-std::vector<SQLiteData> Cursor::fetchRow(const std::vector<int32_t>& kinds) {
+std::vector<SQLiteData> Cursor::fetchRow(const std::vector<SQLiteDataType>& kinds) {
     if (!current_ || !current_->isPrepared()) return {};
     const int32_t n = current_->getDataCount();
     if (n == 0) return {};
@@ -156,13 +158,13 @@ std::vector<SQLiteData> Cursor::fetchRow(const std::vector<int32_t>& kinds) {
     return row;
 }
 
-std::vector<std::vector<SQLiteData>> Cursor::fetchAll(const std::vector<int32_t>& kinds) {
+std::vector<std::vector<SQLiteData>> Cursor::fetchAll(const std::vector<SQLiteDataType>& kinds) {
     std::vector<std::vector<SQLiteData>> rows;
     for (auto row = fetchRow(kinds); !row.empty(); row = fetchRow(kinds)) rows.push_back(std::move(row));
     return rows;
 }
 
-std::vector<std::vector<SQLiteData>> Cursor::fetchMany(const std::vector<int32_t>& kinds, int32_t n) {
+std::vector<std::vector<SQLiteData>> Cursor::fetchMany(const std::vector<SQLiteDataType>& kinds, int32_t n) {
     std::vector<std::vector<SQLiteData>> rows;
     for (int32_t k = 0; k < n; ++k) {
         auto row = fetchRow(kinds);
@@ -182,7 +184,7 @@ double Cursor::getDouble(int32_t index) { return currentChecked().getDouble(inde
 std::string Cursor::getText(int32_t index) { return currentChecked().getText(index); }
 std::u16string Cursor::getText16(int32_t index) { return currentChecked().getText16(index); }
 std::vector<uint8_t> Cursor::getBlob(int32_t index) { return currentChecked().getBlob(index); }
-SQLiteData Cursor::getValue(int32_t index, int32_t kind) { return currentChecked().getValue(index, kind); }
+SQLiteData Cursor::getValue(int32_t index, SQLiteDataType kind) { return currentChecked().getValue(index, kind); }
 int32_t Cursor::getColumnType(int32_t index) { return currentChecked().getColumnType(index); }
 std::string Cursor::getDeclType(int32_t index) { return currentChecked().getDeclType(index); }
 std::u16string Cursor::getDeclType16(int32_t index) { return currentChecked().getDeclType16(index); }

@@ -23,9 +23,13 @@ Statement::~Statement() {
     if (handle_) finalize();
 }
 
-void Statement::raiseNotAvailable() { throw SQLiteWrapperException("Statement Not Available"); }
+void Statement::raiseNotAvailable(std::source_location where) {
+    throw SQLiteWrapperException("Statement Not Available", nullptr, where);
+}
 
-void Statement::raiseNoRowColumn() { throw SQLiteWrapperException("Not A Row Or Column Index Out Of Range"); }
+void Statement::raiseNoRowColumn(std::source_location where) {
+    throw SQLiteWrapperException("Not A Row Or Column Index Out Of Range", nullptr, where);
+}
 
 void Statement::checkAvailable() const { requireHandle(); }
 
@@ -99,31 +103,36 @@ void Statement::bindArgList(const std::vector<BindArg>& args) {
     }
 }
 
+template <typename Unit>
+void Statement::bindBytes(int32_t index, BindBytesFunction<Unit> bind, const Unit* data, size_t bytes, Bytes owner) {
+    requireHandle();
+    checkBind(bind(handle_, parameterNumber(index), data, byteLength(bytes),
+                   owner == Bytes::Borrowed ? SQLITE_STATIC : SQLITE_TRANSIENT));
+}
+
 void Statement::bindValue(int32_t index, const SQLiteData& value) {
     requireHandle();
     SQLiteData v = value;
-    if (v.kind > SQLiteDataType::INVALID) {
+    if (isUserKind(v.kind)) {
         if (auto adapter = connection_->getUserDataAdapter()) v = adapter->toBase(v);
     }
-    const int n = parameterNumber(index);
-    int rc;
+    // The wrapper's own binds, not overrides: a value binds the same way
+    // whatever a subclass does with its typed binds.
     switch (v.kind) {
-    case SQLiteDataType::INT: rc = sqlite3_bind_int(handle_, n, v.intValue()); break;
-    case SQLiteDataType::LONG: rc = sqlite3_bind_int64(handle_, n, v.longValue()); break;
-    case SQLiteDataType::DOUBLE: rc = sqlite3_bind_double(handle_, n, v.doubleValue()); break;
-    case SQLiteDataType::TEXT:
-        rc = sqlite3_bind_text(handle_, n, v.text().data(), byteLength(v.length()), SQLITE_TRANSIENT);
-        break;
+    case SQLiteDataType::INT: Statement::bindInt(index, v.intValue()); return;
+    case SQLiteDataType::LONG: Statement::bindLong(index, v.longValue()); return;
+    case SQLiteDataType::DOUBLE: Statement::bindDouble(index, v.doubleValue()); return;
+    case SQLiteDataType::TEXT: bindBytes(index, sqlite3_bind_text, v.text().data(), v.length(), Bytes::Copied); return;
     case SQLiteDataType::TEXT16:
-        rc = sqlite3_bind_text16(handle_, n, v.text16().data(), byteLength(v.length() * 2), SQLITE_TRANSIENT);
-        break;
+        bindBytes(index, sqlite3_bind_text16, static_cast<const void*>(v.text16().data()), v.length() * 2,
+                  Bytes::Copied);
+        return;
     case SQLiteDataType::BLOB:
-        rc = sqlite3_bind_blob(handle_, n, v.blob().data(), byteLength(v.length()), SQLITE_TRANSIENT);
-        break;
-    case SQLiteDataType::SQL_NULL: rc = sqlite3_bind_null(handle_, n); break;
+        bindBytes(index, sqlite3_bind_blob, static_cast<const void*>(v.blob().data()), v.length(), Bytes::Copied);
+        return;
+    case SQLiteDataType::SQL_NULL: Statement::bindNull(index); return;
     default: throw SQLiteWrapperException("Invalid Parameter (SQLiteData)Type");
     }
-    checkBind(rc);
 }
 
 void Statement::bindInt(int32_t index, int32_t value) {
@@ -142,39 +151,27 @@ void Statement::bindDouble(int32_t index, double value) {
 }
 
 void Statement::bindText(int32_t index, std::string_view value) {
-    requireHandle();
-    checkBind(sqlite3_bind_text(handle_, parameterNumber(index), value.data(), byteLength(value.size()),
-                                SQLITE_TRANSIENT));
+    bindBytes(index, sqlite3_bind_text, value.data(), value.size(), Bytes::Copied);
 }
 
 void Statement::bindText16(int32_t index, std::u16string_view value) {
-    requireHandle();
-    checkBind(sqlite3_bind_text16(handle_, parameterNumber(index), value.data(), byteLength(value.size() * 2),
-                                  SQLITE_TRANSIENT));
+    bindBytes(index, sqlite3_bind_text16, static_cast<const void*>(value.data()), value.size() * 2, Bytes::Copied);
 }
 
 void Statement::bindBlob(int32_t index, std::span<const uint8_t> value) {
-    requireHandle();
-    checkBind(sqlite3_bind_blob(handle_, parameterNumber(index), value.data(), byteLength(value.size()),
-                                SQLITE_TRANSIENT));
+    bindBytes(index, sqlite3_bind_blob, static_cast<const void*>(value.data()), value.size(), Bytes::Copied);
 }
 
 void Statement::bindTextStatic(int32_t index, std::string_view value) {
-    requireHandle();
-    checkBind(sqlite3_bind_text(handle_, parameterNumber(index), value.data(), byteLength(value.size()),
-                                SQLITE_STATIC));
+    bindBytes(index, sqlite3_bind_text, value.data(), value.size(), Bytes::Borrowed);
 }
 
 void Statement::bindText16Static(int32_t index, std::u16string_view value) {
-    requireHandle();
-    checkBind(sqlite3_bind_text16(handle_, parameterNumber(index), value.data(), byteLength(value.size() * 2),
-                                  SQLITE_STATIC));
+    bindBytes(index, sqlite3_bind_text16, static_cast<const void*>(value.data()), value.size() * 2, Bytes::Borrowed);
 }
 
 void Statement::bindBlobStatic(int32_t index, std::span<const uint8_t> value) {
-    requireHandle();
-    checkBind(sqlite3_bind_blob(handle_, parameterNumber(index), value.data(), byteLength(value.size()),
-                                SQLITE_STATIC));
+    bindBytes(index, sqlite3_bind_blob, static_cast<const void*>(value.data()), value.size(), Bytes::Borrowed);
 }
 
 void Statement::bindNull(int32_t index) {
@@ -313,7 +310,7 @@ std::vector<uint8_t> Statement::getBlob(int32_t index) {
     return {bytes.begin(), bytes.end()};
 }
 
-SQLiteData Statement::getValue(int32_t index, int32_t kind) {
+SQLiteData Statement::getValue(int32_t index, SQLiteDataType kind) {
     SQLiteData result;
     // The declared-type mapper goes first: a type it does not know reads by
     // the storage class, like requested kind -1.
@@ -322,9 +319,9 @@ SQLiteData Statement::getValue(int32_t index, int32_t kind) {
     }
     if (kind == SQLiteDataType::BY_STORAGE_CLASS) kind = kindOfStorageClass(getColumnType(index));
 
-    int32_t baseKind = kind;
+    SQLiteDataType baseKind = kind;
     Ref<IUserDataAdapter> adapter;
-    if (kind > SQLiteDataType::INVALID) {
+    if (isUserKind(kind)) {
         adapter = connection_->getUserDataAdapter();
         if (adapter) baseKind = adapter->baseKind(kind);
     }

@@ -59,8 +59,8 @@ int32_t UserCallBase::getArgumentType() {
 
 sqlite3_value* UserCallBase::nextArgument() { return take(); }
 
-SQLiteData UserCallBase::readValue(int32_t kind) {
-    if (kind < 0) kind = kindOfStorageClass(getArgumentType());
+SQLiteData UserCallBase::readValue(SQLiteDataType kind) {
+    if (isRequestOnly(kind)) kind = kindOfStorageClass(getArgumentType());
     switch (kind) {
     case SQLiteDataType::INT: return SQLiteData::ofInt(readInt());
     case SQLiteDataType::LONG: return SQLiteData::ofLong(readLong());

@@ -82,7 +82,7 @@ public:
     // The storage class (1-5) of the argument at the cursor; does not move.
     virtual int32_t getArgumentType();
     // Any negative kind reads by the argument's storage class.
-    virtual SQLiteData readValue(int32_t kind);
+    virtual SQLiteData readValue(SQLiteDataType kind);
     virtual sqlite3_value* nextArgument();
 
     virtual void resultInt(int32_t value);

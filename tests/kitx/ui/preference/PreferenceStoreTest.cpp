@@ -79,10 +79,24 @@ TEST(Properties, ReaderRules) {
     EXPECT_EQ(p->keys().size(), 6u);
 }
 
-TEST(Properties, LaterLinesReplaceAndDanglingContinuationIsDropped) {
-    auto p = parse("x=1\nx=2\ny=open \\");
-    EXPECT_EQ(p->get("x"), "2");
-    EXPECT_FALSE(p->containsKey("y"));
+TEST(Properties, LaterLinesReplaceAndDanglingContinuationIsKept) {
+    for (const char* text : {"x=1\nx=2\ny=open \\", "x=1\nx=2\ny=open \\\n", "x=1\nx=2\ny=open \\\r\n\n"}) {
+        auto p = parse(text);
+        EXPECT_EQ(p->get("x"), "2");
+        EXPECT_EQ(p->get("y"), "open") << text;
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(parse("z \\")->containsKey("z"));  // still no '=': no entry
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(Properties, ByteOrderMarkIsNoPartOfTheFirstKey) {
+    auto p = parse("\xEF\xBB\xBFlastSelected=Games | Card\nnext=1");
+    EXPECT_EQ(p->get("lastSelected"), "Games | Card");
+    EXPECT_EQ(p->keys().size(), 2u);
+    // Only at the start of the file.
+    EXPECT_EQ(parse("a=1\n\xEF\xBB\xBF" "b=2")->get("\xEF\xBB\xBF" "b"), "2");
+    EXPECT_EQ(parse("\xEF\xBB\xBF# comment\nk=v")->keys().size(), 1u);
 }
 
 TEST(Properties, WriterEscapesAndRoundTrips) {

@@ -97,7 +97,7 @@ TEST_F(CursorTest, FetchRowChecksTheKindsArrayLength) {
     ASSERT_TRUE(cursor->execute("select id, name, score from t"));
     EXPECT_WRAPPER_ERROR(cursor->fetchRow({SQLiteDataType::LONG}), "Fewer Requested Kinds Than Columns");
     EXPECT_EQ(cursor->getRowCount(), 1);  // nothing moved
-    EXPECT_EQ(cursor->fetchRow({1, 4, 3, 7}).size(), 3u);  // extra kinds are fine
+    EXPECT_EQ(cursor->fetchRow({SQLiteDataType::INT, SQLiteDataType::TEXT, SQLiteDataType::DOUBLE, SQLiteDataType::SQL_NULL}).size(), 3u);  // extra kinds are fine
 }
 
 TEST_F(CursorTest, BeforeAnyRunNothingFailsUncontrolled) {

@@ -54,6 +54,40 @@ TEST_F(Db, EveryBindFormRoundTrips) {
     EXPECT_EQ(st->getText(9), "");
 }
 
+// The copying binds hand SQLite its own copy; the static ones lend the
+// caller's bytes, which SQLite reads when the statement runs.
+TEST_F(Db, StaticBindsBorrowAndOthersCopy) {
+    // UTF-16 texts are lent only to a database that stores UTF-16; a UTF-8
+    // one converts them, a copy either way.
+    auto wide = Connection::create();
+    wide->open(":memory:");
+    wide->createCursor()->execute("PRAGMA encoding = 'UTF-16le';");
+    auto st = db->prepareStatement("select ?, ?, ?, ?");
+    auto st16 = wide->prepareStatement("select ?, ?");
+    std::string text = "aaa";
+    std::u16string text16 = u"aaa";
+    std::vector<uint8_t> bytes = {1, 1, 1};
+    st->bindText(0, text);
+    st->bindBlob(1, bytes);
+    st->bindTextStatic(2, text);
+    st->bindBlobStatic(3, bytes);
+    st16->bindText16(0, text16);
+    st16->bindText16Static(1, text16);
+    text[0] = 'b';
+    text16[0] = u'b';
+    bytes[0] = 2;
+    ASSERT_EQ(st->step(), SQLITE_ROW);
+    ASSERT_EQ(st16->step(), SQLITE_ROW);
+    EXPECT_EQ(st->getText(0), "aaa");
+    EXPECT_EQ(st->getBlob(1), std::vector<uint8_t>({1, 1, 1}));
+    EXPECT_EQ(st->getText(2), "baa");
+    EXPECT_EQ(st->getBlob(3), std::vector<uint8_t>({2, 1, 1}));
+    EXPECT_EQ(st16->getText16(0), u"aaa");
+    EXPECT_EQ(st16->getText16(1), u"baa");
+    st16->finalize();
+    wide->close();
+}
+
 TEST_F(Db, BindValueByKind) {
     auto st = db->prepareStatement("select ?, ?, ?, ?");
     st->bindAll({SQLiteData::ofInt(1), SQLiteData::ofDouble(0.5), SQLiteData::viewText("t"), SQLiteData::ofNull()});
@@ -66,7 +100,7 @@ TEST_F(Db, BindValueByKind) {
     st->reset();
     for (int32_t bad : {-1, 0, 8, 9}) {
         SQLiteData d;
-        d.kind = bad;
+        d.kind = static_cast<SQLiteDataType>(bad);
         EXPECT_WRAPPER_ERROR(st->bindValue(0, d), "Invalid Parameter (SQLiteData)Type");
     }
 }
@@ -133,35 +167,36 @@ TEST_F(Db, GetValueByStorageClassDeclaredTypeAndUserKind) {
     exec("insert into t values(5, 1.25, 'x', x'0102', null)");
     auto st = db->prepareStatement("select i, r, s, b, n, i + 1 from t");
     ASSERT_EQ(st->step(), SQLITE_ROW);
-    const int32_t expected[] = {SQLiteDataType::LONG, SQLiteDataType::DOUBLE, SQLiteDataType::TEXT,
+    const SQLiteDataType expected[] = {SQLiteDataType::LONG, SQLiteDataType::DOUBLE, SQLiteDataType::TEXT,
                                 SQLiteDataType::BLOB, SQLiteDataType::SQL_NULL};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(st->getValue(i, -1).kind, expected[i]) << i;
-    EXPECT_EQ(st->getValue(0, -1).longValue(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(st->getValue(i, SQLiteDataType::BY_STORAGE_CLASS).kind, expected[i]) << i;
+    EXPECT_EQ(st->getValue(0, SQLiteDataType::BY_STORAGE_CLASS).longValue(), 5);
     EXPECT_EQ(st->getValue(1, SQLiteDataType::TEXT).text(), "1.25");
     EXPECT_EQ(st->getValue(2, SQLiteDataType::TEXT16).text16(), u"x");
     EXPECT_EQ(st->getDeclType(0), "INTEGER");
     EXPECT_EQ(st->getDeclType16(2), u"TEXT");
     EXPECT_EQ(st->getDeclType(5), "");
 
-    // Without a mapper, -2 names no kind.
-    EXPECT_WRAPPER_ERROR(st->getValue(0, -2), "Invalid Parameter Type");
+    // Without a mapper, the declared type names no kind.
+    EXPECT_WRAPPER_ERROR(st->getValue(0, SQLiteDataType::BY_DECLARED_TYPE), "Invalid Parameter Type");
     auto mapper = kit::make<RegDeclTypeMapper>();
     mapper->registerType("INTEGER", SQLiteDataType::INT);
     mapper->registerType("REAL", SQLiteDataType::TEXT);
     db->setDeclTypeMapper(mapper);
-    EXPECT_EQ(st->getValue(0, -2).kind, SQLiteDataType::INT);
-    EXPECT_EQ(st->getValue(1, -2).text(), "1.25");
+    EXPECT_EQ(st->getValue(0, SQLiteDataType::BY_DECLARED_TYPE).kind, SQLiteDataType::INT);
+    EXPECT_EQ(st->getValue(1, SQLiteDataType::BY_DECLARED_TYPE).text(), "1.25");
     // An unregistered declared type (the expression's empty one) reads by storage class.
-    EXPECT_EQ(st->getValue(5, -2).kind, SQLiteDataType::LONG);
-    EXPECT_EQ(st->getValue(5, -2).longValue(), 6);
+    EXPECT_EQ(st->getValue(5, SQLiteDataType::BY_DECLARED_TYPE).kind, SQLiteDataType::LONG);
+    EXPECT_EQ(st->getValue(5, SQLiteDataType::BY_DECLARED_TYPE).longValue(), 6);
 }
 
 namespace {
-// User kind 20 is a boolean stored as an integer 0/1.
+// User kind 11 is a boolean stored as an integer 0/1.
+constexpr SQLiteDataType kBool = userKind(11);
 struct BoolAdapter : IUserDataAdapter {
     SQLiteData toBase(const SQLiteData& v) override { return SQLiteData::ofInt(v.longValue() ? 1 : 0); }
-    int32_t baseKind(int32_t) override { return SQLiteDataType::INT; }
-    SQLiteData fromBase(int32_t kind, const SQLiteData& v) override {
+    SQLiteDataType baseKind(SQLiteDataType) override { return SQLiteDataType::INT; }
+    SQLiteData fromBase(SQLiteDataType kind, const SQLiteData& v) override {
         SQLiteData d = SQLiteData::ofLong(v.intValue() != 0);
         d.kind = kind;
         return d;
@@ -171,15 +206,15 @@ struct BoolAdapter : IUserDataAdapter {
 
 TEST_F(Db, UserKindsGoThroughTheAdapter) {
     SQLiteData yes = SQLiteData::ofLong(42);
-    yes.kind = 20;
+    yes.kind = kBool;
     auto st = db->prepareStatement("select ?");
     EXPECT_WRAPPER_ERROR(st->bindValue(0, yes), "Invalid Parameter (SQLiteData)Type");  // no adapter yet
     db->setUserDataAdapter(kit::make<BoolAdapter>());
     st->bindValue(0, yes);
     ASSERT_EQ(st->step(), SQLITE_ROW);
     EXPECT_EQ(st->getInt(0), 1);
-    const SQLiteData back = st->getValue(0, 20);
-    EXPECT_EQ(back.kind, 20);
+    const SQLiteData back = st->getValue(0, kBool);
+    EXPECT_EQ(back.kind, kBool);
     EXPECT_EQ(back.longValue(), 1);
 }
 

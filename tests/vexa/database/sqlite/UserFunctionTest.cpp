@@ -18,7 +18,7 @@ Outcome run(Connection& db, const char* sql) {
     if (!st->isPrepared()) return {db.getErrorCode(), {}, std::string(db.getErrorMessage())};
     const int rc = st->step();
     if (rc != SQLITE_ROW) return {rc, {}, std::string(db.getErrorMessage())};
-    return {rc, st->getValue(0, -1), {}};
+    return {rc, st->getValue(0, SQLiteDataType::BY_STORAGE_CLASS), {}};
 }
 
 SQLiteData answer42(const std::vector<SQLiteData>&) { return SQLiteData::ofInt(42); }
@@ -26,7 +26,7 @@ SQLiteData answer42(const std::vector<SQLiteData>&) { return SQLiteData::ofInt(4
 }  // namespace
 
 TEST_F(Db, ArgumentsArriveByStorageClass) {
-    std::vector<int32_t> kinds;
+    std::vector<SQLiteDataType> kinds;
     std::string text;
     db->createFunctionFromDelegate(
         [&](const std::vector<SQLiteData>& args) {
@@ -36,7 +36,7 @@ TEST_F(Db, ArgumentsArriveByStorageClass) {
         },
         "kinds", 4, SQLiteEncoding::UTF8);
     EXPECT_EQ(run(*db, "select kinds(7, 2.5, 'abc', NULL)").rc, SQLITE_ROW);
-    EXPECT_EQ(kinds, (std::vector<int32_t>{SQLiteDataType::LONG, SQLiteDataType::DOUBLE, SQLiteDataType::TEXT,
+    EXPECT_EQ(kinds, (std::vector<SQLiteDataType>{SQLiteDataType::LONG, SQLiteDataType::DOUBLE, SQLiteDataType::TEXT,
                                            SQLiteDataType::SQL_NULL}));
     EXPECT_EQ(text, "abc");
 }
@@ -160,7 +160,7 @@ TEST_F(Db, ReadValueRejectsKindsOutsideTheTable) {
         std::string_view getName() const override { return "badkind"; }
         int32_t getArgumentCount() const override { return 1; }
         int32_t getEncoding() const override { return SQLiteEncoding::UTF8; }
-        void execute() override { setResult(readValue(8)); }
+        void execute() override { setResult(readValue(SQLiteDataType::INVALID)); }
     };
     db->createFunction(kit::make<BadKind>());
     EXPECT_EQ(run(*db, "select badkind(1)").error, "SQLite Wrapper Exception: Bad Data Type");

@@ -24,7 +24,7 @@ TEST(SQLiteValues, ExceptionMessagesAndCodes) {
 
 TEST(SQLiteValues, FreshValueHasNoKind) {
     SQLiteData d;
-    EXPECT_EQ(d.kind, -1);
+    EXPECT_EQ(d.kind, SQLiteDataType::NONE);
     EXPECT_EQ(d.longValue(), 0);
     EXPECT_EQ(d.length(), 0u);
 }

@@ -26,10 +26,17 @@ bool IE::isAlive(IWebBrowser2* browser) {
     return h && IsWindow(h);
 }
 
+// Short enough that a document is taken within a frame or two of its
+// arrival, long enough that the polling costs nothing.
+constexpr int32_t kDocumentPollMs = 50;
+// How long navigateAndWait gives a page: a browser process that is still
+// starting, not a slow site (it reads whatever the document holds by then).
+constexpr int32_t kNavigateWaitMs = 5000;
+
 IDispatch* IE::waitForDocument(int32_t timeoutMs, bool release, IWebBrowser2* browser) {
     if (!browser) return nullptr;
-    for (int32_t attempt = 0; attempt < timeoutMs / 50; ++attempt) {
-        Process::waitPumpingMessages(50);
+    for (int32_t attempt = 0; attempt < timeoutMs / kDocumentPollMs; ++attempt) {
+        Process::waitPumpingMessages(kDocumentPollMs);
         IDispatch* doc = nullptr;
         if (browser->get_Document(&doc) == S_OK && doc) {
             if (release) doc->Release();  // borrowed: the browser keeps the document
@@ -169,7 +176,7 @@ bool IE::setFullScreen(bool v) { return browser && browser->put_FullScreen(vbool
 std::string IE::navigateAndWait() {
     if (!browser || url.empty()) return {};
     navigate(url);
-    waitForDocument(5000, true, browser);
+    waitForDocument(kNavigateWaitMs, true, browser);
     IHTMLElement* body = getBodyOfBrowser(browser);
     std::string text = getInnerText(body);
     Core::releaseObject(body);
