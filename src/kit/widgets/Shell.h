@@ -98,6 +98,8 @@ public:
     Result onQueryNewPalette(WPARAM wParam, LPARAM lParam) override;
     Result onDestroy(WPARAM wParam, LPARAM lParam) override;
     Result onSysCommand(WPARAM wParam, LPARAM lParam) override;
+    // A shown tip stays where it was shown: it goes when the shell moves.
+    Result onMove(WPARAM wParam, LPARAM lParam) override;
 
     // ---- Tool-tip windows (ShellToolTips.cpp) -----------------------------------------
     // The standard and the balloon tip window, made on first use; error 2

@@ -174,6 +174,13 @@ LRESULT Shell::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return callWindowProc(hwnd, msg, wParam, lParam);
 }
 
+Result Shell::onMove(WPARAM wParam, LPARAM lParam) {
+    Result r = Decorations::onMove(wParam, lParam);
+    if (r || isDisposed()) return r;
+    if (ToolTip* tip = getCurrentToolTip()) tip->setVisible(false);
+    return nullptr;
+}
+
 void Shell::registerControl() {
     Decorations::registerControl();
     for (HWND tip : {toolTipWindow, balloonTipWindow})

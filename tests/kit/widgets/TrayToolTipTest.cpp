@@ -74,6 +74,11 @@ TEST_F(TrayToolTipTest, ToolTipShowsItsTextHidesAndReportsClicks) {
     EXPECT_FALSE(IsWindowVisible(window)) << "a click hides the tip";
     EXPECT_EQ(selection->count(KIT::Selection), 1);
 
+    // Moving the shell takes a shown tip down.
+    tip->setVisible(true);
+    shell->setLocation(bounds.x + 10, bounds.y + 10);
+    EXPECT_FALSE(tip->getVisible());
+
     // The auto-hide timer hides an auto-hiding tip, and leaves one that is not.
     tip->setVisible(true);
     SendMessageW(window, WM_TIMER, 100, 0);
