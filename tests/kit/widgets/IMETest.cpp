@@ -38,6 +38,14 @@ LONG copyOut(const void* data, size_t bytes, LPVOID buffer, DWORD size) {
 HIMC WINAPI fakeGetContext(HWND) { return FAKE_HIMC; }
 BOOL WINAPI fakeReleaseContext(HWND, HIMC) { return TRUE; }
 BOOL WINAPI fakeGetOpenStatus(HIMC) { return fake.open; }
+// The input method's window: records the mouse operations it is told.
+std::vector<WPARAM> mouseOperations;
+LRESULT CALLBACK imeWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == IME::mouseOperationMessage()) mouseOperations.push_back(wParam);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+HWND imeWindow = nullptr;
+HWND WINAPI fakeDefaultImeWindow(HWND) { return imeWindow; }
 BOOL WINAPI fakeNotify(HIMC, DWORD, DWORD, DWORD) {
     ++fake.completions;
     return TRUE;
@@ -60,7 +68,9 @@ struct IMETest : WidgetFixture {
     void SetUp() override {
         WidgetFixture::SetUp();
         saved = {OS::ImmGetContext, OS::ImmReleaseContext, OS::ImmGetOpenStatus, OS::ImmNotifyIME,
-                 OS::ImmGetCompositionStringW, OS::ImmGetCompositionStringA, OS::IsDBLocale};
+                 OS::ImmGetCompositionStringW, OS::ImmGetCompositionStringA, OS::ImmGetDefaultIMEWnd,
+                 OS::IsDBLocale};
+        OS::ImmGetDefaultIMEWnd = fakeDefaultImeWindow;
         OS::ImmGetContext = fakeGetContext;
         OS::ImmReleaseContext = fakeReleaseContext;
         OS::ImmGetOpenStatus = fakeGetOpenStatus;
@@ -100,6 +110,7 @@ struct IMETest : WidgetFixture {
         OS::ImmNotifyIME = saved.notify;
         OS::ImmGetCompositionStringW = saved.getStringW;
         OS::ImmGetCompositionStringA = saved.getStringA;
+        OS::ImmGetDefaultIMEWnd = saved.defaultWindow;
         OS::IsDBLocale = saved.dbLocale;
         WidgetFixture::TearDown();
     }
@@ -115,6 +126,7 @@ struct IMETest : WidgetFixture {
         decltype(OS::ImmNotifyIME) notify;
         decltype(OS::ImmGetCompositionStringW) getStringW;
         decltype(OS::ImmGetCompositionStringA) getStringA;
+        decltype(OS::ImmGetDefaultIMEWnd) defaultWindow;
         bool dbLocale;
     } saved{};
     Ref<Canvas> canvas;
@@ -183,6 +195,37 @@ TEST_F(IMETest, CommitTypesTheTextAsKeys) {
     doit = false;
     send(WM_IME_COMPOSITION, 0, GCS_RESULTSTR);
     EXPECT_TRUE(chars.empty()) << "a vetoed commit types nothing";
+}
+
+TEST_F(IMETest, ClicksInsideMoveTheInputMethodsCursor) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = imeWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QlFakeImeWindow";
+    RegisterClassW(&wc);
+    imeWindow = CreateWindowW(L"QlFakeImeWindow", L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+    listen();
+    fake.composition = L"abcd";
+    send(WM_IME_COMPOSITION, 0, GCS_COMPSTR);
+    // The application finds offset 7 (the third composed character) under
+    // the point, on its trailing half.
+    composition->action = [](Event* e) {
+        if (e->detail != KIT::COMPOSITION_OFFSET) return;
+        EXPECT_EQ(e->x, 30);
+        EXPECT_EQ(e->y, -2) << "coordinates are signed";
+        e->index = 7;
+        e->count = 1;
+    };
+    mouseOperations.clear();
+    send(WM_LBUTTONDOWN, 0, OS::makeLParam(30, -2));
+    ASSERT_EQ(mouseOperations.size(), 1u);
+    EXPECT_EQ(mouseOperations[0] & 0xFF, 1u) << "left button down";
+    EXPECT_EQ((mouseOperations[0] >> 8) & 0xFF, 1u) << "trailing half";
+    EXPECT_EQ(mouseOperations[0] >> 16, 3u) << "position in the composition";
+    EXPECT_EQ(fake.completions, 0) << "a click inside does not commit";
+    DestroyWindow(imeWindow);
+    imeWindow = nullptr;
 }
 
 TEST_F(IMETest, FocusLossAndOutsideClicksCommit) {

@@ -122,6 +122,13 @@ TEST_F(TrayItemTest, ItemsAreAddedAndRemoved) {
     expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { tray->createItem(a.get(), 3); });
     a->setToolTipText(std::string(200, 'x'));
     EXPECT_EQ(a->getToolTipText().size(), 200u) << "the item keeps the whole text";
+    // A bitmap becomes an icon the item owns; an icon is used as it is.
+    Ref<graphics::Image> bitmap = graphics::Image::withSize(display.get(), 16, 16);
+    a->setImage(bitmap);
+    EXPECT_EQ(a->getImage().get(), bitmap.get());
+    bitmap->dispose();
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { a->setImage(bitmap); });
+    a->setImage(nullptr);
     a->setVisible(false);
     const int id = a->id;
     a->setVisible(true);
