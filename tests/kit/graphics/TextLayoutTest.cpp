@@ -442,6 +442,45 @@ TEST_F(TextLayoutTest, AdjacentRunsShareOneBorder) {
     for (auto* c : {white.get(), red.get(), blue.get()}) c->dispose();
 }
 
+TEST_F(TextLayoutTest, EveryUnderlineStyleAndStrikeoutDraws) {
+    Ref<Color> white = Color::create(device.get(), 255, 255, 255);
+    Ref<Color> black = Color::create(device.get(), 0, 0, 0);
+    Ref<Color> red = Color::create(device.get(), 255, 0, 0);
+    const int styles[] = {KIT::UNDERLINE_SINGLE, KIT::UNDERLINE_DOUBLE, KIT::UNDERLINE_ERROR,
+                          KIT::UNDERLINE_SQUIGGLE, KIT::UNDERLINE_IME_DOT, KIT::UNDERLINE_IME_DASH,
+                          KIT::UNDERLINE_IME_THICK, -1 /* strikeout */};
+    for (bool advanced : {false, true}) {
+        for (int underlineStyle : styles) {
+            Ref<Image> image = Image::withSize(device.get(), 200, 40);
+            Ref<GC> gc = GC::create(image.get());
+            gc->setBackground(white.get());
+            gc->fillRectangle(0, 0, 200, 40);
+            gc->setForeground(black.get());
+            if (advanced) gc->setAlpha(254);  // glyphs as GDI+ paths
+            layout->setText("abcdef");
+            Ref<TextStyle> s = style();
+            if (underlineStyle == -1) {
+                s->strikeout = true;
+                s->strikeoutColor = red;
+            } else {
+                s->underline = true;
+                s->underlineStyle = underlineStyle;
+                s->underlineColor = red;
+            }
+            layout->setStyle(s.get(), 0, 5);
+            layout->draw(gc.get(), 0, 0);
+            gc->dispose();
+            Ref<ImageData> data = image->getImageData();
+            const auto box = layout->getLineBounds(0);
+            const int reds = countPixels(*data, kit::graphics::Rectangle(0, 0, 200, 40),
+                                         [](RGB c) { return c.red > 200 && c.green < 60 && c.blue < 60; });
+            EXPECT_GT(reds, box.width / 3) << "style " << underlineStyle << (advanced ? " (GDI+)" : "");
+            image->dispose();
+        }
+    }
+    for (auto* c : {white.get(), black.get(), red.get()}) c->dispose();
+}
+
 TEST_F(TextLayoutTest, DisposedLayoutRefusesEverything) {
     layout->dispose();
     EXPECT_EQ(layout->toString(), "TextLayout {*DISPOSED*}");
