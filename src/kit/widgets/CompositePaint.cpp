@@ -495,7 +495,12 @@ bool Composite::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::str
         *text = tip->getMessage();
         return true;
     }
-    SendMessageW(hwndFrom, TTM_SETTITLEW, 0, 0);
+    // The shell's own window through the shell, so its remembered title stays true.
+    Shell* shell = getShell();
+    if (hwndFrom == shell->toolTipHandle())
+        shell->setToolTipTitle(hwndFrom, nullptr, 0);
+    else
+        SendMessageW(hwndFrom, TTM_SETTITLEW, 0, 0);
     SendMessageW(hwndFrom, TTM_SETMAXTIPWIDTH, 0, messages::TIP_WIDTH_UNLIMITED);
     Control* control = display->getControl(reinterpret_cast<HWND>(idFrom));
     if (!control) return false;
