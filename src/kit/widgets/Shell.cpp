@@ -4,18 +4,21 @@
 #include <mutex>
 
 #include "kit/KIT.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/events/ShellListener.h"
 #include "kit/widgets/Ancestors.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/EventTable.h"
 #include "kit/widgets/Menu.h"
+#include "kit/widgets/ToolTip.h"
 
 namespace kit::widgets {
 
 using graphics::Point;
 using graphics::Rectangle;
 using kit::internal::win32::OS;
+using kit::internal::win32::WindowDC;
 
 namespace {
 constexpr int TRIM = KIT::TITLE | KIT::CLOSE | KIT::MIN | KIT::MAX;          // 0x4E0
@@ -51,11 +54,9 @@ Shell::Shell(Display* display, Shell* parent, int style, HWND handle, bool embed
     if (handle && !embedded) state |= FOREIGN_WINDOW;
 }
 
-Shell::~Shell() {
-    // Brushes are GDI objects: never leave them behind, even for a shell
-    // that was dropped without being disposed.
-    for (HBRUSH b : brushes) DeleteObject(b);
-}
+// Brushes are GDI objects, given back by their owners even for a shell that
+// was dropped without being disposed.
+Shell::~Shell() = default;
 
 Ref<Shell> Shell::create(Display* display, int style) {
     Ref<Shell> shell(new Shell(display, nullptr, style, nullptr, false));
@@ -98,6 +99,7 @@ WNDPROC Shell::windowClassProc() {
 
 LRESULT Shell::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle) return 0;
+    if (isTipWindow(hwnd) && toolTipProc) return CallWindowProcW(toolTipProc, hwnd, msg, wParam, lParam);
     if (mdiClientWindow) return DefFrameProcW(hwnd, mdiClientWindow, msg, wParam, lParam);
     if (foreignWindowProc) return CallWindowProcW(foreignWindowProc, hwnd, msg, wParam, lParam);
     if ((style & KIT::TOOL) && !(style & FULL_TRIM)) return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -165,7 +167,7 @@ void Shell::removeShellListener(events::ShellListener* listener) { removeTypedLi
 
 void Shell::open() {
     checkWidget();
-    Ref<Shell> self(this);
+    const auto alive = keepAlive(this);  // Show and Activate listeners may dispose the shell
     const STARTUPINFOW* startup = Display::StartupInfo();
     if (!startup || !(startup->dwFlags & STARTF_USESHOWWINDOW)) {
         bringToTop();
@@ -295,7 +297,7 @@ void Shell::setEnabled(bool enabled) {
 
 void Shell::setVisible(bool visible) {
     checkWidget();
-    Ref<Shell> self(this);
+    const auto alive = keepAlive(this);  // Show, Hide and Activate listeners may dispose the shell
     if (style & MODALITY) {
         if (visible) {
             display->setModalShell(this);
@@ -496,7 +498,8 @@ HBRUSH Shell::findBrush(intptr_t value, int lbStyle) {
         for (int index : SYSTEM_COLORS)
             if (static_cast<COLORREF>(value) == GetSysColor(index)) return GetSysColorBrush(index);
     }
-    for (HBRUSH brush : brushes) {
+    for (const auto& owned : brushes) {
+        HBRUSH brush = owned.get();
         LOGBRUSH logBrush{};
         GetObjectW(brush, sizeof(logBrush), &logBrush);
         if (lbStyle == BS_SOLID && logBrush.lbStyle == BS_SOLID &&
@@ -506,23 +509,20 @@ HBRUSH Shell::findBrush(intptr_t value, int lbStyle) {
             logBrush.lbHatch == static_cast<ULONG_PTR>(value))
             return brush;
     }
-    if (static_cast<int>(brushes.size()) == BRUSHES_SIZE) {
-        DeleteObject(brushes.back());
-        brushes.pop_back();
-    }
+    if (static_cast<int>(brushes.size()) == BRUSHES_SIZE) brushes.pop_back();
     HBRUSH brush = lbStyle == BS_SOLID ? CreateSolidBrush(static_cast<COLORREF>(value))
                                        : CreatePatternBrush(reinterpret_cast<HBITMAP>(value));
-    if (brush) brushes.insert(brushes.begin(), brush);
+    if (brush) brushes.insert(brushes.begin(), internal::win32::UniqueBrush(brush));
     return brush;
 }
 
 void Shell::releaseBrushes() {
-    for (HBRUSH b : brushes) DeleteObject(b);
     brushes.clear();
 }
 
 Result Shell::selectPalette(HPALETTE palette) {
-    HDC dc = GetDC(handle);
+    WindowDC window(handle);
+    HDC dc = window.get();
     HPALETTE old = SelectPalette(dc, palette, FALSE);
     UINT realized = RealizePalette(dc);
     if (realized > 0) {
@@ -531,7 +531,6 @@ Result Shell::selectPalette(HPALETTE palette) {
         SelectPalette(dc, old, TRUE);
         RealizePalette(dc);
     }
-    ReleaseDC(handle, dc);
     return realized > 0 ? OS::ONE : OS::ZERO;
 }
 
@@ -544,6 +543,7 @@ void Shell::releaseChildren(bool destroy) {
     for (Shell* shell : getShells()) shells.emplace_back(shell);
     for (auto& shell : shells)
         if (!shell->isDisposed()) shell->release(false);
+    releaseToolTips();
     Decorations::releaseChildren(destroy);
 }
 
@@ -555,6 +555,11 @@ void Shell::releaseWidget() {
     if (OS::IsDBLocale && imeContext && OS::ImmDestroyContext) OS::ImmDestroyContext(imeContext);
     imeContext = nullptr;
     lastActive = nullptr;
+    // The tip windows go with the shell's window, which owns them.
+    toolTipWindow = balloonTipWindow = nullptr;
+    toolTitle.clear();
+    balloonTitle.clear();
+    toolTitleSet = balloonTitleSet = false;
 }
 
 void Shell::releaseHandle() {
@@ -574,6 +579,11 @@ Result Shell::onActivate(WPARAM wParam, LPARAM lParam) {
         OS::IsDBLocale && imeContext && OS::ImmGetOpenStatus && OS::ImmGetOpenStatus(imeContext))
         OS::ImmNotifyIME(imeContext, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
     Result r = Decorations::onActivate(wParam, lParam);
+    // A shown tip goes when the shell is deactivated, unless by its own tip.
+    if (OS::getLowWord(static_cast<intptr_t>(wParam)) == 0 && !isDisposed() &&
+        !isTipWindow(reinterpret_cast<HWND>(lParam))) {
+        if (ToolTip* tip = getCurrentToolTip()) tip->setVisible(false);
+    }
     if (parent) return OS::ZERO;
     return r;
 }
@@ -682,7 +692,7 @@ Result Shell::onDestroy(WPARAM wParam, LPARAM lParam) {
     // A shell embedded in a foreign window that is being destroyed goes
     // with it.
     if (!isDisposed() && (GetWindowLongPtrW(handle, GWL_STYLE) & WS_CHILD)) {
-        Ref<Shell> self(this);
+        const auto alive = keepAlive(this);  // leaving the parent drops its reference, maybe the last
         releaseParent();
         release(false);
     }
