@@ -1,0 +1,119 @@
+// The cell editor base over a real text field: shown on activation, Enter
+// applies and hides, Escape cancels, values checked by a validator.
+#include <gtest/gtest.h>
+
+#include "Elements.h"
+#include "kit/events/KeyEvent.h"
+#include "kit/widgets/Text.h"
+#include "kit/widgets/WidgetTestSupport.h"
+#include "kitx/core/runtime/AssertionFailedException.h"
+#include "kitx/ui/viewers/CellEditor.h"
+
+namespace viewers_test {
+namespace {
+
+using kit::KIT;
+using kit::widgets::Event;
+using kit::widgets::Text;
+using kit::widgets::test::pump;
+using kitx::ui::viewers::CellEditor;
+using kitx::ui::viewers::ICellEditorListener;
+using kitx::ui::viewers::ICellEditorValidator;
+
+// A text field editor, as an application would write one.
+class TextEditor : public CellEditor {
+protected:
+    Ref<kit::widgets::Control> createControl(kit::widgets::Composite* parent) override {
+        text = Text::create(parent, KIT::SINGLE);
+        text->addListener(KIT::KeyUp, kit::widgets::Listener::dgListener([this](Event* e) {
+                              keyReleaseOccured(kit::events::KeyEvent(e));
+                          }).get());
+        return text;
+    }
+    Ref<Object> doGetValue() override { return el(text->getText()); }
+    void doSetFocus() override { text->setFocus(); }
+    void doSetValue(const Ref<Object>& value) override { text->setText(value->toString()); }
+
+public:
+    Ref<Text> text;
+};
+
+class EditorLog : public ICellEditorListener {
+public:
+    void applyEditorValue() override { calls.push_back("apply"); }
+    void cancelEditor() override { calls.push_back("cancel"); }
+    void editorValueChanged(bool was, bool is) override { calls.push_back(std::string("changed ") + (was ? "1" : "0") + (is ? "1" : "0")); }
+    std::vector<std::string> calls;
+};
+
+class NoDigits : public ICellEditorValidator {
+public:
+    std::optional<std::string> isValid(const Ref<Object>& value) override {
+        for (char c : value->toString())
+            if (c >= '0' && c <= '9') return std::string("digits are not allowed");
+        return std::nullopt;
+    }
+};
+
+struct CellEditorTest : kit::widgets::test::WidgetFixture {
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        shell->open();
+        pump(display.get());
+        editor->create(shell.get());
+        editor->addListener(log);
+    }
+    void key(char16_t character) {
+        auto e = make<Event>();
+        e->character = character;
+        editor->text->notifyListeners(KIT::KeyUp, e);
+    }
+    Ref<TextEditor> editor = make<TextEditor>();
+    Ref<EditorLog> log = make<EditorLog>();
+};
+
+TEST_F(CellEditorTest, OpensOnActivationEnterCommitsEscapeCancels) {
+    EXPECT_FALSE(editor->isActivated());  // created hidden
+    EXPECT_THROW(editor->create(shell.get()), kitx::core::runtime::AssertionFailedException);
+    editor->setValue(el("name"));
+    editor->getControl()->setVisible(true);
+    EXPECT_TRUE(editor->isActivated());
+    key(u'\x1b');
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"cancel"}));
+    key(u'a');
+    EXPECT_EQ(log->calls.size(), 1u);
+    key(u'\r');
+    EXPECT_EQ(log->calls.back(), "apply");
+    EXPECT_FALSE(editor->isActivated());  // Enter hides the control
+    editor->focusLost();                  // hidden: nothing more to apply
+    EXPECT_EQ(log->calls.size(), 2u);
+    EXPECT_EQ(editor->getValue()->toString(), "name");
+    EXPECT_EQ(editor->getLayoutData().minimumWidth, editor->getControl()->computeSize(-1, -1, true).x);
+    editor->dispose();
+    editor->deactivate();  // a disposed control: nothing
+    EXPECT_FALSE(editor->getControl());
+    EXPECT_EQ(editor->getLayoutData().minimumWidth, 50);
+}
+
+TEST_F(CellEditorTest, ValidatorRejectsButTheValueIsShown) {
+    struct Case {
+        std::string value;
+        bool valid;
+        std::string error;
+    };
+    editor->setValidator(make<NoDigits>());
+    for (const Case& c : {Case{"abc", true, ""}, Case{"a1", false, "digits are not allowed"}}) {
+        editor->setValue(el(c.value));
+        EXPECT_EQ(editor->text->getText(), c.value);
+        EXPECT_EQ(editor->isValueValid(), c.valid) << c.value;
+        EXPECT_EQ(editor->getErrorMessage().value_or(""), c.error) << c.value;
+        EXPECT_EQ(editor->getValue() != nullptr, c.valid) << c.value;
+        EXPECT_FALSE(editor->isDirty());
+    }
+    editor->valueChanged(false, true);
+    EXPECT_TRUE(editor->isDirty());
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"changed 01"}));
+}
+
+}  // namespace
+}  // namespace viewers_test
