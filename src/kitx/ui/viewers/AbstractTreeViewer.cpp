@@ -8,7 +8,7 @@
 #include "kit/widgets/Item.h"
 #include "kit/widgets/Listener.h"
 #include "kitx/core/runtime/Assert.h"
-#include "kitx/ui/util/SafeRunnable.h"
+#include "kitx/ui/viewers/SafeNotify.h"
 
 namespace kitx::ui::viewers {
 
@@ -581,16 +581,12 @@ void AbstractTreeViewer::handleTreeCollapse(Event* event) {
 
 void AbstractTreeViewer::fireTreeExpanded(const TreeExpansionEvent& event) {
     BusyScope busy(this);
-    for (const auto& l : *treeListeners_->getListeners())
-        if (auto listener = cast<ITreeViewerListener>(l))
-            util::SafeRunnable::run("tree listener", [&] { listener->treeExpanded(event); });
+    notifySafely<ITreeViewerListener>(*treeListeners_, [&](auto& l) { l.treeExpanded(event); });
 }
 
 void AbstractTreeViewer::fireTreeCollapsed(const TreeExpansionEvent& event) {
     BusyScope busy(this);
-    for (const auto& l : *treeListeners_->getListeners())
-        if (auto listener = cast<ITreeViewerListener>(l))
-            util::SafeRunnable::run("tree listener", [&] { listener->treeCollapsed(event); });
+    notifySafely<ITreeViewerListener>(*treeListeners_, [&](auto& l) { l.treeCollapsed(event); });
 }
 
 }  // namespace kitx::ui::viewers

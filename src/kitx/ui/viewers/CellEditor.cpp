@@ -4,7 +4,7 @@
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Control.h"
 #include "kitx/core/runtime/Assert.h"
-#include "kitx/ui/util/SafeRunnable.h"
+#include "kitx/ui/viewers/SafeNotify.h"
 
 namespace kitx::ui::viewers {
 
@@ -12,15 +12,6 @@ using kit::kithelper::cast;
 using kit::kithelper::make;
 using kitx::core::runtime::Assert;
 using kitx::core::runtime::ListenerList;
-
-namespace {
-template <typename F>
-void eachEditorListener(ListenerList& list, F call) {
-    for (const auto& l : *list.getListeners())
-        if (auto listener = cast<ICellEditorListener>(l))
-            util::SafeRunnable::run("cell editor listener", [&] { call(*listener); });
-}
-}  // namespace
 
 CellEditor::CellEditor() : listeners_(make<ListenerList>()), propertyListeners_(make<ListenerList>()) {}
 
@@ -84,22 +75,20 @@ bool CellEditor::isCorrect(const Ref<Object>& value) {
 }
 
 void CellEditor::fireApplyEditorValue() {
-    eachEditorListener(*listeners_, [](ICellEditorListener& l) { l.applyEditorValue(); });
+    notifySafely<ICellEditorListener>(*listeners_, [](auto& l) { l.applyEditorValue(); });
 }
 
 void CellEditor::fireCancelEditor() {
-    eachEditorListener(*listeners_, [](ICellEditorListener& l) { l.cancelEditor(); });
+    notifySafely<ICellEditorListener>(*listeners_, [](auto& l) { l.cancelEditor(); });
 }
 
 void CellEditor::fireEditorValueChanged(bool oldValidState, bool newValidState) {
-    eachEditorListener(*listeners_, [&](ICellEditorListener& l) { l.editorValueChanged(oldValidState, newValidState); });
+    notifySafely<ICellEditorListener>(*listeners_, [&](auto& l) { l.editorValueChanged(oldValidState, newValidState); });
 }
 
 void CellEditor::fireEnablementChanged(const std::string& actionId) {
     util::PropertyChangeEvent event(this, actionId, nullptr, nullptr);
-    for (const auto& l : *propertyListeners_->getListeners())
-        if (auto listener = cast<util::IPropertyChangeListener>(l))
-            util::SafeRunnable::run("cell editor listener", [&] { listener->propertyChange(event); });
+    notifySafely<util::IPropertyChangeListener>(*propertyListeners_, [&](auto& l) { l.propertyChange(event); });
 }
 
 }  // namespace kitx::ui::viewers

@@ -1,7 +1,7 @@
 #include "kitx/ui/viewers/LabelProvider.h"
 
 #include "kit/kithelper/Object.h"
-#include "kitx/ui/util/SafeRunnable.h"
+#include "kitx/ui/viewers/SafeNotify.h"
 
 namespace kitx::ui::viewers {
 
@@ -14,9 +14,7 @@ void BaseLabelProvider::removeListener(const Ref<ILabelProviderListener>& listen
 bool BaseLabelProvider::isLabelProperty(const Object*, const std::string&) { return true; }
 
 void BaseLabelProvider::fireLabelProviderChanged(const LabelProviderChangedEvent& event) {
-    for (const auto& l : *listeners_->getListeners())
-        if (auto listener = cast<ILabelProviderListener>(l))
-            util::SafeRunnable::run("label provider listener", [&] { listener->labelProviderChanged(event); });
+    notifySafely<ILabelProviderListener>(*listeners_, [&](auto& l) { l.labelProviderChanged(event); });
 }
 
 Ref<kit::graphics::Image> LabelProvider::getImage(const Object*) { return nullptr; }

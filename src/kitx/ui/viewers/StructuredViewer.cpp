@@ -11,6 +11,7 @@
 #include "kit/widgets/TreeItem.h"
 #include "kitx/core/runtime/Assert.h"
 #include "kitx/ui/util/SafeRunnable.h"
+#include "kitx/ui/viewers/SafeNotify.h"
 
 namespace kitx::ui::viewers {
 
@@ -30,12 +31,6 @@ class ItemArray : public Object {
 public:
     Widgets items;
 };
-
-template <typename L, typename E, typename F>
-void fireEach(ListenerList& list, const E& event, F call) {
-    for (const auto& l : *list.getListeners())
-        if (auto listener = cast<L>(l)) util::SafeRunnable::run("viewer listener", [&] { call(*listener, event); });
-}
 
 }  // namespace
 
@@ -58,14 +53,13 @@ void StructuredViewer::removePostSelectionChangedListener(const Ref<ISelectionCh
 }
 
 void StructuredViewer::fireDoubleClick(const DoubleClickEvent& event) {
-    fireEach<IDoubleClickListener>(*doubleClickListeners_, event, [](auto& l, auto& e) { l.doubleClick(e); });
+    notifySafely<IDoubleClickListener>(*doubleClickListeners_, [&](auto& l) { l.doubleClick(event); });
 }
 void StructuredViewer::fireOpen(const OpenEvent& event) {
-    fireEach<IOpenListener>(*openListeners_, event, [](auto& l, auto& e) { l.open(e); });
+    notifySafely<IOpenListener>(*openListeners_, [&](auto& l) { l.open(event); });
 }
 void StructuredViewer::firePostSelectionChanged(const SelectionChangedEvent& event) {
-    fireEach<ISelectionChangedListener>(*postSelectionChangedListeners_, event,
-                                        [](auto& l, auto& e) { l.selectionChanged(e); });
+    notifySafely<ISelectionChangedListener>(*postSelectionChangedListeners_, [&](auto& l) { l.selectionChanged(event); });
 }
 
 // ---- Filters and sorting -------------------------------------------------------------------------

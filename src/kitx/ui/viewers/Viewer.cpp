@@ -4,7 +4,7 @@
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Listener.h"
 #include "kitx/core/runtime/Assert.h"
-#include "kitx/ui/util/SafeRunnable.h"
+#include "kitx/ui/viewers/SafeNotify.h"
 #include "kitx/ui/viewers/ViewerComparator.h"
 
 namespace kitx::ui::viewers {
@@ -26,9 +26,7 @@ void Viewer::removeSelectionChangedListener(const Ref<ISelectionChangedListener>
 }
 
 void Viewer::fireSelectionChanged(const SelectionChangedEvent& event) {
-    for (const auto& l : *selectionChangedListeners_->getListeners())
-        if (auto listener = cast<ISelectionChangedListener>(l))
-            util::SafeRunnable::run("selection listener", [&] { listener->selectionChanged(event); });
+    notifySafely<ISelectionChangedListener>(*selectionChangedListeners_, [&](auto& l) { l.selectionChanged(event); });
 }
 
 Ref<Object> Viewer::getData(const std::string& key) const {
