@@ -1,6 +1,7 @@
 #include "kitx/ui/viewers/AbstractTreeViewer.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "kit/KIT.h"
 #include "kit/widgets/Control.h"
@@ -442,7 +443,34 @@ Elements AbstractTreeViewer::getExpandedElements() {
     return out;
 }
 
-// ---- Add and remove ------------------------------------------------------------------------------
+// ---- Add, insert and remove ---------------------------------------------------------------------
+
+void AbstractTreeViewer::insert(const Ref<Object>& parentElementOrTreePath, const Ref<Object>& element, int position) {
+    Assert::isNotNull(parentElementOrTreePath.get());
+    Assert::isNotNull(element.get());
+    if (checkBusy()) return;
+    if (getComparator() || hasFilters()) {
+        add(parentElementOrTreePath, {element});
+        return;
+    }
+    Control* control = getControl();
+    const bool atInput = internalIsInputOrEmptyPath(parentElementOrTreePath);
+    Widgets widgets = atInput ? Widgets{Ref<Widget>(control)} : internalFindItems(parentElementOrTreePath);
+    Ref<Object> parent = parentElementOrTreePath;
+    if (auto path = cast<TreePath>(parent)) parent = path->getLastSegment();
+    for (const auto& w : widgets) {
+        Item* item = asItem(w.get());
+        if (!item) {
+            createTreeItem(control, element, position == -1 ? getItemCount(control) : position);
+            continue;
+        }
+        Items children = getChildren(item);
+        if (getExpanded(item) || (!children.empty() && children[0]->getData()))
+            createTreeItem(item, element, position == -1 ? static_cast<int>(children.size()) : position);
+        else
+            updatePlus(item, parent);
+    }
+}
 
 void AbstractTreeViewer::add(const Ref<Object>& parentElementOrTreePath, const Elements& childElements) {
     Assert::isNotNull(parentElementOrTreePath.get());
@@ -500,6 +528,57 @@ void AbstractTreeViewer::internalRemove(const Elements& elementsOrTreePaths) {
         for (auto& w : internalFindItems(parent))
             if (Item* item = asItem(w.get())) updatePlus(item, parent);
     }
+}
+
+// ---- Expansion state and navigation --------------------------------------------------------------
+
+void AbstractTreeViewer::setExpandedElements(const Elements& elements) {
+    assertElementsNotNull(elements);
+    if (checkBusy()) return;
+    Ref<CustomHashtable> wanted = newHashtable(static_cast<int>(2 * elements.size() + 1));
+    for (const auto& e : elements) {
+        internalExpand(e, false);
+        wanted->put(e, e);
+    }
+    std::function<void(Widget*)> walk = [&](Widget* widget) {
+        for (auto& child : getChildren(widget)) {
+            Ref<Object> data = child->getData();
+            if (!data) continue;
+            const bool expand = wanted->remove(data.get()) != nullptr;
+            if (expand != getExpanded(child.get())) {
+                if (expand) createChildren(child.get());
+                setExpanded(child.get(), expand);
+            }
+            if (wanted->size() > 0) walk(child.get());
+        }
+    };
+    walk(getControl());
+}
+
+Ref<Item> AbstractTreeViewer::getNextItem(Item* item, bool includeChildren) {
+    if (!item) return nullptr;
+    if (includeChildren && getExpanded(item)) {
+        Items children = getChildren(item);
+        if (!children.empty()) return children.front();
+    }
+    Ref<Item> parent = getParentItem(item);
+    if (!parent) return nullptr;
+    Items siblings = getChildren(parent.get());
+    for (size_t i = 0; i + 1 < siblings.size(); ++i)
+        if (siblings[i].get() == item) return siblings[i + 1];
+    return getNextItem(parent.get(), false);
+}
+
+Ref<Item> AbstractTreeViewer::getPreviousItem(Item* item) {
+    Ref<Item> parent = item ? getParentItem(item) : nullptr;
+    if (!parent) return nullptr;
+    Items siblings = getChildren(parent.get());
+    auto it = std::find_if(siblings.begin(), siblings.end(), [&](const Ref<Item>& s) { return s.get() == item; });
+    if (it == siblings.begin() || it == siblings.end()) return parent;
+    Ref<Item> previous = *(it - 1);
+    for (Items children; getExpanded(previous.get()) && !(children = getChildren(previous.get())).empty();)
+        previous = children.back();
+    return previous;
 }
 
 // ---- Selection -----------------------------------------------------------------------------------

@@ -39,6 +39,9 @@ public:
 
     virtual void add(const Ref<Object>& parentElementOrTreePath, const Elements& childElements);
     virtual void remove(const Elements& elementsOrTreePaths);
+    // At `position` among the parent's children (-1: at the end); with a sorter
+    // or filters set, as add.
+    virtual void insert(const Ref<Object>& parentElementOrTreePath, const Ref<Object>& element, int position);
     virtual void addTreeListener(const Ref<ITreeViewerListener>& listener);
     virtual void removeTreeListener(const Ref<ITreeViewerListener>& listener);
     virtual void collapseAll();
@@ -49,7 +52,15 @@ public:
     virtual bool getExpandedState(const Ref<Object>& elementOrTreePath);
     // Every expanded item's element, also under collapsed parents (pre-order).
     virtual Elements getExpandedElements();
+    // Expands exactly the listed elements (and the ancestors needed to reach
+    // them) among the items walked; others met on the way are collapsed.
+    virtual void setExpandedElements(const Elements& elements);
     virtual void setAutoExpandLevel(int level) { autoExpandLevel_ = level; }
+    // The next visible item (into an expanded item's children when asked); the
+    // walk stops at the top level.
+    Ref<kit::widgets::Item> getNextItem(kit::widgets::Item* item, bool includeChildren);
+    // The previous visible item; null for a top-level item.
+    Ref<kit::widgets::Item> getPreviousItem(kit::widgets::Item* item);
     int getAutoExpandLevel() const { return autoExpandLevel_; }
 
     void reveal(const Ref<Object>& elementOrTreePath) override;

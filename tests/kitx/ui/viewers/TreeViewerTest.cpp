@@ -153,6 +153,41 @@ TEST_F(TreeViewerTest, ExpandToLevelTwoStopsAtTheGrandchildren) {
     EXPECT_TRUE(v->getExpandedState(c));
 }
 
+TEST_F(TreeViewerTest, InsertNavigationAndExpandedElements) {
+    auto v = makeViewer();
+    v->setUseHashlookup(true);
+    auto root = parseTree("a(b c) d(e)");
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    Ref<Node> a = root->children[0], d = root->children[1];
+    v->setExpandedElements({a});
+    EXPECT_TRUE(v->getExpandedState(a));
+    EXPECT_FALSE(v->getExpandedState(d));
+    auto item = [&](const Ref<Object>& e) { return static_cast<kit::widgets::Item*>(v->findItem(e.get()).get()); };
+    Ref<Object> b = a->children[0], c = a->children[1];
+    // The walk stops at the top: the last child of a has no next item although d follows.
+    struct Case {
+        Ref<Object> from;
+        bool includeChildren;
+        std::string next;
+    };
+    for (const Case& k : {Case{a, true, "b"}, Case{b, true, "c"}, Case{c, true, ""}, Case{a, false, ""}}) {
+        auto next = v->getNextItem(item(k.from), k.includeChildren);
+        EXPECT_EQ(next ? next->getData()->toString() : "", k.next) << k.from->toString();
+    }
+    EXPECT_EQ(v->getPreviousItem(item(c))->getData()->toString(), "b");
+    EXPECT_EQ(v->getPreviousItem(item(b))->getData()->toString(), "a");
+    EXPECT_FALSE(v->getPreviousItem(item(d)));
+
+    v->insert(root, el("z"), -1);
+    EXPECT_EQ(texts(v->getTree()), "a d z ");
+    v->insert(root, el("y"), 0);
+    EXPECT_EQ(texts(v->getTree()), "y a d z ");
+    v->setComparator(make<ViewerComparator>());
+    v->insert(root, el("b2"), -1);  // with a sorter: added in order
+    EXPECT_EQ(texts(v->getTree()), "a b2 d ");
+}
+
 // ---- Sorting and filtering -----------------------------------------------------------------------
 
 class ByCategory : public ViewerSorter {
