@@ -233,10 +233,12 @@ void StructuredViewer::assertElementsNotNull(const Elements& elements) {
 }
 
 void StructuredViewer::refresh(const Ref<Object>& element) {
+    if (checkBusy()) return;
     preservingSelection([&] { internalRefresh(element); });
 }
 
 void StructuredViewer::refresh(const Ref<Object>& element, bool updateLabels) {
+    if (checkBusy()) return;
     preservingSelection([&] { internalRefresh(element, updateLabels); });
 }
 
@@ -279,6 +281,7 @@ void StructuredViewer::update(const Elements& elements, const std::vector<std::s
 
 void StructuredViewer::update(const Ref<Object>& element, const std::vector<std::string>* properties) {
     Assert::isNotNull(element.get());
+    if (checkBusy()) return;
     const bool mayStop = !refreshOccurred_;
     for (const auto& item : findItems(element.get())) {
         internalUpdate(item.get(), element, properties);
@@ -428,7 +431,8 @@ bool StructuredViewer::checkBusy() {
     if (!busy_) return false;
     if (!busyLogged_) {
         busyLogged_ = true;
-        std::printf("Ignored reentrant call while viewer is busy.\n");
+        std::printf("Ignored reentrant call while viewer is busy. This is only logged once per viewer instance, "
+                    "but similar calls will still be ignored.\n");
         std::fflush(stdout);
     }
     return true;

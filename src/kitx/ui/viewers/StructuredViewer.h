@@ -86,7 +86,7 @@ public:
     virtual void reveal(const Ref<Object>& element) = 0;
 
     // Re-entrant calls from providers and listeners while the viewer is busy
-    // are refused (logged once).
+    // (refresh, update, tree changes) are refused; the first is logged.
     bool isBusy() const { return busy_; }
     void setBusy(bool busy) { busy_ = busy; }
     bool checkBusy();

@@ -97,6 +97,28 @@ TEST_F(TreeViewerTest, FailingSelectionListenerDoesNotStopTheOthers) {
     EXPECT_EQ(log->seen, (std::vector<std::string>{"[b]"}));
 }
 
+TEST_F(TreeViewerTest, RefreshFromInsideTheProviderIsIgnoredAndLoggedOnce) {
+    auto v = makeViewer();
+    class Reentrant : public TreeProvider {
+    public:
+        std::vector<Ref<Object>> getChildren(const Ref<Object>& parent) override {
+            if (viewer) viewer->refresh();
+            if (viewer) viewer->refresh();
+            return TreeProvider::getChildren(parent);
+        }
+        TreeViewer* viewer = nullptr;
+    };
+    auto provider = make<Reentrant>();
+    v->setContentProvider(provider);
+    provider->viewer = v.get();
+    testing::internal::CaptureStdout();
+    v->setInput(parseTree("a b"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Ignored reentrant call while viewer is busy. This is only logged once per viewer instance, "
+                   "but similar calls will still be ignored.\n");
+    EXPECT_EQ(texts(v->getTree()), "a b ");
+}
+
 // ---- Refresh -------------------------------------------------------------------------------------
 
 TEST_F(TreeViewerTest, RefreshReusesItemsAndKeepsOrShrinksTheSelection) {
