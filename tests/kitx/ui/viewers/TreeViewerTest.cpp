@@ -13,6 +13,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/ui/viewers/TreeViewer.h"
+#include "kitx/ui/viewers/TreeViewerRow.h"
 
 namespace viewers_test {
 namespace {
@@ -208,6 +209,51 @@ TEST_F(TreeViewerTest, InsertNavigationAndExpandedElements) {
     v->setComparator(make<ViewerComparator>());
     v->insert(root, el("b2"), -1);  // with a sorter: added in order
     EXPECT_EQ(texts(v->getTree()), "a b2 d ");
+}
+
+TEST_F(TreeViewerTest, RowNeighboursAboveAndBelow) {
+    auto v = makeViewer();
+    v->setUseHashlookup(true);
+    auto root = parseTree("a(b(c) d) e");
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    v->expandAll();
+    auto row = [&](const std::string& path) {
+        Ref<Object> e = root;
+        for (char c : path)
+            for (auto& n : static_cast<Node*>(e.get())->children)
+                if (n->name == std::string(1, c)) e = n;
+        return make<TreeViewerRow>(static_cast<TreeItem*>(v->findItem(e.get()).get()));
+    };
+    struct Case {
+        std::string from;
+        int direction;
+        bool sameLevel;
+        std::string to;
+    };
+    const Case cases[] = {
+        {"abc", TreeViewerRow::BELOW, false, "d"},  // the last child of a last child: up to the next sibling
+        {"ad", TreeViewerRow::BELOW, false, "e"},
+        {"e", TreeViewerRow::BELOW, false, ""},
+        {"a", TreeViewerRow::BELOW, false, "b"},
+        {"a", TreeViewerRow::BELOW, true, "e"},
+        {"e", TreeViewerRow::ABOVE, false, "d"},
+        {"e", TreeViewerRow::ABOVE, true, "a"},
+        {"ab", TreeViewerRow::ABOVE, true, "a"},
+        {"ad", TreeViewerRow::ABOVE, false, "c"},
+        {"a", TreeViewerRow::ABOVE, false, ""},
+    };
+    for (const Case& c : cases) {
+        auto n = row(c.from)->getNeighbor(c.direction, c.sameLevel);
+        EXPECT_EQ(n ? n->getElement()->toString() : "", c.to) << c.from << " " << c.direction << c.sameLevel;
+    }
+    EXPECT_EQ(row("abc")->getTreePath()->toString(), "[a, b, c]");
+    try {
+        row("a")->getNeighbor(TreeViewerRow::LEFT, true);
+        ADD_FAILURE() << "no error";
+    } catch (const kit::kithelper::IllegalArgumentException& e) {
+        EXPECT_EQ(e.msg, "Illegal value of direction argument.");
+    }
 }
 
 // ---- Sorting and filtering -----------------------------------------------------------------------
