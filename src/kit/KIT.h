@@ -71,6 +71,12 @@ public:
     static constexpr int CHECK = 0x20;
     static constexpr int CASCADE = 0x40;
 
+    // --- Tree and table styles ------------------------------------------
+    static constexpr int MULTI = 2;
+    static constexpr int SINGLE = 4;
+    static constexpr int NO_SCROLL = 0x10;
+    static constexpr int VIRTUAL = 0x10000000;
+
     // --- Composite and canvas styles, background modes ------------------
     static constexpr int NO_BACKGROUND = 0x40000;
     static constexpr int NO_REDRAW_RESIZE = 0x100000;
@@ -313,6 +319,7 @@ public:
     static constexpr int MOVEMENT_WORD_END = 8;
     static constexpr int MOVEMENT_WORD_START = 0x10;
     static constexpr int FULL_SELECTION = 0x10000;
+    static constexpr int HIDE_SELECTION = 0x8000;  // table: selection hidden without focus
     static constexpr int LAST_LINE_SELECTION = 0x100000;
 
     // --- Error codes ----------------------------------------------------
