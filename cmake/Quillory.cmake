@@ -90,6 +90,7 @@ function(ql_test)
   endif()
   add_executable(${T_NAME} ${srcs})
   target_link_libraries(${T_NAME} PRIVATE ql_options ${T_DEPS})
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)  # "support/..."
   if(NOT T_NO_GTEST)
     target_link_libraries(${T_NAME} PRIVATE dep_gmock dep_gtest_main)
   endif()

@@ -84,15 +84,22 @@ std::string KIT::findErrorText(int code) {
     return e ? e->text : kUnknownError;
 }
 
-void KIT::error(int code) { errorWithDetail(code, nullptr, {}); }
-
-void KIT::errorWithCause(int code, const kithelper::Exception* cause) {
-    errorWithDetail(code, cause, {});
+void KIT::error(int code, Where where) {
+    raiseAt(code, nullptr, {}, where.file_name(), static_cast<int>(where.line()));
 }
 
-void KIT::errorAt(const char*, int, int code) { error(code); }
+void KIT::errorWithCause(int code, const kithelper::Exception* cause, Where where) {
+    raiseAt(code, cause, {}, where.file_name(), static_cast<int>(where.line()));
+}
 
-void KIT::errorWithDetail(int code, const kithelper::Exception* cause, const std::string& detail) {
+void KIT::errorAt(const char* file, int line, int code) { raiseAt(code, nullptr, {}, file ? file : "", line); }
+
+void KIT::errorWithDetail(int code, const kithelper::Exception* cause, const std::string& detail, Where where) {
+    raiseAt(code, cause, detail, where.file_name(), static_cast<int>(where.line()));
+}
+
+void KIT::raiseAt(int code, const kithelper::Exception* cause, const std::string& detail, const char* file,
+                  int line) {
     // A toolkit failure passing through another toolkit call keeps its own
     // code. A runnable run for another thread is the exception: its failure
     // is always reported as "Failed to execute runnable" with the cause.
@@ -104,22 +111,32 @@ void KIT::errorWithDetail(int code, const kithelper::Exception* cause, const std
     std::string message = findErrorText(code) + detail;
     Ref<kithelper::Exception> chained = cause ? cause->clone() : nullptr;
 
+    // Thrown from here, but the report names the raiser's place.
+    const auto place = [&](kithelper::Exception& x) {
+        x.file = file;
+        x.line = line;
+    };
     const ErrorEntry* e = entryOf(code);
     switch (e ? e->kind : Kind::Fatal) {
-    case Kind::IllegalArgument:
-        throw kithelper::IllegalArgumentException(std::move(message));
+    case Kind::IllegalArgument: {
+        kithelper::IllegalArgumentException x(std::move(message));
+        x.code = code;
+        place(x);
+        throw x;
+    }
     case Kind::Recoverable: {
         KITException x(code, std::move(message));
         x.setCause(std::move(chained));
+        place(x);
         throw x;
     }
-    case Kind::Fatal: {
-        KITError x(code, std::move(message));
-        x.setCause(std::move(chained));
-        throw x;
+    case Kind::Fatal:
+        break;
     }
-    }
-    throw KITError(code, std::move(message));  // not reached
+    KITError x(code, std::move(message));
+    x.setCause(std::move(chained));
+    place(x);
+    throw x;
 }
 
 std::string KIT::getMessage(const std::string&) { return {}; }

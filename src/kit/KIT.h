@@ -15,6 +15,7 @@
 // exception class and the message (see errorWithDetail).
 #pragma once
 
+#include <source_location>
 #include <string>
 
 #include "kit/kithelper/Object.h"
@@ -242,7 +243,35 @@ public:
     static constexpr int PaintItem = 42;
     static constexpr int ImeComposition = 43;
 
-    // --- System colour ids (Display::getSystemColor) --------------------
+    // --- System colour ids (Device/Display::getSystemColor) -------------
+    // The sixteen fixed colours every device answers.
+    static constexpr int COLOR_WHITE = 1;
+    static constexpr int COLOR_BLACK = 2;
+// <colordlg.h> defines COLOR_RED, COLOR_GREEN and COLOR_BLUE (dialog control ids).
+#pragma push_macro("COLOR_RED")
+#pragma push_macro("COLOR_GREEN")
+#pragma push_macro("COLOR_BLUE")
+#undef COLOR_RED
+#undef COLOR_GREEN
+#undef COLOR_BLUE
+    static constexpr int COLOR_RED = 3;
+    static constexpr int COLOR_DARK_RED = 4;
+    static constexpr int COLOR_GREEN = 5;
+    static constexpr int COLOR_DARK_GREEN = 6;
+    static constexpr int COLOR_YELLOW = 7;
+    static constexpr int COLOR_DARK_YELLOW = 8;
+    static constexpr int COLOR_BLUE = 9;
+#pragma pop_macro("COLOR_BLUE")
+#pragma pop_macro("COLOR_GREEN")
+#pragma pop_macro("COLOR_RED")
+    static constexpr int COLOR_DARK_BLUE = 10;
+    static constexpr int COLOR_MAGENTA = 11;
+    static constexpr int COLOR_DARK_MAGENTA = 12;
+    static constexpr int COLOR_CYAN = 13;
+    static constexpr int COLOR_DARK_CYAN = 14;
+    static constexpr int COLOR_GRAY = 15;
+    static constexpr int COLOR_DARK_GRAY = 16;
+    // The display's colours, read from the system's colour scheme.
     static constexpr int COLOR_WIDGET_DARK_SHADOW = 0x11;
     static constexpr int COLOR_WIDGET_NORMAL_SHADOW = 0x12;
     static constexpr int COLOR_WIDGET_LIGHT_SHADOW = 0x13;
@@ -366,13 +395,17 @@ public:
 
     // --- Raising ----------------------------------------------------------
     // None of these returns. `cause` may be null; the illegal-argument
-    // exception raised for bad arguments keeps neither code nor cause.
-    [[noreturn]] static void error(int code);
-    [[noreturn]] static void errorWithCause(int code, const kithelper::Exception* cause);
+    // exception raised for bad arguments keeps the code but not the cause.
+    // The exception records `where` as its place, the caller's by default, so
+    // the exit report names the code that raised the error.
+    using Where = std::source_location;
+    [[noreturn]] static void error(int code, Where where = Where::current());
+    [[noreturn]] static void errorWithCause(int code, const kithelper::Exception* cause,
+                                            Where where = Where::current());
     [[noreturn]] static void errorWithDetail(int code, const kithelper::Exception* cause,
-                                             const std::string& detail);
-    // The source file and line are accepted for callers that pass them and
-    // otherwise ignored.
+                                             const std::string& detail, Where where = Where::current());
+    // For callers that name the place themselves (a file and line read
+    // elsewhere): the exception records them instead of the caller's.
     [[noreturn]] static void errorAt(const char* file, int line, int code);
 
     // --- Texts --------------------------------------------------------------
@@ -381,6 +414,10 @@ public:
     // Localised toolkit messages are not carried: every key reads empty.
     static std::string getMessage(const std::string& key);
     static std::string getPlatform();
+
+private:
+    [[noreturn]] static void raiseAt(int code, const kithelper::Exception* cause, const std::string& detail,
+                                     const char* file, int line);
 };
 
 }  // namespace kit

@@ -2,42 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "kit/KITError.h"
 #include "kit/KITException.h"
 #include "kit/kithelper/exceptions.h"
+#include "kit/kithelper/utils.h"
+#include "support/KitErrors.h"
 
 using kit::KIT;
 using kit::KITError;
 using kit::KITException;
-using kit::kithelper::IllegalArgumentException;
 
 namespace {
 
-enum class Raised { IllegalArgument, Exception, Error, Nothing };
-
-struct Outcome {
-    Raised kind = Raised::Nothing;
-    int code = 0;
-    std::string message;
-    kit::Ref<kit::kithelper::Exception> cause;
-};
-
-template <typename F>
-Outcome raise(F&& f) {
-    Outcome o;
-    try {
-        f();
-    } catch (const KITException& e) {
-        o = {Raised::Exception, e.code, e.msg, e.getCause()};
-    } catch (const KITError& e) {
-        o = {Raised::Error, e.code, e.msg, e.getCause()};
-    } catch (const IllegalArgumentException& e) {
-        o = {Raised::IllegalArgument, 0, e.msg, nullptr};
-    }
-    return o;
-}
+using kit_test::Outcome;
+using kit_test::Raised;
 
 TEST(KitErrors, EveryCodeRaisesItsKindAndText) {
     struct Case { int code; Raised kind; const char* text; };
@@ -98,24 +79,22 @@ TEST(KitErrors, EveryCodeRaisesItsKindAndText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(KIT::findErrorText(c.code), c.text);
-        Outcome o = raise([&] { KIT::error(c.code); });
+        Outcome o = kit_test::raised([&] { KIT::error(c.code); });
         EXPECT_EQ(o.kind, c.kind);
         EXPECT_EQ(o.message, c.text);
         EXPECT_FALSE(o.cause);
-        if (c.kind != Raised::IllegalArgument) {
-            EXPECT_EQ(o.code, c.code);
-        }
+        EXPECT_EQ(o.code, c.code);  // argument errors keep their code too
     }
 }
 
 TEST(KitErrors, ToolkitCauseIsRaisedUnchangedExceptForRunnableFailures) {
     KITException disposed(KIT::ERROR_WIDGET_DISPOSED);
-    Outcome o = raise([&] { KIT::errorWithCause(KIT::ERROR_ARGUMENT_NOT_VALID, &disposed); });
+    Outcome o = kit_test::raised([&] { KIT::errorWithCause(KIT::ERROR_ARGUMENT_NOT_VALID, &disposed); });
     EXPECT_EQ(o.kind, Raised::Exception);
     EXPECT_EQ(o.code, 24);
 
     KITError handles(KIT::ERROR_NO_MORE_HANDLES);
-    o = raise([&] { KIT::errorWithCause(KIT::ERROR_INVALID_IMAGE, &handles); });
+    o = kit_test::raised([&] { KIT::errorWithCause(KIT::ERROR_INVALID_IMAGE, &handles); });
     EXPECT_EQ(o.kind, Raised::Error);
     EXPECT_EQ(o.code, 2);
 
@@ -135,27 +114,62 @@ TEST(KitErrors, ToolkitCauseIsRaisedUnchangedExceptForRunnableFailures) {
 
 TEST(KitErrors, ForeignCauseIsChainedOrDroppedByKind) {
     kit::kithelper::IOException io("disk gone");
-    Outcome o = raise([&] { KIT::errorWithCause(KIT::ERROR_IO, &io); });
+    Outcome o = kit_test::raised([&] { KIT::errorWithCause(KIT::ERROR_IO, &io); });
     EXPECT_EQ(o.kind, Raised::Exception);
     ASSERT_TRUE(o.cause);
     EXPECT_EQ(o.cause->toString(), "disk gone");
 
-    o = raise([&] { KIT::errorWithCause(KIT::ERROR_NO_MORE_HANDLES, &io); });
+    o = kit_test::raised([&] { KIT::errorWithCause(KIT::ERROR_NO_MORE_HANDLES, &io); });
     EXPECT_EQ(o.kind, Raised::Error);
     ASSERT_TRUE(o.cause);
 
-    // The illegal-argument exception keeps neither code nor cause.
-    o = raise([&] { KIT::errorWithCause(KIT::ERROR_ARGUMENT_NULL, &io); });
+    // The illegal-argument exception keeps the code but not the cause.
+    o = kit_test::raised([&] { KIT::errorWithCause(KIT::ERROR_ARGUMENT_NULL, &io); });
     EXPECT_EQ(o.kind, Raised::IllegalArgument);
+    EXPECT_EQ(o.code, KIT::ERROR_ARGUMENT_NULL);
+    EXPECT_FALSE(o.cause);
 }
 
 TEST(KitErrors, DetailIsAppendedWithoutSeparator) {
-    Outcome o = raise([] { KIT::errorWithDetail(5, nullptr, " [bad index]"); });
+    Outcome o = kit_test::raised([] { KIT::errorWithDetail(5, nullptr, " [bad index]"); });
     EXPECT_EQ(o.kind, Raised::IllegalArgument);
     EXPECT_EQ(o.message, "Argument not valid [bad index]");
-    o = raise([] { KIT::errorAt("File.cpp", 12, 24); });
+    o = kit_test::raised([] { KIT::errorAt("File.cpp", 12, 24); });
     EXPECT_EQ(o.kind, Raised::Exception);
     EXPECT_EQ(o.message, "Widget is disposed");
+    EXPECT_EQ(o.file, "File.cpp");  // the place given, not the caller's
+    EXPECT_EQ(o.line, 12);
+}
+
+// Every raiser records its caller's place, whatever kind it raises, so the
+// exit report points at the code that failed rather than at KIT.cpp.
+TEST(KitErrors, ReportNamesTheCallersFileAndLine) {
+    struct Case { const char* name; int line; std::function<void()> raise; };
+    const kit::kithelper::IOException io("disk gone");
+    const Case cases[] = {
+        {"error", __LINE__, [] { KIT::error(KIT::ERROR_WIDGET_DISPOSED); }},
+        {"fatal", __LINE__, [] { KIT::error(KIT::ERROR_NO_MORE_HANDLES); }},
+        {"argument", __LINE__, [] { KIT::error(KIT::ERROR_ARGUMENT_NULL); }},
+        {"cause", __LINE__, [&] { KIT::errorWithCause(KIT::ERROR_IO, &io); }},
+        {"detail", __LINE__, [] { KIT::errorWithDetail(KIT::ERROR_NOT_IMPLEMENTED, nullptr, " [x]"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::exception_ptr raised;
+        try {
+            c.raise();
+        } catch (...) {
+            raised = std::current_exception();
+        }
+        ASSERT_TRUE(raised);
+        kit::kithelper::StringPrinter out;
+        EXPECT_EQ(kit::kithelper::utils::reportUncaught(raised, out), 1);
+        ASSERT_FALSE(out.lines.empty());
+        const std::string& head = out.lines[0];
+        const std::string place = "(" + std::to_string(c.line) + "): ";
+        EXPECT_NE(head.find("KITTest.cpp" + place), std::string::npos) << head;
+        EXPECT_EQ(head.find("KIT.cpp"), std::string::npos) << head;
+    }
 }
 
 TEST(KitErrors, ErrorAndExceptionAreUnrelated) {

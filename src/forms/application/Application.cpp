@@ -26,9 +26,16 @@ std::vector<base::IMessageFilter*>& filters() {
 ApplicationContext* currentContext = nullptr;
 bool handlingException = false;  // re-entrancy guard of handleThreadException
 
-// Collection timer: 0 disabled, 1 arm at the next wait, 0xFFFFFFFF armed,
-// else the tick count before which no new timer is armed.
-uint32_t collectState = 1;
+// Collection timer: off, armed at the next wait, armed, or else the tick count
+// before which no new timer is armed.
+constexpr uint32_t COLLECT_OFF = 0;
+constexpr uint32_t COLLECT_ARM = 1;
+constexpr uint32_t COLLECT_ARMED = 0xFFFFFFFF;
+// The collection runs once a wait has lasted this long, and not again sooner
+// than the interval after it, so a busy loop does not collect on every wait.
+constexpr UINT COLLECT_DELAY_MS = 200;
+constexpr DWORD COLLECT_INTERVAL_MS = 4000;
+uint32_t collectState = COLLECT_ARM;
 UINT_PTR collectTimerId = 0;
 std::function<void()>& collectionHook() {
     static std::function<void()> hook;
@@ -40,7 +47,7 @@ void CALLBACK collectTimerProc(HWND window, UINT, UINT_PTR, DWORD) {
         KillTimer(window, collectTimerId);
         collectTimerId = 0;
         if (auto& hook = collectionHook()) hook();
-        collectState = GetTickCount() + 4000;
+        collectState = GetTickCount() + COLLECT_INTERVAL_MS;
     });
 }
 
@@ -172,16 +179,16 @@ bool Application::pumpEventsFor(uint32_t milliseconds) {
 }
 
 void Application::waitForMessage() {
-    if (collectState == 0) {
+    if (collectState == COLLECT_OFF) {
         raiseIdleAndWait();
         return;
     }
-    if (collectState == 1) {
-        collectState = 0xFFFFFFFF;
-        collectTimerId = SetTimer(nullptr, 0, 200, &collectTimerProc);
+    if (collectState == COLLECT_ARM) {
+        collectState = COLLECT_ARMED;
+        collectTimerId = SetTimer(nullptr, 0, COLLECT_DELAY_MS, &collectTimerProc);
     }
     raiseIdleAndWait();
-    if (GetTickCount() > collectState) collectState = 1;
+    if (GetTickCount() > collectState) collectState = COLLECT_ARM;
 }
 
 void Application::raiseIdleAndWait() {

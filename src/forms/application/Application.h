@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <source_location>
 
 #include "forms/base/Handles.h"
 #include "forms/base/Interfaces.h"
@@ -60,7 +61,7 @@ public:
     static void superclassMdiClient();
     static WNDPROC systemProcedure(const std::string& baseName);  // null until superclassed
     static UINT systemClassStyle(const std::string& baseName);
-    [[noreturn]] static void failInitialize(const std::string& name);
+    [[noreturn]] static void failInitialize(const std::string& name, std::source_location where = std::source_location::current());
 
     // The window procedure of every class of the library.
     static LRESULT CALLBACK commonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

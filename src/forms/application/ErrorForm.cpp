@@ -31,6 +31,7 @@ public:
             }
             break;
         case WM_SYSCOMMAND:
+            // The system keeps the low four bits of a system command for itself.
             if ((m.wParam & 0xFFF0) == SC_CLOSE && !done) return;
             break;
         }

@@ -77,7 +77,7 @@ enum : WPARAM { InvokeWithArgs = 78, InvokeFunction = 79, InvokePosted = 80, Inv
 void Application::initialize() {
     std::call_once(initOnce, [] {
         invokeMsg = RegisterWindowMessageA("WM_FORMS");
-        if (!invokeMsg) invokeMsg = 0xBCD;
+        if (!invokeMsg) invokeMsg = 0xBCD;  // a fixed private id when the system will not register the name
         controlNameMsg = RegisterWindowMessageA("WM_GETCONTROLNAME");
         OleInitialize(nullptr);
         if (HMODULE user = GetModuleHandleA("user32.dll")) {
@@ -97,8 +97,8 @@ UINT Application::controlNameMessage() { initialize(); return controlNameMsg; }
 FARPROC Application::mouseTrackingEntry() { initialize(); return trackMouseEntry; }
 FARPROC Application::layeredAttributesEntry() { initialize(); return layeredEntry; }
 
-void Application::failInitialize(const std::string& name) {
-    throw base::FormsException("Unable to initialize " + name);
+void Application::failInitialize(const std::string& name, std::source_location where) {
+    throw base::FormsException("Unable to initialize " + name, nullptr, where);
 }
 
 HINSTANCE Application::registerBaseClasses() {

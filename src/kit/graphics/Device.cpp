@@ -135,8 +135,8 @@ void Device::releaseDevice() {
     nFonts = 0;
 }
 
-void Device::checkDevice() const {
-    if (disposed_) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
+void Device::checkDevice(std::source_location where) const {
+    if (disposed_) KIT::error(KIT::ERROR_DEVICE_DISPOSED, where);
 }
 
 bool Device::isDisposed() const {
@@ -358,16 +358,16 @@ int Device::EnumFontFamProc(const LOGFONTW* logFont, const TEXTMETRICW* metric, 
 
 Ref<Color> Device::getSystemColor(int id) {
     checkDevice();
-    // Red, green, blue of colours 1 to 16.
-    static const uint8_t colors[16][3] = {
+    // Red, green, blue of colours COLOR_WHITE (1) to COLOR_DARK_GRAY (16).
+    static const uint8_t colors[KIT::COLOR_DARK_GRAY][3] = {
         {255, 255, 255}, {0, 0, 0},     {255, 0, 0},   {128, 0, 0},     {0, 255, 0},
         {0, 128, 0},     {255, 255, 0}, {128, 128, 0}, {0, 0, 255},     {0, 0, 128},
         {255, 0, 255},   {128, 0, 128}, {0, 255, 255}, {0, 128, 128},   {192, 192, 192},
         {128, 128, 128},
     };
     int pixel = 0;
-    if (id >= 1 && id <= 16) {
-        const uint8_t* c = colors[id - 1];
+    if (id >= KIT::COLOR_WHITE && id <= KIT::COLOR_DARK_GRAY) {
+        const uint8_t* c = colors[id - KIT::COLOR_WHITE];
         pixel = c[2] << 16 | c[1] << 8 | c[0];
     }
     return Color::createFromHandle(this, pixel);

@@ -20,6 +20,7 @@
 #include <usp10.h>
 
 #include <mutex>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,8 @@ public:
     // The class monitor.
     static std::recursive_mutex& classMonitor();
 
-    void checkDevice() const;
+    // The raised error names the caller (`where`), not this check.
+    void checkDevice(std::source_location where = std::source_location::current()) const;
     // Starts GDI+ for this device unless it runs already; error 16 when GDI+
     // is missing.
     virtual void checkGdip();

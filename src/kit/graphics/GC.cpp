@@ -439,8 +439,8 @@ void GC::destroy() {
 
 // ---- Small queries -------------------------------------------------------------------------
 
-void GC::checkNotDisposed() const {
-    if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
+void GC::checkNotDisposed(std::source_location where) const {
+    if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED, where);
 }
 
 Ref<GCData> GC::getGCData() const {

@@ -20,6 +20,7 @@
 // watched weakly, so a context that outlives them does not touch them.
 #pragma once
 
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -261,7 +262,7 @@ private:
     [[nodiscard]] static int checkStyle(int style);
     void syncGdi(int dirty);
     void syncGdip(int dirty);
-    void checkNotDisposed() const;
+    void checkNotDisposed(std::source_location where = std::source_location::current()) const;
     bool advanced() const { return data->gdipGraphics != nullptr; }
     bool mirrored() const { return (data->style & KIT::MIRRORED) != 0; }
     // The raster operation that copies onto this context: an inverting one

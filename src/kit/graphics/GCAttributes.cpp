@@ -291,7 +291,7 @@ void GC::initGdiPlus() {
     if (!graphics) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     d.gdipGraphics = graphics;
     Gdip::SetPageUnit(graphics, Gdip::UnitPixel);
-    Gdip::SetPixelOffsetMode(graphics, 4);  // half
+    Gdip::SetPixelOffsetMode(graphics, Gdip::PixelOffsetModeHalf);
     if (mirrored()) {
         void* identity = createIdentityTransform();
         Gdip::SetWorldTransform(graphics, identity);
@@ -367,9 +367,9 @@ void GC::setAntialias(int antialias) {
     if (!advanced() && antialias == KIT::DEFAULT) return;
     int mode;
     switch (antialias) {
-    case KIT::DEFAULT: mode = 0; break;
-    case KIT::OFF: mode = 3; break;  // none
-    case KIT::ON: mode = 4; break;   // antialias
+    case KIT::DEFAULT: mode = Gdip::SmoothingModeDefault; break;
+    case KIT::OFF: mode = Gdip::SmoothingModeNone; break;
+    case KIT::ON: mode = Gdip::SmoothingModeAntiAlias; break;
     default: KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     }
     initGdiPlus();
@@ -380,8 +380,9 @@ int GC::getAntialias() {
     checkNotDisposed();
     if (!advanced()) return KIT::DEFAULT;
     switch (Gdip::GetSmoothingMode(data->gdipGraphics)) {
-    case 1: case 3: return KIT::OFF;
-    case 2: case 4: case 5: return KIT::ON;
+    case Gdip::SmoothingModeHighSpeed: case Gdip::SmoothingModeNone: return KIT::OFF;
+    case Gdip::SmoothingModeHighQuality: case Gdip::SmoothingModeAntiAlias: case Gdip::SmoothingModeAntiAlias8x8:
+        return KIT::ON;
     default: return KIT::DEFAULT;
     }
 }
@@ -391,12 +392,13 @@ void GC::setTextAntialias(int antialias) {
     if (!advanced() && antialias == KIT::DEFAULT) return;
     int hint;
     switch (antialias) {
-    case KIT::DEFAULT: hint = 0; break;
-    case KIT::OFF: hint = 1; break;  // single bit per pixel, grid fit
+    case KIT::DEFAULT: hint = Gdip::TextRenderingHintSystemDefault; break;
+    case KIT::OFF: hint = Gdip::TextRenderingHintSingleBitPerPixelGridFit; break;
     case KIT::ON: {
         UINT type = 0;
         SystemParametersInfoW(SPI_GETFONTSMOOTHINGTYPE, 0, &type, 0);
-        hint = type == FE_FONTSMOOTHINGCLEARTYPE ? 5 : 3;
+        hint = type == FE_FONTSMOOTHINGCLEARTYPE ? Gdip::TextRenderingHintClearTypeGridFit
+                                                 : Gdip::TextRenderingHintAntiAliasGridFit;
         break;
     }
     default: KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
@@ -409,8 +411,11 @@ int GC::getTextAntialias() {
     checkNotDisposed();
     if (!advanced()) return KIT::DEFAULT;
     switch (Gdip::GetTextRenderingHint(data->gdipGraphics)) {
-    case 1: case 2: return KIT::OFF;
-    case 3: case 4: case 5: return KIT::ON;
+    case Gdip::TextRenderingHintSingleBitPerPixelGridFit: case Gdip::TextRenderingHintSingleBitPerPixel:
+        return KIT::OFF;
+    case Gdip::TextRenderingHintAntiAliasGridFit: case Gdip::TextRenderingHintAntiAlias:
+    case Gdip::TextRenderingHintClearTypeGridFit:
+        return KIT::ON;
     default: return KIT::DEFAULT;
     }
 }
@@ -420,10 +425,10 @@ void GC::setInterpolation(int interpolation) {
     if (!advanced() && interpolation == KIT::DEFAULT) return;
     int mode;
     switch (interpolation) {
-    case KIT::DEFAULT: mode = 0; break;
-    case KIT::NONE: mode = 5; break;  // nearest neighbour
-    case KIT::LOW: mode = 1; break;
-    case KIT::HIGH: mode = 2; break;
+    case KIT::DEFAULT: mode = Gdip::InterpolationModeDefault; break;
+    case KIT::NONE: mode = Gdip::InterpolationModeNearestNeighbor; break;
+    case KIT::LOW: mode = Gdip::InterpolationModeLowQuality; break;
+    case KIT::HIGH: mode = Gdip::InterpolationModeHighQuality; break;
     default: KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     }
     initGdiPlus();
@@ -434,9 +439,11 @@ int GC::getInterpolation() {
     checkNotDisposed();
     if (!advanced()) return KIT::DEFAULT;
     switch (Gdip::GetInterpolationMode(data->gdipGraphics)) {
-    case 1: case 3: return KIT::LOW;
-    case 2: case 4: case 6: case 7: return KIT::HIGH;
-    case 5: return KIT::NONE;
+    case Gdip::InterpolationModeLowQuality: case Gdip::InterpolationModeBilinear: return KIT::LOW;
+    case Gdip::InterpolationModeHighQuality: case Gdip::InterpolationModeBicubic:
+    case Gdip::InterpolationModeHighQualityBilinear: case Gdip::InterpolationModeHighQualityBicubic:
+        return KIT::HIGH;
+    case Gdip::InterpolationModeNearestNeighbor: return KIT::NONE;
     default: return KIT::DEFAULT;
     }
 }
@@ -522,7 +529,7 @@ void GC::getTransform(Transform* transform) {
 void GC::flush() {
     void* graphics = data ? data->gdipGraphics : nullptr;
     if (!graphics) return;
-    Gdip::Flush(graphics, 0);
+    Gdip::Flush(graphics, Gdip::FlushIntentionFlush);
     // Borrowing the device context makes GDI+ write its output into it.
     HDC hdc = Gdip::GetDC(graphics);
     Gdip::ReleaseDC(graphics, hdc);

@@ -45,9 +45,9 @@ private:
 // for the query.
 GpRect visibleClipBounds(void* graphics) {
     GpRect rect{};
-    Gdip::SetPixelOffsetMode(graphics, 3);  // none
+    Gdip::SetPixelOffsetMode(graphics, Gdip::PixelOffsetModeNone);
     Gdip::GetVisibleClipBoundsI(graphics, &rect);
-    Gdip::SetPixelOffsetMode(graphics, 4);  // half
+    Gdip::SetPixelOffsetMode(graphics, Gdip::PixelOffsetModeHalf);
     return rect;
 }
 
@@ -103,7 +103,8 @@ void GC::setClippingPath(Path* path) {
     setClippingHandle(nullptr);
     if (!path) return;
     initGdiPlus();
-    Gdip::SetPathFillMode(path->handle, GetPolyFillMode(handle) == WINDING ? 1 : 0);
+    Gdip::SetPathFillMode(path->handle,
+                          GetPolyFillMode(handle) == WINDING ? Gdip::FillModeWinding : Gdip::FillModeAlternate);
     Gdip::SetClipPath(data->gdipGraphics, path->handle, COMBINE_REPLACE);
 }
 

@@ -40,7 +40,7 @@ private:
 // A GDI+ path deleted when this goes; error 2 when none can be made.
 class ScopedPath {
 public:
-    ScopedPath() : path_(Gdip::CreatePath(0)) {
+    ScopedPath() : path_(Gdip::CreatePath(Gdip::FillModeAlternate)) {
         if (!path_) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     }
     ~ScopedPath() { Gdip::DeletePath(path_); }
@@ -64,7 +64,9 @@ std::vector<GpPoint> toGpPoints(const std::vector<int>& a) {
     return points;
 }
 
-int gdipFillMode(HDC hdc) { return GetPolyFillMode(hdc) == WINDING ? 1 : 0; }
+int gdipFillMode(HDC hdc) {
+    return GetPolyFillMode(hdc) == WINDING ? Gdip::FillModeWinding : Gdip::FillModeAlternate;
+}
 
 }  // namespace
 
@@ -425,13 +427,13 @@ void GC::drawFocus(int x, int y, int width, int height) {
     if (graphics) {
         // Carry the GDI+ clip and transform into the borrowed context.
         HRGN clipRgn = nullptr;
-        Gdip::SetPixelOffsetMode(graphics, 3);  // none
+        Gdip::SetPixelOffsetMode(graphics, Gdip::PixelOffsetModeNone);
         void* region = Gdip::CreateRegion();
         if (!region) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
         Gdip::GetClip(graphics, region);
         if (!Gdip::IsInfiniteRegion(region, graphics)) clipRgn = Gdip::GetRegionHRgn(region, graphics);
         Gdip::DeleteRegion(region);
-        Gdip::SetPixelOffsetMode(graphics, 4);  // half
+        Gdip::SetPixelOffsetMode(graphics, Gdip::PixelOffsetModeHalf);
         float elements[6] = {1, 0, 0, 1, 0, 0};
         bool transformed = false;
         void* matrix = Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0);

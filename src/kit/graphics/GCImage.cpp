@@ -119,13 +119,14 @@ void GC::drawImageInternal(Image* image, int srcX, int srcY, int srcWidth, int s
     void* attributes = release.attributes = Gdip::CreateImageAttributes();
     // Edge pixels are mirrored, not blended with transparent black, when
     // scaling.
-    Gdip::SetImageAttributesWrapMode(attributes, 3, 0xFF000000, FALSE);
+    Gdip::SetImageAttributesWrapMode(attributes, Gdip::WrapModeTileFlipXY, 0xFF000000, FALSE);
     int alpha = data->alpha;
     if (alpha != 255) {
         float matrix[25] = {};
         for (int i = 0; i < 5; ++i) matrix[i * 5 + i] = 1;
         matrix[3 * 5 + 3] = static_cast<float>(alpha) / 255;
-        Gdip::SetImageAttributesColorMatrix(attributes, matrix, 0, 1);
+        Gdip::SetImageAttributesColorMatrix(attributes, matrix, Gdip::ColorMatrixFlagsDefault,
+                                            Gdip::ColorAdjustTypeBitmap);
     }
     UINT state = 0;
     if (mirrored()) {

@@ -135,8 +135,9 @@ void Image::initFromImage(Image* source, int flag) {
     case IMAGE_DISABLE: {
         Ref<ImageData> data = source->getImageData();
         const PaletteData& palette = *data->palette;
-        std::vector<RGB> colors{d->getSystemColor(2)->getRGB(), d->getSystemColor(18)->getRGB(),
-                                d->getSystemColor(22)->getRGB()};
+        std::vector<RGB> colors{d->getSystemColor(KIT::COLOR_BLACK)->getRGB(),
+                                d->getSystemColor(KIT::COLOR_WIDGET_NORMAL_SHADOW)->getRGB(),
+                                d->getSystemColor(KIT::COLOR_WIDGET_BACKGROUND)->getRGB()};
         auto out = make<ImageData>(rect.width, rect.height, 8, make<PaletteData>(colors));
         out->alpha = data->alpha;
         out->alphaData = data->alphaData;

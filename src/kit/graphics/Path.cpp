@@ -11,7 +11,7 @@ using internal::gdip::Gdip;
 Ref<Path> Path::create(Device* device) {
     Ref<Path> path(new Path(device));
     path->device()->checkGdip();
-    path->handle = Gdip::CreatePath(0);  // alternate fill
+    path->handle = Gdip::CreatePath(Gdip::FillModeAlternate);
     if (!path->handle) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     path->init();
     return path;

@@ -12,8 +12,8 @@ Ref<Region> Region::create(Device* device) {
     return region;
 }
 
-void Region::checkNotDisposed() const {
-    if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
+void Region::checkNotDisposed(std::source_location where) const {
+    if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED, where);
 }
 
 void Region::add(int x, int y, int width, int height) {

@@ -2,6 +2,7 @@
 // contexts clip to it.
 #pragma once
 
+#include <source_location>
 #include <string>
 
 #include "kit/graphics/Rectangle.h"
@@ -30,7 +31,7 @@ protected:
     void destroy() override;
 
 private:
-    void checkNotDisposed() const;
+    void checkNotDisposed(std::source_location where = std::source_location::current()) const;
 };
 
 }  // namespace kit::graphics

@@ -20,8 +20,8 @@ Ref<Transform> Transform::create(Device* device, float m11, float m12, float m21
     return t;
 }
 
-void Transform::checkNotDisposed() const {
-    if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
+void Transform::checkNotDisposed(std::source_location where) const {
+    if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED, where);
 }
 
 void Transform::getElements(std::vector<float>* elements) {

@@ -3,6 +3,7 @@
 // (m11 x + m21 y + dx, m12 x + m22 y + dy).
 #pragma once
 
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ protected:
     void destroy() override;
 
 private:
-    void checkNotDisposed() const;
+    void checkNotDisposed(std::source_location where = std::source_location::current()) const;
 };
 
 }  // namespace kit::graphics

@@ -25,6 +25,9 @@ using SourceLocation = std::source_location;
 
 class IllegalArgumentException : public Exception {
     QL_EXCEPTION(IllegalArgumentException, Exception)
+public:
+    // The toolkit's error code when KIT::error raised it (4 to 7), else 0.
+    int code = 0;
 };
 
 // Failures reported by the operating system or the C runtime.

@@ -4,6 +4,7 @@
 
 #include "kit/KIT.h"
 #include "kit/graphics/GC.h"
+#include "kit/internal/win32/Keys.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Caret.h"
 #include "kit/widgets/Display.h"
@@ -117,7 +118,10 @@ LRESULT Canvas::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 Result Canvas::onChar(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onChar(wParam, lParam);
     if (r) return r;
-    if (caret && wParam != 0x7F && wParam != 8 && wParam != 0x1B && GetKeyState(VK_CONTROL) >= 0) {
+    namespace keys = internal::win32::keys;
+    const int typed = static_cast<int>(wParam);
+    if (caret && typed != keys::CHAR_DELETE && typed != keys::CHAR_BACKSPACE && typed != keys::CHAR_ESCAPE &&
+        GetKeyState(VK_CONTROL) >= 0) {
         BOOL vanish = FALSE;
         // Typing hides the mouse pointer when the user asked for that.
         if (SystemParametersInfoW(SPI_GETMOUSEVANISH, 0, &vanish, 0) && vanish) SetCursor(nullptr);

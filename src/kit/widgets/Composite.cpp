@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/widgets/Ancestors.h"
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Layout.h"
@@ -231,9 +232,7 @@ void checkDescendants(Composite* self, const std::vector<Control*>* controls) {
     if (!controls) self->error(KIT::ERROR_ARGUMENT_NOT_VALID);
     for (Control* c : *controls) {
         if (!c || c->isDisposed()) self->error(KIT::ERROR_ARGUMENT_NOT_VALID);
-        Composite* p = c->parentInternal();
-        while (p && p != self) p = p->parentInternal();
-        if (p != self) self->error(KIT::ERROR_WRONG_PARENT);
+        if (!hasAncestor(c, self)) self->error(KIT::ERROR_WRONG_PARENT);
     }
 }
 }  // namespace
@@ -243,7 +242,7 @@ void Composite::changed(const std::vector<Control*>* controls) {
     checkDescendants(this, controls);
     for (Control* c : *controls) {
         Control* child = c;
-        for (Composite* composite = c->parent.get(); composite; composite = composite->parent.get()) {
+        for (Composite* composite : ancestors(c)) {
             if (!composite->layout_ || !composite->layout_->flushCache(child)) composite->state |= SIZES_CHANGED;
             if (composite == this) break;
             child = composite;
@@ -258,7 +257,7 @@ void Composite::layoutControls(const std::vector<Control*>* controls) {
     work.reserve(16);
     for (Control* c : *controls) {
         Control* child = c;
-        for (Composite* composite = c->parent.get(); composite; composite = composite->parent.get()) {
+        for (Composite* composite : ancestors(c)) {
             if (composite->layout_) {
                 composite->state |= LAYOUT_REQUESTED;
                 if (!composite->layout_->flushCache(child)) composite->state |= SIZES_CHANGED;

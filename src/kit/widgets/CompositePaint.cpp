@@ -12,6 +12,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
 #include "kit/graphics/Image.h"
+#include "kit/internal/win32/Messages.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Display.h"
@@ -22,6 +23,7 @@
 namespace kit::widgets {
 
 using kit::internal::win32::OS;
+namespace messages = kit::internal::win32::messages;
 
 namespace {
 
@@ -381,8 +383,8 @@ Result Composite::onSysColorChange(WPARAM wParam, LPARAM lParam) {
 Result Composite::onSysCommand(WPARAM wParam, LPARAM lParam) {
     Result r = Scrollable::onSysCommand(wParam, lParam);
     if (r) return r;
-    if ((wParam & 0xF000) == 0) return nullptr;
-    const WPARAM command = wParam & 0xFFF0;
+    if (messages::isApplicationSysCommand(wParam)) return nullptr;
+    const WPARAM command = messages::sysCommand(wParam);
     if (command != SC_HSCROLL && command != SC_VSCROLL) return nullptr;
     const bool hVisible = horizontalBar && horizontalBar->getVisible();
     const bool vVisible = verticalBar && verticalBar->getVisible();
@@ -491,7 +493,7 @@ bool Composite::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::str
         return false;
     }
     SendMessageW(hwndFrom, TTM_SETTITLEW, 0, 0);
-    SendMessageW(hwndFrom, TTM_SETMAXTIPWIDTH, 0, 0x7FFF);
+    SendMessageW(hwndFrom, TTM_SETMAXTIPWIDTH, 0, messages::TIP_WIDTH_UNLIMITED);
     Control* control = display->getControl(reinterpret_cast<HWND>(idFrom));
     if (!control) return false;
     *text = control->toolTipText;

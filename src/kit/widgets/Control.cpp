@@ -8,8 +8,10 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
 #include "kit/graphics/Image.h"
+#include "kit/internal/win32/Messages.h"
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/utils.h"
+#include "kit/widgets/Ancestors.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Decorations.h"
 #include "kit/widgets/Display.h"
@@ -24,6 +26,7 @@ namespace kit::widgets {
 using graphics::Point;
 using graphics::Rectangle;
 using kit::internal::win32::OS;
+namespace messages = kit::internal::win32::messages;
 
 namespace {
 Result result(LRESULT value) {
@@ -130,18 +133,20 @@ void Control::checkBackground() {
     Shell* shell = getShell();
     if (shell == static_cast<Control*>(this)) return;
     state &= ~INHERITS_BACKGROUND;
-    Composite* composite = parent.get();
-    int mode = 0;
-    while (composite) {
-        mode = composite->backgroundMode;
-        if (mode != 0) break;
-        if (composite == static_cast<Control*>(shell)) return;
-        composite = composite->parent.get();
+    Composite* composite = nullptr;  // the nearest ancestor with a background mode
+    for (Composite* c : ancestors(this)) {
+        if (c->backgroundMode != 0) {
+            composite = c;
+            break;
+        }
+        if (c == static_cast<Control*>(shell)) return;
     }
-    if (!composite || mode == 0) return;
-    if (mode == KIT::INHERIT_DEFAULT) {
-        for (Control* c = this; c && c != composite; c = c->parent.get())
+    if (!composite) return;
+    if (composite->backgroundMode == KIT::INHERIT_DEFAULT) {
+        for (Control* c : lineage(this)) {
+            if (c == composite) break;
             if (!(c->state & SHOWS_THEME_BACKGROUND)) return;
+        }
     }
     state |= INHERITS_BACKGROUND;
 }
@@ -341,7 +346,7 @@ bool Control::isVisible() {
 bool Control::isShowing() {
     checkWidget();
     if (!isVisible()) return false;
-    for (Control* c = this; c; c = c->parent.get()) {
+    for (Control* c : lineage(this)) {
         Point size = c->getSize();
         if (size.x == 0 || size.y == 0) return false;
     }
@@ -477,9 +482,7 @@ bool Control::isActive() {
         if (!modal) continue;
         int bits = KIT::APPLICATION_MODAL | KIT::SYSTEM_MODAL;
         if (modal->style & bits) {
-            Control* c = this;
-            while (c && c != modal) c = c->parent.get();
-            if (c == modal) break;
+            if (modal == static_cast<Control*>(this) || hasAncestor(this, modal)) break;
             return false;
         }
         if (modal->style & KIT::PRIMARY_MODAL) {
@@ -629,17 +632,17 @@ bool Control::hasFocus() {
 }
 
 bool Control::isAncestorOf(Control* control) {
-    while (control && control != this) {
-        if (dynamic_cast<Shell*>(control)) return false;
-        control = control->parent.get();
+    for (Control* c : lineage(control)) {
+        if (c == this) return true;
+        if (dynamic_cast<Shell*>(c)) return false;
     }
-    return control == this;
+    return false;
 }
 
 void Control::fixFocus(Control* focusControl) {
     Shell* shell = getShell();
     Ref<Shell> holdShell(shell);
-    for (Control* c = parent.get(); c; c = c->parent.get()) {
+    for (Composite* c : ancestors(this)) {
         if (c->trySetFocus()) return;
         if (c == static_cast<Control*>(shell)) break;
     }
@@ -1077,7 +1080,7 @@ Result Control::onInitMenuPopup(WPARAM wParam, LPARAM lParam) {
 Result Control::onMenuSelect(WPARAM wParam, LPARAM lParam) {
     const int code = HIWORD(wParam);
     Ref<Shell> shell(getShell());
-    if (code == 0xFFFF && lParam == 0) {
+    if (code == messages::MENU_CLOSED && lParam == 0) {
         // The menu closed: hide the whole chain.
         Menu* menu = shell->activeMenu;
         while (menu) {
@@ -1167,7 +1170,7 @@ Result Control::wmNotify(WPARAM wParam, LPARAM lParam) {
 
 Result Control::onSysCommand(WPARAM wParam, LPARAM lParam) {
     Decorations* shell = menuShell();
-    if ((wParam & 0xF000) == 0) {
+    if (messages::isApplicationSysCommand(wParam)) {
         // An item the application added to the system menu; the command is
         // consumed either way.
         if (shell->isEnabled()) {
@@ -1178,7 +1181,7 @@ Result Control::onSysCommand(WPARAM wParam, LPARAM lParam) {
         }
         return OS::ZERO;
     }
-    switch (wParam & 0xFFF0) {
+    switch (messages::sysCommand(wParam)) {
         case SC_CLOSE:
             if (!(windowStyle(shell->handle) & WS_SYSMENU)) return OS::ZERO;
             return nullptr;

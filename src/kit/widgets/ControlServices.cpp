@@ -8,6 +8,8 @@
 #include "kit/events/DragDetectListener.h"
 #include "kit/events/FocusListener.h"
 #include "kit/events/HelpListener.h"
+#include "kit/internal/win32/Messages.h"
+#include "kit/widgets/Ancestors.h"
 #include "kit/events/KeyListener.h"
 #include "kit/events/MenuDetectListener.h"
 #include "kit/events/MouseEvent.h"
@@ -91,7 +93,7 @@ bool Control::dragDetectAt(int button, int count, int stateMask, int x, int y) {
             WPARAM wParam = 0;
             if (stateMask & KIT::CTRL) wParam |= MK_CONTROL;
             if (stateMask & KIT::SHIFT) wParam |= MK_SHIFT;
-            if (stateMask & KIT::ALT) wParam |= 0x20;
+            if (stateMask & KIT::ALT) wParam |= internal::win32::messages::MK_ALT_KEY;
             if (stateMask & KIT::BUTTON1) wParam |= MK_LBUTTON;
             if (stateMask & KIT::BUTTON2) wParam |= MK_MBUTTON;
             if (stateMask & KIT::BUTTON3) wParam |= MK_RBUTTON;
@@ -226,8 +228,10 @@ std::string Control::getClipboardText() {
 std::vector<Ref<Control>> Control::getPath() {
     std::vector<Ref<Control>> path;
     Shell* shell = getShell();
-    for (Control* c = this; c && c != static_cast<Control*>(shell); c = c->parent.get())
+    for (Control* c : lineage(this)) {
+        if (c == static_cast<Control*>(shell)) break;
         path.insert(path.begin(), Ref<Control>(c));
+    }
     return path;
 }
 

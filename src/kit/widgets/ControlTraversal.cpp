@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/internal/win32/Keys.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Decorations.h"
@@ -233,7 +234,7 @@ char Control::findMnemonic(std::string_view text) {
 }
 
 bool Control::translateMnemonic(MSG* msg) {
-    if (msg->wParam < 0x20) return false;
+    if (msg->wParam < internal::win32::keys::CHAR_SPACE) return false;  // control characters
     if (!parent && !dynamic_cast<Decorations*>(this)) return false;
     HWND hwnd = msg->hwnd;
     if (GetKeyState(VK_MENU) >= 0) {

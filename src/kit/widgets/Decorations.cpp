@@ -7,6 +7,7 @@
 #include "kit/KIT.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
+#include "kit/internal/win32/Messages.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Menu.h"
@@ -754,9 +755,10 @@ void Decorations::destroyAccelerators() {
 }
 
 LRESULT Decorations::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == 0x8000 || msg == 0x8001) {
+    namespace messages = internal::win32::messages;
+    if (msg == messages::QUERY_ACCELERATOR_COUNT || msg == messages::QUERY_ACCELERATOR_TABLE) {
         if (accelTable == STALE_ACCELERATORS) createAccelerators();
-        return msg == 0x8000 ? accelCount : reinterpret_cast<LRESULT>(accelTable);
+        return msg == messages::QUERY_ACCELERATOR_COUNT ? accelCount : reinterpret_cast<LRESULT>(accelTable);
     }
     return Canvas::windowProc(hwnd, msg, wParam, lParam);
 }

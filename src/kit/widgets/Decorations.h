@@ -66,8 +66,8 @@ public:
     Control* computeTabRoot() override { return this; }
 
     LRESULT callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-    // Answers the private queries for the accelerator count (0x8000) and
-    // table (0x8001), building the table first when it is stale.
+    // Answers the private queries for the accelerator count and table
+    // (messages::QUERY_ACCELERATOR_*), building the table first when it is stale.
     LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     Result onActivate(WPARAM wParam, LPARAM lParam) override;

@@ -10,6 +10,7 @@
 #include <ole2.h>
 
 #include "kit/KIT.h"
+#include "kit/internal/win32/Keys.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/graphics/GCData.h"
 #include "kit/kithelper/NativeGuard.h"
@@ -277,14 +278,14 @@ Ref<Thread> Display::getThread() const {
     return thread_;
 }
 
-void Display::checkDevice() const {
-    if (!thread_) KIT::error(KIT::ERROR_WIDGET_DISPOSED);
+void Display::checkDevice(std::source_location where) const {
+    if (!thread_) KIT::error(KIT::ERROR_WIDGET_DISPOSED, where);
     if (GetCurrentThreadId() != threadId)
-        KIT::error(KIT::ERROR_INVALID_THREAD_ACCESS);
-    if (isDisposed()) KIT::error(KIT::ERROR_DEVICE_DISPOSED);
+        KIT::error(KIT::ERROR_INVALID_THREAD_ACCESS, where);
+    if (isDisposed()) KIT::error(KIT::ERROR_DEVICE_DISPOSED, where);
 }
 
-void Display::error(int code) const { KIT::error(code); }
+void Display::error(int code, std::source_location where) const { KIT::error(code, where); }
 
 // ---- Data ---------------------------------------------------------------------------------
 
@@ -1068,9 +1069,9 @@ void Display::embeddedKey(WPARAM wParam, LPARAM lParam) {
         bool accent = false;
         const bool keyDown = record->message == WM_KEYDOWN || record->message == WM_SYSKEYDOWN;
         if (keyDown && !isModifierOrLock(record->wParam)) {
-            const UINT mapKey = MapVirtualKeyW(static_cast<UINT>(record->wParam), 2 /* MAPVK_VK_TO_CHAR */);
+            const UINT mapKey = MapVirtualKeyW(static_cast<UINT>(record->wParam), MAPVK_VK_TO_CHAR);
             if (mapKey != 0) {
-                accent = (mapKey & (OS::IsWinNT ? 0x80000000u : 0x8000u)) != 0;
+                accent = internal::win32::keys::isDeadKey(mapKey);
                 if (!accent) {
                     for (wchar_t c : kAccents) {
                         const int value = static_cast<int16_t>(VkKeyScanW(c));

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,8 +89,8 @@ public:
     bool isValidThread() const;
     Ref<kithelper::Thread> getThread() const;
     // Error 24 after release, 22 from another thread, 45 once disposed.
-    void checkDevice() const;
-    [[noreturn]] virtual void error(int code) const;
+    void checkDevice(std::source_location where = std::source_location::current()) const;
+    [[noreturn]] virtual void error(int code, std::source_location where = std::source_location::current()) const;
 
     // ---- Data ---------------------------------------------------------------
     virtual Ref<Object> getData() const;

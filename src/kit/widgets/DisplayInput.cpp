@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/internal/win32/Keys.h"
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Display.h"
@@ -82,7 +83,8 @@ int Display::controlKey(int key) {
     auto upper = static_cast<int>(reinterpret_cast<uintptr_t>(
                      CharUpperW(reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(key & 0xFFFF))))) &
                  0xFFFF;
-    if (upper >= 0x40 && upper <= 0x5F) return upper & 0xBF;
+    namespace keys = internal::win32::keys;
+    if (upper >= '@' && upper <= '_') return upper & ~keys::CONTROL_CHAR_BIT;
     return key;
 }
 

@@ -5,6 +5,7 @@
 #include "kit/KIT.h"
 #include "kit/events/HelpListener.h"
 #include "kit/events/MenuListener.h"
+#include "kit/internal/win32/Messages.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/widgets/Control.h"
@@ -397,7 +398,7 @@ void Menu::setVisibleInternal(bool visible) {
     if (!shown && getNativeItemCount() == 0) {
         // An empty menu never opens, yet its Show was sent: close it the way
         // the system closes a menu, so Hide follows.
-        SendMessageW(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+        SendMessageW(owner, WM_MENUSELECT, MAKEWPARAM(0, internal::win32::messages::MENU_CLOSED), 0);
         NativeGuard::rethrowPending();
     }
 }

@@ -5,6 +5,7 @@
 
 #include "kit/KIT.h"
 #include "kit/events/ShellListener.h"
+#include "kit/widgets/Ancestors.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/EventTable.h"
@@ -201,9 +202,7 @@ std::vector<Shell*> Shell::getShells() {
     checkWidget();
     std::vector<Shell*> result;
     for (const Ref<Shell>& shell : display->getShells()) {
-        Control* c = shell->parent.get();
-        while (c && c != this) c = c->parent.get();
-        if (c == this) result.push_back(shell.get());
+        if (hasAncestor(shell.get(), this)) result.push_back(shell.get());
     }
     return result;
 }
@@ -265,9 +264,9 @@ namespace {
 // The controls from the shell down to `control`, the shell excluded.
 std::vector<Control*> pathOf(Control* control) {
     std::vector<Control*> path;
-    while (control && !dynamic_cast<Shell*>(control)) {
-        path.insert(path.begin(), control);
-        control = control->parentInternal();
+    for (Control* c : lineage(control)) {
+        if (dynamic_cast<Shell*>(c)) break;
+        path.insert(path.begin(), c);
     }
     return path;
 }

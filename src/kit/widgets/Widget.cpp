@@ -53,12 +53,12 @@ Widget::~Widget() = default;
 
 // ---- Checks -------------------------------------------------------------------
 
-void Widget::error(int code) const { KIT::error(code); }
+void Widget::error(int code, std::source_location where) const { KIT::error(code, where); }
 
-void Widget::checkWidget() const {
-    if (!display) error(KIT::ERROR_WIDGET_DISPOSED);
-    if (!display->isValidThread()) error(KIT::ERROR_INVALID_THREAD_ACCESS);
-    if (state & DISPOSED) error(KIT::ERROR_WIDGET_DISPOSED);
+void Widget::checkWidget(std::source_location where) const {
+    if (!display) error(KIT::ERROR_WIDGET_DISPOSED, where);
+    if (!display->isValidThread()) error(KIT::ERROR_INVALID_THREAD_ACCESS, where);
+    if (state & DISPOSED) error(KIT::ERROR_WIDGET_DISPOSED, where);
 }
 
 void Widget::checkParent(Widget* parent) {

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,7 +83,8 @@ public:
     std::string toString() const override;
 
     // ---- Checks ------------------------------------------------------------
-    virtual void checkWidget() const;
+    // The raised error names the caller (`where`), not this check.
+    virtual void checkWidget(std::source_location where = std::source_location::current()) const;
     virtual bool isValidThread() const;
     virtual bool isDisposed() const { return (state & DISPOSED) != 0; }
     // Any thread; error 24 once disposed.
@@ -152,7 +154,7 @@ public:
     virtual std::string fixMnemonicSpaces(std::string_view text, bool spaces) const;
 
     // Raises the toolkit error `code`; never returns.
-    [[noreturn]] virtual void error(int code) const;
+    [[noreturn]] virtual void error(int code, std::source_location where = std::source_location::current()) const;
 
     // The raw state word; read by subclasses, the display and tests.
     int getState() const { return state; }

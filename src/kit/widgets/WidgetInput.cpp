@@ -9,6 +9,7 @@
 #include "kit/KIT.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
+#include "kit/internal/win32/Keys.h"
 #include "kit/kithelper/Exception.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
@@ -17,6 +18,7 @@
 namespace kit::widgets {
 
 using kit::internal::win32::OS;
+namespace keys = kit::internal::win32::keys;
 
 namespace {
 
@@ -33,10 +35,6 @@ int lowerChar(int ch) {
                CharLowerW(reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(ch & 0xFFFF))))) &
            0xFFFF;
 }
-
-// Dead keys (accents waiting for their letter) are marked in the character
-// MapVirtualKeyW answers.
-bool isDeadKey(UINT mapKey) { return (mapKey & (OS::IsWinNT ? 0x80000000u : 0x8000u)) != 0; }
 
 bool isModifierOrLock(WPARAM key) {
     switch (key) {
@@ -105,11 +103,12 @@ bool Widget::setInputState(Event* event, int type) {
 bool Widget::setKeyState(Event* event, int type, WPARAM, LPARAM lParam) {
     Display* d = display;
     // Ctrl+Backspace and Ctrl+Enter come as DEL and LF: report BS and CR.
-    if (d->lastChar == 0x7F && d->lastKey == VK_BACK) d->lastChar = VK_BACK;
-    if (d->lastChar == 0x0A && d->lastKey == VK_RETURN) d->lastChar = VK_RETURN;
-    if (d->lastKey == VK_RETURN && d->lastChar == VK_RETURN && (lParam & 0x1000000)) d->lastKey = KIT::KEYPAD_CR;
+    if (d->lastChar == keys::CHAR_DELETE && d->lastKey == VK_BACK) d->lastChar = VK_BACK;
+    if (d->lastChar == keys::CHAR_LINE_FEED && d->lastKey == VK_RETURN) d->lastChar = VK_RETURN;
+    if (d->lastKey == VK_RETURN && d->lastChar == VK_RETURN && keys::has(lParam, keys::EXTENDED))
+        d->lastKey = KIT::KEYPAD_CR;
     if (d->lastKeyVirtual) {
-        if (d->lastKey == VK_DELETE) d->lastChar = 0x7F;
+        if (d->lastKey == VK_DELETE) d->lastChar = keys::CHAR_DELETE;
         if (d->lastKey == VK_CANCEL) d->lastChar = 0;
         event->keyCode = Display::translateKey(d->lastKey);
     } else {
@@ -167,11 +166,11 @@ Ref<graphics::GC> Widget::createGC(Ref<graphics::GCData>) { return nullptr; }
 Result Widget::wmKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     Display* d = display;
     // Holding a modifier or lock key repeats nothing.
-    if (isModifierOrLock(wParam) && (lParam & 0x40000000)) return nullptr;
+    if (isModifierOrLock(wParam) && keys::has(lParam, keys::REPEAT)) return nullptr;
     resetKeyRecord(d);
     UINT mapKey = (wParam >= '0' && wParam <= '9') ? static_cast<UINT>(wParam)
                                                     : MapVirtualKeyW(static_cast<UINT>(wParam), MAPVK_VK_TO_CHAR);
-    if (isDeadKey(mapKey)) return nullptr;
+    if (keys::isDeadKey(mapKey)) return nullptr;
     // The letter that follows a dead key reports the composed character.
     MSG peek{};
     if (PeekMessageW(&peek, hwnd, WM_DEADCHAR, WM_DEADCHAR, PM_NOREMOVE | kPeekInput)) {
@@ -186,7 +185,7 @@ Result Widget::wmKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     d->lastKeyVirtual = mapKey == 0 || d->numpadKey(key) != 0;
     if (d->lastKeyVirtual) {
         d->lastKey = key;
-        if (key == VK_DELETE) d->lastChar = 0x7F;
+        if (key == VK_DELETE) d->lastChar = keys::CHAR_DELETE;
         if (key >= VK_NUMPAD0 && key <= VK_DIVIDE) {
             // With Num Lock on, the WM_CHAR that follows reports the key.
             if (d->asciiKey(d->lastKey) != 0) return nullptr;
@@ -227,7 +226,7 @@ Result Widget::wmKeyUp(HWND, WPARAM wParam, LPARAM lParam) {
         return nullptr;
     }
     UINT mapKey = MapVirtualKeyW(static_cast<UINT>(wParam), MAPVK_VK_TO_CHAR);
-    if (isDeadKey(mapKey)) return nullptr;
+    if (keys::isDeadKey(mapKey)) return nullptr;
     if (d->lastKeyDead) return nullptr;
     const int key = static_cast<int>(wParam);
     d->lastKeyVirtual = mapKey == 0 || d->numpadKey(key) != 0;
@@ -252,21 +251,21 @@ Result Widget::wmSysKeyUp(HWND hwnd, WPARAM wParam, LPARAM lParam) { return wmKe
 
 Result Widget::wmSysKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     Display* d = display;
-    if (wParam != VK_F10 && !(lParam & 0x20000000)) return nullptr;
+    if (wParam != VK_F10 && !keys::has(lParam, keys::ALT_DOWN)) return nullptr;
     if (wParam == VK_F4) {
         // Alt+F4 closes a window that has a system menu: leave it to Windows.
         HWND top = hwnd;
         for (HWND parent; !GetWindow(top, GW_OWNER) && (parent = GetParent(top));) top = parent;
         if (GetWindowLongPtrW(top, GWL_STYLE) & WS_SYSMENU) return nullptr;
     }
-    if (isModifierOrLock(wParam) && (lParam & 0x40000000)) return nullptr;
+    if (isModifierOrLock(wParam) && keys::has(lParam, keys::REPEAT)) return nullptr;
     resetKeyRecord(d);
     UINT mapKey = MapVirtualKeyW(static_cast<UINT>(wParam), MAPVK_VK_TO_CHAR);
     const int key = static_cast<int>(wParam);
     d->lastKeyVirtual = mapKey == 0 || d->numpadKey(key) != 0;
     if (d->lastKeyVirtual) {
         d->lastKey = key;
-        if (key == VK_DELETE) d->lastChar = 0x7F;
+        if (key == VK_DELETE) d->lastChar = keys::CHAR_DELETE;
         if (key >= VK_NUMPAD0 && key <= VK_DIVIDE) {
             switch (key) {
                 case VK_MULTIPLY: case VK_ADD: case VK_SUBTRACT: case VK_DECIMAL: case VK_DIVIDE:

@@ -121,8 +121,8 @@ std::unordered_set<size_t>& tooSlow() {
 
 }  // namespace
 
-void Convert::fail(const std::string& message) {
-    throw MarkdownException("ql.convert.Convert.Convert " + message);
+void Convert::fail(const std::string& message, std::source_location where) {
+    throw MarkdownException("ql.convert.Convert.Convert " + message, nullptr, where);
 }
 
 std::string Convert::markdownToHtml(const std::string& text, unsigned flags, bool release) {

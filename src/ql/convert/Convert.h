@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -90,7 +91,7 @@ public:
     static int unfinishedConversions();
 
     // Raises MarkdownException "ql.convert.Convert.Convert " + message.
-    [[noreturn]] static void fail(const std::string& message);
+    [[noreturn]] static void fail(const std::string& message, std::source_location where = std::source_location::current());
 };
 
 }  // namespace ql::convert

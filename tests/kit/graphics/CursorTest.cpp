@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "GraphicsTestSupport.h"
+#include "support/KitErrors.h"
 #include "TestDevice.h"
 #include "kit/KIT.h"
 #include "kit/graphics/Cursor.h"
@@ -13,22 +13,6 @@ using namespace kit::graphics;
 using kit::KIT;
 using kit::Ref;
 using testing_support::ScreenDevice;
-
-namespace {
-
-int errorOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const kit::kithelper::Exception& e) {
-        for (int code = 1; code <= 48; ++code) {
-            if (e.msg == KIT::findErrorText(code)) return code;
-        }
-        return -1;
-    }
-    return 0;
-}
-
-}  // namespace
 
 TEST(Cursor, EveryStyleGivesASystemCursor) {
     auto device = ScreenDevice::open();
@@ -50,8 +34,8 @@ TEST(Cursor, EveryStyleGivesASystemCursor) {
 
 TEST(Cursor, InvalidStylesAreRefused) {
     auto device = ScreenDevice::open();
-    EXPECT_EQ(errorOf([&] { Cursor::create(device.get(), 22); }), KIT::ERROR_ARGUMENT_NOT_VALID);
-    EXPECT_EQ(errorOf([&] { Cursor::create(device.get(), -1); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_EQ(kit_test::errorCode([&] { Cursor::create(device.get(), 22); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_EQ(kit_test::errorCode([&] { Cursor::create(device.get(), -1); }), KIT::ERROR_ARGUMENT_NOT_VALID);
 }
 
 TEST(Cursor, TextForm) {
@@ -63,7 +47,7 @@ TEST(Cursor, TextForm) {
     EXPECT_EQ(cursor->toString(), expected);
     cursor->dispose();
     EXPECT_EQ(cursor->toString(), "Cursor {*DISPOSED*}");
-    EXPECT_EQ(errorOf([&] { cursor->getDevice(); }), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_EQ(kit_test::errorCode([&] { cursor->getDevice(); }), KIT::ERROR_GRAPHIC_DISPOSED);
 }
 
 TEST(Cursor, BuiltInHandIsAWorkingCursor) {

@@ -3,7 +3,7 @@
 // display and its controls read their defaults from it.
 #include <gtest/gtest.h>
 
-#include "GraphicsTestSupport.h"
+#include "support/KitErrors.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/GC.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "GraphicsTestSupport.h"
+#include "support/KitErrors.h"
 #include "TestDevice.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "GraphicsTestSupport.h"
+#include "support/KitErrors.h"
 #include "TestDevice.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/FontMetrics.h"

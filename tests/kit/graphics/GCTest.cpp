@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "GraphicsTestSupport.h"
+#include "support/KitErrors.h"
 #include "TestDevice.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/GC.h"

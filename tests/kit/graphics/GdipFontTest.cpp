@@ -3,7 +3,7 @@
 // reliably in the process's first GDI+ session.
 #include <gtest/gtest.h>
 
-#include "GraphicsTestSupport.h"
+#include "support/KitErrors.h"
 #include "RenamedFont.h"
 #include "TestDevice.h"
 #include "kit/graphics/GC.h"

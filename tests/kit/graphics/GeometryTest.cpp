@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "GraphicsTestSupport.h"
+#include "support/KitErrors.h"
 #include "kit/graphics/Rectangle.h"
 
 using kit::graphics::Point;

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "GraphicsTestSupport.h"
+#include "support/KitErrors.h"
 
 using namespace kit::graphics;
 using kit::Ref;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "GraphicsTestSupport.h"
+#include "support/KitErrors.h"
 #include "PngWriter.h"
 #include "TestDevice.h"
 #include "kit/graphics/Image.h"

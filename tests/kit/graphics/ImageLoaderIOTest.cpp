@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "GraphicsTestSupport.h"
+#include "support/KitErrors.h"
 #include "PngWriter.h"
 #include "kit/graphics/ImageDataLoader.h"
 #include "kit/graphics/ImageLoader.h"

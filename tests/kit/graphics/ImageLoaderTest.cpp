@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "GraphicsTestSupport.h"
+#include "support/KitErrors.h"
 #include "kit/graphics/ImageLoader.h"
 
 using namespace kit::graphics;

@@ -2,7 +2,7 @@
 // and read back.
 #include <gtest/gtest.h>
 
-#include "GraphicsTestSupport.h"
+#include "support/KitErrors.h"
 #include "TestDevice.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/GCData.h"

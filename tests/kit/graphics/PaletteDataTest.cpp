@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "GraphicsTestSupport.h"
+#include "support/KitErrors.h"
 
 using namespace kit::graphics;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "GraphicsTestSupport.h"
+#include "support/KitErrors.h"
 #include "kit/graphics/ImageData.h"
 
 using namespace kit::graphics;

@@ -6,7 +6,9 @@
 
 #include "../kithelper/ChildProcess.h"
 #include "kit/kithelper/exceptions.h"
+#include "support/KitErrors.h"
 
+using kit::KIT;
 using kit::internal::Compatibility;
 using kit::kithelper::IllegalArgumentException;
 using ql_test::ChildProcess;
@@ -37,14 +39,8 @@ TEST(Compatibility, CeilAndPow2) {
     EXPECT_EQ(Compatibility::pow2(0), 1);
     EXPECT_EQ(Compatibility::pow2(1), 2);
     EXPECT_EQ(Compatibility::pow2(30), 1073741824);
-    for (int bad : {31, -1, 64}) {
-        try {
-            Compatibility::pow2(bad);
-            ADD_FAILURE() << bad;
-        } catch (const IllegalArgumentException& e) {
-            EXPECT_EQ(e.msg, "Index out of bounds");
-        }
-    }
+    for (int bad : {31, -1, 64})
+        EXPECT_EQ(kit_test::errorCode([&] { Compatibility::pow2(bad); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS) << bad;
 }
 
 TEST(Compatibility, CharacterClasses) {

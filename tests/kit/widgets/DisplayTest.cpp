@@ -19,23 +19,16 @@
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Shell.h"
 #include "kit/graphics/GCData.h"
+#include "support/KitErrors.h"
 
 using namespace kit;
 using namespace kit::widgets;
 using kit::internal::win32::OS;
 using kit::kithelper::Runnable;
+using kit_test::errorCode;
 using testing_support::TestControl;
 
 namespace {
-
-int errorCode(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const KITException& e) {
-        return e.code;
-    }
-    return 0;
-}
 
 struct DisplayFixture : ::testing::Test {
     void SetUp() override {

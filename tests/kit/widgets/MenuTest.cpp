@@ -9,6 +9,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
 #include "kit/graphics/PaletteData.h"
+#include "kit/internal/win32/Messages.h"
 #include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/MenuItem.h"
@@ -240,7 +241,7 @@ TEST_F(MenuTest, AcceleratorFiresItsItem) {
     EXPECT_EQ(events->count(KIT::Selection), 1);
     EXPECT_EQ(otherEvents->count(KIT::Selection), 0);
     EXPECT_EQ(shell->acceleratorCount(), 1);
-    EXPECT_EQ(SendMessageW(shell->getHandle(), 0x8000, 0, 0), 1);  // the private count query
+    EXPECT_EQ(SendMessageW(shell->getHandle(), internal::win32::messages::QUERY_ACCELERATOR_COUNT, 0, 0), 1);
 
     // A change of accelerator rebuilds the table on next use.
     refresh->setAccelerator(KIT::F7);

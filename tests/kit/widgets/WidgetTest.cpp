@@ -80,18 +80,26 @@ TEST_F(WidgetTest, ItemOfADisposedParentIsRefused) {
     expectError(KIT::ERROR_ARGUMENT_NULL, [&] { TestItem::create(nullptr); });
 }
 
+// The disposed-widget error names the code that asked, not the check itself.
+TEST_F(WidgetTest, DisposedWidgetErrorNamesTheCaller) {
+    auto child = Composite::create(shell.get(), 0);
+    child->dispose();
+    const int line = __LINE__ + 1;
+    const kit_test::Outcome o = kit_test::raised([&] { child->checkWidget(); });
+    EXPECT_EQ(o.code, KIT::ERROR_WIDGET_DISPOSED);
+    EXPECT_NE(o.file.find("WidgetTest.cpp"), std::string::npos) << o.file;
+    EXPECT_EQ(o.line, line);
+}
+
 TEST_F(WidgetTest, OperationsFromAnotherThreadAreRefused) {
-    std::string message, text;
+    int code = 0;
+    std::string text;
     std::thread worker([&] {
-        try {
-            shell->getStyle();
-        } catch (const kithelper::Exception& e) {
-            message = e.msg;
-        }
+        code = kit_test::errorCode([&] { shell->getStyle(); });
         text = shell->toString();
     });
     worker.join();
-    EXPECT_EQ(message, KIT::findErrorText(KIT::ERROR_INVALID_THREAD_ACCESS));
+    EXPECT_EQ(code, KIT::ERROR_INVALID_THREAD_ACCESS);
     EXPECT_EQ(text, "Shell {*Wrong Thread*}");
 }
 

@@ -16,18 +16,11 @@
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Shell.h"
+#include "support/KitErrors.h"
 
 namespace kit::widgets::test {
 
-// Every toolkit error carries its fixed text, whatever class it is raised as.
-inline void expectError(int code, const std::function<void()>& body) {
-    try {
-        body();
-        ADD_FAILURE() << "expected error " << code;
-    } catch (const kithelper::Exception& e) {
-        EXPECT_EQ(e.msg, KIT::findErrorText(code)) << "expected error " << code;
-    }
-}
+using kit_test::expectError;
 
 // Records the types of the events it receives and runs an optional action.
 class Recorder : public Object, public Listener {

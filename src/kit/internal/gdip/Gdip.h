@@ -127,6 +127,36 @@ public:
     static constexpr int MatrixOrderPrepend = 0;
     static constexpr int MatrixOrderAppend = 1;
 
+    static constexpr int WrapModeTileFlipXY = 3;
+    static constexpr int PixelOffsetModeNone = 3;
+    static constexpr int PixelOffsetModeHalf = 4;
+    static constexpr int ColorMatrixFlagsDefault = 0;
+    static constexpr int ColorAdjustTypeBitmap = 1;
+    static constexpr int FillModeAlternate = 0;
+    static constexpr int FillModeWinding = 1;
+    static constexpr int FlushIntentionFlush = 0;
+
+    static constexpr int SmoothingModeDefault = 0;
+    static constexpr int SmoothingModeHighSpeed = 1;
+    static constexpr int SmoothingModeHighQuality = 2;
+    static constexpr int SmoothingModeNone = 3;
+    static constexpr int SmoothingModeAntiAlias = 4;
+    static constexpr int SmoothingModeAntiAlias8x8 = 5;
+    static constexpr int TextRenderingHintSystemDefault = 0;
+    static constexpr int TextRenderingHintSingleBitPerPixelGridFit = 1;
+    static constexpr int TextRenderingHintSingleBitPerPixel = 2;
+    static constexpr int TextRenderingHintAntiAliasGridFit = 3;
+    static constexpr int TextRenderingHintAntiAlias = 4;
+    static constexpr int TextRenderingHintClearTypeGridFit = 5;
+    static constexpr int InterpolationModeDefault = 0;
+    static constexpr int InterpolationModeLowQuality = 1;
+    static constexpr int InterpolationModeHighQuality = 2;
+    static constexpr int InterpolationModeBilinear = 3;
+    static constexpr int InterpolationModeBicubic = 4;
+    static constexpr int InterpolationModeNearestNeighbor = 5;
+    static constexpr int InterpolationModeHighQualityBilinear = 6;
+    static constexpr int InterpolationModeHighQualityBicubic = 7;
+
     // Loads gdiplus.dll and its entry points once, on Windows XP and later.
     // A missing library or symbol is reported on the standard error stream.
     static void loadIfSupported();

@@ -84,7 +84,9 @@ private:
 };
 
 // Error 40, "Invalid image".
-[[noreturn]] inline void invalidImage() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
+[[noreturn]] inline void invalidImage(std::source_location where = std::source_location::current()) {
+    KIT::error(KIT::ERROR_INVALID_IMAGE, where);
+}
 
 // Reads up to n bytes from the stream; fewer means the data ended.
 int readFully(LEDataInputStream& in, std::vector<uint8_t>& b, int offset, int n);

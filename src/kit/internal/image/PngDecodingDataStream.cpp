@@ -20,7 +20,7 @@ PngDecodingDataStream::PngDecodingDataStream(Ref<PngInputStream> source, size_t 
     if (flg & 0x20) fail();  // preset dictionaries are not part of PNG
 }
 
-void PngDecodingDataStream::fail() { KIT::error(KIT::ERROR_INVALID_IMAGE); }
+void PngDecodingDataStream::fail(std::source_location where) { KIT::error(KIT::ERROR_INVALID_IMAGE, where); }
 
 void PngDecodingDataStream::refillSlow() {
     while (count_ <= 56) {

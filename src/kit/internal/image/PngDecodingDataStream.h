@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <source_location>
 #include <vector>
 
 #include "kit/internal/image/PngInputStream.h"
@@ -49,7 +50,7 @@ public:
         alignToByte();
         return static_cast<int>(readBits(8));
     }
-    [[noreturn]] static void fail();
+    [[noreturn]] static void fail(std::source_location where = std::source_location::current());
 
 private:
     friend class PngLzBlockReader;  // its inner loop keeps the bit state in registers

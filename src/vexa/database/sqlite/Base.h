@@ -537,8 +537,8 @@ private:
     template <typename Unit>
     void bindBytes(int32_t index, BindBytesFunction<Unit> bind, const Unit* data, size_t bytes, Bytes owner);
     void checkBind(int rc) const;
-    [[noreturn]] static void raiseNotAvailable();
-    [[noreturn]] static void raiseNoRowColumn();
+    [[noreturn]] static void raiseNotAvailable(std::source_location where = std::source_location::current());
+    [[noreturn]] static void raiseNoRowColumn(std::source_location where = std::source_location::current());
     // The checks of the reads, inline and without virtual calls: they run
     // for every column of every row.
     void requireHandle() const {
@@ -632,7 +632,7 @@ private:
         if (!current_) raiseNoStatement();
         return *current_;
     }
-    [[noreturn]] static void raiseNoStatement();
+    [[noreturn]] static void raiseNoStatement(std::source_location where = std::source_location::current());
 
     Ref<Connection> connection_;
     Ref<Statement> ownStatement_;

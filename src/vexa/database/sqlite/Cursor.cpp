@@ -26,7 +26,9 @@ void Cursor::checkStatement() const {
     if (!current_ || !current_->isPrepared()) throw SQLiteWrapperException("Statement Not Available");
 }
 
-void Cursor::raiseNoStatement() { throw SQLiteWrapperException("Statement Not Available"); }
+void Cursor::raiseNoStatement(std::source_location where) {
+    throw SQLiteWrapperException("Statement Not Available", nullptr, where);
+}
 
 bool Cursor::hasColumns() { return current_ && current_->hasColumns(); }
 

@@ -23,9 +23,13 @@ Statement::~Statement() {
     if (handle_) finalize();
 }
 
-void Statement::raiseNotAvailable() { throw SQLiteWrapperException("Statement Not Available"); }
+void Statement::raiseNotAvailable(std::source_location where) {
+    throw SQLiteWrapperException("Statement Not Available", nullptr, where);
+}
 
-void Statement::raiseNoRowColumn() { throw SQLiteWrapperException("Not A Row Or Column Index Out Of Range"); }
+void Statement::raiseNoRowColumn(std::source_location where) {
+    throw SQLiteWrapperException("Not A Row Or Column Index Out Of Range", nullptr, where);
+}
 
 void Statement::checkAvailable() const { requireHandle(); }
 

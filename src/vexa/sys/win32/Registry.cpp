@@ -53,12 +53,14 @@ kit::Ref<RegistryKey> Registry::performanceData() { static auto k = makeRoot(HKE
 kit::Ref<RegistryKey> Registry::currentConfig() { static auto k = makeRoot(HKEY_CURRENT_CONFIG); return k; }
 kit::Ref<RegistryKey> Registry::dynData() { static auto k = makeRoot(HKEY_DYN_DATA); return k; }
 
-void Registry::raiseError(LONG code, const std::string& keyName) {
-    if (code == ERROR_FILE_NOT_FOUND) throw RegistryException("The specified registry key does not exist.");
-    if (code == ERROR_ACCESS_DENIED) throw RegistryException("Access to the registry key '" + keyName + "' is denied.");
+void Registry::raiseError(LONG code, const std::string& keyName, std::source_location where) {
+    if (code == ERROR_FILE_NOT_FOUND)
+        throw RegistryException("The specified registry key does not exist.", nullptr, where);
+    if (code == ERROR_ACCESS_DENIED)
+        throw RegistryException("Access to the registry key '" + keyName + "' is denied.", nullptr, where);
     // The registry functions return their error instead of setting the
     // thread's last error, so the text is that of the returned code.
-    throw RegistryException(systemMessage(code));
+    throw RegistryException(systemMessage(code), nullptr, where);
 }
 
 void RegistryKey::close() {

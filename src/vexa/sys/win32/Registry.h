@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,8 @@ public:
     static kit::Ref<RegistryKey> dynData();
 
     // Raises RegistryException for a registry error code.
-    [[noreturn]] static void raiseError(LONG code, const std::string& keyName);
+    [[noreturn]] static void raiseError(LONG code, const std::string& keyName,
+                                        std::source_location where = std::source_location::current());
 };
 
 }  // namespace vexa::sys::win32

@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "kit/KITError.h"
-#include "kit/KITException.h"
 #include "kit/internal/image/FileFormat.h"
 #include "kit/internal/image/PngChunk.h"
 #include "kit/internal/image/PngDeflater.h"
 #include "kit/kithelper/ByteArrayInputStream.h"
 #include "kit/kithelper/ByteArrayOutputStream.h"
+#include "support/KitErrors.h"
 
 namespace codec_test {
 
@@ -45,20 +44,7 @@ inline Bytes readFile(const std::string& path) {
 }
 
 // The toolkit error code a call raises, or 0 when it raises none.
-template <typename F>
-int errorCode(F&& f) {
-    try {
-        f();
-    } catch (const KITException& e) {
-        return e.code;
-    } catch (const KITError& e) {
-        return e.code;
-    } catch (const kithelper::IllegalArgumentException& e) {
-        std::string m = e.msg;
-        return m == "Argument not valid" ? 5 : m == "Argument cannot be null" ? 4 : -1;
-    }
-    return 0;
-}
+using kit_test::errorCode;
 
 // RGBA bytes of an image as it would be shown: palette applied, and the
 // alpha data, transparent pixel or mask turned into alpha.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "kitx/core/commands/common/EventManager.h"
 #include "kitx/core/runtime/Assert.h"
 #include "kitx/core/runtime/ListenerList.h"
@@ -50,6 +53,24 @@ TEST(Assert, MessagesAndExceptionClasses) {
     EXPECT_EQ(messageOf<kit::kithelper::IllegalArgumentException>([] { Assert::isLegalWithMessage(false, "m"); }), "m");
     EXPECT_TRUE(Assert::isTrue(true));
     EXPECT_TRUE(Assert::isLegal(true));
+}
+
+// A failed check names the line that made it, not the checking class.
+TEST(Assert, FailureRecordsTheCallersPlace) {
+    const auto placeOf = [](auto&& check) -> std::pair<std::string, int> {
+        try {
+            check();
+        } catch (const kit::kithelper::Exception& e) {
+            return {e.file, e.line};
+        }
+        return {};
+    };
+    const int line = __LINE__ + 1;
+    const auto legal = placeOf([] { Assert::isLegal(false); });
+    const auto text = placeOf([] { Assert::isNotNullText(std::nullopt); });
+    EXPECT_NE(legal.first.find("RuntimeTest.cpp"), std::string::npos) << legal.first;
+    EXPECT_EQ(legal.second, line);
+    EXPECT_EQ(text.second, line + 1);
 }
 
 TEST(Status, SeverityMasksAndChecks) {
