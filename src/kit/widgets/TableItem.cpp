@@ -49,8 +49,9 @@ Ref<TableItem> TableItem::make(Table* parent, int style, int index, bool create)
 
 Ref<TableItem> TableItem::create(Table* parent, int style) {
     if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    parent->checkWidget();
-    return make(parent, style, parent->nativeCount(), true);
+    Ref<TableItem> item(new TableItem(parent, style));
+    parent->createItem(item.get(), parent->nativeCount());
+    return item;
 }
 
 Ref<TableItem> TableItem::create(Table* parent, int style, int index) {
