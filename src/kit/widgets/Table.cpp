@@ -330,8 +330,9 @@ void Table::createItem(TableItem* item, int index) {
     if (index < 0 || index > count) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     if (static_cast<size_t>(count) >= items.size()) {
         const size_t length = items.size();
-        items.resize(drawCount == 0 && windowVisible() ? length + VISIBLE_GROWTH
-                                                        : std::max(length * 3 / 2, MIN_SLOTS));
+        const size_t grown = drawCount == 0 && windowVisible() ? length + VISIBLE_GROWTH
+                                                                : std::max(length * 3 / 2, MIN_SLOTS);
+        items.resize(std::max(grown, roundedSlots(static_cast<size_t>(count) + 1)));
     }
     LVITEMW lvItem{};
     lvItem.mask = LVIF_TEXT | LVIF_IMAGE;
@@ -368,7 +369,12 @@ void Table::deleteRow(int row) {
     }
 }
 
+void Table::ensureSlots(int count) {
+    if (static_cast<size_t>(count) > items.size()) items.resize(roundedSlots(static_cast<size_t>(count)));
+}
+
 void Table::shiftDown(int row, int count) {
+    ensureSlots(count);
     std::move(items.begin() + row + 1, items.begin() + count, items.begin() + row);
     items[static_cast<size_t>(count - 1)] = nullptr;
 }
@@ -376,7 +382,7 @@ void Table::shiftDown(int row, int count) {
 void Table::destroyItem(TableItem* item) {
     const int count = nativeCount();
     int row = 0;
-    while (row < count && items[static_cast<size_t>(row)].get() != item) ++row;
+    while (row < count && itemAt(row) != item) ++row;
     if (row == count) return;
     setDeferResize(true);
     deleteRow(row);
@@ -415,6 +421,7 @@ void Table::removeRange(int start, int end) {
         if (!send(LVM_DELETEITEM, static_cast<WPARAM>(start))) break;
         ++deleted;
     }
+    ensureSlots(count);
     std::move(items.begin() + start + deleted, items.begin() + count, items.begin() + start);
     std::fill(items.begin() + count - deleted, items.begin() + count, nullptr);
     if (deleted != end - start + 1) {
@@ -517,9 +524,13 @@ void Table::setItemCount(int count) {
         setDeferResize(false);
         error(KIT::ERROR_ITEM_NOT_REMOVED);
     }
-    std::vector<Ref<TableItem>> kept(roundedSlots(static_cast<size_t>(count)));
-    std::move(items.begin(), items.begin() + std::min<size_t>(items.size(), static_cast<size_t>(std::min(count, itemCount))),
-              kept.begin());
+    // A virtual table makes its slots as rows are first needed, so a count
+    // costs nothing per row; a normal table holds every row's item.
+    const size_t slots = isVirtual ? std::min(items.size(), roundedSlots(static_cast<size_t>(count)))
+                                   : roundedSlots(static_cast<size_t>(count));
+    std::vector<Ref<TableItem>> kept(std::max(slots, MIN_SLOTS));
+    const size_t keep = std::min({items.size(), kept.size(), static_cast<size_t>(std::min(count, itemCount))});
+    std::move(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(keep), kept.begin());
     items = std::move(kept);
     if (isVirtual) {
         send(LVM_SETITEMCOUNT, static_cast<WPARAM>(count), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);

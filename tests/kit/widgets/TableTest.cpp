@@ -132,7 +132,7 @@ TEST_F(TableTest, VirtualTableAsksEachShownRowOnceAndAgainAfterClear) {
     table->setItemCount(100000);
     EXPECT_EQ(table->getItemCount(), 100000);
     EXPECT_TRUE(log.indexes.empty()) << "a count makes no items and asks for nothing";
-    EXPECT_LE(table->itemSlots(), 100000 + 4);
+    EXPECT_LT(table->itemSlots(), 100) << "slots are made as rows are first needed";
     repaint(table.get());
     const int page = static_cast<int>(send(table.get(), LVM_GETCOUNTPERPAGE));
     ASSERT_GT(page, 3);
