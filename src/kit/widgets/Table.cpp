@@ -725,14 +725,19 @@ void Table::select(int index) {
     if (index >= 0) setItemState(index, LVIS_SELECTED, LVIS_SELECTED);
 }
 
+bool Table::clampSelectRange(int* start, int* end) {
+    if (*end < 0 || *start > *end || ((style & KIT::SINGLE) && *start != *end)) return false;
+    const int count = nativeCount();
+    if (count == 0 || *start >= count) return false;
+    *start = std::max(*start, 0);
+    *end = std::min(*end, count - 1);
+    return true;
+}
+
 void Table::selectRange(int start, int end) {
     checkWidget();
-    if (end < 0 || start > end || ((style & KIT::SINGLE) && start != end)) return;
-    const int count = nativeCount();
-    if (count == 0 || start >= count) return;
-    start = std::max(start, 0);
-    end = std::min(end, count - 1);
-    if (start == 0 && end == count - 1) {
+    if (!clampSelectRange(&start, &end)) return;
+    if (start == 0 && end == nativeCount() - 1) {
         setItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
         return;
     }
@@ -796,11 +801,7 @@ void Table::setSelectionIndex(int index) {
 void Table::setSelectionRange(int start, int end) {
     checkWidget();
     deselectAll();
-    if (end < 0 || start > end || ((style & KIT::SINGLE) && start != end)) return;
-    const int count = nativeCount();
-    if (count == 0 || start >= count) return;
-    start = std::max(start, 0);
-    end = std::min(end, count - 1);
+    if (!clampSelectRange(&start, &end)) return;
     selectRange(start, end);
     setFocusIndex(start);
     showSelection();

@@ -221,12 +221,16 @@ private:
 
     // ---- Selection -------------------------------------------------------------------------------
     void setFocusIndex(int index);
+    // Clamps a range to the rows; false when it selects nothing.
+    [[nodiscard]] bool clampSelectRange(int* start, int* end);
     void showIndex(int index);
 
     // ---- Columns ---------------------------------------------------------------------------------
     void createColumn(TableColumn* column, int index);
     void destroyColumn(TableColumn* column);
     void resetTextCallbacks();
+    // Text, format, width and image of one native column onto another.
+    void copyNativeColumn(int from, int to, bool leftAligned);
     void updateMoveable();
     int imageIndexHeader(graphics::Image* image);
     [[nodiscard]] bool setScrollWidth(TableItem* item, bool force);

@@ -60,13 +60,7 @@ void Table::createColumn(TableColumn* column, int index) {
             LVCOLUMNW readBack{};
             readBack.mask = LVCF_WIDTH;
             send(LVM_GETCOLUMNW, 1, reinterpret_cast<LPARAM>(&readBack));
-            std::wstring textBuffer(1024, L'\0');
-            LVCOLUMNW old{};
-            old.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_IMAGE;
-            old.pszText = textBuffer.data();
-            old.cchTextMax = static_cast<int>(textBuffer.size());
-            send(LVM_GETCOLUMNW, 0, reinterpret_cast<LPARAM>(&old));
-            send(LVM_SETCOLUMNW, 1, reinterpret_cast<LPARAM>(&old));
+            copyNativeColumn(0, 1, false);
             LVCOLUMNW fresh{};
             fresh.mask = LVCF_FMT | LVCF_WIDTH | LVCF_IMAGE | LVCF_TEXT;
             fresh.fmt = LVCFMT_IMAGE;
@@ -82,6 +76,18 @@ void Table::createColumn(TableColumn* column, int index) {
         if (index == 0 && !(style & KIT::VIRTUAL)) resetTextCallbacks();
     }
     if (headerToolTipHandle) addHeaderToolTip(column, index);
+}
+
+void Table::copyNativeColumn(int from, int to, bool leftAligned) {
+    // Header texts longer than this are cut; the list itself keeps no more.
+    std::wstring textBuffer(1024, L'\0');
+    LVCOLUMNW lvColumn{};
+    lvColumn.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_IMAGE;
+    lvColumn.pszText = textBuffer.data();
+    lvColumn.cchTextMax = static_cast<int>(textBuffer.size());
+    send(LVM_GETCOLUMNW, static_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&lvColumn));
+    if (leftAligned) lvColumn.fmt &= ~LVCFMT_JUSTIFYMASK;
+    send(LVM_SETCOLUMNW, static_cast<WPARAM>(to), reinterpret_cast<LPARAM>(&lvColumn));
 }
 
 void Table::resetTextCallbacks() {
@@ -127,14 +133,7 @@ void Table::destroyColumn(TableColumn* column) {
                 SendMessageW(headerHandle, HDM_SETITEMW, 0, reinterpret_cast<LPARAM>(&hdItem));
             }
         } else if (index == 0) {
-            std::wstring textBuffer(1024, L'\0');
-            LVCOLUMNW next{};
-            next.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_IMAGE;
-            next.pszText = textBuffer.data();
-            next.cchTextMax = static_cast<int>(textBuffer.size());
-            send(LVM_GETCOLUMNW, 1, reinterpret_cast<LPARAM>(&next));
-            next.fmt &= ~LVCFMT_JUSTIFYMASK;
-            send(LVM_SETCOLUMNW, 0, reinterpret_cast<LPARAM>(&next));
+            copyNativeColumn(1, 0, true);
             native = 1;
         }
         if (index == 0 && !(style & KIT::VIRTUAL)) resetTextCallbacks();

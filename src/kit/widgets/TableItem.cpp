@@ -306,52 +306,46 @@ Ref<graphics::Color> TableItem::getForegroundAt(int index) {
     return graphics::Color::createFromHandle(display, columnForegrounds[static_cast<size_t>(index)]);
 }
 
-void TableItem::setBackground(graphics::Color* color) {
-    checkWidget();
+bool TableItem::storePixel(int* slot, graphics::Color* color) {
     checkResource(color);
     if (color) parent->setCustomDraw(true);
     const int pixel = color ? color->handle : -1;
-    if (backgroundPixel == pixel) return;
-    backgroundPixel = pixel;
+    if (*slot == pixel) return false;
+    *slot = pixel;
     markCached();
-    redraw();
+    return true;
+}
+
+int* TableItem::columnPixel(std::vector<int>* pixels, int index) {
+    if (index < 0 || index >= columnSlots()) return nullptr;
+    if (pixels->empty()) pixels->assign(static_cast<size_t>(columnSlots()), -1);
+    return &(*pixels)[static_cast<size_t>(index)];
+}
+
+void TableItem::setBackground(graphics::Color* color) {
+    checkWidget();
+    if (storePixel(&backgroundPixel, color)) redraw();
 }
 
 void TableItem::setForeground(graphics::Color* color) {
     checkWidget();
-    checkResource(color);
-    if (color) parent->setCustomDraw(true);
-    const int pixel = color ? color->handle : -1;
-    if (foregroundPixel == pixel) return;
-    foregroundPixel = pixel;
-    markCached();
-    redraw();
+    if (storePixel(&foregroundPixel, color)) redraw();
 }
 
 void TableItem::setBackgroundAt(int index, graphics::Color* color) {
     checkWidget();
     checkResource(color);
-    if (index < 0 || index >= columnSlots()) return;
-    if (color) parent->setCustomDraw(true);
-    const int pixel = color ? color->handle : -1;
-    if (columnBackgrounds.empty()) columnBackgrounds.assign(static_cast<size_t>(columnSlots()), -1);
-    if (columnBackgrounds[static_cast<size_t>(index)] == pixel) return;
-    columnBackgrounds[static_cast<size_t>(index)] = pixel;
-    markCached();
-    redrawCell(index, Part::Both);
+    if (int* slot = columnPixel(&columnBackgrounds, index); slot && storePixel(slot, color)) {
+        redrawCell(index, Part::Both);
+    }
 }
 
 void TableItem::setForegroundAt(int index, graphics::Color* color) {
     checkWidget();
     checkResource(color);
-    if (index < 0 || index >= columnSlots()) return;
-    if (color) parent->setCustomDraw(true);
-    const int pixel = color ? color->handle : -1;
-    if (columnForegrounds.empty()) columnForegrounds.assign(static_cast<size_t>(columnSlots()), -1);
-    if (columnForegrounds[static_cast<size_t>(index)] == pixel) return;
-    columnForegrounds[static_cast<size_t>(index)] = pixel;
-    markCached();
-    redrawCell(index, Part::Text);
+    if (int* slot = columnPixel(&columnForegrounds, index); slot && storePixel(slot, color)) {
+        redrawCell(index, Part::Text);
+    }
 }
 
 Ref<graphics::Font> TableItem::getFont() {
@@ -478,36 +472,26 @@ graphics::Rectangle toRectangle(const RECT& rect) {
 }
 }  // namespace
 
-graphics::Rectangle TableItem::getBounds() {
+RECT TableItem::cellBounds(int column, Part part, Extent text) {
     checkWidget();
     checkData();
     const int index = row();
-    if (index == -1) return graphics::Rectangle(0, 0, 0, 0);
-    return toRectangle(computeBounds(index, 0, Part::Text, Extent::Content, Extent::Content, nullptr));
+    if (index == -1) return RECT{};
+    return computeBounds(index, column, part, text, Extent::Content, nullptr);
 }
 
+graphics::Rectangle TableItem::getBounds() { return toRectangle(cellBounds(0, Part::Text, Extent::Content)); }
+
 graphics::Rectangle TableItem::getBoundsAt(int column) {
-    checkWidget();
-    checkData();
-    const int index = row();
-    if (index == -1) return graphics::Rectangle(0, 0, 0, 0);
-    return toRectangle(computeBounds(index, column, Part::Both, Extent::Full, Extent::Content, nullptr));
+    return toRectangle(cellBounds(column, Part::Both, Extent::Full));
 }
 
 graphics::Rectangle TableItem::getImageBoundsAt(int column) {
-    checkWidget();
-    checkData();
-    const int index = row();
-    if (index == -1) return graphics::Rectangle(0, 0, 0, 0);
-    return toRectangle(computeBounds(index, column, Part::Image, Extent::Content, Extent::Content, nullptr));
+    return toRectangle(cellBounds(column, Part::Image, Extent::Content));
 }
 
 graphics::Rectangle TableItem::getTextBoundsAt(int column) {
-    checkWidget();
-    checkData();
-    const int index = row();
-    if (index == -1) return graphics::Rectangle(0, 0, 0, 0);
-    RECT rect = computeBounds(index, column, Part::Text, Extent::Full, Extent::Content, nullptr);
+    RECT rect = cellBounds(column, Part::Text, Extent::Full);
     if (rect.left == 0 && rect.right == 0 && rect.top == 0 && rect.bottom == 0) return graphics::Rectangle(0, 0, 0, 0);
     // The label's own margins.
     rect.left += column == 0 ? 2 : 6;

@@ -98,9 +98,16 @@ private:
     HFONT fontHandleAt(int column) const;  // null: the table's font
     void clear();
     void setCheckedNotify(bool checked, bool notify);
+    // Stores a colour (-1 for null), turning custom draw on for a real one;
+    // false when the value did not change.
+    bool storePixel(int* slot, graphics::Color* color);
+    // A cell's colour slot, the array made on first use; null outside the columns.
+    int* columnPixel(std::vector<int>* pixels, int index);
     void insertColumn(int index, int oldCount);
     void removeColumn(int index, int newCount);
     RECT computeBounds(int row, int column, Part part, Extent text, Extent image, HDC hdc);
+    // The checked public face of computeBounds: empty when the row is gone.
+    RECT cellBounds(int column, Part part, Extent text);
 
     Table* parent = nullptr;  // non-owning: the table holds its items
     std::vector<std::string> columnTexts;
