@@ -251,6 +251,12 @@ private:
     Result subItemPrePaint(NMLVCUSTOMDRAW* nmcd);
     Result subItemPostPaint(NMLVCUSTOMDRAW* nmcd);
     Ref<Event> sendMeasureItemEvent(TableItem* item, int row, int column, HDC hdc);
+    // Owner-draw detail bits of EraseItem and PaintItem.
+    static constexpr int DETAIL_SELECTED = 2;
+    static constexpr int DETAIL_FOCUSED = 4;
+    static constexpr int DETAIL_BACKGROUND = 8;
+    static constexpr int DETAIL_FOREGROUND = 0x10;
+    static constexpr int DETAIL_HOT = 0x20;
     // What an EraseItem or PaintItem event starts with, and the foreground
     // its listener left in the context.
     struct CellPaint {
@@ -276,6 +282,9 @@ private:
     void updateHeaderToolTips();
     void addHeaderToolTip(TableColumn* column, int index);
     Result wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam);
+    // Paints a measured cell into the list's own tip (EraseItem and PaintItem get their turn).
+    Result toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd);
+    RECT toolTipInset(const RECT& cell) const;
     [[nodiscard]] bool cellAtMessagePos(int* row, int* column);
 
     // ---- Fields ----------------------------------------------------------------------------------

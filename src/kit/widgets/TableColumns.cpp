@@ -6,6 +6,9 @@
 
 #include "kit/KIT.h"
 #include "kit/graphics/Font.h"
+#include "kit/graphics/GC.h"
+#include "kit/graphics/GCData.h"
+#include "kit/graphics/Image.h"
 #include "kit/internal/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
@@ -596,7 +599,8 @@ bool Table::cellAtMessagePos(int* row, int* column) {
 Result Table::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
     switch (hdr->code) {
         case NM_CUSTOMDRAW:
-            return nullptr;
+            if (!Control::toolTipText.empty() || !hooksMeasureItem()) return nullptr;
+            return toolTipCustomDraw(reinterpret_cast<NMTTCUSTOMDRAW*>(lParam));
         case TTN_GETDISPINFOA:
         case TTN_GETDISPINFOW:
         case TTN_SHOW: {
@@ -622,8 +626,7 @@ Result Table::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
             if (isDisposed() || item->isDisposed()) return wrapCode(code);
             RECT measured{event->x, event->y, event->x + event->width, event->y + event->height};
             if (!dispInfo) {
-                RECT shown = measured;
-                if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) InflateRect(&shown, 1, 1);
+                RECT shown = toolTipInset(measured);
                 MapWindowPoints(handle, nullptr, reinterpret_cast<POINT*>(&shown), 2);
                 setWindowPos(hdr->hwndFrom, nullptr, shown.left, shown.top, shown.right - shown.left,
                              shown.bottom - shown.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -651,6 +654,94 @@ Result Table::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
         default:
             return nullptr;
     }
+}
+
+RECT Table::toolTipInset(const RECT& cell) const {
+    RECT rect = cell;
+    // The tip's border is one pixel around its text from Windows 6.0 on.
+    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) InflateRect(&rect, 1, 1);
+    return rect;
+}
+
+Result Table::toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
+    switch (nmcd->nmcd.dwDrawStage) {
+        case CDDS_PREPAINT:
+            return wrapCode(CDRF_NOTIFYPOSTPAINT | CDRF_NEWFONT);
+        case CDDS_POSTPAINT:
+            break;
+        default:
+            return nullptr;
+    }
+    int row = 0, column = 0;
+    if (!cellAtMessagePos(&row, &column)) return nullptr;
+    TableItem* item = getItemForIndex(row);
+    if (!item) return nullptr;
+    Ref<TableItem> keepItem(item);
+    Ref<Table> keepTable(this);
+    internal::win32::WindowDC listDC(handle);
+    internal::win32::Selection font(listDC.get(), cellFont(item, column));
+    const RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Content,
+                                          TableItem::Extent::Content, listDC.get());
+    // The tip shows the cell where it lies in the list, moved into the tip.
+    const RECT inset = toolTipInset(cell);
+    HDC tipDC = nmcd->nmcd.hdc;
+    const int textPixel = static_cast<int>(GetTextColor(tipDC)), fillPixel = static_cast<int>(GetBkColor(tipDC));
+    bool drawForeground = true;
+    if (hooks(KIT::EraseItem)) {
+        internal::win32::SavedDC saved(tipDC);
+        SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
+        CellPaint paint{DETAIL_FOREGROUND, textPixel, fillPixel, cell, textPixel};
+        Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, column, tipDC, cell, &paint);
+        if (!event) return nullptr;
+        drawForeground = event->doit && (event->detail & DETAIL_FOREGROUND);
+    }
+    if (drawForeground) {
+        internal::win32::SavedDC saved(tipDC);
+        SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
+        const int grid = (send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_GRIDLINES) ? 1 : 0;
+        int x = cell.left - (column != 0 ? grid : 0);
+        Ref<graphics::Image> cellImage = item->getImageAt(column);
+        if (cellImage) {
+            const RECT imageRect = item->computeBounds(row, column, TableItem::Part::Image,
+                                                       TableItem::Extent::Content, TableItem::Extent::Content,
+                                                       listDC.get());
+            graphics::Rectangle bounds = cellImage->getBounds();
+            graphics::Point size = itemImageList ? itemImageList->getImageSize() : graphics::Point(bounds.width, bounds.height);
+            int top = imageRect.top;
+            if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) {
+                top += std::max<int>(0, (imageRect.bottom - imageRect.top - size.y) / 2);
+            }
+            auto gcData = make<graphics::GCData>();
+            gcData->device = display;
+            Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(tipDC, gcData);
+            gc->drawImageScaled(cellImage.get(), 0, 0, bounds.width, bounds.height, x, top, size.x, size.y);
+            gc->dispose();
+            // The gap the list leaves after an image.
+            x += size.x + (column == 0 ? 2 : 8);
+        } else {
+            x += 6;
+        }
+        const std::string cellText = item->getTextAt(column);
+        if (!cellText.empty()) {
+            UINT format = DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;
+            if (column > 0 && column < columnCount) {
+                const int alignment = columns[static_cast<size_t>(column)]->style;
+                if (alignment & KIT::CENTER) format |= DT_CENTER;
+                if (alignment & KIT::RIGHT) format |= DT_RIGHT;
+            }
+            RECT textRect{x, cell.top, cell.right, cell.bottom};
+            internal::win32::Selection tipFont(tipDC, cellFont(item, column));
+            std::wstring wide = OS::toWide(cellText);
+            DrawTextW(tipDC, wide.c_str(), static_cast<int>(wide.size()), &textRect, format);
+        }
+    }
+    if (hooks(KIT::PaintItem) && !isDisposed() && !item->isDisposed()) {
+        internal::win32::SavedDC saved(tipDC);
+        SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
+        CellPaint paint{DETAIL_FOREGROUND, textPixel, fillPixel, cell, textPixel};
+        (void)sendDrawEvent(KIT::PaintItem, item, column, tipDC, cell, &paint);
+    }
+    return nullptr;
 }
 
 }  // namespace kit::widgets

@@ -30,13 +30,6 @@ using kit::internal::win32::WindowDC;
 using scopes::FlagScope;
 
 namespace {
-// Owner-draw detail bits of EraseItem and PaintItem.
-constexpr int DETAIL_SELECTED = 2;
-constexpr int DETAIL_FOCUSED = 4;
-constexpr int DETAIL_BACKGROUND = 8;
-constexpr int DETAIL_FOREGROUND = 0x10;
-constexpr int DETAIL_HOT = 0x20;
-
 // Disposes an event's context however the listener leaves.
 struct DisposeGC {
     graphics::GC* gc;

@@ -620,6 +620,7 @@ TEST_F(TableTest, HeaderToolTipsAnswerTheirColumnsAndAreAddedOnce) {
 
 TEST_F(TableTest, CellToolTipsWithMeasureItemUseTheRecordsOwnBuffer) {
     auto table = makeTable(0);
+    TableColumn::create(table.get(), 0)->setWidth(60);  // a table without columns would widen to the measure
     fill(table.get(), 2);
     auto measure = listen(table.get(), {KIT::MeasureItem});
     measure->action = [](Event* e) { e->width = 1000; };  // wider than any column
@@ -638,6 +639,33 @@ TEST_F(TableTest, CellToolTipsWithMeasureItemUseTheRecordsOwnBuffer) {
     SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&request));
     ASSERT_NE(request.lpszText, LPSTR_TEXTCALLBACKW);
     EXPECT_EQ(request.lpszText, request.szText) << "the text lives in the record";
+    EXPECT_EQ(std::wstring(request.szText), L" ") << "measured wider than shown: a tip, painted by the table";
+
+    // The tip's paint gives EraseItem and PaintItem the cell, drawn into the tip.
+    auto draw = listen(table.get(), {KIT::EraseItem, KIT::PaintItem});
+    std::vector<graphics::Rectangle> cells;
+    draw->action = [&](Event* e) {
+        EXPECT_EQ(e->item.get(), table->getItem(0).get());
+        EXPECT_NE(e->gc.get(), nullptr);
+        cells.push_back(e->getBounds());
+    };
+    HDC screen = GetDC(nullptr);
+    HDC tipDC = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 40);
+    HGDIOBJ old = SelectObject(tipDC, bitmap);
+    NMTTCUSTOMDRAW paint{};
+    paint.nmcd.hdr.hwndFrom = tips;
+    paint.nmcd.hdr.code = NM_CUSTOMDRAW;
+    paint.nmcd.hdc = tipDC;
+    paint.nmcd.dwDrawStage = CDDS_POSTPAINT;
+    SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&paint));
+    SelectObject(tipDC, old);
+    DeleteObject(bitmap);
+    DeleteDC(tipDC);
+    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(draw->types, (std::vector<int>{KIT::EraseItem, KIT::PaintItem}));
+    EXPECT_EQ(cells[0].y, row.y);
+    EXPECT_EQ(cells[0], cells[1]);
 
     // A control with a tip of its own gets no item tips: the empty text.
     table->setToolTipText("whole table");
