@@ -125,6 +125,7 @@ public:
     // ---- Message handlers ------------------------------------------------------------------------
     Result onChar(WPARAM wParam, LPARAM lParam) override;
     Result onEraseBkgnd(WPARAM wParam, LPARAM lParam) override;
+    Result onHScroll(WPARAM wParam, LPARAM lParam) override;
     Result onKeyDown(WPARAM wParam, LPARAM lParam) override;
     Result onKillFocus(WPARAM wParam, LPARAM lParam) override;
     Result onLButtonDblClk(WPARAM wParam, LPARAM lParam) override;
@@ -138,6 +139,7 @@ public:
     Result onSetRedraw(WPARAM wParam, LPARAM lParam) override;
     Result onSize(WPARAM wParam, LPARAM lParam) override;
     Result onSysColorChange(WPARAM wParam, LPARAM lParam) override;
+    Result onVScroll(WPARAM wParam, LPARAM lParam) override;
     Result wmNotify(WPARAM wParam, LPARAM lParam) override;
     Result wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) override;
     Result wmMeasureChild(WPARAM wParam, LPARAM lParam) override;
@@ -243,6 +245,8 @@ private:
     Result getDispInfo(NMLVDISPINFOW* info);
     void itemChanged(NMLISTVIEW* info);
     void toggleCheck(int row);
+    // Scrolls natively, then repaints what the list leaves stale.
+    Result scroll(UINT msg, WPARAM wParam, LPARAM lParam);
     Result buttonDoubleClick(int button, UINT downMsg, UINT msg, WPARAM wParam, LPARAM lParam);
 
     // ---- Drawing ---------------------------------------------------------------------------------

@@ -321,6 +321,69 @@ Result Table::onSize(WPARAM wParam, LPARAM lParam) {
     return Composite::onSize(wParam, lParam);
 }
 
+Result Table::onHScroll(WPARAM wParam, LPARAM lParam) { return scroll(WM_HSCROLL, wParam, lParam); }
+
+Result Table::onVScroll(WPARAM wParam, LPARAM lParam) { return scroll(WM_VSCROLL, wParam, lParam); }
+
+Result Table::scroll(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const bool gridLines = (send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_GRIDLINES) != 0;
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_POS;
+    if (msg == WM_HSCROLL && gridLines) GetScrollInfo(handle, SB_HORZ, &info);
+    const int oldPosition = info.nPos;
+    // Many columns on a long page: one repaint after the scroll instead of
+    // the list's own strip by strip.
+    constexpr int FAST_SCROLL_COLUMNS = 32;
+    constexpr int FAST_SCROLL_ROWS = 16;
+    const bool fastScroll = LOWORD(wParam) != SB_ENDSCROLL && OS::COMCTL32_MAJOR >= 6 &&
+                            columnCount > FAST_SCROLL_COLUMNS && send(LVM_GETCOUNTPERPAGE) > FAST_SCROLL_ROWS &&
+                            drawCount == 0 && windowVisible();
+    if (fastScroll) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+    Ref<Table> keep(this);
+    Result r = msg == WM_HSCROLL ? Composite::onHScroll(wParam, lParam) : Composite::onVScroll(wParam, lParam);
+    if (isDisposed()) return r;
+    if (fastScroll) {
+        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+        UpdateWindow(handle);
+    }
+    if (!gridLines) return r;
+    // The list scrolls its grid lines with the rows; the strip that comes in
+    // is drawn again whole.
+    RECT client{};
+    GetClientRect(handle, &client);
+    if (msg == WM_HSCROLL) {
+        GetScrollInfo(handle, SB_HORZ, &info);
+        if (info.nPos < oldPosition) {
+            client.right = client.left + oldPosition - info.nPos + 1;
+            InvalidateRect(handle, &client, TRUE);
+        }
+        return r;
+    }
+    switch (LOWORD(wParam)) {
+        case SB_LINEUP:
+        case SB_LINEDOWN: {
+            const int rowHeight = nativeRowHeight();
+            if (headerHandle && getHeaderVisible()) client.top += getHeaderHeight();
+            if (LOWORD(wParam) == SB_LINEDOWN) {
+                client.top = client.bottom - 1 - rowHeight;
+            } else {
+                client.bottom = client.top + rowHeight + 1;
+            }
+            InvalidateRect(handle, &client, TRUE);
+            break;
+        }
+        case SB_PAGEUP:
+        case SB_PAGEDOWN:
+            InvalidateRect(handle, nullptr, TRUE);
+            break;
+        default:
+            break;
+    }
+    return r;
+}
+
 Result Table::wmMeasureChild(WPARAM, LPARAM lParam) {
     auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
     measure->itemHeight = static_cast<UINT>(itemHeight != -1 ? itemHeight : nativeRowHeight());

@@ -79,7 +79,9 @@ struct TableTest : WidgetFixture {
         return item;
     }
     static void fill(Table* table, int rows) {
+        table->setRedraw(false);  // one paint for all rows
         for (int i = 0; i < rows; ++i) addRow(table, {"row " + std::to_string(i)});
+        table->setRedraw(true);
     }
 };
 
@@ -152,6 +154,15 @@ TEST_F(TableTest, VirtualTableAsksEachShownRowOnceAndAgainAfterClear) {
     log.indexes.clear();
     repaint(table.get());
     for (int i = 0; i < page; ++i) EXPECT_EQ(log.count(i), 1) << i;
+
+    // Incremental search finds nothing among rows the application has not given.
+    NMLVFINDITEMW find{};
+    find.hdr.hwndFrom = table->getHandle();
+    find.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(table->getHandle()));
+    find.hdr.code = LVN_ODFINDITEMW;
+    find.lvfi.flags = LVFI_STRING;
+    find.lvfi.psz = L"row";
+    EXPECT_EQ(SendMessageW(shell->getHandle(), WM_NOTIFY, find.hdr.idFrom, reinterpret_cast<LPARAM>(&find)), -1);
 
     // A getter of a row not yet shown asks for its data first.
     log.indexes.clear();
@@ -358,6 +369,22 @@ TEST_F(TableTest, ClicksAndKeysPostSelectionAndDefaultSelection) {
     flush();
     EXPECT_EQ(recorder->count(KIT::DefaultSelection), 1);
     EXPECT_EQ(clicked, table->getItem(2).get());
+}
+
+TEST_F(TableTest, DoubleClickOnEmptySpaceNeverActivatesARow) {
+    auto table = makeTable(KIT::MULTI);
+    fill(table.get(), 2);
+    table->setSelectionIndex(0);
+    auto recorder = listen(table.get(), {KIT::MouseDown, KIT::MouseDoubleClick, KIT::DefaultSelection});
+    SendMessageW(table->getHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, OS::makeLParam(20, 180));
+    flush();
+    EXPECT_EQ(recorder->count(KIT::MouseDown), 1);
+    EXPECT_EQ(recorder->count(KIT::MouseDoubleClick), 1);
+    EXPECT_EQ(recorder->count(KIT::DefaultSelection), 0);
+    graphics::Rectangle row = table->getItem(1)->getBounds();
+    SendMessageW(table->getHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, OS::makeLParam(row.x + 5, row.y + 2));
+    flush();
+    EXPECT_EQ(recorder->count(KIT::DefaultSelection), 1) << "a double click on a row activates it";
 }
 
 TEST_F(TableTest, TopIndexAndShowItemScroll) {
