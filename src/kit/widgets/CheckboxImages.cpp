@@ -7,6 +7,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/NativeControls.h"
 #include <vssym32.h>
 
 namespace kit::widgets {
@@ -35,12 +36,12 @@ UINT colourFlags(HDC hdc) {
 HIMAGELIST createCheckboxImageList(Control* control, int width, int height, CheckboxCells cells) {
     width = std::max(1, width);
     height = std::max(1, height);
-    const bool themed = OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed();
+    const bool themed = controls::isThemed();
     HWND hwnd = control->getHandle();
     WindowDC dc(hwnd);
-    UINT flags = colourFlags(dc.get());
+    // Themed boxes carry alpha; classic ones are masked at the screen's depth.
+    UINT flags = themed ? ILC_COLOR32 : (colourFlags(dc.get()) | ILC_MASK);
     if (control->getStyle() & KIT::RIGHT_TO_LEFT) flags |= ILC_MIRROR;
-    if (!themed) flags |= ILC_MASK;
     constexpr int BOXES = 4;
     const int first = cells == CheckboxCells::AfterBlank ? 1 : 0;
     const int count = BOXES + first;

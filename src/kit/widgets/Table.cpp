@@ -3,7 +3,6 @@
 #include "kit/widgets/Table.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "kit/KIT.h"
 #include "kit/events/SelectionListener.h"
@@ -11,6 +10,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/NativeControls.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
 #include "kit/widgets/WidgetScopes.h"
@@ -21,14 +21,6 @@ using kit::internal::win32::OS;
 using scopes::FlagScope;
 
 namespace {
-void initClass(WNDPROC& tableProc) {
-    static std::once_flag once;
-    std::call_once(once, [&] {
-        WNDCLASSW info{};
-        if (GetClassInfoW(nullptr, WC_LISTVIEWW, &info)) tableProc = info.lpfnWndProc;
-    });
-}
-
 // The items array grows by a few rows while the user watches them appear,
 // by half while filled in bulk.
 constexpr size_t VISIBLE_GROWTH = 4;
@@ -41,7 +33,9 @@ Table::Table(Composite* owner, int bits) : Composite(owner, checkStyle(bits)) {}
 Table::~Table() = default;
 
 Ref<Table> Table::create(Composite* parent, int style) {
-    initClass(TableProc);
+    // The native class procedure, looked up once per process.
+    static const WNDPROC listProc = controls::systemClassProc(WC_LISTVIEWW, ICC_LISTVIEW_CLASSES);
+    TableProc = listProc;
     Ref<Table> table(new Table(parent, style));
     table->createWidget();
     return table;
@@ -58,8 +52,6 @@ void Table::checkSubclass() {
 
 std::wstring Table::windowClass() { return WC_LISTVIEWW; }
 WNDPROC Table::windowClassProc() { return TableProc; }
-
-bool Table::themed() const { return OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed(); }
 
 void Table::createWidget() {
     Composite::createWidget();
@@ -82,7 +74,7 @@ int Table::widgetStyle() {
 void Table::createHandle() {
     Composite::createHandle();
     state &= ~(TOOLKIT_DRAWN | SHOWS_THEME_BACKGROUND);
-    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && themed() && OS::SetWindowTheme) {
+    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && controls::isThemed() && OS::SetWindowTheme) {
         explorerTheme = true;
         OS::SetWindowTheme(handle, L"EXPLORER", nullptr);
     }

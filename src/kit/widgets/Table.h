@@ -181,9 +181,6 @@ private:
     static inline WNDPROC TableProc = nullptr;
     static inline WNDPROC HeaderProc = nullptr;
 
-    // A native answer as a handler's result.
-    static Result wrapCode(LRESULT value);
-
     // ---- Native helpers --------------------------------------------------------------------------
     LRESULT send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const;
     int nativeCount() const;
@@ -194,7 +191,6 @@ private:
     bool hooksMeasureItem() const;
     bool hooksOwnerDraw() const;
     bool transparent() const;
-    bool themed() const;
     void setItemState(int row, UINT state, UINT mask);
     // The row or sub-item rectangle without custom draw reacting to the query.
     [[nodiscard]] bool itemRect(int row, int code, RECT* rect);

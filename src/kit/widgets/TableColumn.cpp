@@ -10,6 +10,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/NativeControls.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableItem.h"
 #include "kit/widgets/WidgetScopes.h"
@@ -256,7 +257,7 @@ void TableColumn::pack() {
     int headerWidth = static_cast<int>(table->send(LVM_GETSTRINGWIDTHW, 0,
                                                    reinterpret_cast<LPARAM>(OS::toWidez(fixMnemonic(text)).c_str()))) +
                       HEADER_TEXT_MARGIN;
-    if (table->themed()) headerWidth += THEMED_EXTRA;
+    if (controls::isThemed()) headerWidth += THEMED_EXTRA;
     const bool sorted = table->sortColumn == this && table->sortDirection != 0;
     const bool headerImage = image || sorted;
     if (headerImage) {

@@ -13,6 +13,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/NativeControls.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
@@ -611,11 +612,11 @@ Result Table::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
                 FlagScope tip(tipRequested, dispInfo ? true : tipRequested);
                 code = callWindowProc(handle, WM_NOTIFY, wParam, lParam);
             }
-            if (!Control::toolTipText.empty() || !hooksMeasureItem() || isDisposed()) return wrapCode(code);
+            if (!Control::toolTipText.empty() || !hooksMeasureItem() || isDisposed()) return controls::resultOf(code);
             int row = 0, column = 0;
-            if (!cellAtMessagePos(&row, &column)) return wrapCode(code);
+            if (!cellAtMessagePos(&row, &column)) return controls::resultOf(code);
             TableItem* item = getItemForIndex(row);
-            if (!item) return wrapCode(code);
+            if (!item) return controls::resultOf(code);
             Ref<TableItem> keepItem(item);
             Ref<Table> keepTable(this);
             internal::win32::WindowDC dc(handle);
@@ -623,14 +624,14 @@ Result Table::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
             internal::win32::Selection baseFont(dc.get(), listFont);
             internal::win32::Selection itemFont(dc.get(), cellFont(item, column));
             Ref<Event> event = sendMeasureItemEvent(item, row, column, dc.get());
-            if (isDisposed() || item->isDisposed()) return wrapCode(code);
+            if (isDisposed() || item->isDisposed()) return controls::resultOf(code);
             RECT measured{event->x, event->y, event->x + event->width, event->y + event->height};
             if (!dispInfo) {
                 RECT shown = toolTipInset(measured);
                 MapWindowPoints(handle, nullptr, reinterpret_cast<POINT*>(&shown), 2);
                 setWindowPos(hdr->hwndFrom, nullptr, shown.left, shown.top, shown.right - shown.left,
                              shown.bottom - shown.top, SWP_NOZORDER | SWP_NOACTIVATE);
-                return wrapCode(code);
+                return controls::resultOf(code);
             }
             // The list's own tip text is dropped: the record points at its own
             // (emptied) buffer, never a 0 written through the caller's pointer.
@@ -649,7 +650,7 @@ Result Table::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
                 info->szText[1] = 0;
                 info->lpszText = info->szText;
             }
-            return wrapCode(code);
+            return controls::resultOf(code);
         }
         default:
             return nullptr;
@@ -666,7 +667,7 @@ RECT Table::toolTipInset(const RECT& cell) const {
 Result Table::toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     switch (nmcd->nmcd.dwDrawStage) {
         case CDDS_PREPAINT:
-            return wrapCode(CDRF_NOTIFYPOSTPAINT | CDRF_NEWFONT);
+            return controls::resultOf(CDRF_NOTIFYPOSTPAINT | CDRF_NEWFONT);
         case CDDS_POSTPAINT:
             break;
         default:

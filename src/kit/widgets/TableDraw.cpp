@@ -15,6 +15,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/CheckboxImages.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/NativeControls.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
@@ -58,7 +59,7 @@ bool Table::transparent() const {
 Result Table::customDrawList(NMLVCUSTOMDRAW* nmcd) {
     switch (nmcd->nmcd.dwDrawStage) {
         case CDDS_PREPAINT: {
-            if (suppressCustomDraw) return wrapCode(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
+            if (suppressCustomDraw) return controls::resultOf(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
             ++paintNesting;
             if (windowVisible()) {
                 HDC hdc = nmcd->nmcd.hdc;
@@ -70,13 +71,13 @@ Result Table::customDrawList(NMLVCUSTOMDRAW* nmcd) {
                     fillBackground(hdc, (control ? control : this)->getBackgroundPixel(), rc);
                 }
             }
-            return wrapCode(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
+            return controls::resultOf(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
         }
         case CDDS_ITEMPREPAINT:
             if (!suppressCustomDraw && explorerTheme) {
                 hotIndex = (nmcd->nmcd.uItemState & CDIS_HOT) ? static_cast<int>(nmcd->nmcd.dwItemSpec) : -1;
             }
-            return wrapCode(CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT);
+            return controls::resultOf(CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT);
         case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
             return subItemPrePaint(nmcd);
         case CDDS_ITEMPOSTPAINT | CDDS_SUBITEM:
@@ -124,7 +125,7 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
     HDC hdc = nmcd->nmcd.hdc;
     HFONT ownFont = item->fontHandleAt(column);
     if (ownFont) SelectObject(hdc, ownFont);
-    if (suppressCustomDraw || isEmpty(nmcd->nmcd.rc)) return wrapCode(ownFont ? CDRF_NEWFONT : CDRF_DODEFAULT);
+    if (suppressCustomDraw || isEmpty(nmcd->nmcd.rc)) return controls::resultOf(ownFont ? CDRF_NEWFONT : CDRF_DODEFAULT);
     LRESULT code = 0;
     selectionForegroundPixel = -1;
     suppressForeground = suppressBackground = suppressFocus = suppressSelection = suppressHot = false;
@@ -266,12 +267,12 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
         nmcd->nmcd.uItemState &= ~CDIS_SELECTED;
         code |= CDRF_NEWFONT;
     }
-    return wrapCode(code);
+    return controls::resultOf(code);
 }
 
 Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
     if (suppressCustomDraw) return nullptr;
-    if (isEmpty(nmcd->nmcd.rc)) return wrapCode(CDRF_DODEFAULT);
+    if (isEmpty(nmcd->nmcd.rc)) return controls::resultOf(CDRF_DODEFAULT);
     HDC hdc = nmcd->nmcd.hdc;
     if (suppressForeground) RestoreDC(hdc, -1);
     if (!windowVisible()) return nullptr;
@@ -442,7 +443,7 @@ Result Table::sendMouseDownEvent(int type, int button, UINT msg, WPARAM wParam, 
     }
     dragBegun = false;
     const LRESULT code = callListViewProc(handle, msg, wParam, lParam, forceSelect);
-    if (isDisposed()) return wrapCode(code);
+    if (isDisposed()) return controls::resultOf(code);
     if (tempFullRow) {
         DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
         send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, 0);
@@ -453,7 +454,7 @@ Result Table::sendMouseDownEvent(int type, int button, UINT msg, WPARAM wParam, 
     } else if (onLabel || ((style & KIT::MULTI) && !(info.flags & LVHT_ONITEMSTATEICON))) {
         sendMouseEvent(KIT::MouseUp, button, handle, static_cast<int>(msg), wParam, lParam);
     }
-    return wrapCode(code);
+    return controls::resultOf(code);
 }
 
 // ---- Row height, lines and images ----------------------------------------------------------------

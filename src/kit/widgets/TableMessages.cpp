@@ -6,6 +6,7 @@
 #include "kit/KIT.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/NativeControls.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
@@ -42,12 +43,6 @@ bool isMouse(UINT msg) {
     return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSEWHEEL) || msg == WM_MOUSEHOVER || msg == WM_MOUSELEAVE;
 }
 }  // namespace
-
-Result Table::wrapCode(LRESULT value) {
-    if (value == 0) return OS::ZERO;
-    if (value == 1) return OS::ONE;
-    return make<LKITRESULT>(value);
-}
 
 // ---- Window procedures ---------------------------------------------------------------------------
 
@@ -195,7 +190,7 @@ Result Table::onChar(WPARAM wParam, LPARAM lParam) {
                 if (focus != -1) toggleCheck(focus);
             }
             // The list selects on the space's key-down: it gets it here.
-            return wrapCode(callWindowProc(handle, WM_KEYDOWN, wParam, lParam));
+            return controls::resultOf(callWindowProc(handle, WM_KEYDOWN, wParam, lParam));
         }
         case '\r': {
             const int focus = nextRow(-1, LVNI_FOCUSED);
@@ -308,7 +303,7 @@ Result Table::onSetRedraw(WPARAM wParam, LPARAM lParam) {
     const LRESULT code = callWindowProc(handle, WM_SETREDRAW, wParam, lParam);
     // An opaque background while drawing is off.
     if (wParam == 0 && send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE)) send(LVM_SETBKCOLOR, 0, 0xFFFFFF);
-    return wrapCode(code);
+    return controls::resultOf(code);
 }
 
 Result Table::onSize(WPARAM wParam, LPARAM lParam) {

@@ -12,6 +12,7 @@
 #include "kit/internal/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/widgets/CheckboxImages.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
@@ -547,80 +548,10 @@ void Tree::setFont(graphics::Font* newFont) {
 
 void Tree::setCheckboxImageList() {
     if (!(style & KIT::CHECK)) return;
-    const bool isThemed = themed();
-    UINT flags = ILC_COLOR32;
-    if (!isThemed) {
-        WindowDC screen(handle);
-        const int depth = GetDeviceCaps(screen.get(), BITSPIXEL) * GetDeviceCaps(screen.get(), PLANES);
-        switch (depth) {
-            case 4:
-                flags = ILC_COLOR4;
-                break;
-            case 8:
-                flags = ILC_COLOR8;
-                break;
-            case 16:
-                flags = ILC_COLOR16;
-                break;
-            case 24:
-                flags = ILC_COLOR24;
-                break;
-            case 32:
-                flags = ILC_COLOR32;
-                break;
-            default:
-                flags = ILC_COLOR;
-                break;
-        }
-        flags |= ILC_MASK;
-    }
-    if (style & KIT::RIGHT_TO_LEFT) flags |= ILC_MIRROR;
     const int h = std::max(1, static_cast<int>(send(TVM_GETITEMHEIGHT)));
-    // Five cells: no box, unchecked, checked, grayed unchecked, grayed checked.
-    constexpr int CELLS = 5;
-    UniqueImageList list(ImageList_Create(h, h, flags, CELLS, CELLS));
-    int transparent;
-    if (isThemed) {
-        Control* control = findBackgroundControl();
-        transparent = (control ? control : this)->getBackgroundPixel();
-    } else {
-        // Palette-relative red, or green when the window colour is pure red.
-        transparent = GetSysColor(COLOR_WINDOW) == 0x0000FF ? 0x0200FF00 : 0x020000FF;
-    }
-    HTHEME theme = isThemed && OS::DrawThemeBackground ? display->getButtonTheme() : nullptr;
-    UniqueBitmap strip;
-    {
-        WindowDC dc(handle);
-        MemoryDC memDC(dc.get());
-        strip.reset(CreateCompatibleBitmap(dc.get(), h * CELLS, h));
-        Selection selected(memDC.get(), strip.get());
-        RECT all{0, 0, h * CELLS, h};
-        fillPixel(memDC.get(), transparent, all);
-        TEXTMETRICW metrics{};
-        {
-            Selection font(dc.get(), defaultFont());
-            GetTextMetricsW(dc.get(), &metrics);
-        }
-        const int s = std::min(static_cast<int>(metrics.tmHeight), h);
-        const int x0 = (h - s) / 2, y0 = (h - s) / 2 + 1;
-        static const UINT classicStates[] = {DFCS_BUTTONCHECK | DFCS_FLAT, DFCS_BUTTONCHECK | DFCS_FLAT | DFCS_CHECKED,
-                                             DFCS_BUTTONCHECK | DFCS_FLAT | DFCS_INACTIVE,
-                                             DFCS_BUTTONCHECK | DFCS_FLAT | DFCS_CHECKED | DFCS_INACTIVE};
-        static const int themeStates[] = {CBS_UNCHECKEDNORMAL, CBS_CHECKEDNORMAL, CBS_UNCHECKEDNORMAL, CBS_MIXEDNORMAL};
-        for (int i = 0; i < 4; ++i) {
-            RECT box{x0 + h * (i + 1), y0, x0 + h * (i + 1) + s, y0 + s};
-            if (theme) {
-                OS::DrawThemeBackground(theme, memDC.get(), BP_CHECKBOX, themeStates[i], &box, nullptr);
-            } else {
-                DrawFrameControl(memDC.get(), &box, DFC_BUTTON, classicStates[i]);
-            }
-        }
-    }
-    if (theme) {
-        ImageList_Add(list.get(), strip.get(), nullptr);
-    } else {
-        ImageList_AddMasked(list.get(), strip.get(), static_cast<COLORREF>(transparent));
-    }
+    // A tree's state image 0 is no box: the boxes start after a blank cell.
+    UniqueImageList list(createCheckboxImageList(this, h, h, CheckboxCells::AfterBlank));
+    if (!list) return;
     // The control owns the new list; the one it gives back is ours to destroy.
     UniqueImageList old(
         reinterpret_cast<HIMAGELIST>(send(TVM_SETIMAGELIST, TVSIL_STATE, reinterpret_cast<LPARAM>(list.release()))));

@@ -10,12 +10,12 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
-#include "kit/widgets/TreeScopes.h"
+#include "kit/widgets/WidgetScopes.h"
 
 namespace kit::widgets {
 
 using kit::internal::win32::OS;
-using tree::FlagScope;
+using scopes::FlagScope;
 
 namespace {
 Result wrap(LRESULT value) {
@@ -298,7 +298,7 @@ void Tree::selectVisibleRange(HTREEITEM from, HTREEITEM to) {
         return;
     }
     const UINT direction = fromRect.top <= toRect.top ? TVGN_NEXTVISIBLE : TVGN_PREVIOUSVISIBLE;
-    tree::NativeProcScope native(handle, windowClassProc());
+    scopes::NativeProcScope native(handle, windowClassProc());
     for (HTREEITEM h = from; h; h = nextItem(h, direction)) {
         setItemSelectedNative(h, true);
         if (h == to) break;

@@ -1,7 +1,10 @@
 // Scoped helpers of the item controls (table, tree): a flag set for the
-// length of one native call, and the native window procedure installed for a
-// walk over many items. Both undo themselves even when a listener throws.
+// length of one native call, the native window procedure installed for a
+// walk over many items, and an undo step. Each undoes itself even when a
+// listener throws.
 #pragma once
+
+#include <utility>
 
 #include "kit/graphics/Win32.h"
 
@@ -33,6 +36,19 @@ public:
 private:
     bool& flag_;
     bool old_;
+};
+
+// Runs an undo step when the scope ends, however it ends.
+template <typename Undo>
+class OnExit {
+public:
+    explicit OnExit(Undo undo) : undo_(std::move(undo)) {}
+    ~OnExit() { undo_(); }
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+
+private:
+    Undo undo_;
 };
 
 }  // namespace kit::widgets::scopes
