@@ -15,6 +15,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/CheckboxImages.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/NativeControls.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
@@ -31,14 +32,6 @@ using kit::internal::win32::WindowDC;
 using scopes::FlagScope;
 
 namespace {
-// Disposes an event's context however the listener leaves.
-struct DisposeGC {
-    graphics::GC* gc;
-    ~DisposeGC() {
-        if (gc && !gc->isDisposed()) gc->dispose();
-    }
-};
-
 bool isEmpty(const RECT& rect) { return rect.left == rect.right; }
 }  // namespace
 
@@ -309,29 +302,17 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
 }
 
 Ref<Event> Table::sendMeasureItemEvent(TableItem* item, int row, int column, HDC hdc) {
-    RECT bounds = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Content,
+    CellEvent cell;
+    cell.type = KIT::MeasureItem;
+    cell.item = item;
+    cell.column = column;
+    cell.bounds = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Content,
                                       TableItem::Extent::Content, hdc);
-    Ref<TableItem> keep(item);
-    Ref<Table> keepTable(this);
-    Ref<Event> event = make<Event>();
-    {
-        SavedDC saved(hdc);
-        auto gcData = make<graphics::GCData>();
-        gcData->device = display;
-        gcData->font = item->getFontAt(column);
-        Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(hdc, gcData);
-        DisposeGC disposeGC{gc.get()};
-        event->item = item;
-        event->index = column;
-        event->gc = gc.get();
-        event->x = bounds.left;
-        event->y = bounds.top;
-        event->width = bounds.right - bounds.left;
-        event->height = bounds.bottom - bounds.top;
-        sendEventRecord(KIT::MeasureItem, event);
-        event->gc = nullptr;
-    }
-    if (isDisposed() || item->isDisposed()) return nullptr;
+    auto gcData = make<graphics::GCData>();
+    gcData->device = display;
+    gcData->font = item->getFontAt(column);
+    Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
+    if (!event) return nullptr;
     if (columnCount == 0 && event->x + event->width > send(LVM_GETCOLUMNWIDTH, 0)) {
         send(LVM_SETCOLUMNWIDTH, 0, event->x + event->width);
     }
@@ -339,39 +320,24 @@ Ref<Event> Table::sendMeasureItemEvent(TableItem* item, int row, int column, HDC
     return event;
 }
 
-Ref<Event> Table::sendDrawEvent(int type, TableItem* item, int column, HDC hdc, const RECT& cell, CellPaint* paint) {
-    Ref<TableItem> keep(item);
-    Ref<Table> keepTable(this);
-    Ref<Event> event = make<Event>();
-    bool focusDrawn = false;
-    {
-        SavedDC saved(hdc);
-        auto gcData = make<graphics::GCData>();
-        gcData->device = display;
-        gcData->foreground = paint->foreground;
-        gcData->background = paint->background;
-        gcData->font = item->getFontAt(column);
-        gcData->uiState = static_cast<int>(send(WM_QUERYUISTATE));
-        Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(hdc, gcData);
-        DisposeGC disposeGC{gc.get()};
-        const RECT& limit = paint->clip;
-        gc->setClipping(limit.left, limit.top, limit.right - limit.left, limit.bottom - limit.top);
-        event->item = item;
-        event->index = column;
-        event->gc = gc.get();
-        event->detail = paint->detail;
-        event->x = cell.left;
-        event->y = cell.top;
-        event->width = cell.right - cell.left;
-        event->height = cell.bottom - cell.top;
-        sendEventRecord(type, event);
-        event->gc = nullptr;
-        focusDrawn = gcData->focusDrawn;
-        paint->foregroundAfter = gcData->foreground;
-    }
-    if (isDisposed() || item->isDisposed()) return nullptr;
+Ref<Event> Table::sendDrawEvent(int type, TableItem* item, int column, HDC hdc, const RECT& bounds, CellPaint* paint) {
+    CellEvent cell;
+    cell.type = type;
+    cell.item = item;
+    cell.column = column;
+    cell.bounds = bounds;
+    cell.clip = &paint->clip;
+    cell.detail = paint->detail;
+    auto gcData = make<graphics::GCData>();
+    gcData->device = display;
+    gcData->foreground = paint->foreground;
+    gcData->background = paint->background;
+    gcData->font = item->getFontAt(column);
+    gcData->uiState = static_cast<int>(send(WM_QUERYUISTATE));
+    Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
+    paint->foregroundAfter = gcData->foreground;
     // A listener that drew the focus itself: the table draws none.
-    if (focusDrawn) focusRectPending = false;
+    if (event && gcData->focusDrawn) focusRectPending = false;
     return event;
 }
 

@@ -14,6 +14,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/CheckboxImages.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
@@ -47,14 +48,6 @@ void fillPixel(HDC hdc, int pixel, const RECT& rect) {
     UniqueBrush brush(CreateSolidBrush(static_cast<COLORREF>(pixel)));
     FillRect(hdc, &rect, brush.get());
 }
-
-// Disposes an event's context however the listener leaves.
-struct DisposeGC {
-    graphics::GC* gc;
-    ~DisposeGC() {
-        if (gc && !gc->isDisposed()) gc->dispose();
-    }
-};
 }  // namespace
 
 // ---- Custom draw ---------------------------------------------------------------------------------
@@ -309,57 +302,34 @@ void Tree::postPaint(NMTVCUSTOMDRAW* nmcd) {
 }
 
 Ref<Event> Tree::sendMeasureItemEvent(TreeItem* item, int column, HDC hdc) {
-    RECT bounds = item->computeBounds(column, true, true, false, false, false, hdc);
-    Ref<TreeItem> keep(item);
-    Ref<Event> event = make<Event>();
-    {
-        SavedDC saved(hdc);
-        auto gcData = make<graphics::GCData>();
-        gcData->device = display;
-        gcData->font = item->getFontAt(column);
-        Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(hdc, gcData);
-        DisposeGC disposeGC{gc.get()};
-        event->item = item;
-        event->index = column;
-        event->gc = gc.get();
-        event->x = bounds.left;
-        event->y = bounds.top;
-        event->width = bounds.right - bounds.left;
-        event->height = bounds.bottom - bounds.top;
-        sendEventRecord(KIT::MeasureItem, event);
-        event->gc = nullptr;
-    }
-    if (isDisposed() || item->isDisposed()) return nullptr;
+    CellEvent cell;
+    cell.type = KIT::MeasureItem;
+    cell.item = item;
+    cell.column = column;
+    cell.bounds = item->computeBounds(column, true, true, false, false, false, hdc);
+    auto gcData = make<graphics::GCData>();
+    gcData->device = display;
+    gcData->font = item->getFontAt(column);
+    Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
+    if (!event) return nullptr;
     if (event->height > getItemHeight()) send(TVM_SETITEMHEIGHT, static_cast<WPARAM>(event->height));
     return event;
 }
 
-Ref<Event> Tree::sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, const RECT& cell, int detail) {
-    Ref<TreeItem> keep(item);
-    Ref<Event> event = make<Event>();
-    {
-        SavedDC saved(hdc);
-        auto gcData = make<graphics::GCData>();
-        gcData->device = display;
-        gcData->foreground = static_cast<int>(GetTextColor(hdc));
-        gcData->background = static_cast<int>(GetBkColor(hdc));
-        gcData->font = item->getFontAt(column);
-        Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(hdc, gcData);
-        DisposeGC disposeGC{gc.get()};
-        gc->setClipping(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top);
-        event->item = item;
-        event->index = column;
-        event->gc = gc.get();
-        event->detail = detail;
-        event->x = cell.left;
-        event->y = cell.top;
-        event->width = cell.right - cell.left;
-        event->height = cell.bottom - cell.top;
-        sendEventRecord(type, event);
-        event->gc = nullptr;
-    }
-    if (isDisposed() || item->isDisposed()) return nullptr;
-    return event;
+Ref<Event> Tree::sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, const RECT& rect, int detail) {
+    CellEvent cell;
+    cell.type = type;
+    cell.item = item;
+    cell.column = column;
+    cell.bounds = rect;
+    cell.clip = &rect;
+    cell.detail = detail;
+    auto gcData = make<graphics::GCData>();
+    gcData->device = display;
+    gcData->foreground = static_cast<int>(GetTextColor(hdc));
+    gcData->background = static_cast<int>(GetBkColor(hdc));
+    gcData->font = item->getFontAt(column);
+    return sendCellEvent(this, cell, hdc, gcData);
 }
 
 bool Tree::hitTestMeasured(HTREEITEM hItem, int x, int y) {
