@@ -680,7 +680,7 @@ Result Table::toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     Ref<TableItem> keepItem(item);
     Ref<Table> keepTable(this);
     internal::win32::WindowDC listDC(handle);
-    internal::win32::Selection font(listDC.get(), cellFont(item, column));
+    internal::win32::Selection listFont(listDC.get(), cellFont(item, column));
     const RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Content,
                                           TableItem::Extent::Content, listDC.get());
     // The tip shows the cell where it lies in the list, moved into the tip.

@@ -472,12 +472,12 @@ graphics::Rectangle toRectangle(const RECT& rect) {
 }
 }  // namespace
 
-RECT TableItem::cellBounds(int column, Part part, Extent text) {
+RECT TableItem::cellBounds(int column, Part part, Extent textExtent) {
     checkWidget();
     checkData();
     const int index = row();
     if (index == -1) return RECT{};
-    return computeBounds(index, column, part, text, Extent::Content, nullptr);
+    return computeBounds(index, column, part, textExtent, Extent::Content, nullptr);
 }
 
 graphics::Rectangle TableItem::getBounds() { return toRectangle(cellBounds(0, Part::Text, Extent::Content)); }

@@ -105,9 +105,9 @@ private:
     int* columnPixel(std::vector<int>* pixels, int index);
     void insertColumn(int index, int oldCount);
     void removeColumn(int index, int newCount);
-    RECT computeBounds(int row, int column, Part part, Extent text, Extent image, HDC hdc);
+    RECT computeBounds(int row, int column, Part part, Extent textExtent, Extent imageExtent, HDC hdc);
     // The checked public face of computeBounds: empty when the row is gone.
-    RECT cellBounds(int column, Part part, Extent text);
+    RECT cellBounds(int column, Part part, Extent textExtent);
 
     Table* parent = nullptr;  // non-owning: the table holds its items
     std::vector<std::string> columnTexts;
