@@ -10,6 +10,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/HeaderToolTips.h"
 #include "kit/widgets/NativeControls.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableItem.h"
@@ -321,17 +322,8 @@ void TableColumn::pack() {
 }
 
 void TableColumn::updateToolTip(int at) {
-    if (!parent || !parent->headerToolTipHandle || !toolTipAdded || !parent->headerHandle) return;
-    RECT rect{};
-    if (!SendMessageW(parent->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&rect))) {
-        return;
-    }
-    TTTOOLINFOW info{};
-    info.cbSize = sizeof(info);
-    info.hwnd = parent->headerHandle;
-    info.uId = static_cast<UINT_PTR>(toolTipId);
-    info.rect = rect;
-    SendMessageW(parent->headerToolTipHandle, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&info));
+    if (!parent || !parent->headerToolTipHandle || !toolTipAdded) return;
+    moveHeaderTool(parent->headerToolTipHandle, parent->headerHandle, toolTipId, at);
 }
 
 void TableColumn::destroyWidget() {

@@ -13,6 +13,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/HeaderToolTips.h"
 #include "kit/widgets/NativeControls.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
@@ -155,11 +156,7 @@ void Table::destroyColumn(TableColumn* column) {
     }
     if (headerToolTipHandle && column->toolTipAdded) {
         // The tool goes with its column.
-        TTTOOLINFOW info{};
-        info.cbSize = sizeof(info);
-        info.hwnd = headerHandle;
-        info.uId = static_cast<UINT_PTR>(column->toolTipId);
-        SendMessageW(headerToolTipHandle, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+        removeHeaderTool(headerToolTipHandle, headerHandle, column->toolTipId);
         column->toolTipAdded = false;
     }
     if (columnCount == 0) return;
@@ -526,29 +523,12 @@ Result Table::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
 // ---- Tool tips -----------------------------------------------------------------------------------
 
 void Table::createHeaderToolTips() {
-    if (headerToolTipHandle) return;
-    const DWORD bits = (style & KIT::RIGHT_TO_LEFT) ? WS_EX_LAYOUTRTL : 0;
-    headerToolTipHandle = CreateWindowExW(bits, TOOLTIPS_CLASSW, nullptr, TTS_NOPREFIX, CW_USEDEFAULT, 0,
-                                          CW_USEDEFAULT, 0, handle, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!headerToolTipHandle) error(KIT::ERROR_NO_MORE_HANDLES);
-    // No wrapping: the tip is as wide as its text.
-    SendMessageW(headerToolTipHandle, TTM_SETMAXTIPWIDTH, 0, 0x7FFF);
+    if (!headerToolTipHandle) headerToolTipHandle = createHeaderToolTipWindow(this);
 }
 
 void Table::addHeaderToolTip(TableColumn* column, int index) {
-    RECT rect{};
-    if (!headerHandle ||
-        !SendMessageW(headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect))) {
-        return;
-    }
-    TTTOOLINFOW info{};
-    info.cbSize = sizeof(info);
-    info.uFlags = TTF_SUBCLASS;
-    info.hwnd = headerHandle;
-    info.uId = static_cast<UINT_PTR>(column->toolTipId = ++display->nextToolTipId);
-    info.rect = rect;
-    info.lpszText = LPSTR_TEXTCALLBACKW;
-    if (SendMessageW(headerToolTipHandle, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info))) {
+    if (const int id = addHeaderTool(this, headerToolTipHandle, headerHandle, index)) {
+        column->toolTipId = id;
         column->toolTipAdded = true;
     }
 }

@@ -9,6 +9,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/HeaderToolTips.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
 
@@ -233,17 +234,7 @@ void TreeColumn::setSortDirection(int direction) {
 
 void TreeColumn::updateToolTip(int index) {
     if (!parent || !parent->headerToolTipHandle || !hasToolTip) return;
-    RECT rect{};
-    if (!SendMessageW(parent->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index),
-                      reinterpret_cast<LPARAM>(&rect))) {
-        return;
-    }
-    TOOLINFOW info{};
-    info.cbSize = sizeof(info);
-    info.hwnd = parent->headerHandle;
-    info.uId = static_cast<UINT_PTR>(toolTipId);
-    info.rect = rect;
-    SendMessageW(parent->headerToolTipHandle, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&info));
+    moveHeaderTool(parent->headerToolTipHandle, parent->headerHandle, toolTipId, index);
 }
 
 void TreeColumn::pack() {
