@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
-#include "kit/events/ControlListener.h"
-#include "kit/events/SelectionListener.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/ImageList.h"
 #include "kit/internal/win32/Handles.h"
@@ -31,10 +29,8 @@ constexpr int THEMED_EXTRA = 3;
 constexpr int SORT_ARROW_WIDTH = 10;
 }  // namespace
 
-TableColumn::TableColumn(Table* table, int bits) : Item(table, checkStyle(bits)), parent(table) {}
+TableColumn::TableColumn(Table* table, int bits) : HeaderColumn(table, bits), parent(table) {}
 TableColumn::~TableColumn() = default;
-
-int TableColumn::checkStyle(int style) { return checkBits(style, KIT::LEFT, KIT::CENTER, KIT::RIGHT, 0, 0, 0); }
 
 Ref<TableColumn> TableColumn::create(Table* parent, int style) {
     if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
@@ -50,32 +46,7 @@ Ref<TableColumn> TableColumn::create(Table* parent, int style, int index) {
     return column;
 }
 
-void TableColumn::checkSubclass() {
-    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
-}
-
 int TableColumn::index() const { return parent ? parent->indexOfColumn(const_cast<TableColumn*>(this)) : -1; }
-
-void TableColumn::addControlListener(events::ControlListener* listener) {
-    addTypedListeners(listener, {KIT::Resize, KIT::Move});
-}
-void TableColumn::removeControlListener(events::ControlListener* listener) {
-    removeTypedListeners(listener, {KIT::Move, KIT::Resize});
-}
-void TableColumn::addSelectionListener(events::SelectionListener* listener) {
-    addTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
-}
-void TableColumn::removeSelectionListener(events::SelectionListener* listener) {
-    removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
-}
-
-int TableColumn::getAlignment() {
-    checkWidget();
-    if (style & KIT::LEFT) return KIT::LEFT;
-    if (style & KIT::CENTER) return KIT::CENTER;
-    if (style & KIT::RIGHT) return KIT::RIGHT;
-    return KIT::LEFT;
-}
 
 void TableColumn::setAlignment(int alignment) {
     checkWidget();
@@ -103,35 +74,13 @@ void TableColumn::setAlignment(int alignment) {
     }
 }
 
-bool TableColumn::getMoveable() {
-    checkWidget();
-    return moveable;
-}
-
 void TableColumn::setMoveable(bool value) {
-    checkWidget();
-    moveable = value;
+    HeaderColumn::setMoveable(value);
     parent->updateMoveable();
 }
 
-bool TableColumn::getResizable() {
-    checkWidget();
-    return resizable;
-}
-
-void TableColumn::setResizable(bool value) {
-    checkWidget();
-    resizable = value;
-}
-
-std::string TableColumn::getToolTipText() {
-    checkWidget();
-    return toolTipText;
-}
-
 void TableColumn::setToolTipText(std::string_view value) {
-    checkWidget();
-    toolTipText = std::string(value);
+    HeaderColumn::setToolTipText(value);
     if (!parent->headerToolTipHandle) {
         parent->createHeaderToolTips();
         parent->updateHeaderToolTips();
@@ -322,7 +271,7 @@ void TableColumn::pack() {
 }
 
 void TableColumn::updateToolTip(int at) {
-    if (!parent || !parent->headerToolTipHandle || !toolTipAdded) return;
+    if (!parent || !parent->headerToolTipHandle || !hasToolTip) return;
     moveHeaderTool(parent->headerToolTipHandle, parent->headerHandle, toolTipId, at);
 }
 

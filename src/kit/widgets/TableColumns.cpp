@@ -154,10 +154,10 @@ void Table::destroyColumn(TableColumn* column) {
         if (columnCount == 0) (void)setScrollWidth(nullptr, true);
         updateMoveable();
     }
-    if (headerToolTipHandle && column->toolTipAdded) {
+    if (headerToolTipHandle && column->hasToolTip) {
         // The tool goes with its column.
         removeHeaderTool(headerToolTipHandle, headerHandle, column->toolTipId);
-        column->toolTipAdded = false;
+        column->hasToolTip = false;
     }
     if (columnCount == 0) return;
     std::vector<int> order;
@@ -529,7 +529,7 @@ void Table::createHeaderToolTips() {
 void Table::addHeaderToolTip(TableColumn* column, int index) {
     if (const int id = addHeaderTool(this, headerToolTipHandle, headerHandle, index)) {
         column->toolTipId = id;
-        column->toolTipAdded = true;
+        column->hasToolTip = true;
     }
 }
 
@@ -538,7 +538,7 @@ void Table::updateHeaderToolTips() {
     // Each column has one tool: added once, moved afterwards.
     for (int i = 0; i < columnCount; ++i) {
         TableColumn* column = columns[static_cast<size_t>(i)].get();
-        if (column->toolTipAdded) {
+        if (column->hasToolTip) {
             column->updateToolTip(i);
         } else {
             addHeaderToolTip(column, i);
@@ -555,7 +555,7 @@ bool Table::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string*
     if (headerToolTipHandle && hwndFrom == headerToolTipHandle) {
         for (int i = 0; i < columnCount; ++i) {
             TableColumn* column = columns[static_cast<size_t>(i)].get();
-            if (column->toolTipAdded && static_cast<UINT_PTR>(column->toolTipId) == idFrom) {
+            if (column->hasToolTip && static_cast<UINT_PTR>(column->toolTipId) == idFrom) {
                 *text = column->toolTipText;
                 return true;
             }

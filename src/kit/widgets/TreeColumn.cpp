@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
-#include "kit/events/ControlListener.h"
-#include "kit/events/SelectionListener.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
@@ -25,10 +23,8 @@ constexpr int THEMED_EXTRA = 3;
 constexpr int SORT_ARROW_WIDTH = 10;
 }  // namespace
 
-TreeColumn::TreeColumn(Tree* tree, int bits) : Item(tree, checkStyle(bits)), parent(tree) {}
+TreeColumn::TreeColumn(Tree* tree, int bits) : HeaderColumn(tree, bits), parent(tree) {}
 TreeColumn::~TreeColumn() = default;
-
-int TreeColumn::checkStyle(int style) { return checkBits(style, KIT::LEFT, KIT::CENTER, KIT::RIGHT, 0, 0, 0); }
 
 Ref<TreeColumn> TreeColumn::create(Tree* parent, int style) {
     if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
@@ -44,64 +40,18 @@ Ref<TreeColumn> TreeColumn::create(Tree* parent, int style, int index) {
     return column;
 }
 
-void TreeColumn::checkSubclass() {
-    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
-}
-
 int TreeColumn::headerIndex() {
     if (!parent || !parent->headerHandle) return -1;
     return parent->indexOfColumn(this);
 }
 
-void TreeColumn::addControlListener(events::ControlListener* listener) {
-    addTypedListeners(listener, {KIT::Resize, KIT::Move});
-}
-void TreeColumn::removeControlListener(events::ControlListener* listener) {
-    removeTypedListeners(listener, {KIT::Move, KIT::Resize});
-}
-void TreeColumn::addSelectionListener(events::SelectionListener* listener) {
-    addTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
-}
-void TreeColumn::removeSelectionListener(events::SelectionListener* listener) {
-    removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
-}
-
-int TreeColumn::getAlignment() {
-    checkWidget();
-    if (style & KIT::LEFT) return KIT::LEFT;
-    if (style & KIT::CENTER) return KIT::CENTER;
-    if (style & KIT::RIGHT) return KIT::RIGHT;
-    return KIT::LEFT;
-}
-
-bool TreeColumn::getMoveable() {
-    checkWidget();
-    return moveable;
-}
-void TreeColumn::setMoveable(bool value) {
-    checkWidget();
-    moveable = value;
-}
-bool TreeColumn::getResizable() {
-    checkWidget();
-    return resizable;
-}
-void TreeColumn::setResizable(bool value) {
-    checkWidget();
-    resizable = value;
-}
-std::string TreeColumn::getToolTipText() {
-    checkWidget();
-    return toolTipText;
-}
 Tree* TreeColumn::getParent() const {
     checkWidget();
     return parent;
 }
 
 void TreeColumn::setToolTipText(std::string_view value) {
-    checkWidget();
-    toolTipText = std::string(value);
+    HeaderColumn::setToolTipText(value);
     if (!parent->headerToolTipHandle) parent->createHeaderToolTips();
 }
 

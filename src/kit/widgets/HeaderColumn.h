@@ -1,0 +1,46 @@
+// What every column of a header (table, tree) shares: its alignment (style
+// bits), whether the user may resize or move it, its header tool-tip text and
+// tool, and the listeners of its Resize, Move, Selection and DefaultSelection
+// events. The control that owns the column creates and destroys the native
+// column and sends those events from its header's notifications.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "kit/widgets/Item.h"
+
+namespace kit::events { class ControlListener; class SelectionListener; }
+
+namespace kit::widgets {
+
+class HeaderColumn : public Item {
+public:
+    virtual void addControlListener(events::ControlListener* listener);
+    virtual void removeControlListener(events::ControlListener* listener);
+    virtual void addSelectionListener(events::SelectionListener* listener);
+    virtual void removeSelectionListener(events::SelectionListener* listener);
+
+    virtual int getAlignment();
+    virtual bool getMoveable();
+    virtual void setMoveable(bool moveable);
+    virtual bool getResizable();
+    virtual void setResizable(bool resizable);
+    virtual std::string getToolTipText();
+    virtual void setToolTipText(std::string_view text);
+
+protected:
+    // Exactly one of LEFT, CENTER and RIGHT (LEFT when none is given).
+    HeaderColumn(Widget* parent, int style);
+    ~HeaderColumn() override;
+
+    void checkSubclass() override;
+
+    bool resizable = true;
+    bool moveable = false;
+    std::string toolTipText;
+    int toolTipId = 0;        // the tool of this column in the owner's header tip window
+    bool hasToolTip = false;  // that tool exists
+};
+
+}  // namespace kit::widgets
