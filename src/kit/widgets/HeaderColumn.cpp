@@ -3,6 +3,8 @@
 #include "kit/KIT.h"
 #include "kit/events/ControlListener.h"
 #include "kit/events/SelectionListener.h"
+#include "kit/internal/win32/OS.h"
+#include <commctrl.h>
 
 namespace kit::widgets {
 
@@ -63,6 +65,63 @@ std::string HeaderColumn::getToolTipText() {
 void HeaderColumn::setToolTipText(std::string_view value) {
     checkWidget();
     toolTipText = std::string(value);
+}
+
+void HeaderColumn::applySortFormat(HWND header, int index, int direction, int imageIndex) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT | HDI_IMAGE;
+    SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    switch (direction) {
+        case KIT::UP:
+            item.fmt = (item.fmt & ~(HDF_SORTDOWN | HDF_IMAGE)) | HDF_SORTUP;
+            if (!image) item.mask &= ~HDI_IMAGE;
+            break;
+        case KIT::DOWN:
+            item.fmt = (item.fmt & ~(HDF_SORTUP | HDF_IMAGE)) | HDF_SORTDOWN;
+            if (!image) item.mask &= ~HDI_IMAGE;
+            break;
+        case 0:
+            item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+            if (image) {
+                item.fmt |= HDF_IMAGE;
+                item.iImage = imageIndex;
+            } else {
+                item.fmt &= ~HDF_IMAGE;
+                item.mask &= ~HDI_IMAGE;
+            }
+            break;
+        default:
+            break;
+    }
+    SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+}
+
+bool isHeaderTipNotify(LPARAM lParam) {
+    switch (reinterpret_cast<NMHDR*>(lParam)->code) {
+        case TTN_SHOW:
+        case TTN_POP:
+        case TTN_GETDISPINFOA:
+        case TTN_GETDISPINFOW:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool setHeaderDividerCursor(HWND header, WPARAM wParam, LPARAM lParam,
+                            const std::function<HeaderColumn*(int)>& columnAt) {
+    if (reinterpret_cast<HWND>(wParam) != header || LOWORD(lParam) != HTCLIENT) return false;
+    using kit::internal::win32::OS;
+    HDHITTESTINFO info{};
+    const DWORD pos = GetMessagePos();
+    info.pt = {OS::getSignedLowWord(pos), OS::getSignedHighWord(pos)};
+    ScreenToClient(header, &info.pt);
+    SendMessageW(header, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+    if (!(info.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN))) return false;
+    HeaderColumn* column = columnAt(info.iItem);
+    if (!column || column->getResizable()) return false;
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    return true;
 }
 
 }  // namespace kit::widgets

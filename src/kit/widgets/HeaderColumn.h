@@ -5,6 +5,7 @@
 // column and sends those events from its header's notifications.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,10 @@ protected:
     ~HeaderColumn() override;
 
     void checkSubclass() override;
+    // Shows the arrow of `direction` (UP, DOWN; 0 for none) on header item
+    // `index`; without an arrow the column's image shows again (`imageIndex`
+    // its place in the header's image list). Other directions change nothing.
+    void applySortFormat(HWND header, int index, int direction, int imageIndex);
 
     bool resizable = true;
     bool moveable = false;
@@ -42,5 +47,13 @@ protected:
     int toolTipId = 0;        // the tool of this column in the owner's header tip window
     bool hasToolTip = false;  // that tool exists
 };
+
+// A tip notification that a header passes on to its owner.
+[[nodiscard]] bool isHeaderTipNotify(LPARAM lParam);
+
+// WM_SETCURSOR of a header: the arrow over the divider of a column the user
+// may not resize (`columnAt` answers null for no column); true when set.
+[[nodiscard]] bool setHeaderDividerCursor(HWND header, WPARAM wParam, LPARAM lParam,
+                                          const std::function<HeaderColumn*(int)>& columnAt);
 
 }  // namespace kit::widgets

@@ -151,32 +151,8 @@ void TableColumn::applyHeaderImage(graphics::Image* headerImage, bool onRight) {
 void TableColumn::setSortDirection(int direction) {
     const int at = index();
     if (at == -1 || !parent->headerHandle) return;
-    HDITEMW hdItem{};
-    hdItem.mask = HDI_FORMAT | HDI_IMAGE;
-    SendMessageW(parent->headerHandle, HDM_GETITEMW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&hdItem));
-    switch (direction) {
-        case KIT::UP:
-            hdItem.fmt = (hdItem.fmt & ~(HDF_SORTDOWN | HDF_IMAGE)) | HDF_SORTUP;
-            if (!image) hdItem.mask &= ~HDI_IMAGE;
-            break;
-        case KIT::DOWN:
-            hdItem.fmt = (hdItem.fmt & ~(HDF_SORTUP | HDF_IMAGE)) | HDF_SORTDOWN;
-            if (!image) hdItem.mask &= ~HDI_IMAGE;
-            break;
-        case 0:
-            hdItem.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-            if (image) {
-                hdItem.fmt |= HDF_IMAGE;
-                hdItem.iImage = parent->imageIndexHeader(image.get());
-            } else {
-                hdItem.fmt &= ~HDF_IMAGE;
-                hdItem.mask &= ~HDI_IMAGE;
-            }
-            break;
-        default:
-            break;
-    }
-    SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&hdItem));
+    applySortFormat(parent->headerHandle, at, direction,
+                    direction == 0 && image ? parent->imageIndexHeader(image.get()) : I_IMAGENONE);
     parent->forceResize();
     HWND list = parent->handle;
     auto invalidateColumn = [&](int column) {

@@ -54,35 +54,17 @@ LRESULT Table::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             // The tools follow their items (added once, moved here).
             updateHeaderToolTips();
             break;
-        case WM_NOTIFY: {
-            auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-            switch (hdr->code) {
-                case TTN_SHOW:
-                case TTN_POP:
-                case TTN_GETDISPINFOA:
-                case TTN_GETDISPINFOW:
-                    return SendMessageW(handle, msg, wParam, lParam);
-                default:
-                    break;
-            }
+        case WM_NOTIFY:
+            // The header's tips are answered by the list's notification handling.
+            if (isHeaderTipNotify(lParam)) return SendMessageW(handle, msg, wParam, lParam);
+            break;
+        case WM_SETCURSOR: {
+            auto columnAt = [this](int index) -> HeaderColumn* {
+                return index >= 0 && index < columnCount ? columns[static_cast<size_t>(index)].get() : nullptr;
+            };
+            if (setHeaderDividerCursor(hwnd, wParam, lParam, columnAt)) return 1;
             break;
         }
-        case WM_SETCURSOR:
-            if (reinterpret_cast<HWND>(wParam) == hwnd && LOWORD(lParam) == HTCLIENT) {
-                HDHITTESTINFO info{};
-                const DWORD pos = GetMessagePos();
-                info.pt = {OS::getSignedLowWord(pos), OS::getSignedHighWord(pos)};
-                ScreenToClient(hwnd, &info.pt);
-                SendMessageW(hwnd, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
-                if ((info.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) && info.iItem >= 0 && info.iItem < columnCount) {
-                    TableColumn* column = columns[static_cast<size_t>(info.iItem)].get();
-                    if (column && !column->resizable) {
-                        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-                        return 1;
-                    }
-                }
-            }
-            break;
         default:
             break;
     }

@@ -145,32 +145,8 @@ void TreeColumn::setSortDirection(int direction) {
     if (OS::COMCTL32_MAJOR >= 6) {
         const int index = headerIndex();
         if (index < 0) return;
-        HDITEMW item{};
-        item.mask = HDI_FORMAT | HDI_IMAGE;
-        SendMessageW(parent->headerHandle, HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-        switch (direction) {
-            case KIT::UP:
-                item.fmt = (item.fmt & ~(HDF_SORTDOWN | HDF_IMAGE)) | HDF_SORTUP;
-                if (!image) item.mask &= ~HDI_IMAGE;
-                break;
-            case KIT::DOWN:
-                item.fmt = (item.fmt & ~(HDF_SORTUP | HDF_IMAGE)) | HDF_SORTDOWN;
-                if (!image) item.mask &= ~HDI_IMAGE;
-                break;
-            case 0:
-                item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-                if (image) {
-                    item.fmt |= HDF_IMAGE;
-                    item.iImage = parent->imageIndexHeader(image.get());
-                } else {
-                    item.fmt &= ~HDF_IMAGE;
-                    item.mask &= ~HDI_IMAGE;
-                }
-                break;
-            default:
-                break;
-        }
-        SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        applySortFormat(parent->headerHandle, index, direction,
+                        direction == 0 && image ? parent->imageIndexHeader(image.get()) : I_IMAGENONE);
         // The sort column is shaded in themed trees.
         if (parent->themed()) parent->invalidateColumn(index, false);
         return;
