@@ -191,6 +191,11 @@ private:
     bool hooksMeasureItem() const;
     bool hooksOwnerDraw() const;
     bool transparent() const;
+    bool fullRowSelect() const;
+    // Switches the list's full-row selection without repainting anything.
+    void setFullRowSelectSilently(bool on);
+    // The focus of a full-row row over a transparent background.
+    void drawTransparentFocus(NMLVCUSTOMDRAW* nmcd);
     void setItemState(int row, UINT state, UINT mask);
     // The row or sub-item rectangle without custom draw reacting to the query.
     [[nodiscard]] bool itemRect(int row, int code, RECT* rect);

@@ -53,7 +53,9 @@ Result Table::customDrawList(NMLVCUSTOMDRAW* nmcd) {
     switch (nmcd->nmcd.dwDrawStage) {
         case CDDS_PREPAINT: {
             if (suppressCustomDraw) return controls::resultOf(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
-            ++paintNesting;
+            // Over a transparent background the table draws the full-row
+            // selection itself: the list's own is off while it paints.
+            if (paintNesting++ == 0 && transparent() && fullRowSelect()) setFullRowSelectSilently(false);
             if (windowVisible()) {
                 HDC hdc = nmcd->nmcd.hdc;
                 const RECT& rc = nmcd->nmcd.rc;
@@ -67,6 +69,11 @@ Result Table::customDrawList(NMLVCUSTOMDRAW* nmcd) {
             return controls::resultOf(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
         }
         case CDDS_ITEMPREPAINT:
+            if (!suppressCustomDraw && IsWindowEnabled(handle) && transparent() && !fullRowSelect() &&
+                (nmcd->nmcd.uItemState & CDIS_FOCUS)) {
+                // The table draws this focus, across the row, after the row.
+                nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
+            }
             if (!suppressCustomDraw && explorerTheme) {
                 hotIndex = (nmcd->nmcd.uItemState & CDIS_HOT) ? static_cast<int>(nmcd->nmcd.dwItemSpec) : -1;
             }
@@ -77,13 +84,47 @@ Result Table::customDrawList(NMLVCUSTOMDRAW* nmcd) {
             return subItemPostPaint(nmcd);
         case CDDS_ITEMPOSTPAINT:
             if (explorerTheme && !suppressCustomDraw) hotIndex = -1;
+            if (!suppressCustomDraw) drawTransparentFocus(nmcd);
             return nullptr;
         case CDDS_POSTPAINT:
-            if (!suppressCustomDraw && paintNesting > 0) --paintNesting;
+            if (suppressCustomDraw || paintNesting == 0) return nullptr;
+            if (--paintNesting == 0 && transparent() && !fullRowSelect()) setFullRowSelectSilently(true);
             return nullptr;
         default:
             return nullptr;
     }
+}
+
+bool Table::fullRowSelect() const {
+    return (send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_FULLROWSELECT) != 0;
+}
+
+void Table::setFullRowSelectSilently(bool on) {
+    // The style change must not repaint: what was to be painted stays so.
+    HWND tips = reinterpret_cast<HWND>(send(LVM_SETTOOLTIPS, 0, 0));
+    kit::internal::win32::UniqueRegion region(CreateRectRgn(0, 0, 0, 0));
+    const int kind = GetUpdateRgn(handle, region.get(), TRUE);
+    send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, on ? LVS_EX_FULLROWSELECT : 0);
+    ValidateRect(handle, nullptr);
+    if (kind != NULLREGION) InvalidateRgn(handle, region.get(), TRUE);
+    send(LVM_SETTOOLTIPS, reinterpret_cast<WPARAM>(tips), 0);
+}
+
+void Table::drawTransparentFocus(NMLVCUSTOMDRAW* nmcd) {
+    if (suppressFocus || isEmpty(nmcd->nmcd.rc) || !IsWindowEnabled(handle) || !transparent() || fullRowSelect()) {
+        return;
+    }
+    const int row = static_cast<int>(nmcd->nmcd.dwItemSpec);
+    if (nextRow(-1, LVNI_FOCUSED) != row || GetFocus() != handle || (send(WM_QUERYUISTATE) & UISF_HIDEFOCUS)) return;
+    RECT rect{};
+    if (!itemRect(row, LVIR_BOUNDS, &rect)) return;
+    // The focus starts at the content of the column shown first.
+    const int first = headerHandle ? static_cast<int>(SendMessageW(headerHandle, HDM_ORDERTOINDEX, 0, 0)) : 0;
+    RECT start{};
+    if (first == 0 ? itemRect(row, LVIR_LABEL, &start) : subItemRect(row, first, LVIR_ICON, &start)) {
+        rect.left = start.left;
+    }
+    DrawFocusRect(nmcd->nmcd.hdc, &rect);
 }
 
 int Table::drawDetail(int row, int column, NMLVCUSTOMDRAW* nmcd, bool* selected) {

@@ -569,6 +569,21 @@ TEST_F(TableTest, OwnerDrawEventsCarryCellBoundsAndMeasuredHeightTakesEffect) {
     }
 }
 
+TEST_F(TableTest, OwnerDrawnFullSelectionStillSelectsAcrossTheRow) {
+    auto table = makeTable(KIT::FULL_SELECTION);
+    TableColumn::create(table.get(), 0)->setWidth(100);
+    TableColumn::create(table.get(), 0)->setWidth(100);
+    fill(table.get(), 3);
+    auto erase = listen(table.get(), {KIT::EraseItem});  // the background becomes transparent
+    repaint(table.get());
+    EXPECT_GT(erase->count(KIT::EraseItem), 0);
+    // Off only while the table paints the selection itself.
+    EXPECT_NE(send(table.get(), LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_FULLROWSELECT, 0);
+    graphics::Rectangle cell = table->getItem(1)->getBoundsAt(1);
+    click(table.get(), cell.x + cell.width - 5, cell.y + cell.height / 2);
+    EXPECT_EQ(table->getSelectionIndices(), std::vector<int>{1});
+}
+
 // ---- Display info --------------------------------------------------------------------------------
 
 TEST_F(TableTest, DisplayInfoChecksBufferSizeAndIndexes) {
