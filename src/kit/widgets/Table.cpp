@@ -164,6 +164,8 @@ LRESULT Table::send(UINT msg, WPARAM wParam, LPARAM lParam) const { return SendM
 
 int Table::nativeCount() const { return static_cast<int>(send(LVM_GETITEMCOUNT)); }
 
+int Table::slotCount() const { return std::min(nativeCount(), static_cast<int>(items.size())); }
+
 int Table::nativeRowHeight() const {
     const int one = HIWORD(send(LVM_APPROXIMATEVIEWRECT, 1, 0));
     const int none = HIWORD(send(LVM_APPROXIMATEVIEWRECT, 0, 0));
@@ -372,10 +374,10 @@ void Table::shiftDown(int row, int count) {
 }
 
 void Table::destroyItem(TableItem* item) {
-    const int count = nativeCount();
+    const int count = nativeCount(), slots = slotCount();
     int row = 0;
-    while (row < count && itemAt(row) != item) ++row;
-    if (row == count) return;
+    while (row < slots && itemAt(row) != item) ++row;
+    if (row == slots) return;
     setDeferResize(true);
     deleteRow(row);
     shiftDown(row, count);
@@ -448,8 +450,8 @@ void Table::removeIndices(const std::vector<int>& indices) {
 
 void Table::removeAll() {
     checkWidget();
-    const int count = nativeCount();
-    for (int row = 0; row < count; ++row) {
+    const int slots = slotCount();
+    for (int row = 0; row < slots; ++row) {
         if (Ref<TableItem> item = Ref<TableItem>(itemAt(row)); item && !item->isDisposed()) item->release(false);
     }
     setDeferResize(true);
@@ -565,12 +567,14 @@ int Table::indexOf(TableItem* item) {
         if (itemAt(lastIndexOf + 1) == item) return ++lastIndexOf;
         if (itemAt(lastIndexOf - 1) == item) return --lastIndexOf;
     }
+    // Rows past the slots have no item object yet.
+    const int slots = slotCount();
     if (lastIndexOf >= count / 2) {
-        for (int row = count - 1; row >= 0; --row) {
+        for (int row = slots - 1; row >= 0; --row) {
             if (itemAt(row) == item) return lastIndexOf = row;
         }
     } else {
-        for (int row = 0; row < count; ++row) {
+        for (int row = 0; row < slots; ++row) {
             if (itemAt(row) == item) return lastIndexOf = row;
         }
     }
@@ -702,9 +706,9 @@ void Table::clearIndices(const std::vector<int>& indices) {
 
 void Table::clearAll() {
     checkWidget();
-    const int count = nativeCount();
+    const int count = nativeCount(), slots = slotCount();
     bool cleared = false;
-    for (int row = 0; row < count; ++row) cleared |= clearRow(row);
+    for (int row = 0; row < slots; ++row) cleared |= clearRow(row);
     if (!cleared) return;
     redrawRows(0, count - 1);
     (void)setScrollWidth(nullptr, false);

@@ -184,6 +184,8 @@ private:
     // ---- Native helpers --------------------------------------------------------------------------
     LRESULT send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const;
     int nativeCount() const;
+    // The rows that may have an item object: a virtual table makes slots on demand.
+    int slotCount() const;
     int nextRow(int start, UINT flags) const { return static_cast<int>(send(LVM_GETNEXTITEM, start, flags)); }
     // The row height as the control lays it out.
     int nativeRowHeight() const;

@@ -206,8 +206,8 @@ void TableColumn::pack() {
             (void)table->headerRect(at, &header);
             WindowDC dc(table->handle);
             Selection listFont(dc.get(), reinterpret_cast<HFONT>(table->send(WM_GETFONT)));
-            const int count = table->nativeCount();
-            for (int row = 0; row < count; ++row) {
+            const int slots = table->slotCount();
+            for (int row = 0; row < slots; ++row) {
                 TableItem* item = table->itemAt(row);
                 if (!item) continue;
                 Selection measuredFont(dc.get(), table->cellFont(item, at));

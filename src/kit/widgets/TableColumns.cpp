@@ -38,8 +38,8 @@ void Table::createColumn(TableColumn* column, int index) {
     if (selected >= index) send(LVM_SETSELECTEDCOLUMN, static_cast<WPARAM>(selected + 1));
     if (static_cast<size_t>(columnCount) == columns.size()) columns.resize(columns.size() + 4);
     const int oldCount = columnCount;
-    const int count = nativeCount();
-    for (int row = 0; row < count; ++row) {
+    const int slots = slotCount();
+    for (int row = 0; row < slots; ++row) {
         if (TableItem* item = itemAt(row)) item->insertColumn(index, oldCount);
     }
     std::move_backward(columns.begin() + index, columns.begin() + oldCount, columns.begin() + oldCount + 1);
@@ -147,8 +147,8 @@ void Table::destroyColumn(TableColumn* column) {
         }
         std::move(columns.begin() + index + 1, columns.begin() + columnCount, columns.begin() + index);
         columns[static_cast<size_t>(--columnCount)] = nullptr;
-        const int count = nativeCount();
-        for (int row = 0; row < count; ++row) {
+        const int slots = slotCount();
+        for (int row = 0; row < slots; ++row) {
             if (TableItem* item = itemAt(row)) item->removeColumn(index, columnCount);
         }
         if (columnCount == 0) (void)setScrollWidth(nullptr, true);
@@ -398,8 +398,8 @@ bool Table::setScrollWidth(TableItem* item, bool force) {
     if (item) {
         measure(item);
     } else {
-        const int count = nativeCount();
-        for (int row = 0; row < count; ++row) {
+        const int slots = slotCount();
+        for (int row = 0; row < slots; ++row) {
             if (TableItem* each = itemAt(row)) measure(each);
         }
     }
