@@ -8,8 +8,8 @@
 
 namespace kit::widgets {
 
-HeaderColumn::HeaderColumn(Widget* parent, int style)
-    : Item(parent, checkBits(style, KIT::LEFT, KIT::CENTER, KIT::RIGHT, 0, 0, 0)) {}
+HeaderColumn::HeaderColumn(Widget* parent, int bits)
+    : Item(parent, checkBits(bits, KIT::LEFT, KIT::CENTER, KIT::RIGHT, 0, 0, 0)) {}
 HeaderColumn::~HeaderColumn() = default;
 
 void HeaderColumn::checkSubclass() {

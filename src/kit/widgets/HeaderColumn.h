@@ -32,7 +32,7 @@ public:
 
 protected:
     // Exactly one of LEFT, CENTER and RIGHT (LEFT when none is given).
-    HeaderColumn(Widget* parent, int style);
+    HeaderColumn(Widget* parent, int bits);
     ~HeaderColumn() override;
 
     void checkSubclass() override;

@@ -102,11 +102,11 @@ bool Table::fullRowSelect() const {
 void Table::setFullRowSelectSilently(bool on) {
     // The style change must not repaint: what was to be painted stays so.
     HWND tips = reinterpret_cast<HWND>(send(LVM_SETTOOLTIPS, 0, 0));
-    kit::internal::win32::UniqueRegion region(CreateRectRgn(0, 0, 0, 0));
-    const int kind = GetUpdateRgn(handle, region.get(), TRUE);
+    kit::internal::win32::UniqueRegion update(CreateRectRgn(0, 0, 0, 0));
+    const int kind = GetUpdateRgn(handle, update.get(), TRUE);
     send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, on ? LVS_EX_FULLROWSELECT : 0);
     ValidateRect(handle, nullptr);
-    if (kind != NULLREGION) InvalidateRgn(handle, region.get(), TRUE);
+    if (kind != NULLREGION) InvalidateRgn(handle, update.get(), TRUE);
     send(LVM_SETTOOLTIPS, reinterpret_cast<WPARAM>(tips), 0);
 }
 
