@@ -72,6 +72,31 @@ public:
     static constexpr int CHECK = 0x20;
     static constexpr int CASCADE = 0x40;
 
+    // --- Standard control styles ---------------------------------------
+    // Same-valued bits mean different things to different controls.
+    static constexpr int TOGGLE = 2;          // button
+    static constexpr int ARROW = 4;           // button; also the detail of a drop-down's arrow part
+    static constexpr int MULTI = 2;           // text field, list, tree, table
+    static constexpr int SINGLE = 4;          // text field, list, tree, table
+    static constexpr int READ_ONLY = 8;       // text field
+    static constexpr int WRAP = 0x40;         // label, text field, tool bar
+    static constexpr int SIMPLE = 0x40;       // list: multi-selection by plain clicks
+    static constexpr int SEARCH = 0x80;       // text field
+    static constexpr int PASSWORD = 0x400000; // text field
+    static constexpr int HORIZONTAL = 0x100;
+    static constexpr int VERTICAL = 0x200;
+    static constexpr int SHADOW_IN = 4;       // label separator
+    static constexpr int SHADOW_OUT = 8;      // label separator, tool bar divider
+    static constexpr int SHADOW_NONE = 0x20;  // label separator
+    static constexpr int INDETERMINATE = 2;   // progress bar
+    static constexpr int SMOOTH = 0x10000;    // sash, progress bar
+    static constexpr int FLAT = 0x800000;
+    static constexpr int NO_SCROLL = 0x10;      // tree, table
+    static constexpr int VIRTUAL = 0x10000000;  // tree, table: items made on demand
+    static constexpr int PROGRESS_NORMAL = 0;   // progress bar states
+    static constexpr int PROGRESS_ERROR = 1;
+    static constexpr int PROGRESS_PAUSED = 4;
+
     // --- Composite and canvas styles, background modes ------------------
     static constexpr int NO_BACKGROUND = 0x40000;
     static constexpr int NO_REDRAW_RESIZE = 0x100000;
@@ -88,6 +113,13 @@ public:
     static constexpr int CENTER = 0x1000000;
     static constexpr int UP = 0x80;
     static constexpr int DOWN = 0x400;
+
+    // --- Layout alignment and orientation -------------------------------
+    static constexpr int BEGINNING = 1;
+    static constexpr int FILL = 4;
+    static constexpr int TOP = UP;
+    static constexpr int BOTTOM = DOWN;
+    // HORIZONTAL, VERTICAL and SMOOTH are with the standard control styles above.
 
     // --- Tool tips and message icons ------------------------------------
     static constexpr int BALLOON = 0x1000;

@@ -389,6 +389,7 @@ public:
     // Translation state of the key and mouse messages in progress.
     int lastMousePos = 0;          // packed screen point of the last reported move
     bool captureChanged = false;   // the capture moved while a message was handled
+    int nextToolTipId = 0;         // the last id given to a tool of a control's own tip window
     bool extraButtonsSeen = false; // an XBUTTON was pressed once in this process
 
 private:

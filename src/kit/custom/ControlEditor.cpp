@@ -1,0 +1,95 @@
+#include "kit/custom/ControlEditor.h"
+
+#include <algorithm>
+
+#include "kit/widgets/Composite.h"
+#include "kit/widgets/Event.h"
+#include "kit/widgets/Listener.h"
+#include "kit/widgets/ScrollBar.h"
+
+namespace kit::custom {
+namespace {
+
+// The parent's events after which the editor is placed again.
+constexpr int parentEvents[] = {KIT::KeyDown, KIT::KeyUp, KIT::MouseDown, KIT::MouseUp, KIT::Resize};
+
+widgets::Listener* asListener(const Ref<Object>& object) { return dynamic_cast<widgets::Listener*>(object.get()); }
+
+}  // namespace
+
+ControlEditor::ControlEditor(widgets::Composite* composite) : parent(composite) {}
+
+Ref<ControlEditor> ControlEditor::create(widgets::Composite* parent) {
+    Ref<ControlEditor> editor(new ControlEditor(parent));
+    editor->hookParent();
+    return editor;
+}
+
+void ControlEditor::hookParent() {
+    // The listeners watch the editor weakly: the parent's tables hold them,
+    // and the editor holds the parent.
+    WeakRef<ControlEditor> self(this);
+    controlListener = widgets::Listener::dgListener([self](widgets::Event*) {
+        if (Ref<ControlEditor> e = self.lock()) e->layout();
+    });
+    scrollbarListener = widgets::Listener::dgListener([self](widgets::Event* event) {
+        if (Ref<ControlEditor> e = self.lock()) e->scroll(event);
+    });
+    for (int type : parentEvents) parent->addListener(type, asListener(controlListener));
+    if (widgets::ScrollBar* bar = parent->getHorizontalBar()) bar->addListener(KIT::Selection, asListener(scrollbarListener));
+    if (widgets::ScrollBar* bar = parent->getVerticalBar()) bar->addListener(KIT::Selection, asListener(scrollbarListener));
+}
+
+graphics::Rectangle ControlEditor::place(const graphics::Rectangle& area) const {
+    graphics::Rectangle rect(area.x, area.y, minimumWidth, minimumHeight);
+    if (grabHorizontal) rect.width = std::max(area.width, minimumWidth);
+    if (grabVertical) rect.height = std::max(area.height, minimumHeight);
+    if (horizontalAlignment == KIT::RIGHT) rect.x += area.width - rect.width;
+    else if (horizontalAlignment != KIT::LEFT) rect.x += (area.width - rect.width) / 2;
+    if (verticalAlignment == KIT::BOTTOM) rect.y += area.height - rect.height;
+    else if (verticalAlignment != KIT::TOP) rect.y += (area.height - rect.height) / 2;
+    return rect;
+}
+
+graphics::Rectangle ControlEditor::computeBounds() { return place(parent->getClientArea()); }
+
+bool ControlEditor::hasLiveEditor() const { return editor && !editor->isDisposed(); }
+
+void ControlEditor::layout() {
+    if (!hasLiveEditor()) return;
+    if (editor->getVisible()) hadFocus = editor->isFocusControl();
+    graphics::Rectangle bounds = computeBounds();
+    editor->setBoundsRect(&bounds);
+    if (hadFocus && hasLiveEditor()) editor->setFocus();
+}
+
+void ControlEditor::scroll(widgets::Event*) {
+    if (hasLiveEditor()) layout();
+}
+
+void ControlEditor::setEditor(widgets::Control* control) {
+    if (!control) {
+        editor = nullptr;
+        return;
+    }
+    editor = Ref<widgets::Control>(control);
+    layout();
+    if (hasLiveEditor()) editor->setVisible(true);
+}
+
+void ControlEditor::dispose() {
+    if (parent && !parent->isDisposed()) {
+        for (int type : parentEvents) parent->removeListener(type, asListener(controlListener));
+        if (widgets::ScrollBar* bar = parent->getHorizontalBar())
+            bar->removeListener(KIT::Selection, asListener(scrollbarListener));
+        if (widgets::ScrollBar* bar = parent->getVerticalBar())
+            bar->removeListener(KIT::Selection, asListener(scrollbarListener));
+    }
+    parent = nullptr;
+    editor = nullptr;
+    hadFocus = false;
+    controlListener = nullptr;
+    scrollbarListener = nullptr;
+}
+
+}  // namespace kit::custom

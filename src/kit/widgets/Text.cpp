@@ -1,0 +1,910 @@
+#include "kit/widgets/Text.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "kit/KIT.h"
+#include "kit/events/ModifyListener.h"
+#include "kit/events/SelectionListener.h"
+#include "kit/events/VerifyListener.h"
+#include "kit/internal/win32/Handles.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/Composite.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/NativeControls.h"
+
+namespace kit::widgets {
+
+using graphics::Point;
+using graphics::Rectangle;
+using internal::win32::OS;
+using namespace controls;
+
+namespace {
+// The size of an empty field's text area.
+constexpr int DEFAULT_EXTENT = 64;
+constexpr int MODIFIERS = KIT::ALT | KIT::SHIFT | KIT::CTRL;
+constexpr int LIMIT_MASK = 0x7FFFFFFF;
+// Answered by rich edit controls only; the plain one falls back below.
+constexpr UINT EM_GETSCROLLPOS_MSG = WM_USER + 221;
+
+// Sets a flag for the length of one native call.
+class Raised {
+public:
+    explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Raised() { flag_ = false; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+
+private:
+    bool& flag_;
+};
+
+bool isDown(int key) { return GetKeyState(key) < 0; }
+bool isHighSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+}  // namespace
+
+std::wstring textlimit::fit(std::wstring_view text, int room) {
+    if (room < 0) room = 0;
+    if (text.size() <= static_cast<size_t>(room)) return std::wstring(text);
+    size_t cut = static_cast<size_t>(room);
+    if (cut > 0 && isHighSurrogate(text[cut - 1])) --cut;  // never half a pair
+    return std::wstring(text.substr(0, cut));
+}
+
+Text::Text(Composite* owner, int bits) : Scrollable(owner, checkStyle(bits)) {}
+
+Ref<Text> Text::create(Composite* owner, int bits) {
+    Ref<Text> text(new Text(owner, bits));
+    text->createWidget();
+    return text;
+}
+
+int Text::checkStyle(int style) {
+    if (style & KIT::SEARCH) {
+        style |= KIT::SINGLE | KIT::BORDER;
+        style &= ~KIT::PASSWORD;
+    }
+    if (OS::COMCTL32_MAJOR < 6) style &= ~KIT::SEARCH;
+    if ((style & KIT::SINGLE) && (style & KIT::MULTI)) style &= ~KIT::MULTI;
+    style = checkBits(style, KIT::LEFT, KIT::CENTER, KIT::RIGHT, 0, 0, 0);
+    if (style & KIT::SINGLE) style &= ~(KIT::H_SCROLL | KIT::V_SCROLL | KIT::WRAP);
+    if (style & KIT::WRAP) {
+        style |= KIT::MULTI;
+        style &= ~KIT::H_SCROLL;
+    }
+    if (style & KIT::MULTI) style &= ~KIT::PASSWORD;
+    if (style & (KIT::SINGLE | KIT::MULTI)) return style;
+    if (style & (KIT::H_SCROLL | KIT::V_SCROLL)) return style | KIT::MULTI;
+    return style | KIT::SINGLE;
+}
+
+WNDPROC Text::windowClassProc() {
+    static const WNDPROC proc = systemClassProc(L"EDIT");
+    return proc;
+}
+
+LRESULT Text::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!handle) return 0;
+    if (!findImageControl()) return CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
+    switch (msg) {
+        case WM_PAINT: return paintOverImage();
+        case WM_ERASEBKGND: return 0;  // painted with the text, without flicker
+        case WM_HSCROLL:
+        case WM_VSCROLL: {
+            if (drawCount != 0 || !IsWindowVisible(handle)) break;
+            // The image does not scroll with the text: repaint the whole once.
+            DefWindowProcW(hwnd, WM_SETREDRAW, FALSE, 0);
+            const LRESULT code = CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
+            DefWindowProcW(hwnd, WM_SETREDRAW, TRUE, 0);
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return code;
+        }
+        default: break;
+    }
+    return CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
+}
+
+LRESULT Text::paintOverImage() {
+    internal::win32::PaintDC paint(handle);
+    const RECT& rect = paint.paint().rcPaint;
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (!paint || width <= 0 || height <= 0) return 0;
+    // The background and the native text go to one off-screen bitmap first.
+    internal::win32::MemoryDC memory(paint.get());
+    internal::win32::UniqueBitmap bitmap(CreateCompatibleBitmap(paint.get(), width, height));
+    if (!memory || !bitmap) return 0;
+    internal::win32::Selection selected(memory.get(), bitmap.get());
+    POINT oldWindow{}, oldBrush{};
+    SetWindowOrgEx(memory.get(), rect.left, rect.top, &oldWindow);
+    SetBrushOrgEx(memory.get(), -rect.left, -rect.top, &oldBrush);
+    drawBackgroundRect(memory.get(), rect);
+    CallWindowProcW(windowClassProc(), handle, WM_PAINT, reinterpret_cast<WPARAM>(memory.get()), 0);
+    SetWindowOrgEx(memory.get(), oldWindow.x, oldWindow.y, nullptr);
+    SetBrushOrgEx(memory.get(), oldBrush.x, oldBrush.y, nullptr);
+    BitBlt(paint.get(), rect.left, rect.top, width, height, memory.get(), 0, 0, SRCCOPY);
+    return 0;
+}
+
+bool Text::showsThemedBackground() {
+    return (style & KIT::READ_ONLY) && !(style & (KIT::H_SCROLL | KIT::V_SCROLL | KIT::BORDER)) && isMultiLine() &&
+           !findBackgroundControl() && background == -1 && (state & SHOWS_THEME_BACKGROUND) && isThemed() &&
+           findThemeControl();
+}
+
+// ---- Creation ------------------------------------------------------------------------------------------
+
+int Text::widgetStyle() {
+    int bits = Scrollable::widgetStyle() | ES_AUTOHSCROLL;
+    if (style & KIT::PASSWORD) bits |= ES_PASSWORD;
+    if (style & KIT::CENTER) bits |= ES_CENTER;
+    if (style & KIT::RIGHT) bits |= ES_RIGHT;
+    if (style & KIT::READ_ONLY) bits |= ES_READONLY;
+    if (style & KIT::SINGLE) {
+        // A read-only field without frame lets a themed background show through.
+        if ((style & KIT::READ_ONLY) && !(style & (KIT::H_SCROLL | KIT::V_SCROLL | KIT::BORDER)) && isThemed())
+            bits |= ES_MULTILINE;
+        return bits;
+    }
+    if (style & KIT::WRAP) bits &= ~(WS_HSCROLL | ES_AUTOHSCROLL);
+    return bits | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL;
+}
+
+void Text::createHandle() {
+    Scrollable::createHandle();
+    SendMessageW(handle, EM_LIMITTEXT, 0, 0);  // the largest limit
+    if ((style & KIT::READ_ONLY) && !(style & (KIT::H_SCROLL | KIT::V_SCROLL | KIT::BORDER)))
+        state |= SHOWS_THEME_BACKGROUND;
+}
+
+void Text::createWidget() {
+    Scrollable::createWidget();
+    cueBanner.clear();
+    doubleClick = true;
+    tabs = 8;
+    applyTabStops(tabs);
+    updateAlignment();
+}
+
+void Text::setDefaultFont() {
+    Scrollable::setDefaultFont();
+    setMargins();
+}
+
+void Text::setFont(graphics::Font* newFont) {
+    Scrollable::setFont(newFont);
+    applyTabStops(tabs);
+    setMargins();
+}
+
+void Text::releaseWidget() {
+    Scrollable::releaseWidget();
+    cueBanner.clear();
+}
+
+int Text::defaultBackground() {
+    return static_cast<int>(GetSysColor(isReadOnly() ? COLOR_3DFACE : COLOR_WINDOW));
+}
+
+bool Text::isReadOnly() const { return (windowStyle(handle) & ES_READONLY) != 0; }
+bool Text::isMultiLine() const { return (windowStyle(handle) & ES_MULTILINE) != 0; }
+bool Text::verifying() const { return hooks(KIT::Verify) || filters(KIT::Verify); }
+
+std::pair<int, int> Text::nativeSelection() const {
+    DWORD start = 0, end = 0;
+    SendMessageW(handle, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {static_cast<int>(start), static_cast<int>(end)};
+}
+
+void Text::replaceSelection(std::string_view text) {
+    const int limit = static_cast<int>(SendMessageW(handle, EM_GETLIMITTEXT, 0, 0) & LIMIT_MASK);
+    auto [start, end] = nativeSelection();
+    const int room = limit - (GetWindowTextLengthW(handle) - (end - start));
+    std::wstring units = textlimit::fit(OS::toWide(text), room);
+    Raised flag(ignoreCharacter);
+    SendMessageW(handle, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(units.c_str()));
+}
+
+// ---- Listeners -----------------------------------------------------------------------------------------
+
+void Text::addModifyListener(events::ModifyListener* listener) { addTypedListeners(listener, {KIT::Modify}); }
+void Text::removeModifyListener(events::ModifyListener* listener) { removeTypedListeners(listener, {KIT::Modify}); }
+void Text::addVerifyListener(events::VerifyListener* listener) { addTypedListeners(listener, {KIT::Verify}); }
+void Text::removeVerifyListener(events::VerifyListener* listener) { removeTypedListeners(listener, {KIT::Verify}); }
+
+void Text::addSelectionListener(events::SelectionListener* listener) {
+    addTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
+}
+
+void Text::removeSelectionListener(events::SelectionListener* listener) {
+    removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
+}
+
+// ---- Verification --------------------------------------------------------------------------------------
+
+bool Text::verifyText(std::string& text, int start, int end, Event* keyEvent) {
+    if (ignoreVerify) return true;
+    auto event = make<Event>();
+    event->text = text;
+    event->start = start;
+    event->end = end;
+    if (keyEvent) {
+        event->character = keyEvent->character;
+        event->keyCode = keyEvent->keyCode;
+        event->stateMask = keyEvent->stateMask;
+    }
+    sendEventRecord(KIT::Verify, event);
+    if (!event->doit || isDisposed()) return false;
+    text = event->text;
+    return true;
+}
+
+// ---- Content -------------------------------------------------------------------------------------------
+
+void Text::append(std::string_view value) {
+    checkWidget();
+    std::string text = Display::withCrLf(value);
+    const int length = GetWindowTextLengthW(handle);
+    if (verifying() && !verifyText(text, length, length, nullptr)) return;
+    SendMessageW(handle, EM_SETSEL, length, length);
+    replaceSelection(text);
+    SendMessageW(handle, EM_SCROLLCARET, 0, 0);
+    rethrowPending();
+}
+
+void Text::insert(std::string_view value) {
+    checkWidget();
+    std::string text = Display::withCrLf(value);
+    if (verifying()) {
+        auto [start, end] = nativeSelection();
+        if (!verifyText(text, start, end, nullptr)) return;
+    }
+    replaceSelection(text);
+    rethrowPending();
+}
+
+void Text::setText(std::string_view value) {
+    checkWidget();
+    std::string text = Display::withCrLf(value);
+    if (verifying() && !verifyText(text, 0, GetWindowTextLengthW(handle), nullptr)) return;
+    const int limit = static_cast<int>(SendMessageW(handle, EM_GETLIMITTEXT, 0, 0) & LIMIT_MASK);
+    std::wstring units = textlimit::fit(OS::toWide(text), limit);
+    SetWindowTextW(handle, units.c_str());
+    rethrowPending();
+    // The multi-line control reports no EN_CHANGE for a new window text.
+    if (!isDisposed() && isMultiLine()) sendEventType(KIT::Modify);
+}
+
+std::string Text::getText() {
+    checkWidget();
+    return windowText(handle);
+}
+
+std::string Text::nativeRange(int start, int end) {
+    const int length = GetWindowTextLengthW(handle);
+    if (length == 0 || start >= end) return {};
+    std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
+    const int got = GetWindowTextW(handle, buffer.data(), length + 1);
+    start = std::clamp(start, 0, got);
+    end = std::clamp(end, start, got);
+    return OS::fromWide(buffer.data() + start, end - start);
+}
+
+std::string Text::getTextRange(int start, int end) {
+    checkWidget();
+    if (start > end || end < 0) return {};
+    const int length = GetWindowTextLengthW(handle);
+    start = std::max(start, 0);
+    end = std::min(end, length - 1);
+    return nativeRange(start, end + 1);
+}
+
+int Text::getCharCount() {
+    checkWidget();
+    return GetWindowTextLengthW(handle);
+}
+
+int Text::getLineCount() {
+    checkWidget();
+    return static_cast<int>(SendMessageW(handle, EM_GETLINECOUNT, 0, 0));
+}
+
+int Text::getLineHeight() {
+    checkWidget();
+    return fontMetrics(handle).tmHeight;
+}
+
+int Text::getCaretLineNumber() {
+    checkWidget();
+    return static_cast<int>(SendMessageW(handle, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0));
+}
+
+int Text::getCaretPosition() {
+    checkWidget();
+    auto [start, end] = nativeSelection();
+    if (start == end) return start;
+    auto lineOf = [&](int offset) { return SendMessageW(handle, EM_LINEFROMCHAR, offset, 0); };
+    if (lineOf(start) != lineOf(end)) {
+        const LRESULT caretStart = SendMessageW(handle, EM_LINEINDEX, static_cast<WPARAM>(-1), 0);
+        return lineOf(static_cast<int>(caretStart)) == lineOf(end) ? end : start;
+    }
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(handle, nullptr), &info)) return start;
+    if (info.hwndCaret && info.hwndCaret != handle) return start;
+    POINT caret{};
+    if (!GetCaretPos(&caret)) return start;
+    const LRESULT endPos = SendMessageW(handle, EM_POSFROMCHAR, end, 0);
+    if (endPos == -1) {
+        const LRESULT startPos = SendMessageW(handle, EM_POSFROMCHAR, start, 0);
+        return OS::getSignedLowWord(startPos) < caret.x ? end : start;
+    }
+    return OS::getSignedLowWord(endPos) <= caret.x ? end : start;
+}
+
+Point Text::getCaretLocation() {
+    checkWidget();
+    const int offset = getCaretPosition();
+    LRESULT pos = SendMessageW(handle, EM_POSFROMCHAR, offset, 0);
+    if (pos == -1 && offset >= GetWindowTextLengthW(handle)) {
+        // Past the last character the control answers nothing: measure a
+        // blank put there for the moment, unseen by listeners.
+        auto [start, end] = nativeSelection();
+        {
+            Raised modify(ignoreModify), character(ignoreCharacter);
+            SendMessageW(handle, EM_SETSEL, offset, offset);
+            SendMessageW(handle, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(L" "));
+            pos = SendMessageW(handle, EM_POSFROMCHAR, offset, 0);
+            SendMessageW(handle, EM_SETSEL, offset, offset + 1);
+            SendMessageW(handle, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(L""));
+        }
+        SendMessageW(handle, EM_SETSEL, start, start);
+        SendMessageW(handle, EM_SETSEL, start, end);
+    } else if (pos == -1) {
+        pos = 0;
+    }
+    return Point(OS::getSignedLowWord(pos), OS::getSignedHighWord(pos));
+}
+
+int Text::getOffsetAt(const Point* point) {
+    checkWidget();
+    if (!point) error(KIT::ERROR_ARGUMENT_NULL);
+    const LRESULT result = SendMessageW(handle, EM_CHARFROMPOS, 0, MAKELPARAM(point->x, point->y));
+    return LOWORD(result);
+}
+
+// ---- Selection -----------------------------------------------------------------------------------------
+
+Point Text::getSelection() {
+    checkWidget();
+    auto [start, end] = nativeSelection();
+    return Point(start, end);
+}
+
+int Text::getSelectionCount() {
+    checkWidget();
+    auto [start, end] = nativeSelection();
+    return end - start;
+}
+
+std::string Text::getSelectionText() {
+    checkWidget();
+    auto [start, end] = nativeSelection();
+    return nativeRange(start, end);
+}
+
+void Text::setSelection(int offset) {
+    checkWidget();
+    SendMessageW(handle, EM_SETSEL, offset, offset);
+    SendMessageW(handle, EM_SCROLLCARET, 0, 0);
+}
+
+void Text::setSelectionRange(int start, int end) {
+    checkWidget();
+    SendMessageW(handle, EM_SETSEL, start, end);
+    SendMessageW(handle, EM_SCROLLCARET, 0, 0);
+}
+
+void Text::setSelectionPoint(const Point* selection) {
+    checkWidget();
+    if (!selection) error(KIT::ERROR_ARGUMENT_NULL);
+    setSelectionRange(selection->x, selection->y);
+}
+
+void Text::clearSelection() {
+    checkWidget();
+    SendMessageW(handle, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+}
+
+void Text::selectAll() {
+    checkWidget();
+    SendMessageW(handle, EM_SETSEL, 0, -1);
+}
+
+void Text::showSelection() {
+    checkWidget();
+    SendMessageW(handle, EM_SCROLLCARET, 0, 0);
+}
+
+void Text::copy() {
+    checkWidget();
+    SendMessageW(handle, WM_COPY, 0, 0);
+}
+
+void Text::cut() {
+    checkWidget();
+    if (style & KIT::READ_ONLY) return;
+    SendMessageW(handle, WM_CUT, 0, 0);
+    rethrowPending();
+}
+
+void Text::paste() {
+    checkWidget();
+    if (style & KIT::READ_ONLY) return;
+    SendMessageW(handle, WM_PASTE, 0, 0);
+    rethrowPending();
+}
+
+// ---- Settings ------------------------------------------------------------------------------------------
+
+bool Text::getEditable() {
+    checkWidget();
+    return !isReadOnly();
+}
+
+void Text::setEditable(bool editable) {
+    checkWidget();
+    style = editable ? style & ~KIT::READ_ONLY : style | KIT::READ_ONLY;
+    SendMessageW(handle, EM_SETREADONLY, !editable, 0);
+}
+
+char Text::getEchoChar() {
+    checkWidget();
+    const auto echo = static_cast<wchar_t>(SendMessageW(handle, EM_GETPASSWORDCHAR, 0, 0));
+    if (echo == 0) return 0;
+    return echo < 0x80 ? static_cast<char>(echo) : '*';
+}
+
+void Text::setEchoChar(char echo) {
+    checkWidget();
+    if (style & KIT::MULTI) return;
+    wchar_t shown = static_cast<unsigned char>(echo);
+    if (echo != 0 && shown == 0) shown = L'*';
+    SendMessageW(handle, EM_SETPASSWORDCHAR, shown, 0);
+    InvalidateRect(handle, nullptr, TRUE);
+}
+
+bool Text::getDoubleClickEnabled() {
+    checkWidget();
+    return doubleClick;
+}
+
+void Text::setDoubleClickEnabled(bool enabled) {
+    checkWidget();
+    doubleClick = enabled;
+}
+
+int Text::getTabs() {
+    checkWidget();
+    return tabs;
+}
+
+void Text::setTabs(int value) {
+    checkWidget();
+    if (value < 0) return;
+    tabs = value;
+    applyTabStops(tabs);
+}
+
+void Text::applyTabStops(int count) {
+    const int width = count * measureText(handle, L" ", DT_SINGLELINE | DT_NOPREFIX).x;
+    // Tab stops are given in dialog units: four per average character.
+    int stop = width * 4 / LOWORD(GetDialogBaseUnits());
+    SendMessageW(handle, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop));
+}
+
+int Text::getTextLimit() {
+    checkWidget();
+    return static_cast<int>(SendMessageW(handle, EM_GETLIMITTEXT, 0, 0) & LIMIT_MASK);
+}
+
+void Text::setTextLimit(int limit) {
+    checkWidget();
+    if (limit == 0) error(KIT::ERROR_ARGUMENT_ZERO);
+    SendMessageW(handle, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
+}
+
+int Text::getTopIndex() {
+    checkWidget();
+    if (style & KIT::SINGLE) return 0;
+    return static_cast<int>(SendMessageW(handle, EM_GETFIRSTVISIBLELINE, 0, 0));
+}
+
+void Text::setTopIndex(int index) {
+    checkWidget();
+    if (style & KIT::SINGLE) return;
+    const int count = static_cast<int>(SendMessageW(handle, EM_GETLINECOUNT, 0, 0));
+    index = std::clamp(index, 0, std::max(count - 1, 0));
+    const int top = static_cast<int>(SendMessageW(handle, EM_GETFIRSTVISIBLELINE, 0, 0));
+    SendMessageW(handle, EM_LINESCROLL, 0, index - top);
+}
+
+int Text::getTopPixel() {
+    checkWidget();
+    POINT pos{};
+    if (SendMessageW(handle, EM_GETSCROLLPOS_MSG, 0, reinterpret_cast<LPARAM>(&pos)) == 1) return pos.y;
+    return getTopIndex() * getLineHeight();
+}
+
+int Text::getOrientation() {
+    checkWidget();
+    return style & (KIT::LEFT_TO_RIGHT | KIT::RIGHT_TO_LEFT);
+}
+
+void Text::setOrientation(int orientation) {
+    checkWidget();
+    if (OS::WIN32_VERSION < OS::makeVersion(4, 10)) return;
+    constexpr int both = KIT::LEFT_TO_RIGHT | KIT::RIGHT_TO_LEFT;
+    orientation &= both;
+    if (orientation == 0 || orientation == both) return;
+    style = (style & ~both) | orientation;
+    LONG_PTR ex = GetWindowLongPtrW(handle, GWL_EXSTYLE);
+    if (orientation == KIT::RIGHT_TO_LEFT) ex |= WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR;
+    else ex &= ~static_cast<LONG_PTR>(WS_EX_RTLREADING | WS_EX_LEFTSCROLLBAR);
+    SetWindowLongPtrW(handle, GWL_EXSTYLE, ex);
+    updateAlignment();
+}
+
+void Text::updateAlignment() {
+    if (style & KIT::MIRRORED) return;
+    LONG_PTR ex = GetWindowLongPtrW(handle, GWL_EXSTYLE);
+    LONG_PTR bits = windowStyle(handle);
+    if (style & KIT::LEFT_TO_RIGHT) ex &= ~static_cast<LONG_PTR>(WS_EX_LEFTSCROLLBAR);
+    const bool rtl = (style & KIT::RIGHT_TO_LEFT) != 0;
+    // In a right-to-left field, "left" is the far end of the reading order.
+    const bool farEnd = rtl ? (style & KIT::LEFT) != 0 : (style & KIT::RIGHT) != 0;
+    if (style & (KIT::LEFT | KIT::RIGHT)) {
+        if (farEnd) {
+            ex |= WS_EX_RIGHT;
+            bits |= ES_RIGHT;
+        } else {
+            ex &= ~static_cast<LONG_PTR>(WS_EX_RIGHT);
+            bits &= ~static_cast<LONG_PTR>(ES_RIGHT);
+        }
+    }
+    if (style & KIT::CENTER) bits |= ES_CENTER;
+    SetWindowLongPtrW(handle, GWL_EXSTYLE, ex);
+    SetWindowLongPtrW(handle, GWL_STYLE, bits);
+}
+
+std::string Text::getCueBanner() {
+    checkWidget();
+    return cueBanner;
+}
+
+void Text::setCueBanner(std::string_view text) {
+    checkWidget();
+    cueBanner = std::string(text);
+    if (OS::COMCTL32_MAJOR >= 6 && (style & KIT::SEARCH) && !isMultiLine())
+        SendMessageW(handle, EM_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(OS::toWidez(cueBanner).c_str()));
+}
+
+void Text::setMargins() {
+    if (OS::COMCTL32_MAJOR >= 6 && (style & KIT::SEARCH))
+        SendMessageW(handle, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+}
+
+void Text::setRedraw(bool redraw) {
+    checkWidget();
+    Scrollable::setRedraw(redraw);
+    // Only the outermost switch remembers or compares the selection.
+    if (drawCount != (redraw ? 0 : 1)) return;
+    auto [start, end] = nativeSelection();
+    if (!redraw) {
+        oldStart = start;
+        oldEnd = end;
+    } else if (start != oldStart || end != oldEnd) {
+        SendMessageW(handle, EM_SCROLLCARET, 0, 0);
+    }
+}
+
+bool Text::dragDetect(HWND hwnd, int x, int y, bool filter, bool* detect, bool* consume) {
+    if (!filter) return Scrollable::dragDetect(hwnd, x, y, filter, detect, consume);
+    if (consume) *consume = false;
+    if (detect) *detect = true;
+    auto [start, end] = nativeSelection();
+    if (start == end) return false;
+    const int offset = LOWORD(SendMessageW(handle, EM_CHARFROMPOS, 0, MAKELPARAM(x, y)));
+    if (offset < start || offset >= end) return false;
+    if (!Scrollable::dragDetect(hwnd, x, y, filter, detect, consume)) return false;
+    if (consume) *consume = true;
+    return true;
+}
+
+void Text::setBoundsFlags(int x, int y, int width, int height, UINT flags) {
+    if (!(flags & SWP_NOSIZE) && width != 0) {
+        RECT rect{};
+        GetWindowRect(handle, &rect);
+        const LRESULT margins = SendMessageW(handle, EM_GETMARGINS, 0, 0);
+        auto [start, end] = nativeSelection();
+        // A field no wider than its margins does not scroll its text; once it
+        // has room, reselecting makes it scroll again.
+        if (rect.right - rect.left <= LOWORD(margins) + HIWORD(margins) && (start != 0 || end != 0)) {
+            setWindowPos(handle, nullptr, x, y, width, height, flags);
+            SendMessageW(handle, EM_SETSEL, 0, 0);
+            SendMessageW(handle, EM_SETSEL, start, end);
+            rethrowPending();
+            return;
+        }
+    }
+    Scrollable::setBoundsFlags(x, y, width, height, flags);
+}
+
+// ---- Size ----------------------------------------------------------------------------------------------
+
+Point Text::computeSize(int wHint, int hHint, bool) {
+    checkWidget();
+    int width = 0, height = 0;
+    if (wHint == KIT::DEFAULT || hHint == KIT::DEFAULT) {
+        const int lines = (style & KIT::SINGLE) ? 1 : static_cast<int>(SendMessageW(handle, EM_GETLINECOUNT, 0, 0));
+        height = lines * static_cast<int>(fontMetrics(handle).tmHeight);
+        std::string shown = windowText(handle);
+        if (!shown.empty()) {
+            UINT flags = DT_EDITCONTROL | DT_NOPREFIX;
+            const bool wrapping = (style & KIT::MULTI) && (style & KIT::WRAP);
+            int startWidth = 0;
+            if (wrapping && wHint != KIT::DEFAULT) {
+                flags |= DT_WORDBREAK;
+                startWidth = wHint;
+            }
+            Point extent = measureText(handle, OS::toWide(shown), flags, startWidth);
+            width = extent.x;
+            if (wrapping && hHint == KIT::DEFAULT && extent.y != 0) height = extent.y;
+        }
+    }
+    if (width == 0) width = DEFAULT_EXTENT;
+    if (height == 0) height = DEFAULT_EXTENT;
+    if (wHint != KIT::DEFAULT) width = wHint;
+    if (hHint != KIT::DEFAULT) height = hHint;
+    Rectangle trim = computeTrim(0, 0, width, height);
+    return Point(trim.width, trim.height);
+}
+
+Rectangle Text::computeTrim(int x, int y, int width, int height) {
+    checkWidget();
+    Rectangle rect = Scrollable::computeTrim(x, y, width, height);
+    const LRESULT margins = SendMessageW(handle, EM_GETMARGINS, 0, 0);
+    rect.x -= LOWORD(margins);
+    rect.width += LOWORD(margins) + HIWORD(margins);
+    if (style & KIT::H_SCROLL) rect.width++;
+    if (style & KIT::BORDER) {
+        rect.x -= 1;
+        rect.y -= 1;
+        rect.width += 2;
+        rect.height += 2;
+    }
+    return rect;
+}
+
+// ---- Typed keys ----------------------------------------------------------------------------------------
+
+bool Text::sendKeyEventRecord(int type, int msg, WPARAM wParam, LPARAM lParam, Event* event) {
+    if (!Scrollable::sendKeyEventRecord(type, msg, wParam, lParam, event)) return false;
+    if (isReadOnly() || ignoreVerify || type != KIT::KeyDown) return true;
+    if (msg != WM_CHAR && msg != WM_KEYDOWN && msg != WM_IME_CHAR) return true;
+    if (event->character == 0 || !verifying()) return true;
+    const char16_t key = event->character;
+    const bool editKey = key == KIT::BS || key == KIT::DEL || key == KIT::CR || key == KIT::TAB || key == KIT::LF;
+    if ((msg == WM_KEYDOWN || (msg == WM_CHAR && editKey)) && (event->stateMask & MODIFIERS)) return false;
+    if (isDown(VK_LBUTTON) && GetCapture() == handle) return true;  // a mouse selection is under way
+    // Half of a pair cannot be shown to listeners; the pair goes in natively.
+    if (isSurrogate(static_cast<wchar_t>(key))) return true;
+    auto [start, end] = nativeSelection();
+    std::string proposed;
+    switch (key) {
+        case KIT::BS:
+            if (start == end) {
+                if (start == 0) return true;
+                const LRESULT lineStart = SendMessageW(handle, EM_LINEINDEX, static_cast<WPARAM>(-1), 0);
+                // At a line start the CR LF before it goes as a whole.
+                start = std::max(0, start - (lineStart == start ? 2 : 1));
+            }
+            break;
+        case KIT::DEL:
+            if (start == end) {
+                const int length = GetWindowTextLengthW(handle);
+                if (end == length) return true;
+                const LRESULT line = SendMessageW(handle, EM_LINEFROMCHAR, end, 0);
+                const LRESULT nextLine = SendMessageW(handle, EM_LINEINDEX, line + 1, 0);
+                end = std::min(length, end + (nextLine - 2 == end ? 2 : 1));
+            }
+            break;
+        case KIT::CR:
+            if (!isMultiLine() || (style & KIT::SINGLE)) return true;  // Enter is DefaultSelection
+            proposed = DELIMITER;
+            break;
+        default:
+            if (key != KIT::TAB && key < 0x20) return true;
+            proposed = OS::fromWide(reinterpret_cast<const wchar_t*>(&key), 1);
+            break;
+    }
+    std::string answer = proposed;
+    if (!verifyText(answer, start, end, event)) return false;
+    if (answer == proposed) return true;  // the native control makes the edit
+    SendMessageW(handle, EM_SETSEL, start, end);
+    replaceSelection(Display::withCrLf(answer));
+    return false;
+}
+
+// ---- Messages ------------------------------------------------------------------------------------------
+
+LRESULT Text::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == EM_UNDO && !isMultiLine()) {
+        Result r = verifyEditMessage(msg, wParam, lParam);
+        return r ? r->value : callWindowProc(hwnd, msg, wParam, lParam);
+    }
+    if (msg == Display::RestoreCaretMessage && msg != 0) {
+        // Losing and regaining the focus natively rebuilds the caret.
+        callWindowProc(hwnd, WM_KILLFOCUS, 0, 0);
+        callWindowProc(hwnd, WM_SETFOCUS, 0, 0);
+        return 1;
+    }
+    return Scrollable::windowProc(hwnd, msg, wParam, lParam);
+}
+
+Result Text::onChar(WPARAM wParam, LPARAM lParam) {
+    if (ignoreCharacter) return nullptr;
+    Result r = Scrollable::onChar(wParam, lParam);
+    if (r) return r;
+    if (wParam == 0x7F && isDown(VK_CONTROL)) return OS::ZERO;  // Ctrl+Backspace inserts nothing
+    if (style & KIT::SINGLE) {
+        switch (wParam) {
+            case KIT::CR:
+                postEvent(KIT::DefaultSelection);
+                return OS::ZERO;
+            case KIT::TAB:
+            case KIT::ESC: return OS::ZERO;
+            default: break;
+        }
+    }
+    return nullptr;
+}
+
+Result Text::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
+    Result r = Scrollable::onEraseBkgnd(wParam, lParam);
+    if (!showsThemedBackground()) return r;
+    RECT client{};
+    GetClientRect(handle, &client);
+    fillThemeBackground(reinterpret_cast<HDC>(wParam), findThemeControl(), client);
+    return OS::ONE;
+}
+
+Result Text::wmColorChild(WPARAM wParam, LPARAM lParam) {
+    if (!showsThemedBackground()) return Scrollable::wmColorChild(wParam, lParam);
+    auto hdc = reinterpret_cast<HDC>(wParam);
+    SetTextColor(hdc, static_cast<COLORREF>(getForegroundPixel()));
+    SetBkColor(hdc, static_cast<COLORREF>(getBackgroundPixel()));
+    SetBkMode(hdc, BK_TRANSPARENT);
+    return resultOf(reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
+}
+
+Result Text::onGetDlgCode(WPARAM wParam, LPARAM lParam) {
+    Result r = Scrollable::onGetDlgCode(wParam, lParam);
+    if (r) return r;
+    if (!isReadOnly()) return nullptr;
+    // Tab and Enter traverse out of a read-only field.
+    LRESULT code = callWindowProc(handle, WM_GETDLGCODE, wParam, lParam);
+    return resultOf(code & ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS));
+}
+
+Result Text::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
+    Ref<Widget> self(this);
+    display->captureChanged = false;
+    sendMouseEvent(KIT::MouseDown, 1, handle, WM_LBUTTONDOWN, wParam, lParam);
+    const bool doit = sendMouseEvent(KIT::MouseDoubleClick, 1, handle, WM_LBUTTONDBLCLK, wParam, lParam);
+    if (isDisposed()) return OS::ZERO;
+    if (!display->captureChanged && GetCapture() != handle) SetCapture(handle);
+    if (!doit || !doubleClick) return OS::ZERO;  // no native word selection
+    // A double click past the end of an empty last line selects nothing.
+    auto [start, end] = nativeSelection();
+    if (start == end && end == GetWindowTextLengthW(handle) && SendMessageW(handle, EM_LINELENGTH, end, 0) == 0)
+        return OS::ZERO;
+    return nullptr;
+}
+
+#define QL_EDIT_MESSAGE(name, base)                                   \
+    Result Text::name(WPARAM wParam, LPARAM lParam) {                 \
+        Result r = Scrollable::name(wParam, lParam);                  \
+        if (r) return r;                                              \
+        return verifyEditMessage(base, wParam, lParam);               \
+    }
+QL_EDIT_MESSAGE(onClear, WM_CLEAR)
+QL_EDIT_MESSAGE(onCut, WM_CUT)
+QL_EDIT_MESSAGE(onUndo, WM_UNDO)
+#undef QL_EDIT_MESSAGE
+
+Result Text::onPaste(WPARAM wParam, LPARAM lParam) {
+    Result r = Scrollable::onPaste(wParam, lParam);
+    if (r) return r;
+    r = verifyEditMessage(WM_PASTE, wParam, lParam);
+    if (r || isReadOnly()) return r;
+    // The native paste would cut a text longer than the limit anywhere,
+    // even inside a surrogate pair: paste what fits ourselves.
+    std::string pasted = getClipboardText();
+    const int limit = static_cast<int>(SendMessageW(handle, EM_GETLIMITTEXT, 0, 0) & LIMIT_MASK);
+    auto [start, end] = nativeSelection();
+    const int room = limit - (GetWindowTextLengthW(handle) - (end - start));
+    if (static_cast<int>(OS::toWide(pasted).size()) <= room) return nullptr;
+    replaceSelection(pasted);
+    return OS::ZERO;
+}
+
+Result Text::verifyEditMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (isReadOnly() || !verifying()) return nullptr;
+    auto [start, end] = nativeSelection();
+    std::string proposed;
+    bool offered = false, deletion = false;
+    switch (msg) {
+        case WM_CLEAR:
+        case WM_CUT:
+            offered = start != end;
+            deletion = true;
+            break;
+        case WM_PASTE:
+            proposed = getClipboardText();
+            offered = true;
+            break;
+        case WM_UNDO:
+        case EM_UNDO:
+            if (SendMessageW(handle, EM_CANUNDO, 0, 0) == 0) break;
+            {
+                // Undo once to see what it would insert, then again to redo:
+                // the control keeps a single undo level.
+                Raised character(ignoreCharacter), modify(ignoreModify);
+                callWindowProc(handle, msg, wParam, lParam);
+                auto [undoStart, undoEnd] = nativeSelection();
+                proposed = nativeRange(undoStart, undoEnd);
+                callWindowProc(handle, msg, wParam, lParam);
+            }
+            offered = true;
+            break;
+        default: break;
+    }
+    auto plainHandling = [&]() -> Result {
+        if (msg != WM_UNDO) return nullptr;
+        Raised character(ignoreCharacter), verify(ignoreVerify);
+        callWindowProc(handle, msg, wParam, lParam);
+        return OS::ONE;
+    };
+    if (!offered) return plainHandling();
+    std::string answer = proposed;
+    if (!verifyText(answer, start, end, nullptr)) return OS::ZERO;
+    if (answer == proposed) return plainHandling();
+    if (deletion) callWindowProc(handle, msg, wParam, lParam);  // a cut still copies
+    replaceSelection(Display::withCrLf(answer));
+    return OS::ZERO;
+}
+
+Result Text::wmCommandChild(WPARAM wParam, LPARAM lParam) {
+    switch (HIWORD(wParam)) {
+        case EN_CHANGE:
+            if (findImageControl()) InvalidateRect(handle, nullptr, TRUE);
+            if (!ignoreModify) {
+                sendEventType(KIT::Modify);
+                if (isDisposed()) return OS::ZERO;
+            }
+            break;
+        case EN_ALIGN_LTR_EC:
+        case EN_ALIGN_RTL_EC: {
+            constexpr int both = KIT::LEFT_TO_RIGHT | KIT::RIGHT_TO_LEFT;
+            style = (style & ~both) | (HIWORD(wParam) == EN_ALIGN_LTR_EC ? KIT::LEFT_TO_RIGHT : KIT::RIGHT_TO_LEFT);
+            updateAlignment();
+            break;
+        }
+        default: break;
+    }
+    return Scrollable::wmCommandChild(wParam, lParam);
+}
+
+}  // namespace kit::widgets

@@ -1,0 +1,821 @@
+// Tree: creation, native windows, the item table, virtual data and lookup.
+#include "kit/widgets/Tree.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "kit/KIT.h"
+#include "kit/events/SelectionListener.h"
+#include "kit/events/TreeListener.h"
+#include "kit/internal/ImageList.h"
+#include "kit/internal/win32/Handles.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/TreeColumn.h"
+#include "kit/widgets/TreeItem.h"
+#include "kit/widgets/TreeScopes.h"
+
+namespace kit::widgets {
+
+using kit::internal::win32::OS;
+
+namespace {
+// Looks the native class procedures up once per process.
+void initClass(WNDPROC& treeProc, WNDPROC& headerProc) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        WNDCLASSW info{};
+        if (GetClassInfoW(nullptr, WC_TREEVIEWW, &info)) treeProc = info.lpfnWndProc;
+        if (GetClassInfoW(nullptr, WC_HEADERW, &info)) headerProc = info.lpfnWndProc;
+    });
+}
+
+LONG_PTR windowStyle(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_STYLE); }
+
+// Items table growth while visible: a few at a time, so it stays tight.
+constexpr size_t VISIBLE_GROWTH = 4;
+constexpr size_t MIN_SLOTS = 4;
+}  // namespace
+
+Tree::Tree(Composite* owner, int bits) : Composite(owner, checkStyle(bits)) {}
+Tree::~Tree() = default;
+
+Ref<Tree> Tree::create(Composite* parent, int style) {
+    initClass(TreeProc, HeaderProc);
+    Ref<Tree> tree(new Tree(parent, style));
+    tree->createWidget();
+    return tree;
+}
+
+int Tree::checkStyle(int style) {
+    if (!(style & KIT::NO_SCROLL)) style |= KIT::H_SCROLL | KIT::V_SCROLL;
+    if ((style & KIT::H_SCROLL) && !(style & KIT::V_SCROLL)) style |= KIT::V_SCROLL;
+    return checkBits(style, KIT::SINGLE, KIT::MULTI, 0, 0, 0, 0);
+}
+
+void Tree::checkSubclass() {
+    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
+}
+
+std::wstring Tree::windowClass() { return WC_TREEVIEWW; }
+WNDPROC Tree::windowClassProc() { return TreeProc; }
+
+bool Tree::themed() const { return OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed(); }
+
+void Tree::createWidget() {
+    Composite::createWidget();
+    items.assign(MIN_SLOTS, nullptr);
+    columns.assign(4, nullptr);
+    cacheSiblingCount = -1;
+}
+
+int Tree::widgetStyle() {
+    int bits = Composite::widgetStyle();
+    const bool vista = OS::WIN32_VERSION >= OS::makeVersion(6, 0) && themed();
+    const int normal =
+        vista ? (TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_TRACKSELECT | TVS_NONEVENHEIGHT)
+              : (TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_NONEVENHEIGHT);
+    const int fullRow = vista ? normal : (normal & ~TVS_HASLINES);
+    bits |= (style & KIT::FULL_SELECTION) ? (fullRow | TVS_FULLROWSELECT) : normal;
+    if ((style & (KIT::H_SCROLL | KIT::V_SCROLL)) && !(style & KIT::H_SCROLL)) {
+        bits &= ~WS_HSCROLL;
+        bits |= TVS_NOHSCROLL;
+    } else if (!(style & (KIT::H_SCROLL | KIT::V_SCROLL))) {
+        bits &= ~(WS_HSCROLL | WS_VSCROLL);
+        bits |= TVS_NOSCROLL;
+    }
+    // Native drag starts only once a DragDetect listener asks for it.
+    return bits | TVS_DISABLEDRAGDROP;
+}
+
+void Tree::createHandle() {
+    Composite::createHandle();
+    state &= ~(TOOLKIT_DRAWN | SHOWS_THEME_BACKGROUND);
+    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && themed() && OS::SetWindowTheme) {
+        explorerTheme = true;
+        OS::SetWindowTheme(handle, L"EXPLORER", nullptr);
+        send(TVM_SETEXTENDEDSTYLE, 0, TVS_EX_DOUBLEBUFFER | TVS_EX_RICHTOOLTIP | TVS_EX_FADEINOUTEXPANDOS);
+        applyForegroundPixel(-1);
+    }
+    if (OS::COMCTL32_MAJOR < 6) send(CCM_SETVERSION, 5, 0);
+    if (style & KIT::CHECK) setCheckboxImageList();
+    send(WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(SYSTEM_FONT)), 0);
+}
+
+void Tree::checkBuffered() {
+    Composite::checkBuffered();
+    if (style & KIT::VIRTUAL) {
+        // Painting rows on demand flickers without a buffer.
+        style |= KIT::DOUBLE_BUFFERED;
+        send(TVM_SETSCROLLTIME, 0, 0);
+    }
+    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && themed()) {
+        if (send(TVM_GETEXTENDEDSTYLE) & TVS_EX_DOUBLEBUFFER) style |= KIT::DOUBLE_BUFFERED;
+    }
+}
+
+void Tree::registerControl() {
+    Composite::registerControl();
+    if (frameHandle) display->addControl(frameHandle, this);
+    if (headerHandle) display->addControl(headerHandle, this);
+}
+
+void Tree::deregister() {
+    Composite::deregister();
+    if (!display) return;
+    if (frameHandle) display->removeControl(frameHandle);
+    if (headerHandle) display->removeControl(headerHandle);
+}
+
+void Tree::subclass() {
+    Composite::subclass();
+    if (headerHandle) {
+        SetWindowLongPtrW(headerHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(display->getWindowProc()));
+    }
+}
+
+void Tree::unsubclass() {
+    Composite::unsubclass();
+    if (headerHandle && HeaderProc) {
+        SetWindowLongPtrW(headerHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HeaderProc));
+    }
+}
+
+HWND Tree::scrolledHandle() const {
+    if (headerHandle && (columnCount != 0 || scrollWidth != 0)) return frameHandle;
+    return handle;
+}
+
+bool Tree::ownsHandle(HWND hwnd) const {
+    return hwnd == handle || (hwnd && (hwnd == frameHandle || hwnd == headerHandle));
+}
+
+void Tree::enableWidget(bool enabled) {
+    Composite::enableWidget(enabled);
+    Control* control = findBackgroundControl();
+    if (!control && OS::WIN32_VERSION >= OS::makeVersion(6, 0)) control = this;
+    if (control && !control->getBackgroundImage()) {
+        setNativeBackground(enabled ? control->getBackgroundPixel() : -1);
+    }
+    if (frameHandle) EnableWindow(frameHandle, enabled);
+    updateFullSelection();
+}
+
+void Tree::enableDrag(bool enabled) {
+    LONG_PTR bits = windowStyle(handle);
+    if (enabled && hooks(KIT::DragDetect)) {
+        bits &= ~TVS_DISABLEDRAGDROP;
+    } else {
+        bits |= TVS_DISABLEDRAGDROP;
+    }
+    SetWindowLongPtrW(handle, GWL_STYLE, bits);
+}
+
+void Tree::addListenerInternal(int type, Listener* listener) {
+    Composite::addListenerInternal(type, listener);
+    switch (type) {
+        case KIT::DragDetect:
+            if (state & DRAG_DETECT_ON) enableDrag(true);
+            break;
+        case KIT::MeasureItem:
+        case KIT::EraseItem:
+        case KIT::PaintItem: {
+            customDrawOn = true;
+            style |= KIT::DOUBLE_BUFFERED;
+            if (type == KIT::MeasureItem) createItemToolTips();
+            send(TVM_SETSCROLLTIME, 0, 0);
+            LONG_PTR oldBits = windowStyle(handle), newBits = oldBits;
+            if (type == KIT::MeasureItem) newBits |= TVS_NOHSCROLL;
+            if ((style & KIT::FULL_SELECTION) && type != KIT::MeasureItem && !explorerTheme) {
+                newBits &= ~TVS_FULLROWSELECT;
+            }
+            if (newBits != oldBits) {
+                SetWindowLongPtrW(handle, GWL_STYLE, newBits);
+                InvalidateRect(handle, nullptr, TRUE);
+                if (send(TVM_GETCOUNT) != 0 && (newBits & TVS_NOHSCROLL)) ShowScrollBar(handle, SB_HORZ, FALSE);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Tree::addSelectionListener(events::SelectionListener* listener) {
+    addTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
+}
+void Tree::removeSelectionListener(events::SelectionListener* listener) {
+    removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
+}
+void Tree::addTreeListener(events::TreeListener* listener) {
+    addTypedListeners(listener, {KIT::Expand, KIT::Collapse});
+}
+void Tree::removeTreeListener(events::TreeListener* listener) {
+    removeTypedListeners(listener, {KIT::Expand, KIT::Collapse});
+}
+
+// ---- Native helpers ------------------------------------------------------------------------------
+
+LRESULT Tree::send(UINT msg, WPARAM wParam, LPARAM lParam) const { return SendMessageW(handle, msg, wParam, lParam); }
+
+HTREEITEM Tree::nextItem(HTREEITEM item, UINT code) const {
+    return reinterpret_cast<HTREEITEM>(send(TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+}
+
+LPARAM Tree::itemParam(HTREEITEM item, LPARAM fallback) const {
+    TVITEMW tvItem{};
+    tvItem.mask = TVIF_HANDLE | TVIF_PARAM;
+    tvItem.hItem = item;
+    if (!send(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem))) return fallback;
+    return tvItem.lParam;
+}
+
+bool Tree::isItemSelectedNative(HTREEITEM item) const {
+    return (send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_SELECTED) & TVIS_SELECTED) != 0;
+}
+
+void Tree::setItemSelectedNative(HTREEITEM item, bool selected) const {
+    TVITEMW tvItem{};
+    tvItem.mask = TVIF_HANDLE | TVIF_STATE;
+    tvItem.hItem = item;
+    tvItem.stateMask = TVIS_SELECTED;
+    tvItem.state = selected ? TVIS_SELECTED : 0;
+    send(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem));
+}
+
+void Tree::remeasureText(HTREEITEM item) {
+    TVITEMW tvItem{};
+    tvItem.mask = TVIF_HANDLE | TVIF_TEXT;
+    tvItem.hItem = item;
+    tvItem.pszText = LPSTR_TEXTCALLBACKW;
+    tree::FlagScope quiet(suppressCustomDraw);
+    send(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem));
+}
+
+bool Tree::windowVisible() const { return IsWindowVisible(handle) != 0; }
+
+void Tree::nativeRedraw(bool on) {
+    // The native control itself must hear it: it then skips its per-item
+    // layout and scroll-bar work, which is what makes bulk insertion cheap.
+    CallWindowProcW(TreeProc, handle, WM_SETREDRAW, on ? 1 : 0, 0);
+    if (!on) return;
+    updateScrollBar();
+}
+
+bool Tree::hooksMeasureItem() const { return hooks(KIT::MeasureItem); }
+
+// ---- Item table and lookup -----------------------------------------------------------------------
+
+TreeItem* Tree::itemAtSlot(LPARAM index) const {
+    // Native parameters come from the control: check them before indexing.
+    if (index < 0 || static_cast<size_t>(index) >= items.size()) return nullptr;
+    return items[static_cast<size_t>(index)].get();
+}
+
+TreeItem* Tree::getItemForHandle(HTREEITEM item) {
+    TVITEMW tvItem{};
+    tvItem.mask = TVIF_HANDLE | TVIF_PARAM;
+    tvItem.hItem = item;
+    if (!item || !send(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem))) return nullptr;
+    return getItemForIndex(item, tvItem.lParam);
+}
+
+TreeItem* Tree::getItemForIndex(HTREEITEM item, LPARAM index) {
+    if ((style & KIT::VIRTUAL) && index == -1) {
+        Ref<TreeItem> made = TreeItem::make(this, 0, nullptr, nullptr, item);
+        return made.get();  // the items table holds it
+    }
+    return itemAtSlot(index);
+}
+
+Widget* Tree::findItem(intptr_t id) { return getItemForHandle(reinterpret_cast<HTREEITEM>(id)); }
+
+void Tree::createItem(TreeItem* item, HTREEITEM hParent, HTREEITEM hInsertAfter, HTREEITEM hItem) {
+    LPARAM slot = -1;
+    if (item) {
+        size_t index = freeSlotHint < static_cast<int>(items.size()) ? static_cast<size_t>(freeSlotHint) : 0;
+        while (index < items.size() && items[index]) ++index;
+        if (index == items.size()) {
+            size_t length = items.size();
+            if (drawCount != 0 || !windowVisible()) {
+                // Many insertions in a row: grow by half, compact at the next paint.
+                items.resize(std::max(length * 3 / 2, MIN_SLOTS));
+                itemsShrinkPending = true;
+            } else {
+                items.resize(length + VISIBLE_GROWTH);
+            }
+            index = length;
+        }
+        slot = static_cast<LPARAM>(index);
+        freeSlotHint = static_cast<int>(index) + 1;
+    }
+    HTREEITEM hFirstBefore = hParent ? nextItem(hParent, TVGN_CHILD) : firstRoot();
+    HTREEITEM hNew = hItem;
+    if (hItem) {
+        TVITEMW tvItem{};
+        tvItem.mask = TVIF_HANDLE | TVIF_PARAM;
+        tvItem.hItem = hItem;
+        tvItem.lParam = slot;
+        send(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem));
+    } else {
+        TVINSERTSTRUCTW insert{};
+        insert.hParent = hParent;
+        insert.hInsertAfter = hInsertAfter;
+        insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_HANDLE | TVIF_SELECTEDIMAGE;
+        insert.item.pszText = LPSTR_TEXTCALLBACKW;
+        insert.item.iImage = insert.item.iSelectedImage = I_IMAGECALLBACK;
+        insert.item.lParam = slot;
+        if (style & KIT::CHECK) {
+            insert.item.mask |= TVIF_STATE;
+            insert.item.state = INDEXTOSTATEIMAGEMASK(1);
+            insert.item.stateMask = TVIS_STATEIMAGEMASK;
+        }
+        {
+            tree::FlagScope quiet(suppressCustomDraw);
+            hNew = reinterpret_cast<HTREEITEM>(send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+        }
+        if (!hNew) {
+            if (item) items[static_cast<size_t>(slot)] = nullptr;
+            error(KIT::ERROR_ITEM_NOT_ADDED);
+        }
+    }
+    if (item) {
+        item->handle = hNew;
+        items[static_cast<size_t>(slot)] = Ref<TreeItem>(item);
+    }
+    if (hItem) return;  // an adopted native item changes no sibling chain
+    if (!hFirstBefore && (hInsertAfter == TVI_FIRST || hInsertAfter == TVI_LAST)) {
+        cacheFirstHandle = cacheItemHandle = hNew;
+        cacheItemIndex = 0;
+        cacheSiblingCount = 1;
+    } else if (hFirstBefore && hInsertAfter != TVI_LAST) {
+        // An insertion before the end shifts the indexes the cache holds.
+        if (cacheFirstHandle == hFirstBefore) emptyCache();
+    } else if (hFirstBefore && hFirstBefore == cacheFirstHandle && cacheSiblingCount != -1) {
+        ++cacheSiblingCount;
+    }
+    if (!hFirstBefore && hParent && drawCount == 0 && windowVisible()) {
+        // The parent's expand button appears now.
+        RECT rect{};
+        if (OS::getTreeItemRect(handle, hParent, &rect, false)) InvalidateRect(handle, &rect, TRUE);
+    }
+    if ((style & KIT::VIRTUAL) && dataRequestItem) {
+        // Rows pushed down by an insertion made inside SetData are repainted.
+        RECT rowRect{}, update{};
+        if (OS::getTreeItemRect(handle, hNew, &rowRect, false) && GetUpdateRect(handle, &update, FALSE) &&
+            update.top < rowRect.bottom) {
+            internal::win32::UniqueRegion rgn(CreateRectRgn(0, 0, 0, 0));
+            if (GetUpdateRgn(handle, rgn.get(), FALSE) != NULLREGION) {
+                OffsetRgn(rgn.get(), 0, rowRect.bottom - rowRect.top);
+                InvalidateRgn(handle, rgn.get(), FALSE);
+            }
+        }
+    }
+    updateScrollBar();
+}
+
+void Tree::destroyItem(TreeItem*, HTREEITEM hItem) {
+    emptyCache();
+    HTREEITEM hParent = nullptr;
+    bool fixRedraw = false;
+    RECT rect{};
+    if (!(style & KIT::DOUBLE_BUFFERED) && drawCount == 0 && windowVisible() &&
+        !OS::getTreeItemRect(handle, hItem, &rect, false)) {
+        hParent = nextItem(hItem, TVGN_PARENT);
+        UpdateWindow(handle);
+        fixRedraw = true;
+        DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+    }
+    {
+        // A multi selection keeps its states through the native deletion.
+        const bool multi = (style & KIT::MULTI) != 0;
+        tree::FlagScope restore(restoreSelection, multi || restoreSelection);
+        tree::FlagScope quiet(suppressSelectionEvents, multi || suppressSelectionEvents);
+        tree::FlagScope keep(keepSelection, multi || keepSelection);
+        if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) {
+            if (HWND tips = reinterpret_cast<HWND>(send(TVM_GETTOOLTIPS))) SendMessageW(tips, TTM_POP, 0, 0);
+        }
+        itemsShrinkPending = true;
+        tree::FlagScope changing(itemsChanging);
+        send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(hItem));
+    }
+    if (fixRedraw) {
+        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        ValidateRect(handle, nullptr);
+        if (hParent && !nextItem(hParent, TVGN_CHILD) && OS::getTreeItemRect(handle, hParent, &rect, false)) {
+            InvalidateRect(handle, &rect, TRUE);
+        }
+    }
+    if (send(TVM_GETCOUNT) == 0) afterEmptied();
+    updateScrollBar();
+}
+
+void Tree::afterEmptied() {
+    releaseItemImageList();
+    if (!frameHandle && !linesVisible && !hooks(KIT::MeasureItem) && !hooks(KIT::EraseItem) && !hooks(KIT::PaintItem)) {
+        customDrawOn = false;
+    }
+    items.assign(MIN_SLOTS, nullptr);
+    freeSlotHint = 0;
+    scrollWidth = 0;
+    updateScrollWidth();
+}
+
+void Tree::releaseItemImageList() {
+    if (!itemImageList) return;
+    send(TVM_SETIMAGELIST, TVSIL_NORMAL, 0);
+    display->releaseImageList(itemImageList.get());
+    itemImageList = nullptr;
+}
+
+void Tree::releaseItem(HTREEITEM hItem, bool release) {
+    if (hItem == anchorHandle) anchorHandle = nullptr;
+    if (hItem == insertMarkHandle) insertMarkHandle = nullptr;
+    LPARAM index = itemParam(hItem);
+    TreeItem* item = itemAtSlot(index);
+    if (!item) return;
+    if (index < freeSlotHint) freeSlotHint = static_cast<int>(index);
+    Ref<TreeItem> keep(item);
+    items[static_cast<size_t>(index)] = nullptr;
+    if (release) keep->release(false);
+}
+
+void Tree::releaseItems(HTREEITEM hParent) {
+    HTREEITEM child = nextItem(hParent, TVGN_CHILD);
+    while (child) {
+        releaseItems(child);
+        HTREEITEM next = nextItem(child, TVGN_NEXT);
+        releaseItem(child, true);
+        child = next;
+    }
+}
+
+void Tree::removeAll() {
+    checkWidget();
+    emptyCache();
+    for (const Ref<TreeItem>& item : std::vector<Ref<TreeItem>>(items)) {
+        if (item && !item->isDisposed()) item->release(false);
+    }
+    LRESULT done;
+    {
+        tree::FlagScope quiet(suppressSelectionEvents), keep(keepSelection);
+        const bool redrawOff = drawCount == 0 && windowVisible();
+        if (redrawOff) nativeRedraw(false);
+        tree::OnExit redrawOn([&] {
+            if (redrawOff) nativeRedraw(true);
+            InvalidateRect(handle, nullptr, TRUE);
+        });
+        itemsShrinkPending = true;
+        tree::FlagScope changing(itemsChanging);
+        done = send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    }
+    if (!done) error(KIT::ERROR_ITEM_NOT_REMOVED);
+    afterEmptied();
+    emptyCache();
+    insertMarkHandle = anchorHandle = nullptr;
+    updateScrollBar();
+    rethrowPending();
+}
+
+void Tree::setItemCount(int count) {
+    checkWidget();
+    setItemCountUnder(std::max(count, 0), nullptr, firstRoot());
+    rethrowPending();
+}
+
+void Tree::setItemCountUnder(int count, HTREEITEM hParent, HTREEITEM hFirst) {
+    count = std::max(count, 0);
+    // Bulk changes run with the native painting off: inserting into a visible
+    // tree repaints and re-lays out per item (milliseconds each under Wine).
+    // The control measures every new item, and again when its painting comes
+    // back on: none of them is on screen yet, so none is looked up.
+    tree::FlagScope bulk(bulkInsert);
+    const bool redrawOff = drawCount == 0 && windowVisible();
+    if (redrawOff) nativeRedraw(false);
+    tree::OnExit redrawOn([&] {
+        if (!redrawOff || !handle) return;
+        nativeRedraw(true);
+        InvalidateRect(handle, nullptr, TRUE);
+    });
+    int kept = 0;
+    HTREEITEM hItem = hFirst;
+    while (hItem && kept < count) {
+        hItem = nextItem(hItem, TVGN_NEXT);
+        ++kept;
+    }
+    bool expanded = false;
+    if ((style & KIT::VIRTUAL) && hParent) {
+        expanded = (send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(hParent), TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+    }
+    while (hItem) {
+        HTREEITEM next = nextItem(hItem, TVGN_NEXT);
+        TreeItem* item = itemAtSlot(itemParam(hItem));
+        if (item && !item->isDisposed()) {
+            Ref<TreeItem> keep(item);
+            keep->dispose();
+        } else {
+            releaseItem(hItem, false);
+            destroyItem(nullptr, hItem);
+        }
+        hItem = next;
+    }
+    if (style & KIT::VIRTUAL) {
+        for (int i = kept; i < count; ++i) {
+            tree::FlagScope changing(itemsChanging, expanded || itemsChanging);
+            createItem(nullptr, hParent, TVI_LAST, nullptr);
+        }
+    } else {
+        itemsShrinkPending = true;
+        const size_t grow = std::max<size_t>((static_cast<size_t>(count) + 3) / 4 * 4, MIN_SLOTS);
+        const size_t firstFree = items.size();
+        items.resize(items.size() + grow);
+        if (freeSlotHint > static_cast<int>(firstFree)) freeSlotHint = static_cast<int>(firstFree);
+        for (int i = kept; i < count; ++i) TreeItem::make(this, 0, hParent, TVI_LAST, nullptr);
+    }
+}
+
+int Tree::getItemCount() {
+    checkWidget();
+    HTREEITEM first = firstRoot();
+    return first ? countSiblings(first) : 0;
+}
+
+Ref<TreeItem> Tree::getItem(int index) {
+    checkWidget();
+    if (index < 0) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    HTREEITEM first = firstRoot();
+    if (!first) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    HTREEITEM hItem = findHandleAt(first, index);
+    if (!hItem) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    return Ref<TreeItem>(getItemForHandle(hItem));
+}
+
+std::vector<Ref<TreeItem>> Tree::getItems() {
+    checkWidget();
+    HTREEITEM first = firstRoot();
+    if (!first) return {};
+    return collectSiblings(first);
+}
+
+std::vector<Ref<TreeItem>> Tree::collectSiblings(HTREEITEM hFirst) {
+    std::vector<Ref<TreeItem>> result;
+    for (HTREEITEM h = hFirst; h; h = nextItem(h, TVGN_NEXT)) {
+        if (TreeItem* item = getItemForIndex(h, itemParam(h))) result.emplace_back(item);
+    }
+    return result;
+}
+
+int Tree::indexOf(TreeItem* item) {
+    checkWidget();
+    if (!item) error(KIT::ERROR_ARGUMENT_NULL);
+    if (item->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    HTREEITEM first = firstRoot();
+    return first ? findIndex(first, item->handle) : -1;
+}
+
+TreeItem* Tree::getParentItem() const {
+    checkWidget();
+    return nullptr;
+}
+
+Ref<TreeItem> Tree::getItemAtPoint(const graphics::Point* point) {
+    checkWidget();
+    if (!point) error(KIT::ERROR_ARGUMENT_NULL);
+    TVHITTESTINFO info{};
+    info.pt.x = point->x;
+    info.pt.y = point->y;
+    send(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+    if (!info.hItem) return nullptr;
+    UINT accepted = TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON;
+    if (style & KIT::FULL_SELECTION) {
+        accepted |= TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT;
+    } else if (hooksMeasureItem()) {
+        info.flags &= ~(TVHT_ONITEMICON | TVHT_ONITEMLABEL);
+        if (hitTestMeasured(info.hItem, point->x, point->y)) info.flags |= TVHT_ONITEMLABEL;
+    }
+    if (!(info.flags & accepted)) return nullptr;
+    return Ref<TreeItem>(getItemForHandle(info.hItem));
+}
+
+// ---- Virtual data --------------------------------------------------------------------------------
+
+bool Tree::checkData(TreeItem* item, bool redraw) {
+    if (!(style & KIT::VIRTUAL) || item->cached) return true;
+    Ref<TreeItem> parentItem = item->getParentItem();
+    const int index = parentItem ? parentItem->indexOf(item) : indexOf(item);
+    return checkDataAt(item, index, redraw);
+}
+
+bool Tree::checkDataAt(TreeItem* item, int index, bool redraw) {
+    if (!(style & KIT::VIRTUAL) || item->cached) return true;
+    item->cached = true;  // a request made while SetData runs does nothing
+    Ref<TreeItem> keepItem(item);
+    Ref<Tree> keepTree(this);
+    auto event = make<Event>();
+    event->item = item;
+    event->index = index;
+    {
+        TreeItem* oldRequest = dataRequestItem;
+        dataRequestItem = item;
+        tree::OnExit restore([&] { dataRequestItem = oldRequest; });
+        sendEventRecord(KIT::SetData, event);
+    }
+    if (isDisposed() || item->isDisposed()) return false;
+    if (redraw) item->redraw();
+    return true;
+}
+
+void Tree::clear(int index, bool all) {
+    checkWidget();
+    HTREEITEM first = firstRoot();
+    if (!first || index < 0) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    HTREEITEM hItem = findHandleAt(first, index);
+    if (!hItem) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    clearByHandle(hItem);
+    if (all) clearSiblings(nextItem(hItem, TVGN_CHILD), true);
+}
+
+void Tree::clearByHandle(HTREEITEM hItem) {
+    TreeItem* item = itemAtSlot(itemParam(hItem));
+    if (!item) return;
+    if ((style & KIT::VIRTUAL) && !item->cached) return;
+    item->clear();
+    item->redraw();
+}
+
+void Tree::clearSiblings(HTREEITEM hItem, bool all) {
+    for (; hItem; hItem = nextItem(hItem, TVGN_NEXT)) {
+        if (all) clearSiblings(nextItem(hItem, TVGN_CHILD), true);
+        clearByHandle(hItem);
+    }
+}
+
+void Tree::clearAll(bool all) {
+    checkWidget();
+    HTREEITEM first = firstRoot();
+    if (!first) return;
+    if (!all) {
+        clearSiblings(first, false);
+        return;
+    }
+    bool cleared = false;
+    for (const Ref<TreeItem>& item : items) {
+        if (item && item.get() != dataRequestItem && !item->isDisposed()) {
+            item->clear();
+            cleared = true;
+        }
+    }
+    if (cleared) InvalidateRect(handle, nullptr, TRUE);
+}
+
+void Tree::compactItems() {
+    if (!itemsShrinkPending || itemsChanging) return;
+    size_t used = items.size();
+    while (used > 0 && !items[used - 1]) --used;
+    if (items.size() > MIN_SLOTS && items.size() - used > 3) {
+        items.resize(std::max((used + 3) / 4 * 4, MIN_SLOTS));
+        if (freeSlotHint > static_cast<int>(items.size())) freeSlotHint = static_cast<int>(items.size());
+    }
+    itemsShrinkPending = false;
+}
+
+// ---- Sibling-index cache -------------------------------------------------------------------------
+
+void Tree::emptyCache() {
+    cacheFirstHandle = cacheItemHandle = nullptr;
+    cacheItemIndex = 0;
+    cacheSiblingCount = -1;
+}
+
+int Tree::findIndex(HTREEITEM hFirst, HTREEITEM hItem) {
+    if (!hFirst) return -1;
+    if (hFirst != cacheFirstHandle) {
+        int index = 0;
+        for (HTREEITEM h = hFirst; h; h = nextItem(h, TVGN_NEXT), ++index) {
+            if (h == hItem) {
+                cacheFirstHandle = hFirst;
+                cacheItemHandle = hItem;
+                cacheItemIndex = index;
+                cacheSiblingCount = -1;
+                return index;
+            }
+        }
+        return -1;
+    }
+    if (hItem == hFirst) return 0;
+    if (hItem == cacheItemHandle) return cacheItemIndex;
+    HTREEITEM previous = nextItem(cacheItemHandle, TVGN_PREVIOUS);
+    if (hItem == previous) {
+        cacheItemHandle = previous;
+        return --cacheItemIndex;
+    }
+    HTREEITEM next = nextItem(cacheItemHandle, TVGN_NEXT);
+    if (hItem == next) {
+        cacheItemHandle = next;
+        return ++cacheItemIndex;
+    }
+    int index = cacheItemIndex - 1;
+    for (HTREEITEM h = previous; h; h = nextItem(h, TVGN_PREVIOUS), --index) {
+        if (h == hItem) {
+            cacheItemHandle = h;
+            return cacheItemIndex = index;
+        }
+    }
+    index = cacheItemIndex + 1;
+    for (HTREEITEM h = next; h; h = nextItem(h, TVGN_NEXT), ++index) {
+        if (h == hItem) {
+            cacheItemHandle = h;
+            return cacheItemIndex = index;
+        }
+    }
+    return -1;
+}
+
+HTREEITEM Tree::findHandleAt(HTREEITEM hFirst, int index) {
+    if (!hFirst || index < 0) return nullptr;
+    if (hFirst != cacheFirstHandle) {
+        HTREEITEM h = hFirst;
+        int steps = 0;
+        while (h && steps < index) {
+            h = nextItem(h, TVGN_NEXT);
+            ++steps;
+        }
+        if (!h) return nullptr;
+        cacheFirstHandle = hFirst;
+        cacheItemHandle = h;
+        cacheItemIndex = index;
+        cacheSiblingCount = -1;
+        return h;
+    }
+    if (index == 0) return hFirst;
+    if (index == cacheItemIndex) return cacheItemHandle;
+    HTREEITEM h = cacheItemHandle;
+    int at = cacheItemIndex;
+    const UINT direction = index < at ? TVGN_PREVIOUS : TVGN_NEXT;
+    while (h && at != index) {
+        h = nextItem(h, direction);
+        at += direction == TVGN_NEXT ? 1 : -1;
+    }
+    if (!h) return nullptr;
+    cacheItemHandle = h;
+    cacheItemIndex = index;
+    return h;
+}
+
+int Tree::countSiblings(HTREEITEM hFirst) {
+    if (hFirst == cacheFirstHandle && cacheFirstHandle) {
+        if (cacheSiblingCount != -1) return cacheSiblingCount;
+        int count = cacheItemIndex;
+        for (HTREEITEM h = cacheItemHandle; h; h = nextItem(h, TVGN_NEXT)) ++count;
+        return cacheSiblingCount = count;
+    }
+    int count = 0;
+    for (HTREEITEM h = hFirst; h; h = nextItem(h, TVGN_NEXT)) ++count;
+    return count;
+}
+
+// ---- Release -------------------------------------------------------------------------------------
+
+void Tree::releaseChildren(bool destroy) {
+    for (const Ref<TreeItem>& item : std::vector<Ref<TreeItem>>(items)) {
+        if (item && !item->isDisposed()) item->release(false);
+    }
+    items.clear();
+    for (const Ref<TreeColumn>& column : std::vector<Ref<TreeColumn>>(columns)) {
+        if (column && !column->isDisposed()) column->release(false);
+    }
+    columns.clear();
+    columnCount = 0;
+    Composite::releaseChildren(destroy);
+}
+
+void Tree::releaseWidget() {
+    Composite::releaseWidget();
+    customDrawOn = false;
+    if (itemImageList) {
+        if (handle) send(TVM_SETIMAGELIST, TVSIL_NORMAL, 0);
+        display->releaseImageList(itemImageList.get());
+    }
+    if (headerImageList) {
+        if (headerHandle) SendMessageW(headerHandle, HDM_SETIMAGELIST, 0, 0);
+        display->releaseImageList(headerImageList.get());
+    }
+    itemImageList = headerImageList = nullptr;
+    if (handle) {
+        // The check-box images were made by the tree: destroyed with it.
+        internal::win32::UniqueImageList stateList(
+            reinterpret_cast<HIMAGELIST>(send(TVM_SETIMAGELIST, TVSIL_STATE, 0)));
+    }
+    if (itemToolTipHandle) DestroyWindow(itemToolTipHandle);
+    if (headerToolTipHandle) DestroyWindow(headerToolTipHandle);
+    itemToolTipHandle = headerToolTipHandle = nullptr;
+    sortColumn = nullptr;
+    dataRequestItem = nullptr;
+}
+
+void Tree::releaseHandle() {
+    Composite::releaseHandle();
+    headerHandle = frameHandle = nullptr;
+}
+
+}  // namespace kit::widgets

@@ -1,0 +1,334 @@
+// The hierarchical list over the common tree-view control.
+//
+// Items are TreeItem objects tied to native items (HTREEITEM). The native
+// item's lParam is the index of its object in `items`; a VIRTUAL tree keeps
+// native items without objects (lParam -1) until they are looked up, and asks
+// for the data of each item the control paints with a SetData event. The
+// tree view never stores texts or images itself: it asks for them by callback
+// (TVN_GETDISPINFOW) and the tree answers from its items.
+//
+// Columns: the first column makes an outer frame window holding a header
+// above the tree window; the tree then scrolls horizontally through the
+// frame. Column 0 is the native tree's own text; the other columns are drawn
+// by the tree in custom draw.
+//
+// Ownership: the display's control table holds the tree (under its three
+// windows); the tree holds its items and columns, which point back at it
+// without owning it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kit/graphics/Point.h"
+#include "kit/widgets/Composite.h"
+#include <commctrl.h>
+
+namespace kit::events { class SelectionListener; class TreeListener; }
+namespace kit::internal { class ImageList; }
+
+namespace kit::widgets {
+
+class TreeItem;
+class TreeColumn;
+
+class Tree : public Composite {
+public:
+    static Ref<Tree> create(Composite* parent, int style);
+    // Exactly one of SINGLE and MULTI (SINGLE wins); scroll bars unless NO_SCROLL.
+    static int checkStyle(int style);
+
+    // ---- Listeners -------------------------------------------------------------------------------
+    virtual void addSelectionListener(events::SelectionListener* listener);
+    virtual void removeSelectionListener(events::SelectionListener* listener);
+    virtual void addTreeListener(events::TreeListener* listener);
+    virtual void removeTreeListener(events::TreeListener* listener);
+    void addListenerInternal(int type, Listener* listener) override;
+
+    // ---- Items -----------------------------------------------------------------------------------
+    // Root items; a negative count counts as 0. A VIRTUAL tree makes native items only.
+    virtual void setItemCount(int count);
+    virtual int getItemCount();
+    virtual Ref<TreeItem> getItem(int index);
+    virtual Ref<TreeItem> getItemAtPoint(const graphics::Point* point);
+    virtual std::vector<Ref<TreeItem>> getItems();
+    virtual int indexOf(TreeItem* item);
+    virtual TreeItem* getParentItem() const;
+    virtual void clear(int index, bool all);
+    virtual void clearAll(bool all);
+    virtual void removeAll();
+
+    // ---- Selection, focus and scrolling ----------------------------------------------------------
+    virtual void select(TreeItem* item);
+    virtual void selectAll();
+    virtual void deselect(TreeItem* item);
+    virtual void deselectAll();
+    virtual void setSelection(TreeItem* item);
+    virtual void setSelectionItems(const std::vector<TreeItem*>& items);
+    virtual std::vector<Ref<TreeItem>> getSelection();
+    virtual int getSelectionCount();
+    virtual Ref<TreeItem> getFocusItem();
+    virtual Ref<TreeItem> getTopItem();
+    virtual void setTopItem(TreeItem* item);
+    virtual void showItem(TreeItem* item);
+    virtual void showSelection();
+    virtual void setInsertMark(TreeItem* item, bool before);
+    void setRedraw(bool redraw) override;
+
+    // ---- Columns, header and sorting -------------------------------------------------------------
+    virtual Ref<TreeColumn> getColumn(int index);
+    virtual int getColumnCount();
+    virtual std::vector<Ref<TreeColumn>> getColumns();
+    virtual int indexOfColumn(TreeColumn* column);
+    virtual std::vector<int> getColumnOrder();
+    virtual void setColumnOrder(const std::vector<int>& order);
+    virtual bool getHeaderVisible();
+    virtual void setHeaderVisible(bool show);
+    virtual int getHeaderHeight();
+    virtual Ref<TreeColumn> getSortColumn();
+    virtual void setSortColumn(TreeColumn* column);
+    virtual int getSortDirection();
+    virtual void setSortDirection(int direction);
+    virtual void sort();
+    virtual void showColumn(TreeColumn* column);
+
+    // ---- Appearance ------------------------------------------------------------------------------
+    virtual int getItemHeight();
+    virtual void setItemHeight(int height);
+    virtual bool getLinesVisible();
+    virtual void setLinesVisible(bool show);
+    virtual int getGridLineWidth();
+    int defaultBackground() override;
+    void setFont(graphics::Font* font) override;
+    graphics::Point computeSize(int wHint, int hHint, bool changed) override;
+
+    // ---- Windows ---------------------------------------------------------------------------------
+    HWND topHandle() const override { return frameHandle ? frameHandle : handle; }
+    HWND borderHandle() const override { return topHandle(); }
+    HWND scrolledHandle() const override;
+    bool ownsHandle(HWND hwnd) const override;
+    HWND getHeaderHandle() const { return headerHandle; }
+    std::wstring windowClass() override;
+    WNDPROC windowClassProc() override;
+    LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    Widget* findItem(intptr_t id) override;
+
+    // ---- Message handlers ------------------------------------------------------------------------
+    Result onChar(WPARAM wParam, LPARAM lParam) override;
+    Result onEraseBkgnd(WPARAM wParam, LPARAM lParam) override;
+    Result onHScroll(WPARAM wParam, LPARAM lParam) override;
+    Result onKeyDown(WPARAM wParam, LPARAM lParam) override;
+    Result onKillFocus(WPARAM wParam, LPARAM lParam) override;
+    Result onLButtonDblClk(WPARAM wParam, LPARAM lParam) override;
+    Result onLButtonDown(WPARAM wParam, LPARAM lParam) override;
+    Result onMouseMove(WPARAM wParam, LPARAM lParam) override;
+    Result onMove(WPARAM wParam, LPARAM lParam) override;
+    Result onPaint(WPARAM wParam, LPARAM lParam) override;
+    Result onPrintClient(WPARAM wParam, LPARAM lParam) override;
+    Result onRButtonDown(WPARAM wParam, LPARAM lParam) override;
+    Result onSetFocus(WPARAM wParam, LPARAM lParam) override;
+    Result onSetFont(WPARAM wParam, LPARAM lParam) override;
+    Result onSize(WPARAM wParam, LPARAM lParam) override;
+    Result onSysColorChange(WPARAM wParam, LPARAM lParam) override;
+    Result onVScroll(WPARAM wParam, LPARAM lParam) override;
+    Result wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) override;
+    Result wmColorChild(WPARAM wParam, LPARAM lParam) override;
+    bool toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* text) override;
+
+    void applyForegroundPixel(int pixel) override;
+    void applyBackgroundPixel(int pixel) override;
+    void applyBackgroundImage(HBITMAP bitmap) override;
+
+    // ---- Inspection for tests --------------------------------------------------------------------
+    int itemSlots() const { return static_cast<int>(items.size()); }
+    HWND getItemToolTipHandle() const { return itemToolTipHandle; }
+    HWND getHeaderToolTipHandle() const { return headerToolTipHandle; }
+    HTREEITEM getAnchorHandle() const { return anchorHandle; }
+
+protected:
+    Tree(Composite* parent, int style);
+    ~Tree() override;
+
+    void checkSubclass() override;
+    void createWidget() override;
+    void createHandle() override;
+    int widgetStyle() override;
+    void checkBuffered() override;
+    void registerControl() override;
+    void deregister() override;
+    void subclass() override;
+    void unsubclass() override;
+    void enableWidget(bool enabled) override;
+    void enableDrag(bool enabled) override;
+    void releaseChildren(bool destroy) override;
+    void releaseWidget() override;
+    void releaseHandle() override;
+
+private:
+    friend class TreeItem;
+    friend class TreeColumn;
+
+    // The native class procedures, looked up once per process.
+    static inline WNDPROC TreeProc = nullptr;
+    static inline WNDPROC HeaderProc = nullptr;
+
+    // ---- Native helpers --------------------------------------------------------------------------
+    LRESULT send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    HTREEITEM nextItem(HTREEITEM item, UINT code) const;
+    HTREEITEM firstRoot() const { return nextItem(nullptr, TVGN_ROOT); }
+    HTREEITEM caretHandle() const { return nextItem(nullptr, TVGN_CARET); }
+    // The lParam of a native item, or `fallback` when it cannot be read.
+    LPARAM itemParam(HTREEITEM item, LPARAM fallback = -1) const;
+    bool isItemSelectedNative(HTREEITEM item) const;
+    void setItemSelectedNative(HTREEITEM item, bool selected) const;
+    bool windowVisible() const;
+    // Makes the control ask for an item's text again, so it measures the current one.
+    void remeasureText(HTREEITEM item);
+    // Switches the native control's painting off or on for a bulk change.
+    void nativeRedraw(bool on);
+    bool hooksMeasureItem() const;
+    bool themed() const;
+
+    // ---- Items and lookup ------------------------------------------------------------------------
+    TreeItem* getItemForHandle(HTREEITEM item);
+    TreeItem* getItemForIndex(HTREEITEM item, LPARAM index);
+    TreeItem* itemAtSlot(LPARAM index) const;
+    void createItem(TreeItem* item, HTREEITEM hParent, HTREEITEM hInsertAfter, HTREEITEM hItem);
+    void destroyItem(TreeItem* item, HTREEITEM hItem);
+    void releaseItem(HTREEITEM hItem, bool release);
+    void releaseItems(HTREEITEM hParent);
+    void setItemCountUnder(int count, HTREEITEM hParent, HTREEITEM hFirst);
+    [[nodiscard]] bool checkData(TreeItem* item, bool redraw);
+    [[nodiscard]] bool checkDataAt(TreeItem* item, int index, bool redraw);
+    void clearByHandle(HTREEITEM hItem);
+    void clearSiblings(HTREEITEM hItem, bool all);
+    void compactItems();
+    void emptyCache();
+    int findIndex(HTREEITEM hFirst, HTREEITEM hItem);
+    HTREEITEM findHandleAt(HTREEITEM hFirst, int index);
+    int countSiblings(HTREEITEM hFirst);
+    std::vector<Ref<TreeItem>> collectSiblings(HTREEITEM hFirst);
+    void releaseItemImageList();
+    void afterEmptied();
+
+    // ---- Selection -------------------------------------------------------------------------------
+    void selectSubtree(HTREEITEM hFirst, bool selected);
+    void deselectSubtree(HTREEITEM hExcluded, HTREEITEM hFirst);
+    void setSelectionSubtree(const std::vector<HTREEITEM>& handles, HTREEITEM hFirst);
+    int collectSelected(HTREEITEM hStart, std::vector<Ref<TreeItem>>* out, int stop, bool allLevels);
+    HTREEITEM findSelectedHandle(HTREEITEM hFirst);
+    void showItemHandle(HTREEITEM hItem);
+    bool needsRedrawForScroll(HTREEITEM hItem);
+    void updateScrollBar();
+    void selectVisibleRange(HTREEITEM from, HTREEITEM to);
+    void deselectAllExcept(HTREEITEM keep);
+
+    // ---- Columns ---------------------------------------------------------------------------------
+    void createParent();
+    void createColumn(TreeColumn* column, int index);
+    void destroyColumn(TreeColumn* column);
+    int imageIndexHeader(graphics::Image* image);
+    int getSortColumnPixel();
+    void sortChildren(HTREEITEM hParent, bool recurse);
+    int compareItems(LPARAM lParam1, LPARAM lParam2, int column);
+    static int CALLBACK compareCallback(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+    void updateScrollWidth();
+    void setScrollWidth(int width);
+    Result wmNotifyHeader(NMHDR* hdr, WPARAM wParam, LPARAM lParam);
+    int firstColumnShown() const;
+    // The column at a native index, or null outside 0..columnCount - 1.
+    TreeColumn* columnAt(int index) const;
+    int headerItemWidth(int index) const;
+    // Repaints a column's cells (to the right edge: and everything after it).
+    void invalidateColumn(int index, bool toRightEdge);
+    // Scrolls the frame so that `left` is its first visible pixel.
+    void scrollFrameTo(int left);
+    LRESULT headerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT frameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    // ---- Notifications ---------------------------------------------------------------------------
+    Result wmNotifyTree(NMHDR* hdr, WPARAM wParam, LPARAM lParam);
+    Result getDispInfo(NMTVDISPINFOW* info);
+    Result itemExpanding(NMTREEVIEWW* info);
+    void itemExpanded(NMTREEVIEWW* info);
+    void toggleCheck(HTREEITEM hItem);
+    void postSelection(HTREEITEM hItem, int detail);
+
+    // ---- Drawing ---------------------------------------------------------------------------------
+    Result customDraw(NMTVCUSTOMDRAW* nmcd, LPARAM lParam);
+    TreeItem* getItemForCustomDraw(NMTVCUSTOMDRAW* nmcd);
+    Result itemPrePaint(NMTVCUSTOMDRAW* nmcd);
+    Result itemPostPaint(NMTVCUSTOMDRAW* nmcd);
+    void postPaint(NMTVCUSTOMDRAW* nmcd);
+    Ref<Event> sendMeasureItemEvent(TreeItem* item, int column, HDC hdc);
+    Ref<Event> sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, const RECT& cell, int detail);
+    [[nodiscard]] bool hitTestMeasured(HTREEITEM hItem, int x, int y);
+    [[nodiscard]] bool findCell(int x, int y, TreeItem** item, int* column, RECT* cell, RECT* content);
+    [[nodiscard]] bool findCellAtMessagePos(TreeItem** item, int* column, RECT* content);
+    void updateFullSelection();
+    void redrawSelection();
+    void setNativeBackground(int pixel);
+    void setCheckboxImageList();
+    int imageIndex(graphics::Image* image, int column);
+    graphics::Point getImageSize();
+    void updateImageList();
+    void updateImages() override;
+
+    // ---- Tool tips -------------------------------------------------------------------------------
+    void createHeaderToolTips();
+    void addHeaderToolTip(TreeColumn* column, int index);
+    void createItemToolTips();
+    Result wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam);
+
+    // ---- Fields ----------------------------------------------------------------------------------
+    std::vector<Ref<TreeItem>> items;
+    std::vector<Ref<TreeColumn>> columns;
+    int columnCount = 0;
+    Ref<internal::ImageList> itemImageList;
+    Ref<internal::ImageList> headerImageList;
+    TreeItem* dataRequestItem = nullptr;  // non-owning: the item in `items`
+    TreeColumn* sortColumn = nullptr;     // non-owning: the column in `columns`
+    HWND frameHandle = nullptr;
+    HWND headerHandle = nullptr;
+    HTREEITEM anchorHandle = nullptr;
+    HTREEITEM insertMarkHandle = nullptr;
+    HTREEITEM selectingHandle = nullptr;
+    int freeSlotHint = 0;
+    HTREEITEM cacheFirstHandle = nullptr;
+    HTREEITEM cacheItemHandle = nullptr;
+    int cacheItemIndex = 0;
+    int cacheSiblingCount = -1;
+    int sortDirection = 0;
+    bool dragBegun = false;
+    bool insertMarkAfter = false;
+    bool itemsShrinkPending = false;
+    bool itemsChanging = false;
+    bool suppressSelectionEvents = false;
+    bool suppressExpandEvents = false;
+    bool keepSelection = false;
+    bool suppressResize = false;
+    bool restoreSelection = false;
+    bool oldItemWasSelected = false;
+    bool newItemWasSelected = false;
+    bool headerGestureActive = false;
+    bool linesVisible = false;
+    bool customDrawOn = false;
+    bool printingClient = false;
+    bool firstPaintDone = false;
+    bool suppressCustomDraw = false;
+    bool suppressForeground = false;
+    bool suppressBackground = false;
+    bool suppressFocus = false;
+    bool suppressSelection = false;
+    bool explorerTheme = false;
+    bool itemDCSaved = false;  // item pre-paint left a saved DC state for post-paint
+    bool bulkInsert = false;   // the control measures items in bulk (insertion, expansion)
+    int scrollWidth = 0;
+    int selectionForegroundPixel = -1;  // colours an EraseItem listener asked the label to take
+    int selectionBackgroundPixel = -1;
+    HWND headerToolTipHandle = nullptr;
+    HWND itemToolTipHandle = nullptr;
+};
+
+}  // namespace kit::widgets

@@ -1,0 +1,321 @@
+#include "kit/widgets/TreeColumn.h"
+
+#include <algorithm>
+
+#include "kit/KIT.h"
+#include "kit/events/ControlListener.h"
+#include "kit/events/SelectionListener.h"
+#include "kit/graphics/Image.h"
+#include "kit/internal/win32/Handles.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Tree.h"
+#include "kit/widgets/TreeItem.h"
+
+namespace kit::widgets {
+
+using kit::internal::win32::OS;
+
+namespace {
+constexpr int ALIGNMENTS = KIT::LEFT | KIT::CENTER | KIT::RIGHT;
+// Room the header gives around its text.
+constexpr int HEADER_TEXT_MARGIN = 12;
+constexpr int THEMED_EXTRA = 3;
+constexpr int SORT_ARROW_WIDTH = 10;
+}  // namespace
+
+TreeColumn::TreeColumn(Tree* tree, int bits) : Item(tree, checkStyle(bits)), parent(tree) {}
+TreeColumn::~TreeColumn() = default;
+
+int TreeColumn::checkStyle(int style) { return checkBits(style, KIT::LEFT, KIT::CENTER, KIT::RIGHT, 0, 0, 0); }
+
+Ref<TreeColumn> TreeColumn::create(Tree* parent, int style) {
+    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    Ref<TreeColumn> column(new TreeColumn(parent, style));
+    parent->createColumn(column.get(), parent->getColumnCount());
+    return column;
+}
+
+Ref<TreeColumn> TreeColumn::create(Tree* parent, int style, int index) {
+    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    Ref<TreeColumn> column(new TreeColumn(parent, style));
+    parent->createColumn(column.get(), index);
+    return column;
+}
+
+void TreeColumn::checkSubclass() {
+    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
+}
+
+int TreeColumn::headerIndex() {
+    if (!parent || !parent->headerHandle) return -1;
+    return parent->indexOfColumn(this);
+}
+
+void TreeColumn::addControlListener(events::ControlListener* listener) {
+    addTypedListeners(listener, {KIT::Resize, KIT::Move});
+}
+void TreeColumn::removeControlListener(events::ControlListener* listener) {
+    removeTypedListeners(listener, {KIT::Move, KIT::Resize});
+}
+void TreeColumn::addSelectionListener(events::SelectionListener* listener) {
+    addTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
+}
+void TreeColumn::removeSelectionListener(events::SelectionListener* listener) {
+    removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
+}
+
+int TreeColumn::getAlignment() {
+    checkWidget();
+    if (style & KIT::LEFT) return KIT::LEFT;
+    if (style & KIT::CENTER) return KIT::CENTER;
+    if (style & KIT::RIGHT) return KIT::RIGHT;
+    return KIT::LEFT;
+}
+
+bool TreeColumn::getMoveable() {
+    checkWidget();
+    return moveable;
+}
+void TreeColumn::setMoveable(bool value) {
+    checkWidget();
+    moveable = value;
+}
+bool TreeColumn::getResizable() {
+    checkWidget();
+    return resizable;
+}
+void TreeColumn::setResizable(bool value) {
+    checkWidget();
+    resizable = value;
+}
+std::string TreeColumn::getToolTipText() {
+    checkWidget();
+    return toolTipText;
+}
+Tree* TreeColumn::getParent() const {
+    checkWidget();
+    return parent;
+}
+
+void TreeColumn::setToolTipText(std::string_view value) {
+    checkWidget();
+    toolTipText = std::string(value);
+    if (!parent->headerToolTipHandle) parent->createHeaderToolTips();
+}
+
+int TreeColumn::getWidth() {
+    checkWidget();
+    const int index = headerIndex();
+    return index < 0 ? 0 : parent->headerItemWidth(index);
+}
+
+void TreeColumn::setWidth(int width) {
+    checkWidget();
+    if (width < 0) return;
+    const int index = headerIndex();
+    if (index < 0) return;
+    HDITEMW item{};
+    item.mask = HDI_WIDTH;
+    item.cxy = width;
+    SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    parent->invalidateColumn(index, true);
+    parent->updateScrollWidth();
+    rethrowPending();
+}
+
+void TreeColumn::setAlignment(int alignment) {
+    checkWidget();
+    alignment &= ALIGNMENTS;
+    if (alignment == 0) return;
+    const int index = parent->indexOfColumn(this);
+    if (index <= 0) return;  // the native tree draws the first column
+    style = (style & ~ALIGNMENTS) | alignment;
+    if (!parent->headerHandle) return;
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    SendMessageW(parent->headerHandle, HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    item.fmt &= ~HDF_JUSTIFYMASK;
+    if (alignment & KIT::CENTER) item.fmt |= HDF_CENTER;
+    if (alignment & KIT::RIGHT) item.fmt |= HDF_RIGHT;
+    SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    parent->invalidateColumn(index, false);
+}
+
+void TreeColumn::setText(std::string_view value) {
+    checkWidget();
+    if (value == text) return;
+    const int index = headerIndex();
+    if (index < 0) return;
+    Item::setText(value);
+    std::wstring wide = OS::toWidez(fixMnemonicSpaces(value, true));
+    HDITEMW item{};
+    item.mask = HDI_TEXT;
+    item.pszText = wide.data();
+    if (!SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(index),
+                      reinterpret_cast<LPARAM>(&item))) {
+        error(KIT::ERROR_CANNOT_SET_TEXT);
+    }
+}
+
+void TreeColumn::setImage(Ref<graphics::Image> value) {
+    checkWidget();
+    if (value && value->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    image = value;
+    if (parent->sortColumn != this || parent->sortDirection == 0) applyHeaderImage(value.get(), false, false);
+}
+
+void TreeColumn::applyHeaderImage(graphics::Image* value, bool asSortBitmap, bool onRight) {
+    const int index = headerIndex();
+    if (index < 0) return;
+    HDITEMW item{};
+    item.mask = HDI_FORMAT | HDI_IMAGE | HDI_BITMAP;
+    SendMessageW(parent->headerHandle, HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    item.fmt &= ~HDF_BITMAP_ON_RIGHT;
+    if (value) {
+        if (asSortBitmap) {
+            item.mask &= ~HDI_IMAGE;
+            item.fmt = (item.fmt & ~HDF_IMAGE) | HDF_BITMAP;
+            item.hbm = static_cast<HBITMAP>(value->handle);
+        } else {
+            item.mask &= ~HDI_BITMAP;
+            item.fmt = (item.fmt & ~HDF_BITMAP) | HDF_IMAGE;
+            item.iImage = parent->imageIndexHeader(value);
+        }
+        if (onRight) item.fmt |= HDF_BITMAP_ON_RIGHT;
+    } else {
+        item.mask &= ~(HDI_IMAGE | HDI_BITMAP);
+        item.fmt &= ~(HDF_IMAGE | HDF_BITMAP);
+    }
+    SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+}
+
+void TreeColumn::setSortDirection(int direction) {
+    if (OS::COMCTL32_MAJOR >= 6) {
+        const int index = headerIndex();
+        if (index < 0) return;
+        HDITEMW item{};
+        item.mask = HDI_FORMAT | HDI_IMAGE;
+        SendMessageW(parent->headerHandle, HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        switch (direction) {
+            case KIT::UP:
+                item.fmt = (item.fmt & ~(HDF_SORTDOWN | HDF_IMAGE)) | HDF_SORTUP;
+                if (!image) item.mask &= ~HDI_IMAGE;
+                break;
+            case KIT::DOWN:
+                item.fmt = (item.fmt & ~(HDF_SORTUP | HDF_IMAGE)) | HDF_SORTDOWN;
+                if (!image) item.mask &= ~HDI_IMAGE;
+                break;
+            case 0:
+                item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+                if (image) {
+                    item.fmt |= HDF_IMAGE;
+                    item.iImage = parent->imageIndexHeader(image.get());
+                } else {
+                    item.fmt &= ~HDF_IMAGE;
+                    item.mask &= ~HDI_IMAGE;
+                }
+                break;
+            default:
+                break;
+        }
+        SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        // The sort column is shaded in themed trees.
+        if (parent->themed()) parent->invalidateColumn(index, false);
+        return;
+    }
+    if (direction == KIT::UP || direction == KIT::DOWN) {
+        applyHeaderImage(display->getSortImage(direction).get(), true, true);
+    } else if (direction == 0) {
+        applyHeaderImage(image.get(), false, false);
+    }
+}
+
+void TreeColumn::updateToolTip(int index) {
+    if (!parent || !parent->headerToolTipHandle || !hasToolTip) return;
+    RECT rect{};
+    if (!SendMessageW(parent->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index),
+                      reinterpret_cast<LPARAM>(&rect))) {
+        return;
+    }
+    TOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.hwnd = parent->headerHandle;
+    info.uId = static_cast<UINT_PTR>(toolTipId);
+    info.rect = rect;
+    SendMessageW(parent->headerToolTipHandle, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+void TreeColumn::pack() {
+    checkWidget();
+    const int index = headerIndex();
+    if (index < 0) return;
+    Ref<TreeColumn> self(this);
+    Tree* tree = parent;
+    RECT headerRect{};
+    SendMessageW(tree->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(&headerRect));
+    int width = 0;
+    int headerWidth = 0;
+    {
+        internal::win32::WindowDC dc(tree->handle);
+        HDC hdc = dc.get();
+        internal::win32::Selection treeFont(hdc, reinterpret_cast<HFONT>(tree->send(WM_GETFONT)));
+        for (HTREEITEM h = tree->firstRoot(); h; h = tree->nextItem(h, TVGN_NEXTVISIBLE)) {
+            TreeItem* item = tree->itemAtSlot(tree->itemParam(h));
+            if (!item) continue;
+            int right;
+            if (tree->hooksMeasureItem()) {
+                Ref<Event> event = tree->sendMeasureItemEvent(item, index, hdc);
+                if (isDisposed() || tree->isDisposed()) break;
+                if (!event) continue;
+                right = event->x + event->width;
+            } else {
+                HFONT font = item->fontHandleAt(index);
+                internal::win32::Selection cellFont(hdc, font ? font : GetCurrentObject(hdc, OBJ_FONT));
+                right = item->computeBounds(index, true, true, false, false, false, hdc).right;
+            }
+            width = std::max(width, right - static_cast<int>(headerRect.left));
+        }
+        std::wstring wide = OS::toWide(text);
+        RECT measured{};
+        DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &measured, DT_CALCRECT | DT_NOPREFIX);
+        headerWidth = measured.right - measured.left + HEADER_TEXT_MARGIN;
+        if (tree->themed()) headerWidth += THEMED_EXTRA;
+        if (image || tree->sortColumn == this) {
+            Ref<graphics::Image> headerImage = image;
+            if (tree->sortColumn == this && tree->sortDirection != 0) {
+                if (OS::COMCTL32_MAJOR < 6) {
+                    headerImage = display->getSortImage(tree->sortDirection);
+                } else {
+                    headerImage = nullptr;
+                    headerWidth += SORT_ARROW_WIDTH;
+                }
+            }
+            if (headerImage) headerWidth += headerImage->getBounds().width;
+            const int margin = OS::COMCTL32_VERSION >= OS::makeVersion(5, 80)
+                                   ? static_cast<int>(SendMessageW(tree->headerHandle, HDM_GETBITMAPMARGIN, 0, 0))
+                                   : GetSystemMetrics(SM_CXEDGE) * 3;
+            headerWidth += margin * 2;
+        }
+    }
+    if (isDisposed() || tree->isDisposed()) return;
+    setWidth(std::max(headerWidth, tree->linesVisible ? width + 1 : width));
+}
+
+void TreeColumn::destroyWidget() {
+    if (parent && !parent->isDisposed()) parent->destroyColumn(this);
+    releaseHandle();
+}
+
+void TreeColumn::releaseHandle() {
+    Item::releaseHandle();
+    parent = nullptr;
+}
+
+void TreeColumn::releaseParent() {
+    Item::releaseParent();
+    if (parent && parent->sortColumn == this) parent->sortColumn = nullptr;
+}
+
+}  // namespace kit::widgets

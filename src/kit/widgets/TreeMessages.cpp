@@ -1,0 +1,864 @@
+// Tree: the window procedure of its three windows (tree, frame, header), the
+// keyboard and mouse rules of selection and check boxes, and the native
+// notifications that become toolkit events.
+#include <algorithm>
+
+#include "kit/KIT.h"
+#include "kit/internal/win32/Keys.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Tree.h"
+#include "kit/widgets/TreeColumn.h"
+#include "kit/widgets/TreeItem.h"
+#include "kit/widgets/TreeScopes.h"
+
+namespace kit::widgets {
+
+using kit::internal::win32::OS;
+using tree::FlagScope;
+
+namespace {
+Result wrap(LRESULT value) {
+    if (value == 0) return OS::ZERO;
+    if (value == 1) return OS::ONE;
+    return make<LKITRESULT>(value);
+}
+
+// The state-image index of a check box toggles between checked and not,
+// keeping the grayed half: 1 <-> 2, 3 <-> 4.
+int toggledCheckIndex(int index) { return (index % 2 == 1) ? index + 1 : index - 1; }
+
+bool keyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
+}  // namespace
+
+// ---- Window procedures ---------------------------------------------------------------------------
+
+LRESULT Tree::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!handle) return 0;
+    if (hwnd == headerHandle) return headerProc(hwnd, msg, wParam, lParam);
+    if (hwnd == frameHandle) return frameProc(hwnd, msg, wParam, lParam);
+    return Composite::windowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT Tree::headerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_NOTIFY: {
+            auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+            switch (hdr->code) {
+                case TTN_GETDISPINFOA:
+                case TTN_SHOW:
+                case TTN_POP:
+                case TTN_GETDISPINFOW:
+                    return SendMessageW(handle, msg, wParam, lParam);
+                default:
+                    break;
+            }
+            break;
+        }
+        case WM_SETCURSOR:
+            if (reinterpret_cast<HWND>(wParam) == hwnd && LOWORD(lParam) == HTCLIENT) {
+                HDHITTESTINFO info{};
+                const DWORD pos = GetMessagePos();
+                info.pt.x = OS::getSignedLowWord(pos);
+                info.pt.y = OS::getSignedHighWord(pos);
+                ScreenToClient(hwnd, &info.pt);
+                SendMessageW(hwnd, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+                if (info.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) {
+                    TreeColumn* column = columnAt(info.iItem);
+                    if (column && !column->getResizable()) {
+                        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+                        return 1;
+                    }
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    return callWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT Tree::frameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Ref<Tree> self(this);
+    switch (msg) {
+        case WM_MOVE:
+            sendMoveEvent();
+            return 0;
+        case WM_SIZE: {
+            updateScrollWidth();
+            if (suppressResize) return 0;
+            setResizeChildren(false);
+            const LRESULT code = callWindowProc(hwnd, msg, wParam, lParam);
+            sendResizeEvent();
+            if (isDisposed()) return 0;
+            if (layout_) {
+                markLayout(false, false);
+                updateLayout(false, false);
+            }
+            setResizeChildren(true);
+            updateScrollBar();
+            return code;
+        }
+        case WM_SYSCOLORCHANGE:
+        case WM_COMMAND:
+            return SendMessageW(handle, msg, wParam, lParam);
+        case WM_NOTIFY: {
+            Result r = onNotify(wParam, lParam);
+            return r ? r->value : callWindowProc(hwnd, msg, wParam, lParam);
+        }
+        case WM_NCPAINT:
+            if (Result r = wmNCPaint(hwnd, wParam, lParam)) return r->value;
+            break;
+        case WM_PRINT:
+            if (Result r = wmPrint(hwnd, wParam, lParam)) return r->value;
+            break;
+        case WM_HSCROLL: {
+            if (lParam == 0 || reinterpret_cast<HWND>(lParam) == hwnd) {
+                if (horizontalBar) wmScroll(horizontalBar.get(), true, hwnd, msg, wParam, lParam);
+            }
+            updateScrollWidth();
+            return 0;
+        }
+        case WM_VSCROLL: {
+            SCROLLINFO info{};
+            info.cbSize = sizeof(info);
+            info.fMask = SIF_ALL;
+            GetScrollInfo(hwnd, SB_VERT, &info);
+            if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && LOWORD(wParam) == SB_THUMBTRACK) {
+                info.nPos = info.nTrackPos;
+            }
+            SetScrollInfo(handle, SB_VERT, &info, TRUE);
+            const LRESULT code = SendMessageW(handle, WM_VSCROLL, wParam, lParam);
+            GetScrollInfo(handle, SB_VERT, &info);
+            SetScrollInfo(hwnd, SB_VERT, &info, TRUE);
+            return code;
+        }
+        default:
+            break;
+    }
+    return callWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT Tree::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!handle) return 0;
+    if (hwnd == frameHandle && frameHandle) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (hwnd == headerHandle && headerHandle) return CallWindowProcW(HeaderProc, hwnd, msg, wParam, lParam);
+    if (msg == WM_SETFOCUS && (style & KIT::MULTI) && !caretHandle()) {
+        // Focus puts the caret on the first visible item without selecting it.
+        if (HTREEITEM first = nextItem(nullptr, TVGN_FIRSTVISIBLE)) {
+            const bool wasSelected = isItemSelectedNative(first);
+            selectingHandle = first;
+            {
+                FlagScope restore(restoreSelection), keep(keepSelection), quiet(suppressSelectionEvents);
+                send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(first));
+            }
+            selectingHandle = nullptr;
+            if (!wasSelected) setItemSelectedNative(first, false);
+        }
+    }
+    bool scrolls = false;
+    switch (msg) {
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_CHAR:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_SYSCHAR:
+        case WM_IME_CHAR:
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+        case WM_SIZE:
+        case WM_SETFONT:
+        case WM_TIMER:
+        case WM_MOUSEHOVER:
+        case WM_MOUSELEAVE:
+            scrolls = true;
+            break;
+        default:
+            scrolls = msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST;
+            break;
+    }
+    HTREEITEM topBefore = nullptr;
+    const bool imageBackground = scrolls && findImageControl() != nullptr;
+    if (imageBackground) topBefore = nextItem(nullptr, TVGN_FIRSTVISIBLE);
+    const LRESULT code = CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
+    if (msg == WM_PAINT) {
+        firstPaintDone = true;
+        return code;
+    }
+    if (imageBackground && handle && topBefore != nextItem(nullptr, TVGN_FIRSTVISIBLE)) {
+        InvalidateRect(handle, nullptr, TRUE);  // the image scrolls with the items
+    }
+    if (scrolls && handle) updateScrollBar();
+    return code;
+}
+
+// ---- Keys ----------------------------------------------------------------------------------------
+
+Result Tree::onKeyDown(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onKeyDown(wParam, lParam);
+    if (r) return r;
+    switch (wParam) {
+        case VK_SPACE:
+            return OS::ZERO;  // WM_CHAR does the work
+        case VK_ADD:
+            if (keyDown(VK_CONTROL) && headerHandle) {
+                for (const Ref<TreeColumn>& column : getColumns()) {
+                    if (!column->isDisposed() && column->getResizable()) column->pack();
+                }
+            }
+            return nullptr;
+        case VK_UP:
+        case VK_DOWN:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_HOME:
+        case VK_END: {
+            send(WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
+            if (!(style & KIT::MULTI)) return nullptr;
+            HTREEITEM oldCaret = caretHandle();
+            if (keyDown(VK_SHIFT) && oldCaret) {
+                if (!anchorHandle) anchorHandle = oldCaret;
+                LRESULT code;
+                {
+                    FlagScope keep(keepSelection), quiet(suppressSelectionEvents);
+                    code = callWindowProc(handle, WM_KEYDOWN, wParam, lParam);
+                }
+                HTREEITEM newCaret = caretHandle();
+                if (newCaret) {
+                    deselectAllExcept(nullptr);
+                    selectVisibleRange(anchorHandle, newCaret);
+                    postSelection(newCaret, 0);
+                }
+                return wrap(code);
+            }
+            if (keyDown(VK_CONTROL) && oldCaret) {
+                HTREEITEM target = nullptr;
+                switch (wParam) {
+                    case VK_UP:
+                        target = nextItem(oldCaret, TVGN_PREVIOUSVISIBLE);
+                        break;
+                    case VK_DOWN:
+                        target = nextItem(oldCaret, TVGN_NEXTVISIBLE);
+                        break;
+                    case VK_HOME:
+                        target = firstRoot();
+                        break;
+                    case VK_END:
+                        target = nextItem(nullptr, TVGN_LASTVISIBLE);
+                        break;
+                    case VK_PRIOR:
+                        target = nextItem(nullptr, TVGN_FIRSTVISIBLE);
+                        break;
+                    default: {
+                        const int count = static_cast<int>(send(TVM_GETVISIBLECOUNT));
+                        target = nextItem(nullptr, TVGN_FIRSTVISIBLE);
+                        for (int i = 1; target && i < count; ++i) {
+                            HTREEITEM next = nextItem(target, TVGN_NEXTVISIBLE);
+                            if (!next) break;
+                            target = next;
+                        }
+                        break;
+                    }
+                }
+                if (target) {
+                    const bool oldSelected = isItemSelectedNative(oldCaret);
+                    const bool targetSelected = isItemSelectedNative(target);
+                    send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(target));
+                    selectingHandle = target;
+                    {
+                        FlagScope quiet(suppressSelectionEvents), keep(keepSelection);
+                        send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(target));
+                    }
+                    selectingHandle = nullptr;
+                    setItemSelectedNative(oldCaret, oldSelected);
+                    setItemSelectedNative(target, targetSelected);
+                    InvalidateRect(handle, nullptr, TRUE);
+                }
+                return OS::ZERO;
+            }
+            const LRESULT code = callWindowProc(handle, WM_KEYDOWN, wParam, lParam);
+            anchorHandle = caretHandle();
+            return wrap(code);
+        }
+        default:
+            return nullptr;
+    }
+}
+
+void Tree::selectVisibleRange(HTREEITEM from, HTREEITEM to) {
+    if (!from || !to) return;
+    RECT fromRect{}, toRect{};
+    const bool haveFrom = OS::getTreeItemRect(handle, from, &fromRect, false);
+    OS::getTreeItemRect(handle, to, &toRect, false);
+    if (!haveFrom) {
+        // The anchor is not on a visible row: the range starts at the caret.
+        anchorHandle = to;
+        setItemSelectedNative(to, true);
+        return;
+    }
+    const UINT direction = fromRect.top <= toRect.top ? TVGN_NEXTVISIBLE : TVGN_PREVIOUSVISIBLE;
+    tree::NativeProcScope native(handle, windowClassProc());
+    for (HTREEITEM h = from; h; h = nextItem(h, direction)) {
+        setItemSelectedNative(h, true);
+        if (h == to) break;
+    }
+    setItemSelectedNative(to, true);
+}
+
+Result Tree::onChar(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onChar(wParam, lParam);
+    if (r) return r;
+    switch (wParam) {
+        case internal::win32::keys::CHAR_SPACE: {
+            HTREEITEM caret = caretHandle();
+            if (!caret) return OS::ZERO;
+            anchorHandle = caret;
+            send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(caret));
+            if (style & KIT::CHECK) toggleCheck(caret);
+            const bool select = !((style & KIT::MULTI) && keyDown(VK_CONTROL) && isItemSelectedNative(caret));
+            setItemSelectedNative(caret, select);
+            postSelection(caret, 0);
+            if (style & KIT::CHECK) postSelection(caret, KIT::CHECK);
+            return OS::ZERO;
+        }
+        case '\r':
+            postSelection(caretHandle(), -1);
+            return OS::ZERO;
+        case internal::win32::keys::CHAR_ESCAPE:
+            return OS::ZERO;
+        default:
+            return nullptr;
+    }
+}
+
+void Tree::toggleCheck(HTREEITEM hItem) {
+    TVITEMW tvItem{};
+    tvItem.mask = TVIF_HANDLE | TVIF_STATE;
+    tvItem.hItem = hItem;
+    tvItem.stateMask = TVIS_STATEIMAGEMASK;
+    if (!send(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem))) return;
+    const int index = static_cast<int>((tvItem.state & TVIS_STATEIMAGEMASK) >> 12);
+    if (index == 0) return;
+    tvItem.state = INDEXTOSTATEIMAGEMASK(toggledCheckIndex(index));
+    send(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem));
+    // Wine's tree has no TVM_MAPHTREEITEMTOACCID: the handle names the child.
+    NotifyWinEvent(EVENT_OBJECT_FOCUS, handle, OBJID_CLIENT, static_cast<LONG>(reinterpret_cast<intptr_t>(hItem)));
+}
+
+// Posts Selection (detail 0 or CHECK) or, for detail -1, DefaultSelection.
+void Tree::postSelection(HTREEITEM hItem, int detail) {
+    auto event = make<Event>();
+    if (hItem) event->item = getItemForHandle(hItem);
+    if (detail == -1) {
+        postEventRecord(KIT::DefaultSelection, event);
+        return;
+    }
+    event->detail = detail;
+    postEventRecord(KIT::Selection, event);
+}
+
+// ---- Mouse ---------------------------------------------------------------------------------------
+
+Result Tree::onLButtonDown(WPARAM wParam, LPARAM lParam) {
+    Ref<Tree> self(this);
+    TVHITTESTINFO hit{};
+    hit.pt.x = OS::getSignedLowWord(lParam);
+    hit.pt.y = OS::getSignedHighWord(lParam);
+    send(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    auto capture = [&] {
+        if (!display->captureChanged && !isDisposed() && GetCapture() != handle) SetCapture(handle);
+    };
+    if (!hit.hItem || (hit.flags & TVHT_ONITEMBUTTON)) {
+        HTREEITEM oldCaret = caretHandle();
+        display->captureChanged = false;
+        if (!sendMouseEvent(KIT::MouseDown, 1, handle, WM_LBUTTONDOWN, wParam, lParam)) {
+            capture();
+            return OS::ZERO;
+        }
+        if (isDisposed()) return OS::ZERO;
+        // Collapsing a multi-selection item: its visible descendants lose
+        // their selection, as the native collapse would hide it.
+        bool descendantsDeselected = false;
+        const bool collapsing =
+            hit.hItem && (style & KIT::MULTI) && oldCaret &&
+            (send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(hit.hItem), TVIS_EXPANDED) & TVIS_EXPANDED);
+        if (collapsing) {
+            for (HTREEITEM h = nextItem(hit.hItem, TVGN_NEXTVISIBLE); h; h = nextItem(h, TVGN_NEXTVISIBLE)) {
+                bool inside = false;
+                for (HTREEITEM p = nextItem(h, TVGN_PARENT); p && !inside; p = nextItem(p, TVGN_PARENT)) {
+                    inside = p == hit.hItem;
+                }
+                if (!inside) break;
+                if (h == anchorHandle) anchorHandle = nullptr;
+                if (isItemSelectedNative(h)) {
+                    setItemSelectedNative(h, false);
+                    descendantsDeselected = true;
+                }
+            }
+        }
+        const bool clickedWasSelected = hit.hItem && isItemSelectedNative(hit.hItem);
+        LRESULT code;
+        {
+            FlagScope restore(restoreSelection, descendantsDeselected || restoreSelection);
+            FlagScope quiet(suppressSelectionEvents, descendantsDeselected || suppressSelectionEvents);
+            FlagScope keep(keepSelection, descendantsDeselected || keepSelection);
+            code = callWindowProc(handle, WM_LBUTTONDOWN, wParam, lParam);
+        }
+        if (isDisposed()) return wrap(code);
+        if (caretHandle() != oldCaret) anchorHandle = caretHandle();
+        if (descendantsDeselected) {
+            // The caret may have moved to the collapsed item: it keeps its state.
+            if (!clickedWasSelected) setItemSelectedNative(hit.hItem, false);
+            postSelection(hit.hItem, 0);
+        }
+        if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && GetFocus() != handle) SetFocus(handle);
+        return wrap(code);
+    }
+    if ((style & KIT::CHECK) && (hit.flags & TVHT_ONITEMSTATEICON)) {
+        display->captureChanged = false;
+        if (!sendMouseEvent(KIT::MouseDown, 1, handle, WM_LBUTTONDOWN, wParam, lParam)) {
+            capture();
+            return OS::ZERO;
+        }
+        if (isDisposed()) return OS::ZERO;
+        capture();
+        SetFocus(handle);
+        toggleCheck(hit.hItem);
+        postSelection(hit.hItem, KIT::CHECK);
+        return OS::ZERO;
+    }
+    bool selecting = (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON)) != 0 ||
+                     (style & KIT::FULL_SELECTION) != 0;
+    bool selfSelect = (style & KIT::FULL_SELECTION) && !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT);
+    if (!selecting && hooksMeasureItem() && hitTestMeasured(hit.hItem, hit.pt.x, hit.pt.y)) {
+        selecting = selfSelect = true;
+    }
+    display->captureChanged = false;
+    if (!selecting) {
+        if (!sendMouseEvent(KIT::MouseDown, 1, handle, WM_LBUTTONDOWN, wParam, lParam)) {
+            capture();
+            return OS::ZERO;
+        }
+        if (isDisposed()) return OS::ZERO;
+        const LRESULT code = callWindowProc(handle, WM_LBUTTONDOWN, wParam, lParam);
+        capture();
+        return wrap(code);
+    }
+    const bool multi = (style & KIT::MULTI) != 0;
+    const bool ctrl = (wParam & MK_CONTROL) != 0, shift = (wParam & MK_SHIFT) != 0;
+    const bool wasSelected = isItemSelectedNative(hit.hItem);
+    HTREEITEM oldCaret = caretHandle();
+    const bool oldCaretSelected = oldCaret && isItemSelectedNative(oldCaret);
+    if (!sendMouseEvent(KIT::MouseDown, 1, handle, WM_LBUTTONDOWN, wParam, lParam)) {
+        capture();
+        return OS::ZERO;
+    }
+    if (isDisposed()) return OS::ZERO;
+    LRESULT code;
+    selectingHandle = hit.hItem;
+    dragBegun = false;
+    {
+        FlagScope quiet(suppressSelectionEvents), keep(keepSelection);
+        code = callWindowProc(handle, WM_LBUTTONDOWN, wParam, lParam);
+        if (isDisposed()) return wrap(code);
+        HTREEITEM caret = caretHandle();
+        if (selfSelect && (!oldCaret || (caret == oldCaret && oldCaret != hit.hItem))) {
+            send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hit.hItem));
+        }
+    }
+    selectingHandle = nullptr;
+    if (dragBegun) capture();
+    HTREEITEM newCaret = caretHandle();
+    if (!multi) {
+        if (newCaret == oldCaret && newCaret) setItemSelectedNative(newCaret, true);
+    } else if (ctrl) {
+        if (newCaret != oldCaret || oldCaret != hit.hItem) {
+            if (oldCaret && oldCaretSelected) setItemSelectedNative(oldCaret, true);
+            setItemSelectedNative(hit.hItem, !wasSelected || dragBegun);
+        } else {
+            setItemSelectedNative(hit.hItem, !wasSelected || dragBegun);
+        }
+        InvalidateRect(handle, nullptr, TRUE);
+    } else if (!(wasSelected && dragBegun)) {
+        deselectAllExcept(newCaret);
+        if (shift) {
+            if (!anchorHandle) anchorHandle = newCaret;
+            selectVisibleRange(anchorHandle, newCaret);
+        }
+        InvalidateRect(handle, nullptr, TRUE);
+    }
+    if (!shift) anchorHandle = newCaret;
+    if (newCaret) postSelection(newCaret, 0);
+    if (dragBegun) {
+        sendDragEvent(1, hit.pt.x, hit.pt.y);
+    } else if (!(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_DISABLEDRAGDROP)) {
+        // The native control consumed the button release.
+        sendMouseEvent(KIT::MouseUp, 1, handle, WM_LBUTTONUP, wParam, lParam);
+    }
+    dragBegun = false;
+    if (!isDisposed() && OS::WIN32_VERSION >= OS::makeVersion(6, 0) && GetFocus() != handle) SetFocus(handle);
+    return wrap(code);
+}
+
+Result Tree::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
+    TVHITTESTINFO hit{};
+    hit.pt.x = OS::getSignedLowWord(lParam);
+    hit.pt.y = OS::getSignedHighWord(lParam);
+    send(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    if ((style & KIT::CHECK) && hit.hItem && (hit.flags & TVHT_ONITEMSTATEICON)) {
+        Ref<Tree> self(this);
+        display->captureChanged = false;
+        sendMouseEvent(KIT::MouseDown, 1, handle, WM_LBUTTONDOWN, wParam, lParam);
+        if (isDisposed()) return OS::ZERO;
+        if (sendMouseEvent(KIT::MouseDoubleClick, 1, handle, WM_LBUTTONDBLCLK, wParam, lParam) && !isDisposed()) {
+            if (GetCapture() != handle) SetCapture(handle);
+            SetFocus(handle);
+            toggleCheck(hit.hItem);
+            postSelection(hit.hItem, KIT::CHECK);
+        } else if (!isDisposed() && GetCapture() != handle) {
+            SetCapture(handle);
+        }
+        return OS::ZERO;
+    }
+    Result r = Composite::onLButtonDblClk(wParam, lParam);
+    if (r == OS::ZERO || isDisposed() || !hit.hItem) return r;
+    UINT accepted = TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON;
+    if (style & KIT::FULL_SELECTION) accepted |= TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT;
+    bool onItem = (hit.flags & accepted) != 0;
+    if (hooksMeasureItem() && !(style & KIT::FULL_SELECTION)) {
+        onItem = (hit.flags & TVHT_ONITEMSTATEICON) || hitTestMeasured(hit.hItem, hit.pt.x, hit.pt.y);
+    }
+    if (onItem) postSelection(hit.hItem, -1);
+    return r;
+}
+
+Result Tree::onRButtonDown(WPARAM wParam, LPARAM lParam) {
+    Ref<Tree> self(this);
+    display->captureChanged = false;
+    if (!sendMouseEvent(KIT::MouseDown, 3, handle, WM_RBUTTONDOWN, wParam, lParam)) {
+        if (!display->captureChanged && !isDisposed() && GetCapture() != handle) SetCapture(handle);
+        return OS::ZERO;
+    }
+    if (isDisposed()) return OS::ZERO;
+    if (GetFocus() != handle) SetFocus(handle);
+    TVHITTESTINFO hit{};
+    hit.pt.x = OS::getSignedLowWord(lParam);
+    hit.pt.y = OS::getSignedHighWord(lParam);
+    send(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    if (hit.hItem) {
+        bool onItem = (style & KIT::FULL_SELECTION) || (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL));
+        if (hooksMeasureItem() && !(style & KIT::FULL_SELECTION)) {
+            onItem = hitTestMeasured(hit.hItem, hit.pt.x, hit.pt.y);
+        }
+        if (onItem && !(wParam & (MK_SHIFT | MK_CONTROL)) && !isItemSelectedNative(hit.hItem)) {
+            {
+                FlagScope quiet(suppressSelectionEvents);
+                send(TVM_SELECTITEM, TVGN_CARET, 0);
+            }
+            send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hit.hItem));
+        }
+    }
+    return OS::ZERO;
+}
+
+Result Tree::onMouseMove(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onMouseMove(wParam, lParam);
+    if (!itemToolTipHandle || isDisposed()) return r;
+    WPARAM buttons = MK_LBUTTON | MK_MBUTTON | MK_RBUTTON;
+    if (display->extraButtonsSeen) buttons |= MK_XBUTTON1 | MK_XBUTTON2;
+    if (wParam & buttons) return r;
+    TreeItem* item = nullptr;
+    int column = 0;
+    RECT cell{}, content{};
+    // The item tool covers the cell under the pointer only while it is cut off.
+    const bool cut =
+        findCell(OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam), &item, &column, &cell, &content);
+    if (!item) return r;
+    if (!SendMessageW(itemToolTipHandle, TTM_GETCURRENTTOOLW, 0, 0) && IsWindowVisible(itemToolTipHandle)) {
+        SendMessageW(itemToolTipHandle, TTM_POP, 0, 0);
+    }
+    TOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.uFlags = TTF_SUBCLASS | TTF_TRANSPARENT;
+    info.hwnd = handle;
+    info.uId = reinterpret_cast<UINT_PTR>(handle);
+    if (cut) info.rect = cell;
+    SendMessageW(itemToolTipHandle, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&info));
+    return r;
+}
+
+// ---- Focus, scrolling, size ----------------------------------------------------------------------
+
+Result Tree::onSetFocus(WPARAM wParam, LPARAM lParam) {
+    if ((style & KIT::MULTI) ||
+        (OS::COMCTL32_MAJOR >= 6 && itemImageList && !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT))) {
+        redrawSelection();
+    }
+    return Composite::onSetFocus(wParam, lParam);
+}
+
+Result Tree::onKillFocus(WPARAM wParam, LPARAM lParam) {
+    if ((style & KIT::MULTI) ||
+        (OS::COMCTL32_MAJOR >= 6 && itemImageList && !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT))) {
+        redrawSelection();
+    }
+    return Composite::onKillFocus(wParam, lParam);
+}
+
+Result Tree::onHScroll(WPARAM wParam, LPARAM lParam) {
+    const bool off =
+        (style & KIT::DOUBLE_BUFFERED) && ((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem));
+    if (off) style &= ~KIT::DOUBLE_BUFFERED;
+    Result r = Composite::onHScroll(wParam, lParam);
+    if (off) style |= KIT::DOUBLE_BUFFERED;
+    return r;
+}
+
+Result Tree::onVScroll(WPARAM wParam, LPARAM lParam) {
+    bool off =
+        (style & KIT::DOUBLE_BUFFERED) && ((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem));
+    switch (LOWORD(wParam)) {
+        case SB_LINEUP:
+        case SB_LINEDOWN:
+        case SB_PAGEUP:
+        case SB_PAGEDOWN:
+        case SB_TOP:
+        case SB_BOTTOM:
+            break;
+        default:
+            off = false;
+            break;
+    }
+    if (off) style &= ~KIT::DOUBLE_BUFFERED;
+    Result r = Composite::onVScroll(wParam, lParam);
+    if (off) style |= KIT::DOUBLE_BUFFERED;
+    return r;
+}
+
+Result Tree::onSize(WPARAM wParam, LPARAM lParam) {
+    if (GetWindowLongPtrW(handle, GWL_STYLE) & TVS_NOHSCROLL) ShowScrollBar(handle, SB_HORZ, FALSE);
+    if (explorerTheme && (style & KIT::FULL_SELECTION)) InvalidateRect(handle, nullptr, FALSE);
+    if (suppressResize) return nullptr;
+    return Composite::onSize(wParam, lParam);
+}
+
+Result Tree::onMove(WPARAM wParam, LPARAM lParam) {
+    if (suppressResize) return nullptr;
+    return Composite::onMove(wParam, lParam);
+}
+
+// ---- Notifications -------------------------------------------------------------------------------
+
+Result Tree::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
+    if (hdr->hwndFrom == headerHandle && headerHandle) return wmNotifyHeader(hdr, wParam, lParam);
+    if (hdr->hwndFrom == itemToolTipHandle && itemToolTipHandle) return wmNotifyToolTip(hdr, wParam, lParam);
+    if (hdr->hwndFrom == handle) return wmNotifyTree(hdr, wParam, lParam);
+    return Composite::wmNotifyChild(hdr, wParam, lParam);
+}
+
+Result Tree::wmNotifyTree(NMHDR* hdr, WPARAM, LPARAM lParam) {
+    switch (hdr->code) {
+        case TVN_GETDISPINFOA:
+        case TVN_GETDISPINFOW:
+            return getDispInfo(reinterpret_cast<NMTVDISPINFOW*>(lParam));
+        case NM_CUSTOMDRAW:
+            if (hooksMeasureItem() && !headerHandle) createParent();
+            if (!customDrawOn && !findImageControl() && OS::COMCTL32_MAJOR >= 6 && themed() &&
+                (!sortColumn || sortDirection == 0)) {
+                return nullptr;
+            }
+            return customDraw(reinterpret_cast<NMTVCUSTOMDRAW*>(lParam), lParam);
+        case NM_DBLCLK: {
+            if (hooksMeasureItem()) return OS::ONE;
+            if (!hooks(KIT::DefaultSelection)) return nullptr;
+            // The double click selects; it does not expand as well.
+            TVHITTESTINFO hit{};
+            const DWORD pos = GetMessagePos();
+            hit.pt.x = OS::getSignedLowWord(pos);
+            hit.pt.y = OS::getSignedHighWord(pos);
+            ScreenToClient(handle, &hit.pt);
+            send(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+            if (hit.hItem && (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON))) {
+                return OS::ONE;
+            }
+            return nullptr;
+        }
+        case TVN_ITEMCHANGINGA:
+        case TVN_ITEMCHANGINGW: {
+            if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && (style & KIT::MULTI) && selectingHandle) {
+                auto* change = reinterpret_cast<NMTVITEMCHANGE*>(lParam);
+                if (change->hItem != selectingHandle) return OS::ONE;
+            }
+            return nullptr;
+        }
+        case TVN_SELCHANGINGA:
+        case TVN_SELCHANGINGW: {
+            auto* info = reinterpret_cast<NMTREEVIEWW*>(lParam);
+            if ((style & KIT::MULTI) && restoreSelection) {
+                oldItemWasSelected = info->itemOld.hItem && isItemSelectedNative(info->itemOld.hItem);
+                newItemWasSelected = info->itemNew.hItem && isItemSelectedNative(info->itemNew.hItem);
+            }
+            if (!suppressSelectionEvents && !keepSelection) {
+                anchorHandle = nullptr;
+                if (style & KIT::MULTI) deselectAll();
+            }
+            return nullptr;
+        }
+        case TVN_SELCHANGEDA:
+        case TVN_SELCHANGEDW: {
+            auto* info = reinterpret_cast<NMTREEVIEWW*>(lParam);
+            if ((style & KIT::MULTI) && restoreSelection) {
+                if (oldItemWasSelected && info->itemOld.hItem) setItemSelectedNative(info->itemOld.hItem, true);
+                if (!newItemWasSelected && suppressSelectionEvents && info->itemNew.hItem) {
+                    setItemSelectedNative(info->itemNew.hItem, false);
+                }
+            }
+            if (!suppressSelectionEvents) {
+                anchorHandle = info->itemNew.hItem;
+                auto event = make<Event>();
+                if (info->itemNew.hItem) {
+                    event->item = getItemForIndex(info->itemNew.hItem, itemParam(info->itemNew.hItem));
+                }
+                postEventRecord(KIT::Selection, event);
+            }
+            updateScrollBar();
+            return nullptr;
+        }
+        case TVN_ITEMEXPANDINGA:
+        case TVN_ITEMEXPANDINGW:
+            return itemExpanding(reinterpret_cast<NMTREEVIEWW*>(lParam));
+        case TVN_ITEMEXPANDEDA:
+        case TVN_ITEMEXPANDEDW:
+            itemExpanded(reinterpret_cast<NMTREEVIEWW*>(lParam));
+            return nullptr;
+        case TVN_BEGINDRAGA:
+        case TVN_BEGINDRAGW:
+            if (!keyDown(VK_LBUTTON)) return nullptr;
+            [[fallthrough]];
+        case TVN_BEGINRDRAGA:
+        case TVN_BEGINRDRAGW: {
+            dragBegun = true;
+            auto* info = reinterpret_cast<NMTREEVIEWW*>(lParam);
+            HTREEITEM hItem = info->itemNew.hItem;
+            if (hItem && !isItemSelectedNative(hItem)) {
+                selectingHandle = hItem;
+                FlagScope keep(keepSelection), quiet(suppressSelectionEvents);
+                send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hItem));
+                selectingHandle = nullptr;
+            }
+            return nullptr;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+Result Tree::getDispInfo(NMTVDISPINFOW* info) {
+    // The control measures each item it inserts: a bulk insertion of virtual
+    // items has nothing to give and must not pay a lookup per item.
+    if (bulkInsert && (style & KIT::VIRTUAL)) return nullptr;
+    HTREEITEM hItem = info->item.hItem;
+    LPARAM index = info->item.lParam;
+    if ((style & KIT::VIRTUAL) && index == -1) index = itemParam(hItem);
+    if (style & KIT::VIRTUAL) {
+        TreeItem* existing = itemAtSlot(index);
+        const bool needsData = !existing || !existing->cached || itemsChanging;
+        if (needsData) {
+            // Only rows on screen ask for data, and never while redraw is off.
+            RECT row{}, client{};
+            if (drawCount != 0 || bulkInsert || !windowVisible() || !OS::getTreeItemRect(handle, hItem, &row, false)) {
+                return nullptr;
+            }
+            GetClientRect(handle, &client);
+            RECT visible{};
+            if (!IntersectRect(&visible, &row, &client)) return nullptr;
+            if (itemsChanging) {
+                InvalidateRect(handle, &visible, FALSE);
+                return nullptr;
+            }
+        }
+    }
+    if (items.empty()) return nullptr;
+    TreeItem* item = getItemForIndex(hItem, index);
+    if (!item || item->isDisposed()) return nullptr;
+    Ref<TreeItem> keep(item);
+    if (!item->cached) {
+        if ((style & KIT::VIRTUAL) && !checkData(item, false)) return nullptr;
+        if (firstPaintDone) item->cached = true;
+    }
+    const int column = firstColumnShown();
+    if (info->item.mask & TVIF_TEXT) {
+        std::string text = column == 0 ? item->text : item->getTextAt(column);
+        // A record with no room copies nothing.
+        if (info->item.pszText && info->item.cchTextMax > 0) {
+            std::wstring wide = OS::toWide(text);
+            const size_t room = static_cast<size_t>(info->item.cchTextMax) - 1;
+            const size_t length = std::min(wide.size(), room);
+            std::copy_n(wide.data(), length, info->item.pszText);
+            info->item.pszText[length] = 0;
+            info->item.cchTextMax = static_cast<int>(std::min(length + 1, room + 1));
+        }
+    }
+    if (info->item.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)) {
+        graphics::Image* image = column == 0 ? item->image.get() : item->getImageAt(column).get();
+        int imageIdx = I_IMAGENONE;
+        if (image) imageIdx = imageIndex(image, column);
+        if (explorerTheme && IsWindowEnabled(handle) && findImageControl()) imageIdx = I_IMAGENONE;
+        info->item.iImage = info->item.iSelectedImage = imageIdx;
+    }
+    return nullptr;
+}
+
+Result Tree::itemExpanding(NMTREEVIEWW* info) {
+    Ref<Tree> self(this);
+    if ((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) style &= ~KIT::DOUBLE_BUFFERED;
+    if (findImageControl() && drawCount == 0 && windowVisible()) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+    if (insertMarkHandle) send(TVM_SETINSERTMARK, 0, 0);
+    if (!suppressExpandEvents) {
+        HTREEITEM hItem = info->itemNew.hItem;
+        TreeItem* item = (hItem && !items.empty()) ? getItemForIndex(hItem, itemParam(hItem)) : nullptr;
+        if (!item) return nullptr;
+        Ref<TreeItem> keep(item);
+        const UINT action = info->action & (TVE_EXPAND | TVE_COLLAPSE | TVE_TOGGLE);
+        auto event = make<Event>();
+        event->item = item;
+        if (action == TVE_EXPAND) {
+            if (!(info->itemNew.state & TVIS_EXPANDED)) sendEventRecord(KIT::Expand, event);
+        } else if (action == TVE_COLLAPSE) {
+            sendEventRecord(KIT::Collapse, event);
+        }
+        if (isDisposed()) return OS::ZERO;
+        // A listener may have left the item without children: no
+        // TVN_ITEMEXPANDED follows, so finish now.
+        if (!item->isDisposed() && !nextItem(hItem, TVGN_CHILD)) {
+            itemExpanded(info);
+        } else if (action == TVE_EXPAND && (style & KIT::VIRTUAL)) {
+            // The control now measures every child; none of them is on
+            // screen yet, so none has data to give.
+            bulkInsert = true;
+        }
+    }
+    return nullptr;
+}
+
+void Tree::itemExpanded(NMTREEVIEWW* info) {
+    bulkInsert = false;
+    if ((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) style |= KIT::DOUBLE_BUFFERED;
+    if (findImageControl() && drawCount == 0) {
+        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        InvalidateRect(handle, nullptr, TRUE);
+    }
+    if (insertMarkHandle) {
+        send(TVM_SETINSERTMARK, insertMarkAfter ? 1 : 0, reinterpret_cast<LPARAM>(insertMarkHandle));
+    }
+    if (OS::COMCTL32_MAJOR >= 6 && itemImageList && !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT)) {
+        RECT rect{};
+        if (info->itemNew.hItem && OS::getTreeItemRect(handle, info->itemNew.hItem, &rect, false)) {
+            InvalidateRect(handle, &rect, TRUE);
+        }
+    }
+    updateScrollBar();
+}
+
+}  // namespace kit::widgets

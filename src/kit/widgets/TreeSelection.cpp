@@ -1,0 +1,408 @@
+// Tree: programmatic selection, the caret, the top item, showing items, the
+// insert mark and the frame's vertical scroll bar. Nothing here sends a
+// Selection event.
+#include <algorithm>
+
+#include "kit/KIT.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/Tree.h"
+#include "kit/widgets/TreeItem.h"
+#include "kit/widgets/TreeScopes.h"
+
+namespace kit::widgets {
+
+using kit::internal::win32::OS;
+using tree::FlagScope;
+using tree::NativeProcScope;
+
+static void checkItemArg(const TreeItem* item) {
+    if (!item) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (item->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+}
+
+void Tree::select(TreeItem* item) {
+    checkWidget();
+    checkItemArg(item);
+    if (style & KIT::MULTI) {
+        setItemSelectedNative(item->handle, true);
+        return;
+    }
+    if (isItemSelectedNative(item->handle) && caretHandle() == item->handle) return;
+    SCROLLINFO hInfo{}, vInfo{};
+    hInfo.cbSize = vInfo.cbSize = sizeof(SCROLLINFO);
+    hInfo.fMask = vInfo.fMask = SIF_ALL;
+    const LONG_PTR bits = GetWindowLongPtrW(handle, GWL_STYLE);
+    const bool readH = !(bits & (TVS_NOSCROLL | TVS_NOHSCROLL)) && GetScrollInfo(handle, SB_HORZ, &hInfo);
+    GetScrollInfo(handle, SB_VERT, &vInfo);
+    const bool redrawOff = drawCount == 0 && windowVisible();
+    if (redrawOff) {
+        UpdateWindow(handle);
+        DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+    }
+    setSelection(item);
+    if (readH) send(WM_HSCROLL, OS::makeWParam(SB_THUMBPOSITION, hInfo.nPos), 0);
+    send(WM_VSCROLL, OS::makeWParam(SB_THUMBPOSITION, vInfo.nPos), 0);
+    if (redrawOff) {
+        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        InvalidateRect(handle, nullptr, TRUE);
+        const bool buffered = (style & KIT::DOUBLE_BUFFERED) != 0;
+        style |= KIT::DOUBLE_BUFFERED;
+        UpdateWindow(handle);
+        if (!buffered) style &= ~KIT::DOUBLE_BUFFERED;
+    }
+    rethrowPending();
+}
+
+void Tree::selectAll() {
+    checkWidget();
+    if (style & KIT::SINGLE) return;
+    NativeProcScope native(handle, windowClassProc());
+    if (style & KIT::VIRTUAL) {
+        selectSubtree(firstRoot(), true);
+    } else {
+        for (const Ref<TreeItem>& item : items) {
+            if (item) setItemSelectedNative(item->handle, true);
+        }
+    }
+}
+
+void Tree::deselect(TreeItem* item) {
+    checkWidget();
+    checkItemArg(item);
+    setItemSelectedNative(item->handle, false);
+}
+
+void Tree::deselectAll() {
+    checkWidget();
+    if (style & KIT::SINGLE) {
+        if (HTREEITEM caret = caretHandle()) setItemSelectedNative(caret, false);
+        return;
+    }
+    NativeProcScope native(handle, windowClassProc());
+    if (style & KIT::VIRTUAL) {
+        deselectSubtree(nullptr, firstRoot());
+    } else {
+        for (const Ref<TreeItem>& item : items) {
+            if (item) setItemSelectedNative(item->handle, false);
+        }
+    }
+}
+
+void Tree::selectSubtree(HTREEITEM hFirst, bool selected) {
+    for (HTREEITEM h = hFirst; h; h = nextItem(h, TVGN_NEXT)) {
+        setItemSelectedNative(h, selected);
+        if (HTREEITEM child = nextItem(h, TVGN_CHILD)) selectSubtree(child, selected);
+    }
+}
+
+void Tree::deselectSubtree(HTREEITEM hExcluded, HTREEITEM hFirst) {
+    for (HTREEITEM h = hFirst; h; h = nextItem(h, TVGN_NEXT)) {
+        if (h != hExcluded && isItemSelectedNative(h)) setItemSelectedNative(h, false);
+        if (HTREEITEM child = nextItem(h, TVGN_CHILD)) deselectSubtree(hExcluded, child);
+    }
+}
+
+void Tree::deselectAllExcept(HTREEITEM keep) {
+    NativeProcScope native(handle, windowClassProc());
+    if (style & KIT::VIRTUAL) {
+        deselectSubtree(keep, firstRoot());
+    } else {
+        for (const Ref<TreeItem>& item : items) {
+            if (item && item->handle != keep && isItemSelectedNative(item->handle)) {
+                setItemSelectedNative(item->handle, false);
+            }
+        }
+    }
+    if (keep) setItemSelectedNative(keep, true);
+}
+
+void Tree::setSelectionSubtree(const std::vector<HTREEITEM>& handles, HTREEITEM hFirst) {
+    for (HTREEITEM h = hFirst; h; h = nextItem(h, TVGN_NEXT)) {
+        const bool wanted = std::find(handles.begin(), handles.end(), h) != handles.end();
+        if (isItemSelectedNative(h) != wanted) setItemSelectedNative(h, wanted);
+        if (HTREEITEM child = nextItem(h, TVGN_CHILD)) setSelectionSubtree(handles, child);
+    }
+}
+
+void Tree::setSelection(TreeItem* item) {
+    checkWidget();
+    if (!item) error(KIT::ERROR_ARGUMENT_NULL);
+    setSelectionItems({item});
+}
+
+void Tree::setSelectionItems(const std::vector<TreeItem*>& selection) {
+    checkWidget();
+    if (selection.empty() || ((style & KIT::SINGLE) && selection.size() > 1)) {
+        deselectAll();
+        return;
+    }
+    for (TreeItem* item : selection) {
+        if (item && item->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    }
+    if (TreeItem* item = selection[0]) {
+        HTREEITEM oldCaret = caretHandle();
+        anchorHandle = item->handle;
+        const bool trick = needsRedrawForScroll(item->handle);
+        if (trick) {
+            send(WM_SETREDRAW, 1, 0);
+            DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+        }
+        {
+            FlagScope quiet(suppressSelectionEvents);
+            send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item->handle));
+        }
+        if (send(TVM_GETVISIBLECOUNT) == 0) {
+            send(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(item->handle));
+            if (!nextItem(item->handle, TVGN_PARENT)) send(WM_HSCROLL, SB_TOP, 0);
+        }
+        if (trick) {
+            DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+            send(WM_SETREDRAW, 0, 0);
+        }
+        if (oldCaret == item->handle) {
+            // The control does not scroll for an unchanged caret.
+            setItemSelectedNative(item->handle, true);
+            showItemHandle(item->handle);
+        }
+    }
+    if (style & KIT::MULTI) {
+        std::vector<HTREEITEM> handles;
+        for (TreeItem* item : selection) {
+            if (item) handles.push_back(item->handle);
+        }
+        NativeProcScope native(handle, windowClassProc());
+        if (style & KIT::VIRTUAL) {
+            setSelectionSubtree(handles, firstRoot());
+        } else {
+            for (const Ref<TreeItem>& item : items) {
+                if (!item) continue;
+                const bool wanted = std::find(handles.begin(), handles.end(), item->handle) != handles.end();
+                if (isItemSelectedNative(item->handle) != wanted) setItemSelectedNative(item->handle, wanted);
+            }
+        }
+    }
+    updateScrollBar();
+    rethrowPending();
+}
+
+std::vector<Ref<TreeItem>> Tree::getSelection() {
+    checkWidget();
+    if (style & KIT::SINGLE) {
+        HTREEITEM caret = caretHandle();
+        if (!caret || !isItemSelectedNative(caret)) return {};
+        TreeItem* item = getItemForHandle(caret);
+        if (!item) return {};
+        return {Ref<TreeItem>(item)};
+    }
+    std::vector<Ref<TreeItem>> result;
+    NativeProcScope native(handle, windowClassProc());
+    if (style & KIT::VIRTUAL) {
+        collectSelected(firstRoot(), &result, -1, true);
+    } else {
+        for (const Ref<TreeItem>& item : std::vector<Ref<TreeItem>>(items)) {
+            if (item && isItemSelectedNative(item->handle)) result.push_back(item);
+        }
+    }
+    return result;
+}
+
+int Tree::getSelectionCount() {
+    checkWidget();
+    if (style & KIT::SINGLE) {
+        HTREEITEM caret = caretHandle();
+        return caret && isItemSelectedNative(caret) ? 1 : 0;
+    }
+    NativeProcScope native(handle, windowClassProc());
+    if (style & KIT::VIRTUAL) return collectSelected(firstRoot(), nullptr, -1, true);
+    int count = 0;
+    for (const Ref<TreeItem>& item : items) {
+        if (item && isItemSelectedNative(item->handle)) ++count;
+    }
+    return count;
+}
+
+int Tree::collectSelected(HTREEITEM hStart, std::vector<Ref<TreeItem>>* out, int stop, bool allLevels) {
+    int count = 0;
+    HTREEITEM h = hStart;
+    while (h) {
+        if (isItemSelectedNative(h)) {
+            if (out) {
+                if (TreeItem* item = getItemForIndex(h, itemParam(h))) out->emplace_back(item);
+            }
+            if (++count == stop) return count;
+        }
+        if (allLevels) {
+            if (HTREEITEM child = nextItem(h, TVGN_CHILD)) {
+                const int inner = collectSelected(child, out, stop < 0 ? -1 : stop - count, true);
+                count += inner;
+                if (stop >= 0 && count >= stop) return count;
+            }
+            h = nextItem(h, TVGN_NEXT);
+        } else {
+            h = nextItem(h, TVGN_NEXTVISIBLE);
+        }
+    }
+    return count;
+}
+
+HTREEITEM Tree::findSelectedHandle(HTREEITEM hFirst) {
+    for (HTREEITEM h = hFirst; h; h = nextItem(h, TVGN_NEXT)) {
+        if (isItemSelectedNative(h)) return h;
+        if (HTREEITEM found = findSelectedHandle(nextItem(h, TVGN_CHILD))) return found;
+    }
+    return nullptr;
+}
+
+Ref<TreeItem> Tree::getFocusItem() {
+    HTREEITEM caret = caretHandle();
+    return caret ? Ref<TreeItem>(getItemForHandle(caret)) : nullptr;
+}
+
+Ref<TreeItem> Tree::getTopItem() {
+    checkWidget();
+    HTREEITEM top = nextItem(nullptr, TVGN_FIRSTVISIBLE);
+    return top ? Ref<TreeItem>(getItemForHandle(top)) : nullptr;
+}
+
+bool Tree::needsRedrawForScroll(HTREEITEM hItem) {
+    if (drawCount == 0) return false;
+    HTREEITEM root = firstRoot();
+    for (HTREEITEM h = hItem; h; h = nextItem(h, TVGN_PARENT)) {
+        if (h == root) return false;
+    }
+    return true;
+}
+
+void Tree::setTopItem(TreeItem* item) {
+    checkWidget();
+    checkItemArg(item);
+    HTREEITEM hItem = item->handle;
+    if (nextItem(nullptr, TVGN_FIRSTVISIBLE) == hItem) return;
+    const bool trick = needsRedrawForScroll(hItem);
+    const bool redrawOff = !trick && drawCount == 0 && windowVisible();
+    if (trick) {
+        send(WM_SETREDRAW, 1, 0);
+        DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+    } else if (redrawOff) {
+        DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+    }
+    send(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(hItem));
+    if (!nextItem(hItem, TVGN_PARENT)) send(WM_HSCROLL, SB_TOP, 0);
+    if (trick) {
+        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        send(WM_SETREDRAW, 0, 0);
+    } else if (redrawOff) {
+        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        InvalidateRect(handle, nullptr, TRUE);
+    }
+    updateScrollBar();
+    rethrowPending();
+}
+
+void Tree::showItem(TreeItem* item) {
+    checkWidget();
+    checkItemArg(item);
+    showItemHandle(item->handle);
+    rethrowPending();
+}
+
+void Tree::showItemHandle(HTREEITEM hItem) {
+    const bool trick = needsRedrawForScroll(hItem);
+    auto withTrick = [&](auto&& body) {
+        if (trick) {
+            send(WM_SETREDRAW, 1, 0);
+            DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+        }
+        body();
+        if (trick) {
+            DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+            send(WM_SETREDRAW, 0, 0);
+        }
+    };
+    if (send(TVM_GETVISIBLECOUNT) != 0) {
+        RECT rect{}, client{};
+        forceResize();
+        GetClientRect(handle, &client);
+        bool scroll = true;
+        if (OS::getTreeItemRect(handle, hItem, &rect, true)) {
+            POINT topLeft{rect.left, rect.top}, bottomLeft{rect.left, rect.bottom};
+            scroll = !(PtInRect(&client, topLeft) && PtInRect(&client, bottomLeft));
+        }
+        if (scroll) withTrick([&] { send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(hItem)); });
+    } else {
+        withTrick([&] {
+            send(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(hItem));
+            send(WM_HSCROLL, SB_TOP, 0);
+        });
+    }
+    if (frameHandle) {
+        RECT rect{}, frameClient{};
+        if (OS::getTreeItemRect(handle, hItem, &rect, true)) {
+            GetClientRect(frameHandle, &frameClient);
+            MapWindowPoints(frameHandle, handle, reinterpret_cast<POINT*>(&frameClient), 2);
+            POINT topLeft{rect.left, rect.top}, bottomLeft{rect.left, rect.bottom};
+            if (!PtInRect(&frameClient, topLeft) && !PtInRect(&frameClient, bottomLeft)) scrollFrameTo(rect.left - 1);
+        }
+    }
+    updateScrollBar();
+}
+
+void Tree::showSelection() {
+    checkWidget();
+    HTREEITEM hItem = nullptr;
+    if (style & KIT::SINGLE) {
+        HTREEITEM caret = caretHandle();
+        if (caret && isItemSelectedNative(caret)) hItem = caret;
+    } else {
+        NativeProcScope native(handle, windowClassProc());
+        if (style & KIT::VIRTUAL) {
+            hItem = findSelectedHandle(firstRoot());
+        } else {
+            for (const Ref<TreeItem>& item : items) {
+                if (item && isItemSelectedNative(item->handle)) {
+                    hItem = item->handle;
+                    break;
+                }
+            }
+        }
+    }
+    if (hItem) showItemHandle(hItem);
+    rethrowPending();
+}
+
+void Tree::setInsertMark(TreeItem* item, bool before) {
+    checkWidget();
+    if (item && item->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    insertMarkHandle = item ? item->handle : nullptr;
+    insertMarkAfter = !before;
+    send(TVM_SETINSERTMARK, insertMarkAfter ? 1 : 0, reinterpret_cast<LPARAM>(insertMarkHandle));
+}
+
+void Tree::setRedraw(bool redraw) {
+    checkWidget();
+    Composite::setRedraw(redraw);
+    if (redraw && drawCount == 0) updateScrollBar();
+}
+
+void Tree::updateScrollBar() {
+    if (!frameHandle || (columnCount == 0 && scrollWidth == 0)) return;
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    if (send(TVM_GETCOUNT) != 0) {
+        GetScrollInfo(handle, SB_VERT, &info);
+        if (info.nPage == 0) {
+            SCROLLBARINFO bar{};
+            bar.cbSize = sizeof(bar);
+            if (GetScrollBarInfo(handle, OBJID_VSCROLL, &bar) && (bar.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
+                info.nPage = static_cast<UINT>(info.nMax + 1);
+            }
+        }
+    } else {
+        GetScrollInfo(frameHandle, SB_VERT, &info);
+        info.nPage = static_cast<UINT>(info.nMax + 1);
+    }
+    SetScrollInfo(frameHandle, SB_VERT, &info, TRUE);
+}
+
+}  // namespace kit::widgets

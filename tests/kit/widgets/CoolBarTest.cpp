@@ -1,0 +1,105 @@
+// Cool bars on real windows: items hosting controls report their sizes,
+// the bar locks its grippers, keeps the creation order, sets row breaks and
+// refuses bad orders; disposed items raise instead of touching the bar.
+#include <gtest/gtest.h>
+
+#include "WidgetTestSupport.h"
+#include "kit/widgets/Button.h"
+#include "kit/widgets/CoolBar.h"
+#include "kit/widgets/CoolItem.h"
+
+using namespace kit;
+using namespace kit::widgets;
+using namespace kit::widgets::test;
+using graphics::Point;
+
+namespace {
+
+struct CoolBarTest : WidgetFixture {
+    Ref<CoolBar> bar(int style) {
+        auto b = CoolBar::create(shell.get(), style);
+        b->setBounds(0, 0, 380, 60);
+        return b;
+    }
+    Ref<CoolItem> band(CoolBar* b, int index = -1) {
+        auto item = index < 0 ? CoolItem::create(b, 0) : CoolItem::createAt(b, 0, index);
+        auto button = Button::create(b, KIT::PUSH);
+        button->setText("band");
+        item->setControl(button.get());
+        return item;
+    }
+    UINT bandStyle(CoolBar* b, int index) {
+        REBARBANDINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = RBBIM_STYLE;
+        SendMessageW(b->getHandle(), RB_GETBANDINFOW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&info));
+        return info.fStyle;
+    }
+};
+
+TEST_F(CoolBarTest, ItemsReportTheSizesTheyAreGiven) {
+    auto b = bar(0);
+    auto first = band(b.get());
+    auto second = band(b.get());
+    first->setPreferredSize(120, 30);
+    first->setSize(100, 28);
+    second->setSize(90, 28);
+    EXPECT_EQ(first->getSize(), Point(100, 28));  // not the last of its row: its width is kept
+    EXPECT_EQ(first->getPreferredSize(), Point(120, 30));
+    const auto sizes = b->getItemSizes();
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[0], first->getSize());
+    EXPECT_EQ(sizes[1], second->getSize());
+    EXPECT_EQ(sizes[1].y, 28);
+    first->setMinimumSize(40, 20);
+    EXPECT_EQ(first->getMinimumSize(), Point(40, 20));
+    first->setSize(100, 26);  // a set minimum stays
+    EXPECT_EQ(first->getMinimumSize(), Point(40, 20));
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { b->setItemSizes({Point(1, 1)}); });
+}
+
+TEST_F(CoolBarTest, LockingHidesEveryGripper) {
+    auto b = bar(0);
+    band(b.get());
+    band(b.get());
+    b->setLocked(true);
+    EXPECT_TRUE(b->getLocked());
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(bandStyle(b.get(), i) & RBBS_NOGRIPPER) << i;
+    auto late = band(b.get());  // a band added while locked has none either
+    EXPECT_TRUE(bandStyle(b.get(), 2) & RBBS_NOGRIPPER);
+    b->setLocked(false);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(bandStyle(b.get(), i) & RBBS_NOGRIPPER) << i;
+}
+
+TEST_F(CoolBarTest, OrderFollowsInsertionAndBadOrdersAreRefused) {
+    auto b = bar(0);
+    auto c = band(b.get(), 0);
+    auto bb = band(b.get(), 0);
+    auto a = band(b.get(), 0);
+    EXPECT_EQ(b->getItemOrder(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(b->indexOf(a.get()), 0);
+    b->setItemOrder({2, 0, 1});
+    EXPECT_EQ(b->getItemOrder(), (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(b->getItem(0), c.get());
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { b->setItemOrder({0, 0, 1}); });
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { b->setItemOrder({0, 1, 3}); });
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { b->setItemOrder({0, 1}); });
+    b->setWrapIndices({1});
+    EXPECT_EQ(b->getWrapIndices(), std::vector<int>{1});
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { b->setWrapIndices({5}); });
+}
+
+TEST_F(CoolBarTest, DisposedItemsRaiseAndAnEmptyBarIsItsBorder) {
+    auto b = bar(0);
+    auto item = band(b.get());
+    item->dispose();
+    EXPECT_EQ(b->getItemCount(), 0);
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { item->getSize(); });
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { item->setWrap(true); });
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { b->indexOf(item.get()); });
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { CoolItem::createAt(b.get(), 0, 2); });
+    const int border = b->getBorderWidth();
+    EXPECT_EQ(b->computeSize(KIT::DEFAULT, KIT::DEFAULT, true), Point(2 * border, 2 * border));
+}
+
+}  // namespace

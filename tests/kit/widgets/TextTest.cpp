@@ -1,0 +1,281 @@
+// Text fields on real windows: styles, Verify listeners that accept, refuse
+// or replace typed, pasted and programmed text, the limit (never half a
+// surrogate pair), selections in characters, Enter, passwords and Modify.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ControlTestSupport.h"
+#include "WidgetTestSupport.h"
+#include "kit/widgets/Text.h"
+
+using namespace kit;
+using namespace kit::widgets;
+using namespace kit::widgets::test;
+using graphics::Point;
+
+namespace {
+
+struct TextTest : WidgetFixture {
+    Ref<Text> field(int style) {
+        auto text = Text::create(shell.get(), style);
+        text->setBounds(0, 0, 200, 60);
+        return text;
+    }
+    // Records Verify events; `answer` may refuse (doit false) or replace.
+    Ref<Recorder> verifier(Text* text, std::function<void(Event*)> answer = nullptr) {
+        auto r = make<Recorder>();
+        r->action = [this, answer](Event* e) {
+            proposals.push_back({e->start, e->end, e->text});
+            if (answer) answer(e);
+        };
+        text->addListener(KIT::Verify, r.get());
+        return r;
+    }
+    // Characters arrive as WM_CHAR alone (the loop's translation would make a
+    // second one from a key press); keys without a character as WM_KEYDOWN.
+    void type(Text* text, std::initializer_list<std::pair<UINT, WPARAM>> messages) {
+        for (auto [msg, code] : messages) PostMessageW(text->getHandle(), msg, code, 0);
+        pump(display.get());
+    }
+    struct Proposal {
+        int start, end;
+        std::string text;
+        bool operator==(const Proposal&) const = default;
+        friend void PrintTo(const Proposal& p, std::ostream* os) {
+            *os << p.start << ".." << p.end << " \"" << p.text << "\"";
+        }
+    };
+    std::vector<Proposal> proposals;
+};
+
+TEST_F(TextTest, StylesSettleOnOneLineModeAndDropWhatItCannotHave) {
+    struct Case {
+        int style, set, cleared;
+    } cases[] = {
+        {0, KIT::SINGLE, KIT::MULTI},
+        {KIT::V_SCROLL, KIT::MULTI, KIT::SINGLE},
+        {KIT::SINGLE | KIT::MULTI, KIT::SINGLE, KIT::MULTI},
+        {KIT::SINGLE | KIT::WRAP | KIT::V_SCROLL, KIT::SINGLE, KIT::WRAP | KIT::V_SCROLL},
+        {KIT::WRAP | KIT::H_SCROLL, KIT::MULTI | KIT::WRAP, KIT::H_SCROLL},
+        {KIT::MULTI | KIT::PASSWORD, KIT::MULTI, KIT::PASSWORD},
+        {KIT::SEARCH | KIT::PASSWORD, KIT::SINGLE | KIT::BORDER, KIT::PASSWORD},
+    };
+    for (const Case& c : cases) {
+        const int style = Text::checkStyle(c.style);
+        EXPECT_EQ(style & c.set, c.set) << std::hex << c.style;
+        EXPECT_EQ(style & c.cleared, 0) << std::hex << c.style;
+    }
+}
+
+TEST_F(TextTest, VerifyListenerRefusesOrReplacesTypedCharacters) {
+    auto text = field(KIT::SINGLE);
+    auto v = verifier(text.get(), [](Event* e) {
+        if (e->text == "x") e->doit = false;
+        if (e->text == "a") e->text = "AB";
+    });
+    type(text.get(), {{WM_CHAR, 'x'}, {WM_CHAR, 'a'}, {WM_CHAR, 'c'}, {WM_CHAR, 0xE9}});
+    EXPECT_EQ(text->getText(), "ABc\xC3\xA9");
+    const std::vector<Proposal> expected = {{0, 0, "x"}, {0, 0, "a"}, {2, 2, "c"}, {3, 3, "\xC3\xA9"}};
+    EXPECT_EQ(proposals, expected);
+    // A replacement is inserted over the range and the caret follows it.
+    EXPECT_EQ(text->getCaretPosition(), 4);
+}
+
+TEST_F(TextTest, BackspaceAndDeleteProposeWholeLineBreaks) {
+    auto text = field(KIT::MULTI);
+    text->setText("ab\ncd");
+    auto v = verifier(text.get(), [](Event* e) { e->doit = false; });
+    text->setSelection(4);  // start of the second line
+    type(text.get(), {{WM_CHAR, 8}});
+    text->setSelection(2);  // end of the first line
+    type(text.get(), {{WM_KEYDOWN, VK_DELETE}, {WM_KEYUP, VK_DELETE}});
+    const std::vector<Proposal> expected = {{2, 4, ""}, {2, 4, ""}};
+    EXPECT_EQ(proposals, expected);
+    EXPECT_EQ(text->getText(), "ab\r\ncd");
+}
+
+TEST_F(TextTest, EnterIsDefaultSelectionInOneLineAndALineBreakInMany) {
+    auto single = field(KIT::SINGLE);
+    auto v1 = verifier(single.get());
+    auto selections = make<Recorder>();
+    single->addListener(KIT::DefaultSelection, selections.get());
+    type(single.get(), {{WM_CHAR, 13}});
+    EXPECT_EQ(selections->count(KIT::DefaultSelection), 1);
+    EXPECT_TRUE(proposals.empty());
+    EXPECT_EQ(single->getText(), "");
+
+    auto multi = field(KIT::MULTI);
+    auto v2 = verifier(multi.get());
+    type(multi.get(), {{WM_CHAR, 13}});
+    EXPECT_EQ(multi->getText(), "\r\n");
+    ASSERT_EQ(proposals.size(), 1u);
+    EXPECT_EQ(proposals[0].text, "\r\n");
+    EXPECT_EQ(multi->getText(), "\r\n");
+}
+
+TEST_F(TextTest, ProgrammedChangesAreVerifiedAndRefusalsLeaveTheText) {
+    auto text = field(KIT::SINGLE);
+    text->setText("keep");
+    auto v = verifier(text.get(), [](Event* e) {
+        if (e->text == "no") e->doit = false;
+        if (e->text == "tail") e->text = "TAIL";
+    });
+    text->setText("no");
+    text->append("tail");
+    text->setSelectionRange(0, 4);
+    text->insert("no");
+    EXPECT_EQ(text->getText(), "keepTAIL");
+    const std::vector<Proposal> expected = {{0, 4, "no"}, {4, 4, "tail"}, {0, 4, "no"}};
+    EXPECT_EQ(proposals, expected);
+}
+
+TEST_F(TextTest, LimitHoldsAndNeverCutsASurrogatePair) {
+    auto text = field(KIT::SINGLE);
+    text->setTextLimit(5);
+    EXPECT_EQ(text->getTextLimit(), 5);
+    text->setText("abcdefgh");
+    EXPECT_EQ(text->getText(), "abcde");
+    text->setTextLimit(3);
+    text->setText("ab\xF0\x9F\x98\x80z");  // "ab", a pair, "z": the pair does not fit
+    EXPECT_EQ(text->getText(), "ab");
+    text->setTextLimit(4);
+    text->append("\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+    EXPECT_EQ(text->getText(), "ab\xF0\x9F\x98\x80");
+    expectError(KIT::ERROR_ARGUMENT_ZERO, [&] { text->setTextLimit(0); });
+    // The cut itself, unit by unit.
+    EXPECT_EQ(textlimit::fit(L"ab\xD83D\xDE00", 3), L"ab");
+    EXPECT_EQ(textlimit::fit(L"ab\xD83D\xDE00", 4), L"ab\xD83D\xDE00");
+    EXPECT_EQ(textlimit::fit(L"abc", -1), L"");
+}
+
+TEST_F(TextTest, SelectionAndCaretReadBackInCharacters) {
+    auto text = field(KIT::SINGLE);
+    text->setText("h\xC3\xA9llo \xE4\xB8\x96界");  // é and two CJK characters
+    EXPECT_EQ(text->getCharCount(), 8);
+    text->setSelectionRange(1, 4);
+    EXPECT_EQ(text->getSelection(), Point(1, 4));
+    EXPECT_EQ(text->getSelectionCount(), 3);
+    EXPECT_EQ(text->getSelectionText(), "\xC3\xA9ll");
+    text->setSelection(7);
+    EXPECT_EQ(text->getCaretPosition(), 7);
+    EXPECT_EQ(text->getSelectionText(), "");
+    struct Range {
+        int start, end;
+        std::string expected;
+    } ranges[] = {{5, 2, ""}, {0, -1, ""}, {-3, 1000, "h\xC3\xA9llo \xE4\xB8\x96界"}, {6, 7, "\xE4\xB8\x96界"}};
+    for (const Range& r : ranges) EXPECT_EQ(text->getTextRange(r.start, r.end), r.expected) << r.start;
+    text->selectAll();
+    EXPECT_EQ(text->getSelection(), Point(0, 8));
+    text->clearSelection();
+    EXPECT_EQ(text->getSelectionCount(), 0);
+}
+
+TEST_F(TextTest, PasswordFieldHidesItsTextButAnswersIt) {
+    auto text = field(KIT::SINGLE | KIT::PASSWORD);
+    text->setText("secret");
+    EXPECT_NE(SendMessageW(text->getHandle(), EM_GETPASSWORDCHAR, 0, 0), 0);
+    EXPECT_NE(text->getEchoChar(), 0);
+    EXPECT_EQ(text->getText(), "secret");
+    text->setEchoChar('#');
+    EXPECT_EQ(text->getEchoChar(), '#');
+    text->setEchoChar(0);
+    EXPECT_EQ(text->getEchoChar(), 0);
+    auto multi = field(KIT::MULTI);
+    multi->setEchoChar('*');  // ignored
+    EXPECT_EQ(multi->getEchoChar(), 0);
+}
+
+TEST_F(TextTest, SetTextSendsExactlyOneModify) {
+    for (int style : {KIT::SINGLE, KIT::MULTI}) {
+        auto text = field(style);
+        auto modify = make<Recorder>();
+        text->addListener(KIT::Modify, modify.get());
+        text->setText("changed");
+        EXPECT_EQ(modify->count(KIT::Modify), 1) << style;
+        text->dispose();
+    }
+}
+
+TEST_F(TextTest, ModifyListenerFailureComesOutOfTheNativeCallThatRanIt) {
+    // A one-line field reports a new text through the parent's window
+    // procedure; the failure must cross it parked and come out of setText.
+    auto text = field(KIT::SINGLE);
+    auto modify = make<Recorder>();
+    modify->action = [](Event*) { throw std::runtime_error("modify refused"); };
+    text->addListener(KIT::Modify, modify.get());
+    EXPECT_THROW(text->setText("x"), std::runtime_error);
+    EXPECT_EQ(text->getText(), "x");
+}
+
+TEST_F(TextTest, DoubleClickSelectsAWordOnlyWhileEnabled) {
+    auto text = field(KIT::SINGLE);
+    text->setText("hello world");
+    auto mouse = make<Recorder>();
+    text->addListener(KIT::MouseDoubleClick, mouse.get());
+    for (bool enabled : {false, true}) {
+        text->setDoubleClickEnabled(enabled);
+        text->setSelection(0);
+        PostMessageW(text->getHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(8, 5));
+        PostMessageW(text->getHandle(), WM_LBUTTONUP, 0, MAKELPARAM(8, 5));
+        pump(display.get());
+        EXPECT_EQ(text->getSelectionCount() > 0, enabled) << enabled;
+    }
+    EXPECT_EQ(mouse->count(KIT::MouseDoubleClick), 2);
+}
+
+TEST_F(TextTest, PaintingThroughOneBitmapKeepsTheParentsImageBehindTheText) {
+    auto area = Composite::create(shell.get(), 0);
+    area->setBounds(0, 0, 200, 60);
+    area->setBackgroundMode(KIT::INHERIT_FORCE);
+    auto red = solidImage(display.get(), 4, 4, 0x0000FF);
+    area->setBackgroundImage(red.get());
+    auto text = Text::create(area.get(), KIT::SINGLE);
+    text->setBounds(0, 0, 150, 30);
+    text->setText("a");
+    shell->open();
+    text->redraw();
+    text->update();
+    HDC dc = GetDC(text->getHandle());
+    const COLORREF right = GetPixel(dc, 140, 15);  // past the text: the image
+    ReleaseDC(text->getHandle(), dc);
+    EXPECT_EQ(right, 0x0000FFu);
+}
+
+TEST_F(TextTest, PreferredSizeOfEmptyFields) {
+    auto single = field(KIT::SINGLE);
+    const Point size = single->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
+    const graphics::Rectangle trim = single->computeTrim(0, 0, 64, single->getLineHeight());
+    EXPECT_EQ(size, Point(trim.width, trim.height));
+    auto multi = field(KIT::MULTI);
+    multi->setText("a\nb\nc");
+    EXPECT_GE(multi->computeSize(KIT::DEFAULT, KIT::DEFAULT, true).y, 3 * multi->getLineHeight());
+}
+
+using TextClipboardTest = TextTest;
+
+TEST_F(TextClipboardTest, VerifyListenerReplacesAPasteAndTheClipboardStays) {
+    auto text = field(KIT::SINGLE);
+    const wchar_t pasted[] = L"hello";
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(pasted));
+    std::memcpy(GlobalLock(block), pasted, sizeof(pasted));
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+
+    auto v = verifier(text.get(), [](Event* e) {
+        for (char& c : e->text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    });
+    text->paste();
+    EXPECT_EQ(text->getText(), "HELLO");
+    EXPECT_EQ(text->getClipboardText(), "hello");
+
+    text->removeListener(KIT::Verify, v.get());
+    text->setTextLimit(7);
+    text->paste();  // only what fits
+    EXPECT_EQ(text->getText(), "HELLOhe");
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// Tool bars on real windows: every item kind reports its clicks as posted
+// Selection events (a drop-down's arrow with detail ARROW), radio runs,
+// wrapping, command ids, images, and disposed items or unknown commands.
+#include <gtest/gtest.h>
+
+#include "ControlTestSupport.h"
+#include "WidgetTestSupport.h"
+#include "kit/internal/ImageList.h"
+#include "kit/widgets/ToolBar.h"
+#include "kit/widgets/ToolItem.h"
+
+using namespace kit;
+using namespace kit::widgets;
+using namespace kit::widgets::test;
+
+namespace {
+
+struct ToolBarTest : WidgetFixture {
+    Ref<ToolBar> bar(int style) {
+        auto b = ToolBar::create(shell.get(), style);
+        b->setBounds(0, 0, 380, 40);
+        return b;
+    }
+    Ref<ToolItem> item(ToolBar* b, int style, const char* text) {
+        auto i = ToolItem::create(b, style);
+        if (text) i->setText(text);
+        i->addListener(KIT::Selection, events.get());
+        i->addListener(KIT::Selection, details.get());
+        return i;
+    }
+    Ref<Recorder> events = make<Recorder>();
+    Ref<Recorder> details = [this] {
+        auto r = make<Recorder>();
+        r->action = [this](Event* e) { detailSeen.push_back(e->detail); };
+        return r;
+    }();
+    std::vector<int> detailSeen;
+};
+
+TEST_F(ToolBarTest, EveryKindSendsSelectionAndTheArrowCarriesItsDetail) {
+    auto b = bar(KIT::FLAT);
+    auto push = item(b.get(), KIT::PUSH, "Push");
+    auto check = item(b.get(), KIT::CHECK, "Check");
+    auto separator = item(b.get(), KIT::SEPARATOR, nullptr);
+    auto drop = item(b.get(), KIT::DROP_DOWN, "Drop");
+    EXPECT_EQ(b->getItemCount(), 4);
+    EXPECT_EQ(b->indexOf(drop.get()), 3);
+
+    push->click(false);
+    check->click(false);
+    drop->click(false);
+    deliver(display.get());
+    EXPECT_EQ(events->widgets, (std::vector<Widget*>{push.get(), check.get(), drop.get()}));
+    EXPECT_EQ(detailSeen, (std::vector<int>{0, 0, 0}));
+    EXPECT_TRUE(check->getSelection());
+    EXPECT_FALSE(push->getSelection());
+
+    detailSeen.clear();
+    drop->click(true);
+    deliver(display.get());
+    ASSERT_EQ(detailSeen.size(), 1u);
+    EXPECT_EQ(detailSeen[0], KIT::ARROW);
+    EXPECT_EQ(separator->getText(), "");
+}
+
+TEST_F(ToolBarTest, RadioRunsSelectOneAndEachChangePostsItsOwnEvent) {
+    auto b = bar(KIT::FLAT);
+    auto first = item(b.get(), KIT::RADIO, "1");
+    auto second = item(b.get(), KIT::RADIO, "2");
+    auto stop = item(b.get(), KIT::PUSH, "stop");
+    auto other = item(b.get(), KIT::RADIO, "other run");
+    other->setSelection(true);
+    first->click(false);
+    second->click(false);
+    deliver(display.get());
+    EXPECT_FALSE(first->getSelection());
+    EXPECT_TRUE(second->getSelection());
+    EXPECT_TRUE(other->getSelection());  // beyond the push item: another run
+    // first's click; then second's click deselects first (its event) and posts its own.
+    EXPECT_EQ(events->widgets, (std::vector<Widget*>{first.get(), first.get(), second.get()}));
+}
+
+TEST_F(ToolBarTest, WrappingBarTakesMoreRowsWhenNarrow) {
+    auto b = bar(KIT::WRAP | KIT::FLAT);
+    for (int i = 0; i < 8; ++i) item(b.get(), KIT::PUSH, "Button");
+    EXPECT_EQ(b->getRowCount(), 1);
+    b->setBounds(0, 0, 90, 200);
+    EXPECT_GT(b->getRowCount(), 1);
+    const auto wide = b->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
+    const auto narrow = b->computeSize(90, KIT::DEFAULT, true);
+    EXPECT_GT(narrow.y, wide.y);
+}
+
+TEST_F(ToolBarTest, CommandIdsAreReusedAndImageListsFollowTheItems) {
+    auto b = bar(KIT::FLAT);
+    std::vector<Ref<ToolItem>> items;
+    for (int i = 0; i < 5; ++i) items.push_back(item(b.get(), KIT::PUSH, "x"));
+    EXPECT_EQ(items[4]->getCommandId(), 4);  // the id table grew past its first block
+    items[1]->dispose();
+    auto reused = item(b.get(), KIT::PUSH, "again");
+    EXPECT_EQ(reused->getCommandId(), 1);
+
+    auto image = solidImage(display.get(), 16, 16, 0x00FF00);
+    reused->setImage(image);
+    ASSERT_TRUE(b->getImageList());
+    EXPECT_EQ(b->getImageList()->getImageSize(), graphics::Point(16, 16));
+    for (auto& i : items) i->dispose();
+    reused->dispose();
+    EXPECT_EQ(b->getItemCount(), 0);
+    EXPECT_FALSE(b->getImageList());  // the last item took the lists back
+}
+
+TEST_F(ToolBarTest, DisposedItemsAndUnknownCommandsAreRefusedSafely) {
+    auto b = bar(KIT::FLAT);
+    auto push = item(b.get(), KIT::PUSH, "p");
+    push->dispose();
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { push->click(false); });
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { push->getBounds(); });
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { push->setText("x"); });
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { b->indexOf(push.get()); });
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { b->getItem(0); });
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { ToolItem::createAt(b.get(), KIT::PUSH, 3); });
+    // A command for an id the bar never handed out names no item.
+    SendMessageW(shell->getHandle(), WM_COMMAND, MAKEWPARAM(999, 0), reinterpret_cast<LPARAM>(b->getHandle()));
+    deliver(display.get());
+    EXPECT_TRUE(events->types.empty());
+    b->dispose();
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { b->getImageList(); });
+}
+
+TEST_F(ToolBarTest, EmptyBarPreferredSize) {
+    auto b = bar(KIT::FLAT);
+    EXPECT_EQ(b->computeSize(KIT::DEFAULT, KIT::DEFAULT, true), graphics::Point(24, 22));
+    auto divided = bar(KIT::FLAT | KIT::SHADOW_OUT);
+    EXPECT_EQ(divided->computeSize(KIT::DEFAULT, KIT::DEFAULT, true), graphics::Point(24, 24));
+    EXPECT_EQ(b->computeSize(50, 30, true), graphics::Point(50, 30));
+}
+
+}  // namespace

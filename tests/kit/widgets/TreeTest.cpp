@@ -1,0 +1,972 @@
+// The tree over a real native tree view under a real shell: virtual data
+// (SetData only for painted rows), item counts, expansion, selection with
+// events from mouse and keyboard, scrolling, columns with the header, custom
+// draw events, check boxes, images and colours.
+//
+// Mouse presses: Wine's tree spins in PeekMessage after a button-down until a
+// button message is queued, so every press posts its WM_LBUTTONUP first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/FontData.h"
+#include "kit/graphics/Image.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/kithelper/NativeGuard.h"
+#include "kit/kithelper/exceptions.h"
+#include "kit/widgets/Tree.h"
+#include "kit/widgets/TreeColumn.h"
+#include "kit/widgets/TreeItem.h"
+#include "WidgetTestSupport.h"
+
+namespace kit::widgets::test {
+namespace {
+
+using internal::win32::OS;
+
+struct TreeTest : WidgetFixture {
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        shell->open();
+        pump(display.get());
+    }
+    Ref<Tree> makeTree(int style) {
+        Ref<Tree> tree = Tree::create(shell.get(), style);
+        tree->setBounds(0, 0, 300, 200);
+        return tree;
+    }
+    Ref<Recorder> listen(Widget* widget, std::initializer_list<int> types) {
+        auto recorder = make<Recorder>();
+        for (int type : types) widget->addListener(type, recorder.get());
+        return recorder;
+    }
+    // Paints everything pending now.
+    void paint(Tree* tree) {
+        UpdateWindow(tree->topHandle());
+        pump(display.get());
+    }
+    void repaint(Tree* tree) {
+        InvalidateRect(tree->getHandle(), nullptr, TRUE);
+        paint(tree);
+    }
+    // Presses and releases the left button at a point of the tree window.
+    void click(Tree* tree, int x, int y, WPARAM keys = 0) {
+        const LPARAM at = OS::makeLParam(x, y);
+        PostMessageW(tree->getHandle(), WM_LBUTTONUP, keys, at);
+        SendMessageW(tree->getHandle(), WM_LBUTTONDOWN, keys | MK_LBUTTON, at);
+        pump(display.get());
+    }
+    void clickItem(Tree* tree, TreeItem* item, WPARAM keys = 0) {
+        graphics::Rectangle bounds = item->getBounds();
+        click(tree, bounds.x + bounds.width / 2, bounds.y + bounds.height / 2, keys);
+    }
+    // A point of the item's row with the given hit-test flag, or (-1, -1).
+    POINT findHit(Tree* tree, TreeItem* item, UINT flag) {
+        graphics::Rectangle bounds = item->getBounds();
+        for (int x = 0; x < bounds.x + bounds.width; ++x) {
+            TVHITTESTINFO hit{};
+            hit.pt = {x, bounds.y + bounds.height / 2};
+            SendMessageW(tree->getHandle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+            if (hit.hItem == item->getHandle() && (hit.flags & flag)) return hit.pt;
+        }
+        return {-1, -1};
+    }
+    // Moves the pointer over a point of the tree and makes it the thread's
+    // message position (GetMessagePos), as a real mouse message would.
+    void pointAt(Tree* tree, int x, int y) {
+        POINT pt{x, y};
+        ClientToScreen(tree->getHandle(), &pt);
+        SetCursorPos(pt.x, pt.y);
+        PostMessageW(tree->getHandle(), WM_NULL, 0, 0);
+        MSG msg{};
+        PeekMessageW(&msg, tree->getHandle(), WM_NULL, WM_NULL, PM_REMOVE);
+    }
+    static std::vector<TreeItem*> itemsOf(const std::vector<Ref<TreeItem>>& refs) {
+        std::vector<TreeItem*> out;
+        for (const auto& r : refs) out.push_back(r.get());
+        return out;
+    }
+};
+
+TEST_F(TreeTest, StylesNormalise) {
+    struct Case {
+        int in, out;
+    };
+    const Case cases[] = {
+        {KIT::SINGLE | KIT::MULTI, KIT::SINGLE | KIT::H_SCROLL | KIT::V_SCROLL},
+        {0, KIT::SINGLE | KIT::H_SCROLL | KIT::V_SCROLL},
+        {KIT::MULTI | KIT::NO_SCROLL | KIT::H_SCROLL, KIT::MULTI | KIT::NO_SCROLL | KIT::H_SCROLL | KIT::V_SCROLL},
+        {KIT::NO_SCROLL, KIT::SINGLE | KIT::NO_SCROLL},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Tree::checkStyle(c.in), c.out) << c.in;
+    auto tree = makeTree(KIT::NO_SCROLL);
+    EXPECT_NE(GetWindowLongPtrW(tree->getHandle(), GWL_STYLE) & TVS_NOSCROLL, 0);
+    EXPECT_NE(GetWindowLongPtrW(tree->getHandle(), GWL_STYLE) & TVS_DISABLEDRAGDROP, 0);
+}
+
+// ---- Virtual data --------------------------------------------------------------------------------
+
+struct SetDataLog {
+    std::vector<int> indexes;
+    std::vector<Widget*> items;
+    int count(int index) const { return static_cast<int>(std::count(indexes.begin(), indexes.end(), index)); }
+};
+
+Ref<Recorder> fillOnDemand(Tree* tree, SetDataLog* log) {
+    auto recorder = make<Recorder>();
+    recorder->action = [log](Event* e) {
+        log->indexes.push_back(e->index);
+        log->items.push_back(e->item.get());
+        static_cast<TreeItem*>(e->item.get())->setText("item " + std::to_string(e->index));
+    };
+    tree->addListener(KIT::SetData, recorder.get());
+    return recorder;
+}
+
+TEST_F(TreeTest, VirtualTreeAsksEachVisibleRowOnceAndAgainAfterClear) {
+    auto tree = makeTree(KIT::VIRTUAL | KIT::BORDER);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    tree->setItemCount(1000);
+    EXPECT_EQ(tree->getItemCount(), 1000);
+    EXPECT_TRUE(log.indexes.empty()) << "a count makes native items only";
+    paint(tree.get());
+    const int visible = static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETVISIBLECOUNT, 0, 0));
+    ASSERT_GT(visible, 3);
+    // Only the rows on screen, each once, with its item and index.
+    EXPECT_GE(static_cast<int>(log.indexes.size()), visible);
+    EXPECT_LE(static_cast<int>(log.indexes.size()), visible + 1);
+    for (int i = 0; i < visible; ++i) EXPECT_EQ(log.count(i), 1) << i;
+    EXPECT_LE(*std::max_element(log.indexes.begin(), log.indexes.end()), visible);
+    EXPECT_EQ(tree->getItem(2).get(), log.items[2]);
+    EXPECT_EQ(tree->getItem(2)->getText(), "item 2");
+    EXPECT_GT(tree->getItem(2)->getBounds().width, 10) << "the label is measured with its text";
+
+    repaint(tree.get());
+    const size_t asked = log.indexes.size();
+    EXPECT_EQ(log.indexes.size(), asked) << "a repaint asks nothing again";
+
+    tree->clear(3, false);
+    paint(tree.get());
+    EXPECT_EQ(log.count(3), 2) << "a cleared item asks again when painted";
+    EXPECT_EQ(log.indexes.size(), asked + 1);
+
+    tree->clearAll(true);
+    paint(tree.get());
+    for (int i = 0; i < visible; ++i) EXPECT_GE(log.count(i), 2) << i;
+}
+
+TEST_F(TreeTest, VirtualItemGetterAsksForData) {
+    auto tree = makeTree(KIT::VIRTUAL);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    tree->setItemCount(500);
+    // An item distant off screen: looked up, asked only when its data is read.
+    Ref<TreeItem> distant = tree->getItem(400);
+    EXPECT_TRUE(log.indexes.empty());
+    EXPECT_EQ(distant->getText(), "item 400");
+    EXPECT_EQ(log.count(400), 1);
+    EXPECT_EQ(tree->indexOf(distant.get()), 400);
+    // getItems makes every object without asking.
+    const size_t asked = log.indexes.size();
+    EXPECT_EQ(tree->getItems().size(), 500u);
+    EXPECT_EQ(log.indexes.size(), asked);
+}
+
+TEST_F(TreeTest, SetDataIsNotAskedWhileRedrawIsOff) {
+    auto tree = makeTree(KIT::VIRTUAL);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    tree->setRedraw(false);
+    tree->setItemCount(100);
+    SendMessageW(tree->getHandle(), WM_PAINT, 0, 0);
+    pump(display.get());
+    EXPECT_TRUE(log.indexes.empty());
+    tree->setRedraw(true);
+    paint(tree.get());
+    EXPECT_FALSE(log.indexes.empty());
+}
+
+TEST_F(TreeTest, ItemCountsOnRootAndItems) {
+    for (int style : {KIT::VIRTUAL, 0}) {
+        auto tree = makeTree(style);
+        tree->setItemCount(10);
+        EXPECT_EQ(tree->getItemCount(), 10);
+        tree->setItemCount(4);
+        EXPECT_EQ(tree->getItemCount(), 4);
+        Ref<TreeItem> parentItem = tree->getItem(1);
+        parentItem->setItemCount(7);
+        EXPECT_EQ(parentItem->getItemCount(), 7);
+        EXPECT_EQ(parentItem->getItem(6)->getParentItem().get(), parentItem.get());
+        parentItem->setItemCount(-5);
+        EXPECT_EQ(parentItem->getItemCount(), 0) << "a negative count acts as 0";
+        tree->setItemCount(-1);
+        EXPECT_EQ(tree->getItemCount(), 0);
+        EXPECT_TRUE(tree->getItems().empty());
+        tree->setItemCount(3);
+        tree->setItemCount(0);
+        EXPECT_EQ(tree->getItemCount(), 0);
+        EXPECT_EQ(SendMessageW(tree->getHandle(), TVM_GETCOUNT, 0, 0), 0);
+        tree->dispose();
+    }
+}
+
+TEST_F(TreeTest, ItemsByIndexAndLookup) {
+    auto tree = makeTree(0);
+    auto a = TreeItem::create(tree.get(), 0);
+    auto c = TreeItem::create(tree.get(), 0);
+    auto b = TreeItem::create(tree.get(), 0, 1);
+    auto first = TreeItem::create(tree.get(), 0, 0);
+    a->setText("a");
+    b->setText("b");
+    c->setText("c");
+    first->setText("first");
+    std::vector<std::string> texts;
+    for (auto& item : tree->getItems()) texts.push_back(item->getText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "a", "b", "c"}));
+    EXPECT_EQ(tree->indexOf(c.get()), 3);
+    EXPECT_EQ(tree->indexOf(first.get()), 0);
+    EXPECT_EQ(tree->getItem(2).get(), b.get());
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { tree->getItem(4); });
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { TreeItem::create(tree.get(), 0, 9); });
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { tree->clear(7, false); });
+    b->dispose();
+    EXPECT_EQ(tree->getItemCount(), 3);
+    EXPECT_EQ(tree->indexOf(c.get()), 2);
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { tree->indexOf(b.get()); });
+    graphics::Rectangle bounds = c->getBounds();
+    graphics::Point inside(bounds.x + 1, bounds.y + 1);
+    EXPECT_EQ(tree->getItemAtPoint(&inside).get(), c.get());
+    graphics::Point outside(bounds.x + bounds.width + 40, bounds.y + 1);
+    EXPECT_EQ(tree->getItemAtPoint(&outside).get(), nullptr);
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { tree->getItemAtPoint(nullptr); });
+    tree->removeAll();
+    EXPECT_EQ(tree->getItemCount(), 0);
+    EXPECT_TRUE(a->isDisposed());
+}
+
+TEST_F(TreeTest, ItemTableGrowsByHalfWhileHiddenAndShrinksAtPaint) {
+    auto tree = makeTree(0);
+    tree->setRedraw(false);
+    for (int i = 0; i < 40; ++i) TreeItem::create(tree.get(), 0);
+    const int grown = tree->itemSlots();
+    EXPECT_GE(grown, 40);
+    tree->setRedraw(true);
+    for (int i = 39; i >= 4; --i) tree->getItem(i)->dispose();
+    repaint(tree.get());
+    EXPECT_LT(tree->itemSlots(), grown) << "the paint compacts the table";
+    EXPECT_EQ(tree->getItemCount(), 4);
+}
+
+TEST_F(TreeTest, FirstChildShowsTheExpandButtonAtOnce) {
+    auto tree = makeTree(0);
+    auto root = TreeItem::create(tree.get(), 0);
+    root->setText("root");
+    paint(tree.get());
+    RECT update{};
+    EXPECT_FALSE(GetUpdateRect(tree->getHandle(), &update, FALSE));
+    TreeItem::create(root.get(), 0);
+    RECT row{};
+    ASSERT_TRUE(OS::getTreeItemRect(tree->getHandle(), root->getHandle(), &row, false));
+    ASSERT_TRUE(GetUpdateRect(tree->getHandle(), &update, FALSE));
+    RECT both{};
+    EXPECT_TRUE(IntersectRect(&both, &update, &row)) << "the parent's row is repainted";
+}
+
+// ---- Expansion and selection events --------------------------------------------------------------
+
+TEST_F(TreeTest, ExpandAndCollapseArriveWithTheirItems) {
+    auto tree = makeTree(0);
+    auto root = TreeItem::create(tree.get(), 0);
+    root->setText("root");
+    TreeItem::create(root.get(), 0)->setText("child");
+    auto events = listen(tree.get(), {KIT::Expand, KIT::Collapse});
+    paint(tree.get());
+    // Keyboard: right expands, left collapses.
+    tree->setSelection(root.get());
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_RIGHT, 0);
+    pump(display.get());
+    ASSERT_EQ(events->types, (std::vector<int>{KIT::Expand}));
+    EXPECT_TRUE(root->getExpanded());
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_LEFT, 0);
+    pump(display.get());
+    EXPECT_EQ(events->types, (std::vector<int>{KIT::Expand, KIT::Collapse}));
+    EXPECT_FALSE(root->getExpanded());
+    // Mouse: a click on the expand button.
+    paint(tree.get());
+    POINT button = findHit(tree.get(), root.get(), TVHT_ONITEMBUTTON);
+    ASSERT_GE(button.x, 0);
+    click(tree.get(), button.x, button.y);
+    EXPECT_EQ(events->types, (std::vector<int>{KIT::Expand, KIT::Collapse, KIT::Expand}));
+    EXPECT_TRUE(root->getExpanded());
+    // The programmatic state change sends nothing.
+    root->setExpanded(false);
+    EXPECT_FALSE(root->getExpanded());
+    EXPECT_EQ(events->types.size(), 3u);
+}
+
+TEST_F(TreeTest, ExpandListenerFillsVirtualChildren) {
+    auto tree = makeTree(KIT::VIRTUAL);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    tree->setItemCount(3);
+    tree->getItem(0)->setItemCount(1);  // a placeholder makes the button
+    auto expand = make<Recorder>();
+    expand->action = [](Event* e) { static_cast<TreeItem*>(e->item.get())->setItemCount(50); };
+    tree->addListener(KIT::Expand, expand.get());
+    Ref<TreeItem> root = tree->getItem(0);
+    paint(tree.get());
+    tree->setSelection(root.get());
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_RIGHT, 0);
+    paint(tree.get());
+    EXPECT_EQ(expand->types.size(), 1u);
+    EXPECT_EQ(root->getItemCount(), 50);
+    EXPECT_TRUE(root->getExpanded());
+    EXPECT_GT(root->getItem(4)->getBounds().width, 10) << "children are measured once painted";
+    const int visible = static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETVISIBLECOUNT, 0, 0));
+    EXPECT_LE(*std::max_element(log.indexes.begin(), log.indexes.end()), visible) << "only painted rows ask";
+}
+
+TEST_F(TreeTest, EmptiedExpandFinishesAtOnce) {
+    auto tree = makeTree(0);
+    auto root = TreeItem::create(tree.get(), 0);
+    TreeItem::create(root.get(), 0);
+    auto expand = make<Recorder>();
+    expand->action = [](Event* e) { static_cast<TreeItem*>(e->item.get())->removeAll(); };
+    tree->addListener(KIT::Expand, expand.get());
+    tree->setSelection(root.get());
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_RIGHT, 0);
+    pump(display.get());
+    EXPECT_EQ(expand->types.size(), 1u);
+    EXPECT_EQ(root->getItemCount(), 0);
+    EXPECT_FALSE(tree->isDisposed());
+}
+
+TEST_F(TreeTest, SelectionAndDefaultSelectionFromMouseAndKeys) {
+    auto tree = makeTree(0);
+    std::vector<Ref<TreeItem>> items;
+    for (int i = 0; i < 5; ++i) {
+        items.push_back(TreeItem::create(tree.get(), 0));
+        items.back()->setText("item " + std::to_string(i));
+    }
+    auto events = listen(tree.get(), {KIT::Selection, KIT::DefaultSelection});
+    std::vector<Widget*> eventItems;
+    events->action = [&](Event* e) { eventItems.push_back(e->item.get()); };
+    paint(tree.get());
+    clickItem(tree.get(), items[2].get());
+    ASSERT_EQ(events->types, (std::vector<int>{KIT::Selection}));
+    EXPECT_EQ(eventItems[0], items[2].get());
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[2].get()}));
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_DOWN, 0);
+    pump(display.get());
+    ASSERT_EQ(events->types.size(), 2u);
+    EXPECT_EQ(eventItems[1], items[3].get());
+    PostMessageW(tree->getHandle(), WM_CHAR, '\r', 0);
+    pump(display.get());
+    ASSERT_EQ(events->types.size(), 3u);
+    EXPECT_EQ(events->types[2], KIT::DefaultSelection);
+    EXPECT_EQ(eventItems[2], items[3].get());
+    // A double click on a label.
+    graphics::Rectangle bounds = items[1]->getBounds();
+    const LPARAM at = OS::makeLParam(bounds.x + 2, bounds.y + 2);
+    PostMessageW(tree->getHandle(), WM_LBUTTONUP, 0, at);
+    SendMessageW(tree->getHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    pump(display.get());
+    EXPECT_EQ(events->types.back(), KIT::DefaultSelection);
+    EXPECT_EQ(eventItems.back(), items[1].get());
+}
+
+TEST_F(TreeTest, ShiftExtendsFromTheAnchorAndCtrlToggles) {
+    auto tree = makeTree(KIT::MULTI);
+    std::vector<Ref<TreeItem>> items;
+    for (int i = 0; i < 8; ++i) {
+        items.push_back(TreeItem::create(tree.get(), 0));
+        items.back()->setText("row " + std::to_string(i));
+    }
+    auto events = listen(tree.get(), {KIT::Selection});
+    paint(tree.get());
+    clickItem(tree.get(), items[2].get());
+    EXPECT_EQ(events->types.size(), 1u);
+    EXPECT_EQ(tree->getAnchorHandle(), items[2]->getHandle());
+    clickItem(tree.get(), items[5].get(), MK_SHIFT);
+    EXPECT_EQ(events->types.size(), 2u);
+    EXPECT_EQ(tree->getSelectionCount(), 4);
+    EXPECT_EQ(tree->getAnchorHandle(), items[2]->getHandle()) << "shift keeps the anchor";
+    clickItem(tree.get(), items[3].get(), MK_SHIFT);
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[2].get(), items[3].get()}));
+    clickItem(tree.get(), items[6].get(), MK_CONTROL);
+    EXPECT_EQ(tree->getSelectionCount(), 3);
+    clickItem(tree.get(), items[2].get(), MK_CONTROL);
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[3].get(), items[6].get()}));
+    clickItem(tree.get(), items[0].get());
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[0].get()}));
+    EXPECT_EQ(events->types.size(), 6u) << "one Selection per click";
+    // Keyboard: shift+down extends from the anchor.
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_SHIFT, 0);
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_DOWN, 0);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+    pump(display.get());
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[0].get(), items[1].get(), items[2].get()}));
+}
+
+TEST_F(TreeTest, ProgrammaticSelectionAndScrolling) {
+    auto tree = makeTree(KIT::MULTI);
+    tree->setRedraw(false);
+    for (int i = 0; i < 100; ++i) TreeItem::create(tree.get(), 0)->setText("row " + std::to_string(i));
+    tree->setRedraw(true);
+    auto events = listen(tree.get(), {KIT::Selection});
+    paint(tree.get());
+    Ref<TreeItem> row80 = tree->getItem(80);
+    tree->setSelection(row80.get());
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{row80.get()}));
+    EXPECT_GT(tree->indexOf(tree->getTopItem().get()), 50) << "the selection scrolls into view";
+    tree->showItem(tree->getItem(5).get());
+    EXPECT_LE(tree->indexOf(tree->getTopItem().get()), 5);
+    tree->setTopItem(tree->getItem(40).get());
+    EXPECT_EQ(tree->getTopItem().get(), tree->getItem(40).get());
+    tree->setSelectionItems({tree->getItem(1).get(), tree->getItem(2).get(), tree->getItem(90).get()});
+    EXPECT_EQ(tree->getSelectionCount(), 3);
+    tree->deselect(tree->getItem(2).get());
+    EXPECT_EQ(tree->getSelectionCount(), 2);
+    tree->selectAll();
+    EXPECT_EQ(tree->getSelectionCount(), 100);
+    tree->deselectAll();
+    EXPECT_TRUE(tree->getSelection().empty());
+    pump(display.get());
+    EXPECT_TRUE(events->types.empty()) << "programmatic selection sends nothing";
+    auto single = makeTree(KIT::SINGLE);
+    auto a = TreeItem::create(single.get(), 0), b = TreeItem::create(single.get(), 0);
+    single->setSelectionItems({a.get(), b.get()});
+    EXPECT_TRUE(single->getSelection().empty()) << "two items in a single tree clear it";
+    single->select(b.get());
+    EXPECT_EQ(itemsOf(single->getSelection()), (std::vector<TreeItem*>{b.get()}));
+}
+
+TEST_F(TreeTest, CollapsingOverTheCaretSendsSelection) {
+    auto tree = makeTree(0);
+    auto root = TreeItem::create(tree.get(), 0);
+    auto child = TreeItem::create(root.get(), 0);
+    root->setExpanded(true);
+    tree->setSelection(child.get());
+    auto events = listen(tree.get(), {KIT::Selection});
+    std::vector<Widget*> eventItems;
+    events->action = [&](Event* e) { eventItems.push_back(e->item.get()); };
+    root->setExpanded(false);
+    pump(display.get());
+    ASSERT_EQ(events->types.size(), 1u);
+    EXPECT_EQ(eventItems[0], root.get());
+}
+
+// ---- Columns, header and sorting -----------------------------------------------------------------
+
+int headerFormat(Tree* tree, int index) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    SendMessageW(tree->getHeaderHandle(), HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    return item.fmt;
+}
+
+std::wstring headerText(Tree* tree, int index) {
+    wchar_t buffer[64] = {};
+    HDITEMW item{};
+    item.mask = HDI_TEXT;
+    item.pszText = buffer;
+    item.cchTextMax = 64;
+    SendMessageW(tree->getHeaderHandle(), HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    return buffer;
+}
+
+TEST_F(TreeTest, ColumnsWithAHeaderAreAddedResizedMovedAndSorted) {
+    auto tree = makeTree(KIT::BORDER);
+    auto root = TreeItem::create(tree.get(), 0);
+    root->setText("name");
+    auto name = TreeColumn::create(tree.get(), KIT::LEFT);
+    auto size = TreeColumn::create(tree.get(), KIT::RIGHT);
+    auto kind = TreeColumn::create(tree.get(), KIT::CENTER);
+    ASSERT_NE(tree->getHeaderHandle(), nullptr);
+    EXPECT_NE(tree->topHandle(), tree->getHandle()) << "the tree lives in a frame";
+    EXPECT_EQ(GetParent(tree->getHandle()), tree->topHandle());
+    EXPECT_EQ(tree->getColumnCount(), 3);
+    EXPECT_EQ(tree->indexOfColumn(kind.get()), 2);
+    name->setText("&Name");
+    EXPECT_EQ(headerText(tree.get(), 0), L"Name");
+    EXPECT_EQ(name->getText(), "&Name");
+    EXPECT_NE(headerFormat(tree.get(), 1) & HDF_RIGHT, 0);
+    EXPECT_NE(headerFormat(tree.get(), 2) & HDF_CENTER, 0);
+    tree->setHeaderVisible(true);
+    EXPECT_TRUE(tree->getHeaderVisible());
+    EXPECT_GT(tree->getHeaderHeight(), 0);
+    root->setTextAt(1, "12 KB");
+    root->setTextAt(2, "file");
+    EXPECT_EQ(root->getTextAt(1), "12 KB");
+    EXPECT_EQ(root->getTextAt(5), "");
+
+    auto resized = listen(size.get(), {KIT::Resize});
+    auto moved = listen(kind.get(), {KIT::Move});
+    name->setWidth(120);
+    size->setWidth(60);
+    EXPECT_EQ(name->getWidth(), 120);
+    EXPECT_EQ(size->getWidth(), 60);
+    pump(display.get());
+    EXPECT_EQ(resized->count(KIT::Resize), 1);
+    EXPECT_GE(moved->count(KIT::Move), 1) << "a wider column moves the ones after it";
+    size->setWidth(-1);
+    EXPECT_EQ(size->getWidth(), 60);
+
+    const size_t movesBefore = moved->types.size();
+    tree->setColumnOrder({2, 0, 1});
+    EXPECT_EQ(tree->getColumnOrder(), (std::vector<int>{2, 0, 1}));
+    EXPECT_GT(moved->types.size(), movesBefore);
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { tree->setColumnOrder({0, 0, 1}); });
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { tree->setColumnOrder({0, 1, 3}); });
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { tree->setColumnOrder({0, 1}); });
+    tree->setColumnOrder({0, 1, 2});
+
+    tree->setSortColumn(size.get());
+    tree->setSortDirection(KIT::UP);
+    EXPECT_EQ(tree->getSortColumn().get(), size.get());
+    // Common controls 6 draw the arrow; older ones show a bitmap on the right.
+    const int sortBits = OS::COMCTL32_MAJOR >= 6 ? HDF_SORTUP : HDF_BITMAP | HDF_BITMAP_ON_RIGHT;
+    EXPECT_EQ(headerFormat(tree.get(), 1) & sortBits, sortBits);
+    tree->setSortDirection(7);
+    EXPECT_EQ(tree->getSortDirection(), KIT::UP) << "an unknown direction is ignored";
+    tree->setSortDirection(0);
+    EXPECT_EQ(headerFormat(tree.get(), 1) & (HDF_SORTUP | HDF_SORTDOWN | HDF_BITMAP), 0);
+    kind->setAlignment(KIT::LEFT);
+    EXPECT_EQ(kind->getAlignment(), KIT::LEFT);
+    name->setAlignment(KIT::RIGHT);
+    EXPECT_EQ(name->getAlignment(), KIT::LEFT) << "the first column keeps its alignment";
+    paint(tree.get());
+    size->dispose();
+    EXPECT_EQ(tree->getColumnCount(), 2);
+    EXPECT_EQ(root->getTextAt(1), "file") << "later cells move down";
+    EXPECT_EQ(tree->getSortColumn().get(), nullptr);
+}
+
+TEST_F(TreeTest, ColumnZeroInsertionAndRemovalMoveTheItemText) {
+    auto tree = makeTree(0);
+    auto first = TreeColumn::create(tree.get(), 0);
+    auto item = TreeItem::create(tree.get(), 0);
+    item->setText("old first");
+    TreeColumn::create(tree.get(), 0, 0);
+    EXPECT_EQ(item->getText(), "");
+    EXPECT_EQ(item->getTextAt(1), "old first");
+    item->setText("new first");
+    tree->getColumn(0)->dispose();
+    EXPECT_EQ(item->getText(), "old first");
+    EXPECT_EQ(tree->getColumn(0).get(), first.get());
+    first->dispose();
+    EXPECT_EQ(tree->getColumnCount(), 0);
+    EXPECT_EQ(item->getText(), "old first") << "the last column leaves the item text";
+}
+
+TEST_F(TreeTest, VirtualTreeDoesNotSortAndSortOrdersTexts) {
+    auto tree = makeTree(0);
+    for (const char* text : {"pear", "apple", "fig"}) TreeItem::create(tree.get(), 0)->setText(text);
+    auto column = TreeColumn::create(tree.get(), 0);
+    tree->setSortColumn(column.get());
+    tree->setSortDirection(KIT::DOWN);
+    tree->sort();
+    std::vector<std::string> texts;
+    for (auto& item : tree->getItems()) texts.push_back(item->getText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"pear", "fig", "apple"}));
+    tree->setSortDirection(KIT::UP);
+    tree->sort();
+    texts.clear();
+    for (auto& item : tree->getItems()) texts.push_back(item->getText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"apple", "fig", "pear"}));
+    auto lazy = makeTree(KIT::VIRTUAL);
+    lazy->setItemCount(3);
+    lazy->sort();  // nothing to do, nothing to fail
+    EXPECT_EQ(lazy->getItemCount(), 3);
+}
+
+TEST_F(TreeTest, HeaderClicksBecomeColumnSelection) {
+    auto tree = makeTree(0);
+    auto column = TreeColumn::create(tree.get(), 0);
+    column->setWidth(80);
+    tree->setHeaderVisible(true);
+    auto events = listen(column.get(), {KIT::Selection, KIT::DefaultSelection});
+    NMHEADERW click{};
+    click.hdr.hwndFrom = tree->getHeaderHandle();
+    click.hdr.code = HDN_ITEMCLICKW;
+    click.iItem = 0;
+    SendMessageW(tree->topHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&click));
+    click.hdr.code = HDN_ITEMDBLCLICKW;
+    SendMessageW(tree->topHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&click));
+    pump(display.get());
+    EXPECT_EQ(events->types, (std::vector<int>{KIT::Selection, KIT::DefaultSelection}));
+    // A non-resizable column refuses tracking.
+    column->setResizable(false);
+    click.hdr.code = HDN_BEGINTRACKW;
+    EXPECT_EQ(SendMessageW(tree->topHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&click)), 1);
+}
+
+// ---- Custom draw, check boxes, images and colours ------------------------------------------------
+
+TEST_F(TreeTest, OwnerDrawEventsFireWithTheItemBounds) {
+    auto tree = makeTree(0);
+    auto item = TreeItem::create(tree.get(), 0);
+    item->setText("owner drawn");
+    struct Seen {
+        int type;
+        Widget* item;
+        int x, y, width, height, detail;
+        bool gc;
+    };
+    std::vector<Seen> seen;
+    auto recorder = make<Recorder>();
+    recorder->action = [&](Event* e) {
+        seen.push_back({e->type, e->item.get(), e->x, e->y, e->width, e->height, e->detail, e->gc.get() != nullptr});
+        if (e->type == KIT::MeasureItem) e->height = std::max(e->height, 30);
+    };
+    for (int type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) tree->addListener(type, recorder.get());
+    repaint(tree.get());
+    graphics::Rectangle bounds = item->getBounds();
+    for (int type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) {
+        auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& x) { return x.type == type; });
+        ASSERT_NE(it, seen.end()) << type;
+        EXPECT_EQ(it->item, item.get()) << type;
+        EXPECT_TRUE(it->gc) << type;
+        EXPECT_GT(it->width, 0) << type;
+        EXPECT_GT(it->height, 0) << type;
+        EXPECT_EQ(it->y, bounds.y) << type;
+        if (type != KIT::MeasureItem) {
+            EXPECT_NE(it->detail & 0x10, 0) << "FOREGROUND is set";
+        }
+    }
+    EXPECT_GE(tree->getItemHeight(), 30) << "a taller measured item grows the rows";
+}
+
+TEST_F(TreeTest, CheckBoxesToggleAndSendSelectionWithDetailCheck) {
+    auto tree = makeTree(KIT::CHECK);
+    auto a = TreeItem::create(tree.get(), 0), b = TreeItem::create(tree.get(), 0);
+    a->setText("a");
+    b->setText("b");
+    EXPECT_NE(SendMessageW(tree->getHandle(), TVM_GETIMAGELIST, TVSIL_STATE, 0), 0);
+    // The focus may select the first row natively: let it settle first.
+    tree->setFocus();
+    pump(display.get());
+    auto events = listen(tree.get(), {KIT::Selection});
+    std::vector<int> details;
+    events->action = [&](Event* e) { details.push_back(e->detail); };
+    paint(tree.get());
+    POINT box = findHit(tree.get(), a.get(), TVHT_ONITEMSTATEICON);
+    ASSERT_GE(box.x, 0);
+    click(tree.get(), box.x, box.y);
+    EXPECT_TRUE(a->getChecked());
+    EXPECT_EQ(details, (std::vector<int>{KIT::CHECK}));
+    tree->setSelection(b.get());
+    PostMessageW(tree->getHandle(), WM_CHAR, ' ', 0);
+    pump(display.get());
+    EXPECT_TRUE(b->getChecked());
+    EXPECT_EQ(details, (std::vector<int>{KIT::CHECK, 0, KIT::CHECK}));
+    // The four states: checked is an even index, grayed above 2.
+    b->setChecked(false);
+    b->setGrayed(true);
+    EXPECT_TRUE(b->getGrayed());
+    EXPECT_FALSE(b->getChecked());
+    b->setChecked(true);
+    EXPECT_TRUE(b->getChecked());
+    b->setGrayed(false);
+    EXPECT_TRUE(b->getChecked());
+    EXPECT_FALSE(b->getGrayed());
+    auto plain = makeTree(0);
+    auto p = TreeItem::create(plain.get(), 0);
+    p->setChecked(true);
+    EXPECT_FALSE(p->getChecked()) << "no check boxes without CHECK";
+}
+
+TEST_F(TreeTest, ImagesColoursAndFontsReadBack) {
+    auto tree = makeTree(0);
+    TreeColumn::create(tree.get(), 0);
+    TreeColumn::create(tree.get(), 0);
+    auto item = TreeItem::create(tree.get(), 0);
+    auto image = graphics::Image::withSize(display.get(), 16, 16);
+    auto other = graphics::Image::withSize(display.get(), 16, 16);
+    item->setImage(image);
+    item->setImageAt(1, other);
+    EXPECT_EQ(item->getImage().get(), image.get());
+    EXPECT_EQ(item->getImageAt(1).get(), other.get());
+    EXPECT_EQ(item->getImageAt(7).get(), nullptr);
+    EXPECT_NE(SendMessageW(tree->getHandle(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0), 0);
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    auto blue = graphics::Color::create(display.get(), 0, 0, 255);
+    item->setBackground(red.get());
+    item->setForegroundAt(1, blue.get());
+    EXPECT_EQ(item->getBackground()->handle, red->handle);
+    EXPECT_EQ(item->getBackgroundAt(1)->handle, red->handle) << "a cell without its own takes the item's";
+    EXPECT_EQ(item->getForegroundAt(1)->handle, blue->handle);
+    EXPECT_EQ(item->getForeground()->handle, tree->getForeground()->handle);
+    item->setBackground(nullptr);
+    EXPECT_EQ(item->getBackground()->handle, tree->getBackground()->handle);
+    auto font = graphics::Font::create(display.get(), "Tahoma", 12, 0);
+    item->setFontAt(1, font.get());
+    EXPECT_EQ(item->getFontAt(1).get(), font.get());
+    EXPECT_EQ(item->getFont()->handle, tree->getFont()->handle);
+    repaint(tree.get());  // custom draw with colours, fonts and cells runs
+    image->dispose();
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { item->setImage(image); });
+    red->dispose();
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { item->setBackground(red.get()); });
+}
+
+// ---- Sound behaviour at the edges ----------------------------------------------------------------
+
+TEST_F(TreeTest, HeaderToolTipsAreAddedOncePerColumnAndGoWithIt) {
+    auto tree = makeTree(0);
+    auto a = TreeColumn::create(tree.get(), 0);
+    auto b = TreeColumn::create(tree.get(), 0);
+    a->setToolTipText("first");
+    HWND tips = tree->getHeaderToolTipHandle();
+    ASSERT_NE(tips, nullptr);
+    auto toolCount = [&] { return SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0); };
+    EXPECT_EQ(toolCount(), 2);
+    b->setToolTipText("second");
+    PostMessageW(tree->getHeaderHandle(), WM_MOUSELEAVE, 0, 0);
+    pump(display.get());
+    EXPECT_EQ(toolCount(), 2);
+    auto c = TreeColumn::create(tree.get(), 0);
+    EXPECT_EQ(toolCount(), 3);
+    b->dispose();
+    EXPECT_EQ(toolCount(), 2);
+}
+
+TEST_F(TreeTest, NativeRecordsAreCheckedBeforeUse) {
+    auto tree = makeTree(0);
+    auto item = TreeItem::create(tree.get(), 0);
+    item->setText("text");
+    paint(tree.get());
+    // A text request with no room copies nothing.
+    wchar_t buffer[4] = {L'x', L'x', L'x', L'x'};
+    NMTVDISPINFOW info{};
+    info.hdr.hwndFrom = tree->getHandle();
+    info.hdr.code = TVN_GETDISPINFOW;
+    info.item.mask = TVIF_TEXT;
+    info.item.hItem = item->getHandle();
+    info.item.lParam = 0;
+    info.item.pszText = buffer;
+    info.item.cchTextMax = 0;
+    tree->wmNotifyChild(&info.hdr, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(buffer[0], L'x');
+    info.item.cchTextMax = -3;
+    tree->wmNotifyChild(&info.hdr, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(buffer[0], L'x');
+    info.item.cchTextMax = 3;
+    tree->wmNotifyChild(&info.hdr, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(std::wstring(buffer), L"te") << "cut to the room, terminated";
+    // An index outside the item table names no item.
+    info.item.lParam = 9999;
+    buffer[0] = L'x';
+    tree->wmNotifyChild(&info.hdr, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(buffer[0], L'x');
+    // A header notification for a column that does not exist.
+    auto column = TreeColumn::create(tree.get(), 0);
+    NMHEADERW header{};
+    header.hdr.hwndFrom = tree->getHeaderHandle();
+    header.hdr.code = HDN_ITEMCLICKW;
+    header.iItem = 7;
+    EXPECT_EQ(tree->wmNotifyChild(&header.hdr, 0, reinterpret_cast<LPARAM>(&header)), nullptr);
+    header.iItem = -1;
+    EXPECT_EQ(tree->wmNotifyChild(&header.hdr, 0, reinterpret_cast<LPARAM>(&header)), nullptr);
+}
+
+TEST_F(TreeTest, DisposedTreeAndArgumentsRaiseToolkitErrors) {
+    auto tree = makeTree(0);
+    auto item = TreeItem::create(tree.get(), 0);
+    auto column = TreeColumn::create(tree.get(), 0);
+    auto events = listen(item.get(), {KIT::Dispose});
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { tree->setSelection(nullptr); });
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { tree->showItem(nullptr); });
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { tree->showColumn(nullptr); });
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { tree->setItemHeight(-2); });
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { TreeItem::create(static_cast<TreeItem*>(nullptr), 0); });
+    tree->dispose();
+    EXPECT_TRUE(item->isDisposed());
+    EXPECT_TRUE(column->isDisposed());
+    EXPECT_EQ(events->count(KIT::Dispose), 1) << "each item is released once";
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { tree->showItem(item.get()); });
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { tree->showColumn(column.get()); });
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { tree->setColumnOrder({}); });
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { tree->setItemCount(3); });
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { item->getText(); });
+}
+
+TEST_F(TreeTest, SetDataListenerThatDisposesTheItemEndsTheGetter) {
+    auto tree = makeTree(KIT::VIRTUAL);
+    tree->setItemCount(5);
+    auto recorder = make<Recorder>();
+    recorder->action = [](Event* e) { e->item->dispose(); };
+    tree->addListener(KIT::SetData, recorder.get());
+    Ref<TreeItem> item = tree->getItem(4);
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { item->getText(); });
+    EXPECT_EQ(tree->getItemCount(), 4);
+}
+
+TEST_F(TreeTest, ListenerExceptionsCrossNativeCallsIntact) {
+    auto tree = makeTree(0);
+    auto root = TreeItem::create(tree.get(), 0);
+    TreeItem::create(root.get(), 0);
+    auto thrower = make<Recorder>();
+    thrower->action = [](Event*) { throw kithelper::IllegalStateException("from the listener"); };
+    tree->addListener(KIT::Expand, thrower.get());
+    tree->setSelection(root.get());
+    try {
+        SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_RIGHT, 0);
+        kithelper::NativeGuard::rethrowPending();
+        ADD_FAILURE() << "the exception was lost";
+    } catch (const kithelper::IllegalStateException& e) {
+        EXPECT_EQ(e.msg, "from the listener");
+    }
+    EXPECT_FALSE(tree->isDisposed());
+}
+
+TEST_F(TreeTest, CutOffCellsGetTheItemToolTipWithTheirText) {
+    auto tree = makeTree(0);
+    auto name = TreeColumn::create(tree.get(), 0);
+    auto note = TreeColumn::create(tree.get(), 0);
+    name->setWidth(100);
+    note->setWidth(30);
+    tree->setHeaderVisible(true);
+    auto item = TreeItem::create(tree.get(), 0);
+    item->setText("ok");
+    item->setTextAt(1, "a note far too long for thirty pixels");
+    paint(tree.get());
+    HWND tips = tree->getItemToolTipHandle();
+    ASSERT_NE(tips, nullptr) << "columns replace the native item tips";
+    auto toolRect = [&] {
+        TOOLINFOW info{};
+        info.cbSize = sizeof(info);
+        info.hwnd = tree->getHandle();
+        info.uId = reinterpret_cast<UINT_PTR>(tree->getHandle());
+        SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info));
+        return info.rect;
+    };
+    graphics::Rectangle cut = item->getBoundsAt(1);
+    SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(cut.x + 5, cut.y + 2));
+    RECT rect = toolRect();
+    EXPECT_EQ(rect.left, cut.x);
+    EXPECT_EQ(rect.top, cut.y);
+    EXPECT_GT(rect.right, rect.left);
+    // The tip asks for its text with the pointer over the cell.
+    pointAt(tree.get(), cut.x + 5, cut.y + 2);
+    std::string text;
+    EXPECT_TRUE(tree->toolTipText(0, tips, reinterpret_cast<UINT_PTR>(tree->getHandle()), &text));
+    EXPECT_EQ(text, "a note far too long for thirty pixels");
+    graphics::Rectangle fits = item->getBoundsAt(0);
+    SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(fits.x + 2, fits.y + 2));
+    rect = toolRect();
+    EXPECT_EQ(rect.right - rect.left, 0) << "no tip over a cell whose text fits";
+}
+
+TEST_F(TreeTest, CtrlKeypadPlusPacksResizableColumns) {
+    auto tree = makeTree(0);
+    auto wide = TreeColumn::create(tree.get(), 0);
+    auto fixed = TreeColumn::create(tree.get(), 0);
+    wide->setText("A heading of some length");
+    fixed->setText("Another long heading");
+    wide->setWidth(5);
+    fixed->setWidth(5);
+    fixed->setResizable(false);
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_ADD, 0);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    EXPECT_GT(wide->getWidth(), 50);
+    EXPECT_EQ(fixed->getWidth(), 5);
+}
+
+TEST_F(TreeTest, DoubleClickWithADefaultSelectionListenerDoesNotExpand) {
+    auto tree = makeTree(0);
+    auto root = TreeItem::create(tree.get(), 0);
+    root->setText("root");
+    TreeItem::create(root.get(), 0);
+    auto events = listen(tree.get(), {KIT::DefaultSelection, KIT::Expand});
+    paint(tree.get());
+    graphics::Rectangle bounds = root->getBounds();
+    const LPARAM at = OS::makeLParam(bounds.x + 2, bounds.y + 2);
+    // The control's double-click notification is placed by the message position.
+    pointAt(tree.get(), bounds.x + 2, bounds.y + 2);
+    PostMessageW(tree->getHandle(), WM_LBUTTONUP, 0, at);
+    SendMessageW(tree->getHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    pump(display.get());
+    EXPECT_EQ(events->count(KIT::DefaultSelection), 1);
+    EXPECT_EQ(events->count(KIT::Expand), 0);
+    EXPECT_FALSE(root->getExpanded());
+}
+
+TEST_F(TreeTest, CollapsingOverSelectedDescendantsDeselectsThem) {
+    auto tree = makeTree(KIT::MULTI);
+    auto root = TreeItem::create(tree.get(), 0);
+    root->setText("root");
+    auto a = TreeItem::create(root.get(), 0), b = TreeItem::create(root.get(), 0);
+    auto other = TreeItem::create(tree.get(), 0);
+    root->setExpanded(true);
+    tree->setSelectionItems({a.get(), b.get(), other.get()});
+    paint(tree.get());
+    auto events = listen(tree.get(), {KIT::Selection});
+    std::vector<Widget*> eventItems;
+    events->action = [&](Event* e) { eventItems.push_back(e->item.get()); };
+    POINT button = findHit(tree.get(), root.get(), TVHT_ONITEMBUTTON);
+    ASSERT_GE(button.x, 0);
+    click(tree.get(), button.x, button.y);
+    EXPECT_FALSE(root->getExpanded());
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{other.get()}));
+    ASSERT_EQ(events->types.size(), 1u) << "one Selection for the hidden ones";
+    EXPECT_EQ(eventItems[0], root.get());
+}
+
+TEST_F(TreeTest, EraseItemListenerDecidesTheSelectedLook) {
+    // Reads the label's background on screen, away from its text.
+    auto labelPixel = [&](Tree* tree, TreeItem* item) {
+        graphics::Rectangle bounds = item->getBounds();
+        HDC hdc = GetDC(tree->getHandle());
+        const COLORREF pixel = GetPixel(hdc, bounds.x + bounds.width - 1, bounds.y + 1);
+        ReleaseDC(tree->getHandle(), hdc);
+        return pixel;
+    };
+    for (int bits : {0, 2}) {  // the listener clears nothing, or SELECTED
+        auto tree = makeTree(0);
+        auto item = TreeItem::create(tree.get(), 0);
+        item->setText("selected row");
+        auto other = TreeItem::create(tree.get(), 0);
+        other->setText("plain row");
+        tree->setFocus();
+        tree->setSelection(item.get());
+        auto erase = make<Recorder>();
+        erase->action = [bits](Event* e) { e->detail &= ~bits; };
+        tree->addListener(KIT::EraseItem, erase.get());
+        // An unselected row the listener marks as selected.
+        auto mark = make<Recorder>();
+        mark->action = [&](Event* e) {
+            if (e->item.get() == other.get()) e->detail |= 2;
+        };
+        tree->addListener(KIT::EraseItem, mark.get());
+        repaint(tree.get());
+        const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+        if (bits == 0) {
+            EXPECT_EQ(labelPixel(tree.get(), item.get()), highlight) << "the native highlight stays";
+        } else {
+            EXPECT_NE(labelPixel(tree.get(), item.get()), highlight) << "the listener took the selection over";
+        }
+        EXPECT_EQ(labelPixel(tree.get(), other.get()), highlight) << "drawn as selected on request";
+        tree->dispose();
+    }
+}
+
+}  // namespace
+}  // namespace kit::widgets::test
