@@ -2,11 +2,16 @@
 
 #include "kit/KIT.h"
 #include "kit/kithelper/Runnable.h"
+#include "kit/graphics/GC.h"
+#include "kit/kithelper/strings.h"
+#include "kit/widgets/Button.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/MenuItem.h"
+#include "kit/widgets/ToolBar.h"
+#include "kit/widgets/ToolItem.h"
 #include "kitx/core/runtime/Assert.h"
 #include "kitx/ui/action/IContributionManager.h"
 #include "kitx/ui/action/LegacyActionTools.h"
@@ -24,17 +29,31 @@ using kit::kithelper::cast;
 using kit::kithelper::make;
 using kit::widgets::Event;
 using kit::widgets::Menu;
+using kit::widgets::Button;
 using kit::widgets::MenuItem;
+using kit::widgets::ToolItem;
 using kit::widgets::Widget;
-
-// Button style that shares its bit with a menu item's SEPARATOR; separators are never selected.
-constexpr int TOGGLE_STYLE = 2;
 
 WeakRef<Object> weakSelf(const Object* self) { return WeakRef<Object>(self); }
 
 bool selectionOf(Widget* widget) {
     if (auto* item = dynamic_cast<MenuItem*>(widget)) return item->getSelection();
+    if (auto* item = dynamic_cast<ToolItem*>(widget)) return item->getSelection();
+    if (auto* button = dynamic_cast<Button*>(widget)) return button->getSelection();
     return false;
+}
+
+bool hasImages(const IAction& action) {
+    return action.getImageDescriptor() || action.getHoverImageDescriptor() || action.getDisabledImageDescriptor();
+}
+
+int widgetStyleFor(int actionStyle, int checkStyle, int dropDownStyle) {
+    switch (actionStyle) {
+    case IAction::STYLE_CHECK_BOX: return checkStyle;
+    case IAction::STYLE_RADIO_BUTTON: return KIT::RADIO;
+    case IAction::STYLE_DROP_DOWN_MENU: return dropDownStyle;
+    default: return KIT::PUSH;
+    }
 }
 
 }  // namespace
@@ -116,13 +135,7 @@ void ActionContributionItem::hookWidget(Widget* widget, std::initializer_list<in
 
 void ActionContributionItem::fill(Menu* parent, int index) {
     if (widget_ || !parent) return;
-    int style = KIT::PUSH;
-    switch (action_->getStyle()) {
-    case IAction::STYLE_CHECK_BOX: style = KIT::CHECK; break;
-    case IAction::STYLE_RADIO_BUTTON: style = KIT::RADIO; break;
-    case IAction::STYLE_DROP_DOWN_MENU: style = KIT::CASCADE; break;
-    default: break;
-    }
+    int style = widgetStyleFor(action_->getStyle(), KIT::CHECK, KIT::CASCADE);
     Ref<MenuItem> item = index >= 0 ? MenuItem::create(parent, style, index) : MenuItem::create(parent, style);
     widget_ = item;
     item->setData(Ref<Object>(static_cast<Object*>(this)));
@@ -180,10 +193,12 @@ void ActionContributionItem::handleWidgetSelection(Event* event, bool selection)
     if (!widget) return;
     Ref<IAction> action = action_;
     int style = widget->getStyle();
-    if (style & (TOGGLE_STYLE | KIT::CHECK)) {
+    if (style & (KIT::TOGGLE | KIT::CHECK)) {
         if (action->getStyle() == IAction::STYLE_CHECK_BOX) action->setChecked(selection);
     } else if (style & KIT::RADIO) {
         if (action->getStyle() == IAction::STYLE_RADIO_BUTTON) action->setChecked(selection);
+    } else if ((style & KIT::DROP_DOWN) && handleDropDownSelection(event)) {
+        return;
     }
     if (action->isEnabled()) action->runWithEvent(event);
 }
@@ -205,6 +220,8 @@ void ActionContributionItem::onActionPropertyChange(const std::string& propertyN
 void ActionContributionItem::update(const std::optional<std::string>& propertyName) {
     if (!widget_ || widget_->isDisposed()) return;
     if (auto* item = dynamic_cast<MenuItem*>(widget_.get())) updateMenuItem(item, propertyName);
+    else if (auto* toolItem = dynamic_cast<ToolItem*>(widget_.get())) updateToolItem(toolItem, propertyName);
+    else if (auto* button = dynamic_cast<Button*>(widget_.get())) updateButton(button, propertyName);
 
 }
 
@@ -242,17 +259,30 @@ void ActionContributionItem::updateMenuItem(MenuItem* item, const std::optional<
 
 bool ActionContributionItem::refreshImages(bool forceImage) {
     using kitx::ui::resource::ImageDescriptor;
+    auto* toolItem = dynamic_cast<ToolItem*>(widget_.get());
     auto* item = dynamic_cast<kit::widgets::Item*>(widget_.get());
-    if (!item) return false;
+    auto* button = dynamic_cast<Button*>(widget_.get());
+    if (!item && !button) return false;
     auto manager = make<kitx::ui::resource::LocalResourceManager>(kitx::ui::resource::UIResources::getResources());
+    auto made = [&](const Ref<ImageDescriptor>& d) {
+        return d ? manager->createImageWithDefault(d) : Ref<kit::graphics::Image>();
+    };
     Ref<ImageDescriptor> image = action_->getHoverImageDescriptor();
     if (!image) image = action_->getImageDescriptor();
     if (!image && forceImage) image = ImageDescriptor::getMissingImageDescriptor();
-    Ref<kit::graphics::Image> made = image ? manager->createImageWithDefault(image) : nullptr;
-    item->setImage(made);
+    Ref<kit::graphics::Image> shown = made(image);
+    if (toolItem) {
+        // The disabled image first: the bar's image lists are sized by the first image set.
+        toolItem->setDisabledImage(made(action_->getDisabledImageDescriptor()));
+        toolItem->setImage(shown);
+    } else if (item) {
+        item->setImage(shown);
+    } else {
+        button->setImage(shown.get());
+    }
     releaseImageManager();
     localImages_ = manager;
-    return made != nullptr;
+    return shown != nullptr;
 }
 
 void ActionContributionItem::releaseImageManager() {
@@ -283,7 +313,7 @@ public:
         if (!proxy || proxy->isDisposed()) return;
         Ref<Widget> real = cast<Widget>(proxy->getData());
         if (!real || real->isDisposed()) return;
-        if (event->type == KIT::Selection && (proxy->getStyle() & (TOGGLE_STYLE | KIT::CHECK)))
+        if (event->type == KIT::Selection && (proxy->getStyle() & (KIT::TOGGLE | KIT::CHECK)))
             if (auto* realItem = dynamic_cast<MenuItem*>(real.get()))
                 if (auto* proxyItem = dynamic_cast<MenuItem*>(proxy)) realItem->setSelection(proxyItem->getSelection());
         event->widget = real;
@@ -351,6 +381,131 @@ void ActionContributionItem::restoreCascadeMenu(Event* event) {
         Ref<Menu> held = std::exchange(self->heldMenu_, nullptr);
         if (held && !held->isDisposed()) held->notifyListeners(KIT::Hide, nullptr);
     }));
+}
+
+}  // namespace kitx::ui::action
+
+// ---- Buttons and tool items -------------------------------------------------------
+
+namespace kitx::ui::action {
+
+void ActionContributionItem::hookSelection(Widget* widget) {
+    hookWidget(widget, {KIT::Dispose, KIT::Selection});
+}
+
+void ActionContributionItem::fill(kit::widgets::Composite* parent) {
+    if (widget_ || !parent) return;
+    int style = widgetStyleFor(action_->getStyle(), KIT::TOGGLE, KIT::PUSH);
+    Ref<Button> button = Button::create(parent, style);
+    button->setData(Ref<Object>(static_cast<Object*>(this)));
+    hookSelection(button.get());
+    if (auto* help = action_->getHelpListener()) button->addHelpListener(help);
+    widget_ = button;
+    update(std::optional<std::string>());
+    action_->addPropertyChangeListener(actionListener_);
+}
+
+void ActionContributionItem::fill(kit::widgets::ToolBar* parent, int index) {
+    if (widget_ || !parent) return;
+    int style = widgetStyleFor(action_->getStyle(), KIT::CHECK, KIT::DROP_DOWN);
+    Ref<ToolItem> item = index >= 0 ? ToolItem::createAt(parent, style, index) : ToolItem::create(parent, style);
+    item->setData(Ref<Object>(static_cast<Object*>(this)));
+    hookWidget(item.get(), {KIT::Selection, KIT::Dispose});
+    widget_ = item;
+    update(std::optional<std::string>());
+    action_->addPropertyChangeListener(actionListener_);
+}
+
+void ActionContributionItem::updateToolItem(ToolItem* item, const std::optional<std::string>& name) {
+    auto named = [&](std::string_view property) { return !name || *name == property; };
+    int actionStyle = action_->getStyle();
+    bool checkable = actionStyle == IAction::STYLE_CHECK_BOX || actionStyle == IAction::STYLE_RADIO_BUTTON;
+    bool textChanged = named(IAction::TEXT);
+
+    std::optional<std::string> text = action_->getText();
+    bool showText = text && ((mode_ & FORCE_TEXT_MODE) || !hasImages(*action_));
+    if (showText) text = LegacyActionTools::removeMnemonics(LegacyActionTools::removeAcceleratorText(*text));
+
+    if (textChanged) {
+        std::string shown = showText ? *text : std::string();
+        bool textRight = (item->getParent()->getStyle() & KIT::RIGHT) != 0;
+        if (textRight || item->getText() != shown) item->setText(shown);
+    }
+    if (named(IAction::IMAGE)) refreshImages(!showText);
+    if (textChanged || named(IAction::TOOL_TIP_TEXT)) {
+        std::optional<std::string> toolTip = action_->getToolTipText();
+        if (!toolTip || toolTip->empty()) toolTip = text;
+        // No tool tip repeats the text the item shows.
+        if (!showText || (toolTip && toolTip != text)) item->setToolTipText(toolTip.value_or(""));
+        else item->setToolTipText("");
+    }
+    if (named(IAction::ENABLED)) {
+        bool shouldBeEnabled = action_->isEnabled() && overridesAllowEnabling();
+        if (item->getEnabled() != shouldBeEnabled) item->setEnabled(shouldBeEnabled);
+    }
+    if (checkable && named(IAction::CHECKED)) {
+        bool checked = action_->isChecked();
+        if (item->getSelection() != checked) item->setSelection(checked);
+    }
+}
+
+void ActionContributionItem::updateButton(Button* button, const std::optional<std::string>& name) {
+    auto named = [&](std::string_view property) { return !name || *name == property; };
+    int actionStyle = action_->getStyle();
+    bool checkable = actionStyle == IAction::STYLE_CHECK_BOX || actionStyle == IAction::STYLE_RADIO_BUTTON;
+
+    if (named(IAction::IMAGE)) refreshImages(false);
+    if (named(IAction::TEXT)) {
+        std::optional<std::string> text = action_->getText();
+        bool showText = text && ((mode_ & FORCE_TEXT_MODE) || !hasImages(*action_));
+        button->setText(showText ? LegacyActionTools::removeAcceleratorText(*text) : std::string());
+    }
+    if (named(IAction::TOOL_TIP_TEXT)) button->setToolTipText(action_->getToolTipText().value_or(""));
+    if (named(IAction::ENABLED)) {
+        bool shouldBeEnabled = action_->isEnabled() && overridesAllowEnabling();
+        if (button->getEnabled() != shouldBeEnabled) button->setEnabled(shouldBeEnabled);
+    }
+    if (checkable && named(IAction::CHECKED)) {
+        bool checked = action_->isChecked();
+        if (button->getSelection() != checked) button->setSelection(checked);
+    }
+}
+
+bool ActionContributionItem::handleDropDownSelection(Event* event) {
+    auto* item = dynamic_cast<ToolItem*>(event->widget.get());
+    if (!item || event->detail != KIT::ARROW || action_->getStyle() != IAction::STYLE_DROP_DOWN_MENU) return false;
+    Ref<IMenuCreator> creator = action_->getMenuCreator();
+    menuCreatorUsed_ = true;
+    if (!creator) return false;
+    Ref<Menu> menu = creator->getMenuForControl(item->getParent());
+    if (!menu) return false;
+    kit::graphics::Point at = item->getParent()->toDisplay(event->x, event->y);
+    menu->setLocation(at.x, at.y);
+    menu->setVisible(true);
+    return true;
+}
+
+std::optional<std::string> ActionContributionItem::truncateTextToFit(const std::optional<std::string>& text,
+                                                                      ToolItem* toolItem) {
+    if (!text || !toolItem) return text;
+    Ref<kit::graphics::Image> image = toolItem->getImage();
+    // Without an image there is nothing to measure the text by.
+    if (!image) return text;
+    const int maxWidth = 4 * image->getBounds().width;
+    Ref<kit::graphics::GC> gc = kit::graphics::GC::create(toolItem->getParent());
+    struct Disposer {
+        kit::graphics::GC* gc;
+        ~Disposer() { gc->dispose(); }
+    } disposer{gc.get()};
+    if (gc->textExtent(*text).x < maxWidth) return text;
+    // Cut only between code points, never inside one.
+    for (int cut = static_cast<int>(text->size()); cut > 0;) {
+        cut = kit::kithelper::utils::offsetByCodePoints(*text, cut, -1);
+        if (cut <= 0) break;
+        std::string candidate = text->substr(0, static_cast<size_t>(cut)) + "...";
+        if (gc->textExtent(candidate).x < maxWidth) return candidate;
+    }
+    return text;
 }
 
 }  // namespace kitx::ui::action

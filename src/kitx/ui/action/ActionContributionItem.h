@@ -34,7 +34,10 @@ public:
 
     void dispose() override;
     using ContributionItem::fill;
+    // A button: push, toggle or radio by the action's style.
+    void fill(kit::widgets::Composite* parent) override;
     void fill(kit::widgets::Menu* parent, int index) override;
+    void fill(kit::widgets::ToolBar* parent, int index) override;
     bool isEnabled() override;
     bool isDynamic() override;
     using ContributionItem::update;
@@ -48,6 +51,12 @@ public:
 
     // Reacts to a selection of the widget; `selection` is its checked state.
     virtual void handleWidgetSelection(kit::widgets::Event* event, bool selection);
+
+    // The text, or its first code points and "...", narrower than four times
+    // the width of the tool item's image; the text itself when nothing
+    // shorter fits or the item has no image to measure by.
+    virtual std::optional<std::string> truncateTextToFit(const std::optional<std::string>& text,
+                                                         kit::widgets::ToolItem* toolItem);
 
 protected:
     // False when the parent manager's overrides forbid enabling.
@@ -69,6 +78,11 @@ private:
     void onWidgetDispose(kit::widgets::Event* event);
     void onActionPropertyChange(const std::string& propertyName);
     void updateMenuItem(kit::widgets::MenuItem* item, const std::optional<std::string>& propertyName);
+    void updateToolItem(kit::widgets::ToolItem* item, const std::optional<std::string>& propertyName);
+    void updateButton(kit::widgets::Button* button, const std::optional<std::string>& propertyName);
+    // The drop-down arrow of a tool item: shows the creator's menu; true when it did.
+    bool handleDropDownSelection(kit::widgets::Event* event);
+    void hookSelection(kit::widgets::Widget* widget);
     // Sets the images of the widget through a new local manager; true when one was set.
     bool refreshImages(bool forceImage);
     void releaseImageManager();

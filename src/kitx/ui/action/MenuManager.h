@@ -8,6 +8,8 @@
 // and sub-menus added later fill when they are first shown.
 #pragma once
 
+#include "kit/widgets/Menu.h"
+#include "kit/widgets/MenuItem.h"
 #include "kitx/core/runtime/ListenerList.h"
 #include "kitx/ui/action/ContributionManager.h"
 #include "kitx/ui/action/IMenuManager.h"

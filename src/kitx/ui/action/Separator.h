@@ -12,6 +12,7 @@ public:
 
     using ContributionItem::fill;
     void fill(kit::widgets::Menu* menu, int index) override;
+    void fill(kit::widgets::ToolBar* toolBar, int index) override;
     bool isSeparator() override { return true; }
 };
 
