@@ -225,10 +225,25 @@ void ActionContributionItem::update(const std::optional<std::string>& propertyNa
 
 }
 
+// The enabled and checked aspects, alike for every kind of widget: each is
+// set only when the widget's state differs.
+template <typename W>
+void ActionContributionItem::updateStates(W* widget, const std::optional<std::string>& name) {
+    auto named = [&](std::string_view property) { return !name || *name == property; };
+    if (named(IAction::ENABLED)) {
+        bool shouldBeEnabled = action_->isEnabled() && overridesAllowEnabling();
+        if (widget->getEnabled() != shouldBeEnabled) widget->setEnabled(shouldBeEnabled);
+    }
+    int style = action_->getStyle();
+    bool checkable = style == IAction::STYLE_CHECK_BOX || style == IAction::STYLE_RADIO_BUTTON;
+    if (checkable && named(IAction::CHECKED)) {
+        bool checked = action_->isChecked();
+        if (widget->getSelection() != checked) widget->setSelection(checked);
+    }
+}
+
 void ActionContributionItem::updateMenuItem(MenuItem* item, const std::optional<std::string>& name) {
     auto named = [&](std::string_view property) { return !name || *name == property; };
-    int actionStyle = action_->getStyle();
-    bool checkable = actionStyle == IAction::STYLE_CHECK_BOX || actionStyle == IAction::STYLE_RADIO_BUTTON;
 
     if (named(IAction::TEXT)) {
         int accelerator = action_->getAccelerator();
@@ -247,14 +262,7 @@ void ActionContributionItem::updateMenuItem(MenuItem* item, const std::optional<
         item->setText(acceleratorText ? label + "\t" + *acceleratorText : label);
     }
     if (named(IAction::IMAGE)) refreshImages(false);
-    if (named(IAction::ENABLED)) {
-        bool shouldBeEnabled = action_->isEnabled() && overridesAllowEnabling();
-        if (item->getEnabled() != shouldBeEnabled) item->setEnabled(shouldBeEnabled);
-    }
-    if (checkable && named(IAction::CHECKED)) {
-        bool checked = action_->isChecked();
-        if (item->getSelection() != checked) item->setSelection(checked);
-    }
+    updateStates(item, name);
 }
 
 bool ActionContributionItem::refreshImages(bool forceImage) {
@@ -418,8 +426,6 @@ void ActionContributionItem::fill(kit::widgets::ToolBar* parent, int index) {
 
 void ActionContributionItem::updateToolItem(ToolItem* item, const std::optional<std::string>& name) {
     auto named = [&](std::string_view property) { return !name || *name == property; };
-    int actionStyle = action_->getStyle();
-    bool checkable = actionStyle == IAction::STYLE_CHECK_BOX || actionStyle == IAction::STYLE_RADIO_BUTTON;
     bool textChanged = named(IAction::TEXT);
 
     std::optional<std::string> text = action_->getText();
@@ -439,20 +445,11 @@ void ActionContributionItem::updateToolItem(ToolItem* item, const std::optional<
         if (!showText || (toolTip && toolTip != text)) item->setToolTipText(toolTip.value_or(""));
         else item->setToolTipText("");
     }
-    if (named(IAction::ENABLED)) {
-        bool shouldBeEnabled = action_->isEnabled() && overridesAllowEnabling();
-        if (item->getEnabled() != shouldBeEnabled) item->setEnabled(shouldBeEnabled);
-    }
-    if (checkable && named(IAction::CHECKED)) {
-        bool checked = action_->isChecked();
-        if (item->getSelection() != checked) item->setSelection(checked);
-    }
+    updateStates(item, name);
 }
 
 void ActionContributionItem::updateButton(Button* button, const std::optional<std::string>& name) {
     auto named = [&](std::string_view property) { return !name || *name == property; };
-    int actionStyle = action_->getStyle();
-    bool checkable = actionStyle == IAction::STYLE_CHECK_BOX || actionStyle == IAction::STYLE_RADIO_BUTTON;
 
     if (named(IAction::IMAGE)) refreshImages(false);
     if (named(IAction::TEXT)) {
@@ -461,14 +458,7 @@ void ActionContributionItem::updateButton(Button* button, const std::optional<st
         button->setText(showText ? LegacyActionTools::removeAcceleratorText(*text) : std::string());
     }
     if (named(IAction::TOOL_TIP_TEXT)) button->setToolTipText(action_->getToolTipText().value_or(""));
-    if (named(IAction::ENABLED)) {
-        bool shouldBeEnabled = action_->isEnabled() && overridesAllowEnabling();
-        if (button->getEnabled() != shouldBeEnabled) button->setEnabled(shouldBeEnabled);
-    }
-    if (checkable && named(IAction::CHECKED)) {
-        bool checked = action_->isChecked();
-        if (button->getSelection() != checked) button->setSelection(checked);
-    }
+    updateStates(button, name);
 }
 
 bool ActionContributionItem::handleDropDownSelection(Event* event) {

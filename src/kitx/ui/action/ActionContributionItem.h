@@ -80,6 +80,8 @@ private:
     void updateMenuItem(kit::widgets::MenuItem* item, const std::optional<std::string>& propertyName);
     void updateToolItem(kit::widgets::ToolItem* item, const std::optional<std::string>& propertyName);
     void updateButton(kit::widgets::Button* button, const std::optional<std::string>& propertyName);
+    template <typename W>
+    void updateStates(W* widget, const std::optional<std::string>& propertyName);
     // The drop-down arrow of a tool item: shows the creator's menu; true when it did.
     bool handleDropDownSelection(kit::widgets::Event* event);
     void hookSelection(kit::widgets::Widget* widget);

@@ -19,16 +19,32 @@ bool sameId(const std::optional<std::string>& itemId, std::string_view id) {
     return itemId && strings::equalsIgnoreCase(*itemId, id);
 }
 
-bool sameItem(const Ref<IContributionItem>& element, const Ref<IContributionItem>& item) {
-    return element == item || (element && element->opEquals(item.get()));
-}
-
 Ref<IContributionItem> wrap(const Ref<IAction>& action) {
     Assert::isNotNullWithMessage(action.get(), "Action must not be null");
     return kit::kithelper::make<ActionContributionItem>(action);
 }
 
 }  // namespace
+
+bool ContributionManager::sameItem(const IContributionItem* a, const IContributionItem* b) {
+    return a == b || (a && a->opEquals(b));
+}
+
+std::vector<Ref<IContributionItem>> ContributionManager::visibleItemsToShow() const {
+    std::vector<Ref<IContributionItem>> shown;
+    Ref<IContributionItem> separator;
+    for (const auto& item : contributions_) {
+        if (!item->isVisible()) continue;
+        if (item->isSeparator()) {
+            separator = item;
+            continue;
+        }
+        if (separator && !shown.empty()) shown.push_back(separator);
+        separator = nullptr;
+        shown.push_back(item);
+    }
+    return shown;
+}
 
 void ContributionManager::add(const Ref<IAction>& action) { add(wrap(action)); }
 
@@ -87,7 +103,7 @@ int ContributionManager::indexOf(std::string_view id) const {
 
 int ContributionManager::indexOf(const Ref<IContributionItem>& item) const {
     for (size_t i = 0; i < contributions_.size(); ++i)
-        if (sameItem(contributions_[i], item)) return static_cast<int>(i);
+        if (sameItem(contributions_[i].get(), item.get())) return static_cast<int>(i);
     return -1;
 }
 

@@ -54,7 +54,13 @@ public:
     // Four lines on standard output: the manager, the item counts, dirtiness.
     virtual void dumpStatistics();
 
+    // The same item, or an equal one (action items over the same action).
+    static bool sameItem(const IContributionItem* a, const IContributionItem* b);
+
 protected:
+    // The visible items in order, without a separator that leads, trails or
+    // follows another (of a run of separators the last one stays).
+    std::vector<Ref<IContributionItem>> visibleItemsToShow() const;
     virtual bool allowItem(IContributionItem*) { return true; }
     virtual void itemAdded(const Ref<IContributionItem>& item);
     virtual void itemRemoved(const Ref<IContributionItem>& item);

@@ -20,10 +20,6 @@ using kit::widgets::CoolBar;
 using kit::widgets::CoolItem;
 using kitx::core::runtime::Assert;
 
-bool sameItem(const IContributionItem* a, const IContributionItem* b) {
-    return a == b || (a && a->opEquals(b));
-}
-
 // Removes a band and the control it holds.
 void removeBand(CoolItem* item) {
     if (item->isDisposed()) return;
@@ -106,8 +102,7 @@ void CoolBarManager::setContextMenuManager(const Ref<IMenuManager>& manager) {
 
 kit::widgets::Menu* CoolBarManager::contextMenuFor() {
     if (!contextMenuManager_ || !coolBar_) return nullptr;
-    if (Ref<kit::widgets::Menu> menu = contextMenuManager_->getMenu(); menu && !menu->isDisposed()) return menu.get();
-    return contextMenuManager_->createContextMenu(coolBar_.get()).get();
+    return contextMenuManager_->createContextMenu(coolBar_.get()).get();  // the existing menu when there is one
 }
 
 bool CoolBarManager::isLayoutLocked() const { return hasLiveCoolBar() && coolBar_->getLocked(); }

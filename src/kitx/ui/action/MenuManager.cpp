@@ -160,22 +160,11 @@ void MenuManager::updateAll(bool force) { update(force, true); }
 void MenuManager::update(bool force, bool recursive) {
     if (isDirty() || force) {
         if (menuExist()) {
-            // The items to show: no separator leads, trails or follows another.
-            std::vector<Ref<IContributionItem>> clean;
-            Ref<IContributionItem> separator;
-            for (const auto& item : getItems()) {
-                if (!item->isVisible()) continue;
-                if (item->isSeparator()) {
-                    separator = item;
-                    continue;
-                }
-                if (separator && !clean.empty()) clean.push_back(separator);
-                separator = nullptr;
-                clean.push_back(item);
-            }
+            std::vector<Ref<IContributionItem>> clean = visibleItemsToShow();
             auto inClean = [&](const Ref<Object>& data) {
+                auto item = cast<IContributionItem>(data);
                 for (const auto& c : clean)
-                    if (c.get() == data.get() || c->opEquals(data.get())) return true;
+                    if (sameItem(c.get(), item.get())) return true;
                 return false;
             };
             for (const Ref<MenuItem>& mi : menu_->getItems()) {
@@ -189,7 +178,7 @@ void MenuManager::update(bool force, bool recursive) {
             for (const auto& src : clean) {
                 Ref<IContributionItem> current;
                 if (source < existing.size()) current = cast<IContributionItem>(existing[source]->getData());
-                if (current && (current.get() == src.get() || current->opEquals(src.get()))) {
+                if (current && sameItem(current.get(), src.get())) {
                     ++source;
                     ++destination;
                 } else if (current && current->isSeparator() && src->isSeparator()) {

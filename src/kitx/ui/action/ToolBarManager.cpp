@@ -29,10 +29,6 @@ void removeToolItem(ToolItem* item) {
     item->dispose();
 }
 
-bool sameItem(const Ref<IContributionItem>& a, const Ref<IContributionItem>& b) {
-    return a == b || (a && a->opEquals(b.get()));
-}
-
 }  // namespace
 
 ToolBarManager::ToolBarManager() = default;
@@ -67,8 +63,7 @@ void ToolBarManager::setContextMenuManager(Ref<MenuManager> manager) {
 
 kit::widgets::Menu* ToolBarManager::contextMenuFor() {
     if (!contextMenuManager_ || !toolBar_) return nullptr;
-    if (Ref<kit::widgets::Menu> menu = contextMenuManager_->getMenu(); menu && !menu->isDisposed()) return menu.get();
-    return contextMenuManager_->createContextMenu(toolBar_.get()).get();
+    return contextMenuManager_->createContextMenu(toolBar_.get()).get();  // the existing menu when there is one
 }
 
 void ToolBarManager::update(bool force) {
@@ -76,26 +71,14 @@ void ToolBarManager::update(bool force) {
     Ref<ToolBar> bar = toolBar_;
     const int oldCount = bar->getItemCount();
 
-    // The items to show: no separator leads, trails or follows another.
-    std::vector<Ref<IContributionItem>> clean;
-    Ref<IContributionItem> separator;
-    for (const auto& item : getItems()) {
-        if (!item->isVisible()) continue;
-        if (item->isSeparator()) {
-            separator = item;
-            continue;
-        }
-        if (separator && !clean.empty()) clean.push_back(separator);
-        separator = nullptr;
-        clean.push_back(item);
-    }
+    std::vector<Ref<IContributionItem>> clean = visibleItemsToShow();
 
     std::vector<Ref<ToolItem>> toRemove;
     for (const Ref<ToolItem>& ti : bar->getItems()) {
         auto data = cast<IContributionItem>(ti->getData());
         bool wanted = false;
         if (data && !data->isDynamic())
-            for (const auto& c : clean) wanted = wanted || sameItem(c, data);
+            for (const auto& c : clean) wanted = wanted || sameItem(c.get(), data.get());
         if (!wanted) toRemove.push_back(ti);
     }
 
@@ -123,7 +106,7 @@ void ToolBarManager::update(bool force) {
     for (const auto& src : clean) {
         Ref<IContributionItem> current;
         if (source < remaining.size()) current = cast<IContributionItem>(remaining[source]->getData());
-        if (current && sameItem(current, src)) {
+        if (current && sameItem(current.get(), src.get())) {
             ++source;
             ++destination;
         } else if (current && current->isSeparator() && src->isSeparator()) {

@@ -9,6 +9,7 @@
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/MenuItem.h"
 #include "kit/widgets/WidgetTestSupport.h"
+#include "ActionTestSupport.h"
 #include "kitx/ui/action/Action.h"
 #include "kitx/ui/action/ActionContributionItem.h"
 #include "kitx/ui/action/MenuManager.h"
@@ -24,16 +25,8 @@ using kit::widgets::Menu;
 using kit::widgets::MenuItem;
 using kit::widgets::test::pump;
 
-class CountingAction : public Action {
-public:
-    using Action::Action;
-    void run() override { ++runs; }
-    int runs = 0;
-};
-
-Ref<CountingAction> action(const char* text, int style = IAction::STYLE_PUSH_BUTTON) {
-    return make<CountingAction>(std::string(text), style);
-}
+using test::CountingAction;
+using test::action;
 
 // Holds modifier keys down for the thread's key state while it lives, so a
 // posted key message reads as pressed with them.

@@ -14,6 +14,7 @@
 #include "kit/widgets/ToolItem.h"
 #include "kit/widgets/WidgetTestSupport.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
+#include "ActionTestSupport.h"
 #include "kitx/ui/action/Action.h"
 #include "kitx/ui/action/ActionContributionItem.h"
 #include "kitx/ui/action/CoolBarManager.h"
@@ -35,16 +36,8 @@ using kit::widgets::ToolItem;
 using kit::widgets::test::deliver;
 using kit::widgets::test::pump;
 
-class CountingAction : public Action {
-public:
-    using Action::Action;
-    void run() override { ++runs; }
-    int runs = 0;
-};
-
-Ref<CountingAction> action(const char* text, int style = IAction::STYLE_PUSH_BUTTON) {
-    return make<CountingAction>(std::string(text), style);
-}
+using test::CountingAction;
+using test::action;
 
 // Makes `count` tool items each time it fills, and says it is rebuilt on every update.
 class DynamicItem : public ContributionItem {
