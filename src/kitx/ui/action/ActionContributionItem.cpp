@@ -108,10 +108,7 @@ ActionContributionItem::ActionContributionItem(Ref<IAction> action) : action_(st
     actionListener_ = make<ActionListener>(weakSelf(this));
 }
 
-ActionContributionItem::~ActionContributionItem() {
-    // A widget still alive keeps the listener on the action; it would find no item.
-    action_->removePropertyChangeListener(actionListener_);
-}
+ActionContributionItem::~ActionContributionItem() = default;
 
 bool ActionContributionItem::opEquals(const Object* other) const {
     auto* item = dynamic_cast<const ActionContributionItem*>(other);

@@ -61,10 +61,7 @@ MenuManager::MenuManager(std::optional<std::string> text) : menuText_(std::move(
 MenuManager::MenuManager(std::optional<std::string> text, Ref<ImageDescriptor> image, std::optional<std::string> id)
     : id_(std::move(id)), menuText_(std::move(text)), image_(std::move(image)) {}
 
-MenuManager::~MenuManager() {
-    // Held images go back to the shared manager even when dispose was never called.
-    if (imageManager_) imageManager_->dispose();
-}
+MenuManager::~MenuManager() = default;
 
 Ref<Menu> MenuManager::createMenuBar(kit::widgets::Decorations* parent) {
     if (menuExist()) return menu_;

@@ -73,7 +73,7 @@ TEST(ContributionManager, FindsIdsInAnyCaseAndPlacesByNeighbour) {
     } catch (const kit::kithelper::IndexOutOfBoundsException& e) {
         EXPECT_EQ(e.msg, "inserting Far at 6");
     }
-    EXPECT_THROW(m.insert(-1, item("Neg")), kit::kithelper::IndexOutOfBoundsException);
+    EXPECT_THROW(m.insert(-1, item("Neg")), kit::kithelper::IllegalArgumentException);
     EXPECT_EQ(m.getSize(), 5);
     EXPECT_THROW(m.add(Ref<IContributionItem>()), kitx::core::runtime::AssertionFailedException);
     EXPECT_THROW(m.add(Ref<IAction>()), kitx::core::runtime::AssertionFailedException);

@@ -12,6 +12,7 @@
 #include "ActionTestSupport.h"
 #include "kitx/ui/action/Action.h"
 #include "kitx/ui/action/ActionContributionItem.h"
+#include "kitx/ui/action/ExternalActionManager.h"
 #include "kitx/ui/action/MenuManager.h"
 #include "kitx/ui/action/Separator.h"
 
@@ -288,6 +289,69 @@ TEST_F(MenuManagerTest, DisposeLeavesTheItemsToBuildAgain) {
     EXPECT_EQ(again->getItemCount(), 3);
     key(WM_KEYDOWN, VK_F1);
     EXPECT_EQ(home->runs, 1);
+}
+
+class Bindings : public ExternalActionManager::ICallback {
+public:
+    void addPropertyChangeListener(std::string_view, const Ref<kitx::ui::util::IPropertyChangeListener>&) override {}
+    Ref<kit::kithelper::Integer> getAccelerator(std::string_view) override { return nullptr; }
+    std::optional<std::string> getAcceleratorText(std::string_view id) override {
+        if (id == "show.files") return std::string("Ctrl+K");
+        return std::nullopt;
+    }
+    bool isAcceleratorInUse(int accelerator) override { return accelerator == (KIT::ALT | 'F'); }
+    bool isActive(std::string_view) override { return true; }
+    void removePropertyChangeListener(std::string_view, const Ref<kitx::ui::util::IPropertyChangeListener>&) override {}
+};
+
+TEST_F(MenuManagerTest, ExternalBindingsAddKeyTextsAndTakeMnemonics) {
+    EXPECT_FALSE(ExternalActionManager::getInstance()->getCallback());
+    ExternalActionManager::getInstance()->setCallback(make<Bindings>());
+    struct Uninstall {
+        ~Uninstall() { ExternalActionManager::getInstance()->setCallback(nullptr); }
+    } uninstall;
+    auto menuBar = make<MenuManager>();
+    auto files = make<MenuManager>(std::string("&Files"), nullptr, std::string("files"));
+    auto trailing = make<MenuManager>(std::string("Tools&"), nullptr, std::string("tools"));
+    files->setActionDefinitionId(std::string("show.files"));
+    files->add(action("a"));
+    trailing->add(action("b"));
+    menuBar->add(files);
+    menuBar->add(trailing);
+    Ref<Menu> barMenu = menuBar->createMenuBar(shell.get());
+    EXPECT_EQ(nativeText(barMenu.get(), 0), L"&Files\tCtrl+K");
+    files->update("text");  // Alt+F already runs something: the mnemonic gives way
+    EXPECT_EQ(nativeText(barMenu.get(), 0), L"Files\tCtrl+K");
+    trailing->update("text");
+    EXPECT_EQ(nativeText(barMenu.get(), 1), L"Tools&");
+}
+
+class HideListener : public IMenuListener2 {
+public:
+    void menuAboutToShow(IMenuManager*) override { ++shows; }
+    void menuAboutToHide(IMenuManager*) override { ++hides; }
+    int shows = 0, hides = 0;
+};
+
+class ShowOnly : public IMenuListener {
+public:
+    void menuAboutToShow(IMenuManager*) override { ++shows; }
+    int shows = 0;
+};
+
+TEST_F(MenuManagerTest, HideIsToldOnlyToListenersThatAskForIt) {
+    auto manager = make<MenuManager>();
+    auto both = make<HideListener>();
+    auto showOnly = make<ShowOnly>();
+    manager->addMenuListener(both);
+    manager->addMenuListener(showOnly);
+    manager->addMenuListener(both);  // held once
+    Ref<Menu> menu = manager->createContextMenu(shell.get());
+    menu->notifyListeners(KIT::Show, nullptr);
+    menu->notifyListeners(KIT::Hide, nullptr);
+    EXPECT_EQ(both->shows, 1);
+    EXPECT_EQ(both->hides, 1);
+    EXPECT_EQ(showOnly->shows, 1);
 }
 
 }  // namespace
