@@ -16,6 +16,7 @@
 #include "kit/graphics/PaletteData.h"
 #include "kit/internal/ImageList.h"
 #include "kit/internal/win32/OS.h"
+#include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
 
 using namespace kit;
@@ -24,22 +25,6 @@ using namespace kit::widgets::test;
 using graphics::Color;
 
 namespace {
-
-// COLORREF of a pixel of an image.
-int pixelAt(graphics::Image* image, int x, int y) {
-    Ref<graphics::ImageData> data = image->getImageData();
-    graphics::RGB rgb = data->palette->getRGB(data->getPixel(x, y));
-    return rgb.blue << 16 | rgb.green << 8 | rgb.red;
-}
-
-// What a control draws of itself, through its printing.
-Ref<graphics::Image> printed(Display* display, Control* control, int width, int height) {
-    auto image = graphics::Image::withSize(display, width, height);
-    auto gc = graphics::GC::create(image.get());
-    EXPECT_TRUE(control->print(gc.get()));
-    gc->dispose();
-    return image;
-}
 
 constexpr int kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00;
 // Device colour 3 is red; cursor styles 0 arrow, 2 cross, 21 hand.
