@@ -40,7 +40,9 @@ public:
     virtual void update(const std::optional<std::string>& propertyName) = 0;
     // A literal names a property; without this it would pick a bool overload
     // (a manager's update(force)) by the pointer's truth.
-    void update(const char* propertyName) { update(std::optional<std::string>(propertyName)); }
+    void update(const char* propertyName) {
+        update(propertyName ? std::optional<std::string>(propertyName) : std::nullopt);
+    }
 };
 
 }  // namespace kitx::ui::action

@@ -11,7 +11,10 @@
 #include "kit/widgets/CoolBar.h"
 #include "kit/widgets/CoolItem.h"
 #include "kit/widgets/ToolBar.h"
+#include "kit/widgets/Menu.h"
+#include "kit/widgets/MenuItem.h"
 #include "kit/widgets/ToolItem.h"
+#include "kit/kithelper/Runnable.h"
 #include "kit/widgets/WidgetTestSupport.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
 #include "ActionTestSupport.h"
@@ -344,6 +347,53 @@ TEST_F(ToolBarManagerTest, ToolBarItemMakesItsBandOnceTheToolBarHasItems) {
     EXPECT_FALSE(item->isVisible());
     EXPECT_FALSE(item->getToolBarManager());
     EXPECT_EQ(coolBar->getItemCount(), 0);
+}
+
+TEST_F(ToolBarManagerTest, ChevronShowsTheToolItemsThatDoNotFit) {
+    shell->open();
+    auto coolBar = CoolBar::create(shell.get(), KIT::NONE);
+    coolBar->setBounds(0, 0, 90, 40);  // too narrow for the tool bar
+    auto toolBarManager = make<ToolBarManager>();
+    const char* texts[] = {"&One", "&Two", "T&hree", "&Four", "Fi&ve"};
+    for (const char* text : texts) toolBarManager->add(action(text));
+    toolBarManager->insert(4, Ref<IContributionItem>(make<Separator>()));
+    auto item = make<ToolBarContributionItem>(Ref<IToolBarManager>(toolBarManager));
+    item->fill(coolBar.get(), -1);
+    Ref<CoolItem> band = item->getCoolItem();
+    ASSERT_TRUE(band);
+    pump(display.get());
+    Ref<ToolBar> bar = toolBarManager->getControl();
+    kit::graphics::Rectangle bounds = bar->getBounds();
+    bar->setBounds(bounds.x, bounds.y, bar->getItem(1)->getBounds().x + 2, bounds.height);  // the band was shrunk
+    bounds = bar->getBounds();
+    // What the menu should show: the hidden tool items, separators collapsed as menus do.
+    std::vector<std::string> expected;
+    for (const auto& toolItem : bar->getItems()) {
+        kit::graphics::Rectangle b = toolItem->getBounds();
+        if (b.x + b.width <= bounds.width && b.y + b.height <= bounds.height) continue;
+        auto actionItem = cast<ActionContributionItem>(toolItem->getData());
+        if (actionItem) expected.push_back(*actionItem->getAction()->getText());
+        else if (!expected.empty() && expected.back() != "-") expected.push_back("-");
+    }
+    if (!expected.empty() && expected.back() == "-") expected.pop_back();
+    ASSERT_FALSE(expected.empty());
+
+    std::vector<std::string> seen;
+    kit::widgets::Shell* window = shell.get();
+    // The menu's modal loop runs timers; this one reads the menu and closes it.
+    display->timerExec(300, kit::kithelper::Runnable::fromDelegate([&seen, window] {
+        if (kit::widgets::Menu* menu = window->activeMenu)
+            for (const auto& mi : menu->getItems())
+                seen.push_back((mi->getStyle() & KIT::SEPARATOR) ? std::string("-") : mi->getText());
+        EndMenu();
+    }));
+    auto press = make<kit::widgets::Event>();
+    press->detail = KIT::ARROW;
+    press->x = 10;
+    press->y = 10;
+    band->notifyListeners(KIT::Selection, press);
+    pump(display.get());
+    EXPECT_EQ(seen, expected);
 }
 
 }  // namespace
