@@ -284,6 +284,23 @@ TEST_F(ToolBarManagerTest, CoolBarShowsOneBandPerToolBarManager) {
     EXPECT_TRUE(coolBar->getLocked());  // locked again after the update
 }
 
+TEST_F(ToolBarManagerTest, ToolBarBorrowsTheCoolBarsMenuWhileAskedFor) {
+    auto coolBar = CoolBar::create(shell.get(), KIT::NONE);
+    auto popUp = kit::widgets::Menu::create(coolBar.get());
+    coolBar->setMenu(popUp.get());
+    auto toolBarManager = make<ToolBarManager>();
+    toolBarManager->add(action("&One"));
+    auto item = make<ToolBarContributionItem>(Ref<IToolBarManager>(toolBarManager));
+    item->fill(coolBar.get(), -1);
+    Ref<ToolBar> bar = toolBarManager->getControl();
+    EXPECT_EQ(bar->getMenu(), nullptr);
+    bar->notifyListeners(KIT::MenuDetect, nullptr);
+    EXPECT_EQ(bar->getMenu(), popUp.get());
+    popUp->notifyListeners(KIT::Hide, nullptr);
+    EXPECT_EQ(bar->getMenu(), nullptr);
+    EXPECT_TRUE(popUp->getListeners(KIT::Hide).empty());  // the borrowing listener withdrew
+}
+
 TEST_F(ToolBarManagerTest, CoolBarManagerBookkeeping) {
     auto manager = make<CoolBarManager>();
     manager->setLayoutLocked(true);  // no cool bar yet: nothing happens
