@@ -300,6 +300,39 @@ TEST_F(ControlAppearanceTest, FontTakesEffectAndFollowsTheSystemFont) {
     newFont->dispose();
 }
 
+TEST_F(ControlAppearanceTest, GraphicsContextOnAControlTakesItsColoursAndFont) {
+    auto parent = Composite::create(shell.get(), 0);
+    parent->setBounds(0, 0, 100, 60);
+    auto child = Composite::create(parent.get(), 0);
+    child->setBounds(10, 10, 40, 30);
+    {
+        auto gc = graphics::GC::create(child.get());
+        EXPECT_EQ(gc->getForeground()->handle, child->getForeground()->handle);
+        EXPECT_EQ(gc->getBackground()->handle, child->getBackground()->handle);
+        EXPECT_EQ(gc->getFont()->handle, display->getSystemFontHandle());
+        gc->dispose();
+    }
+    auto red = Color::create(display.get(), 255, 0, 0);
+    auto blue = Color::create(display.get(), 0, 0, 255);
+    auto font = graphics::Font::create(display.get(), "Tahoma", 14, KIT::BOLD);
+    child->setForeground(red.get());
+    child->setFont(font.get());
+    // The background shows through from the parent.
+    parent->setBackground(blue.get());
+    parent->setBackgroundMode(KIT::INHERIT_FORCE);
+    auto gc = graphics::GC::create(child.get());
+    EXPECT_EQ(gc->getForeground()->handle, kRed);
+    EXPECT_EQ(gc->getBackground()->handle, kBlue);
+    EXPECT_EQ(gc->getFont()->handle, font->handle);
+    // And they are what it draws with.
+    gc->drawText("x", 0, 0);
+    EXPECT_EQ(GetTextColor(gc->handle), static_cast<COLORREF>(kRed));
+    EXPECT_EQ(GetBkColor(gc->handle), static_cast<COLORREF>(kBlue));
+    EXPECT_EQ(GetCurrentObject(gc->handle, OBJ_FONT), font->handle);
+    gc->dispose();
+    font->dispose();
+}
+
 TEST_F(ControlAppearanceTest, CursorIsInheritedAndAnswersSetCursor) {
     auto parent = Composite::create(shell.get(), 0);
     auto child = Composite::create(parent.get(), 0);
