@@ -216,10 +216,15 @@ TEST_F(MenuManagerTest, CascadesAndPaths) {
     sub->remove(sub->getItems()[0]);
     EXPECT_TRUE(popUp->isDirty());  // dirtiness climbs to the parent
     EXPECT_FALSE(sub->isVisible());  // nothing visible left
-    sub->setRemoveAllWhenShown(true);
-    EXPECT_TRUE(sub->isVisible());
     popUp->updateAll(false);
-    EXPECT_FALSE(menu->getItem(0)->getEnabled() && sub->getMenuItemCount() == 0 && !sub->getRemoveAllWhenShown());
+    ASSERT_EQ(menu->getItemCount(), 1);  // the empty sub-menu is left out
+    EXPECT_EQ(menu->getItem(0)->getText(), "x");
+    sub->setRemoveAllWhenShown(true);  // filled by listeners when shown: visible though empty
+    EXPECT_TRUE(sub->isVisible());
+    popUp->markDirty();
+    popUp->updateAll(false);
+    ASSERT_EQ(menu->getItemCount(), 2);
+    EXPECT_TRUE(menu->getItem(0)->getEnabled());
 
     hidden->setId(std::string("deep"));
     sub->setRemoveAllWhenShown(false);
