@@ -48,8 +48,8 @@ bool live(const kit::widgets::Widget* w) { return w && !w->isDisposed(); }
 // Cursor style 0: the arrow, over the cancel button while work runs.
 constexpr int ARROW_CURSOR = 0;
 
-// Reports to the status line it was made for.
-class StatusLineProgressMonitor : public kitx::core::runtime::IProgressMonitor {
+// Reports to the status line it was made for; being blocked shows nothing.
+class StatusLineProgressMonitor : public kitx::core::runtime::IProgressMonitorWithBlocking {
 public:
     explicit StatusLineProgressMonitor(Ref<StatusLine> line) : line_(std::move(line)) {}
     void beginTask(const std::string& name, int totalWork) override { line_->beginTask(name, totalWork); }
@@ -62,6 +62,8 @@ public:
     void setTaskName(const std::string& name) override { line_->setTaskName(name); }
     void subTask(const std::string& name) override { line_->subTask(name); }
     void worked(int work) override { line_->worked(work); }
+    void setBlocked(const Ref<kitx::core::runtime::IStatus>&) override {}
+    void clearBlocked() override {}
 
 private:
     Ref<StatusLine> line_;
