@@ -336,6 +336,30 @@ void TreeViewer::setChildCount(const Ref<Object>& elementOrTreePath, int count) 
     });
 }
 
+void TreeViewer::setHasChildren(const Ref<Object>& elementOrTreePath, bool hasChildren) {
+    if (checkBusy()) return;
+    preservingSelection([&] {
+        if (internalIsInputOrEmptyPath(elementOrTreePath)) {
+            if (hasChildren) virtualLazyUpdateChildCount(tree_.get(), tree_->getItemCount());
+            else setChildCount(elementOrTreePath, 0);
+            return;
+        }
+        for (auto& w : internalFindItems(elementOrTreePath)) {
+            auto* item = asTreeItem(w.get());
+            if (!item) continue;
+            if (!hasChildren) {
+                item->setItemCount(0);
+            } else if (!item->getExpanded()) {
+                item->setItemCount(1);
+                if (Ref<TreeItem> first = item->getItem(0); first->getData()) disassociate(first.get());
+                item->clearItem(0, true);
+            } else {
+                virtualLazyUpdateChildCount(item, item->getItemCount());
+            }
+        }
+    });
+}
+
 Ref<ISelection> TreeViewer::updateSelectionForReplacedItem(const Items& selectedItems, const Ref<ISelection>& oldSelection,
                                                            TreeItem* item, const Ref<Object>& element,
                                                            const Ref<Object>& parentElement) {

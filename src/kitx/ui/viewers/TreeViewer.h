@@ -30,6 +30,9 @@ public:
     // Removes row `index` of the parent; its selected descendants leave the
     // selection.
     virtual void remove(const Ref<Object>& parentOrTreePath, int index);
+    // Without children: no rows; with: a collapsed node gets one placeholder
+    // row (its expand button), an expanded one asks its count again.
+    virtual void setHasChildren(const Ref<Object>& elementOrTreePath, bool hasChildren);
     using AbstractTreeViewer::remove;
 
 protected:

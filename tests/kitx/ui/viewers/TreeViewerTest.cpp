@@ -342,6 +342,29 @@ TEST_F(TreeViewerTest, LazyNodeWhoseOnlyChildHasNoDataAsksItsCountOnce) {
     EXPECT_EQ(l.provider->countRequests, (std::vector<std::string>{"a:1"}));
 }
 
+TEST_F(TreeViewerTest, LazyCountsAndPlaceholders) {
+    LazyTree l = lazy(*this, parseTree("a(x y) b"));
+    Tree* tree = l.viewer->getTree();
+    Ref<Node> a = l.root->children[0];
+    Ref<TreeItem> itemA = tree->getItem(0);
+    l.provider->elementRequests.clear();
+    l.provider->countRequests.clear();
+    l.viewer->setChildCount(a, 1);  // an expand button, nothing asked for
+    EXPECT_EQ(itemA->getItemCount(), 1);
+    l.viewer->setHasChildren(a, false);
+    EXPECT_EQ(itemA->getItemCount(), 0);
+    l.viewer->setHasChildren(a, true);
+    EXPECT_EQ(itemA->getItemCount(), 1);
+    EXPECT_FALSE(itemA->getItem(0)->getData());
+    EXPECT_TRUE(l.provider->elementRequests.empty());
+    EXPECT_TRUE(l.provider->countRequests.empty());
+    l.viewer->setChildCount(l.root, 0);  // the input: the tree empties
+    EXPECT_EQ(tree->getItemCount(), 0);
+    l.viewer->setHasChildren(l.root, true);
+    EXPECT_EQ(l.provider->countRequests, (std::vector<std::string>{":0"}));
+    EXPECT_EQ(tree->getItemCount(), 2);
+}
+
 TEST_F(TreeViewerTest, ReplacingASelectedRowWithoutDataKeepsItSelected) {
     auto root = parseTree("a b c");
     root->name = "root";
