@@ -74,7 +74,8 @@ std::string Category::toString() const {
 
 void Category::fire(const CategoryEvent& event) {
     const auto alive = keepAlive(this);  // listeners may drop the last other reference
-    for (const auto& l : *getListeners()) static_cast<ICategoryListener*>(l.get())->categoryChanged(event);
+    const auto listeners = getListeners();  // a snapshot: listeners may change the list
+    for (const auto& l : *listeners) static_cast<ICategoryListener*>(l.get())->categoryChanged(event);
 }
 
 // ---- Events ------------------------------------------------------------------
@@ -372,7 +373,8 @@ std::string Command::toString() const {
 
 void Command::fireCommandChanged(const CommandEvent& event) {
     const auto alive = keepAlive(this);  // listeners may drop the last other reference
-    for (const auto& l : *getListeners())
+    const auto listeners = getListeners();  // a snapshot: listeners may change the list
+    for (const auto& l : *listeners)
         runGuarded([&] { static_cast<ICommandListener*>(l.get())->commandChanged(event); });
 }
 

@@ -121,6 +121,7 @@ public:
 };
 
 CommandManager::CommandManager() = default;
+CommandManager::~CommandManager() = default;
 
 Ref<Command> CommandManager::getCommand(const std::string& commandId) {
     checkId(commandId);
@@ -226,7 +227,8 @@ void CommandManager::parameterTypeChanged(const ParameterTypeEvent& event) {
 
 void CommandManager::fireCommandManagerChanged(const CommandManagerEvent& event) {
     const auto alive = keepAlive(this);  // listeners may drop the last other reference
-    for (const auto& l : *getListeners())
+    const auto listeners = getListeners();  // a snapshot: listeners may change the list
+    for (const auto& l : *listeners)
         static_cast<ICommandManagerListener*>(l.get())->commandManagerChanged(event);
 }
 

@@ -55,6 +55,7 @@ public:
 class CommandManager : public common::HandleObjectManager {
 public:
     CommandManager();
+    ~CommandManager() override;
 
     void addCommandManagerListener(const Ref<ICommandManagerListener>& l) { addListener(l); }
     void removeCommandManagerListener(const Ref<ICommandManagerListener>& l) { removeListener(l); }

@@ -57,7 +57,8 @@ void ParameterType::undefine() {
 }
 
 void ParameterType::fireParameterTypeChanged(const ParameterTypeEvent& event) {
-    for (const auto& l : *getListeners()) static_cast<IParameterTypeListener*>(l.get())->parameterTypeChanged(event);
+    const auto listeners = getListeners();  // a snapshot: listeners may change the list
+    for (const auto& l : *listeners) static_cast<IParameterTypeListener*>(l.get())->parameterTypeChanged(event);
 }
 
 }  // namespace kitx::core::commands

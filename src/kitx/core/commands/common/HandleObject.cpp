@@ -41,7 +41,8 @@ void State::setValue(const Ref<Object>& value) {
     Ref<Object> old = value_;
     value_ = value;
     const auto alive = keepAlive(this);  // a listener may drop the last other reference
-    for (const auto& l : *getListeners()) static_cast<IStateListener*>(l.get())->handleStateChange(*this, old);
+    const auto listeners = getListeners();  // a snapshot: listeners may change the list
+    for (const auto& l : *listeners) static_cast<IStateListener*>(l.get())->handleStateChange(*this, old);
 }
 
 void NamedHandleObjectWithState::addState(const std::string& stateId, const Ref<State>& state) {

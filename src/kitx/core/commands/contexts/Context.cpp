@@ -75,7 +75,8 @@ std::string Context::toString() const {
 
 void Context::fireContextChanged(const ContextEvent& event) {
     const auto alive = keepAlive(this);  // listeners may drop the last other reference
-    for (const auto& l : *getListeners()) static_cast<IContextListener*>(l.get())->contextChanged(event);
+    const auto listeners = getListeners();  // a snapshot: listeners may change the list
+    for (const auto& l : *listeners) static_cast<IContextListener*>(l.get())->contextChanged(event);
 }
 
 // ---- Context manager ------------------------------------------------------------
@@ -101,6 +102,9 @@ public:
 private:
     WeakRef<ContextManager> manager_;
 };
+
+ContextManager::ContextManager() = default;
+ContextManager::~ContextManager() = default;
 
 Ref<Context> ContextManager::getContext(const std::string& contextId) {
     checkId(contextId);
@@ -148,7 +152,8 @@ void ContextManager::contextChanged(const ContextEvent& event) {
 
 void ContextManager::fireContextManagerChanged(const ContextManagerEvent& event) {
     const auto alive = keepAlive(this);  // listeners may drop the last other reference
-    for (const auto& l : *getListeners())
+    const auto listeners = getListeners();  // a snapshot: listeners may change the list
+    for (const auto& l : *listeners)
         static_cast<IContextManagerListener*>(l.get())->contextManagerChanged(event);
 }
 

@@ -40,7 +40,8 @@ public:
 
 class ContextManager : public common::HandleObjectManager {
 public:
-    ContextManager() = default;
+    ContextManager();
+    ~ContextManager() override;
 
     void addContextManagerListener(const Ref<IContextManagerListener>& l) { addListener(l); }
     void removeContextManagerListener(const Ref<IContextManagerListener>& l) { removeListener(l); }
