@@ -256,20 +256,22 @@ void Command::eachExecutionListener(F&& f) {
     for (const auto& l : listeners) f(*l);
 }
 
+Ref<Object> Command::runHandler(IHandler& handler, const ExecutionEvent& event) {
+    try {
+        Ref<Object> value = handler.execute(event);
+        eachExecutionListener([&](IExecutionListener& l) { l.executionSucceeded(getId(), value); });
+        return value;
+    } catch (const ExecutionException& e) {
+        eachExecutionListener([&](IExecutionListener& l) { l.executionFailed(getId(), e); });
+        throw;
+    }
+}
+
 Ref<Object> Command::execute(const ExecutionEvent& event) {
     const auto alive = keepAlive(this);  // listeners and the handler may drop the last other reference
     eachExecutionListener([&](IExecutionListener& l) { l.executionStarting(getId(), event); });
     const Ref<IHandler> handler = handler_;
-    if (handler && handler->isHandled()) {
-        try {
-            Ref<Object> value = handler->execute(event);
-            eachExecutionListener([&](IExecutionListener& l) { l.executionSucceeded(getId(), value); });
-            return value;
-        } catch (const ExecutionException& e) {
-            eachExecutionListener([&](IExecutionListener& l) { l.executionFailed(getId(), e); });
-            throw;
-        }
-    }
+    if (handler && handler->isHandled()) return runHandler(*handler, event);
     NotHandledException e("There is no handler to execute. " + getId());
     eachExecutionListener([&](IExecutionListener& l) { l.notHandled(getId(), e); });
     throw e;
@@ -295,14 +297,7 @@ Ref<Object> Command::executeChecked(const ExecutionEvent& event) {
             });
             throw e;
         }
-        try {
-            Ref<Object> value = handler->execute(event);
-            eachExecutionListener([&](IExecutionListener& l) { l.executionSucceeded(getId(), value); });
-            return value;
-        } catch (const ExecutionException& e) {
-            eachExecutionListener([&](IExecutionListener& l) { l.executionFailed(getId(), e); });
-            throw;
-        }
+        return runHandler(*handler, event);
     }
     NotHandledException e("There is no handler to execute for command " + getId());
     eachExecutionListener([&](IExecutionListener& l) { l.notHandled(getId(), e); });

@@ -194,6 +194,8 @@ private:
     class HandlerListener;
     template <typename F>
     void eachExecutionListener(F&& f);
+    // Runs the handler and tells the listeners how it went.
+    Ref<Object> runHandler(IHandler& handler, const ExecutionEvent& event);
 
     Ref<Category> category_;
     std::vector<Ref<IExecutionListener>> executionListeners_;

@@ -7,7 +7,7 @@
 
 #include "kit/kithelper/utils.h"
 #include "kitx/core/commands/common/AbstractBitSetEvent.h"
-#include "kitx/core/commands/common/HandleObject.h"
+#include "kitx/core/commands/common/NamedHandleObjectWithParent.h"
 
 namespace kitx::ui::bindings {
 
@@ -34,9 +34,9 @@ public:
     virtual void schemeChanged(const SchemeEvent& event) = 0;
 };
 
-class Scheme : public kitx::core::commands::common::NamedHandleObject, public kit::kithelper::Comparable {
+class Scheme : public kitx::core::commands::common::NamedHandleObjectWithParent, public kit::kithelper::Comparable {
 public:
-    explicit Scheme(std::string id) : NamedHandleObject(std::move(id)) {}
+    explicit Scheme(std::string id) : NamedHandleObjectWithParent(std::move(id), "scheme") {}
 
     // A null listener raises NullPointerException.
     void addSchemeListener(const Ref<ISchemeListener>& listener);
@@ -44,17 +44,12 @@ public:
 
     void define(std::string name, std::optional<std::string> description, std::optional<std::string> parentId);
     void undefine() override;
-    // NotDefinedException naming the identifier while undefined.
-    std::optional<std::string> getParentId() const;
 
     int opCmp(const Object* other) const override;
     int compareWith(const Object* other) const override { return opCmp(other); }
     std::string toString() const override;
 
     void fireSchemeChanged(const SchemeEvent& event);
-
-private:
-    std::optional<std::string> parentId_;
 };
 
 }  // namespace kitx::ui::bindings

@@ -5,12 +5,14 @@
 #include "CommandTestSupport.h"
 #include "kit/kithelper/exceptions.h"
 #include "kitx/core/commands/contexts/Context.h"
+#include "support/ExceptionMessages.h"
 
 using namespace commands_test;
 using common::NotDefinedException;
 using common::State;
 using kit::kithelper::IllegalArgumentException;
 using kit::kithelper::NullPointerException;
+using kit_test::messageOf;
 
 namespace {
 
@@ -109,12 +111,8 @@ TEST_F(CommandsTest, HandleObjectsCompareByClassAndIdentifier) {
     EXPECT_TRUE(save->opEquals(other.get()));
     EXPECT_EQ(save->toHash(), other->toHash());
     EXPECT_EQ(save->toString(), "Command(file.save,,\n\t\t,\n\t\t,\n\t\t,\n\t\t,,false)");
-    try {
-        save->getName();
-        ADD_FAILURE();
-    } catch (const NotDefinedException& e) {
-        EXPECT_EQ(e.msg, "Cannot get the name from an undefined object. file.save");
-    }
+    EXPECT_EQ(messageOf<NotDefinedException>([&] { save->getName(); }),
+              "Cannot get the name from an undefined object. file.save");
 }
 
 TEST_F(CommandsTest, StatesNameTheCommandAndTellTheirListeners) {
@@ -201,12 +199,8 @@ TEST_F(CommandsTest, ConvertedParametersNeedACommandATypeAndAConverter) {
     auto open = manager->getCommand("file.open");
     open->define(defined("Open", {count}));
 
-    try {
-        ExecutionEvent().getConvertedParameter("count");
-        ADD_FAILURE();
-    } catch (const ExecutionException& e) {
-        EXPECT_EQ(e.msg, "No command is associated with this execution event");
-    }
+    EXPECT_EQ(messageOf<ExecutionException>([] { ExecutionEvent().getConvertedParameter("count"); }),
+              "No command is associated with this execution event");
     EXPECT_THROW(ExecutionEvent(open, {{"count", "3"}}, nullptr, nullptr).getConvertedParameter("count"),
                  ExecutionException);  // no type
     count->type = manager->getParameterType("int");

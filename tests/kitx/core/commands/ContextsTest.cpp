@@ -3,6 +3,7 @@
 
 #include "kit/kithelper/exceptions.h"
 #include "kitx/core/commands/contexts/ContextManager.h"
+#include "support/ExceptionMessages.h"
 
 using namespace kitx::core::commands::contexts;
 using kit::kithelper::make;
@@ -33,12 +34,8 @@ TEST(Contexts, DefinitionTextAndUndefinition) {
     auto manager = make<ContextManager>();
     auto window = manager->getContext("window");
     EXPECT_EQ(manager->getContext("window").get(), window.get());
-    try {
-        window->getParentId();
-        ADD_FAILURE();
-    } catch (const NotDefinedException& e) {
-        EXPECT_EQ(e.msg, "Cannot get the parent identifier from an undefined context. window");
-    }
+    EXPECT_EQ(kit_test::messageOf<NotDefinedException>([&] { window->getParentId(); }),
+              "Cannot get the parent identifier from an undefined context. window");
     window->define("In Windows", std::nullopt, std::nullopt);
     EXPECT_EQ(window->toString(), "Context(window,In Windows,,,true)");
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/KIT.h"
+#include "support/ExceptionMessages.h"
 #include "kit/kithelper/exceptions.h"
 #include "kitx/ui/bindings/keys/KITKeyLookup.h"
 #include "kitx/ui/bindings/keys/KITKeySupport.h"
@@ -15,19 +16,9 @@ using kit::KIT;
 using kit::kithelper::IllegalArgumentException;
 using kit::kithelper::NullPointerException;
 using kit::kithelper::ParseException;
+using kit_test::messageOf;
 
 namespace {
-
-template <typename E, typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.msg;
-    }
-    ADD_FAILURE() << "nothing raised";
-    return {};
-}
 
 const IKeyFormatter& native() { return KITKeySupport::getKeyFormatterForPlatform(); }
 

@@ -1,12 +1,10 @@
 #include "kitx/core/commands/contexts/ContextManager.h"
 
 #include "kit/kithelper/exceptions.h"
-#include "kitx/core/internal/commands/util/Util.h"
 
 namespace kitx::core::commands::contexts {
 
 using kit::kithelper::NullPointerException;
-using kitx::core::internal::commands::util::Util;
 
 // ---- Context ---------------------------------------------------------------------
 
@@ -29,49 +27,21 @@ void Context::removeContextListener(const Ref<IContextListener>& listener) {
 }
 
 void Context::define(std::string name, std::optional<std::string> description, std::optional<std::string> parentId) {
-    const bool definedChanged = !defined_;
-    const bool nameChanged = name_ != name, descriptionChanged = description_ != description;
-    const bool parentChanged = parentId_ != parentId;
-    defined_ = true;
-    name_ = std::move(name);
-    description_ = std::move(description);
-    parentId_ = std::move(parentId);
-    string_.clear();
-    fireContextChanged(ContextEvent(Ref<Context>(this), definedChanged, nameChanged, descriptionChanged, parentChanged));
+    const Changes c = defineWith(std::move(name), std::move(description), std::move(parentId));
+    fireContextChanged(ContextEvent(Ref<Context>(this), c.defined, c.name, c.description, c.parentId));
 }
 
 void Context::undefine() {
-    const bool definedChanged = defined_, nameChanged = !name_.empty();
-    const bool descriptionChanged = description_.has_value(), parentChanged = parentId_.has_value();
-    string_.clear();
-    defined_ = false;
-    name_.clear();
-    description_.reset();
-    parentId_.reset();
-    fireContextChanged(ContextEvent(Ref<Context>(this), definedChanged, nameChanged, descriptionChanged, parentChanged));
-}
-
-std::optional<std::string> Context::getParentId() const {
-    if (!defined_) throw common::NotDefinedException("Cannot get the parent identifier from an undefined context. " + getId());
-    return parentId_;
+    const Changes c = clear();
+    fireContextChanged(ContextEvent(Ref<Context>(this), c.defined, c.name, c.description, c.parentId));
 }
 
 int Context::opCmp(const Object* other) const {
     const auto* o = dynamic_cast<const Context*>(other);
-    if (!o) return NamedHandleObject::opCmp(other);
-    if (int c = Util::compareTexts(getId(), o->getId())) return c;
-    if (int c = Util::compareTexts(name_, o->name_)) return c;
-    if (int c = Util::compareTexts(parentId_, o->parentId_)) return c;
-    if (int c = Util::compareTexts(description_, o->description_)) return c;
-    return Util::compareBooleans(defined_, o->defined_);
+    return o ? compareFields(*o) : NamedHandleObject::opCmp(other);
 }
 
-std::string Context::toString() const {
-    if (string_.empty())
-        string_ = "Context(" + getId() + "," + name_ + "," + description_.value_or("") + "," + parentId_.value_or("") +
-                  "," + (defined_ ? "true" : "false") + ")";
-    return string_;
-}
+std::string Context::toString() const { return describe("Context"); }
 
 void Context::fireContextChanged(const ContextEvent& event) {
     const auto alive = keepAlive(this);  // listeners may drop the last other reference

@@ -7,7 +7,7 @@
 
 #include "kit/kithelper/utils.h"
 #include "kitx/core/commands/common/AbstractBitSetEvent.h"
-#include "kitx/core/commands/common/HandleObject.h"
+#include "kitx/core/commands/common/NamedHandleObjectWithParent.h"
 
 namespace kitx::core::commands::contexts {
 
@@ -35,9 +35,9 @@ public:
     virtual void contextChanged(const ContextEvent& event) = 0;
 };
 
-class Context : public common::NamedHandleObject, public kit::kithelper::Comparable {
+class Context : public common::NamedHandleObjectWithParent, public kit::kithelper::Comparable {
 public:
-    explicit Context(std::string id) : NamedHandleObject(std::move(id)) {}
+    explicit Context(std::string id) : NamedHandleObjectWithParent(std::move(id), "context") {}
 
     // A null listener raises NullPointerException.
     void addContextListener(const Ref<IContextListener>& listener);
@@ -47,17 +47,11 @@ public:
     void define(std::string name, std::optional<std::string> description, std::optional<std::string> parentId);
     void undefine() override;
 
-    // NotDefinedException naming the identifier while undefined.
-    std::optional<std::string> getParentId() const;
-
     int opCmp(const Object* other) const override;
     int compareWith(const Object* other) const override { return opCmp(other); }
     std::string toString() const override;
 
     void fireContextChanged(const ContextEvent& event);
-
-private:
-    std::optional<std::string> parentId_;
 };
 
 }  // namespace kitx::core::commands::contexts
