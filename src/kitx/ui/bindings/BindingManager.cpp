@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/kithelper/exceptions.h"
+#include "kitx/core/internal/commands/util/Tracing.h"
 #include "kitx/core/internal/commands/util/Util.h"
 #include "kitx/core/runtime/Status.h"
 #include "kitx/ui/bindings/keys/KITKeyLookup.h"
@@ -16,6 +17,7 @@ using kit::kithelper::NullPointerException;
 using kitx::core::commands::common::NotDefinedException;
 using kitx::core::commands::contexts::ContextManagerEvent;
 using kitx::core::commands::contexts::IContextManagerListener;
+using kitx::core::internal::commands::util::Tracing;
 using kitx::core::internal::commands::util::Util;
 using kitx::core::runtime::IStatus;
 using kitx::core::runtime::Status;
@@ -23,6 +25,10 @@ using kitx::core::runtime::Status;
 namespace {
 
 constexpr const char* PLUGIN = "kitx.ui";
+
+void trace(const std::string& message) {
+    if (BindingManager::traceBindings) Tracing::printTrace("BINDINGS", message);
+}
 
 const std::vector<Ref<TriggerSequence>>& triggersOf(const BindingSolution& s, const Ref<ParameterizedCommand>& c) {
     static const std::vector<Ref<TriggerSequence>> none;
@@ -362,6 +368,7 @@ void BindingManager::compute(const CachedBindingSet::ContextTree& tree, BindingS
         else
             survivors.push_back(b);
     }
+    trace("There are " + std::to_string(markers.size()) + " deletion markers");
     std::erase_if(survivors, [&markers](const Ref<Binding>& b) {
         auto it = markers.find(b->getTriggerSequence());
         return it != markers.end() &&
@@ -389,6 +396,10 @@ void BindingManager::compute(const CachedBindingSet::ContextTree& tree, BindingS
             continue;
         }
         out.conflicts[sequence] = list;
+        if (BindingManager::traceBindings) {
+            trace("A conflict occurred for " + sequence->toString());
+            for (const auto& b : list) trace("    " + b->toString());
+        }
         if (triggerConflicts_.insert(sequence).second) {
             report += "\nA conflict occurred for " + sequence->toString() + ":";
             for (const auto& b : list) report += "\n" + b->toString();
@@ -421,6 +432,7 @@ void BindingManager::recompute(BindingManagerEvent::Changes changes, const Ref<S
     auto key = kit::make<CachedBindingSet>(tree, locales_, platforms_, activeSchemeIds_);
     auto [it, added] = cachedBindings_.try_emplace(key, key);
     Ref<CachedBindingSet> entry = it->second;
+    trace(entry->getSolution() ? "Cache hit" : "Cache miss");
     if (!entry->getSolution()) {
         auto computed = std::make_shared<BindingSolution>();
         compute(tree, *computed);

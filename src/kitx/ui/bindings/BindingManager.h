@@ -6,6 +6,7 @@
 // switching back reuses the earlier one.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,6 +76,9 @@ public:
     static constexpr const char* DIALOG_AND_WINDOW_CONTEXT = "kitx.ui.contexts.dialogAndWindow";
 
     using Log = std::function<void(const Ref<kitx::core::runtime::IStatus>&)>;
+
+    // Traces cache hits, misses, deletion markers and conflicts under "BINDINGS".
+    static inline std::atomic<bool> traceBindings{false};
 
     // Listens to the context manager from the start.
     static Ref<BindingManager> create(Ref<ContextManager> contextManager, Ref<CommandManager> commandManager);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "kit/kithelper/exceptions.h"
+#include "kit/kithelper/utils.h"
+#include "kitx/core/internal/commands/util/Tracing.h"
 #include "kitx/ui/bindings/BindingManager.h"
 
 using namespace kitx::ui::bindings;
@@ -218,4 +220,22 @@ TEST_F(BindingManagerTest, BindingsAndSchemesAsValues) {
     EXPECT_THROW(make<CachedBindingSet>(CachedBindingSet::ContextTree{}, std::vector<std::string>{},
                                         std::vector<std::string>{""}, std::vector<std::string>{}),
                  kit::kithelper::NullPointerException);
+}
+
+TEST_F(BindingManagerTest, SwitchingBackReusesTheEarlierSolution) {
+    kit::kithelper::StringPrinter lines;
+    kitx::core::internal::commands::util::Tracing::setPrinter(&lines);
+    BindingManager::traceBindings = true;
+    manager->setBindings({bind("CTRL+S", "save", "window"), bind("CTRL+S", "cut", "editor")});
+    contexts->setActiveContextIds({"window"});
+    contexts->setActiveContextIds({"editor"});
+    contexts->setActiveContextIds({"window"});
+    BindingManager::traceBindings = false;
+    kitx::core::internal::commands::util::Tracing::setPrinter(nullptr);
+    std::vector<std::string> cache;
+    for (const auto& l : lines.lines)
+        if (l.find("Cache") != std::string::npos) cache.push_back(l);
+    EXPECT_EQ(cache, (std::vector<std::string>{"BINDINGS >>> Cache miss", "BINDINGS >>> Cache miss",
+                                               "BINDINGS >>> Cache miss", "BINDINGS >>> Cache hit"}));
+    EXPECT_EQ(commandFor("CTRL+S"), "save");
 }
