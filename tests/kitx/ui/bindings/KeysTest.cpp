@@ -90,6 +90,9 @@ TEST(KeySequence, MalformedTextNamesTheBadStroke) {
     EXPECT_EQ(messageOf<ParseException>([] { KeySequence::parse("CTRL+ X"); }), failed + "CTRL+");
     EXPECT_EQ(messageOf<ParseException>([] { KeySequence::parse("A  B"); }),
               failed + "an empty stroke at position 2");
+    EXPECT_EQ(messageOf<ParseException>([] { KeySequence::parse("CTRL+S "); }),
+              failed + "an empty stroke at position 2");
+    EXPECT_EQ(KeySequence::parse("").get(), KeySequence::empty().get());
     // An unknown modifier keeps the stroke's own message.
     EXPECT_EQ(messageOf<ParseException>([] { KeySequence::parse("A FOO+B"); }),
               "Cannot create key stroke with duplicate or non-existent modifier key: FOO");

@@ -37,6 +37,7 @@ Ref<KeySequence> KeySequence::ofStrokes(const std::vector<Ref<KeyStroke>>& strok
 
 Ref<KeySequence> KeySequence::parse(std::string_view text) {
     if (text.data() == nullptr) throw NullPointerException();
+    if (text.empty()) return empty();  // what the empty sequence prints as
     static constexpr std::string_view failed = "Could not construct key sequence with these key strokes: ";
     std::vector<std::string_view> tokens;
     size_t start = 0;
@@ -46,7 +47,10 @@ Ref<KeySequence> KeySequence::parse(std::string_view text) {
     tokens.push_back(text.substr(start));
 
     std::vector<Ref<Trigger>> strokes;
-    for (std::string_view token : tokens) {
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const std::string_view token = tokens[i];
+        // A stray delimiter would make a stroke of nothing at all.
+        if (token.empty()) throw ParseException(std::string(failed) + "an empty stroke at position " + std::to_string(i + 1));
         try {
             strokes.push_back(KeyStroke::parse(token));
         } catch (const IllegalArgumentException&) {
@@ -54,10 +58,7 @@ Ref<KeySequence> KeySequence::parse(std::string_view text) {
         }
     }
     // Name the stroke that breaks the sequence, so a stray blank is found.
-    if (const int bad = firstIncomplete(strokes); bad >= 0)
-        throw ParseException(std::string(failed) +
-                             (tokens[bad].empty() ? "an empty stroke at position " + std::to_string(bad + 1)
-                                                  : std::string(tokens[bad])));
+    if (const int bad = firstIncomplete(strokes); bad >= 0) throw ParseException(std::string(failed) + std::string(tokens[bad]));
     return Ref<KeySequence>(new KeySequence(std::move(strokes)));
 }
 
