@@ -4,11 +4,13 @@
 
 #include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/utils.h"
+#include "kitx/core/internal/commands/util/Tracing.h"
 #include "kitx/core/internal/commands/util/Util.h"
 
 namespace kitx::core::commands {
 
 using kit::kithelper::NullPointerException;
+using kitx::core::internal::commands::util::Tracing;
 using kitx::core::internal::commands::util::Util;
 
 namespace {
@@ -241,7 +243,13 @@ bool Command::isEnabled() const {
     if (!handler_) return false;
     try {
         return handler_->isEnabled();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (traceHandlers) {
+            Tracing::printTrace("HANDLERS", "Handler " + handler_->toString() + " for " + getId() +
+                                                " threw unexpected exception");
+            if (const auto* k = dynamic_cast<const kit::kithelper::Exception*>(&e))
+                kit::kithelper::utils::printStackTrace(k);
+        }
         return false;  // a handler that cannot say counts as disabled
     }
 }
@@ -256,12 +264,18 @@ void Command::eachExecutionListener(F&& f) {
     for (const auto& l : listeners) f(*l);
 }
 
+void Command::traceStep(std::string_view step, const std::string& detail) const {
+    if (traceExecution) Tracing::printTrace("COMMANDS", "execute >>> " + std::string(step) + ": id=" + getId() + "; " + detail);
+}
+
 Ref<Object> Command::runHandler(IHandler& handler, const ExecutionEvent& event) {
     try {
         Ref<Object> value = handler.execute(event);
+        traceStep("success", "returnValue=" + (value ? value->toString() : std::string("null")));
         eachExecutionListener([&](IExecutionListener& l) { l.executionSucceeded(getId(), value); });
         return value;
     } catch (const ExecutionException& e) {
+        traceStep("failure", "exception=" + e.toString());
         eachExecutionListener([&](IExecutionListener& l) { l.executionFailed(getId(), e); });
         throw;
     }
@@ -269,19 +283,23 @@ Ref<Object> Command::runHandler(IHandler& handler, const ExecutionEvent& event) 
 
 Ref<Object> Command::execute(const ExecutionEvent& event) {
     const auto alive = keepAlive(this);  // listeners and the handler may drop the last other reference
+    traceStep("starting", "event=" + event.toString());
     eachExecutionListener([&](IExecutionListener& l) { l.executionStarting(getId(), event); });
     const Ref<IHandler> handler = handler_;
     if (handler && handler->isHandled()) return runHandler(*handler, event);
     NotHandledException e("There is no handler to execute. " + getId());
+    traceStep("not handled", "exception=" + e.toString());
     eachExecutionListener([&](IExecutionListener& l) { l.notHandled(getId(), e); });
     throw e;
 }
 
 Ref<Object> Command::executeChecked(const ExecutionEvent& event) {
     const auto alive = keepAlive(this);  // listeners and the handler may drop the last other reference
+    traceStep("starting", "event=" + event.toString());
     eachExecutionListener([&](IExecutionListener& l) { l.executionStarting(getId(), event); });
     if (!defined_) {
         NotDefinedException e("Trying to execute a command that is not defined. " + getId());
+        traceStep("not defined", "exception=" + e.toString());
         eachExecutionListener([&](IExecutionListener& l) {
             if (auto* checks = dynamic_cast<IExecutionListenerWithChecks*>(&l)) checks->notDefined(getId(), e);
         });
@@ -292,6 +310,7 @@ Ref<Object> Command::executeChecked(const ExecutionEvent& event) {
         setEnabled(event.getApplicationContext());
         if (!isEnabled()) {
             NotEnabledException e("Trying to execute the disabled command " + getId());
+            traceStep("not enabled", "exception=" + e.toString());
             eachExecutionListener([&](IExecutionListener& l) {
                 if (auto* checks = dynamic_cast<IExecutionListenerWithChecks*>(&l)) checks->notEnabled(getId(), e);
             });
@@ -300,6 +319,7 @@ Ref<Object> Command::executeChecked(const ExecutionEvent& event) {
         return runHandler(*handler, event);
     }
     NotHandledException e("There is no handler to execute for command " + getId());
+    traceStep("not handled", "exception=" + e.toString());
     eachExecutionListener([&](IExecutionListener& l) { l.notHandled(getId(), e); });
     throw e;
 }

@@ -3,6 +3,7 @@
 // the work. Every execution is reported to the execution listeners.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <string>
@@ -137,6 +138,11 @@ public:
 
 class Command : public NamedHandleObjectWithState {
 public:
+    // Debug switches: trace each execution step under "COMMANDS", handlers
+    // that fail to tell their enablement under "HANDLERS".
+    static inline std::atomic<bool> traceExecution{false};
+    static inline std::atomic<bool> traceHandlers{false};
+
     explicit Command(std::string id);
     ~Command() override;
 
@@ -194,6 +200,7 @@ private:
     class HandlerListener;
     template <typename F>
     void eachExecutionListener(F&& f);
+    void traceStep(std::string_view step, const std::string& detail) const;
     // Runs the handler and tells the listeners how it went.
     Ref<Object> runHandler(IHandler& handler, const ExecutionEvent& event);
 

@@ -5,6 +5,7 @@
 #include "CommandTestSupport.h"
 #include "kit/kithelper/exceptions.h"
 #include "kitx/core/commands/contexts/Context.h"
+#include "kitx/core/internal/commands/util/Tracing.h"
 #include "support/ExceptionMessages.h"
 
 using namespace commands_test;
@@ -254,4 +255,23 @@ TEST(CommandManager, RegistersOnceAndReportsDefinitions) {
                  NullPointerException);
     EXPECT_THROW(CommandManagerEvent(manager.get(), std::nullopt, false, true, std::nullopt, false, false),
                  NullPointerException);
+}
+
+TEST_F(CommandsTest, TraceSwitchesWriteEachStep) {
+    kit::kithelper::StringPrinter lines;
+    using kitx::core::internal::commands::util::Tracing;
+    Tracing::setPrinter(&lines);
+    Command::traceExecution = true;
+    Command::traceHandlers = true;
+    save->define(defined("Save"));
+    save->setHandler(handler);
+    handler->enablementRaises = true;
+    EXPECT_THROW(save->executeChecked(ExecutionEvent()), NotEnabledException);
+    Command::traceExecution = false;
+    Command::traceHandlers = false;
+    Tracing::setPrinter(nullptr);
+    ASSERT_GE(lines.lines.size(), 3u);
+    EXPECT_EQ(lines.lines[0].rfind("COMMANDS >>> execute >>> starting: id=file.save; event=ExecutionEvent(", 0), 0u);
+    EXPECT_EQ(lines.lines[1].rfind("HANDLERS >>> Handler ", 0), 0u);
+    EXPECT_EQ(lines.lines.back(), "COMMANDS >>> execute >>> not enabled: id=file.save; exception=Trying to execute the disabled command file.save");
 }
