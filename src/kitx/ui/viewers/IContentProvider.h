@@ -45,3 +45,14 @@ public:
 };
 
 }  // namespace kitx::ui::viewers
+
+namespace kitx::ui::viewers {
+
+// Asked for one row of a VIRTUAL table at a time, when the row is about to be
+// shown; answers through the table viewer's replace(element, index).
+class ILazyContentProvider : public virtual IContentProvider {
+public:
+    virtual void updateElement(int index) = 0;
+};
+
+}  // namespace kitx::ui::viewers

@@ -1,0 +1,365 @@
+#include "kitx/ui/viewers/TableViewer.h"
+
+#include <algorithm>
+
+#include "kit/KIT.h"
+#include "kit/widgets/Composite.h"
+#include "kit/widgets/Event.h"
+#include "kit/widgets/Listener.h"
+#include "kit/widgets/Table.h"
+#include "kit/widgets/TableItem.h"
+#include "kitx/core/runtime/Assert.h"
+
+namespace kitx::ui::viewers {
+
+using kit::KIT;
+using kit::kithelper::cast;
+using kit::kithelper::WeakRef;
+using kit::widgets::Control;
+using kit::widgets::Event;
+using kit::widgets::Item;
+using kit::widgets::Table;
+using kit::widgets::TableItem;
+using kit::widgets::Widget;
+using kitx::core::runtime::Assert;
+
+namespace {
+Item* asItem(Widget* w) { return dynamic_cast<Item*>(w); }
+
+// Sets busy for a scope and restores the old state however it ends.
+class BusyScope {
+public:
+    BusyScope(StructuredViewer* v, bool busy) : v_(v), saved_(v->isBusy()) { v_->setBusy(busy); }
+    ~BusyScope() { v_->setBusy(saved_); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    StructuredViewer* v_;
+    bool saved_;
+};
+}  // namespace
+
+// ---- Abstract table viewer -----------------------------------------------------------------------
+
+Ref<ILazyContentProvider> AbstractTableViewer::lazyProvider() const {
+    return cast<ILazyContentProvider>(getContentProvider());
+}
+
+void AbstractTableViewer::hookControl(Control* control) {
+    StructuredViewer::hookControl(control);
+    if ((control->getStyle() & KIT::VIRTUAL) == 0) return;
+    WeakRef<Object> self(static_cast<Object*>(this));
+    control->addListener(KIT::SetData, kit::widgets::Listener::dgListener([self](Event* e) {
+                             auto v = cast<AbstractTableViewer>(self.lock());
+                             if (!v) return;
+                             if (auto provider = v->lazyProvider()) {
+                                 // Cleared, not set: the provider's replace must be served.
+                                 BusyScope notBusy(v.get(), false);
+                                 provider->updateElement(e->index);
+                             } else if (e->index >= 0 && e->index < static_cast<int>(v->cachedElements_.size())) {
+                                 v->updateItem(e->item.get(), v->cachedElements_[static_cast<size_t>(e->index)]);
+                             }
+                         }).get());
+}
+
+void AbstractTableViewer::inputChanged(const Ref<Object>&, const Ref<Object>&) {
+    Control* control = getControl();
+    control->setRedraw(false);
+    try {
+        preservingSelection([&] { internalRefresh(getRoot()); });
+    } catch (...) {
+        control->setRedraw(true);
+        throw;
+    }
+    control->setRedraw(true);
+}
+
+void AbstractTableViewer::assertContentProviderType(const Ref<IContentProvider>& provider) {
+    Assert::isTrue(cast<IStructuredContentProvider>(provider) || cast<ILazyContentProvider>(provider));
+}
+
+Elements AbstractTableViewer::getRawChildren(const Ref<Object>& parent) {
+    Assert::isTrueWithMessage(!lazyProvider(), "Cannot get raw children with an ILazyContentProvider");
+    BusyScope busy(this, true);
+    return StructuredViewer::getRawChildren(parent);
+}
+
+Ref<Widget> AbstractTableViewer::doFindInputItem(const Object* element) {
+    Ref<Object> root = getRoot();
+    return root && equals(root.get(), element) ? Ref<Widget>(getControl()) : nullptr;
+}
+
+Ref<Widget> AbstractTableViewer::doFindItem(const Object* element) {
+    for (auto& item : doGetItems())
+        if (Ref<Object> data = item->getData(); data && equals(data.get(), element)) return item;
+    return nullptr;
+}
+
+void AbstractTableViewer::doUpdateItem(Widget* widget, const Ref<Object>& element, bool fullMap) {
+    Item* item = asItem(widget);
+    if (!item) return;
+    BusyScope busy(this, true);
+    if (fullMap) {
+        associate(element, item);
+    } else {
+        if (Ref<Object> old = item->getData()) unmapElement(old.get(), item);
+        item->setData(element);
+        mapElement(element, item);
+    }
+    if (!item->isDisposed()) buildLabel(item, element.get());
+}
+
+Elements AbstractTableViewer::getSelectionFromWidget() {
+    Elements out;
+    for (auto& item : doGetSelection())
+        if (Ref<Object> data = item->getData()) out.push_back(data);
+    return out;
+}
+
+Ref<Object> AbstractTableViewer::getElementAt(int index) {
+    if (index < 0 || index >= doGetItemCount()) return nullptr;
+    return doGetItem(index)->getData();
+}
+
+void AbstractTableViewer::reveal(const Ref<Object>& element) {
+    Assert::isNotNull(element.get());
+    if (Item* item = asItem(findItem(element.get()).get())) doShowItem(item);
+}
+
+// ---- Add, insert, remove, replace ----------------------------------------------------------------
+
+int AbstractTableViewer::indexForElement(const Ref<Object>& element) {
+    Ref<ViewerComparator> comparator = getComparator();
+    const int count = doGetItemCount();
+    if (!comparator) return count;
+    int min = 0, max = count - 1;
+    while (min <= max) {
+        const int mid = (min + max) / 2;
+        const int c = comparator->compare(this, doGetItem(mid)->getData().get(), element.get());
+        if (c == 0) {
+            int i = mid + 1;
+            while (i < count && comparator->compare(this, doGetItem(i)->getData().get(), element.get()) == 0) ++i;
+            return i;
+        }
+        if (c < 0) min = mid + 1;
+        else max = mid - 1;
+    }
+    return min;
+}
+
+void AbstractTableViewer::createItem(const Ref<Object>& element, int index) {
+    if (isVirtual()) {
+        // A virtual row is filled when shown: keep the element for it.
+        const size_t at = std::min(static_cast<size_t>(std::max(index, 0)), cachedElements_.size());
+        cachedElements_.insert(cachedElements_.begin() + static_cast<std::ptrdiff_t>(at), element);
+        doSetItemCount(static_cast<int>(cachedElements_.size()));
+        doClearAll();
+        return;
+    }
+    Ref<Item> row = internalCreateNewRowPart(0, index);
+    updateItem(row.get(), element);
+}
+
+void AbstractTableViewer::add(const Elements& elements) {
+    assertElementsNotNull(elements);
+    if (checkBusy()) return;
+    for (const auto& e : filter(elements)) createItem(e, indexForElement(e));
+}
+
+void AbstractTableViewer::insert(const Ref<Object>& element, int position) {
+    if (getComparator() || hasFilters()) {
+        add(element);
+        return;
+    }
+    if (position == -1) position = doGetItemCount();
+    if (checkBusy()) return;
+    createItem(element, position);
+}
+
+void AbstractTableViewer::remove(const Elements& elements) {
+    assertElementsNotNull(elements);
+    if (checkBusy() || elements.empty()) return;
+    preservingSelection([&] { internalRemove(elements); });
+}
+
+void AbstractTableViewer::internalRemove(const Elements& elements) {
+    Ref<Object> input = getInput();
+    for (const auto& e : elements) {
+        if (!equals(e.get(), input.get())) continue;
+        BusyScope notBusy(this, false);
+        setInput(nullptr);
+        return;
+    }
+    std::vector<int> indices;
+    for (const auto& e : elements) {
+        if (Item* item = asItem(findItem(e.get()).get())) {
+            disassociate(item);
+            indices.push_back(doIndexOf(item));
+        } else if (isVirtual()) {
+            auto it = std::find_if(cachedElements_.begin(), cachedElements_.end(),
+                                   [&](const Ref<Object>& c) { return equals(c.get(), e.get()); });
+            if (it != cachedElements_.end()) indices.push_back(static_cast<int>(it - cachedElements_.begin()));
+        }
+    }
+    if (isVirtual()) {
+        std::vector<int> sorted = indices;
+        std::sort(sorted.rbegin(), sorted.rend());
+        for (int i : sorted)
+            if (i < static_cast<int>(cachedElements_.size())) cachedElements_.erase(cachedElements_.begin() + i);
+    }
+    doRemove(indices);
+    if (doGetItemCount() == 0) doRemoveAll();
+}
+
+void AbstractTableViewer::setItemCount(int count) {
+    if (checkBusy()) return;
+    const int old = doGetItemCount();
+    if (count < old) {
+        // Rows that go take their elements out of the map first.
+        for (int i = count; i < old; ++i)
+            if (Ref<Item> row = doGetItem(i); row->getData()) disassociate(row.get());
+    }
+    doSetItemCount(count);
+}
+
+void AbstractTableViewer::replace(const Ref<Object>& element, int index) {
+    if (checkBusy()) return;
+    if (index < 0 || index >= doGetItemCount()) return;
+    Ref<Item> row = doGetItem(index);
+    updateItem(row.get(), element);
+}
+
+void AbstractTableViewer::clear(int index) {
+    Ref<Item> row = doGetItem(index);
+    if (row->getData()) disassociate(row.get());
+    doClear(index);
+}
+
+// ---- Refresh and selection -----------------------------------------------------------------------
+
+void AbstractTableViewer::internalRefresh(const Ref<Object>& element, bool updateLabels) {
+    if (!element || equals(element.get(), getRoot().get())) {
+        if (isVirtual()) internalVirtualRefreshAll();
+        else internalRefreshAll(updateLabels);
+        return;
+    }
+    if (Ref<Widget> row = findItem(element.get()); asItem(row.get())) updateItem(row.get(), element);
+}
+
+void AbstractTableViewer::internalRefreshAll(bool updateLabels) {
+    Elements children = getSortedChildren(getRoot());
+    std::vector<Ref<Item>> items = doGetItems();
+    const size_t min = std::min(children.size(), items.size());
+    for (size_t i = 0; i < min; ++i) {
+        Item* row = items[i].get();
+        if (equals(children[i].get(), row->getData().get())) {
+            if (updateLabels) updateItem(row, children[i]);
+            else associate(children[i], row);
+        } else {
+            if (row->getData()) disassociate(row);
+            doClear(static_cast<int>(i));
+        }
+    }
+    if (items.size() > min) {
+        for (size_t i = items.size(); i-- > min;)
+            if (items[i]->getData()) disassociate(items[i].get());
+        doRemove(static_cast<int>(min), static_cast<int>(items.size()) - 1);
+    }
+    if (doGetItemCount() == 0) doRemoveAll();
+    for (size_t i = 0; i < min; ++i)
+        if (!items[i]->getData()) updateItem(items[i].get(), children[i]);
+    for (size_t i = min; i < children.size(); ++i) createItem(children[i], static_cast<int>(i));
+}
+
+void AbstractTableViewer::internalVirtualRefreshAll() {
+    Ref<Object> root = getRoot();
+    if (!lazyProvider() && cast<IStructuredContentProvider>(getContentProvider()) && root) {
+        cachedElements_ = getSortedChildren(root);
+        doSetItemCount(static_cast<int>(cachedElements_.size()));
+    }
+    doClearAll();  // every visible row asks again
+}
+
+void AbstractTableViewer::setSelectionToWidget(const Elements* elements, Reveal reveal) {
+    if (!elements) {
+        doDeselectAll();
+        return;
+    }
+    if (reveal == Reveal::Yes) {
+        std::vector<Ref<Item>> rows;
+        for (const auto& e : *elements)
+            if (Item* item = asItem(findItem(e.get()).get())) rows.push_back(Ref<Item>(item));
+        doSetSelection(rows);
+        return;
+    }
+    doDeselectAll();
+    std::vector<int> indices;
+    std::vector<Ref<Item>> items = doGetItems();
+    for (const auto& e : *elements)
+        for (size_t i = 0; i < items.size(); ++i)
+            if (Ref<Object> data = items[i]->getData(); data && equals(data.get(), e.get())) {
+                indices.push_back(static_cast<int>(i));
+                break;
+            }
+    if (!indices.empty()) doSelect(indices);
+}
+
+// ---- Table viewer --------------------------------------------------------------------------------
+
+Ref<TableViewer> TableViewer::create(kit::widgets::Composite* parent, int style) {
+    return create(Table::create(parent, style).get());
+}
+
+Ref<TableViewer> TableViewer::create(Table* table) {
+    Ref<TableViewer> viewer(new TableViewer(table));
+    viewer->hookControl(table);  // second phase: registers the viewer's relays
+    return viewer;
+}
+
+TableViewer::TableViewer(Table* table) : table_(table) {}
+
+Control* TableViewer::getControl() const { return table_.get(); }
+
+int TableViewer::doIndexOf(Item* item) { return table_->indexOf(static_cast<TableItem*>(item)); }
+int TableViewer::doGetItemCount() { return table_->getItemCount(); }
+void TableViewer::doSetItemCount(int count) { table_->setItemCount(count); }
+
+std::vector<Ref<Item>> TableViewer::doGetItems() {
+    auto items = table_->getItems();
+    return std::vector<Ref<Item>>(items.begin(), items.end());
+}
+
+Ref<Item> TableViewer::doGetItem(int index) { return table_->getItem(index); }
+
+std::vector<Ref<Item>> TableViewer::doGetSelection() {
+    auto items = table_->getSelection();
+    return std::vector<Ref<Item>>(items.begin(), items.end());
+}
+
+void TableViewer::doClearAll() { table_->clearAll(); }
+void TableViewer::doRemove(int start, int end) { table_->removeRange(start, end); }
+void TableViewer::doRemoveAll() { table_->removeAll(); }
+void TableViewer::doRemove(const std::vector<int>& indices) {
+    if (!indices.empty()) table_->removeIndices(indices);
+}
+void TableViewer::doShowItem(Item* item) { table_->showItem(static_cast<TableItem*>(item)); }
+void TableViewer::doDeselectAll() { table_->deselectAll(); }
+
+void TableViewer::doSetSelection(const std::vector<Ref<Item>>& items) {
+    std::vector<TableItem*> raw;
+    for (const auto& i : items) raw.push_back(static_cast<TableItem*>(i.get()));
+    table_->setSelectionItems(raw);
+    table_->showSelection();
+}
+
+void TableViewer::doClear(int index) { table_->clear(index); }
+void TableViewer::doSelect(const std::vector<int>& indices) { table_->selectIndices(indices); }
+
+Ref<Item> TableViewer::internalCreateNewRowPart(int style, int index) {
+    return index < 0 ? TableItem::create(table_.get(), style) : TableItem::create(table_.get(), style, index);
+}
+
+bool TableViewer::isVirtual() { return (table_->getStyle() & KIT::VIRTUAL) != 0; }
+
+}  // namespace kitx::ui::viewers

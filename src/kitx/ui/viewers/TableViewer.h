@@ -1,0 +1,111 @@
+// Table viewers: a flat list of rows, one element per row, filled from an
+// IStructuredContentProvider (all elements at once) or, for a VIRTUAL table,
+// from an ILazyContentProvider (one row at a time, when it is about to be
+// shown). The abstract viewer works through item operations; TableViewer
+// supplies them over the toolkit's Table.
+#pragma once
+
+#include "kitx/ui/viewers/StructuredViewer.h"
+
+namespace kit::widgets { class Composite; class Table; }
+
+namespace kitx::ui::viewers {
+
+class AbstractTableViewer : public StructuredViewer {
+public:
+    virtual void add(const Elements& elements);
+    void add(const Ref<Object>& element) { add(Elements{element}); }
+    // The element of row `index`; null outside the rows or for a row without one.
+    virtual Ref<Object> getElementAt(int index);
+    // At `position` (-1: at the end); with a sorter or filters set, as add.
+    virtual void insert(const Ref<Object>& element, int position);
+    virtual void remove(const Elements& elements);
+    void remove(const Ref<Object>& element) { remove(Elements{element}); }
+    // Lazy tables: the number of rows.
+    virtual void setItemCount(int count);
+    // Gives row `index` its element and label (the lazy provider's answer).
+    virtual void replace(const Ref<Object>& element, int index);
+    virtual void clear(int index);
+    void reveal(const Ref<Object>& element) override;
+
+protected:
+    AbstractTableViewer() = default;
+
+    virtual int doIndexOf(kit::widgets::Item* item) = 0;
+    virtual int doGetItemCount() = 0;
+    virtual void doSetItemCount(int count) = 0;
+    virtual std::vector<Ref<kit::widgets::Item>> doGetItems() = 0;
+    virtual Ref<kit::widgets::Item> doGetItem(int index) = 0;
+    virtual std::vector<Ref<kit::widgets::Item>> doGetSelection() = 0;
+    virtual void doClearAll() = 0;
+    virtual void doRemove(int start, int end) = 0;
+    virtual void doRemoveAll() = 0;
+    virtual void doRemove(const std::vector<int>& indices) = 0;
+    virtual void doShowItem(kit::widgets::Item* item) = 0;
+    virtual void doDeselectAll() = 0;
+    virtual void doSetSelection(const std::vector<Ref<kit::widgets::Item>>& items) = 0;
+    virtual void doClear(int index) = 0;
+    virtual void doSelect(const std::vector<int>& indices) = 0;
+    // A new row at `index` (at the end when negative).
+    virtual Ref<kit::widgets::Item> internalCreateNewRowPart(int style, int index) = 0;
+    virtual bool isVirtual() = 0;
+
+    void hookControl(kit::widgets::Control* control) override;
+    void inputChanged(const Ref<Object>& input, const Ref<Object>& oldInput) override;
+    void assertContentProviderType(const Ref<IContentProvider>& provider) override;
+    Elements getRawChildren(const Ref<Object>& parent) override;
+    Ref<kit::widgets::Widget> doFindInputItem(const Object* element) override;
+    Ref<kit::widgets::Widget> doFindItem(const Object* element) override;
+    void doUpdateItem(kit::widgets::Widget* item, const Ref<Object>& element, bool fullMap) override;
+    Elements getSelectionFromWidget() override;
+    void internalRefresh(const Ref<Object>& element) override { internalRefresh(element, true); }
+    void internalRefresh(const Ref<Object>& element, bool updateLabels) override;
+    using StructuredViewer::setSelectionToWidget;
+    void setSelectionToWidget(const Elements* elements, Reveal reveal) override;
+
+    int indexForElement(const Ref<Object>& element);
+    void createItem(const Ref<Object>& element, int index);
+    void internalRefreshAll(bool updateLabels);
+    void internalVirtualRefreshAll();
+    void internalRemove(const Elements& elements);
+
+private:
+    Ref<ILazyContentProvider> lazyProvider() const;
+    // A VIRTUAL table over a structured provider: the sorted elements, by row.
+    Elements cachedElements_;
+};
+
+class TableViewer : public AbstractTableViewer {
+public:
+    static Ref<TableViewer> create(kit::widgets::Composite* parent, int style);
+    static Ref<TableViewer> create(kit::widgets::Table* table);
+
+    kit::widgets::Control* getControl() const override;
+    kit::widgets::Table* getTable() const { return table_.get(); }
+
+protected:
+    explicit TableViewer(kit::widgets::Table* table);
+
+    int doIndexOf(kit::widgets::Item* item) override;
+    int doGetItemCount() override;
+    void doSetItemCount(int count) override;
+    std::vector<Ref<kit::widgets::Item>> doGetItems() override;
+    Ref<kit::widgets::Item> doGetItem(int index) override;
+    std::vector<Ref<kit::widgets::Item>> doGetSelection() override;
+    void doClearAll() override;
+    void doRemove(int start, int end) override;
+    void doRemoveAll() override;
+    void doRemove(const std::vector<int>& indices) override;
+    void doShowItem(kit::widgets::Item* item) override;
+    void doDeselectAll() override;
+    void doSetSelection(const std::vector<Ref<kit::widgets::Item>>& items) override;
+    void doClear(int index) override;
+    void doSelect(const std::vector<int>& indices) override;
+    Ref<kit::widgets::Item> internalCreateNewRowPart(int style, int index) override;
+    bool isVirtual() override;
+
+private:
+    Ref<kit::widgets::Table> table_;
+};
+
+}  // namespace kitx::ui::viewers

@@ -1,0 +1,100 @@
+// Table viewers over a real table: rows from a structured provider, refreshed
+// in place, added in sorted order, removed; a VIRTUAL table asks a lazy
+// provider only for the rows it shows.
+#include <gtest/gtest.h>
+
+#include "TreeModel.h"
+#include "kit/widgets/Table.h"
+#include "kit/widgets/TableItem.h"
+#include "kit/widgets/WidgetTestSupport.h"
+#include "kitx/ui/viewers/TableViewer.h"
+
+namespace viewers_test {
+namespace {
+
+using kit::KIT;
+using kit::widgets::Table;
+using kit::widgets::test::pump;
+using namespace kitx::ui::viewers;
+
+struct TableViewerTest : kit::widgets::test::WidgetFixture {
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        shell->open();
+        pump(display.get());
+    }
+    Ref<TableViewer> makeViewer(int style) {
+        Ref<TableViewer> v = TableViewer::create(shell.get(), style);
+        v->getTable()->setBounds(0, 0, 300, 200);
+        return v;
+    }
+    static std::string texts(Table* table) {
+        std::string s;
+        for (auto& i : table->getItems()) s += i->getText() + " ";
+        return s;
+    }
+};
+
+TEST_F(TableViewerTest, RowsRefreshInPlaceSortAndRemove) {
+    auto v = makeViewer(KIT::MULTI);
+    v->setUseHashlookup(true);
+    auto root = parseTree("a b c");
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    Table* table = v->getTable();
+    EXPECT_EQ(texts(table), "a b c ");
+    auto before = table->getItems();
+    v->setSelection(make<StructuredSelection>(root->children[1]));
+    std::swap(root->children[0], root->children[2]);
+    v->refresh();
+    EXPECT_EQ(texts(table), "c b a ");
+    auto after = table->getItems();
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(after[i].get(), before[i].get()) << i;  // rows re-used
+    EXPECT_EQ(v->getSelection()->toString(), "[b]");
+    EXPECT_EQ(v->getElementAt(1)->toString(), "b");
+    EXPECT_FALSE(v->getElementAt(3));
+
+    v->insert(el("z"), -1);
+    EXPECT_EQ(texts(table), "c b a z ");
+    v->remove(v->getElementAt(3));
+    v->remove(root->children[1]);
+    EXPECT_EQ(texts(table), "c a ");
+    EXPECT_TRUE(v->getSelection()->isEmpty());
+    v->setComparator(make<ViewerComparator>());
+    EXPECT_EQ(texts(table), "a b c ");  // refreshed from the model, sorted
+    v->add(el("bb"));
+    EXPECT_EQ(texts(table), "a b bb c ");
+}
+
+class LazyRows : public ILazyContentProvider {
+public:
+    void dispose() override {}
+    void inputChanged(Viewer* v, const Ref<Object>&, const Ref<Object>&) override {
+        viewer = dynamic_cast<TableViewer*>(v);
+    }
+    void updateElement(int index) override {
+        requests.push_back(index);
+        viewer->replace(el("row " + std::to_string(index)), index);
+    }
+    TableViewer* viewer = nullptr;  // non-owning: the viewer owns its provider
+    std::vector<int> requests;
+};
+
+TEST_F(TableViewerTest, LazyTableAsksOnlyForShownRows) {
+    auto v = makeViewer(KIT::VIRTUAL | KIT::MULTI);
+    auto provider = make<LazyRows>();
+    v->setContentProvider(provider);
+    v->setInput(make<Node>("input"));
+    v->setItemCount(1000);
+    UpdateWindow(v->getTable()->topHandle());
+    pump(display.get());
+    EXPECT_GT(provider->requests.size(), 0u);
+    EXPECT_LT(provider->requests.size(), 40u);
+    EXPECT_EQ(v->getTable()->getItem(0)->getText(), "row 0");
+    EXPECT_EQ(v->getElementAt(0)->toString(), "row 0");
+    v->setItemCount(2);
+    EXPECT_EQ(v->getTable()->getItemCount(), 2);
+}
+
+}  // namespace
+}  // namespace viewers_test
