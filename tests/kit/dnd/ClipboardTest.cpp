@@ -104,7 +104,12 @@ TEST_F(ClipboardTest, CopiedTextAndRichTextReadBackHereAndInAnotherXClient) {
     const std::string out = "/tmp/ql-clipboard-" + std::to_string(GetCurrentProcessId()) + ".out";
     runOnHost("timeout 10 xclip -o -selection clipboard > " + out, Wait::Finished);
     EXPECT_EQ(readHostFile(out), plain);
+    runOnHost("timeout 10 xclip -o -selection clipboard -t TARGETS > " + out + ".targets; "
+              "timeout 10 xclip -o -selection clipboard -t text/rtf > " + out, Wait::Finished);
+    // Wine hands the rich-text block to X whole, its terminator included.
+    EXPECT_EQ(readHostFile(out), rich + std::string(1, '\0')) << readHostFile(out + ".targets");
     std::remove(("Z:" + out).c_str());
+    std::remove(("Z:" + out + ".targets").c_str());
     clipboard->dispose();
 }
 
