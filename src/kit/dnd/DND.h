@@ -39,6 +39,17 @@ public:
     static constexpr const char* DragSourceKey = "DragSource";
     static constexpr const char* DropTargetKey = "DropTarget";
 
+    // Event types of drag and drop.
+    static constexpr int DragEnd = 2000;
+    static constexpr int DragSetData = 2001;
+    static constexpr int DragEnter = 2002;
+    static constexpr int DragLeave = 2003;
+    static constexpr int DragOver = 2004;
+    static constexpr int DragOperationChanged = 2005;
+    static constexpr int Drop = 2006;
+    static constexpr int DropAccept = 2007;
+    static constexpr int DragStart = 2008;
+
     static constexpr int ErrorCannotInitDrag = 2000;
     static constexpr int ErrorCannotInitDrop = 2001;
     static constexpr int ErrorCannotSetClipboard = 2002;

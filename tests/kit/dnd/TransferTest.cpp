@@ -17,6 +17,7 @@
 #include "kit/dnd/RTFTransfer.h"
 #include "kit/dnd/TextTransfer.h"
 #include "kit/kithelper/values.h"
+#include "PeerDataObject.h"
 #include "support/KitErrors.h"
 
 using namespace kit;
@@ -24,6 +25,8 @@ using namespace kit::dnd;
 using Bytes = kithelper::ArrayWrapperT<int8_t>;
 using Text = kithelper::ArrayWrapperT<char>;
 using vexa::sys::win32::com::Implements;
+using dnd_test::PeerData;
+using dnd_test::ReleaseOwner;
 
 namespace {
 
@@ -36,50 +39,6 @@ std::vector<uint8_t> blockBytes(const TransferData& td) {
     GlobalUnlock(m.hGlobal);
     return out;
 }
-
-// Counts the releases of the medium it is the release owner of.
-struct ReleaseOwner final : Implements<IUnknown> {
-    ReleaseOwner() : Implements(IID_IUnknown) {}
-};
-
-// A peer's data object: one block per format, copied into a new movable
-// block for every GetData; with `keepOwnership` the peer releases it itself.
-class PeerData final : public Implements<IDataObject> {
-public:
-    PeerData() : Implements(IID_IDataObject) {}
-    std::map<CLIPFORMAT, std::vector<uint8_t>> blocks;
-    ReleaseOwner* owner = nullptr;  // set: handed out as pUnkForRelease
-    HGLOBAL lastBlock = nullptr;
-    int gets = 0;
-
-    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* f, STGMEDIUM* m) override {
-        ++gets;
-        auto it = blocks.find(f->cfFormat);
-        if (it == blocks.end()) return DV_E_FORMATETC;
-        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, it->second.size());
-        std::memcpy(GlobalLock(h), it->second.data(), it->second.size());
-        GlobalUnlock(h);
-        lastBlock = h;
-        m->tymed = TYMED_HGLOBAL;
-        m->hGlobal = h;
-        m->pUnkForRelease = nullptr;
-        if (owner) {
-            owner->AddRef();
-            m->pUnkForRelease = owner;
-        }
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* f) override {
-        return blocks.count(f->cfFormat) ? S_OK : DV_E_FORMATETC;
-    }
-    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
-};
 
 // Reads `format` from a peer holding `bytes` in it.
 Ref<Object> readFrom(const Transfer& transfer, int format, std::vector<uint8_t> bytes) {
