@@ -2,13 +2,24 @@
 
 #include "kit/dnd/DND.h"
 #include "kit/dnd/DNDEvent.h"
+#include "kit/dnd/DragSourceListener.h"
 #include "kit/dnd/DropTargetListener.h"
 
 namespace kit::dnd {
 
 void DNDListener::handleEvent(widgets::Event* event) {
     auto* e = dynamic_cast<DNDEvent*>(event);
-    if (!e || e->type < DND::DragEnter || e->type > DND::DropAccept) return;
+    if (!e || e->type < DND::DragEnd || e->type > DND::DragStart) return;
+    if (e->type == DND::DragEnd || e->type == DND::DragSetData || e->type == DND::DragStart) {
+        auto* source = dynamic_cast<DragSourceListener*>(getEventListener());
+        if (!source) return;
+        DragSourceEvent typed(e);
+        if (e->type == DND::DragStart) source->dragStart(&typed);
+        else if (e->type == DND::DragSetData) source->dragSetData(&typed);
+        else source->dragFinished(&typed);
+        typed.updateEvent(e);
+        return;
+    }
     auto* listener = dynamic_cast<DropTargetListener*>(getEventListener());
     if (!listener) return;
     DropTargetEvent typed(e);
