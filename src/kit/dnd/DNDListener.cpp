@@ -3,6 +3,8 @@
 #include "kit/dnd/DND.h"
 #include "kit/dnd/DNDEvent.h"
 #include "kit/dnd/DragSourceListener.h"
+#include "kit/dnd/DropTarget.h"
+#include "kit/dnd/DropTargetEffect.h"
 #include "kit/dnd/DropTargetListener.h"
 
 namespace kit::dnd {
@@ -23,14 +25,20 @@ void DNDListener::handleEvent(widgets::Event* event) {
     auto* listener = dynamic_cast<DropTargetListener*>(getEventListener());
     if (!listener) return;
     DropTargetEvent typed(e);
-    switch (e->type) {
-        case DND::DragEnter: listener->dragEnter(&typed); break;
-        case DND::DragLeave: listener->dragLeave(&typed); break;
-        case DND::DragOver: listener->dragOver(&typed); break;
-        case DND::DragOperationChanged: listener->dragOperationChanged(&typed); break;
-        case DND::Drop: listener->drop(&typed); break;
-        case DND::DropAccept: listener->dropAccept(&typed); break;
-        default: return;
+    // The listener decides first; the owner's effect then draws what it decided.
+    auto* target = dynamic_cast<DropTarget*>(owner);
+    DropTargetListener* effect = target ? target->getDropTargetEffect() : nullptr;
+    for (DropTargetListener* l : {listener, effect}) {
+        if (!l) continue;
+        switch (e->type) {
+            case DND::DragEnter: l->dragEnter(&typed); break;
+            case DND::DragLeave: l->dragLeave(&typed); break;
+            case DND::DragOver: l->dragOver(&typed); break;
+            case DND::DragOperationChanged: l->dragOperationChanged(&typed); break;
+            case DND::Drop: l->drop(&typed); break;
+            case DND::DropAccept: l->dropAccept(&typed); break;
+            default: return;
+        }
     }
     typed.updateEvent(e);
 }

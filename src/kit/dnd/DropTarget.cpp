@@ -6,6 +6,8 @@
 #include "kit/dnd/DND.h"
 #include "kit/dnd/DNDListener.h"
 #include "kit/dnd/DropTargetListener.h"
+#include "kit/dnd/TreeDropTargetEffect.h"
+#include "kit/widgets/Tree.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Listener.h"
 
@@ -91,6 +93,10 @@ void DropTarget::registerWithOle() {
     controlDisposeListener_ = onControlDispose;
     control_->addListener(KIT::Dispose, onControlDispose.get());
     addListener(KIT::Dispose, Listener::dgListener([this](widgets::Event*) { onDispose(); }).get());
+    if (auto chosen = dynamic_cast<DropTargetEffect*>(control_->getKeyedData("DEFAULT_DROP_TARGET_EFFECT").get()))
+        effect_ = Ref<DropTargetEffect>(chosen);
+    else if (auto* tree = dynamic_cast<widgets::Tree*>(control_))
+        effect_ = make<TreeDropTargetEffect>(tree);
 }
 
 IDropTarget* DropTarget::dropTarget() const { return com_ ? com_->comPtr() : nullptr; }
@@ -171,6 +177,7 @@ bool DropTarget::setEventData(DNDEvent& event, IDataObject* data, DWORD keyState
     event.dataType = types.front();
     event.operations = operations;
     event.detail = operation;
+    if (effect_) event.item = effect_->getItemAt(point.x, point.y);
     return true;
 }
 
@@ -251,6 +258,7 @@ HRESULT DropTarget::drop(IDataObject* data, DWORD keyState, POINTL point, DWORD*
     leave->widget = this;
     leave->time = static_cast<int>(GetMessageTime());
     leave->detail = DND::OperationNone;
+    if (effect_) leave->item = effect_->getItemAt(point.x, point.y);
     notifyListeners(DND::DragLeave, leave);
     refreshUnderDragImage();
 

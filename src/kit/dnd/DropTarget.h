@@ -21,6 +21,7 @@ class Control;
 namespace kit::dnd {
 
 class DropTargetListener;
+class DropTargetEffect;
 class DropTargetCom;
 
 class DropTarget final : public widgets::Widget {
@@ -36,6 +37,9 @@ public:
     [[nodiscard]] widgets::Control* getControl() const { return control_; }
     [[nodiscard]] const std::vector<Ref<Transfer>>& getTransfer() const { return transfers_; }
     void setTransfer(std::vector<Ref<Transfer>> transfers);
+    // The feedback drawn after each listener; null for none.
+    [[nodiscard]] DropTargetEffect* getDropTargetEffect() const { return effect_.get(); }
+    void setDropTargetEffect(Ref<DropTargetEffect> effect) { effect_ = std::move(effect); }
 
     // The IDropTarget served for the control's window (borrowed).
     [[nodiscard]] IDropTarget* dropTarget() const;
@@ -63,6 +67,7 @@ private:
     widgets::Control* control_ = nullptr;  // its keyed data keeps us alive
     Ref<Object> controlDisposeListener_;
     std::vector<Ref<Transfer>> transfers_;
+    Ref<DropTargetEffect> effect_;
     Ref<TransferData> chosenDataType_;
     int chosenOperation_ = 0;
     int lastKeyOperation_ = -1;

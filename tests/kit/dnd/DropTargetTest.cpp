@@ -15,7 +15,10 @@
 #include "kit/dnd/DropTargetListener.h"
 #include "kit/dnd/TextTransfer.h"
 #include "kit/kithelper/values.h"
+#include "kit/dnd/DropTargetEffect.h"
 #include "kit/widgets/Canvas.h"
+#include "kit/widgets/Tree.h"
+#include "kit/widgets/TreeItem.h"
 #include "kit/widgets/WidgetTestSupport.h"
 #include "support/KitErrors.h"
 
@@ -34,22 +37,25 @@ struct Seen {
     int operations;
     int format;
     std::string data;
+    Widget* item;
 };
 
 // Records every event; answers through `overDetail` in dragOver when set.
 struct Recorder final : Object, DropTargetListener {
     std::vector<Seen> seen;
     int overDetail = -1;
+    int overFeedback = -1;
     void record(int type, DropTargetEvent* e) {
         auto* text = dynamic_cast<const Text*>(e->data.get());
         seen.push_back({type, e->detail, e->operations, e->dataType ? e->dataType->formatId : 0,
-                        text ? text->array : ""});
+                        text ? text->array : "", e->item.get()});
     }
     void dragEnter(DropTargetEvent* e) override { record(DND::DragEnter, e); }
     void dragLeave(DropTargetEvent* e) override { record(DND::DragLeave, e); }
     void dragOperationChanged(DropTargetEvent* e) override { record(DND::DragOperationChanged, e); }
     void dragOver(DropTargetEvent* e) override {
         if (overDetail >= 0) e->detail = overDetail;
+        if (overFeedback >= 0) e->feedback = overFeedback;
         record(DND::DragOver, e);
     }
     void drop(DropTargetEvent* e) override { record(DND::Drop, e); }
@@ -163,6 +169,91 @@ TEST_F(DropTargetTest, OneDropTargetPerControlAndItGoesWithTheControl) {
     canvas->dispose();
     EXPECT_TRUE(second->isDisposed());
     EXPECT_EQ(second->dropTarget(), nullptr);
+}
+
+TEST(DropTargetEffectTest, FeedbackBitsAreNormalized) {
+    struct Case { int in; int out; };
+    const Case cases[] = {
+        {DND::FeedbackSelect | DND::FeedbackInsertBefore, DND::FeedbackSelect},
+        {DND::FeedbackInsertBefore | DND::FeedbackInsertAfter, DND::FeedbackInsertBefore},
+        {DND::FeedbackScroll | DND::FeedbackExpand, DND::FeedbackScroll | DND::FeedbackExpand},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DropTargetEffect::normalizeFeedback(c.in), c.out);
+}
+
+struct TreeDropTest : DropTargetTest {
+    void SetUp() override {
+        DropTargetTest::SetUp();
+        tree = Tree::create(shell.get(), KIT::BORDER);
+        tree->setBounds(0, 0, 200, 120);
+        for (int i = 0; i < 40; ++i) {
+            auto item = TreeItem::create(tree.get(), 0);
+            item->setText("item " + std::to_string(i));
+            items.push_back(item);
+        }
+        TreeItem::create(items[0].get(), 0)->setText("child");
+        target = DropTarget::create(tree.get(), DND::OperationCopy);
+        target->setTransfer({TextTransfer::getInstance()});
+        target->addDropListener(recorder.get());
+    }
+    void TearDown() override {
+        target->dispose();
+        DropTargetTest::TearDown();
+    }
+    // The display point in the middle of an item's row.
+    POINTL over(TreeItem* item) {
+        auto b = item->getBounds();
+        auto p = tree->toDisplay(b.x + b.width / 2, b.y + b.height / 2);
+        return POINTL{p.x, p.y};
+    }
+    HRESULT dragOver(POINTL at) {
+        DWORD effect = DROPEFFECT_COPY;
+        return target->dropTarget()->DragOver(MK_LBUTTON, at, &effect);
+    }
+    int expands = 0;
+    Ref<Tree> tree;
+    std::vector<Ref<TreeItem>> items;
+    Ref<DropTarget> target;
+};
+
+TEST_F(TreeDropTest, RestingOnACollapsedNodeExpandsItOnceAndTheRowShowsTheHighlight) {
+    tree->addListener(KIT::Expand, Listener::dgListener([this](Event*) { ++expands; }).get());
+    recorder->overFeedback = DND::FeedbackSelect | DND::FeedbackExpand;
+    DWORD effect = DROPEFFECT_COPY;
+    ASSERT_EQ(target->dropTarget()->DragEnter(peer->comPtr(), MK_LBUTTON, over(items[0].get()), &effect), S_OK);
+    EXPECT_EQ(recorder->seen.size(), 1u);
+    ASSERT_EQ(dragOver(over(items[0].get())), S_OK);  // arms the timer
+    const UINT state = TreeView_GetItemState(tree->getHandle(), items[0]->getHandle(), TVIS_DROPHILITED);
+    EXPECT_EQ(state & TVIS_DROPHILITED, static_cast<UINT>(TVIS_DROPHILITED));
+    ASSERT_EQ(dragOver(over(items[0].get())), S_OK);
+    EXPECT_FALSE(items[0]->getExpanded());  // not yet: the pointer must rest a second
+    Sleep(1100);
+    ASSERT_EQ(dragOver(over(items[0].get())), S_OK);
+    EXPECT_TRUE(items[0]->getExpanded());
+    EXPECT_EQ(expands, 1);
+    Sleep(1100);
+    ASSERT_EQ(dragOver(over(items[0].get())), S_OK);  // re-armed, nothing more to do
+    ASSERT_EQ(dragOver(over(items[0].get())), S_OK);
+    EXPECT_EQ(expands, 1);
+    EXPECT_EQ(target->dropTarget()->DragLeave(), S_OK);
+    EXPECT_EQ(TreeView_GetItemState(tree->getHandle(), items[0]->getHandle(), TVIS_DROPHILITED) & TVIS_DROPHILITED,
+              0u);
+}
+
+TEST_F(TreeDropTest, RestingOnTheTopRowScrollsUpOneRow) {
+    tree->setTopItem(items[10].get());
+    recorder->overFeedback = DND::FeedbackScroll;
+    DWORD effect = DROPEFFECT_COPY;
+    POINTL top = over(items[10].get());
+    ASSERT_EQ(target->dropTarget()->DragEnter(peer->comPtr(), MK_LBUTTON, top, &effect), S_OK);
+    ASSERT_EQ(dragOver(top), S_OK);
+    EXPECT_EQ(tree->getTopItem().get(), items[10].get());
+    Sleep(250);
+    ASSERT_EQ(dragOver(top), S_OK);
+    EXPECT_EQ(tree->getTopItem().get(), items[9].get());
+    EXPECT_EQ(target->dropTarget()->DragLeave(), S_OK);
+    // The item under the pointer reaches the listeners.
+    EXPECT_EQ(recorder->seen.front().item, items[10].get());
 }
 
 }  // namespace
