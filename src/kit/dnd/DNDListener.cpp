@@ -2,6 +2,8 @@
 
 #include "kit/dnd/DND.h"
 #include "kit/dnd/DNDEvent.h"
+#include "kit/dnd/DragSource.h"
+#include "kit/dnd/DragSourceEffect.h"
 #include "kit/dnd/DragSourceListener.h"
 #include "kit/dnd/DropTarget.h"
 #include "kit/dnd/DropTargetEffect.h"
@@ -16,9 +18,15 @@ void DNDListener::handleEvent(widgets::Event* event) {
         auto* source = dynamic_cast<DragSourceListener*>(getEventListener());
         if (!source) return;
         DragSourceEvent typed(e);
-        if (e->type == DND::DragStart) source->dragStart(&typed);
-        else if (e->type == DND::DragSetData) source->dragSetData(&typed);
-        else source->dragFinished(&typed);
+        // The effect prepares the event (a drag image, say) before the listener sees it.
+        auto* dragSource = dynamic_cast<DragSource*>(owner);
+        DragSourceListener* effect = dragSource ? dragSource->getDragSourceEffect() : nullptr;
+        for (DragSourceListener* l : {effect, source}) {
+            if (!l) continue;
+            if (e->type == DND::DragStart) l->dragStart(&typed);
+            else if (e->type == DND::DragSetData) l->dragSetData(&typed);
+            else l->dragFinished(&typed);
+        }
         typed.updateEvent(e);
         return;
     }

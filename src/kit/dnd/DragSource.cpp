@@ -3,6 +3,7 @@
 #include "kit/KIT.h"
 #include "kit/dnd/DND.h"
 #include "kit/dnd/DNDListener.h"
+#include "kit/dnd/DragSourceEffect.h"
 #include "kit/dnd/DragSourceListener.h"
 #include "kit/dnd/OleEnumFORMATETC.h"
 #include "kit/internal/win32/Handles.h"
@@ -115,7 +116,11 @@ void DragSource::hookControl() {
     control_->addListener(KIT::Dispose, listener.get());
     control_->addListener(KIT::DragDetect, listener.get());
     addListener(KIT::Dispose, Listener::dgListener([this](widgets::Event*) { onDispose(); }).get());
+    if (auto* chosen = dynamic_cast<DragSourceEffect*>(control_->getKeyedData("DEFAULT_DRAG_SOURCE_EFFECT").get()))
+        effect_ = Ref<DragSourceEffect>(chosen);
 }
+
+void DragSource::setDragSourceEffect(Ref<DragSourceEffect> effect) { effect_ = std::move(effect); }
 
 IDropSource* DragSource::dropSource() const { return dropSource_ ? dropSource_->comPtr() : nullptr; }
 IDataObject* DragSource::dataObject() const { return data_ ? data_->comPtr() : nullptr; }

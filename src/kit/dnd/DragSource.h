@@ -20,6 +20,7 @@ class Control;
 namespace kit::dnd {
 
 class DragSourceListener;
+class DragSourceEffect;
 class DragSourceDropSource;
 class DragSourceData;
 
@@ -36,6 +37,9 @@ public:
     [[nodiscard]] widgets::Control* getControl() const { return control_; }
     [[nodiscard]] const std::vector<Ref<Transfer>>& getTransfer() const { return transfers_; }
     void setTransfer(std::vector<Ref<Transfer>> transfers) { transfers_ = std::move(transfers); }
+    // Called before the listeners for each event; null for none.
+    [[nodiscard]] DragSourceEffect* getDragSourceEffect() const { return effect_.get(); }
+    void setDragSourceEffect(Ref<DragSourceEffect> effect);
 
     // The COM objects handed to the drag loop (borrowed).
     [[nodiscard]] IDropSource* dropSource() const;
@@ -60,6 +64,7 @@ private:
     widgets::Control* control_ = nullptr;  // its keyed data keeps us alive
     Ref<Object> controlListener_;
     std::vector<Ref<Transfer>> transfers_;
+    Ref<DragSourceEffect> effect_;
     DragSourceDropSource* dropSource_ = nullptr;  // one COM reference each
     DragSourceData* data_ = nullptr;
     int performedOperation_ = 0;

@@ -13,6 +13,7 @@
 #include "PeerDataObject.h"
 #include "kit/dnd/DND.h"
 #include "kit/dnd/DragSource.h"
+#include "kit/dnd/DragSourceEffect.h"
 #include "kit/dnd/DragSourceListener.h"
 #include "kit/dnd/TextTransfer.h"
 #include "kit/kithelper/values.h"
@@ -167,6 +168,23 @@ TEST_F(DragSourceTest, OneDragSourcePerControl) {
     EXPECT_EQ(again->getStyle(), DND::OperationMove);
     canvas->dispose();
     EXPECT_TRUE(again->isDisposed());
+}
+
+// An effect that answers the data before the listener: the listener sees its answer.
+struct AnsweringEffect final : DragSourceEffect {
+    using DragSourceEffect::DragSourceEffect;
+    void dragSetData(DragSourceEvent* e) override { e->data = make<Text>("from the effect"); }
+};
+
+TEST_F(DragSourceTest, TheEffectRunsBeforeTheListener) {
+    source->setDragSourceEffect(make<AnsweringEffect>(canvas.get()));
+    FORMATETC unicode{CF_UNICODETEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM m{};
+    ASSERT_EQ(source->dataObject()->GetData(&unicode, &m), S_OK);  // the listener gives no answer of its own
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(m.hGlobal))), L"from the effect");
+    GlobalUnlock(m.hGlobal);
+    ReleaseStgMedium(&m);
+    EXPECT_EQ(kit_test::errorCode([] { AnsweringEffect none(nullptr); }), KIT::ERROR_ARGUMENT_NULL);
 }
 
 }  // namespace
