@@ -6,7 +6,9 @@
 #include "kit/dnd/DND.h"
 #include "kit/dnd/DNDListener.h"
 #include "kit/dnd/DropTargetListener.h"
+#include "kit/dnd/TableDropTargetEffect.h"
 #include "kit/dnd/TreeDropTargetEffect.h"
+#include "kit/widgets/Table.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Listener.h"
@@ -95,6 +97,8 @@ void DropTarget::registerWithOle() {
     addListener(KIT::Dispose, Listener::dgListener([this](widgets::Event*) { onDispose(); }).get());
     if (auto chosen = dynamic_cast<DropTargetEffect*>(control_->getKeyedData("DEFAULT_DROP_TARGET_EFFECT").get()))
         effect_ = Ref<DropTargetEffect>(chosen);
+    else if (auto* table = dynamic_cast<widgets::Table*>(control_))
+        effect_ = make<TableDropTargetEffect>(table);
     else if (auto* tree = dynamic_cast<widgets::Tree*>(control_))
         effect_ = make<TreeDropTargetEffect>(tree);
 }

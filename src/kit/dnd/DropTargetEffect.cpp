@@ -1,9 +1,13 @@
 #include "kit/dnd/DropTargetEffect.h"
 
+#include <algorithm>
+
 #include "kit/KIT.h"
 #include "kit/dnd/DND.h"
 #include "kit/graphics/Point.h"
 #include "kit/graphics/Rectangle.h"
+#include "kit/widgets/Table.h"
+#include "kit/widgets/TableItem.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
 
@@ -24,6 +28,7 @@ int DropTargetEffect::normalizeFeedback(int feedback) {
 }
 
 widgets::Widget* DropTargetEffect::getItemAt(int x, int y) {
+    if (auto* table = dynamic_cast<widgets::Table*>(control_)) return getTableItemAt(table, x, y).get();
     if (auto* tree = dynamic_cast<Tree*>(control_)) return getTreeItemAt(tree, x, y).get();
     return nullptr;
 }
@@ -38,6 +43,23 @@ Ref<TreeItem> DropTargetEffect::getTreeItemAt(Tree* tree, int x, int y) {
         graphics::Rectangle b = item->getBounds();
         if (b.y <= p.y && p.y < b.y + b.height) return item;
         if (b.y + b.height > area.y + area.height) break;
+    }
+    return nullptr;
+}
+
+Ref<widgets::TableItem> DropTargetEffect::getTableItemAt(widgets::Table* table, int x, int y) {
+    Point display(x, y);
+    Point p = table->toControlPoint(&display);
+    if (Ref<widgets::TableItem> hit = table->getItemAtPoint(&p)) return hit;
+    graphics::Rectangle area = table->getClientArea();
+    const int count = table->getItemCount();
+    for (int i = std::max(0, table->getTopIndex()); i < count; ++i) {
+        Ref<widgets::TableItem> item = table->getItem(i);
+        graphics::Rectangle b = item->getBounds();
+        b.x = area.x;
+        b.width = area.width;
+        if (b.containsPoint(p)) return item;
+        if (b.y > area.y + area.height) break;
     }
     return nullptr;
 }

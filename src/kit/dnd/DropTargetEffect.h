@@ -7,6 +7,8 @@
 
 namespace kit::widgets {
 class Control;
+class Table;
+class TableItem;
 class Tree;
 class TreeItem;
 class Widget;
@@ -20,9 +22,12 @@ public:
     explicit DropTargetEffect(widgets::Control* control);
 
     [[nodiscard]] virtual widgets::Control* getControl() const { return control_; }
-    // The item under a display point: a tree's row (beside its text too), or null.
+    // The item under a display point: a table's or tree's row (beside its
+    // text too), or null.
     [[nodiscard]] virtual widgets::Widget* getItemAt(int x, int y);
     [[nodiscard]] virtual Ref<widgets::TreeItem> getTreeItemAt(widgets::Tree* tree, int x, int y);
+    // A point right of the last column still finds its row.
+    [[nodiscard]] virtual Ref<widgets::TableItem> getTableItemAt(widgets::Table* table, int x, int y);
     // The item shown below / above the given one, or null.
     [[nodiscard]] virtual Ref<widgets::TreeItem> nextTreeItem(widgets::Tree* tree, widgets::TreeItem* item);
     [[nodiscard]] virtual Ref<widgets::TreeItem> previousTreeItem(widgets::Tree* tree, widgets::TreeItem* item);

@@ -17,6 +17,8 @@
 #include "kit/kithelper/values.h"
 #include "kit/dnd/DropTargetEffect.h"
 #include "kit/widgets/Canvas.h"
+#include "kit/widgets/Table.h"
+#include "kit/widgets/TableItem.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
 #include "kit/widgets/WidgetTestSupport.h"
@@ -254,6 +256,44 @@ TEST_F(TreeDropTest, RestingOnTheTopRowScrollsUpOneRow) {
     EXPECT_EQ(target->dropTarget()->DragLeave(), S_OK);
     // The item under the pointer reaches the listeners.
     EXPECT_EQ(recorder->seen.front().item, items[10].get());
+}
+
+TEST_F(DropTargetTest, TableRowsAreFoundBesideTheirCellsHighlightedAndScrolled) {
+    auto table = Table::create(shell.get(), KIT::BORDER);
+    table->setBounds(0, 0, 200, 120);
+    std::vector<Ref<TableItem>> rows;
+    for (int i = 0; i < 30; ++i) {
+        rows.push_back(TableItem::create(table.get(), 0));
+        rows.back()->setText("row " + std::to_string(i));
+    }
+    auto target = DropTarget::create(table.get(), DND::OperationCopy);
+    target->setTransfer({TextTransfer::getInstance()});
+    target->addDropListener(recorder.get());
+    auto* effect = target->getDropTargetEffect();
+    ASSERT_NE(effect, nullptr);
+
+    table->setTopIndex(10);
+    auto b = rows[10]->getBounds();
+    auto beside = table->toDisplay(table->getClientArea().width - 2, b.y + b.height / 2);
+    EXPECT_EQ(effect->getItemAt(beside.x, beside.y), rows[10].get());
+    auto outside = table->toDisplay(5, -40);
+    EXPECT_EQ(effect->getItemAt(outside.x, outside.y), nullptr);
+
+    recorder->overFeedback = DND::FeedbackSelect | DND::FeedbackScroll;
+    auto inCell = table->toDisplay(b.x + 5, b.y + b.height / 2);
+    POINTL top{inCell.x, inCell.y};
+    DWORD effectBits = DROPEFFECT_COPY;
+    ASSERT_EQ(target->dropTarget()->DragEnter(peer->comPtr(), MK_LBUTTON, top, &effectBits), S_OK);
+    effectBits = DROPEFFECT_COPY;
+    ASSERT_EQ(target->dropTarget()->DragOver(MK_LBUTTON, top, &effectBits), S_OK);
+    EXPECT_EQ(ListView_GetItemState(table->getHandle(), 10, LVIS_DROPHILITED), static_cast<UINT>(LVIS_DROPHILITED));
+    Sleep(250);
+    effectBits = DROPEFFECT_COPY;
+    ASSERT_EQ(target->dropTarget()->DragOver(MK_LBUTTON, top, &effectBits), S_OK);
+    EXPECT_EQ(table->getTopIndex(), 9);
+    EXPECT_EQ(target->dropTarget()->DragLeave(), S_OK);
+    EXPECT_EQ(ListView_GetItemState(table->getHandle(), 10, LVIS_DROPHILITED), 0u);
+    target->dispose();
 }
 
 }  // namespace
