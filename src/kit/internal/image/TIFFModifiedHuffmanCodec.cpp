@@ -143,7 +143,9 @@ int TIFFModifiedHuffmanCodec::decodeRunLength() {
         }
         if (run == NoCode) invalidImage();
         if (run == EndOfLine) {
-            if (byteOffsetSrc_ + 1 >= src_.size()) return -1;
+            // Only padding after it: the strip is done. An end of line that
+            // merely reaches into the last byte still has a row behind it.
+            if (restIsPadding()) return -1;
             continue;
         }
         // Make-up codes may follow one another; a sum that overflows is damage.
@@ -151,6 +153,14 @@ int TIFFModifiedHuffmanCodec::decodeRunLength() {
         total += run;
         if (run < 64) return total;
     }
+}
+
+bool TIFFModifiedHuffmanCodec::restIsPadding() const {
+    if (byteOffsetSrc_ >= src_.size()) return true;
+    if ((src_[byteOffsetSrc_] & (0xFF >> bitOffsetSrc_)) != 0) return false;
+    for (size_t i = byteOffsetSrc_ + 1; i < src_.size(); ++i)
+        if (src_[i] != 0) return false;
+    return true;
 }
 
 int TIFFModifiedHuffmanCodec::getNextBit() {

@@ -28,6 +28,7 @@ private:
 
     [[nodiscard]] bool decodeRow();
     [[nodiscard]] int decodeRunLength();
+    [[nodiscard]] bool restIsPadding() const;
     int getNextBit();
     void setNextBits(int value, int64_t count);
 

@@ -198,6 +198,10 @@ TEST(TiffModifiedHuffman, RunsRowsAndKnownAnswers) {
         {"end of line mid-strip is passed over", "000000000001" "10011" "000000000001" "00110101" "000101", 8, 2,
          RS::Packed, {0x00, 0xFF}},
         {"end of line on the last byte ends the strip", "10011" "000000000001", 8, 5, RS::Packed, {0x00}},
+        // The end of line ends in the last byte, yet a row of one pixel
+        // (white 1) follows it in that byte.
+        {"end of line with a row behind it in the last byte", "000111" "000000000001" "000111", 1, 2, RS::Packed,
+         {0x00, 0x00}},
         {"byte-aligned rows", "10011000" "00110101" "000101", 8, 2, RS::ByteAligned, {0x00, 0xFF}},
     };
     for (const auto& c : cases) {
@@ -205,7 +209,7 @@ TEST(TiffModifiedHuffman, RunsRowsAndKnownAnswers) {
         Bytes dest(c.expected.size(), 0);  // padding bits keep what was there
         TIFFModifiedHuffmanCodec codec;
         const int n = codec.decode(bits(c.code), dest, 0, c.width, c.rows, c.start);
-        EXPECT_EQ(n, static_cast<int>(c.expected.size()));
+        EXPECT_EQ(n, static_cast<int>(c.expected.size()));  // every row was decoded
         EXPECT_EQ(dest, c.expected);
     }
     // A pattern matching no code, and a strip that ends inside a row.
