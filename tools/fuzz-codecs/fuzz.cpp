@@ -7,6 +7,7 @@
 #include "kit/internal/image/GIFFileFormat.h"
 #include "kit/internal/image/OS2BMPFileFormat.h"
 #include "kit/internal/image/PNGFileFormat.h"
+#include "kit/internal/image/TIFFFileFormat.h"
 #include "kit/internal/image/WinBMPFileFormat.h"
 #include "kit/internal/image/WinICOFileFormat.h"
 #include "kit/KITError.h"
@@ -36,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto codec = make<WinICOFileFormat>();
 #elif defined(FUZZ_OS2)
         auto codec = make<OS2BMPFileFormat>();
+#elif defined(FUZZ_TIFF)
+        auto codec = make<TIFFFileFormat>();
 #endif
         codec->loader = &loader;
         ImageList images = codec->decodeStream(make<LEDataInputStream>(source));
