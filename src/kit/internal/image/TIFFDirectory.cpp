@@ -165,7 +165,7 @@ void TIFFDirectory::decodePixels(const Ref<ImageData>& image) {
         switch (compression) {
             case TiffCompression::None: {
                 const size_t n = std::min(strip.size(), data.size() - static_cast<size_t>(at));
-                std::memcpy(data.data() + at, strip.data(), n);
+                if (n > 0) std::memcpy(data.data() + at, strip.data(), n);
                 index += static_cast<int64_t>(n);
                 break;
             }

@@ -148,6 +148,10 @@ TEST(TiffReader, DamagedDirectoriesFailWithTheirError) {
     file[4] = 0xF0;
     EXPECT_EQ(errorCode([&] { load(file); }), 40);
     EXPECT_EQ(errorCode([&] { load(Bytes{'I', 'I', 42, 0, 8}); }), 40);
+    // A strip of no bytes (found by fuzzing) leaves its rows 0.
+    std::vector<Entry> empty = grayEntries();
+    find(empty, 279)->values = {0};
+    EXPECT_EQ(load(tiff(empty, {}))[0]->data, Bytes(15, 0));
 }
 
 TEST(TiffReader, PackBitsStripsAndTheirKnownAnswers) {
