@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "CodecTestSupport.h"
+#include "kit/internal/image/JPEGDecoder.h"
 
 using namespace codec_test;
 namespace fs = std::filesystem;
@@ -432,4 +433,35 @@ TEST_F(TiffReference, WhatWeWriteReadsBackInTiffinfoAndImageMagick) {
         EXPECT_TRUE(readFile(path("tiffinfo.err")).empty());
         EXPECT_TRUE(sameRgba(toRgba(*c.image), referenceRgba(path(c.name))));
     }
+}
+
+// --- JPEG -----------------------------------------------------------------------------
+
+TEST_F(Reference, GoJpegSamplesHeadersGiveTheirSizeSamplingAndScanKind) {
+    int read = 0;
+    for (auto& e : fs::directory_iterator(std::string(goTestdata) + "/testdata")) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() != ".jpeg") continue;
+        SCOPED_TRACE(name);
+        jpeg_decompress_struct c;
+        c.input_stream = make<LEDataInputStream>(make<kithelper::ByteArrayInputStream>(readFile(e.path())));
+        JPEGDecoder::readHeader(c);
+        // The size of the PNG made from the same picture.
+        const std::string png = name.rfind("video-005", 0) == 0 ? "video-005.gray.png" : "video-001.png";
+        Ref<ImageData> ref = load(readFile(std::string(goTestdata) + "/testdata/" + png))[0];
+        EXPECT_EQ(c.image_width, ref->width);
+        EXPECT_EQ(c.image_height, ref->height);
+        EXPECT_EQ(c.progressive_mode, name.find(".progress") != std::string::npos);  // also ".dc.progression"
+        EXPECT_EQ(c.num_components, name.find("gray") != std::string::npos ? 1 : name.find("cmyk") != std::string::npos ? 4 : 3);
+        // Chroma subsampling named in the file name, as luma factors.
+        const std::pair<const char*, std::pair<int, int>> sampling[] = {
+            {".444", {1, 1}}, {".422", {2, 1}}, {".420", {2, 2}}, {".440", {1, 2}}, {".411", {4, 1}}, {".410", {4, 2}}};
+        for (const auto& [tag, hv] : sampling)
+            if (name.find(tag) != std::string::npos) {
+                EXPECT_EQ(c.comp_info[0].h_samp_factor, hv.first);
+                EXPECT_EQ(c.comp_info[0].v_samp_factor, hv.second);
+            }
+        ++read;
+    }
+    EXPECT_GE(read, 20);
 }
