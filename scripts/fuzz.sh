@@ -3,13 +3,14 @@
 # with libFuzzer (clang, AddressSanitizer, UBSan), seeded with the test
 # material: Debian's PNG suite and GIF samples, BMP, OS/2 BMP and icon files
 # made here with ImageMagick and icotool, TIFF files made with ImageMagick
-# and tiffcp, and zlib streams made with Python's
+# and tiffcp, Go's JPEG samples (the JPEG target covers the decoder's input
+# side for now), and zlib streams made with Python's
 # zlib. The coder targets compare with a reference: inflate with zlib,
 # deflate by a round trip through ours and zlib, LZW by its own encoding.
 #
 #   scripts/fuzz.sh [seconds-per-target] [target ...]
 #
-# Targets: png gif bmp ico os2 tiff detect inflate deflate lzw (default: all).
+# Targets: png gif bmp ico os2 tiff jpeg detect inflate deflate lzw (default: all).
 # Crashes are kept in build/fuzz/crashes/<target>/; add each as a regression
 # test under tests/kit/internal/image before fixing it.
 set -euo pipefail
@@ -18,7 +19,7 @@ cache=${QL_CACHE:-$HOME/.cache/quillory}
 seconds=${1:-120}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(png gif bmp ico os2 tiff detect inflate deflate lzw)
+[ ${#targets[@]} -gt 0 ] || targets=(png gif bmp ico os2 tiff jpeg detect inflate deflate lzw)
 "$root/scripts/setup.sh"
 
 build=$root/build/fuzz
@@ -62,6 +63,10 @@ if [ ! -d "$seeds/tiff" ]; then
   tiffcp -r 3 -c g3:1d "$tmp/b.tif" "$seeds/tiff/b-g3.tif"
   rm -rf "$tmp"
   cp "$seeds"/tiff/b-g3.tif "$seeds/detect/"
+fi
+if [ ! -d "$seeds/jpeg" ]; then
+  mkdir -p "$seeds/jpeg"
+  cp /usr/share/go-1.19/src/image/testdata/*.jpeg "$seeds/jpeg/"
 fi
 if [ ! -d "$seeds/inflate" ]; then
   mkdir -p "$seeds"/{inflate,deflate,lzw}
