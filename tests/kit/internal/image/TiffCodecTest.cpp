@@ -113,6 +113,22 @@ TEST(TiffReader, ByteOrdersAndDirectoryPlacementDecodeAlike) {
         }
 }
 
+TEST(TiffReader, OneProgressEventPerStripTheLastEndingTheImage) {
+    // Three strips of one row: offsets and counts in arrays after the directory.
+    std::vector<Entry> entries = grayEntries();
+    Bytes probe = tiff(entries, grayPixels);
+    const uint32_t pixelsAt = static_cast<uint32_t>(probe.size() - grayPixels.size()) + 2 * 12;  // the two arrays
+    *find(entries, StripOffsetsTag) = {StripOffsetsTag, LONG, {pixelsAt, pixelsAt + 5, pixelsAt + 10}};
+    *find(entries, 279) = {279, LONG, {5, 5, 5}};
+    find(entries, 278)->values = {1};
+    graphics::ImageLoader loader;
+    std::vector<std::pair<int, bool>> events;
+    loader.addListener([&](const graphics::ImageLoaderEvent& e) { events.emplace_back(e.incrementCount, e.endOfImage); });
+    const Ref<ImageData> img = load(tiff(entries, grayPixels), &loader)[0];
+    EXPECT_EQ(img->data, grayPixels);
+    EXPECT_EQ(events, (std::vector<std::pair<int, bool>>{{0, false}, {1, false}, {2, true}}));
+}
+
 TEST(TiffReader, DamagedDirectoriesFailWithTheirError) {
     struct Case {
         const char* what;
