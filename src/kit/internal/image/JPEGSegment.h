@@ -27,15 +27,15 @@ enum class JpegMarker : uint16_t {
 class JPEGSegment : public Object {
 public:
     JPEGSegment() = default;
-    explicit JPEGSegment(std::vector<uint8_t> bytes) : bytes(std::move(bytes)) {}
+    explicit JPEGSegment(std::vector<uint8_t> b) : bytes(std::move(b)) {}
 
     // The marker this kind of segment stands for; 0 for no particular one.
     virtual int expectedMarker() const { return 0; }
     bool isValid() const { return marker() == expectedMarker(); }
     int marker() const { return get16(0); }
-    void setMarker(int marker) { set16(0, marker); }
+    void setMarker(int value) { set16(0, value); }
     virtual int length() const { return get16(2); }
-    virtual void setLength(int length) { set16(2, length); }
+    virtual void setLength(int value) { set16(2, value); }
     // Writes every byte whatever the length says; false when the write fails.
     [[nodiscard]] bool writeTo(LEDataOutputStream& out) const;
 
