@@ -13,11 +13,56 @@
 
 #include "kit/custom/Bullet.h"
 #include "kit/custom/StyleRange.h"
+#include "kit/custom/StyledTextContent.h"
+#include "kit/graphics/Device.h"
+#include "kit/graphics/TextLayout.h"
 
 namespace kit::custom {
 
+class TextChangingEvent;
+
 class StyledTextRenderer : public Object {
 public:
+    // Pixels between a bullet's text and the right edge of its glyph box.
+    static constexpr int BULLET_MARGIN = 8;
+
+    StyledTextRenderer() = default;
+    // `device` (not owned) makes the fonts and layouts.
+    explicit StyledTextRenderer(graphics::Device* device) : device_(device) {}
+
+    // Forgets everything per line and takes the content's lines, unmeasured.
+    virtual void setContent(Ref<StyledTextContent> content);
+    // The regular font (null keeps it) and the tab stop width in spaces; sets
+    // the line ascent and descent over the four font styles.
+    virtual void setFont(Ref<graphics::Font> font, int tabs);
+    // The regular font in style KIT::BOLD, ITALIC or both (made on first use, owned here).
+    virtual Ref<graphics::Font> getFont(int style);
+    int getBaseline() const { return ascent_; }
+    int getLineHeight() const { return ascent_ + descent_; }
+    int getWidth() const { return maxWidth_; }
+    int getLineCount() const { return lineCount_; }
+    // Measures the line first when it is not measured.
+    virtual int getLineHeightAt(int lineIndex);
+    // The summed heights of the lines, unmeasured ones counted as one line height.
+    virtual int getHeight() const;
+    // Measures the unmeasured lines of the range; ranges outside the lines are ignored.
+    virtual void calculate(int startLine, int count);
+    // Marks the range unmeasured.
+    virtual void reset(int startLine, int count);
+    // The layout of a line with its attributes, styles and bullet; give it
+    // back through disposeTextLayout.
+    virtual Ref<graphics::TextLayout> getTextLayoutWith(int lineIndex, int orientation, int width, int lineSpacing);
+    virtual void disposeTextLayout(const Ref<graphics::TextLayout>& layout);
+    // The style as a layout takes it: no span, and the font of its font style.
+    virtual Ref<StyleRange> getStyleRange(const Ref<StyleRange>& style);
+    // Moves per-line data, spans and bullets along before the content changes.
+    virtual void textChanging(const TextChangingEvent* event);
+    // Releases the derived fonts and everything per line.
+    virtual void dispose();
+
+    // The text a bullet shows on the line with bullet index `index`.
+    static std::string bulletText(const Bullet& bullet, int index);
+
     // Per-line attributes; `flags` says which are set.
     class LineInfo : public Object {
     public:
@@ -94,6 +139,23 @@ private:
     LineInfo* lineForSetting(int index, int flag);
     const LineInfo* lineWith(int index, int flag) const;
     void clearFlags(int startLine, int count, int flags);
+
+    void resetAll();
+    void disposeDerivedFonts();
+    void findWidestLine();
+
+    graphics::Device* device_ = nullptr;
+    Ref<StyledTextContent> content_;
+    Ref<graphics::Font> regularFont_;
+    Ref<graphics::Font> derivedFonts_[3];  // bold, italic, bold italic
+    int tabWidth_ = 0;
+    int ascent_ = 0;
+    int descent_ = 0;
+    int lineCount_ = 0;
+    std::vector<int> lineWidth_;   // -1: not measured
+    std::vector<int> lineHeight_;  // -1: not measured
+    int maxWidth_ = 0;
+    int maxWidthLineIndex_ = -1;
 
     std::vector<Span> spans_;
     std::vector<Ref<StyleRange>> stylesSet_;  // one representative per look
