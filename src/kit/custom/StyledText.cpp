@@ -87,6 +87,9 @@ void StyledText::setContent(Ref<StyledTextContent> content) {
 
 void StyledText::reset() {
     caretOffset_ = 0;
+    caretAlignment_ = 0;
+    selection_ = Point(0, 0);
+    selectionAnchor_ = -1;
     renderer_->setContent(content_);
     redraw();
 }
@@ -105,6 +108,122 @@ void StyledText::handleTextChanging(TextChangingEvent* e) {
 void StyledText::handleTextChanged() {
     // Until scrolling and line geometry exist the whole client area is drawn again.
     redraw();
+    updateSelection(lastTextChangeStart_, lastTextChangeReplaceCharCount_, lastTextChangeNewCharCount_);
+}
+
+bool StyledText::isLineDelimiter(int offset) {
+    const int line = content_->getLineAtOffset(offset);
+    return offset - content_->getOffsetAtLine(line) > static_cast<int>(content_->getLine(line).size());
+}
+
+void StyledText::setCaretOffset(int offset) {
+    checkWidget();
+    const int count = content_->getCharCount();
+    if (count > 0 && offset != caretOffset_) {
+        offset = std::clamp(offset, 0, count);
+        if (isLineDelimiter(offset)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+        caretOffset_ = offset;
+        caretAlignment_ = 0;
+        clearSelection(false);
+    }
+}
+
+Point StyledText::getSelection() {
+    checkWidget();
+    return selection_;
+}
+
+Point StyledText::getSelectionRange() {
+    checkWidget();
+    return Point(selection_.x, selection_.y - selection_.x);
+}
+
+int StyledText::getSelectionCount() {
+    checkWidget();
+    return selection_.y - selection_.x;
+}
+
+std::string StyledText::getSelectionText() {
+    checkWidget();
+    return content_->getTextRange(selection_.x, selection_.y - selection_.x);
+}
+
+void StyledText::setSelection(int start) { setSelection(start, start); }
+
+void StyledText::setSelection(const Point* point) {
+    checkWidget();
+    if (!point) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    setSelection(point->x, point->y);
+}
+
+// Scrolling the selection into view comes with the line geometry.
+void StyledText::setSelection(int start, int end) { setSelectionRange(start, end - start); }
+
+void StyledText::setSelectionRange(int start, int length) {
+    checkWidget();
+    const int count = content_->getCharCount();
+    start = std::clamp(start, 0, count);
+    const int end = std::clamp(start + length, 0, count);
+    length = end - start;
+    if (isLineDelimiter(start) || isLineDelimiter(end)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    setSelection(start, length, false);
+}
+
+void StyledText::selectAll() {
+    checkWidget();
+    setSelection(0, std::max(0, content_->getCharCount()));
+}
+
+void StyledText::resetSelection() {
+    selection_ = Point(caretOffset_, caretOffset_);
+    selectionAnchor_ = -1;
+}
+
+void StyledText::clearSelection(bool sendEvent) {
+    const Point old = selection_;
+    resetSelection();
+    if (old.y > old.x) {
+        redraw();
+        if (sendEvent) sendSelectionEvent();
+    }
+}
+
+void StyledText::sendSelectionEvent() {
+    auto event = make<widgets::Event>();
+    event->x = selection_.x;
+    event->y = selection_.y;
+    sendEventRecord(KIT::Selection, event);
+}
+
+void StyledText::setSelection(int start, int length, bool sendEvent) {
+    int end = content_->adjustOffset(start + length);
+    start = content_->adjustOffset(start);
+    const bool backward = length < 0;
+    if (start > end) std::swap(start, end);
+    if (selection_.x == start && selection_.y == end &&
+        ((!backward && selectionAnchor_ == start) || (backward && selectionAnchor_ == end)))
+        return;
+    clearSelection(sendEvent);
+    if (backward) {
+        selectionAnchor_ = end;
+        caretOffset_ = start;
+    } else {
+        selectionAnchor_ = start;
+        caretOffset_ = end;
+    }
+    selection_ = Point(start, end);
+    caretAlignment_ = 0;
+    redraw();
+}
+
+void StyledText::updateSelection(int start, int replacedLength, int newLength) {
+    if (selection_.y <= start) return;
+    if (selection_.x < start + replacedLength) {
+        // The change overlaps the selection: it collapses behind the new text.
+        setSelection(start + newLength, 0, true);
+    } else {
+        setSelection(selection_.x + newLength - replacedLength, selection_.y - selection_.x, true);
+    }
 }
 
 void StyledText::checkRange(int start, int length) {
@@ -194,7 +313,7 @@ void StyledText::modifyContent(widgets::Event* event, bool updateCaret) {
     const int replacedLength = event->end - event->start;
     Ref<StyledTextEvent> extended = extendedModifyEvent(event->start, replacedLength, event->text);
     content_->replaceTextRange(event->start, replacedLength, event->text);
-    if (updateCaret) caretOffset_ = event->start + static_cast<int>(event->text.size());
+    if (updateCaret) setSelection(event->start + static_cast<int>(event->text.size()), 0, true);
     sendEventRecord(KIT::Modify, Ref<widgets::Event>(event));
     if (extended && !isDisposed()) sendEventRecord(StyledTextEvent::ExtendedModify, extended);
 }
@@ -368,7 +487,19 @@ void StyledText::handlePaint(widgets::Event* event) {
                 gc->fillRectangle(client.x, y, client.width, height);
                 gc->setBackground(background.get());
             }
-            layout->draw(gc, leftMargin_, y);
+            const int lineOffset = content_->getOffsetAtLine(line);
+            const int selectionStart = selection_.x - lineOffset;
+            const int selectionEnd = selection_.y - lineOffset;
+            const int lineLength = static_cast<int>(layout->getText().size());
+            if (selectionStart == selectionEnd || selectionEnd <= 0 || selectionStart > lineLength - 1) {
+                layout->draw(gc, leftMargin_, y);
+            } else {
+                const Ref<graphics::Color> selectionForeground = getDisplay()->getSystemColor(KIT::COLOR_LIST_SELECTION_TEXT);
+                const Ref<graphics::Color> selectionBackground = getDisplay()->getSystemColor(KIT::COLOR_LIST_SELECTION);
+                layout->drawWithSelection(gc, leftMargin_, y, std::max(0, selectionStart),
+                                          std::min(lineLength, selectionEnd) - 1, selectionForeground.get(),
+                                          selectionBackground.get());
+            }
         }
         renderer_->disposeTextLayout(layout);
         y += height;

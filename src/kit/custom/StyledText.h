@@ -51,6 +51,22 @@ public:
     virtual int getOffsetAtLine(int lineIndex);
     virtual std::string getLineDelimiter();
     virtual int getCaretOffset();
+    // Clamped into the text; error 5 inside a line delimiter. Collapses the selection.
+    virtual void setCaretOffset(int offset);
+
+    // Selection (start, end), and (start, length).
+    virtual graphics::Point getSelection();
+    virtual graphics::Point getSelectionRange();
+    virtual int getSelectionCount();
+    virtual std::string getSelectionText();
+    virtual void setSelection(int start);
+    virtual void setSelection(int start, int end);
+    // Error 4 for null.
+    virtual void setSelection(const graphics::Point* point);
+    // Clamped into the text; a negative length puts the caret at the start.
+    // Error 5 when an end lies inside a line delimiter.
+    virtual void setSelectionRange(int start, int length);
+    virtual void selectAll();
     virtual bool getEditable();
     virtual void setEditable(bool editable);
 
@@ -89,6 +105,12 @@ protected:
     virtual void handleTextSet();
     virtual void reset();
     bool isSingleLine() const;
+    bool isLineDelimiter(int offset);
+    void clearSelection(bool sendEvent);
+    void resetSelection();
+    void setSelection(int start, int length, bool sendEvent);
+    void sendSelectionEvent();
+    void updateSelection(int start, int replacedLength, int newLength);
 
 private:
     class ContentAdapter;
@@ -101,6 +123,9 @@ private:
     Ref<StyledTextRenderer> renderer_;
     Ref<ContentAdapter> textChangeListener_;
     int caretOffset_ = 0;
+    int caretAlignment_ = 0;      // 0: after the previous character; 1: before the one at the offset
+    graphics::Point selection_{0, 0};  // x = start, y = end
+    int selectionAnchor_ = -1;    // fixed end of a selection being extended; -1 none
     bool editable_ = true;
     int tabLength_ = 4;
     int leftMargin_ = 0;

@@ -100,6 +100,43 @@ TEST_F(StyledTextTest, LineDelimitersOfPastedText) {
     EXPECT_EQ(multi->getOffsetAtLine(1), 4);
 }
 
+TEST_F(StyledTextTest, SelectionAnchorsCaretAndEdits) {
+    auto t = text();
+    auto recorder = make<Recorder>();
+    t->addListener(KIT::Selection, recorder.get());
+    t->setCaretOffset(3);  // empty text: nothing moves
+    EXPECT_EQ(t->getCaretOffset(), 0);
+    t->setText("abcdefgh\r\nij");
+    t->setSelection(2, 5);
+    EXPECT_EQ(t->getSelection(), graphics::Point(2, 5));
+    EXPECT_EQ(t->getCaretOffset(), 5);
+    EXPECT_EQ(t->getSelectionText(), "cde");
+    t->setSelection(5, 2);
+    EXPECT_EQ(t->getSelection(), graphics::Point(2, 5));
+    EXPECT_EQ(t->getCaretOffset(), 2);
+    t->setSelectionRange(5, -3);
+    EXPECT_EQ(t->getSelectionRange(), graphics::Point(2, 3));
+    EXPECT_EQ(t->getCaretOffset(), 2);
+    EXPECT_EQ(errorCode([&] { t->setSelectionRange(9, 1); }), 5);  // between CR and LF
+    EXPECT_EQ(errorCode([&] { t->setCaretOffset(9); }), 5);
+    EXPECT_EQ(errorCode([&] { t->setSelection(nullptr); }), 4);
+    // A change before the selection shifts it; one overlapping it collapses it behind the new text.
+    t->replaceTextRange(0, 1, "XYZ");
+    EXPECT_EQ(t->getSelection(), graphics::Point(4, 7));
+    t->replaceTextRange(5, 4, "-");
+    EXPECT_EQ(t->getSelection(), graphics::Point(6, 6));
+    EXPECT_EQ(t->getCaretOffset(), 6);
+    t->setCaretOffset(1000);
+    EXPECT_EQ(t->getCaretOffset(), t->getCharCount());
+    const size_t events = recorder->types.size();
+    t->selectAll();
+    EXPECT_EQ(t->getSelectionCount(), t->getCharCount());
+    EXPECT_EQ(recorder->types.size(), events);  // program selections send no Selection event
+    auto image = paint(t.get());
+    const Ref<graphics::Color> highlight = display->getSystemColor(KIT::COLOR_LIST_SELECTION);
+    EXPECT_GT(count(*image, highlight->getRGB()), 20);
+}
+
 // The About dialog's link: read-only text, one blue range over all of it.
 TEST_F(StyledTextTest, ALinkStyleOverTheWholeTextPaintsBlue) {
     auto t = text(KIT::READ_ONLY);
