@@ -60,6 +60,9 @@ Ref<StyledText> StyledText::create(widgets::Composite* parent, int style) {
     StyledText* self = text.get();
     text->addListener(KIT::Dispose, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleDispose(e); }).get());
     text->addListener(KIT::Paint, widgets::Listener::dgListener([self](widgets::Event* e) { self->handlePaint(e); }).get());
+    text->addListener(KIT::KeyDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleKeyDown(e); }).get());
+    text->addListener(KIT::Traverse, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleTraverse(e); }).get());
+    text->createKeyBindings();
     return text;
 }
 

@@ -8,6 +8,7 @@
 // clipboard, input method, accessibility and printing are not here yet.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,47 @@ class TextChangeListener;
 
 class StyledText : public widgets::Canvas {
 public:
+    // Action codes of the key bindings.
+    struct Action {
+        static constexpr int LINE_UP = 0x1000001;
+        static constexpr int LINE_DOWN = 0x1000002;
+        static constexpr int COLUMN_PREVIOUS = 0x1000003;
+        static constexpr int COLUMN_NEXT = 0x1000004;
+        static constexpr int PAGE_UP = 0x1000005;
+        static constexpr int PAGE_DOWN = 0x1000006;
+        static constexpr int LINE_START = 0x1000007;
+        static constexpr int LINE_END = 0x1000008;
+        static constexpr int WORD_PREVIOUS = 0x1040003;
+        static constexpr int WORD_NEXT = 0x1040004;
+        static constexpr int WINDOW_START = 0x1040005;
+        static constexpr int WINDOW_END = 0x1040006;
+        static constexpr int TEXT_START = 0x1040007;
+        static constexpr int TEXT_END = 0x1040008;
+        static constexpr int SELECT_LINE_UP = 0x1020001;
+        static constexpr int SELECT_LINE_DOWN = 0x1020002;
+        static constexpr int SELECT_COLUMN_PREVIOUS = 0x1020003;
+        static constexpr int SELECT_COLUMN_NEXT = 0x1020004;
+        static constexpr int SELECT_PAGE_UP = 0x1020005;
+        static constexpr int SELECT_PAGE_DOWN = 0x1020006;
+        static constexpr int SELECT_LINE_START = 0x1020007;
+        static constexpr int SELECT_LINE_END = 0x1020008;
+        static constexpr int SELECT_WORD_PREVIOUS = 0x1060003;
+        static constexpr int SELECT_WORD_NEXT = 0x1060004;
+        static constexpr int SELECT_WINDOW_START = 0x1060005;
+        static constexpr int SELECT_WINDOW_END = 0x1060006;
+        static constexpr int SELECT_TEXT_START = 0x1060007;
+        static constexpr int SELECT_TEXT_END = 0x1060008;
+        static constexpr int CUT = 0x2007F;
+        static constexpr int COPY = 0x1040009;
+        static constexpr int PASTE = 0x1020009;
+        static constexpr int SELECT_ALL = 0x40041;
+        static constexpr int DELETE_PREVIOUS = 0x8;
+        static constexpr int DELETE_NEXT = 0x7F;
+        static constexpr int DELETE_WORD_PREVIOUS = 0x40008;
+        static constexpr int DELETE_WORD_NEXT = 0x4007F;
+        static constexpr int TOGGLE_OVERWRITE = 0x1000009;
+    };
+
     static Ref<StyledText> create(widgets::Composite* parent, int style);
     // SINGLE drops the scroll bars, WRAP and MULTI; otherwise MULTI is set and
     // WRAP drops H_SCROLL. The widget paints every pixel itself.
@@ -87,6 +129,15 @@ public:
     // The style at `offset`, or null; error 6 outside the text.
     virtual Ref<StyleRange> getStyleRangeAtOffset(int offset);
 
+    // Key bindings: a letter key binds both cases; action 0 removes the binding.
+    virtual void setKeyBinding(int key, int action);
+    virtual int getKeyBinding(int key);
+    // Performs one action; actions not built yet (line and page moves, the
+    // clipboard) do nothing.
+    virtual void invokeAction(int action);
+    virtual void setTextLimit(int limit);
+    virtual int getTextLimit();
+
     virtual void addModifyListener(events::ModifyListener* listener);
     virtual void removeModifyListener(events::ModifyListener* listener);
     virtual void addVerifyListener(events::VerifyListener* listener);
@@ -103,6 +154,15 @@ protected:
     virtual void handleTextChanging(TextChangingEvent* event);
     virtual void handleTextChanged();
     virtual void handleTextSet();
+    virtual void handleKeyDown(widgets::Event* event);
+    virtual void handleKey(widgets::Event* event);
+    virtual void handleTraverse(widgets::Event* event);
+    virtual void doContent(char32_t character);
+    virtual void doBackspace();
+    virtual void doDelete();
+    virtual void doDeleteWordNext();
+    virtual void doDeleteWordPrevious();
+    void sendKeyEvent(widgets::Event* event);
     virtual void reset();
     bool isSingleLine() const;
     bool isLineDelimiter(int offset);
@@ -114,6 +174,20 @@ protected:
 
 private:
     class ContentAdapter;
+    void createKeyBindings();
+    int getClusterNext(int offset, int lineIndex);
+    int getClusterPrevious(int offset, int lineIndex);
+    int getWordNext(int offset);
+    int getWordPrevious(int offset);
+    void moveCaret(int offset, int alignment);
+    void doSelection(int direction);
+    void doCursorPrevious(bool select);
+    void doCursorNext(bool select);
+    void doWordPrevious(bool select);
+    void doWordNext(bool select);
+    void doLineStart();
+    void doLineEnd();
+    void deleteRange(int start, int end);
     void installDefaultContent();
     void setStyleRangesIn(int start, int length, const std::vector<Ref<StyleRange>>* styles, bool resetAll);
     Ref<StyledTextEvent> extendedModifyEvent(int start, int replacedLength, const std::string& newText);
@@ -133,6 +207,9 @@ private:
     int rightMargin_ = 0;
     int bottomMargin_ = 0;
     int alignment_ = KIT::LEFT;
+    std::map<int, int> keyActionMap_;
+    bool overwrite_ = false;
+    int textLimit_ = -1;
     int lastTextChangeStart_ = 0;
     int lastTextChangeReplaceCharCount_ = 0;
     int lastTextChangeNewCharCount_ = 0;
