@@ -53,6 +53,8 @@ StyledText::StyledText(widgets::Composite* parent, int style) : Canvas(parent, c
 Ref<StyledText> StyledText::create(widgets::Composite* parent, int style) {
     Ref<StyledText> text(new StyledText(parent, style));
     text->createWidget();
+    // The widget detects drags itself; the control's own detection would hold the button press.
+    text->Canvas::setDragDetect(false);
     text->installDefaultContent();
     text->renderer_ = make<StyledTextRenderer>(text->getDisplay());
     text->renderer_->setContent(text->content_);
@@ -62,6 +64,9 @@ Ref<StyledText> StyledText::create(widgets::Composite* parent, int style) {
     text->addListener(KIT::Paint, widgets::Listener::dgListener([self](widgets::Event* e) { self->handlePaint(e); }).get());
     text->addListener(KIT::KeyDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleKeyDown(e); }).get());
     text->addListener(KIT::Traverse, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleTraverse(e); }).get());
+    text->addListener(KIT::MouseDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseDown(e); }).get());
+    text->addListener(KIT::MouseMove, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseMove(e); }).get());
+    text->addListener(KIT::MouseUp, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseUp(e); }).get());
     text->createKeyBindings();
     return text;
 }

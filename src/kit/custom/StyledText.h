@@ -92,6 +92,8 @@ public:
     virtual int getLineAtOffset(int offset);
     virtual int getOffsetAtLine(int lineIndex);
     virtual std::string getLineDelimiter();
+    // The height of every line (line heights are fixed so far).
+    virtual int getLineHeight();
     virtual int getCaretOffset();
     // Clamped into the text; error 5 inside a line delimiter. Collapses the selection.
     virtual void setCaretOffset(int offset);
@@ -110,6 +112,8 @@ public:
     virtual void setSelectionRange(int start, int length);
     virtual void selectAll();
     virtual bool getEditable();
+    virtual bool getDoubleClickEnabled();
+    virtual void setDoubleClickEnabled(bool enabled);
     virtual void setEditable(bool editable);
 
     // Offered to the Verify listeners first; Modify (and ExtendedModify) after.
@@ -157,6 +161,9 @@ protected:
     virtual void handleKeyDown(widgets::Event* event);
     virtual void handleKey(widgets::Event* event);
     virtual void handleTraverse(widgets::Event* event);
+    virtual void handleMouseDown(widgets::Event* event);
+    virtual void handleMouseMove(widgets::Event* event);
+    virtual void handleMouseUp(widgets::Event* event);
     virtual void doContent(char32_t character);
     virtual void doBackspace();
     virtual void doDelete();
@@ -177,8 +184,14 @@ private:
     void createKeyBindings();
     int getClusterNext(int offset, int lineIndex);
     int getClusterPrevious(int offset, int lineIndex);
-    int getWordNext(int offset);
-    int getWordPrevious(int offset);
+    int getWordNext(int offset, int movement);
+    int getWordPrevious(int offset, int movement);
+    // Line geometry with fixed line heights and no scrolling yet.
+    int getLinePixel(int lineIndex);
+    int getLineIndex(int y);
+    int getOffsetAtPoint(int x, int y);
+    void doMouseLocationChange(int x, int y, bool select);
+    void doMouseSelection();
     void moveCaret(int offset, int alignment);
     void doSelection(int direction);
     void doCursorPrevious(bool select);
@@ -209,6 +222,8 @@ private:
     int alignment_ = KIT::LEFT;
     std::map<int, int> keyActionMap_;
     bool overwrite_ = false;
+    bool doubleClickEnabled_ = true;
+    int clickCount_ = 0;  // clicks of the held button 1; 0 when none is held
     int textLimit_ = -1;
     int lastTextChangeStart_ = 0;
     int lastTextChangeReplaceCharCount_ = 0;

@@ -12,8 +12,8 @@ namespace kit::custom {
 namespace {
 
 constexpr int MODIFIER_MASK = KIT::ALT | KIT::SHIFT | KIT::CTRL | KIT::COMMAND;
-constexpr int CLUSTER = 2;  // movement kinds of the text layout
-constexpr int WORD = 4;
+constexpr int CLUSTER = KIT::MOVEMENT_CLUSTER;
+constexpr int WORD = KIT::MOVEMENT_WORD;
 constexpr int BACKWARD = StyledText::Action::COLUMN_PREVIOUS;  // selection growth directions
 constexpr int FORWARD = StyledText::Action::COLUMN_NEXT;
 
@@ -191,12 +191,12 @@ void StyledText::doDelete() {
 
 void StyledText::doDeleteWordNext() {
     if (selection_.y > selection_.x) return doDelete();
-    deleteRange(caretOffset_, getWordNext(caretOffset_));
+    deleteRange(caretOffset_, getWordNext(caretOffset_, WORD));
 }
 
 void StyledText::doDeleteWordPrevious() {
     if (selection_.y > selection_.x) return doBackspace();
-    deleteRange(getWordPrevious(caretOffset_), caretOffset_);
+    deleteRange(getWordPrevious(caretOffset_, WORD), caretOffset_);
 }
 
 int StyledText::getClusterNext(int offset, int lineIndex) {
@@ -215,25 +215,25 @@ int StyledText::getClusterPrevious(int offset, int lineIndex) {
     return previous;
 }
 
-int StyledText::getWordNext(int offset) {
+int StyledText::getWordNext(int offset, int movement) {
     if (offset >= content_->getCharCount()) return offset;
     const int line = content_->getLineAtOffset(offset);
     const int lineOffset = content_->getOffsetAtLine(line);
     const std::string text = content_->getLine(line);
     if (offset >= lineOffset + static_cast<int>(text.size())) return content_->getOffsetAtLine(line + 1);
     const Ref<graphics::TextLayout> layout = renderer_->getTextLayoutWith(line, KIT::LEFT_TO_RIGHT, -1, 0);
-    const int next = layout->getNextOffset(offset - lineOffset, WORD) + lineOffset;
+    const int next = layout->getNextOffset(offset - lineOffset, movement) + lineOffset;
     renderer_->disposeTextLayout(layout);
     return next;
 }
 
-int StyledText::getWordPrevious(int offset) {
+int StyledText::getWordPrevious(int offset, int movement) {
     if (offset <= 0) return 0;
     const int line = content_->getLineAtOffset(offset);
     const int lineOffset = content_->getOffsetAtLine(line);
     if (offset == lineOffset) return content_->getOffsetAtLine(line - 1) + static_cast<int>(content_->getLine(line - 1).size());
     const Ref<graphics::TextLayout> layout = renderer_->getTextLayoutWith(line, KIT::LEFT_TO_RIGHT, -1, 0);
-    const int previous = layout->getPreviousOffset(offset - lineOffset, WORD) + lineOffset;
+    const int previous = layout->getPreviousOffset(offset - lineOffset, movement) + lineOffset;
     renderer_->disposeTextLayout(layout);
     return previous;
 }
@@ -286,12 +286,12 @@ void StyledText::doCursorNext(bool select) {
 
 void StyledText::doWordPrevious(bool select) {
     if (!select && selection_.y > selection_.x) return moveCaret(selection_.x, 1);
-    moveCaret(getWordPrevious(caretOffset_), 1);
+    moveCaret(getWordPrevious(caretOffset_, WORD), 1);
 }
 
 void StyledText::doWordNext(bool select) {
     if (!select && selection_.y > selection_.x) return moveCaret(selection_.y, 0);
-    const int next = getWordNext(caretOffset_);
+    const int next = getWordNext(caretOffset_, WORD);
     // A single-line widget never moves to another line.
     if (isSingleLine() && content_->getLineAtOffset(next) != content_->getLineAtOffset(caretOffset_)) return;
     moveCaret(next, 1);

@@ -109,5 +109,33 @@ TEST_F(StyledTextKeys, OverwriteReplacesWholeCharactersAndReadOnlyIgnoresKeys) {
     EXPECT_EQ(text->getText(), "xb");
 }
 
+// Mouse messages as the system sends them, delivered through the event loop.
+TEST_F(StyledTextKeys, ClicksPlaceTheCaretAndDoubleClicksSelectWords) {
+    text->setText("alpha beta gamma\r\nsecond line");
+    const auto mouse = [&](UINT msg, int x, int y, WPARAM keys) {
+        SendMessageW(hwnd(), msg, keys, MAKELPARAM(x, y));
+        display->runDeferredEvents();  // button events are posted after the message
+        widgets::test::pump(display.get());
+    };
+    mouse(WM_LBUTTONDOWN, 290, 5, MK_LBUTTON);  // right of the first line's text
+    mouse(WM_LBUTTONUP, 290, 5, 0);
+    EXPECT_EQ(text->getCaretOffset(), 16);
+    EXPECT_EQ(text->getSelectionCount(), 0);
+    mouse(WM_LBUTTONDOWN, 0, 5, MK_LBUTTON);
+    mouse(WM_LBUTTONUP, 0, 5, 0);
+    EXPECT_EQ(text->getCaretOffset(), 0);
+    // Dragging down to the second line selects across the delimiter.
+    mouse(WM_LBUTTONDOWN, 0, 5, MK_LBUTTON);
+    mouse(WM_MOUSEMOVE, 290, 5 + text->getLineHeight(), MK_LBUTTON);
+    mouse(WM_LBUTTONUP, 290, 5 + text->getLineHeight(), 0);
+    EXPECT_EQ(text->getSelection(), graphics::Point(0, text->getCharCount()));
+    // A double click on the last word of the first line selects it.
+    mouse(WM_LBUTTONDOWN, 290, 5, MK_LBUTTON);
+    mouse(WM_LBUTTONUP, 290, 5, 0);
+    mouse(WM_LBUTTONDBLCLK, 290, 5, MK_LBUTTON);
+    mouse(WM_LBUTTONUP, 290, 5, 0);
+    EXPECT_EQ(text->getSelectionText(), "gamma");
+}
+
 }  // namespace
 }  // namespace kit::custom
