@@ -182,6 +182,10 @@ protected:
 private:
     class ContentAdapter;
     void createKeyBindings();
+    enum class Direction { previous, next };
+    // The line layout's next or previous boundary of `movement` from `offset`.
+    int layoutOffset(int offset, int lineIndex, int movement, Direction direction);
+    int lineEndOffset(int lineIndex);  // after the line's text, before its delimiter
     int getClusterNext(int offset, int lineIndex);
     int getClusterPrevious(int offset, int lineIndex);
     int getWordNext(int offset, int movement);

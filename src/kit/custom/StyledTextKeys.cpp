@@ -149,7 +149,7 @@ void StyledText::doContent(char32_t character) {
     } else {
         event->text = kithelper::utils::encodeCodePoint(character);
         const int line = content_->getLineAtOffset(caretOffset_);
-        const int lineEnd = content_->getOffsetAtLine(line) + static_cast<int>(content_->getLine(line).size());
+        const int lineEnd = lineEndOffset(line);
         // Overwrite replaces the whole character after the caret, whatever its encoded length.
         if (selection_.x == selection_.y && overwrite_ && character != KIT::TAB && caretOffset_ < lineEnd)
             event->end = getClusterNext(caretOffset_, line);
@@ -173,8 +173,7 @@ void StyledText::doBackspace() {
     const int lineOffset = content_->getOffsetAtLine(line);
     if (caretOffset_ == lineOffset) {
         // At a line start the whole delimiter before it goes.
-        const int previous = content_->getOffsetAtLine(line - 1) + static_cast<int>(content_->getLine(line - 1).size());
-        deleteRange(previous, caretOffset_);
+        deleteRange(lineEndOffset(line - 1), caretOffset_);
     } else {
         deleteRange(getClusterPrevious(caretOffset_, line), caretOffset_);
     }
@@ -184,7 +183,7 @@ void StyledText::doDelete() {
     if (selection_.y > selection_.x) return deleteRange(selection_.x, selection_.y);
     if (caretOffset_ >= content_->getCharCount()) return;
     const int line = content_->getLineAtOffset(caretOffset_);
-    const int lineEnd = content_->getOffsetAtLine(line) + static_cast<int>(content_->getLine(line).size());
+    const int lineEnd = lineEndOffset(line);
     if (caretOffset_ == lineEnd) deleteRange(caretOffset_, content_->getOffsetAtLine(line + 1));
     else deleteRange(caretOffset_, getClusterNext(caretOffset_, line));
 }
@@ -199,43 +198,39 @@ void StyledText::doDeleteWordPrevious() {
     deleteRange(getWordPrevious(caretOffset_, WORD), caretOffset_);
 }
 
-int StyledText::getClusterNext(int offset, int lineIndex) {
+int StyledText::layoutOffset(int offset, int lineIndex, int movement, Direction direction) {
     const int lineOffset = content_->getOffsetAtLine(lineIndex);
     const Ref<graphics::TextLayout> layout = renderer_->getTextLayoutWith(lineIndex, KIT::LEFT_TO_RIGHT, -1, 0);
-    const int next = layout->getNextOffset(offset - lineOffset, CLUSTER) + lineOffset;
+    const int inLine = direction == Direction::next ? layout->getNextOffset(offset - lineOffset, movement)
+                                                    : layout->getPreviousOffset(offset - lineOffset, movement);
     renderer_->disposeTextLayout(layout);
-    return next;
+    return inLine + lineOffset;
+}
+
+int StyledText::lineEndOffset(int lineIndex) {
+    return content_->getOffsetAtLine(lineIndex) + static_cast<int>(content_->getLine(lineIndex).size());
+}
+
+int StyledText::getClusterNext(int offset, int lineIndex) {
+    return layoutOffset(offset, lineIndex, CLUSTER, Direction::next);
 }
 
 int StyledText::getClusterPrevious(int offset, int lineIndex) {
-    const int lineOffset = content_->getOffsetAtLine(lineIndex);
-    const Ref<graphics::TextLayout> layout = renderer_->getTextLayoutWith(lineIndex, KIT::LEFT_TO_RIGHT, -1, 0);
-    const int previous = layout->getPreviousOffset(offset - lineOffset, CLUSTER) + lineOffset;
-    renderer_->disposeTextLayout(layout);
-    return previous;
+    return layoutOffset(offset, lineIndex, CLUSTER, Direction::previous);
 }
 
 int StyledText::getWordNext(int offset, int movement) {
     if (offset >= content_->getCharCount()) return offset;
     const int line = content_->getLineAtOffset(offset);
-    const int lineOffset = content_->getOffsetAtLine(line);
-    const std::string text = content_->getLine(line);
-    if (offset >= lineOffset + static_cast<int>(text.size())) return content_->getOffsetAtLine(line + 1);
-    const Ref<graphics::TextLayout> layout = renderer_->getTextLayoutWith(line, KIT::LEFT_TO_RIGHT, -1, 0);
-    const int next = layout->getNextOffset(offset - lineOffset, movement) + lineOffset;
-    renderer_->disposeTextLayout(layout);
-    return next;
+    if (offset >= lineEndOffset(line)) return content_->getOffsetAtLine(line + 1);
+    return layoutOffset(offset, line, movement, Direction::next);
 }
 
 int StyledText::getWordPrevious(int offset, int movement) {
     if (offset <= 0) return 0;
     const int line = content_->getLineAtOffset(offset);
-    const int lineOffset = content_->getOffsetAtLine(line);
-    if (offset == lineOffset) return content_->getOffsetAtLine(line - 1) + static_cast<int>(content_->getLine(line - 1).size());
-    const Ref<graphics::TextLayout> layout = renderer_->getTextLayoutWith(line, KIT::LEFT_TO_RIGHT, -1, 0);
-    const int previous = layout->getPreviousOffset(offset - lineOffset, movement) + lineOffset;
-    renderer_->disposeTextLayout(layout);
-    return previous;
+    if (offset == content_->getOffsetAtLine(line)) return lineEndOffset(line - 1);
+    return layoutOffset(offset, line, movement, Direction::previous);
 }
 
 void StyledText::moveCaret(int offset, int alignment) {
@@ -273,13 +268,13 @@ void StyledText::doCursorPrevious(bool select) {
     const int lineOffset = content_->getOffsetAtLine(line);
     if (caretOffset_ > lineOffset) moveCaret(getClusterPrevious(caretOffset_, line), 1);
     else if (line > 0)
-        moveCaret(content_->getOffsetAtLine(line - 1) + static_cast<int>(content_->getLine(line - 1).size()), 1);
+        moveCaret(lineEndOffset(line - 1), 1);
 }
 
 void StyledText::doCursorNext(bool select) {
     if (!select && selection_.y > selection_.x) return moveCaret(selection_.y, 0);
     const int line = content_->getLineAtOffset(caretOffset_);
-    const int lineEnd = content_->getOffsetAtLine(line) + static_cast<int>(content_->getLine(line).size());
+    const int lineEnd = lineEndOffset(line);
     if (caretOffset_ < lineEnd) moveCaret(getClusterNext(caretOffset_, line), 0);
     else if (!isSingleLine() && line + 1 < content_->getLineCount()) moveCaret(content_->getOffsetAtLine(line + 1), 0);
 }
@@ -303,8 +298,7 @@ void StyledText::doLineStart() {
 }
 
 void StyledText::doLineEnd() {
-    const int line = content_->getLineAtOffset(caretOffset_);
-    const int end = content_->getOffsetAtLine(line) + static_cast<int>(content_->getLine(line).size());
+    const int end = lineEndOffset(content_->getLineAtOffset(caretOffset_));
     if (caretOffset_ < end) moveCaret(end, 0);
 }
 

@@ -112,6 +112,8 @@ TEST_F(StyledTextKeys, OverwriteReplacesWholeCharactersAndReadOnlyIgnoresKeys) {
 // Mouse messages as the system sends them, delivered through the event loop.
 TEST_F(StyledTextKeys, ClicksPlaceTheCaretAndDoubleClicksSelectWords) {
     text->setText("alpha beta gamma\r\nsecond line");
+    SetCursorPos(1000, 700);  // the real pointer, away from the shell, sends no moves of its own
+    widgets::test::pump(display.get());
     const auto mouse = [&](UINT msg, int x, int y, WPARAM keys) {
         SendMessageW(hwnd(), msg, keys, MAKELPARAM(x, y));
         display->runDeferredEvents();  // button events are posted after the message
