@@ -126,11 +126,14 @@ TEST_F(StyledTextKeys, ClicksPlaceTheCaretAndDoubleClicksSelectWords) {
     mouse(WM_LBUTTONDOWN, 0, 5, MK_LBUTTON);
     mouse(WM_LBUTTONUP, 0, 5, 0);
     EXPECT_EQ(text->getCaretOffset(), 0);
-    // Dragging down to the second line selects across the delimiter.
-    mouse(WM_LBUTTONDOWN, 0, 5, MK_LBUTTON);
-    mouse(WM_MOUSEMOVE, 290, 5 + text->getLineHeight(), MK_LBUTTON);
-    mouse(WM_LBUTTONUP, 290, 5 + text->getLineHeight(), 0);
+    // Dragging from the end of the second line up to the start selects across
+    // the delimiter (presses far apart, so none counts as a double click).
+    const int second = 5 + text->getLineHeight();
+    mouse(WM_LBUTTONDOWN, 290, second, MK_LBUTTON);
+    mouse(WM_MOUSEMOVE, 0, 5, MK_LBUTTON);
+    mouse(WM_LBUTTONUP, 0, 5, 0);
     EXPECT_EQ(text->getSelection(), graphics::Point(0, text->getCharCount()));
+    EXPECT_EQ(text->getCaretOffset(), 0);
     // A double click on the last word of the first line selects it.
     mouse(WM_LBUTTONDOWN, 290, 5, MK_LBUTTON);
     mouse(WM_LBUTTONUP, 290, 5, 0);
