@@ -130,7 +130,12 @@ TEST_F(StyledTextKeys, ClicksPlaceTheCaretAndDoubleClicksSelectWords) {
     // the delimiter (presses far apart, so none counts as a double click).
     const int second = 5 + text->getLineHeight();
     mouse(WM_LBUTTONDOWN, 290, second, MK_LBUTTON);
-    mouse(WM_MOUSEMOVE, 0, 5, MK_LBUTTON);
+    // A move at the screen point of the previous one reports nothing: post it
+    // with the pointer at a new (off-shell) point.
+    SetCursorPos(1003, 703);
+    PostMessageW(hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0, 5));
+    widgets::test::pump(display.get());
+    display->runDeferredEvents();
     mouse(WM_LBUTTONUP, 0, 5, 0);
     EXPECT_EQ(text->getSelection(), graphics::Point(0, text->getCharCount()));
     EXPECT_EQ(text->getCaretOffset(), 0);
