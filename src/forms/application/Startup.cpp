@@ -78,7 +78,7 @@ void Application::initialize() {
     std::call_once(initOnce, [] {
         invokeMsg = RegisterWindowMessageA("WM_FORMS");
         if (!invokeMsg) invokeMsg = 0xBCD;  // a fixed private id when the system will not register the name
-        controlNameMsg = RegisterWindowMessageA("WM_GETCONTROLNAME");
+        controlNameMsg = control::Control::controlNameMessage();
         OleInitialize(nullptr);
         if (HMODULE user = GetModuleHandleA("user32.dll")) {
             trackMouseEntry = GetProcAddress(user, "TrackMouseEvent");
