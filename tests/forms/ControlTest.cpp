@@ -146,3 +146,39 @@ TEST(DialogCodeGuard, WindowsHungLeavesNoWindowProcedureAndIsIgnored) {
     Application::threadException().remove(&raised, &Count::fn);
     EXPECT_EQ(raised, 0);
 }
+
+TEST(DelayInvoke, RunsOnTheWindowThreadWithTheWordsAndNeedsAWindow) {
+    kit::Ref<ClockedControl> bare = kit::make<ClockedControl>();
+    try {
+        (void)bare->delayInvoke([](control::Control*, const uintptr_t*, size_t) {}, {});
+        ADD_FAILURE() << "no window, yet posted";
+    } catch (const base::FormsException& e) {
+        EXPECT_STREQ(e.what(), "Must invoke with created handle");
+    }
+
+    Window w;
+    static std::vector<uintptr_t> seen;
+    static control::Control* target = nullptr;
+    static DWORD thread = 0;
+    seen.clear();
+    // Posted from another thread, run by this one: every word arrives whole,
+    // also above 32 bits.
+    const uintptr_t big = static_cast<uintptr_t>(0x1234567890ABCDEFull);
+    std::thread other([&] {
+        EXPECT_TRUE(w.control->invokeRequired());
+        EXPECT_TRUE(w.control->delayInvoke(
+            [](control::Control* c, const uintptr_t* words, size_t n) {
+                target = c;
+                thread = GetCurrentThreadId();
+                seen.assign(words, words + n);
+            },
+            {1, big, 3}));
+    });
+    other.join();
+    EXPECT_FALSE(w.control->invokeRequired());
+    bool keepGoing = true;
+    Application::pumpPending(keepGoing);
+    EXPECT_EQ(target, w.control.get());
+    EXPECT_EQ(thread, GetCurrentThreadId());
+    EXPECT_EQ(seen, (std::vector<uintptr_t>{1, big, 3}));
+}

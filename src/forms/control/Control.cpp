@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_map>
 
 #include "forms/base/FormsException.h"
 #include "forms/internal/win.h"
@@ -16,7 +19,51 @@ constexpr uint32_t DialogCodeWindow = 1000;
 constexpr uint32_t DialogCodeSlack = 20;
 // The clock's value after one swallowed query: the next overrun throws.
 constexpr uint32_t DialogCodeTripped = 0xFFFFD8EF;
+// Posted calls waiting in some window's queue. The invoke message carries the
+// block's address as a token; a block runs only after its token is found
+// here, so a message forged by another program (or by a bug) can never make
+// the window call an address of its choosing.
+std::mutex postedLock;
+std::unordered_map<LPARAM, std::unique_ptr<PostedBlock>>& postedBlocks() {
+    static std::unordered_map<LPARAM, std::unique_ptr<PostedBlock>> map;
+    return map;
+}
+
 }  // namespace
+
+UINT Control::invokeMessage() {
+    // A fixed private id when the system will not register the name.
+    static const UINT id = [] { UINT r = RegisterWindowMessageA("WM_FORMS"); return r ? r : 0xBCD; }();
+    return id;
+}
+
+std::unique_ptr<PostedBlock> Control::takePosted(LPARAM token) {
+    std::lock_guard<std::mutex> g(postedLock);
+    auto& map = postedBlocks();
+    auto it = map.find(token);
+    if (it == map.end()) return nullptr;
+    std::unique_ptr<PostedBlock> b = std::move(it->second);
+    map.erase(it);
+    return b;
+}
+
+bool Control::delayInvoke(PostedCall fn, std::initializer_list<uintptr_t> words) {
+    if (!hwnd_) throw base::FormsException("Must invoke with created handle");
+    std::unique_ptr<PostedBlock> block;
+    try {
+        block.reset(new PostedBlock{fn, kit::Ref<Control>(this), words});
+    } catch (const std::bad_alloc&) {
+        throw base::OomException();
+    }
+    auto token = reinterpret_cast<LPARAM>(block.get());
+    {
+        std::lock_guard<std::mutex> g(postedLock);
+        postedBlocks()[token] = std::move(block);
+    }
+    if (PostMessageW(hwnd_, invokeMessage(), InvokePosted, token)) return true;
+    (void)takePosted(token);  // never delivered: freed here
+    return false;
+}
 
 UINT Control::controlNameMessage() {
     static const UINT id = RegisterWindowMessageA("WM_GETCONTROLNAME");

@@ -5,7 +5,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "forms/base/DObject.h"
 #include "forms/base/Interfaces.h"
@@ -13,8 +16,20 @@
 
 namespace forms::control {
 
+class Control;
+
+// A call waiting in some window's queue: what runs, on which control, with
+// which words.
+struct PostedBlock {
+    void (*fn)(Control* target, const uintptr_t* words, size_t count);
+    kit::Ref<Control> target;
+    std::vector<uintptr_t> words;
+};
+
 class Control : public base::DObject, public base::IWindow {
 public:
+    using PostedCall = decltype(PostedBlock::fn);
+
     HWND handle() const override { return hwnd_; }
     void setHandle(HWND h) { hwnd_ = h; }
 
@@ -24,6 +39,19 @@ public:
 
     // True when the window belongs to another thread than the caller's.
     [[nodiscard]] bool invokeRequired() const;
+
+    // Runs fn(this, words) later, from the queue of the window's thread; may
+    // be called from any thread. Throws "Must invoke with created handle"
+    // without a window; false when the system refused the post.
+    [[nodiscard]] bool delayInvoke(PostedCall fn, std::initializer_list<uintptr_t> words);
+
+    // The registered "WM_FORMS" message that carries posted calls, and the
+    // code of a posted call in its wParam.
+    static UINT invokeMessage();
+    static constexpr WPARAM InvokePosted = 80;
+    // The posted call a token stands for, taken out of the table; null when
+    // the token is none of ours.
+    [[nodiscard]] static std::unique_ptr<PostedBlock> takePosted(LPARAM token);
 
     // Runs for every message, also for one that a message filter consumed,
     // so the control can keep its state.
