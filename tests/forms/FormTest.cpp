@@ -197,3 +197,22 @@ TEST_F(FormTest, MinimumSizeIsEnforcedOnlyWithBothValues) {
     EXPECT_GE(info.ptMinTrackSize.x, 200);
     EXPECT_GE(info.ptMinTrackSize.y, 100);
 }
+
+TEST_F(FormTest, AHandlerExceptionLeavesNoWindowProcedureAndReachesTheThreadExceptionEvent) {
+    kit::Ref<Form> f = make();
+    f->createHandle();
+    f->closing.add(nullptr, [](void*, Form*, event::CancelEventArgs&) { throw base::FormsException("closing failed"); });
+    std::string seen;
+    void (*record)(void*, kit::Object*, event::ThreadExceptionEventArgs&) = [](void* c, kit::Object*,
+                                                                              event::ThreadExceptionEventArgs& e) {
+        *static_cast<std::string*>(c) = e.exception ? e.exception->toString() : "?";
+    };
+    application::Application::threadException().add(&seen, record);
+    // Through the queue, as the system delivers it: parked at the native
+    // boundary, continued and reported once DispatchMessage has returned.
+    PostMessageW(f->handle(), WM_CLOSE, 0, 0);
+    pump();
+    application::Application::threadException().remove(&seen, record);
+    EXPECT_NE(seen.find("closing failed"), std::string::npos) << seen;
+    EXPECT_TRUE(IsWindow(f->handle()));
+}
