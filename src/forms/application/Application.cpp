@@ -116,6 +116,9 @@ bool Application::pumpPending(bool& keepGoing) {
 }
 
 void Application::dispatchOne(MSG* msg) {
+    // The control-name message carries an address to write to; a posted copy
+    // may come from any program and is never dispatched.
+    if (msg->message == controlNameMessage() && msg->message != 0) return;
     auto& list = filters();
     if (!list.empty()) {
         base::Message m = toMessage(*msg);
@@ -199,6 +202,8 @@ void Application::raiseIdleAndWait() {
 }
 
 void Application::handleThreadException(kit::Ref<kit::Object> error) {
+    // A runaway dialog-code loop was already cut short; nothing to show.
+    if (dynamic_cast<const base::WindowsHungFormsException*>(error.get())) return;
     if (handlingException) {
         printError(error.get());
         std::abort();

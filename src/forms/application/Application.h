@@ -74,7 +74,7 @@ public:
     // Runs fn(control, words) on the thread of the control's window, from its
     // queue. Only calls posted here run: the invoke message carries a token of
     // an in-process table, never an address to call.
-    using PostedCall = void (*)(control::Control* target, const uintptr_t* words, size_t count);
+    using PostedCall = control::Control::PostedCall;
     static bool postCall(control::Control* target, PostedCall fn, std::initializer_list<uintptr_t> words);
 
     // ----- the message loop -----

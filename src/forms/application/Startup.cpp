@@ -42,43 +42,18 @@ std::unordered_map<HWND, kit::Ref<control::Control>>& handleTable() {
     return map;
 }
 
-// Posted calls waiting in some window's queue. The invoke message carries the
-// block's address as a token; the procedure runs a block only after finding
-// that token here, so a message forged by another program (or by a bug) can
-// never make it call an address of its choosing.
-struct PostedBlock {
-    Application::PostedCall fn;
-    kit::Ref<control::Control> target;
-    std::vector<uintptr_t> words;
-};
-std::mutex postedLock;
-std::unordered_map<LPARAM, PostedBlock*>& postedBlocks() {
-    static std::unordered_map<LPARAM, PostedBlock*> map;
-    return map;
-}
-
-PostedBlock* takePosted(LPARAM token) {
-    std::lock_guard<std::mutex> g(postedLock);
-    auto& map = postedBlocks();
-    auto it = map.find(token);
-    if (it == map.end()) return nullptr;
-    PostedBlock* b = it->second;
-    map.erase(it);
-    return b;
-}
-
 // The codes the library's invoke message can carry. Only the posted call is
 // used; the other three passed addresses of records or functions and are
 // dropped on arrival.
-enum : WPARAM { InvokeWithArgs = 78, InvokeFunction = 79, InvokePosted = 80, InvokePlain = 81 };
+enum : WPARAM { InvokeWithArgs = 78, InvokeFunction = 79, InvokePlain = 81 };
+constexpr WPARAM InvokePosted = control::Control::InvokePosted;
 
 }  // namespace
 
 void Application::initialize() {
     std::call_once(initOnce, [] {
-        invokeMsg = RegisterWindowMessageA("WM_FORMS");
-        if (!invokeMsg) invokeMsg = 0xBCD;  // a fixed private id when the system will not register the name
-        controlNameMsg = RegisterWindowMessageA("WM_GETCONTROLNAME");
+        invokeMsg = control::Control::invokeMessage();
+        controlNameMsg = control::Control::controlNameMessage();
         OleInitialize(nullptr);
         if (HMODULE user = GetModuleHandleA("user32.dll")) {
             trackMouseEntry = GetProcAddress(user, "TrackMouseEvent");
@@ -170,15 +145,7 @@ control::Control* Application::lookupControl(HWND window) {
 
 bool Application::postCall(control::Control* target, PostedCall fn, std::initializer_list<uintptr_t> words) {
     if (!target || !fn || !target->handle()) return false;
-    auto* block = new PostedBlock{fn, kit::Ref<control::Control>(target), words};
-    auto token = reinterpret_cast<LPARAM>(block);
-    {
-        std::lock_guard<std::mutex> g(postedLock);
-        postedBlocks()[token] = block;
-    }
-    if (PostMessageW(target->handle(), invokeMessage(), InvokePosted, token)) return true;
-    delete takePosted(token);
-    return false;
+    return target->delayInvoke(fn, words);
 }
 
 LRESULT CALLBACK Application::commonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -188,16 +155,13 @@ LRESULT CALLBACK Application::commonWindowProc(HWND window, UINT message, WPARAM
         if (message == invokeMsg && invokeMsg) {
             switch (wParam) {
             case InvokePosted: {
-                PostedBlock* block = takePosted(lParam);
+                std::unique_ptr<control::PostedBlock> block = control::Control::takePosted(lParam);
                 if (!block) return 0;  // not ours: dropped
                 try {
                     block->fn(lookupControl(window), block->words.data(), block->words.size());
                 } catch (...) {
-                    delete block;
-                    block = nullptr;
                     handleThreadException(captureException(std::current_exception()));
                 }
-                delete block;
                 break;  // the control sees the message too
             }
             case InvokeWithArgs:

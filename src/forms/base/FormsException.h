@@ -12,6 +12,12 @@ class FormsException : public Exception {
     QL_EXCEPTION(FormsException, Exception)
 };
 
+// A control answered its dialog-code query too often within a second: some
+// loop keeps asking. The message loop drops it without showing anything.
+class WindowsHungFormsException : public FormsException {
+    QL_EXCEPTION(WindowsHungFormsException, FormsException)
+};
+
 // Allocation failure in the library's own C-allocated blocks.
 class OomException : public kit::Exception {
 public:

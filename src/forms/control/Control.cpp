@@ -1,0 +1,126 @@
+#include "forms/control/Control.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+#include "forms/base/FormsException.h"
+#include "forms/internal/win.h"
+
+namespace forms::control {
+
+namespace {
+// Each dialog-code query advances the guard's clock this far; more queries
+// than fit into the real clock's last second mean that a loop keeps asking.
+constexpr uint32_t DialogCodeStep = 50;
+constexpr uint32_t DialogCodeWindow = 1000;
+constexpr uint32_t DialogCodeSlack = 20;
+// The clock's value after one swallowed query: the next overrun throws.
+constexpr uint32_t DialogCodeTripped = 0xFFFFD8EF;
+// Posted calls waiting in some window's queue. The invoke message carries the
+// block's address as a token; a block runs only after its token is found
+// here, so a message forged by another program (or by a bug) can never make
+// the window call an address of its choosing.
+std::mutex postedLock;
+std::unordered_map<LPARAM, std::unique_ptr<PostedBlock>>& postedBlocks() {
+    static std::unordered_map<LPARAM, std::unique_ptr<PostedBlock>> map;
+    return map;
+}
+
+}  // namespace
+
+UINT Control::invokeMessage() {
+    // A fixed private id when the system will not register the name.
+    static const UINT id = [] { UINT r = RegisterWindowMessageA("WM_FORMS"); return r ? r : 0xBCD; }();
+    return id;
+}
+
+std::unique_ptr<PostedBlock> Control::takePosted(LPARAM token) {
+    std::lock_guard<std::mutex> g(postedLock);
+    auto& map = postedBlocks();
+    auto it = map.find(token);
+    if (it == map.end()) return nullptr;
+    std::unique_ptr<PostedBlock> b = std::move(it->second);
+    map.erase(it);
+    return b;
+}
+
+bool Control::delayInvoke(PostedCall fn, std::initializer_list<uintptr_t> words) {
+    if (!hwnd_) throw base::FormsException("Must invoke with created handle");
+    std::unique_ptr<PostedBlock> block;
+    try {
+        block.reset(new PostedBlock{fn, kit::Ref<Control>(this), words});
+    } catch (const std::bad_alloc&) {
+        throw base::OomException();
+    }
+    auto token = reinterpret_cast<LPARAM>(block.get());
+    {
+        std::lock_guard<std::mutex> g(postedLock);
+        postedBlocks()[token] = std::move(block);
+    }
+    if (PostMessageW(hwnd_, invokeMessage(), InvokePosted, token)) return true;
+    (void)takePosted(token);  // never delivered: freed here
+    return false;
+}
+
+UINT Control::controlNameMessage() {
+    static const UINT id = RegisterWindowMessageA("WM_GETCONTROLNAME");
+    return id;
+}
+
+bool Control::invokeRequired() const {
+    return hwnd_ && GetWindowThreadProcessId(hwnd_, nullptr) != GetCurrentThreadId();
+}
+
+void Control::wndProc(base::Message& m) {
+    if (m.msg == WM_GETDLGCODE) {
+        onGetDialogCode(m);
+        return;
+    }
+    if (m.msg == controlNameMessage() && m.msg != 0) {
+        onGetControlName(m);
+        return;
+    }
+    defWndProc(m);
+}
+
+void Control::onGetDialogCode(base::Message& m) {
+    uint32_t now = tickCount();
+    uint32_t& t = dialogCodeClock_;
+    if (now - (DialogCodeWindow + DialogCodeSlack) > t) {
+        t = now - DialogCodeWindow;
+    } else {
+        t += DialogCodeStep;
+        if (t > now) {
+            if (t < DialogCodeTripped) {
+                t = DialogCodeTripped;
+                m.result = 0;
+                return;
+            }
+            t = 0;
+            throw base::WindowsHungFormsException("Windows hung");
+        }
+    }
+    defWndProc(m);
+}
+
+void Control::onGetControlName(base::Message& m) {
+    // The buffer is an address in the sender's memory. A message sent from
+    // another thread may come from another process, where that address means
+    // nothing here, so only senders on this window's own thread are answered.
+    // (Posted copies never reach here: the message loop drops them.)
+    auto* buffer = reinterpret_cast<wchar_t*>(m.lParam);
+    if (m.wParam == 0 || !buffer || name_.empty() || InSendMessageEx(nullptr) != ISMEX_NOSEND) {
+        defWndProc(m);
+        return;
+    }
+    std::wstring wide = internal::utf::wide(name_);
+    size_t n = std::min<size_t>(wide.size(), m.wParam - 1);
+    std::memcpy(buffer, wide.data(), n * sizeof(wchar_t));
+    buffer[n] = L'\0';
+    m.result = static_cast<LRESULT>(n + 1);
+}
+
+}  // namespace forms::control

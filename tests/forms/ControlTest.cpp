@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <thread>
+
+#include "forms/application/Application.h"
+#include "forms/base/FormsException.h"
+
+using namespace forms;
+using application::Application;
+
+namespace {
+
+struct ClockedControl : control::Control {
+    uint32_t now = 100000;
+    uint32_t tickCount() const override { return now; }
+};
+
+struct Window {
+    kit::Ref<ClockedControl> control = kit::make<ClockedControl>();
+    HWND hwnd = nullptr;
+    Window() {
+        Application::registerBaseClasses();
+        Application::setCreatingControl(control.get());
+        hwnd = CreateWindowExW(0, L"FORMS_Control", L"test", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+        Application::setCreatingControl(nullptr);
+    }
+    ~Window() { if (hwnd) DestroyWindow(hwnd); }
+};
+
+constexpr wchar_t Guard = L'#';
+
+}  // namespace
+
+TEST(ControlName, DefaultsToTheClassName) {
+    Window w;
+    EXPECT_EQ(w.control->name(), "forms.control.Control");
+}
+
+TEST(ControlName, CopiesAtMostTheBufferIncludingTheTerminator) {
+    Window w;
+    ASSERT_TRUE(w.hwnd);
+    w.control->setName("nineteen-characters");  // 19 characters
+    struct Case { WPARAM size; LRESULT result; const wchar_t* text; };
+    const Case cases[] = {
+        {4, 4, L"nin"},
+        {1, 1, L""},
+        {19, 19, L"nineteen-character"},
+        {20, 20, L"nineteen-characters"},
+        {64, 20, L"nineteen-characters"},
+    };
+    for (const Case& c : cases) {
+        std::wstring buffer(c.size + 4, Guard);
+        LRESULT r = SendMessageW(w.hwnd, Application::controlNameMessage(), c.size,
+                                 reinterpret_cast<LPARAM>(buffer.data()));
+        EXPECT_EQ(r, c.result) << "size " << c.size;
+        EXPECT_EQ(std::wstring(buffer.c_str()), c.text) << "size " << c.size;
+        // Nothing past the buffer the sender named.
+        for (size_t i = c.size; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], Guard) << "size " << c.size << " at " << i;
+    }
+}
+
+TEST(ControlName, NoBufferOrNoNameGivesDefaultProcessing) {
+    Window w;
+    std::wstring buffer(8, Guard);
+    EXPECT_EQ(SendMessageW(w.hwnd, Application::controlNameMessage(), 0, reinterpret_cast<LPARAM>(buffer.data())), 0);
+    w.control->setName("");
+    EXPECT_EQ(SendMessageW(w.hwnd, Application::controlNameMessage(), 8, reinterpret_cast<LPARAM>(buffer.data())), 0);
+    EXPECT_EQ(buffer, std::wstring(8, Guard));
+}
+
+TEST(ControlName, SendersOnOtherThreadsAreNotAnswered) {
+    Window w;
+    std::wstring buffer(32, Guard);
+    LRESULT r = -1;
+    std::thread other([&] {
+        r = SendMessageW(w.hwnd, Application::controlNameMessage(), buffer.size(),
+                         reinterpret_cast<LPARAM>(buffer.data()));
+    });
+    // The send is served while this thread pumps.
+    for (int i = 0; i < 200 && r == -1; ++i) {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT | QS_SENDMESSAGE);
+    }
+    other.join();
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(buffer, std::wstring(32, Guard));
+}
+
+TEST(ControlName, PostedCopiesAreDropped) {
+    Window w;
+    std::wstring buffer(32, Guard);
+    ASSERT_TRUE(PostMessageW(w.hwnd, Application::controlNameMessage(), buffer.size(),
+                             reinterpret_cast<LPARAM>(buffer.data())));
+    bool keepGoing = true;
+    Application::pumpPending(keepGoing);
+    EXPECT_EQ(buffer, std::wstring(32, Guard));
+}
+
+TEST(DialogCodeGuard, SwallowsOneRunawayQueryThenThrowsWindowsHung) {
+    Window w;
+    base::Message m{w.hwnd, WM_GETDLGCODE};
+    // Queries within one millisecond after a quiet second: 21 are answered.
+    for (int i = 0; i < 21; ++i) {
+        m.result = -1;
+        w.control->wndProc(m);
+        EXPECT_NE(m.result, -1) << "query " << i + 1;
+    }
+    m.result = -1;
+    w.control->wndProc(m);
+    EXPECT_EQ(m.result, 0) << "the 22nd is swallowed";
+    EXPECT_THROW(w.control->wndProc(m), base::WindowsHungFormsException);
+    // The clock starts again from 0: the next query is answered.
+    m.result = -1;
+    w.control->wndProc(m);
+    EXPECT_NE(m.result, -1);
+}
+
+TEST(DialogCodeGuard, QueriesSpreadOverTimeAreAlwaysAnswered) {
+    Window w;
+    base::Message m{w.hwnd, WM_GETDLGCODE};
+    for (int i = 0; i < 100; ++i) {
+        w.control->now += 50;
+        m.result = -1;
+        EXPECT_NO_THROW(w.control->wndProc(m));
+        EXPECT_NE(m.result, -1) << "query " << i + 1;
+    }
+}
+
+TEST(DialogCodeGuard, WindowsHungLeavesNoWindowProcedureAndIsIgnored) {
+    Window w;
+    int raised = 0;
+    struct Count {
+        static void fn(void* n, kit::Object*, event::ThreadExceptionEventArgs&) { ++*static_cast<int*>(n); }
+    };
+    Application::threadException().add(&raised, &Count::fn);
+    for (int i = 0; i < 23; ++i) SendMessageW(w.hwnd, WM_GETDLGCODE, 0, 0);  // parked at the native boundary
+    // The parked exception continues on this side of the pump and is ignored there.
+    PostMessageW(w.hwnd, WM_NULL, 0, 0);
+    bool keepGoing = true;
+    EXPECT_TRUE(Application::pumpPending(keepGoing));
+    Application::threadException().remove(&raised, &Count::fn);
+    EXPECT_EQ(raised, 0);
+}
+
+TEST(DelayInvoke, RunsOnTheWindowThreadWithTheWordsAndNeedsAWindow) {
+    kit::Ref<ClockedControl> bare = kit::make<ClockedControl>();
+    try {
+        (void)bare->delayInvoke([](control::Control*, const uintptr_t*, size_t) {}, {});
+        ADD_FAILURE() << "no window, yet posted";
+    } catch (const base::FormsException& e) {
+        EXPECT_STREQ(e.what(), "Must invoke with created handle");
+    }
+
+    Window w;
+    static std::vector<uintptr_t> seen;
+    static control::Control* target = nullptr;
+    static DWORD thread = 0;
+    seen.clear();
+    // Posted from another thread, run by this one: every word arrives whole,
+    // also above 32 bits.
+    const uintptr_t big = static_cast<uintptr_t>(0x1234567890ABCDEFull);
+    std::thread other([&] {
+        EXPECT_TRUE(w.control->invokeRequired());
+        EXPECT_TRUE(w.control->delayInvoke(
+            [](control::Control* c, const uintptr_t* words, size_t n) {
+                target = c;
+                thread = GetCurrentThreadId();
+                seen.assign(words, words + n);
+            },
+            {1, big, 3}));
+    });
+    other.join();
+    EXPECT_FALSE(w.control->invokeRequired());
+    bool keepGoing = true;
+    Application::pumpPending(keepGoing);
+    EXPECT_EQ(target, w.control.get());
+    EXPECT_EQ(thread, GetCurrentThreadId());
+    EXPECT_EQ(seen, (std::vector<uintptr_t>{1, big, 3}));
+}

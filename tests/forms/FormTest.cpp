@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "forms/application/Application.h"
+#include "forms/base/FormsException.h"
+#include "forms/form/Form.h"
+
+using namespace forms;
+using form::Form;
+using form::FormBorderStyle;
+using form::FormStartPosition;
+
+namespace {
+
+RECT workArea() {
+    RECT r{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+    return r;
+}
+
+void pump() {
+    bool keepGoing = true;
+    application::Application::pumpPending(keepGoing);
+}
+
+struct ProbeButton : base::IButtonControl {
+    int clicks = 0;
+    int result = 0;
+    int dialogResult() const override { return result; }
+    void setDialogResult(int r) override { result = r; }
+    void notifyDefault(bool) override {}
+    void performClick() override { ++clicks; }
+};
+
+// Every window a test made is gone before the next test starts.
+class FormTest : public testing::Test {
+protected:
+    kit::Ref<Form> make() {
+        made.push_back(kit::make<Form>());
+        return made.back();
+    }
+    void TearDown() override {
+        for (auto& f : made)
+            if (f->handle()) DestroyWindow(f->handle());
+    }
+    std::vector<kit::Ref<Form>> made;
+};
+
+}  // namespace
+
+TEST_F(FormTest, NewFormHasItsStylesSizeAndSystemPlacement) {
+    kit::Ref<Form> f = make();
+    EXPECT_EQ(f->style(), 0x06CF0000u);
+    EXPECT_EQ(f->exStyle(), 0x00040100u);
+    EXPECT_EQ(f->startPosition(), FormStartPosition::DefaultLocation);
+    EXPECT_EQ(f->formBorderStyle(), FormBorderStyle::Sizable);
+    f->setText("Hello");
+    f->createHandle();
+    ASSERT_TRUE(f->handle());
+    form::Bounds b = f->bounds();
+    EXPECT_EQ(b.width, 300);
+    EXPECT_EQ(b.height, 300);
+    EXPECT_EQ(f->text(), "Hello");
+    DWORD style = static_cast<DWORD>(GetWindowLongPtrW(f->handle(), GWL_STYLE));
+    EXPECT_EQ(style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU), static_cast<DWORD>(WS_CAPTION | WS_THICKFRAME | WS_SYSMENU));
+    EXPECT_FALSE(style & WS_VISIBLE);
+}
+
+TEST_F(FormTest, StartPositionsPlaceTheWindow) {
+    RECT a = workArea();
+    {
+        kit::Ref<Form> f = make();
+        f->setStartPosition(FormStartPosition::CenterScreen);
+        f->setBounds(0, 0, 340, 150);
+        f->createHandle();
+        form::Bounds b = f->bounds();
+        EXPECT_EQ(b.x, a.left + (a.right - a.left - 340) / 2);
+        EXPECT_EQ(b.y, a.top + (a.bottom - a.top - 150) / 2);
+    }
+    {
+        kit::Ref<Form> f = make();
+        f->setStartPosition(FormStartPosition::Manual);
+        f->setBounds(37, 41, 200, 120);
+        f->createHandle();
+        EXPECT_EQ(f->bounds(), (form::Bounds{37, 41, 200, 120}));
+    }
+    {
+        kit::Ref<Form> owner = make();
+        owner->setStartPosition(FormStartPosition::Manual);
+        owner->setBounds(100, 80, 600, 400);
+        owner->show();
+        kit::Ref<Form> f = make();
+        f->setOwner(owner.get());
+        f->setStartPosition(FormStartPosition::CenterParent);
+        f->setBounds(0, 0, 200, 100);
+        f->createHandle();
+        EXPECT_EQ(f->bounds(), (form::Bounds{300, 230, 200, 100}));
+        EXPECT_EQ(GetWindow(f->handle(), GW_OWNER), owner->handle());
+    }
+    {
+        // Near the edge the centred form is pulled back inside the work area.
+        kit::Ref<Form> owner = make();
+        owner->setStartPosition(FormStartPosition::Manual);
+        owner->setBounds(a.right - 100, a.top, 100, 100);
+        owner->show();
+        kit::Ref<Form> f = make();
+        f->setOwner(owner.get());
+        f->setStartPosition(FormStartPosition::CenterParent);
+        f->setBounds(0, 0, 300, 200);
+        f->createHandle();
+        form::Bounds b = f->bounds();
+        EXPECT_EQ(b.x, a.right - 300);
+        EXPECT_EQ(b.y, a.top);
+    }
+}
+
+TEST_F(FormTest, ClosingCanCancelAndClosedFollowsOnce) {
+    kit::Ref<Form> f = make();
+    f->show();
+    HWND h = f->handle();
+    struct Log {
+        bool cancel = true;
+        int closing = 0, closed = 0;
+    } log;
+    f->closing.add(&log, [](void* c, Form*, event::CancelEventArgs& e) {
+        auto* l = static_cast<Log*>(c);
+        ++l->closing;
+        e.cancel = l->cancel;
+    });
+    f->closed.add(&log, [](void* c, Form*, event::EventArgs&) { ++static_cast<Log*>(c)->closed; });
+
+    SendMessageW(h, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(h));
+    EXPECT_EQ(log.closing, 1);
+    EXPECT_EQ(log.closed, 0);
+
+    log.cancel = false;
+    SendMessageW(h, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(f->handle(), nullptr);
+    EXPECT_EQ(log.closing, 2);
+    EXPECT_EQ(log.closed, 1);
+}
+
+TEST_F(FormTest, OkAndCancelCommandsPressTheirButtonsOnlyWhenPlain) {
+    kit::Ref<Form> f = make();
+    f->createHandle();
+    ProbeButton accept, cancel;
+    SendMessageW(f->handle(), WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);  // no accept button yet: goes on
+    f->setAcceptButton(&accept);
+    f->setCancelButton(&cancel);
+    SendMessageW(f->handle(), WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    SendMessageW(f->handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_SETFOCUS), 0);
+    SendMessageW(f->handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    EXPECT_EQ(accept.clicks, 1);
+    EXPECT_EQ(cancel.clicks, 1);
+    EXPECT_TRUE(IsWindow(f->handle()));
+    pump();
+}
+
+TEST_F(FormTest, BorderStylesAndTheSystemMenu) {
+    kit::Ref<Form> f = make();
+    f->createHandle();
+    struct Case { FormBorderStyle style; DWORD thick; };
+    for (auto c : {Case{FormBorderStyle::None, 0}, Case{FormBorderStyle::Fixed3D, 0},
+                   Case{FormBorderStyle::FixedSingle, 0}, Case{FormBorderStyle::FixedDialog, 0},
+                   Case{FormBorderStyle::Sizable, WS_THICKFRAME}, Case{FormBorderStyle::FixedToolWindow, 0},
+                   Case{FormBorderStyle::SizableToolWindow, WS_THICKFRAME}}) {
+        f->setFormBorderStyle(c.style);
+        EXPECT_EQ(f->formBorderStyle(), c.style) << static_cast<int>(c.style);
+        DWORD style = static_cast<DWORD>(GetWindowLongPtrW(f->handle(), GWL_STYLE));
+        EXPECT_EQ(style & WS_THICKFRAME, c.thick) << static_cast<int>(c.style);
+    }
+    auto hasItem = [&](UINT id) { return GetMenuState(GetSystemMenu(f->handle(), FALSE), id, MF_BYCOMMAND) != UINT(-1); };
+    f->setFormBorderStyle(FormBorderStyle::FixedDialog);
+    EXPECT_FALSE(hasItem(SC_SIZE));
+    EXPECT_FALSE(hasItem(SC_MAXIMIZE));
+    f->setFormBorderStyle(FormBorderStyle::Sizable);
+    EXPECT_TRUE(hasItem(SC_SIZE));
+    EXPECT_TRUE(hasItem(SC_MAXIMIZE));
+    f->setMaximizeBox(false);
+    EXPECT_TRUE(hasItem(SC_SIZE));
+    EXPECT_FALSE(hasItem(SC_MAXIMIZE));
+    EXPECT_THROW(f->setFormBorderStyle(static_cast<FormBorderStyle>(9)), base::FormsException);
+}
+
+TEST_F(FormTest, MinimumSizeIsEnforcedOnlyWithBothValues) {
+    kit::Ref<Form> f = make();
+    f->createHandle();
+    MINMAXINFO info{};
+    f->setMinimumSize({200, 0});
+    SendMessageW(f->handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_LT(info.ptMinTrackSize.x, 200);
+    f->setMinimumSize({200, 100});
+    SendMessageW(f->handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_GE(info.ptMinTrackSize.x, 200);
+    EXPECT_GE(info.ptMinTrackSize.y, 100);
+}
+
+TEST_F(FormTest, AHandlerExceptionLeavesNoWindowProcedureAndReachesTheThreadExceptionEvent) {
+    kit::Ref<Form> f = make();
+    f->createHandle();
+    f->closing.add(nullptr, [](void*, Form*, event::CancelEventArgs&) { throw base::FormsException("closing failed"); });
+    std::string seen;
+    void (*record)(void*, kit::Object*, event::ThreadExceptionEventArgs&) = [](void* c, kit::Object*,
+                                                                              event::ThreadExceptionEventArgs& e) {
+        *static_cast<std::string*>(c) = e.exception ? e.exception->toString() : "?";
+    };
+    application::Application::threadException().add(&seen, record);
+    // Through the queue, as the system delivers it: parked at the native
+    // boundary, continued and reported once DispatchMessage has returned.
+    PostMessageW(f->handle(), WM_CLOSE, 0, 0);
+    pump();
+    application::Application::threadException().remove(&seen, record);
+    EXPECT_NE(seen.find("closing failed"), std::string::npos) << seen;
+    EXPECT_TRUE(IsWindow(f->handle()));
+}
