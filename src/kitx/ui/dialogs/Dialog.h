@@ -46,6 +46,7 @@ public:
     static void applyDialogFont(kit::widgets::Control* control);
 
     bool close() override;
+    void create() override;
 
 protected:
     explicit Dialog(kit::widgets::Shell* parentShell);
@@ -53,7 +54,6 @@ protected:
     explicit Dialog(const Ref<P>& provider) : Window(provider) {}
 
     void initialize() override;
-    void create() override;
     Ref<kit::widgets::Control> createContents(kit::widgets::Composite* parent) override;
 
     // OK and Cancel; other ids do nothing here.

@@ -52,7 +52,7 @@ public:
     template <typename W, typename... Args>
     static Ref<W> construct(Args&&... args) {
         Ref<W> w = kit::kithelper::make<W>(std::forward<Args>(args)...);
-        w->initialize();
+        static_cast<Window*>(w.get())->initialize();
         return w;
     }
 
