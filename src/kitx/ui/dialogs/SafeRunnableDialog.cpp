@@ -53,12 +53,17 @@ std::string reasonOf(const IStatus& status) {
 SafeRunnableDialog::SafeRunnableDialog(Ref<IStatus> status)
     : ErrorDialog(nullptr, UIResources::getString("error"), status ? std::optional(status->getMessage()) : std::nullopt,
                   status, ERROR_MASK) {
-    // Border, maximize, minimize, close, title and resizable border: a free window.
-    setShellStyle(getDefaultStyle() | 0xCF0);
     setStatus(status);
     statuses_.push_back(status);
-    setBlockOnOpen(false);
     message_ = UIResources::format("SafeRunnableDialog_reason", {status->getMessage(), reasonOf(*status)});
+}
+
+void SafeRunnableDialog::initialize() {
+    ErrorDialog::initialize();
+    // Border, maximize, minimize, close, title and resizable border: a free
+    // window that does not run a loop of its own.
+    setShellStyle(getDefaultStyle() | 0xCF0);
+    setBlockOnOpen(false);
 }
 
 Ref<Control> SafeRunnableDialog::createDialogArea(Composite* parent) {

@@ -26,6 +26,7 @@ public:
     static Ref<SafeRunnableDialog> current();
 
 protected:
+    void initialize() override;
     Ref<kit::widgets::Control> createDialogArea(kit::widgets::Composite* parent) override;
     bool shouldShowDetailsButton() override { return true; }
     virtual void refresh();
