@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Fuzzes each image decoder for a while with libFuzzer (clang, AddressSanitizer,
-# UBSan), seeded with the test material: Debian's PNG suite and GIF samples
-# and BMP, OS/2 BMP and icon files made here with ImageMagick and icotool.
+# Fuzzes each image decoder, and the generic coders under them, for a while
+# with libFuzzer (clang, AddressSanitizer, UBSan), seeded with the test
+# material: Debian's PNG suite and GIF samples, BMP, OS/2 BMP and icon files
+# made here with ImageMagick and icotool, and zlib streams made with Python's
+# zlib. The coder targets compare with a reference: inflate with zlib,
+# deflate by a round trip through ours and zlib, LZW by its own encoding.
 #
 #   scripts/fuzz.sh [seconds-per-target] [target ...]
 #
-# Targets: png gif bmp ico os2 detect (default: all). Crashes are kept in
-# build/fuzz/crashes/<target>/; add each as a regression test under
-# tests/kit/internal/image before fixing it.
+# Targets: png gif bmp ico os2 detect inflate deflate lzw (default: all).
+# Crashes are kept in build/fuzz/crashes/<target>/; add each as a regression
+# test under tests/kit/internal/image before fixing it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${QL_CACHE:-$HOME/.cache/quillory}
 seconds=${1:-120}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(png gif bmp ico os2 detect)
+[ ${#targets[@]} -gt 0 ] || targets=(png gif bmp ico os2 detect inflate deflate lzw)
 "$root/scripts/setup.sh"
 
 build=$root/build/fuzz
@@ -44,6 +47,43 @@ if [ ! -d "$seeds" ]; then
   icotool -c -o "$seeds/ico/set.ico" -b 4 "$tmp/i16.png" -b 1 "$tmp/i8.png" -b 32 "$tmp/s.png"
   rm -rf "$tmp"
   cp "$seeds"/png/basn0g01.png "$seeds"/gif/video-001.gif "$seeds"/bmp/*.bmp "$seeds"/os2/*.bmp "$seeds"/ico/*.ico "$seeds/detect/"
+fi
+if [ ! -d "$seeds/inflate" ]; then
+  mkdir -p "$seeds"/{inflate,deflate,lzw}
+  # inflate: three bytes of output size, then the stream; deflate: plain data.
+  python3 - "$seeds" <<'PY'
+import os, sys, zlib
+seeds = sys.argv[1]
+data = [b"", b"a" * 300, bytes(range(256)) * 9, b"catalog | program | version\n" * 40, os.urandom(700)]
+for i, d in enumerate(data):
+    for level, wbits in ((0, 15), (1, 15), (9, 15), (9, 9)):
+        c = zlib.compressobj(level, zlib.DEFLATED, wbits)
+        z = c.compress(d) + c.flush()
+        open(os.path.join(seeds, "inflate", "z%d-%d-%d" % (i, level, wbits)), "wb").write(len(d).to_bytes(3, "little") + z)
+    open(os.path.join(seeds, "deflate", "d%d" % i), "wb").write(d)
+PY
+  # lzw: the code size (less 2), then the data of the first image of each GIF sample.
+  python3 - "$seeds" <<'PY'
+import glob, os, sys
+seeds = sys.argv[1]
+for path in glob.glob(os.path.join(seeds, "gif", "*.gif")):
+    b = open(path, "rb").read()
+    at = 13 + (3 << ((b[10] & 7) + 1) if b[10] & 0x80 else 0)
+    while at < len(b) and b[at] == 0x21:  # extensions: label, then sub-blocks
+        at += 2
+        while at < len(b) and b[at]:
+            at += b[at] + 1
+        at += 1
+    if at + 11 > len(b) or b[at] != 0x2C:
+        continue
+    packed = b[at + 9]
+    at += 10 + (3 << ((packed & 7) + 1) if packed & 0x80 else 0)
+    size, at, data = b[at], at + 1, b""
+    while at < len(b) and b[at]:
+        data += b[at + 1:at + 1 + b[at]]
+        at += b[at] + 1
+    open(os.path.join(seeds, "lzw", os.path.basename(path)), "wb").write(bytes([size - 2]) + data)
+PY
 fi
 
 status=0

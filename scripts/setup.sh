@@ -25,6 +25,7 @@ packages=(
   googletest
   libbenchmark-dev
   golang-1.19-src netpbm icoutils gifsicle clang-16 libclang-rt-16-dev libpng-dev libgif-dev libmagickcore-6.q16-dev
+  zlib1g-dev python3
 )
 
 need_install=()

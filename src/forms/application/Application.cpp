@@ -7,6 +7,7 @@
 
 #include "forms/base/FormsException.h"
 #include "forms/timer/Timer.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/kithelper/NativeGuard.h"
 
 namespace forms::application {
@@ -264,12 +265,11 @@ void Application::run(ApplicationContext& context, void (*waitOperation)()) {
 }
 
 std::string Application::shellFolderPath(const std::string& name) {
-    HKEY key = nullptr;
+    kit::internal::win32::UniqueKey key;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
-                      KEY_READ, &key) != ERROR_SUCCESS)
+                      KEY_READ, key.put()) != ERROR_SUCCESS)
         throw base::FormsException("Unable to obtain " + name + " directory information");
-    std::string value = internal::utf::regQueryString(key, name, nullptr);
-    RegCloseKey(key);
+    std::string value = internal::utf::regQueryString(key.get(), name, nullptr);
     if (value.empty()) throw base::FormsException("Unable to obtain " + name + " directory information");
     return value;
 }

@@ -25,9 +25,9 @@ public:
     static constexpr std::string_view ELLIPSIS = "...";
     // Every measurement and drawing: transparent, delimiters, tabs, mnemonics.
     static constexpr int DRAW_FLAGS = 1 | 2 | 4 | 8;
-    static constexpr int SHADOW_IN = 0x4;
-    static constexpr int SHADOW_OUT = 0x8;
-    static constexpr int SHADOW_NONE = 0x20;
+    static constexpr int SHADOW_IN = KIT::SHADOW_IN;
+    static constexpr int SHADOW_OUT = KIT::SHADOW_OUT;
+    static constexpr int SHADOW_NONE = KIT::SHADOW_NONE;
 
     enum class GradientDirection : bool { horizontal = false, vertical = true };
 

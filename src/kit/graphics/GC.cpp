@@ -9,6 +9,7 @@
 #include "kit/graphics/FontMetrics.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/gdip/Gdip.h"
+#include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/utils.h"
 
@@ -23,6 +24,7 @@ const int STOCK_NULL_PEN = NULL_PEN;
 namespace kit::graphics {
 
 using internal::gdip::Gdip;
+using internal::gdip::UniqueGdipMatrix;
 using internal::win32::OS;
 
 const std::vector<float> GC::LINE_DOT_ZERO = {3, 3};
@@ -342,10 +344,9 @@ void GC::syncGdip(int dirty) {
         // The scale from user units to device pixels, without the
         // translation: the image of (1, 1) under the linear part.
         float m[6] = {1, 0, 0, 1, 0, 0};
-        if (void* matrix = Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0)) {
-            Gdip::GetWorldTransform(graphics, matrix);
-            Gdip::GetMatrixElements(matrix, m);
-            Gdip::DeleteMatrix(matrix);
+        if (UniqueGdipMatrix matrix(Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0)); matrix) {
+            Gdip::GetWorldTransform(graphics, matrix.get());
+            Gdip::GetMatrixElements(matrix.get(), m);
         }
         auto offset = [&](float scale) -> float {
             scale = std::fabs(scale);

@@ -13,6 +13,7 @@
 #include "kit/graphics/LineAttributes.h"
 #include "kit/graphics/Transform.h"
 #include "kit/internal/gdip/Gdip.h"
+#include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/OS.h"
 
 namespace {
@@ -27,6 +28,8 @@ namespace kit::graphics {
 using internal::win32::UniqueRegion;
 
 using internal::gdip::Gdip;
+using internal::gdip::GdipDC;
+using internal::gdip::UniqueGdipMatrix;
 
 namespace {
 
@@ -293,9 +296,8 @@ void GC::initGdiPlus() {
     Gdip::SetPageUnit(graphics, Gdip::UnitPixel);
     Gdip::SetPixelOffsetMode(graphics, Gdip::PixelOffsetModeHalf);
     if (mirrored()) {
-        void* identity = createIdentityTransform();
-        Gdip::SetWorldTransform(graphics, identity);
-        Gdip::DeleteMatrix(identity);
+        UniqueGdipMatrix identity(createIdentityTransform());
+        Gdip::SetWorldTransform(graphics, identity.get());
     }
     if (hasClip == 1) setClippingHandle(clip.get());
 
@@ -501,12 +503,11 @@ void GC::setTransform(Transform* transform) {
     if (transform && transform->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (!advanced() && !transform) return;
     initGdiPlus();
-    void* m = createIdentityTransform();
+    UniqueGdipMatrix m(createIdentityTransform());
     if (!m) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     // The user's transform applies before the mirroring.
-    if (transform) Gdip::MultiplyMatrix(m, transform->handle, Gdip::MatrixOrderPrepend);
-    Gdip::SetWorldTransform(data->gdipGraphics, m);
-    Gdip::DeleteMatrix(m);
+    if (transform) Gdip::MultiplyMatrix(m.get(), transform->handle, Gdip::MatrixOrderPrepend);
+    Gdip::SetWorldTransform(data->gdipGraphics, m.get());
     data->state &= ~DRAW_OFFSET;
 }
 
@@ -519,11 +520,10 @@ void GC::getTransform(Transform* transform) {
         return;
     }
     Gdip::GetWorldTransform(data->gdipGraphics, transform->handle);
-    void* m = createIdentityTransform();
+    UniqueGdipMatrix m(createIdentityTransform());
     if (!m) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-    Gdip::InvertMatrix(m);
-    Gdip::MultiplyMatrix(transform->handle, m, Gdip::MatrixOrderAppend);
-    Gdip::DeleteMatrix(m);
+    Gdip::InvertMatrix(m.get());
+    Gdip::MultiplyMatrix(transform->handle, m.get(), Gdip::MatrixOrderAppend);
 }
 
 void GC::flush() {
@@ -531,8 +531,7 @@ void GC::flush() {
     if (!graphics) return;
     Gdip::Flush(graphics, Gdip::FlushIntentionFlush);
     // Borrowing the device context makes GDI+ write its output into it.
-    HDC hdc = Gdip::GetDC(graphics);
-    Gdip::ReleaseDC(graphics, hdc);
+    const GdipDC borrowed(graphics);
 }
 
 }  // namespace kit::graphics

@@ -11,12 +11,15 @@
 #include "kit/graphics/Path.h"
 #include "kit/graphics/Region.h"
 #include "kit/internal/gdip/Gdip.h"
+#include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/OS.h"
 
 namespace kit::graphics {
 
 using internal::gdip::Gdip;
 using internal::gdip::GpRect;
+using internal::gdip::UniqueGdipMatrix;
+using internal::gdip::UniqueGdipRegion;
 using internal::win32::OS;
 using internal::win32::MemoryDC;
 using internal::win32::Selection;
@@ -26,20 +29,12 @@ namespace {
 
 constexpr int COMBINE_REPLACE = 0;
 
-// A GDI+ region deleted when this goes; error 2 when none can be made.
-class GdipRegion {
-public:
-    GdipRegion() : region_(Gdip::CreateRegion()) {
-        if (!region_) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-    }
-    ~GdipRegion() { Gdip::DeleteRegion(region_); }
-    GdipRegion(const GdipRegion&) = delete;
-    GdipRegion& operator=(const GdipRegion&) = delete;
-    void* get() const { return region_; }
-
-private:
-    void* region_;
-};
+// A new GDI+ region; error 2 when none can be made.
+UniqueGdipRegion newGdipRegion() {
+    UniqueGdipRegion region(Gdip::CreateRegion());
+    if (!region) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+    return region;
+}
 
 // The visible clip bounds on whole pixels: the pixel offset is switched off
 // for the query.
@@ -126,7 +121,7 @@ void GC::getClippingRegion(Region* region) {
     HRGN target = region->handle;
     GCData& d = *data;
     if (void* graphics = d.gdipGraphics) {
-        GdipRegion clip;
+        UniqueGdipRegion clip = newGdipRegion();
         Gdip::GetClip(graphics, clip.get());
         if (Gdip::IsInfiniteRegion(clip.get(), graphics)) {
             GpRect r = visibleClipBounds(graphics);
@@ -134,23 +129,14 @@ void GC::getClippingRegion(Region* region) {
             return;
         }
         // The region in device coordinates: read under the identity.
-        void* saved = Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0);
-        void* identity = Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0);
-        if (!saved || !identity) {
-            if (saved) Gdip::DeleteMatrix(saved);
-            if (identity) Gdip::DeleteMatrix(identity);
-            KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-        }
-        Gdip::GetWorldTransform(graphics, saved);
-        Gdip::SetWorldTransform(graphics, identity);
-        HRGN hRgn = Gdip::GetRegionHRgn(clip.get(), graphics);
-        Gdip::SetWorldTransform(graphics, saved);
-        Gdip::DeleteMatrix(saved);
-        Gdip::DeleteMatrix(identity);
-        if (hRgn) {
-            CombineRgn(target, hRgn, nullptr, RGN_COPY);
-            DeleteObject(hRgn);
-        }
+        UniqueGdipMatrix saved(Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0));
+        UniqueGdipMatrix identity(Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0));
+        if (!saved || !identity) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+        Gdip::GetWorldTransform(graphics, saved.get());
+        Gdip::SetWorldTransform(graphics, identity.get());
+        UniqueRegion hRgn(Gdip::GetRegionHRgn(clip.get(), graphics));
+        Gdip::SetWorldTransform(graphics, saved.get());
+        if (hRgn) CombineRgn(target, hRgn.get(), nullptr, RGN_COPY);
         return;
     }
     HDC hdc = handle;
@@ -197,7 +183,7 @@ void GC::getClippingRegion(Region* region) {
 bool GC::isClipped() {
     checkNotDisposed();
     if (void* graphics = data->gdipGraphics) {
-        GdipRegion clip;
+        UniqueGdipRegion clip = newGdipRegion();
         Gdip::GetClip(graphics, clip.get());
         return !Gdip::IsInfiniteRegion(clip.get(), graphics);
     }

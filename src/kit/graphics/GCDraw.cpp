@@ -6,17 +6,25 @@
 // width + 1 by height + 1 pixels in both modes; GDI leaves the last pixel of
 // a thin line undrawn, so it is set by hand.
 #include <cmath>
+#include <optional>
 
 #include "kit/KIT.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Path.h"
 #include "kit/internal/Compatibility.h"
 #include "kit/internal/gdip/Gdip.h"
+#include "kit/internal/gdip/GdipHandles.h"
 
 namespace kit::graphics {
 
 using internal::Compatibility;
 using internal::gdip::Gdip;
+using internal::gdip::GdipDC;
+using internal::gdip::UniqueGdipMatrix;
+using internal::gdip::UniqueGdipPath;
+using internal::gdip::UniqueGdipRegion;
+using internal::win32::SavedDC;
+using internal::win32::UniqueRegion;
 using internal::gdip::GpPoint;
 
 namespace {
@@ -37,20 +45,12 @@ private:
     float x_, y_;
 };
 
-// A GDI+ path deleted when this goes; error 2 when none can be made.
-class ScopedPath {
-public:
-    ScopedPath() : path_(Gdip::CreatePath(Gdip::FillModeAlternate)) {
-        if (!path_) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-    }
-    ~ScopedPath() { Gdip::DeletePath(path_); }
-    ScopedPath(const ScopedPath&) = delete;
-    ScopedPath& operator=(const ScopedPath&) = delete;
-    void* get() const { return path_; }
-
-private:
-    void* path_;
-};
+// A new GDI+ path; error 2 when none can be made.
+UniqueGdipPath newPath() {
+    UniqueGdipPath path(Gdip::CreatePath(Gdip::FillModeAlternate));
+    if (!path) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+    return path;
+}
 
 std::vector<POINT> toPoints(const std::vector<int>& a, int shiftX) {
     std::vector<POINT> points(a.size() / 2);
@@ -271,7 +271,7 @@ void GC::drawRoundRectangleGdip(void* graphics, void* pen, int x, int y, int wid
         Gdip::DrawRectangleI(graphics, data->gdipPen, x, y, width, height);
         return;
     }
-    ScopedPath path;
+    UniqueGdipPath path = newPath();
     roundRectanglePath(path.get(), x, y, width, height, arcWidth, arcHeight);
     Gdip::DrawPath(graphics, pen, path.get());
 }
@@ -282,7 +282,7 @@ void GC::fillRoundRectangleGdip(void* graphics, void* brush, int x, int y, int w
         Gdip::FillRectangleI(graphics, data->gdipBrush, x, y, width, height);
         return;
     }
-    ScopedPath path;
+    UniqueGdipPath path = newPath();
     roundRectanglePath(path.get(), x, y, width, height, arcWidth, arcHeight);
     Gdip::FillPath(graphics, brush, path.get());
 }
@@ -347,15 +347,13 @@ void GC::drawArc(int x, int y, int width, int height, int startAngle, int arcAng
             return;
         }
         // On the unit circle, stretched: the angles are the circle's.
-        ScopedPath path;
-        void* matrix = Gdip::CreateMatrix2(static_cast<float>(width), 0, 0,
-                                           static_cast<float>(height), static_cast<float>(x),
-                                           static_cast<float>(y));
+        UniqueGdipPath path = newPath();
+        UniqueGdipMatrix matrix(Gdip::CreateMatrix2(static_cast<float>(width), 0, 0, static_cast<float>(height),
+                                                    static_cast<float>(x), static_cast<float>(y)));
         if (!matrix) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
         Gdip::AddPathArcI(path.get(), 0, 0, 1, 1, start, sweep);
-        Gdip::TransformPath(path.get(), matrix);
+        Gdip::TransformPath(path.get(), matrix.get());
         Gdip::DrawPath(d.gdipGraphics, d.gdipPen, path.get());
-        Gdip::DeleteMatrix(matrix);
         return;
     }
     x -= strokeShift(d);
@@ -421,55 +419,49 @@ void GC::drawFocus(int x, int y, int width, int height) {
     GCData& d = *data;
     if (d.uiState & UISF_HIDEFOCUS) return;
     d.focusDrawn = true;
-    HDC target = handle;
-    int saved = 0;
     void* graphics = d.gdipGraphics;
+    HDC target = handle;
+    std::optional<GdipDC> borrowed;
+    std::optional<SavedDC> saved;
     if (graphics) {
         // Carry the GDI+ clip and transform into the borrowed context.
-        HRGN clipRgn = nullptr;
+        UniqueRegion clipRgn;
         Gdip::SetPixelOffsetMode(graphics, Gdip::PixelOffsetModeNone);
-        void* region = Gdip::CreateRegion();
-        if (!region) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-        Gdip::GetClip(graphics, region);
-        if (!Gdip::IsInfiniteRegion(region, graphics)) clipRgn = Gdip::GetRegionHRgn(region, graphics);
-        Gdip::DeleteRegion(region);
+        {
+            UniqueGdipRegion region(Gdip::CreateRegion());
+            if (!region) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+            Gdip::GetClip(graphics, region.get());
+            if (!Gdip::IsInfiniteRegion(region.get(), graphics))
+                clipRgn.reset(Gdip::GetRegionHRgn(region.get(), graphics));
+        }
         Gdip::SetPixelOffsetMode(graphics, Gdip::PixelOffsetModeHalf);
         float elements[6] = {1, 0, 0, 1, 0, 0};
         bool transformed = false;
-        void* matrix = Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0);
-        if (!matrix) {
-            if (clipRgn) DeleteObject(clipRgn);
-            KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+        {
+            UniqueGdipMatrix matrix(Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0));
+            if (!matrix) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+            Gdip::GetWorldTransform(graphics, matrix.get());
+            if (!Gdip::IsMatrixIdentity(matrix.get())) {
+                transformed = true;
+                Gdip::GetMatrixElements(matrix.get(), elements);
+            }
         }
-        Gdip::GetWorldTransform(graphics, matrix);
-        if (!Gdip::IsMatrixIdentity(matrix)) {
-            transformed = true;
-            Gdip::GetMatrixElements(matrix, elements);
-        }
-        Gdip::DeleteMatrix(matrix);
-        target = Gdip::GetDC(graphics);
-        saved = SaveDC(target);
+        borrowed.emplace(graphics);
+        target = borrowed->get();
+        saved.emplace(target);
         if (transformed) {
             SetGraphicsMode(target, GM_ADVANCED);
             XFORM xf{elements[0], elements[1], elements[2], elements[3], elements[4], elements[5]};
             SetWorldTransform(target, &xf);
         }
-        if (clipRgn) {
-            SelectClipRgn(target, clipRgn);
-            DeleteObject(clipRgn);
-        }
+        if (clipRgn) SelectClipRgn(target, clipRgn.get());
     }
     // A predictable pattern for the dotted XOR rectangle.
     SetBkColor(target, 0xFFFFFF);
     SetTextColor(target, 0);
     RECT rect{x, y, x + width, y + height};
     DrawFocusRect(target, &rect);
-    if (graphics) {
-        RestoreDC(target, saved);
-        Gdip::ReleaseDC(graphics, target);
-    } else {
-        d.state &= ~(TEXT_FG | TEXT_BG);
-    }
+    if (!graphics) d.state &= ~(TEXT_FG | TEXT_BG);
 }
 
 }  // namespace kit::graphics

@@ -9,11 +9,13 @@
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
 #include "kit/internal/gdip/Gdip.h"
+#include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/OS.h"
 
 namespace kit::graphics {
 
 using internal::gdip::Gdip;
+using internal::gdip::UniqueGdipBrush;
 using internal::gdip::GpPointF;
 using internal::win32::OS;
 
@@ -62,10 +64,9 @@ void GC::fillGradientRectangle(int x, int y, int width, int height, bool vertica
         GpPointF p1{fx, fy};
         GpPointF p2 = vertical ? GpPointF{fx, fy + static_cast<float>(height)}
                                : GpPointF{fx + static_cast<float>(width), fy};
-        void* brush = Gdip::CreateLineBrush(p1, p2, argb(data->alpha, from), argb(data->alpha, to));
+        UniqueGdipBrush brush(Gdip::CreateLineBrush(p1, p2, argb(data->alpha, from), argb(data->alpha, to)));
         if (!brush) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-        Gdip::FillRectangleI(data->gdipGraphics, brush, x, y, width, height);
-        Gdip::DeleteBrush(brush);
+        Gdip::FillRectangleI(data->gdipGraphics, brush.get(), x, y, width, height);
         return;
     }
     HDC hdc = handle;

@@ -25,6 +25,7 @@ using internal::win32::Selection;
 using internal::win32::UniqueBitmap;
 using internal::win32::UniqueRegion;
 using internal::win32::IconBitmaps;
+using internal::win32::UniqueIcon;
 
 namespace {
 
@@ -222,10 +223,9 @@ void GC::drawIcon(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
                                         destHeight);
             } else {
                 ICONINFO info{TRUE, 0, 0, newMask.get(), newColor.get()};
-                HICON newIcon = CreateIconIndirect(&info);
+                UniqueIcon newIcon(CreateIconIndirect(&info));
                 if (!newIcon) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-                drawIconAt(newIcon, destX, destY, destWidth, destHeight);
-                DestroyIcon(newIcon);
+                drawIconAt(newIcon.get(), destX, destY, destWidth, destHeight);
             }
         }
     }

@@ -161,6 +161,10 @@ void Image::initFromImage(Image* source, int flag) {
                 RGB c = palette.isDirect ? splitDirect(palette, pixel) : palette.getRGB(pixel);
                 int64_t intensity = int64_t{c.red} * c.red + int64_t{c.green} * c.green +
                                     int64_t{c.blue} * c.blue;
+                // 98304 = 3 x 2^15: a colour whose channels' mean square is
+                // below 2^15 (root mean square about 181 of 255) counts as
+                // dark and takes the second colour, the rest the third, as
+                // the toolkit's disabled look has always been drawn.
                 pixel = intensity < 98304 ? 1 : 2;
             }
             out->setPixels(0, y, rect.width, row, 0);

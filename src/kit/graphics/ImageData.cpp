@@ -25,44 +25,30 @@ int64_t paddedRowLength(int64_t width, int64_t depth, int64_t pad) {
 }  // namespace
 
 ImageData::ImageData(int width, int height, int depth, Ref<PaletteData> palette) {
-    init(width, height, depth, std::move(palette), 4, {}, false, 0, {}, {}, -1, -1,
-         IMAGE_UNDEFINED, 0, 0, 0, 0);
+    init({.width = width, .height = height, .depth = depth, .palette = std::move(palette)}, Rows::ZeroFilled);
 }
 
 ImageData::ImageData(int width, int height, int depth, Ref<PaletteData> palette,
                      int scanlinePad, std::vector<uint8_t> data) {
-    init(width, height, depth, std::move(palette), scanlinePad, std::move(data), true, 0, {}, {},
-         -1, -1, IMAGE_UNDEFINED, 0, 0, 0, 0);
+    init({.width = width,
+          .height = height,
+          .depth = depth,
+          .palette = std::move(palette),
+          .scanlinePad = scanlinePad,
+          .data = std::move(data)},
+         Rows::Given);
 }
 
-ImageData::ImageData(int width, int height, int depth, Ref<PaletteData> palette,
-                     int scanlinePad, std::vector<uint8_t> data, int maskPad,
-                     std::vector<uint8_t> maskData, std::vector<uint8_t> alphaData, int alpha,
-                     int transparentPixel, int type, int x, int y, int disposalMethod,
-                     int delayTime) {
-    bool given = !data.empty();
-    init(width, height, depth, std::move(palette), scanlinePad, std::move(data), given, maskPad,
-         std::move(maskData), std::move(alphaData), alpha, transparentPixel, type, x, y,
-         disposalMethod, delayTime);
+ImageData::ImageData(Params params) {
+    const Rows rows = params.data.empty() ? Rows::ZeroFilled : Rows::Given;
+    init(std::move(params), rows);
 }
 
-Ref<ImageData> ImageData::createFull(int width, int height, int depth, Ref<PaletteData> palette,
-                                     int scanlinePad, std::vector<uint8_t> data, int maskPad,
-                                     std::vector<uint8_t> maskData,
-                                     std::vector<uint8_t> alphaData, int alpha,
-                                     int transparentPixel, int type, int x, int y,
-                                     int disposalMethod, int delayTime) {
-    return make<ImageData>(width, height, depth, std::move(palette), scanlinePad, std::move(data),
-                           maskPad, std::move(maskData), std::move(alphaData), alpha,
-                           transparentPixel, type, x, y, disposalMethod, delayTime);
-}
+Ref<ImageData> ImageData::createFull(Params params) { return make<ImageData>(std::move(params)); }
 
-void ImageData::init(int width, int height, int depth, Ref<PaletteData> palette,
-                     int scanlinePad, std::vector<uint8_t> data, bool dataGiven, int maskPad,
-                     std::vector<uint8_t> maskData, std::vector<uint8_t> alphaData, int alpha,
-                     int transparentPixel, int type, int x, int y, int disposalMethod,
-                     int delayTime) {
-    if (!palette) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+void ImageData::init(Params p, Rows rows) {
+    const int width = p.width, height = p.height, depth = p.depth, scanlinePad = p.scanlinePad;
+    if (!p.palette) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (!validDepth(depth)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (width < 1 || height < 1) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (scanlinePad == 0) KIT::error(KIT::ERROR_ARGUMENT_ZERO);
@@ -74,14 +60,14 @@ void ImageData::init(int width, int height, int depth, Ref<PaletteData> palette,
     if (rowLength > INT_MAX || total > INT_MAX) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     // Every row must be there, whatever format the image came from: pixel
     // access and the transfers read whole rows of bytesPerLine bytes.
-    if (dataGiven && static_cast<int64_t>(data.size()) < total)
+    if (rows == Rows::Given && static_cast<int64_t>(p.data.size()) < total)
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    if (!alphaData.empty() && static_cast<int64_t>(alphaData.size()) < int64_t{width} * height)
+    if (!p.alphaData.empty() && static_cast<int64_t>(p.alphaData.size()) < int64_t{width} * height)
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    if (!dataGiven) data.assign(static_cast<size_t>(total), 0);
-    setAllFields(width, height, depth, scanlinePad, static_cast<int>(rowLength), std::move(data),
-                 std::move(palette), transparentPixel, std::move(maskData), maskPad,
-                 std::move(alphaData), alpha, type, x, y, disposalMethod, delayTime);
+    if (rows == Rows::ZeroFilled) p.data.assign(static_cast<size_t>(total), 0);
+    setAllFields(width, height, depth, scanlinePad, static_cast<int>(rowLength), std::move(p.data),
+                 std::move(p.palette), p.transparentPixel, std::move(p.maskData), p.maskPad,
+                 std::move(p.alphaData), p.alpha, p.type, p.x, p.y, p.disposalMethod, p.delayTime);
 }
 
 void ImageData::setAllFields(int width, int height, int depth, int scanlinePad,
@@ -109,10 +95,28 @@ void ImageData::setAllFields(int width, int height, int depth, int scanlinePad,
     this->delayTime = delayTime;
 }
 
+ImageData::Params ImageData::sameKind(int newWidth, int newHeight) const {
+    return {.width = newWidth,
+            .height = newHeight,
+            .depth = depth,
+            .palette = palette,
+            .scanlinePad = scanlinePad,
+            .transparentPixel = transparentPixel,
+            .type = type,
+            .x = x,
+            .y = y,
+            .disposalMethod = disposalMethod,
+            .delayTime = delayTime};
+}
+
 Ref<ImageData> ImageData::clone() const {
-    return make<ImageData>(width, height, depth, palette, scanlinePad, data, maskPad, maskData,
-                           alphaData, alpha, transparentPixel, type, x, y, disposalMethod,
-                           delayTime);
+    Params copy = sameKind(width, height);
+    copy.data = data;
+    copy.maskPad = maskPad;
+    copy.maskData = maskData;
+    copy.alphaData = alphaData;
+    copy.alpha = alpha;
+    return createFull(std::move(copy));
 }
 
 int ImageData::getTransparencyType() const {
@@ -129,8 +133,8 @@ Ref<ImageData> ImageData::getTransparencyMask() const {
 }
 
 Ref<ImageData> ImageData::createColorMask(int pixel) const {
-    auto mask = createFull(width, height, 1, createMonochromePalette(), 2, {}, 0, {}, {}, -1, -1,
-                           IMAGE_UNDEFINED, 0, 0, 0, 0);
+    auto mask = createFull(
+        {.width = width, .height = height, .depth = 1, .palette = createMonochromePalette(), .scanlinePad = 2});
     std::vector<int> row(static_cast<size_t>(width));
     for (int r = 0; r < height; ++r) {
         getPixels(0, r, width, row, 0);
@@ -149,8 +153,7 @@ Ref<ImageData> ImageData::createScaled(int width, int height) const {
     if (flipY) height = -height;
     // A mask without a pad has no row length to scale by.
     if (!maskData.empty() && maskPad == 0) KIT::error(KIT::ERROR_ARGUMENT_ZERO);
-    auto dest = createFull(width, height, depth, palette, scanlinePad, {}, 0, {}, {}, -1,
-                           transparentPixel, type, x, y, disposalMethod, delayTime);
+    auto dest = createFull(sameKind(width, height));
     if (palette->isDirect) {
         transferDirectToDirect(TRANSFER_COPY, data, depth, bytesPerLine, getByteOrder(), 0, 0,
                                this->width, this->height, 0, 0, 0, ALPHA_OPAQUE, {}, 0, 0, 0,

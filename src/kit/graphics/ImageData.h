@@ -37,9 +37,17 @@ public:
     static constexpr int TRANSPARENCY_MASK = 2;
     static constexpr int TRANSPARENCY_PIXEL = 4;
 
-    // File-format codes of `type`, as the codecs set them.
+    // File-format codes of `type`, as the codecs set them; the codecs'
+    // format index too (FileFormat::save).
     static constexpr int IMAGE_UNDEFINED = -1;
+    static constexpr int IMAGE_BMP = 0;
+    static constexpr int IMAGE_BMP_RLE = 1;
+    static constexpr int IMAGE_GIF = 2;
+    static constexpr int IMAGE_ICO = 3;
+    static constexpr int IMAGE_JPEG = 4;
     static constexpr int IMAGE_PNG = 5;
+    static constexpr int IMAGE_TIFF = 6;
+    static constexpr int IMAGE_OS2_BMP = 7;
 
     // Every field zero or empty, nothing validated.
     ImageData() = default;
@@ -49,23 +57,38 @@ public:
     // height rows of the padded row length.
     ImageData(int width, int height, int depth, Ref<PaletteData> palette, int scanlinePad,
               std::vector<uint8_t> data);
-    // Every value given; empty `data` is replaced by zero-filled rows. Note
-    // the argument order, which differs from the field order.
-    ImageData(int width, int height, int depth, Ref<PaletteData> palette, int scanlinePad,
-              std::vector<uint8_t> data, int maskPad, std::vector<uint8_t> maskData,
-              std::vector<uint8_t> alphaData, int alpha, int transparentPixel, int type, int x,
-              int y, int disposalMethod, int delayTime);
+    // Every value of a new image, named at the call site:
+    //   ImageData::createFull({.width = w, .height = h, .depth = 8, .palette = p, .type = IMAGE_GIF})
+    // Members left out take the values of the four-argument constructor.
+    // The order is that of the full constructor's arguments, which differs
+    // from the field order.
+    struct Params {
+        int width = 0;
+        int height = 0;
+        int depth = 0;
+        Ref<PaletteData> palette;
+        int scanlinePad = 4;
+        std::vector<uint8_t> data;  // empty: zero-filled rows
+        int maskPad = 0;
+        std::vector<uint8_t> maskData;
+        std::vector<uint8_t> alphaData;
+        int alpha = -1;
+        int transparentPixel = -1;
+        int type = IMAGE_UNDEFINED;
+        int x = 0;
+        int y = 0;
+        int disposalMethod = 0;
+        int delayTime = 0;
+    };
+    // Every value given; empty `data` is replaced by zero-filled rows.
+    explicit ImageData(Params params);
 
     // The first image of a stream or file, read through the image codecs;
     // error 40 when there is none. Codec and i/o errors pass through.
     static Ref<ImageData> fromStream(Ref<kithelper::InputStream> stream);
     static Ref<ImageData> fromFile(const std::string& fileName);
 
-    static Ref<ImageData> createFull(int width, int height, int depth, Ref<PaletteData> palette,
-                                     int scanlinePad, std::vector<uint8_t> data, int maskPad,
-                                     std::vector<uint8_t> maskData, std::vector<uint8_t> alphaData,
-                                     int alpha, int transparentPixel, int type, int x, int y,
-                                     int disposalMethod, int delayTime);
+    static Ref<ImageData> createFull(Params params);
 
     // Stores the seventeen fields exactly as passed, in field order.
     void setAllFields(int width, int height, int depth, int scanlinePad, int bytesPerLine,
@@ -221,10 +244,12 @@ public:
     int delayTime = 0;
 
 private:
-    void init(int width, int height, int depth, Ref<PaletteData> palette, int scanlinePad,
-              std::vector<uint8_t> data, bool dataGiven, int maskPad,
-              std::vector<uint8_t> maskData, std::vector<uint8_t> alphaData, int alpha,
-              int transparentPixel, int type, int x, int y, int disposalMethod, int delayTime);
+    // Whether the caller's rows are taken (and checked) or zero-filled rows made.
+    enum class Rows { Given, ZeroFilled };
+    void init(Params params, Rows rows);
+    // The values a copy of another size keeps: depth, palette, pad,
+    // transparent pixel, format and frame; no rows, mask or alpha.
+    Params sameKind(int newWidth, int newHeight) const;
     void checkRun(int x, int y, int count, size_t arraySize, int startIndex) const;
     // The checks of a pixel run, in order: array, run, depth (the index
     // depths only when `indexesOnly`), then the pixel bytes. False when

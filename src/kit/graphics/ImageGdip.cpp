@@ -9,6 +9,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/gdip/Gdip.h"
+#include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/OS.h"
 
 namespace kit::graphics {
@@ -16,6 +17,8 @@ namespace kit::graphics {
 using internal::gdip::Gdip;
 using internal::gdip::GpBitmapData;
 using internal::gdip::GpRect;
+using internal::gdip::UniqueGdipGraphics;
+using internal::gdip::UniqueGdipImage;
 using internal::win32::OS;
 using internal::win32::BorrowedDC;
 using internal::win32::MemoryDC;
@@ -97,17 +100,11 @@ std::vector<uint8_t> copyTo32(HDC memory, int width, int height, int firstRow, i
 
 bool Image::initFromFileWithGdip(const std::string& fileName) {
     std::wstring wide = OS::toWidez(fileName);
-    void* bitmap = Gdip::CreateBitmapFromFile(wide.c_str(), false);
-    if (!bitmap) return false;
+    UniqueGdipImage loaded(Gdip::CreateBitmapFromFile(wide.c_str(), false));
+    if (!loaded) return false;
+    void* bitmap = loaded.get();
     int status = Gdip::takeLastStatus();
-    if (status != Gdip::Ok) {
-        Gdip::DisposeImage(bitmap);
-        return false;
-    }
-    struct Disposer {
-        void* bitmap;
-        ~Disposer() { Gdip::DisposeImage(bitmap); }
-    } disposer{bitmap};
+    if (status != Gdip::Ok) return false;
 
     if (endsWithIco(fileName)) {
         type = ICON;
@@ -119,26 +116,21 @@ bool Image::initFromFileWithGdip(const std::string& fileName) {
         int w = static_cast<int>(Gdip::GetImageWidth(bitmap));
         int h = static_cast<int>(Gdip::GetImageHeight(bitmap));
         int format = Gdip::GetImagePixelFormat(bitmap);
-        bool dibMade = false;
-        if (int depth = dibDepthFor(format)) {
-            handle = createDIB(w, h, depth);
-            dibMade = handle != nullptr;
-        }
-        if (dibMade) {
-            Ref<Device> d = device();
-            BorrowedDC hdc(*d);
-            MemoryDC memory(hdc.get());
-            Selection select(memory.get(), handle);
-            if (void* graphics = Gdip::CreateFromHDC(memory.get())) {
-                status = Gdip::DrawImageRectRectI(graphics, bitmap, GpRect{0, 0, w, h}, 0, 0, w, h,
-                                                  Gdip::UnitPixel, nullptr, nullptr, nullptr);
-                if (status != Gdip::Ok) {
-                    select.restore();
-                    DeleteObject(handle);
-                    handle = nullptr;
+        UniqueBitmap dib;
+        if (int depth = dibDepthFor(format)) dib.reset(createDIB(w, h, depth));
+        if (dib) {
+            {
+                Ref<Device> d = device();
+                BorrowedDC hdc(*d);
+                MemoryDC memory(hdc.get());
+                Selection select(memory.get(), dib.get());
+                if (UniqueGdipGraphics graphics(Gdip::CreateFromHDC(memory.get())); graphics) {
+                    status = Gdip::DrawImageRectRectI(graphics.get(), bitmap, GpRect{0, 0, w, h}, 0, 0, w, h,
+                                                      Gdip::UnitPixel, nullptr, nullptr, nullptr);
                 }
-                Gdip::DeleteGraphics(graphics);
             }
+            // A picture that could not be drawn is no picture.
+            if (status == Gdip::Ok) handle = dib.release();
         } else if (int depth = lockDepthFor(format)) {
             GpBitmapData locked{};
             GpRect all{0, 0, w, h};

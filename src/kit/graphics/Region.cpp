@@ -1,8 +1,11 @@
 #include "kit/graphics/Region.h"
 
 #include "kit/KIT.h"
+#include "kit/internal/win32/Handles.h"
 
 namespace kit::graphics {
+
+using internal::win32::UniqueRegion;
 
 Ref<Region> Region::create(Device* device) {
     Ref<Region> region(new Region(device));
@@ -19,9 +22,8 @@ void Region::checkNotDisposed(std::source_location where) const {
 void Region::add(int x, int y, int width, int height) {
     checkNotDisposed();
     if (width < 0 || height < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    HRGN rect = CreateRectRgn(x, y, x + width, y + height);
-    CombineRgn(handle, handle, rect, RGN_OR);
-    DeleteObject(rect);
+    UniqueRegion rect(CreateRectRgn(x, y, x + width, y + height));
+    CombineRgn(handle, handle, rect.get(), RGN_OR);
 }
 
 Rectangle Region::getBounds() {

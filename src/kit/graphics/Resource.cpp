@@ -21,10 +21,7 @@ void Resource::init() {
 }
 
 void Resource::dispose() {
-    // Releasing can drop the last other reference to this resource (an
-    // image lets go of its drawing context, the device of its tracking
-    // entry): stay alive until done.
-    Ref<Resource> self(this);
+    const auto alive = keepAlive(this);  // releasing drops other references: its context's, its device's
     Ref<Device> d = device();
     if (!d || d->isDisposed()) return;
     destroy();

@@ -7,48 +7,19 @@
 #include "kit/graphics/Image.h"
 #include "kit/graphics/PaletteData.h"
 #include "kit/graphics/RGB.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 
 namespace kit::internal {
 
+using win32::MemoryDC;
 using win32::OS;
+using win32::ScreenDC;
+using win32::Selection;
+using win32::UniqueBitmap;
+using win32::UniqueIcon;
 
 namespace {
-
-// A memory context compatible with the screen that puts back what it found
-// selected when it goes.
-class MemoryDC {
-public:
-    explicit MemoryDC(HDC screen) : dc_(CreateCompatibleDC(screen)) {}
-    ~MemoryDC() {
-        if (old_) SelectObject(dc_, old_);
-        DeleteDC(dc_);
-    }
-    MemoryDC(const MemoryDC&) = delete;
-    MemoryDC& operator=(const MemoryDC&) = delete;
-    void select(HGDIOBJ object) {
-        HGDIOBJ previous = SelectObject(dc_, object);
-        if (!old_) old_ = previous;
-    }
-    HDC get() const { return dc_; }
-
-private:
-    HDC dc_;
-    HGDIOBJ old_ = nullptr;
-};
-
-class ScreenDC {
-public:
-    ScreenDC() : dc_(GetDC(nullptr)) {}
-    ~ScreenDC() { ReleaseDC(nullptr, dc_); }
-    ScreenDC(const ScreenDC&) = delete;
-    ScreenDC& operator=(const ScreenDC&) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
 
 void copyArea(HDC dest, int width, int height, HDC source, int srcWidth, int srcHeight) {
     if (width != srcWidth || height != srcHeight) {
@@ -196,18 +167,18 @@ void ImageList::set(int index, graphics::Image* image, int count) {
                 if (index != count) mask = createMask(source, cx, cy, -1, -1);
                 break;
         }
+        // The list keeps copies of both.
+        UniqueBitmap ownMask(mask), ownBitmap(bitmap != source ? bitmap : nullptr);
         if (index == count) {
             ImageList_Add(handle, bitmap, mask);
         } else {
             ImageList_Replace(handle, index, bitmap, mask);
         }
-        if (mask) DeleteObject(mask);
-        if (bitmap != source) DeleteObject(bitmap);
     } else if (image->type == KIT::ICON) {
         HICON own = static_cast<HICON>(image->handle);
         HICON icon = copyIcon(own, cx, cy);
+        UniqueIcon ownCopy(icon != own ? icon : nullptr);
         ImageList_ReplaceIcon(handle, index == count ? -1 : index, icon);
-        if (icon != own) DestroyIcon(icon);
     }
 }
 
@@ -218,7 +189,7 @@ HBITMAP ImageList::copyBitmap(HBITMAP bitmap, int width, int height) {
     GetObjectW(bitmap, sizeof(bm), &bm);
     ScreenDC screen;
     MemoryDC source(screen.get());
-    source.select(bitmap);
+    Selection selectSource(source.get(), bitmap);
     MemoryDC target(screen.get());
     HBITMAP copy = nullptr;
     const bool themed = OS::IsAppThemed && OS::IsAppThemed();
@@ -228,7 +199,7 @@ HBITMAP ImageList::copyBitmap(HBITMAP bitmap, int width, int height) {
     } else {
         copy = CreateCompatibleBitmap(screen.get(), width, height);
     }
-    target.select(copy);
+    Selection selectTarget(target.get(), copy);
     copyArea(target.get(), width, height, source.get(), bm.bmWidth, bm.bmHeight);
     return copy;
 }
@@ -248,18 +219,18 @@ HBITMAP ImageList::copyWithAlpha(HBITMAP bitmap, int background, const std::vect
     if (hasAlpha && alpha->size() < pixels) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     ScreenDC screen;
     MemoryDC source(screen.get());
-    source.select(bitmap);
+    Selection selectSource(source.get(), bitmap);
     void* bits = nullptr;
-    HBITMAP dib = graphics::Image::createDIB(srcWidth, srcHeight, 32, &bits);
+    UniqueBitmap dib(graphics::Image::createDIB(srcWidth, srcHeight, 32, &bits));
     if (!dib) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     {
         MemoryDC work(screen.get());
-        work.select(dib);
+        Selection selectWork(work.get(), dib.get());
         BitBlt(work.get(), 0, 0, srcWidth, srcHeight, source.get(), 0, 0, SRCCOPY);
     }
     GdiFlush();
     BITMAP dm{};
-    GetObjectW(dib, sizeof(dm), &dm);
+    GetObjectW(dib.get(), sizeof(dm), &dm);
     auto* row = static_cast<uint8_t*>(bits);
     const uint8_t red = background & 0xFF, green = (background >> 8) & 0xFF, blue = (background >> 16) & 0xFF;
     size_t next = 0;
@@ -273,22 +244,18 @@ HBITMAP ImageList::copyWithAlpha(HBITMAP bitmap, int background, const std::vect
             }
         }
     }
-    if (width == srcWidth && height == srcHeight) return dib;
+    if (width == srcWidth && height == srcHeight) return dib.release();
     void* scaledBits = nullptr;
     HBITMAP scaled = graphics::Image::createDIB(width, height, 32, &scaledBits);
-    if (!scaled) {
-        DeleteObject(dib);
-        KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-    }
+    if (!scaled) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     {
         MemoryDC from(screen.get());
-        from.select(dib);
+        Selection selectFrom(from.get(), dib.get());
         MemoryDC to(screen.get());
-        to.select(scaled);
+        Selection selectTo(to.get(), scaled);
         SetStretchBltMode(to.get(), COLORONCOLOR);
         StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, srcWidth, srcHeight, SRCCOPY);
     }
-    DeleteObject(dib);
     return scaled;
 }
 
@@ -298,24 +265,28 @@ HBITMAP ImageList::createMaskFromAlpha(graphics::ImageData* data, int width, int
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     }
     std::vector<graphics::RGB> colors{graphics::RGB(0, 0, 0), graphics::RGB(255, 255, 255)};
-    auto mask = make<graphics::ImageData>(w, h, 1, make<graphics::PaletteData>(colors), 2, std::vector<uint8_t>(), 1,
-                                          std::vector<uint8_t>(), std::vector<uint8_t>(), -1, -1, -1, 0, 0, 0, 0);
+    auto mask = graphics::ImageData::createFull(
+        {.width = w,
+         .height = h,
+         .depth = 1,
+         .palette = make<graphics::PaletteData>(colors),
+         .scanlinePad = 2,
+         .maskPad = 1});
     for (int y = 0, i = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x, ++i) mask->setPixel(x, y, data->alphaData[static_cast<size_t>(i)] > 127 ? 0 : 1);
     }
-    HBITMAP bitmap = CreateBitmap(w, h, 1, 1, mask->data.data());
-    if (w == width && h == height) return bitmap;
+    UniqueBitmap bitmap(CreateBitmap(w, h, 1, 1, mask->data.data()));
+    if (w == width && h == height) return bitmap.release();
     ScreenDC screen;
     HBITMAP scaled = CreateBitmap(width, height, 1, 1, nullptr);
     {
         MemoryDC from(screen.get());
-        from.select(bitmap);
+        Selection selectFrom(from.get(), bitmap.get());
         MemoryDC to(screen.get());
-        to.select(scaled);
+        Selection selectTo(to.get(), scaled);
         SetStretchBltMode(to.get(), COLORONCOLOR);
         StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, w, h, SRCCOPY);
     }
-    DeleteObject(bitmap);
     return scaled;
 }
 
@@ -323,7 +294,7 @@ HBITMAP ImageList::createMask(HBITMAP bitmap, int width, int height, int backgro
     HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
     ScreenDC screen;
     MemoryDC target(screen.get());
-    target.select(mask);
+    Selection selectTarget(target.get(), mask);
     if (background == -1) {
         PatBlt(target.get(), 0, 0, width, height, BLACKNESS);
         return mask;
@@ -333,7 +304,7 @@ HBITMAP ImageList::createMask(HBITMAP bitmap, int width, int height, int backgro
     DIBSECTION section{};
     const bool isDib = GetObjectW(bitmap, sizeof(section), &section) == sizeof(section);
     MemoryDC source(screen.get());
-    source.select(bitmap);
+    Selection selectSource(source.get(), bitmap);
     std::vector<RGBQUAD> saved;
     if (transparentPixel != -1 && isDib && bm.bmBitsPixel <= 8) {
         // Only the transparent index turns white, even where the palette

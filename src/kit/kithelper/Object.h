@@ -150,6 +150,15 @@ Ref<T> make(Args&&... args) {
     return Ref<T>(new T(std::forward<Args>(args)...));
 }
 
+// Keeps an object alive to the end of the enclosing scope, for a call during
+// which something may dispose it and drop its last other reference. Written
+// one way everywhere, saying what could dispose it:
+//   const auto alive = keepAlive(this);  // Resize listeners may dispose it
+template <typename T>
+[[nodiscard]] Ref<T> keepAlive(T* object) noexcept {
+    return Ref<T>(object);
+}
+
 // Checked downcast; null when the object is not a T.
 template <typename T, typename U>
 Ref<T> cast(const Ref<U>& r) noexcept {

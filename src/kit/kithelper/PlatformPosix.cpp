@@ -1,8 +1,7 @@
 #include "kit/kithelper/Platform.h"
 
-#include <malloc.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace kit::kithelper::platform {
@@ -24,8 +23,19 @@ std::FILE* openFile(const std::string& utf8Name, const char* mode, std::string& 
 }
 
 uint64_t heapBytes() {
-    struct mallinfo2 mi = mallinfo2();
-    return static_cast<uint64_t>(mi.arena) + static_cast<uint64_t>(mi.hblkhd);
+    // The process's private memory in use (resident or swapped out), as the
+    // kernel counts it: the allocator's own statistics read 0 under the
+    // sanitizers, which replace it.
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    uint64_t kib = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long long v = 0;
+        if (std::sscanf(line, "RssAnon: %llu kB", &v) == 1 || std::sscanf(line, "VmSwap: %llu kB", &v) == 1) kib += v;
+    }
+    std::fclose(f);
+    return kib * 1024;
 }
 
 }  // namespace kit::kithelper::platform

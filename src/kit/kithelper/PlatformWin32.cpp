@@ -52,11 +52,11 @@ std::FILE* openFile(const std::string& utf8Name, const char* mode, std::string& 
 }
 
 uint64_t heapBytes() {
-    PROCESS_MEMORY_COUNTERS_EX pmc{};
+    // The commit charge: Windows gives the same figure as PrivateUsage, and
+    // Wine fills only this one.
+    PROCESS_MEMORY_COUNTERS pmc{};
     pmc.cb = sizeof(pmc);
-    if (K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),
-                                sizeof(pmc)))
-        return pmc.PrivateUsage;
+    if (K32GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof(pmc))) return pmc.PagefileUsage;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "kit/KIT.h"
 #include "kit/graphics/GC.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Keys.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Caret.h"
@@ -12,6 +13,7 @@
 namespace kit::widgets {
 
 using internal::win32::OS;
+using internal::win32::WindowDC;
 
 Canvas::Canvas() = default;
 Canvas::Canvas(Composite* parent, int style) : Composite(parent, style) {}
@@ -53,11 +55,10 @@ void Canvas::setCaret(Caret* newCaret) {
 void Canvas::clearArea(int x, int y, int width, int height) {
     checkWidget();
     if (!IsWindowVisible(handle)) return;
-    HDC hdc = GetDCEx(handle, nullptr, DCX_CACHE | DCX_CLIPCHILDREN | DCX_CLIPSIBLINGS);
+    WindowDC hdc = WindowDC::adopt(handle, GetDCEx(handle, nullptr, DCX_CACHE | DCX_CLIPCHILDREN | DCX_CLIPSIBLINGS));
     if (!hdc) return;
     RECT rect{x, y, x + width, y + height};
-    drawBackgroundPixel(hdc, rect, -1);
-    ReleaseDC(handle, hdc);
+    drawBackgroundPixel(hdc.get(), rect, -1);
 }
 
 void Canvas::drawBackgroundOnGC(graphics::GC* gc, int x, int y, int width, int height) {

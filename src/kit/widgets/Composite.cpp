@@ -206,7 +206,7 @@ void Composite::markLayout(bool changed, bool all) {
 }
 
 void Composite::updateLayout(bool resize, bool all) {
-    Ref<Composite> self(this);
+    const auto alive = keepAlive(this);  // layouts and Resize listeners may dispose the composite
     if (Composite* deferred = findDeferredControl()) {
         deferred->state |= CHILD_LAYOUT_REQUESTED;
         return;
@@ -374,7 +374,7 @@ void Composite::setBoundsDefer(int x, int y, int width, int height, UINT flags, 
         state &= ~(RESIZE_PENDING | MOVE_PENDING);
         state |= HOLD_RESIZE | HOLD_MOVE;
     }
-    Ref<Composite> self(this);
+    const auto alive = keepAlive(this);  // Move and Resize listeners may dispose the composite
     Scrollable::setBoundsDefer(x, y, width, height, flags, defer);
     if (!defer && drawn) {
         bool moved = (state & MOVE_PENDING) != 0;
@@ -386,7 +386,7 @@ void Composite::setBoundsDefer(int x, int y, int width, int height, UINT flags, 
 }
 
 void Composite::sendResizeEvent() {
-    Ref<Composite> self(this);
+    const auto alive = keepAlive(this);  // Resize listeners may dispose the composite
     setResizeChildren(false);
     Scrollable::sendResizeEvent();
     if (isDisposed()) return;
@@ -398,7 +398,7 @@ void Composite::sendResizeEvent() {
 }
 
 Result Composite::onSize(WPARAM wParam, LPARAM lParam) {
-    Ref<Composite> self(this);
+    const auto alive = keepAlive(this);  // Resize listeners may dispose the composite
     Result r;
     if (state & HOLD_RESIZE) {
         r = Scrollable::onSize(wParam, lParam);

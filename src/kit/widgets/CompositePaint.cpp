@@ -12,6 +12,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
 #include "kit/graphics/Image.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Messages.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Composite.h"
@@ -23,6 +24,11 @@
 namespace kit::widgets {
 
 using kit::internal::win32::OS;
+using kit::internal::win32::PaintDC;
+using kit::internal::win32::SavedDC;
+using kit::internal::win32::UniqueBufferedPaint;
+using kit::internal::win32::UniqueRegion;
+using kit::internal::win32::WindowDC;
 namespace messages = kit::internal::win32::messages;
 
 namespace {
@@ -34,17 +40,6 @@ Result result(LRESULT value) {
 }
 
 bool themed() { return OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed(); }
-
-// A region handle deleted on every exit path.
-struct OwnedRegion {
-    HRGN handle = nullptr;
-    OwnedRegion() : handle(CreateRectRgn(0, 0, 0, 0)) {}
-    ~OwnedRegion() {
-        if (handle) DeleteObject(handle);
-    }
-    OwnedRegion(const OwnedRegion&) = delete;
-    OwnedRegion& operator=(const OwnedRegion&) = delete;
-};
 
 // The rectangles of a region, in the region's order.
 std::vector<RECT> regionRects(HRGN region) {
@@ -62,17 +57,15 @@ std::vector<RECT> regionRects(HRGN region) {
 }
 
 // The region reflected about the vertical axis (right-to-left painting).
-void mirrorRegion(HRGN& region) {
-    DWORD size = GetRegionData(region, 0, nullptr);
+void mirrorRegion(UniqueRegion& region) {
+    DWORD size = GetRegionData(region.get(), 0, nullptr);
     if (size == 0) return;
     std::vector<unsigned char> bytes(size);
     auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
-    if (GetRegionData(region, size, data) != size) return;
+    if (GetRegionData(region.get(), size, data) != size) return;
     XFORM form{-1.0f, 0, 0, 1.0f, 0, 0};
     HRGN mirrored = ExtCreateRegion(&form, size, data);
-    if (!mirrored) return;
-    DeleteObject(region);
-    region = mirrored;
+    if (mirrored) region.reset(mirrored);
 }
 
 }  // namespace
@@ -94,7 +87,7 @@ Ref<graphics::GCData> Composite::paintData() {
 
 Result Composite::onPaint(WPARAM wParam, LPARAM lParam) {
     if (!(state & TOOLKIT_DRAWN) || (state & FOREIGN_WINDOW)) return Scrollable::onPaint(wParam, lParam);
-    Ref<Composite> self(this);
+    const auto alive = keepAlive(this);  // Paint listeners may dispose the composite
     // Children and siblings must not be painted over while we paint.
     const LONG_PTR oldBits = GetWindowLongPtrW(handle, GWL_STYLE);
     const LONG_PTR clip = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
@@ -111,10 +104,8 @@ Result Composite::onPaint(WPARAM wParam, LPARAM lParam) {
 
     const bool background = !(style & (KIT::NO_BACKGROUND | KIT::TRANSPARENT));
     if (!hooks(KIT::Paint)) {
-        PAINTSTRUCT ps{};
-        HDC hdc = BeginPaint(handle, &ps);
-        if (background) drawBackgroundRect(hdc, ps.rcPaint);
-        EndPaint(handle, &ps);
+        PaintDC paint(handle);
+        if (background) drawBackgroundRect(paint.get(), paint.paint().rcPaint);
         return OS::ZERO;
     }
     if ((style & KIT::DOUBLE_BUFFERED) && OS::WIN32_VERSION >= OS::makeVersion(6, 0) && OS::BeginBufferedPaint &&
@@ -128,23 +119,15 @@ Result Composite::onPaint(WPARAM wParam, LPARAM lParam) {
 }
 
 void Composite::paintBuffered() {
-    PAINTSTRUCT ps{};
-    HDC hdc = BeginPaint(handle, &ps);
-    struct End {
-        HWND hwnd;
-        PAINTSTRUCT* ps;
-        ~End() { EndPaint(hwnd, ps); }
-    } end{handle, &ps};
+    PaintDC paint(handle);
+    HDC hdc = paint.get();
+    const PAINTSTRUCT& ps = paint.paint();
     const int width = ps.rcPaint.right - ps.rcPaint.left, height = ps.rcPaint.bottom - ps.rcPaint.top;
     if (width == 0 || height == 0) return;
     RECT target = ps.rcPaint;
     HDC bufferDc = nullptr;
-    HPAINTBUFFER buffer = OS::BeginBufferedPaint(hdc, &target, BPBF_COMPATIBLEBITMAP, nullptr, &bufferDc);
+    UniqueBufferedPaint buffer(OS::BeginBufferedPaint(hdc, &target, BPBF_COMPATIBLEBITMAP, nullptr, &bufferDc));
     if (!buffer) return;
-    struct EndBuffer {
-        HPAINTBUFFER buffer;
-        ~EndBuffer() { OS::EndBufferedPaint(buffer, TRUE); }
-    } endBuffer{buffer};
     Ref<graphics::GCData> data = paintData();
     if (!(style & KIT::NO_BACKGROUND)) drawBackgroundRect(bufferDc, ps.rcPaint);
     Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(bufferDc, data);
@@ -166,13 +149,9 @@ void Composite::paintBuffered() {
 }
 
 void Composite::paintWithContext() {
-    PAINTSTRUCT ps{};
-    HDC paintDc = BeginPaint(handle, &ps);
-    struct End {
-        HWND hwnd;
-        PAINTSTRUCT* ps;
-        ~End() { EndPaint(hwnd, ps); }
-    } end{handle, &ps};
+    PaintDC painting(handle);
+    HDC paintDc = painting.get();
+    PAINTSTRUCT& ps = painting.paint();
     Ref<graphics::GCData> data = paintData();
     data->windowHandle = handle;
     data->paintStruct = &ps;
@@ -186,15 +165,15 @@ void Composite::paintWithContext() {
     DisposeGC disposePaint{gc.get()};
 
     // The exact exposed area, needed to split it or to clip an off-screen copy.
-    OwnedRegion sysRgn;
+    UniqueRegion sysRgn(CreateRectRgn(0, 0, 0, 0));
     if (style & (KIT::DOUBLE_BUFFERED | KIT::TRANSPARENT | KIT::NO_MERGE_PAINTS)) {
-        if (GetRandomRgn(paintDc, sysRgn.handle, SYSRGN) == 1) {
+        if (GetRandomRgn(paintDc, sysRgn.get(), SYSRGN) == 1) {
             if (OS::WIN32_VERSION >= OS::makeVersion(4, 10) && (GetLayout(paintDc) & LAYOUT_RTL))
-                mirrorRegion(sysRgn.handle);
+                mirrorRegion(sysRgn);
             if (OS::IsWinNT) {
                 POINT origin{0, 0};
                 MapWindowPoints(nullptr, handle, &origin, 1);
-                OffsetRgn(sysRgn.handle, origin.x, origin.y);
+                OffsetRgn(sysRgn.get(), origin.x, origin.y);
             }
         }
     }
@@ -225,9 +204,9 @@ void Composite::paintWithContext() {
         imageGC->setBackground(getBackground().get());
         imageGC->setFont(getFont().get());
         if (style & KIT::TRANSPARENT) BitBlt(imageDc, 0, 0, width, height, paintDc, paint.left, paint.top, SRCCOPY);
-        OffsetRgn(sysRgn.handle, -paint.left, -paint.top);
-        SelectClipRgn(imageDc, sysRgn.handle);
-        OffsetRgn(sysRgn.handle, paint.left, paint.top);
+        OffsetRgn(sysRgn.get(), -paint.left, -paint.top);
+        SelectClipRgn(imageDc, sysRgn.get());
+        OffsetRgn(sysRgn.get(), paint.left, paint.top);
         SetMetaRgn(imageDc);
         SetWindowOrgEx(imageDc, paint.left, paint.top, nullptr);
         SetBrushOrgEx(imageDc, paint.left, paint.top, nullptr);
@@ -238,8 +217,8 @@ void Composite::paintWithContext() {
     auto event = make<Event>();
     event->gc = target;
     RECT box{};
-    if ((style & KIT::NO_MERGE_PAINTS) && GetRgnBox(sysRgn.handle, &box) == COMPLEXREGION) {
-        std::vector<RECT> rects = regionRects(sysRgn.handle);
+    if ((style & KIT::NO_MERGE_PAINTS) && GetRgnBox(sysRgn.get(), &box) == COMPLEXREGION) {
+        std::vector<RECT> rects = regionRects(sysRgn.get());
         const int count = static_cast<int>(rects.size());
         for (int i = 0; i < count && !isDisposed(); i++) {
             const RECT& r = rects[i];
@@ -284,7 +263,7 @@ Result Composite::onPrintClient(WPARAM wParam, LPARAM lParam) {
     if (r || !(state & TOOLKIT_DRAWN)) return r;
     forceResize();
     auto hdc = reinterpret_cast<HDC>(wParam);
-    int saved = SaveDC(hdc);
+    SavedDC saved(hdc);
     RECT rect{};
     GetClientRect(handle, &rect);
     if (!(style & (KIT::NO_BACKGROUND | KIT::TRANSPARENT))) drawBackgroundRect(hdc, rect);
@@ -305,7 +284,6 @@ Result Composite::onPrintClient(WPARAM wParam, LPARAM lParam) {
         sendEventRecord(KIT::Paint, event);
         event->gc = nullptr;
     }
-    RestoreDC(hdc, saved);
     return nullptr;
 }
 
@@ -413,7 +391,8 @@ Result Composite::wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     // The default painting draws the scroll bars; the edge is ours.
     if (GetWindowLongPtrW(hwnd, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL))
         code = callWindowProc(hwnd, WM_NCPAINT, wParam, lParam);
-    HDC dc = GetWindowDC(hwnd);
+    WindowDC window = WindowDC::adopt(hwnd, GetWindowDC(hwnd));
+    HDC dc = window.get();
     if (!dc) return result(code);
     RECT rect{};
     GetWindowRect(hwnd, &rect);
@@ -421,7 +400,6 @@ Result Composite::wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     const int edge = GetSystemMetrics(SM_CXEDGE);
     ExcludeClipRect(dc, edge, edge, rect.right - edge, rect.bottom - edge);
     if (HTHEME theme = display->getEditTheme()) OS::DrawThemeBackground(theme, dc, 1 /* EP_EDITTEXT */, 1 /* ETS_NORMAL */, &rect, nullptr);
-    ReleaseDC(hwnd, dc);
     return result(code);
 }
 

@@ -8,6 +8,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
 #include "kit/graphics/Image.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Messages.h"
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/utils.h"
@@ -26,6 +27,7 @@ namespace kit::widgets {
 using graphics::Point;
 using graphics::Rectangle;
 using kit::internal::win32::OS;
+using kit::internal::win32::UniqueRegion;
 namespace messages = kit::internal::win32::messages;
 
 namespace {
@@ -155,7 +157,9 @@ void Control::checkBackground() {
 
 HDC Control::internalNewGC(graphics::GCData* data) {
     checkWidget();
-    HDC hdc = GetDC(handle);
+    HWND hwnd = data && data->windowHandle ? data->windowHandle : handle;
+    if (data) data->windowHandle = hwnd;
+    HDC hdc = data && data->paintStruct ? BeginPaint(hwnd, data->paintStruct) : GetDC(hwnd);
     if (!hdc) error(KIT::ERROR_NO_MORE_HANDLES);
     if (data) {
         constexpr int mask = KIT::LEFT_TO_RIGHT | KIT::RIGHT_TO_LEFT;
@@ -171,12 +175,20 @@ HDC Control::internalNewGC(graphics::GCData* data) {
             data->style |= KIT::LEFT_TO_RIGHT;
         }
         data->device = display;
+        // Only colours that differ from the context's are recorded: the
+        // others are read from the context when the GC starts.
+        const int foreground = getForegroundPixel();
+        if (foreground != static_cast<int>(GetTextColor(hdc))) data->foreground = foreground;
+        Control* backgroundControl = findBackgroundControl();
+        const int background = (backgroundControl ? backgroundControl : this)->getBackgroundPixel();
+        if (background != static_cast<int>(GetBkColor(hdc))) data->background = background;
         if (font) {
             data->font = font;
         } else {
-            auto hfont = reinterpret_cast<HFONT>(SendMessageW(handle, WM_GETFONT, 0, 0));
+            auto hfont = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
             if (hfont) data->font = graphics::Font::createFromHandle(display, hfont);
         }
+        data->uiState = static_cast<int>(SendMessageW(hwnd, WM_QUERYUISTATE, 0, 0));
     }
     return hdc;
 }
@@ -185,9 +197,11 @@ Ref<graphics::GC> Control::createGC(Ref<graphics::GCData> data) {
     return graphics::GC::createForDrawable(this, std::move(data));
 }
 
-void Control::internalDisposeGC(HDC hdc, graphics::GCData*) {
+void Control::internalDisposeGC(HDC hdc, graphics::GCData* data) {
     checkWidget();
-    ReleaseDC(handle, hdc);
+    HWND hwnd = data && data->windowHandle ? data->windowHandle : handle;
+    if (data && data->paintStruct) EndPaint(hwnd, data->paintStruct);
+    else ReleaseDC(hwnd, hdc);
 }
 
 // ---- Bounds ----------------------------------------------------------------------------------
@@ -355,7 +369,7 @@ bool Control::isShowing() {
 
 void Control::setVisible(bool visible) {
     checkWidget();
-    Ref<Control> self(this);
+    const auto alive = keepAlive(this);  // Show and Hide listeners may dispose the control
     if (getVisible() == visible) return;
     if (visible) {
         sendEventType(KIT::Show);
@@ -601,7 +615,7 @@ bool Control::trySetFocus() {
 bool Control::forceFocus() {
     checkWidget();
     if (display->focusEvent == KIT::FocusOut) return false;
-    Ref<Control> self(this);
+    const auto alive = keepAlive(this);  // focus listeners may dispose the control
     Decorations* decorations = menuShell();
     decorations->setSavedFocus(this);
     if (!isEnabled() || !isVisible() || !isActive()) return false;
@@ -641,7 +655,7 @@ bool Control::isAncestorOf(Control* control) {
 
 void Control::fixFocus(Control* focusControl) {
     Shell* shell = getShell();
-    Ref<Shell> holdShell(shell);
+    const auto alive = keepAlive(shell);  // focus listeners may dispose the shell
     for (Composite* c : ancestors(this)) {
         if (c->trySetFocus()) return;
         if (c == static_cast<Control*>(shell)) break;
@@ -725,14 +739,14 @@ graphics::Region* Control::getRegion() {
 void Control::setRegion(graphics::Region* newRegion) {
     checkWidget();
     if (newRegion && newRegion->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    HRGN shape = nullptr;
+    UniqueRegion shape;
     if (newRegion) {
         // The window takes ownership of the handle it is given: hand it a copy.
-        shape = CreateRectRgn(0, 0, 0, 0);
-        CombineRgn(shape, newRegion->handle, newRegion->handle, RGN_OR);
+        shape.reset(CreateRectRgn(0, 0, 0, 0));
+        CombineRgn(shape.get(), newRegion->handle, newRegion->handle, RGN_OR);
     }
     // On success the window owns the copy; on failure it is still ours.
-    if (!SetWindowRgn(handle, shape, TRUE) && shape) DeleteObject(shape);
+    if (SetWindowRgn(handle, shape.get(), TRUE)) (void)shape.release();
     region = Ref<graphics::Region>(newRegion);
 }
 
@@ -957,7 +971,7 @@ Result Control::onCommand(WPARAM wParam, LPARAM lParam) {
         if (!menuShell()->isEnabled()) return nullptr;
         MenuItem* item = display->getMenuItem(LOWORD(wParam));
         if (!item || !item->isEnabled()) return nullptr;
-        Ref<MenuItem> keep(item);
+        const auto alive = keepAlive(item);  // Selection listeners may dispose the item
         return item->wmCommandChild(wParam, lParam);
     }
     Control* control = display->getControl(reinterpret_cast<HWND>(lParam));
@@ -1011,7 +1025,7 @@ Result Control::onHelp(WPARAM, LPARAM lParam) {
             target = menu;
         }
         if (!target) return nullptr;
-        Ref<Widget> keep(target);
+        const auto alive = keepAlive(target);  // Help listeners may dispose the target
         SendMessageW(shell->handle, WM_CANCELMODE, 0, 0);
         target->postEvent(KIT::Help);
         return OS::ONE;
@@ -1063,7 +1077,7 @@ Result Control::onInitMenuPopup(WPARAM wParam, LPARAM lParam) {
             }
         }
         if (ancestor) break;
-        Ref<Menu> keep(menu);
+        const auto alive = keepAlive(menu);  // Hide listeners may dispose the menu
         menu->sendEventType(KIT::Hide);
         if (menu->isDisposed()) break;
         menu = menu->getParentMenu();
@@ -1071,7 +1085,7 @@ Result Control::onInitMenuPopup(WPARAM wParam, LPARAM lParam) {
     if (newMenu && newMenu->isDisposed()) newMenu = nullptr;
     shell->activeMenu = newMenu;
     if (newMenu && newMenu != oldMenu) {
-        Ref<Menu> keep(newMenu);
+        const auto alive = keepAlive(newMenu);  // Show listeners may dispose the menu
         newMenu->sendEventType(KIT::Show);
     }
     return nullptr;
@@ -1085,7 +1099,7 @@ Result Control::onMenuSelect(WPARAM wParam, LPARAM lParam) {
         Menu* menu = shell->activeMenu;
         while (menu) {
             display->menuMnemonicHit = true;
-            Ref<Menu> keep(menu);
+            const auto alive = keepAlive(menu);  // Hide listeners may dispose the menu
             menu->sendEventType(KIT::Hide);
             if (menu->isDisposed()) break;
             menu = menu->getParentMenu();
@@ -1120,7 +1134,7 @@ Result Control::onMenuSelect(WPARAM wParam, LPARAM lParam) {
         if (newMenu && below) {
             Menu* menu = active;
             while (menu && menu != newMenu) {
-                Ref<Menu> keep(menu);
+                const auto alive = keepAlive(menu);  // Hide listeners may dispose the menu
                 menu->sendEventType(KIT::Hide);
                 if (menu->isDisposed()) break;
                 menu = menu->getParentMenu();
@@ -1175,7 +1189,7 @@ Result Control::onSysCommand(WPARAM wParam, LPARAM lParam) {
         // consumed either way.
         if (shell->isEnabled()) {
             if (MenuItem* item = display->getMenuItem(LOWORD(wParam))) {
-                Ref<MenuItem> keep(item);
+                const auto alive = keepAlive(item);  // Selection listeners may dispose the item
                 item->wmCommandChild(wParam, lParam);
             }
         }
@@ -1236,12 +1250,10 @@ Result Control::onWindowPosChanging(WPARAM, LPARAM lParam) {
     int y = (pos->flags & SWP_NOMOVE) ? rect.top : pos->y;
     int cx = (pos->flags & SWP_NOSIZE) ? rect.right - rect.left : pos->cx;
     int cy = (pos->flags & SWP_NOSIZE) ? rect.bottom - rect.top : pos->cy;
-    HRGN oldRgn = CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom);
-    HRGN newRgn = CreateRectRgn(x, y, x + cx, y + cy);
-    CombineRgn(oldRgn, oldRgn, newRgn, RGN_DIFF);
-    RedrawWindow(hwndParent, nullptr, oldRgn, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
-    DeleteObject(oldRgn);
-    DeleteObject(newRgn);
+    UniqueRegion oldRgn(CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom));
+    UniqueRegion newRgn(CreateRectRgn(x, y, x + cx, y + cy));
+    CombineRgn(oldRgn.get(), oldRgn.get(), newRgn.get(), RGN_DIFF);
+    RedrawWindow(hwndParent, nullptr, oldRgn.get(), RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
     return nullptr;
 }
 

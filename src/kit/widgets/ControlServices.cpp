@@ -20,6 +20,7 @@
 #include "kit/events/PaintListener.h"
 #include "kit/events/TraverseListener.h"
 #include "kit/graphics/GC.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Control.h"
@@ -31,6 +32,8 @@ namespace kit::widgets {
 
 using graphics::Point;
 using kit::internal::win32::OS;
+using kit::internal::win32::GlobalLockGuard;
+using kit::internal::win32::OpenClipboardGuard;
 
 // ---- Typed listeners -------------------------------------------------------------------------
 //
@@ -208,21 +211,17 @@ void Control::setCapture(bool capture) {
 }
 
 std::string Control::getClipboardText() {
-    if (!OpenClipboard(nullptr)) return "";
-    struct Closer {
-        ~Closer() { CloseClipboard(); }
-    } closer;
+    OpenClipboardGuard clipboard;
+    if (!clipboard) return "";
     HANDLE data = GetClipboardData(CF_UNICODETEXT);
     if (!data) return "";
-    auto* text = static_cast<const wchar_t*>(GlobalLock(data));
+    GlobalLockGuard<const wchar_t> text(data);
     if (!text) return "";
     // Another program put the data there: bound the text by the block's
     // real size, whether or not it ends in a zero.
     const size_t capacity = GlobalSize(data) / sizeof(wchar_t);
-    const size_t length = wcsnlen(text, capacity);
-    std::string result = OS::fromWide(text, static_cast<int>(length));
-    GlobalUnlock(data);
-    return result;
+    const size_t length = wcsnlen(text.get(), capacity);
+    return OS::fromWide(text.get(), static_cast<int>(length));
 }
 
 std::vector<Ref<Control>> Control::getPath() {

@@ -87,7 +87,7 @@ bool Control::traverse(int traversal) {
 }
 
 bool Control::traverseEvent(Event* event) {
-    Ref<Control> self(this);
+    const auto alive = keepAlive(this);  // Traverse listeners may dispose the control
     sendEventRecord(KIT::Traverse, Ref<Event>(event));
     if (isDisposed()) return true;
     if (!event->doit) return false;
@@ -250,7 +250,7 @@ bool Control::translateMnemonic(MSG* msg) {
     auto event = make<Event>();
     event->detail = KIT::TRAVERSE_MNEMONIC;
     if (!setKeyState(event.get(), KIT::Traverse, msg->wParam, msg->lParam)) return false;
-    Ref<Control> self(this);
+    const auto alive = keepAlive(this);  // mnemonic and Traverse listeners may dispose the control
     return translateMnemonicEvent(event.get(), nullptr) || shell->translateMnemonicEvent(event.get(), this);
 }
 

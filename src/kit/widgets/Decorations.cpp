@@ -7,6 +7,7 @@
 #include "kit/KIT.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Messages.h"
 #include "kit/widgets/Button.h"
 #include "kit/widgets/Display.h"
@@ -20,6 +21,7 @@ namespace kit::widgets {
 using graphics::Point;
 using graphics::Rectangle;
 using kit::internal::win32::OS;
+using kit::internal::win32::UniqueBitmap;
 
 namespace {
 constexpr int FULL_TRIM = KIT::CLOSE | KIT::TITLE | KIT::MIN | KIT::MAX | KIT::RESIZE | KIT::BORDER;
@@ -36,15 +38,13 @@ WINDOWPLACEMENT placementOf(HWND hwnd) {
 HICON iconFromBitmap(HBITMAP bitmap) {
     BITMAP info{};
     if (!GetObjectW(bitmap, sizeof(info), &info)) return nullptr;
-    HBITMAP mask = CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr);
+    UniqueBitmap mask(CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr));
     if (!mask) return nullptr;
     ICONINFO icon{};
     icon.fIcon = TRUE;
     icon.hbmColor = bitmap;
-    icon.hbmMask = mask;
-    HICON result = CreateIconIndirect(&icon);
-    DeleteObject(mask);
-    return result;
+    icon.hbmMask = mask.get();
+    return CreateIconIndirect(&icon);  // copies both bitmaps
 }
 }  // namespace
 
@@ -281,7 +281,7 @@ void Decorations::bringToTop() {
 }
 
 void Decorations::closeWidget() {
-    Ref<Decorations> self(this);
+    const auto alive = keepAlive(this);  // Close listeners may dispose the decorations
     auto event = make<Event>();
     sendEventRecord(KIT::Close, event);
     if (event->doit && !isDisposed()) dispose();
@@ -419,7 +419,7 @@ void Decorations::setPlacement(int x, int y, int width, int height, UINT flags) 
     SetWindowPlacement(handle, &placement);
     rethrowPending();
     if (!IsIconic(handle)) return;
-    Ref<Decorations> self(this);
+    const auto alive = keepAlive(this);  // Move, Resize and Iconify listeners may dispose the decorations
     if (!sameOrigin) {
         moved = true;
         Point location = getLocation();
@@ -473,7 +473,7 @@ void Decorations::setSystemMenu() {
 
 void Decorations::setVisible(bool visible) {
     checkWidget();
-    Ref<Decorations> self(this);
+    const auto alive = keepAlive(this);  // Show and Hide listeners may dispose the decorations
     bool current = drawCount != 0 ? !(state & HIDDEN) : IsWindowVisible(handle) != 0;
     if (current == visible) return;
     if (visible) {
@@ -560,7 +560,7 @@ Result Decorations::onActivate(WPARAM wParam, LPARAM lParam) {
         GetClassNameW(reinterpret_cast<HWND>(lParam), name, 32);
         if (std::wstring_view(name) == L"SunAwtWindow") return OS::ZERO;
     }
-    Ref<Decorations> self(this);
+    const auto alive = keepAlive(this);  // Activate and Deactivate listeners may dispose the decorations
     Control* other = display->findControl(reinterpret_cast<HWND>(lParam));
     bool otherIsShellOrNone = !other || dynamic_cast<Shell*>(other);
     bool isShell = dynamic_cast<Shell*>(this) != nullptr;
@@ -612,7 +612,7 @@ Result Decorations::onMove(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Decorations::onSize(WPARAM wParam, LPARAM lParam) {
-    Ref<Decorations> self(this);
+    const auto alive = keepAlive(this);  // Resize listeners may dispose the decorations
     bool changed = true;
     if (resized) {
         int width = 0, height = 0;

@@ -10,6 +10,7 @@
 #include <ole2.h>
 
 #include "kit/KIT.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Keys.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/graphics/GCData.h"
@@ -22,6 +23,7 @@
 namespace kit::widgets {
 
 using internal::win32::OS;
+using internal::win32::UniqueKey;
 using kithelper::NativeGuard;
 using kithelper::Runnable;
 using kithelper::Thread;
@@ -356,9 +358,7 @@ void Display::disposeExec(Ref<Runnable> runnable) {
 void Display::dispose() {
     if (isDisposed()) return;
     checkDevice();
-    // Deregistering drops the registry's reference, which may be the last
-    // one (a display disposed from its own hidden window, for instance).
-    Ref<Display> keep(this);
+    const auto alive = keepAlive(this);  // deregistering drops the registry's reference, maybe the last
     Device::dispose();
 }
 
@@ -580,16 +580,15 @@ LRESULT Display::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     } else {
         hitCount = 0;
     }
-    // The table may drop a control while it handles a message (a shell
-    // that disposes itself on WM_CLOSE): hold it for the call.
+    // A shell that disposes itself on WM_CLOSE leaves the table during the call.
     if (lastControl_ && lastHwnd_ == hwnd) {
-        Ref<Control> keep(lastControl_);
-        return keep->windowProc(hwnd, msg, wParam, lParam);
+        const auto alive = keepAlive(lastControl_);  // the control may leave the table while it handles the message
+        return alive->windowProc(hwnd, msg, wParam, lParam);
     }
     if (Control* control = tableEntry(hwnd)) {
         lastHwnd_ = hwnd;
         lastControl_ = control;
-        Ref<Control> keep(control);
+        const auto alive = keepAlive(control);  // the control may leave the table while it handles the message
         return control->windowProc(hwnd, msg, wParam, lParam);
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -1111,16 +1110,14 @@ void Display::embeddedKey(WPARAM wParam, LPARAM lParam) {
 }
 
 bool Display::isXMouseActive() {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    bool result = false;
+    UniqueKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+        return false;
     DWORD value = 0;
     DWORD size = sizeof(value);
-    if (RegQueryValueExW(key, L"UserPreferencesMask", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) ==
-        ERROR_SUCCESS)
-        result = (value & 1) != 0;
-    RegCloseKey(key);
-    return result;
+    return RegQueryValueExW(key.get(), L"UserPreferencesMask", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
+                            &size) == ERROR_SUCCESS &&
+           (value & 1) != 0;
 }
 
 // ---- Focus, modality, time ------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "kit/graphics/PaletteData.h"
 #include "kit/graphics/RGB.h"
 #include "kit/internal/ImageList.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Control.h"
@@ -27,6 +28,7 @@ using graphics::Image;
 using graphics::Point;
 using internal::ImageList;
 using kit::internal::win32::OS;
+using kit::internal::win32::UniqueKey;
 
 namespace {
 
@@ -94,13 +96,11 @@ std::string Display::getFontName(const LOGFONTW& font) {
 int Display::getIconDepth() {
     checkDevice();
     if (OS::WIN32_VERSION >= OS::makeVersion(5, 1) && getDepth() >= 24) return 32;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop\\WindowMetrics", 0, KEY_READ, &key) !=
+    UniqueKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop\\WindowMetrics", 0, KEY_READ, key.put()) !=
         ERROR_SUCCESS)
         return 4;
-    int depth = readRegistryNumber(key, L"Shell Icon BPP", 4);
-    RegCloseKey(key);
-    return depth;
+    return readRegistryNumber(key.get(), L"Shell Icon BPP", 4);
 }
 
 int Display::readRegistryNumber(HKEY key, const wchar_t* name, int fallback) {

@@ -319,17 +319,16 @@ void Menu::setBackgroundImage(graphics::Image* image) {
 }
 
 void Menu::updateBackground() {
-    if (backgroundBrush) DeleteObject(backgroundBrush);
-    backgroundBrush = nullptr;
+    backgroundBrush.reset();
     if (backgroundImage) {
-        backgroundBrush = CreatePatternBrush(static_cast<HBITMAP>(backgroundImage->handle));
+        backgroundBrush.reset(CreatePatternBrush(static_cast<HBITMAP>(backgroundImage->handle)));
     } else if (background != -1) {
-        backgroundBrush = CreateSolidBrush(static_cast<COLORREF>(background));
+        backgroundBrush.reset(CreateSolidBrush(static_cast<COLORREF>(background)));
     }
     MENUINFO info{};
     info.cbSize = sizeof(info);
     info.fMask = MIM_BACKGROUND;
-    info.hbrBack = backgroundBrush;
+    info.hbrBack = backgroundBrush.get();
     SetMenuInfo(handle, &info);
 }
 
@@ -465,7 +464,7 @@ void Menu::destroyAccelerators() { parent->destroyAccelerators(); }
 
 void Menu::fixMenus(Decorations* newParent) {
     for (const auto& item : getItems()) item->fixMenus(newParent);
-    Ref<Menu> self(this);
+    const auto alive = keepAlive(this);  // leaving the old parent drops its reference, maybe the last
     parent->removeMenu(this);
     newParent->addMenu(this);
     parent = newParent;
@@ -535,8 +534,7 @@ void Menu::releaseWidget() {
         display->removePopup(this);
     }
     backgroundImage = nullptr;
-    if (backgroundBrush) DeleteObject(backgroundBrush);
-    backgroundBrush = nullptr;
+    backgroundBrush.reset();
     if (parent) parent->removeMenu(this);
     parent = nullptr;
 }

@@ -20,6 +20,8 @@
 #include "kit/graphics/Image.h"
 #include "kit/graphics/Point.h"
 #include "kit/graphics/Rectangle.h"
+#include "kit/graphics/Win32.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/widgets/Widget.h"
 
 namespace kit::events { class HelpListener; class MenuListener; }
@@ -112,7 +114,7 @@ protected:
 
     HMENU handle = nullptr;
     int x = 0, y = 0;
-    HBRUSH backgroundBrush = nullptr;  // owned
+    internal::win32::UniqueBrush backgroundBrush;
     int foreground = -1;
     int background = -1;
     Ref<graphics::Image> backgroundImage;

@@ -11,6 +11,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
 #include "kit/graphics/Image.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Decorations.h"
 #include "kit/widgets/Display.h"
@@ -271,9 +272,8 @@ void MenuItem::setImage(Ref<graphics::Image> newImage) {
     if (parent->foregroundPixel() != -1 || OS::WIN32_VERSION < OS::makeVersion(6, 0)) {
         info.hbmpItem = HBMMENU_CALLBACK;
     } else {
-        if (bitmap) DeleteObject(bitmap);
-        bitmap = image ? Display::create32bitDIB(image.get()) : nullptr;
-        info.hbmpItem = bitmap;
+        bitmap.reset(image ? Display::create32bitDIB(image.get()) : nullptr);
+        info.hbmpItem = bitmap.get();
     }
     SetMenuItemInfoW(parent->getHandle(), static_cast<UINT>(id), FALSE, &info);
     parent->redraw();
@@ -490,12 +490,9 @@ void MenuItem::releaseParent() {
 }
 
 void MenuItem::releaseWidget() {
-    // The display's table may hold the last reference: keep the item alive
-    // until its release is over.
-    Ref<MenuItem> self(this);
+    const auto alive = keepAlive(this);  // the display's item table may hold the last reference
     Item::releaseWidget();
-    if (bitmap) DeleteObject(bitmap);
-    bitmap = nullptr;
+    bitmap.reset();
     if (accelerator != 0 && parent) parent->destroyAccelerators();
     accelerator = 0;
     if (display) display->removeMenuItem(this);

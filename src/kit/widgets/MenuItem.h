@@ -17,6 +17,8 @@
 #include <string_view>
 
 #include "kit/graphics/Rectangle.h"
+#include "kit/graphics/Win32.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/widgets/Item.h"
 
 namespace kit::events { class ArmListener; class HelpListener; class SelectionListener; }
@@ -89,7 +91,7 @@ protected:
 
     Menu* parent = nullptr;   // non-owning: the menu's window holds the menu
     Ref<Menu> menu;           // drop-down menu of a cascade
-    HBITMAP bitmap = nullptr; // 32-bit premultiplied copy of the image; owned
+    internal::win32::UniqueBitmap bitmap;  // 32-bit premultiplied copy of the image
     int id = -1;
     int accelerator = 0;
 

@@ -129,7 +129,7 @@ Result Scrollable::onVScroll(WPARAM wParam, LPARAM lParam) {
 
 Result Scrollable::wmScroll(ScrollBar* bar, bool update, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Result r;
-    Ref<ScrollBar> hold(bar);
+    const auto alive = keepAlive(bar);  // Selection listeners may dispose the scroll bar
     if (update) {
         int type = msg == WM_HSCROLL ? SB_HORZ : SB_VERT;
         SCROLLINFO info{};
@@ -213,7 +213,7 @@ Result Scrollable::onMouseWheel(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Scrollable::onSize(WPARAM wParam, LPARAM lParam) {
-    Ref<Scrollable> self(this);
+    const auto alive = keepAlive(this);  // Resize listeners may dispose the scrollable
     LRESULT code = callWindowProc(handle, WM_SIZE, wParam, lParam);
     Control::onSize(wParam, lParam);
     return codeResult(code);

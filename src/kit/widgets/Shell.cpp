@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "kit/KIT.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/events/ShellListener.h"
 #include "kit/widgets/Ancestors.h"
 #include "kit/widgets/Display.h"
@@ -16,6 +17,7 @@ namespace kit::widgets {
 using graphics::Point;
 using graphics::Rectangle;
 using kit::internal::win32::OS;
+using kit::internal::win32::WindowDC;
 
 namespace {
 constexpr int TRIM = KIT::TITLE | KIT::CLOSE | KIT::MIN | KIT::MAX;          // 0x4E0
@@ -51,11 +53,9 @@ Shell::Shell(Display* display, Shell* parent, int style, HWND handle, bool embed
     if (handle && !embedded) state |= FOREIGN_WINDOW;
 }
 
-Shell::~Shell() {
-    // Brushes are GDI objects: never leave them behind, even for a shell
-    // that was dropped without being disposed.
-    for (HBRUSH b : brushes) DeleteObject(b);
-}
+// Brushes are GDI objects, given back by their owners even for a shell that
+// was dropped without being disposed.
+Shell::~Shell() = default;
 
 Ref<Shell> Shell::create(Display* display, int style) {
     Ref<Shell> shell(new Shell(display, nullptr, style, nullptr, false));
@@ -165,7 +165,7 @@ void Shell::removeShellListener(events::ShellListener* listener) { removeTypedLi
 
 void Shell::open() {
     checkWidget();
-    Ref<Shell> self(this);
+    const auto alive = keepAlive(this);  // Show and Activate listeners may dispose the shell
     const STARTUPINFOW* startup = Display::StartupInfo();
     if (!startup || !(startup->dwFlags & STARTF_USESHOWWINDOW)) {
         bringToTop();
@@ -295,7 +295,7 @@ void Shell::setEnabled(bool enabled) {
 
 void Shell::setVisible(bool visible) {
     checkWidget();
-    Ref<Shell> self(this);
+    const auto alive = keepAlive(this);  // Show, Hide and Activate listeners may dispose the shell
     if (style & MODALITY) {
         if (visible) {
             display->setModalShell(this);
@@ -496,7 +496,8 @@ HBRUSH Shell::findBrush(intptr_t value, int lbStyle) {
         for (int index : SYSTEM_COLORS)
             if (static_cast<COLORREF>(value) == GetSysColor(index)) return GetSysColorBrush(index);
     }
-    for (HBRUSH brush : brushes) {
+    for (const auto& owned : brushes) {
+        HBRUSH brush = owned.get();
         LOGBRUSH logBrush{};
         GetObjectW(brush, sizeof(logBrush), &logBrush);
         if (lbStyle == BS_SOLID && logBrush.lbStyle == BS_SOLID &&
@@ -506,23 +507,20 @@ HBRUSH Shell::findBrush(intptr_t value, int lbStyle) {
             logBrush.lbHatch == static_cast<ULONG_PTR>(value))
             return brush;
     }
-    if (static_cast<int>(brushes.size()) == BRUSHES_SIZE) {
-        DeleteObject(brushes.back());
-        brushes.pop_back();
-    }
+    if (static_cast<int>(brushes.size()) == BRUSHES_SIZE) brushes.pop_back();
     HBRUSH brush = lbStyle == BS_SOLID ? CreateSolidBrush(static_cast<COLORREF>(value))
                                        : CreatePatternBrush(reinterpret_cast<HBITMAP>(value));
-    if (brush) brushes.insert(brushes.begin(), brush);
+    if (brush) brushes.insert(brushes.begin(), internal::win32::UniqueBrush(brush));
     return brush;
 }
 
 void Shell::releaseBrushes() {
-    for (HBRUSH b : brushes) DeleteObject(b);
     brushes.clear();
 }
 
 Result Shell::selectPalette(HPALETTE palette) {
-    HDC dc = GetDC(handle);
+    WindowDC window(handle);
+    HDC dc = window.get();
     HPALETTE old = SelectPalette(dc, palette, FALSE);
     UINT realized = RealizePalette(dc);
     if (realized > 0) {
@@ -531,7 +529,6 @@ Result Shell::selectPalette(HPALETTE palette) {
         SelectPalette(dc, old, TRUE);
         RealizePalette(dc);
     }
-    ReleaseDC(handle, dc);
     return realized > 0 ? OS::ONE : OS::ZERO;
 }
 
@@ -682,7 +679,7 @@ Result Shell::onDestroy(WPARAM wParam, LPARAM lParam) {
     // A shell embedded in a foreign window that is being destroyed goes
     // with it.
     if (!isDisposed() && (GetWindowLongPtrW(handle, GWL_STYLE) & WS_CHILD)) {
-        Ref<Shell> self(this);
+        const auto alive = keepAlive(this);  // leaving the parent drops its reference, maybe the last
         releaseParent();
         release(false);
     }

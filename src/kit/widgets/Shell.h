@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/graphics/Win32.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/widgets/Decorations.h"
 
 namespace kit::events { class ShellListener; }
@@ -135,7 +137,7 @@ protected:
     HIMC imeContext = nullptr;
     int minWidth = -1;
     int minHeight = -1;
-    std::vector<HBRUSH> brushes;
+    std::vector<internal::win32::UniqueBrush> brushes;
     bool showWithParent = false;
     bool fullScreen = false;
     bool wasMaximized = false;

@@ -11,6 +11,7 @@
 #include "kit/widgets/Event.h"
 #include "kit/widgets/EventTable.h"
 #include "kit/widgets/Listener.h"
+#include "kit/widgets/Menu.h"
 #include "kit/widgets/TypedListener.h"
 
 namespace kit::widgets {
@@ -243,9 +244,7 @@ void Widget::dispose() {
 }
 
 void Widget::release(bool destroy) {
-    // The widget must outlive its own release even when the last reference
-    // is dropped by a listener or by the control table.
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // Dispose listeners or the control table may drop the last reference
     if (!(state & DISPOSE_EVENT_SENT)) {
         state |= DISPOSE_EVENT_SENT;
         sendEventType(KIT::Dispose);
@@ -331,11 +330,14 @@ bool Widget::showMenu(int x, int y) {
     event->y = y;
     sendEventRecord(KIT::MenuDetect, event);
     if (!event->doit) return true;
+    // A MenuDetect listener that disposed the widget consumed the request.
+    if (isDisposed()) return true;
     Menu* menu = getMenu();
-    // Pop-up menus arrive with the menu classes; until a control can carry
-    // one, getMenu answers null and nothing is shown.
-    if (!menu) return false;
-    kithelper::utils::exitNotImplemented();
+    if (!menu || menu->isDisposed()) return false;
+    // A listener may have moved the point the menu opens at.
+    if (event->x != x || event->y != y) menu->setLocation(event->x, event->y);
+    menu->setVisible(true);
+    return true;
 }
 
 int Widget::checkBits(int style, int b0, int b1, int b2, int b3, int b4, int b5) {

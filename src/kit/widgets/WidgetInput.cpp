@@ -9,6 +9,7 @@
 #include "kit/KIT.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Keys.h"
 #include "kit/kithelper/Exception.h"
 #include "kit/widgets/Display.h"
@@ -18,6 +19,8 @@
 namespace kit::widgets {
 
 using kit::internal::win32::OS;
+using kit::internal::win32::UniqueRegion;
+using kit::internal::win32::WindowDC;
 namespace keys = kit::internal::win32::keys;
 
 namespace {
@@ -127,7 +130,7 @@ bool Widget::sendKeyEvent(int type, int msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool Widget::sendKeyEventRecord(int type, int, WPARAM, LPARAM, Event* event) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // key listeners may dispose the widget
     sendEventRecord(type, Ref<Event>(event));
     if (isDisposed()) return false;
     return event->doit;
@@ -150,7 +153,7 @@ bool Widget::sendMouseEventDetailed(int type, int button, int count, int detail,
     setInputState(event.get(), type);
     mapEvent(hwnd, event.get());
     if (send) {
-        Ref<Widget> self(this);
+        const auto alive = keepAlive(this);  // mouse listeners may dispose the widget
         sendEventRecord(type, event);
         if (isDisposed()) return false;
     } else {
@@ -293,7 +296,7 @@ Result Widget::wmSysChar(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     // WM_MENUCHAR, whose handler clears the flag.
     const bool saved = d->menuMnemonicHit;
     d->menuMnemonicHit = true;
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // the menu bar's mnemonics and key listeners may dispose it
     LRESULT result = callWindowProc(hwnd, WM_SYSCHAR, wParam, lParam);
     bool consumed = false;
     if (!d->menuMnemonicHit) {
@@ -325,7 +328,7 @@ void Widget::captureAfterDown(HWND hwnd) {
 }
 
 Result Widget::buttonDown(int button, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // MouseDown listeners may dispose the widget
     display->captureChanged = false;
     Result result = sendMouseEvent(KIT::MouseDown, button, hwnd, static_cast<int>(msg), wParam, lParam)
                         ? wrap(callWindowProc(hwnd, msg, wParam, lParam))
@@ -335,7 +338,7 @@ Result Widget::buttonDown(int button, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 }
 
 Result Widget::buttonDoubleClick(int button, HWND hwnd, UINT downMsg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // mouse listeners may dispose the widget
     display->captureChanged = false;
     sendMouseEvent(KIT::MouseDown, button, hwnd, static_cast<int>(downMsg), wParam, lParam);
     Result result = sendMouseEvent(KIT::MouseDoubleClick, button, hwnd, static_cast<int>(msg), wParam, lParam)
@@ -346,7 +349,7 @@ Result Widget::buttonDoubleClick(int button, HWND hwnd, UINT downMsg, UINT msg, 
 }
 
 Result Widget::buttonUp(int button, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // MouseUp listeners may dispose the widget
     Display* d = display;
     Result result;
     if (sendMouseEvent(KIT::MouseUp, button, hwnd, static_cast<int>(msg), wParam, lParam)) {
@@ -363,7 +366,7 @@ Result Widget::buttonUp(int button, HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 }
 
 Result Widget::wmLButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // drag detection and MouseDown listeners may dispose it
     Display* d = display;
     int x = OS::getSignedLowWord(lParam), y = OS::getSignedHighWord(lParam);
     int count = d->getClickCount(KIT::MouseDown, 1, hwnd, lParam);
@@ -431,7 +434,7 @@ Result Widget::wmXButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 // ---- Pointer movement and the wheel ---------------------------------------------------------------------
 
 Result Widget::wmMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // enter and move listeners may dispose the widget
     Display* d = display;
     Result result;
     const int pos = static_cast<int>(GetMessagePos());
@@ -528,7 +531,7 @@ Result Widget::wmCaptureChanged(HWND, WPARAM, LPARAM) {
 // ---- Focus and context menu ----------------------------------------------------------------------------------
 
 Result Widget::wmSetFocus(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // FocusIn listeners may dispose the widget
     LRESULT code = callWindowProc(hwnd, WM_SETFOCUS, wParam, lParam);
     sendFocusEvent(KIT::FocusIn);
     if (isDisposed() || code == 0) return OS::ZERO;
@@ -536,7 +539,7 @@ Result Widget::wmSetFocus(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 }
 
 Result Widget::wmKillFocus(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // FocusOut listeners may dispose the widget
     display->wheelRemainder = 0;
     LRESULT code = callWindowProc(hwnd, WM_KILLFOCUS, wParam, lParam);
     sendFocusEvent(KIT::FocusOut);
@@ -569,13 +572,10 @@ Result Widget::wmContextMenu(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 
 Result Widget::wmPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (!hooks(KIT::Paint) && !filters(KIT::Paint)) return nullptr;
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // Paint listeners may dispose the widget
     // Taken before the native painting validates the window.
-    struct Region {
-        HRGN handle = CreateRectRgn(0, 0, 0, 0);
-        ~Region() { if (handle) DeleteObject(handle); }
-    } rgn;
-    GetUpdateRgn(hwnd, rgn.handle, FALSE);
+    UniqueRegion rgn(CreateRectRgn(0, 0, 0, 0));
+    GetUpdateRgn(hwnd, rgn.get(), FALSE);
     LRESULT result = callWindowProc(hwnd, WM_PAINT, wParam, lParam);
     if (isDisposed()) return wrap(result);
     auto data = make<graphics::GCData>();
@@ -584,12 +584,12 @@ Result Widget::wmPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (gc) {
         HideCaret(hwnd);
         RECT rect{};
-        GetRgnBox(rgn.handle, &rect);
+        GetRgnBox(rgn.get(), &rect);
         int width = rect.right - rect.left, height = rect.bottom - rect.top;
         if (width != 0 && height != 0) {
             // Listeners cannot draw outside the update region, even with
             // clipping of their own.
-            SelectClipRgn(gc->handle, rgn.handle);
+            SelectClipRgn(gc->handle, rgn.get());
             SetMetaRgn(gc->handle);
             auto event = make<Event>();
             event->gc = gc.get();
@@ -609,7 +609,7 @@ Result Widget::wmPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
             try {
                 gc->dispose();
             } catch (const kithelper::Exception&) {
-                ReleaseDC(hwnd, hdc);
+                const WindowDC orphan = WindowDC::adopt(hwnd, hdc);  // released as this block ends
             }
         }
         ShowCaret(hwnd);

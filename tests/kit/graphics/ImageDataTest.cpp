@@ -20,13 +20,13 @@ Ref<PaletteData> gray4() {
 
 Ref<PaletteData> direct24() { return make<PaletteData>(0xFF0000, 0xFF00, 0xFF); }
 
-Ref<ImageData> full(int w, int h, int depth, Ref<PaletteData> p, std::vector<uint8_t> data = {},
-                    int maskPad = 0, std::vector<uint8_t> mask = {},
-                    std::vector<uint8_t> alphaBytes = {}, int alpha = -1, int transparent = -1,
-                    int type = -1) {
-    return ImageData::createFull(w, h, depth, std::move(p), 4, std::move(data), maskPad,
-                                 std::move(mask), std::move(alphaBytes), alpha, transparent,
-                                 type, 0, 0, 0, 0);
+// A record of the given size and palette; the other values are named.
+Ref<ImageData> full(int w, int h, int depth, Ref<PaletteData> p, ImageData::Params more = {}) {
+    more.width = w;
+    more.height = h;
+    more.depth = depth;
+    more.palette = std::move(p);
+    return ImageData::createFull(std::move(more));
 }
 
 }  // namespace
@@ -52,31 +52,30 @@ TEST(ImageData, Validation) {
     EXPECT_KIT_ERROR(ImageData(1, 1, 8, gray4(), -4, std::vector<uint8_t>(4)), 5);
     // Data shorter than the rows, for every format code, PNG's included.
     EXPECT_KIT_ERROR(ImageData(10, 3, 24, direct24(), 4, std::vector<uint8_t>(95)), 5);
-    EXPECT_KIT_ERROR(full(10, 3, 8, gray4(), std::vector<uint8_t>(35), 0, {}, {}, -1, -1,
-                          ImageData::IMAGE_PNG),
+    EXPECT_KIT_ERROR(full(10, 3, 8, gray4(), {.data = std::vector<uint8_t>(35), .type = ImageData::IMAGE_PNG}),
                      5);
-    EXPECT_NO_THROW(full(10, 3, 8, gray4(), std::vector<uint8_t>(36), 0, {}, {}, -1, -1,
-                         ImageData::IMAGE_PNG));
+    EXPECT_NO_THROW(full(10, 3, 8, gray4(), {.data = std::vector<uint8_t>(36), .type = ImageData::IMAGE_PNG}));
     // Alpha bytes must cover every pixel.
-    EXPECT_KIT_ERROR(full(4, 4, 8, gray4(), {}, 0, {}, std::vector<uint8_t>(15)), 5);
+    EXPECT_KIT_ERROR(full(4, 4, 8, gray4(), {.alphaData = std::vector<uint8_t>(15)}), 5);
     // Sizes whose byte count does not fit 32 bits.
     EXPECT_KIT_ERROR(ImageData(0x40000000, 4, 32, direct24()), 5);
     EXPECT_KIT_ERROR(ImageData(65536, 65536, 8, gray4()), 5);
 }
 
 TEST(ImageData, TransparencyType) {
-    EXPECT_EQ(full(2, 2, 8, gray4(), {}, 4, std::vector<uint8_t>(8), {}, -1, 3)
+    EXPECT_EQ(full(2, 2, 8, gray4(), {.maskPad = 4, .maskData = std::vector<uint8_t>(8), .transparentPixel = 3})
                   ->getTransparencyType(), ImageData::TRANSPARENCY_MASK);
-    EXPECT_EQ(full(2, 2, 8, gray4(), {}, 0, {}, std::vector<uint8_t>(4), -1, 3)
+    EXPECT_EQ(full(2, 2, 8, gray4(), {.alphaData = std::vector<uint8_t>(4), .transparentPixel = 3})
                   ->getTransparencyType(), ImageData::TRANSPARENCY_PIXEL);
-    EXPECT_EQ(full(2, 2, 8, gray4(), {}, 0, {}, std::vector<uint8_t>(4))->getTransparencyType(),
+    EXPECT_EQ(full(2, 2, 8, gray4(), {.alphaData = std::vector<uint8_t>(4)})->getTransparencyType(),
               ImageData::TRANSPARENCY_ALPHA);
-    EXPECT_EQ(full(2, 2, 8, gray4(), {}, 0, {}, {}, 128)->getTransparencyType(),
+    EXPECT_EQ(full(2, 2, 8, gray4(), {.alpha = 128})->getTransparencyType(),
               ImageData::TRANSPARENCY_NONE);
 }
 
 TEST(ImageData, CloneCopiesArraysAndSharesPalette) {
-    auto a = full(3, 2, 8, gray4(), {}, 2, std::vector<uint8_t>(4, 0xFF), std::vector<uint8_t>(6, 7));
+    auto a = full(3, 2, 8, gray4(),
+                  {.maskPad = 2, .maskData = std::vector<uint8_t>(4, 0xFF), .alphaData = std::vector<uint8_t>(6, 7)});
     a->setPixel(1, 1, 9);
     auto b = a->clone();
     EXPECT_EQ(b->data, a->data);
@@ -89,7 +88,7 @@ TEST(ImageData, CloneCopiesArraysAndSharesPalette) {
 }
 
 TEST(ImageData, ColorAndTransparencyMasks) {
-    auto img = full(5, 2, 8, gray4(), {}, 0, {}, {}, -1, 5);
+    auto img = full(5, 2, 8, gray4(), {.transparentPixel = 5});
     img->setPixel(0, 0, 5);
     img->setPixel(4, 1, 5);
     auto mask = img->getTransparencyMask();
@@ -102,7 +101,7 @@ TEST(ImageData, ColorAndTransparencyMasks) {
         for (int x = 0; x < 5; ++x) EXPECT_EQ(ones->getPixel(x, y), 1);
 
     // A mask-type record hands out its own mask bytes; a zero pad is rejected.
-    auto masked = full(8, 1, 8, gray4(), {}, 1, {0xA5});
+    auto masked = full(8, 1, 8, gray4(), {.maskPad = 1, .maskData = {0xA5}});
     EXPECT_EQ(masked->getTransparencyMask()->data, std::vector<uint8_t>{0xA5});
     masked->maskPad = 0;
     EXPECT_KIT_ERROR(masked->getTransparencyMask(), 7);
@@ -128,7 +127,7 @@ TEST(ImageData, ScaledAndMirrored) {
     EXPECT_KIT_ERROR(img->createScaled(4, INT_MIN), 5);
 
     // Index pixels, mask and alpha bytes scale with them.
-    auto idx = full(2, 1, 4, gray4(), {}, 0, {}, {10, 20});
+    auto idx = full(2, 1, 4, gray4(), {.alphaData = {10, 20}});
     idx->setPixel(0, 0, 3);
     idx->setPixel(1, 0, 12);
     auto s = idx->createScaled(-4, 1);
@@ -137,11 +136,11 @@ TEST(ImageData, ScaledAndMirrored) {
     EXPECT_EQ(px, (std::vector<int>{12, 12, 3, 3}));
     EXPECT_EQ(s->alphaData, (std::vector<uint8_t>{20, 20, 10, 10}));
 
-    auto withMask = full(8, 1, 8, gray4(), {}, 1, {0xA5}, {1, 2, 3, 4, 5, 6, 7, 8});
+    auto withMask = full(8, 1, 8, gray4(), {.maskPad = 1, .maskData = {0xA5}, .alphaData = {1, 2, 3, 4, 5, 6, 7, 8}});
     auto m = withMask->createScaled(16, 1);
     EXPECT_EQ(m->maskData, (std::vector<uint8_t>{0xCC, 0x33}));
     EXPECT_TRUE(m->alphaData.empty());  // a mask wins over alpha bytes
-    auto global = full(2, 2, 8, gray4(), {}, 0, {}, {}, 77);
+    auto global = full(2, 2, 8, gray4(), {.alpha = 77});
     EXPECT_EQ(global->createScaled(3, 3)->alpha, 77);
 }
 

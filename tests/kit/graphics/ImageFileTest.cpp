@@ -45,9 +45,12 @@ TEST(ImageFile, LoadsThroughGdiplusOrTheCodecs) {
 
     // An icon file written by the codecs loads as an icon when its name ends
     // in .ico, whatever the case.
-    auto iconData = ImageData::createFull(16, 16, 8, make<PaletteData>(std::vector<RGB>(256)), 4,
-                                          {}, 2, std::vector<uint8_t>(32, 0xFF), {}, -1, -1, -1,
-                                          0, 0, 0, 0);
+    auto iconData = ImageData::createFull({.width = 16,
+                                           .height = 16,
+                                           .depth = 8,
+                                           .palette = make<PaletteData>(std::vector<RGB>(256)),
+                                           .maskPad = 2,
+                                           .maskData = std::vector<uint8_t>(32, 0xFF)});
     ImageLoader saver;
     saver.data.push_back(iconData);
     Removed ico{"imagefile_" + std::to_string(GetCurrentProcessId()) + ".ICO"};

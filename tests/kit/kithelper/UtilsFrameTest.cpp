@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "ChildProcess.h"
 #include "kit/kithelper/utils.h"
 
@@ -151,9 +154,14 @@ TEST(Collator, DefaultComparesByCodePoint) {
     EXPECT_EQ(c->compare(a.get(), a.get()), 0);
 }
 
-TEST(MemoryPool, ReportsSomething) {
-    // Sanitizer runtimes replace the heap and report nothing: only check it answers.
-    (void)utils::getMemoryPoolSize();
+TEST(MemoryPool, GrowsWithWhatTheProgramAllocates) {
+    const uint64_t before = utils::getMemoryPoolSize();
+    EXPECT_GT(before, 0u);
+    constexpr size_t size = 64u << 20;
+    std::vector<char> block(size, 1);  // written, so committed on every platform
+    const uint64_t after = utils::getMemoryPoolSize();
+    EXPECT_GE(after, before + size / 2) << before << " -> " << after;
+    EXPECT_EQ(block[size / 2], 1);
 }
 
 int main(int argc, char** argv) {

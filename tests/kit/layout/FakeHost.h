@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kit/KIT.h"
-#include "kit/kithelper/Exception.h"
 #include "kit/layout/LayoutHost.h"
+#include "support/KitErrors.h"
 
 namespace kit::graphics {
 inline void PrintTo(const Point& p, std::ostream* os) { *os << p.toString(); }
@@ -72,15 +72,6 @@ public:
     std::vector<LayoutChild*> view;
 };
 
-inline int errorCode(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const kithelper::Exception& e) {
-        for (int code = 1; code <= 48; ++code)
-            if (e.msg == KIT::findErrorText(code)) return code;
-        return -2;
-    }
-    return 0;
-}
+using kit_test::errorCode;
 
 }  // namespace kit::layout::test

@@ -16,6 +16,7 @@
 #include "kit/graphics/PaletteData.h"
 #include "kit/internal/ImageList.h"
 #include "kit/internal/win32/OS.h"
+#include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
 
 using namespace kit;
@@ -24,22 +25,6 @@ using namespace kit::widgets::test;
 using graphics::Color;
 
 namespace {
-
-// COLORREF of a pixel of an image.
-int pixelAt(graphics::Image* image, int x, int y) {
-    Ref<graphics::ImageData> data = image->getImageData();
-    graphics::RGB rgb = data->palette->getRGB(data->getPixel(x, y));
-    return rgb.blue << 16 | rgb.green << 8 | rgb.red;
-}
-
-// What a control draws of itself, through its printing.
-Ref<graphics::Image> printed(Display* display, Control* control, int width, int height) {
-    auto image = graphics::Image::withSize(display, width, height);
-    auto gc = graphics::GC::create(image.get());
-    EXPECT_TRUE(control->print(gc.get()));
-    gc->dispose();
-    return image;
-}
 
 constexpr int kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00;
 // Device colour 3 is red; cursor styles 0 arrow, 2 cross, 21 hand.
@@ -313,6 +298,39 @@ TEST_F(ControlAppearanceTest, FontTakesEffectAndFollowsTheSystemFont) {
     other->dispose();
     child->dispose();
     newFont->dispose();
+}
+
+TEST_F(ControlAppearanceTest, GraphicsContextOnAControlTakesItsColoursAndFont) {
+    auto parent = Composite::create(shell.get(), 0);
+    parent->setBounds(0, 0, 100, 60);
+    auto child = Composite::create(parent.get(), 0);
+    child->setBounds(10, 10, 40, 30);
+    {
+        auto gc = graphics::GC::create(child.get());
+        EXPECT_EQ(gc->getForeground()->handle, child->getForeground()->handle);
+        EXPECT_EQ(gc->getBackground()->handle, child->getBackground()->handle);
+        EXPECT_EQ(gc->getFont()->handle, display->getSystemFontHandle());
+        gc->dispose();
+    }
+    auto red = Color::create(display.get(), 255, 0, 0);
+    auto blue = Color::create(display.get(), 0, 0, 255);
+    auto font = graphics::Font::create(display.get(), "Tahoma", 14, KIT::BOLD);
+    child->setForeground(red.get());
+    child->setFont(font.get());
+    // The background shows through from the parent.
+    parent->setBackground(blue.get());
+    parent->setBackgroundMode(KIT::INHERIT_FORCE);
+    auto gc = graphics::GC::create(child.get());
+    EXPECT_EQ(gc->getForeground()->handle, kRed);
+    EXPECT_EQ(gc->getBackground()->handle, kBlue);
+    EXPECT_EQ(gc->getFont()->handle, font->handle);
+    // And they are what it draws with.
+    gc->drawText("x", 0, 0);
+    EXPECT_EQ(GetTextColor(gc->handle), static_cast<COLORREF>(kRed));
+    EXPECT_EQ(GetBkColor(gc->handle), static_cast<COLORREF>(kBlue));
+    EXPECT_EQ(GetCurrentObject(gc->handle, OBJ_FONT), font->handle);
+    gc->dispose();
+    font->dispose();
 }
 
 TEST_F(ControlAppearanceTest, CursorIsInheritedAndAnswersSetCursor) {

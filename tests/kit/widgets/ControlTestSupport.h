@@ -2,6 +2,8 @@
 // control paints of itself, and one pixel of an image.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
@@ -30,7 +32,7 @@ inline int pixelAt(graphics::Image* image, int x, int y) {
 inline Ref<graphics::Image> printed(Display* display, Control* control, int width, int height) {
     auto image = graphics::Image::withSize(display, width, height);
     auto gc = graphics::GC::create(image.get());
-    control->print(gc.get());
+    EXPECT_TRUE(control->print(gc.get()));
     gc->dispose();
     return image;
 }

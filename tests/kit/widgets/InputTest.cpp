@@ -87,6 +87,9 @@ struct InputTest : WidgetFixture {
     void SetUp() override {
         WidgetFixture::SetUp();
         shell->open();
+        // Other test programs run at the same time and open their shells at
+        // the same place; the pointer tests need this one on top of them.
+        SetWindowPos(shell->getHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         pump(display.get());
     }
     Ref<Composite> child(int x) {

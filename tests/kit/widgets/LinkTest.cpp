@@ -46,6 +46,23 @@ TEST_F(LinkTest, ClickOnTheLinkSendsSelectionWithItsHref) {
     EXPECT_EQ(texts[0], "x");
 }
 
+TEST_F(LinkTest, EnterOnTheFocusedLinkSendsSelection) {
+    auto link = Link::create(shell.get(), 0);
+    link->setBounds(0, 0, 200, 30);
+    link->setText("go <a href=\"there\">here</a>");
+    shell->open();
+    ASSERT_TRUE(link->setFocus());
+    std::vector<std::string> texts;
+    auto recorder = make<Recorder>();
+    recorder->action = [&](Event* e) { texts.push_back(e->text); };
+    link->addListener(KIT::Selection, recorder.get());
+    SendMessageW(link->getHandle(), WM_KEYDOWN, VK_RETURN, 0);  // swallowed: Enter acts on WM_CHAR
+    EXPECT_TRUE(texts.empty());
+    SendMessageW(link->getHandle(), WM_CHAR, '\r', 0);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "there");
+}
+
 TEST_F(LinkTest, EmptyTextIsOneBlankNativelyAndEmptyToTheCaller) {
     auto link = Link::create(shell.get(), 0);
     link->setText("<a>one</a>");

@@ -458,10 +458,112 @@ TEST_F(MenuTest, EmptyPopUpStillHides) {
     shell->open();
     auto menu = Menu::create(shell.get(), KIT::POP_UP);
     auto events = listen(menu.get(), {KIT::Show, KIT::Hide});
-    display->timerExec(200, Runnable::fromDelegate([] { EndMenu(); }));
+    auto closer = Runnable::fromDelegate([] { EndMenu(); });
+    display->timerExec(200, closer);
     menu->setVisible(true);
     pump(display.get());
     EXPECT_EQ(events->count(KIT::Hide), 1);
+    // The menu never opened: the timer must not close a later test's menu.
+    display->timerExec(-1, closer);
+}
+
+// A control with a pop-up menu, and the rectangle of the native menu window
+// while it was open (read from the timer that closes it).
+struct ContextMenuTest : MenuTest {
+    void SetUp() override {
+        MenuTest::SetUp();
+        shell->open();
+        control = Composite::create(shell.get(), 0);
+        control->setBounds(20, 20, 200, 100);
+        menu = Menu::create(shell.get(), KIT::POP_UP);
+        MenuItem::create(menu.get(), KIT::PUSH)->setText("One");
+        control->setMenu(menu.get());
+        events = listen(menu.get(), {KIT::Show, KIT::Hide});
+        detect = listen(control.get(), {KIT::MenuDetect});
+        detect->action = [this](Event* e) { detected = POINT{e->x, e->y}; };
+        closer = Runnable::fromDelegate([this] {
+            opened = openMenuWindow();
+            EndMenu();
+        });
+        display->timerExec(300, closer);
+    }
+    void TearDown() override {
+        display->timerExec(-1, closer);  // not left for a later test when no menu opened
+        MenuTest::TearDown();
+    }
+    // The system's menu windows exist before and after; the open one is visible.
+    static RECT openMenuWindow() {
+        RECT found{};
+        EnumWindows(
+            [](HWND w, LPARAM out) -> BOOL {
+                wchar_t name[16] = {};
+                GetClassNameW(w, name, 16);
+                if (std::wstring(name) != L"#32768" || !IsWindowVisible(w)) return TRUE;
+                GetWindowRect(w, reinterpret_cast<RECT*>(out));
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
+    POINT screen(int x, int y) {
+        POINT pt{x, y};
+        ClientToScreen(control->getHandle(), &pt);
+        return pt;
+    }
+    Ref<Composite> control;
+    Ref<Menu> menu;
+    Ref<Recorder> events, detect;
+    Ref<Runnable> closer;
+    POINT detected{-1, -1};
+    RECT opened{};
+};
+
+TEST_F(ContextMenuTest, RightClickOpensThePopUpMenuAtTheClick) {
+    HWND hwnd = control->getHandle();
+    PostMessageW(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(30, 40));
+    // The default processing of the release asks for the context menu.
+    PostMessageW(hwnd, WM_RBUTTONUP, 0, MAKELPARAM(30, 40));
+    pump(display.get());
+    const POINT at = screen(30, 40);
+    EXPECT_EQ(detect->count(KIT::MenuDetect), 1);
+    EXPECT_EQ(detected.x, at.x);
+    EXPECT_EQ(detected.y, at.y);
+    EXPECT_EQ(events->count(KIT::Show), 1);
+    EXPECT_EQ(events->count(KIT::Hide), 1);
+    // It opens where the pointer is, which Wine moves unreliably in tests:
+    // the place is checked where a listener sets it, below.
+    EXPECT_GT(opened.right - opened.left, 0);
+    EXPECT_FALSE(menu->getVisible());
+}
+
+TEST_F(ContextMenuTest, MenuKeyOpensThePopUpWhereTheListenerMovedIt) {
+    const POINT moved = screen(150, 60);
+    detect->action = [&](Event* e) {
+        e->x = moved.x;
+        e->y = moved.y;
+    };
+    HWND hwnd = control->getHandle();
+    // lParam -1: asked from the keyboard, at the message's cursor position.
+    EXPECT_EQ(SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1), 0);
+    pump(display.get());
+    EXPECT_EQ(events->count(KIT::Show), 1);
+    EXPECT_EQ(opened.left, moved.x);
+    EXPECT_EQ(opened.top, moved.y);
+}
+
+TEST_F(ContextMenuTest, VetoedOrDisposedRequestShowsNothing) {
+    HWND hwnd = control->getHandle();
+    const POINT at = screen(30, 40);
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    detect->action = [](Event* e) { e->doit = false; };
+    EXPECT_EQ(SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), where), 0);
+    detect->action = [&](Event*) { control->dispose(); };
+    EXPECT_EQ(SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), where), 0);
+    EXPECT_TRUE(control->isDisposed());
+    pump(display.get());
+    EXPECT_EQ(detect->count(KIT::MenuDetect), 2);
+    EXPECT_EQ(events->count(KIT::Show), 0);
+    EXPECT_FALSE(menu->getVisible());
 }
 
 TEST_F(MenuTest, ControlPopUpMenuMustBeAPopUpOfItsOwnWindow) {

@@ -24,17 +24,19 @@ const char* const FileFormat::formatNames[FORMAT_COUNT] = {"WinBMP", "WinBMP", "
 
 Ref<FileFormat> FileFormat::create(int format) {
     switch (format) {
-        case 0:
-        case 1: return make<WinBMPFileFormat>();
-        case 2: return make<GIFFileFormat>();
-        case 3: return make<WinICOFileFormat>();
-        case 5: return make<PNGFileFormat>();
-        case 7: return make<OS2BMPFileFormat>();
+        case ImageData::IMAGE_BMP:
+        case ImageData::IMAGE_BMP_RLE: return make<WinBMPFileFormat>();
+        case ImageData::IMAGE_GIF: return make<GIFFileFormat>();
+        case ImageData::IMAGE_ICO: return make<WinICOFileFormat>();
+        case ImageData::IMAGE_PNG: return make<PNGFileFormat>();
+        case ImageData::IMAGE_OS2_BMP: return make<OS2BMPFileFormat>();
         default: return nullptr;  // JPEG and TIFF have no codec in this build
     }
 }
 
 int64_t FileFormat::checkedImageBytes(int64_t width, int64_t height, int64_t depth, int64_t pad) {
+    // 1024 bits per pixel is far above any depth asked for here (176 at most,
+    // PNG's buffers counted together): a larger one means a damaged header.
     if (width < 1 || height < 1 || depth < 1 || pad < 1 || width > INT32_MAX || height > INT32_MAX || depth > 1024)
         KIT::error(KIT::ERROR_INVALID_IMAGE);
     int64_t row = (width * depth + 7) / 8;
@@ -68,9 +70,10 @@ void FileFormat::skipTo(int64_t position) {
     if (input->skip(gap) != gap) invalidImage();
 }
 
-void FileFormat::notifyProgress(const Ref<ImageData>& image, int increment, bool end) {
+void FileFormat::notifyProgress(const Ref<ImageData>& image, int increment, Progress progress) {
     if (loader && loader->hasListeners())
-        loader->notifyListeners(graphics::ImageLoaderEvent(loader, image->clone(), increment, end));
+        loader->notifyListeners(
+            graphics::ImageLoaderEvent(loader, image->clone(), increment, progress == Progress::ImageDone));
 }
 
 ImageList FileFormat::decodeStream(Ref<LEDataInputStream> stream) {
@@ -133,9 +136,11 @@ void FileFormat::save(Ref<OutputStream> stream, int format, ImageLoader* ldr) {
     Ref<FileFormat> codec = create(format);
     if (!codec) KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);
     auto out = make<LEDataOutputStream>(std::move(stream));
-    if (format == 1) {
-        int d = ldr->data[0]->depth;
-        codec->compression = d == 8 ? 1 : d == 4 ? 2 : 0;
+    if (format == ImageData::IMAGE_BMP_RLE) {
+        const int d = ldr->data[0]->depth;
+        codec->compression = d == 8   ? WinBMPFileFormat::CompressionRle8
+                             : d == 4 ? WinBMPFileFormat::CompressionRle4
+                                      : WinBMPFileFormat::CompressionNone;
     }
     codec->encodeStream(*ldr, out);
 }

@@ -4,7 +4,7 @@
 // Reading tries each codec's format test in a fixed order (Windows BMP, GIF,
 // icon, JPEG, PNG, TIFF, OS/2 BMP); the first codec that recognises the data
 // decodes it. Writing names the codec by its format index, which is also the
-// type number a decoder stores in each image:
+// type number a decoder stores in each image (ImageData::IMAGE_BMP ...):
 //
 //   0 WinBMP  1 WinBMP (run-length coded)  2 GIF  3 WinICO
 //   4 JPEG    5 PNG                        6 TIFF 7 OS2BMP
@@ -67,14 +67,16 @@ public:
 
     // The next n bytes (fewer where the data ends), pushed back so the
     // stream is as it was; empty when the stream fails. Format tests use it.
-    static std::vector<uint8_t> peekBytes(LEDataInputStream& stream, int n);
+    [[nodiscard]] static std::vector<uint8_t> peekBytes(LEDataInputStream& stream, int n);
 
     // Skips forward to `position` of the input; a position already passed
     // is left as it is. Data that ends first is error 40.
     void skipTo(int64_t position);
 
+    // Whether a progress event shows a part of an image or the whole of it.
+    enum class Progress { Partial, ImageDone };
     // Progress events go through the loader only, and only when someone listens.
-    void notifyProgress(const Ref<ImageData>& image, int increment, bool end);
+    void notifyProgress(const Ref<ImageData>& image, int increment, Progress progress);
 
 protected:
     static Ref<FileFormat> create(int format);

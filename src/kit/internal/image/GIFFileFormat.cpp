@@ -28,7 +28,7 @@ Ref<PaletteData> GIFFileFormat::greyPalette(int n) {
 int GIFFileFormat::nextBlockCode() { return input->read(); }
 
 std::vector<uint8_t> GIFFileFormat::readSubBlocks() {
-    std::vector<uint8_t> out, block(255);
+    std::vector<uint8_t> out, block(MaxSubBlockSize);
     int size = input->read();
     while (size > 0) {
         int got = readFully(*input, block, 0, size);
@@ -41,21 +41,22 @@ std::vector<uint8_t> GIFFileFormat::readSubBlocks() {
 
 void GIFFileFormat::readGraphicControl() {
     input->read();  // block size
-    std::vector<uint8_t> b(4);
-    if (readFully(*input, b, 0, 4) != 4) invalidImage();
+    std::vector<uint8_t> b(GraphicControlSize);
+    if (readFully(*input, b, 0, GraphicControlSize) != GraphicControlSize) invalidImage();
     input->read();  // terminator
-    pendingDisposal = (b[0] >> 2) & 7;
+    pendingDisposal = (b[0] >> DisposalShift) & DisposalMask;
     pendingDelay = b[1] | (b[2] << 8);
-    pendingTransparent = (b[0] & 1) ? b[3] : -1;
+    pendingTransparent = (b[0] & TransparentFlag) ? b[3] : -1;
 }
 
 void GIFFileFormat::readApplicationBlock() {
     input->read();  // block size
-    std::vector<uint8_t> id(11);
-    if (readFully(*input, id, 0, 11) != 11) invalidImage();
+    std::vector<uint8_t> id(ApplicationIdSize);
+    if (readFully(*input, id, 0, ApplicationIdSize) != ApplicationIdSize) invalidImage();
     std::vector<uint8_t> data = readSubBlocks();
     // The loop count needs three data bytes; a shorter block leaves it as it is.
-    if (std::memcmp(id.data(), "NETSCAPE2.0", 11) == 0 && data.size() >= 3 && data[0] == 1) {
+    if (std::memcmp(id.data(), "NETSCAPE2.0", ApplicationIdSize) == 0 && data.size() >= 3 &&
+        data[0] == LoopSubBlockId) {
         loopCount = data[1] | (data[2] << 8);
         if (loader) loader->repeatCount = loopCount;
     }
@@ -91,7 +92,7 @@ void GIFFileFormat::readExtensionBlocks() {
             input->unread(Bytes{static_cast<uint8_t>(id)});
             return;
         }
-        if (id <= 0) return;
+        if (id <= 0) return;  // a zero byte, or the end of the data, ends the blocks as a trailer would
         if (id != ExtensionIntroducer) invalidImage();
         readOneExtension();
     }
@@ -114,22 +115,35 @@ Ref<ImageData> GIFFileFormat::readFrame(const Ref<PaletteData>& defaultPalette) 
     const int packed = d[8];
     int depth;
     Ref<PaletteData> palette;
-    if (packed & 0x80) {
-        depth = (packed & 7) + 1;
+    if (packed & ColorTableFlag) {
+        depth = (packed & TableSizeMask) + 1;
         palette = readColorTable(1 << depth);
     } else {
         depth = globalDepth;
         palette = defaultPalette;
     }
+    // Only an index beyond the table size is dropped: one equal to it matches
+    // no pixel but is kept, as this reader always has, and holds for later frames.
     if (pendingTransparent > (1 << depth)) pendingTransparent = -1;
+    // Images hold 1, 4 or 8 bits per pixel only: other table sizes widen.
     depth = (depth == 1 || depth == 4 || depth == 8) ? depth : depth < 4 ? 4 : 8;
+    // A file with no colour table at all shows its pixels as grey levels.
     if (!palette) palette = greyPalette(1 << depth);
     int codeSize = input->read();
     if (codeSize < 0) invalidImage();
     reserveImageBytes(width, height, depth, 4);
-    auto image = ImageData::createFull(width, height, depth, palette, 4, {}, 0, {}, {}, -1, pendingTransparent, 2,
-                                       left, top, pendingDisposal, pendingDelay);
-    LZWCodec().decodeImage(*input, *this, *image, (packed & 0x40) != 0, codeSize);
+    auto image = ImageData::createFull({.width = width,
+                                        .height = height,
+                                        .depth = depth,
+                                        .palette = palette,
+                                        .transparentPixel = pendingTransparent,
+                                        .type = ImageData::IMAGE_GIF,
+                                        .x = left,
+                                        .y = top,
+                                        .disposalMethod = pendingDisposal,
+                                        .delayTime = pendingDelay});
+    const auto rows = (packed & InterlaceFlag) != 0 ? LZWCodec::Rows::Interlaced : LZWCodec::Rows::Sequential;
+    LZWCodec().decodeImage(*input, *this, *image, rows, codeSize);
     return image;
 }
 
@@ -141,14 +155,14 @@ ImageList GIFFileFormat::decodeImages() {
     logicalHeight = head[8] | (head[9] << 8);
     const int packed = head[10];
     backgroundIndex = head[11];
-    colorResolutionBits = ((packed >> 4) & 7) + 1;
-    globalDepth = (packed & 7) + 1;
+    colorResolutionBits = ((packed >> ColorResolutionShift) & TableSizeMask) + 1;
+    globalDepth = (packed & TableSizeMask) + 1;
     if (loader) {
         loader->logicalScreenWidth = logicalWidth;
         loader->logicalScreenHeight = logicalHeight;
     }
     Ref<PaletteData> global;
-    if (packed & 0x80) {
+    if (packed & ColorTableFlag) {
         global = readColorTable(1 << globalDepth);
     } else {
         backgroundIndex = -1;
@@ -161,7 +175,7 @@ ImageList GIFFileFormat::decodeImages() {
     int id = nextBlockCode();
     while (id == ImageSeparator) {
         Ref<ImageData> image = readFrame(global);
-        notifyProgress(image, 3, true);
+        notifyProgress(image, 3, Progress::ImageDone);
         images.push_back(image);
         int b = input->read();
         if (b > 0) input->unread(Bytes{static_cast<uint8_t>(b)});
@@ -184,9 +198,10 @@ void GIFFileFormat::writeColorTable(const PaletteData& palette, int depth) {
 }
 
 void GIFFileFormat::writeGraphicControl(const ImageData& image) {
-    int packed = image.transparentPixel != -1 ? 1 : 0;
-    if (image.disposalMethod != 0) packed |= (image.disposalMethod & 7) << 2;
-    output->writeArray(Bytes{0x21, 0xF9, 4, static_cast<uint8_t>(packed)});
+    int packed = image.transparentPixel != -1 ? TransparentFlag : 0;
+    if (image.disposalMethod != 0) packed |= (image.disposalMethod & DisposalMask) << DisposalShift;
+    output->writeArray(
+        Bytes{ExtensionIntroducer, GraphicControlLabel, GraphicControlSize, static_cast<uint8_t>(packed)});
     output->writeShort(image.delayTime);
     output->writeArray(Bytes{static_cast<uint8_t>(image.transparentPixel == -1 ? 0 : image.transparentPixel), 0});
 }
@@ -211,12 +226,13 @@ void GIFFileFormat::encodeImages(ImageLoader& ldr) {
     output->writeArray(Bytes{'G', 'I', 'F', '8', '9', 'a'});
     output->writeShort(screenWidth);
     output->writeShort(screenHeight);
-    output->write((shared ? 0x80 : 0) + ((depth - 1) << 4) + (depth - 1));
+    output->write((shared ? ColorTableFlag : 0) + ((depth - 1) << ColorResolutionShift) + (depth - 1));
     output->write(ldr.backgroundPixel & 0xFF);
     output->write(0);
     if (shared) writeColorTable(*first.palette, depth);
     if (several) {
-        output->writeArray(Bytes{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1});
+        output->writeArray(Bytes{ExtensionIntroducer, ApplicationLabel, ApplicationIdSize, 'N', 'E', 'T', 'S', 'C', 'A',
+                                 'P', 'E', '2', '.', '0', 3, LoopSubBlockId});
         output->writeShort(ldr.repeatCount);
         output->write(0);
     }
@@ -227,7 +243,7 @@ void GIFFileFormat::encodeImages(ImageLoader& ldr) {
         output->writeShort(image->y);
         output->writeShort(image->width);
         output->writeShort(image->height);
-        output->write(shared ? 0 : 0x80 + (depth - 1));
+        output->write(shared ? 0 : ColorTableFlag + (depth - 1));
         if (!shared) writeColorTable(*image->palette, depth);
         output->write(LZWCodec::codeSizeFor(depth));
         LZWCodec().encodeImage(*output, *image);

@@ -17,6 +17,20 @@ public:
     static constexpr int ApplicationLabel = 0xFF;
     static constexpr int CommentLabel = 0xFE;
     static constexpr int PlainTextLabel = 0x01;
+    // Bits of the packed bytes of the screen and image descriptors.
+    static constexpr int ColorTableFlag = 0x80;
+    static constexpr int InterlaceFlag = 0x40;
+    static constexpr int ColorResolutionShift = 4;
+    static constexpr int TableSizeMask = 0x07;  // the table has 2^(n + 1) entries
+    // The graphic control block: its size and the bits of its packed byte.
+    static constexpr int GraphicControlSize = 4;
+    static constexpr int TransparentFlag = 0x01;
+    static constexpr int DisposalShift = 2;
+    static constexpr int DisposalMask = 0x07;
+    // The application block: identifier length, and the loop sub-block's id.
+    static constexpr int ApplicationIdSize = 11;
+    static constexpr int LoopSubBlockId = 1;
+    static constexpr int MaxSubBlockSize = 255;
 
     bool recognize(LEDataInputStream& stream) override;
     ImageList decodeImages() override;

@@ -84,26 +84,27 @@ void LZWCodec::storeRow(const std::vector<uint8_t>& row) {
     while (targetRow_ >= rows && interlacePass_ < 5) {
         ++interlacePass_;
         targetRow_ = first[interlacePass_];
-        if (interlacePass_ < 5) owner_->notifyProgress(Ref<ImageData>(image_), interlacePass_ - 2, false);
+        if (interlacePass_ < 5)
+            owner_->notifyProgress(Ref<ImageData>(image_), interlacePass_ - 2, FileFormat::Progress::Partial);
     }
 }
 
-void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageData& image, bool interlaced,
+void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageData& image, Rows rows,
                            int initialCodeSize) {
-    if (initialCodeSize < 2 || initialCodeSize > 11) invalidImage();
+    if (initialCodeSize < MinCodeSize || initialCodeSize > MaxCodeSize) invalidImage();
     input_ = &input;
     owner_ = &owner;
     image_ = &image;
-    interlaced_ = interlaced;
+    interlaced_ = rows == Rows::Interlaced;
     interlacePass_ = 1;
     targetRow_ = 0;
     startCodes(initialCodeSize);
     subBlockLength_ = subBlockPos_ = 0;
     ended_ = false;
 
-    std::vector<int> entryPrefix(4096, 0);
-    std::vector<uint8_t> entryPixel(4096, 0);
-    std::vector<uint8_t> stack(4096);
+    std::vector<int> entryPrefix(TableSize, 0);
+    std::vector<uint8_t> entryPixel(TableSize, 0);
+    std::vector<uint8_t> stack(TableSize);
     const int rowWidth = image.width;
     std::vector<uint8_t> row(rowWidth, 0);
     int fill = 0;
@@ -136,13 +137,17 @@ void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageDat
         } else {
             int code = c;
             int sp = 0;
+            // A code not in the table yet is the one about to be made (the
+            // previous string plus its first pixel). Codes further on are
+            // read the same way rather than refused, as this decoder always
+            // has, so a damaged image shows what it can.
             if (code >= nextFreeCode_) {
                 code = oc;
                 stack[sp++] = static_cast<uint8_t>(fc);
             }
             while (code >= firstFreeCode_) {
                 // A chain longer than the table must loop: the data is bad.
-                if (sp >= 4095) invalidImage();
+                if (sp >= TableSize - 1) invalidImage();
                 stack[sp++] = entryPixel[code];
                 code = entryPrefix[code];
             }
@@ -154,7 +159,9 @@ void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageDat
                 ++nextFreeCode_;
                 oc = c;
             }
-            if (nextFreeCode_ >= widthLimit_ && codeWidth_ < 12) {
+            // A full table keeps its width: later codes are read at 12 bits
+            // until a clear code, and add nothing.
+            if (nextFreeCode_ >= widthLimit_ && codeWidth_ < MaxCodeWidth) {
                 ++codeWidth_;
                 widthLimit_ <<= 1;
             }
@@ -195,8 +202,8 @@ void LZWCodec::putCode(int code) {
         pending_.push_back(static_cast<uint8_t>(bitBuffer_));
         bitBuffer_ >>= 8;
         bitsInBuffer_ -= 8;
-        if (pending_.size() == 254) {  // a full block carries 254 data bytes
-            std::vector<uint8_t> block(1, 254);
+        if (pending_.size() == EncodedBlockBytes) {
+            std::vector<uint8_t> block(1, EncodedBlockBytes);
             block.insert(block.end(), pending_.begin(), pending_.end());
             output_->writeArray(block);
             pending_.clear();
@@ -204,7 +211,7 @@ void LZWCodec::putCode(int code) {
     }
 }
 
-void LZWCodec::flushBits(bool) {
+void LZWCodec::flushBits() {
     if (bitsInBuffer_ > 0) {
         pending_.push_back(static_cast<uint8_t>(bitBuffer_));
         bitBuffer_ = 0;
@@ -231,7 +238,7 @@ void LZWCodec::encodeImage(LEDataOutputStream& output, const ImageData& image) {
     const int roots = 1 << n;  // pixel values use only 2^depth of them
     nodes_.assign(roots, LZWNode{});
     for (int i = 0; i < roots; ++i) nodes_[i].code = i;
-    nodes_.reserve(roots + 4096);
+    nodes_.reserve(roots + TableSize);
 
     putCode(clearCode_);
     int pixel = takePixel();
@@ -242,17 +249,18 @@ void LZWCodec::encodeImage(LEDataOutputStream& output, const ImageData& image) {
         while (pixel >= 0) {
             pixel &= roots - 1;
             // Look for the string prefix + pixel among the node's children.
+            // Which link of linkOwner the search left through, to hang a new node there.
+            enum class Link { FirstChild, Smaller, Larger };
             int child = nodes_[node].firstChild;
-            int parentLink = -1;  // 0: firstChild of node, 1: smaller of child, 2: larger of child
+            Link parentLink = Link::FirstChild;
             int linkOwner = node;
-            parentLink = 0;
             while (child >= 0 && nodes_[child].lastPixel != pixel) {
                 linkOwner = child;
                 if (pixel < nodes_[child].lastPixel) {
-                    parentLink = 1;
+                    parentLink = Link::Smaller;
                     child = nodes_[child].smaller;
                 } else {
-                    parentLink = 2;
+                    parentLink = Link::Larger;
                     child = nodes_[child].larger;
                 }
             }
@@ -269,12 +277,17 @@ void LZWCodec::encodeImage(LEDataOutputStream& output, const ImageData& image) {
             fresh.lastPixel = pixel;
             int index = static_cast<int>(nodes_.size());
             nodes_.push_back(fresh);
-            if (parentLink == 0) nodes_[linkOwner].firstChild = index;
-            else if (parentLink == 1) nodes_[linkOwner].smaller = index;
-            else nodes_[linkOwner].larger = index;
+            switch (parentLink) {
+                case Link::FirstChild: nodes_[linkOwner].firstChild = index; break;
+                case Link::Smaller: nodes_[linkOwner].smaller = index; break;
+                case Link::Larger: nodes_[linkOwner].larger = index; break;
+            }
             putCode(prefix);
             ++nextFreeCode_;
-            if (nextFreeCode_ < 4096) {
+            if (nextFreeCode_ < TableSize) {
+                // The decoder makes each entry one code after the encoder
+                // does, so the width grows here one code later (strictly
+                // greater) than it does there.
                 if (nextFreeCode_ > widthLimit_) {
                     ++codeWidth_;
                     widthLimit_ <<= 1;
@@ -292,7 +305,7 @@ void LZWCodec::encodeImage(LEDataOutputStream& output, const ImageData& image) {
         putCode(prefix);
     }
     putCode(endCode_);
-    flushBits(true);
+    flushBits();
 }
 
 }  // namespace kit::internal::image

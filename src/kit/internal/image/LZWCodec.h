@@ -20,17 +20,33 @@ struct LZWNode {
 
 class LZWCodec : public Object {
 public:
+    // Codes are at most 12 bits wide, so the table has at most 4096 entries.
+    static constexpr int MaxCodeWidth = 12;
+    static constexpr int TableSize = 1 << MaxCodeWidth;
+    // Initial code sizes: the format's smallest is 2; above 11 the first
+    // codes would already be wider than MaxCodeWidth.
+    static constexpr int MinCodeSize = 2;
+    static constexpr int MaxCodeSize = MaxCodeWidth - 1;
+    // Data bytes in each full sub-block the encoder writes: one less than a
+    // sub-block can hold, the layout this writer has always produced (every
+    // reader takes any length up to 255).
+    static constexpr int EncodedBlockBytes = 254;
+
+    // The order of the rows in the data: top to bottom, or the four passes
+    // of an interlaced image.
+    enum class Rows { Sequential, Interlaced };
+
     // Decodes the sub-blocks that follow the code-size byte into `image`
-    // (allocated and zero-filled by the caller). Code sizes outside 2..11,
-    // and codes that would chain in a cycle, are an invalid image.
-    void decodeImage(LEDataInputStream& input, FileFormat& owner, ImageData& image, bool interlaced,
-                     int initialCodeSize);
+    // (allocated and zero-filled by the caller). Code sizes outside
+    // MinCodeSize..MaxCodeSize, and codes that would chain in a cycle, are
+    // an invalid image.
+    void decodeImage(LEDataInputStream& input, FileFormat& owner, ImageData& image, Rows rows, int initialCodeSize);
     // Encodes the image's pixels; the caller has written the code-size
     // byte (the image depth).
     void encodeImage(LEDataOutputStream& output, const ImageData& image);
     // The code size written for an image depth: the format's smallest code
     // size is 2, so bilevel images use 2 as well.
-    static int codeSizeFor(int depth) { return depth < 2 ? 2 : depth; }
+    static int codeSizeFor(int depth) { return depth < MinCodeSize ? MinCodeSize : depth; }
 
 private:
     // Both directions: the codes of an initial code size, an empty bit
@@ -48,7 +64,7 @@ private:
     // Encoding.
     int takePixel();
     void putCode(int code);
-    void flushBits(bool final);
+    void flushBits();
 
     LEDataInputStream* input_ = nullptr;
     LEDataOutputStream* output_ = nullptr;

@@ -42,8 +42,12 @@ ImageList OS2BMPFileFormat::decodeImages() {
     std::vector<uint8_t> data = input->readUpTo(size);
     if (data.size() != size) invalidImage();
     WinBMPFileFormat::reverseRows(data, stride, headerHeight);
-    return {ImageData::createFull(headerWidth, headerHeight, depth, palette, 4, std::move(data), 0, {}, {}, -1, -1, 7,
-                                  0, 0, 0, 0)};
+    return {ImageData::createFull({.width = headerWidth,
+                                   .height = headerHeight,
+                                   .depth = depth,
+                                   .palette = palette,
+                                   .data = std::move(data),
+                                   .type = ImageData::IMAGE_OS2_BMP})};
 }
 
 std::vector<uint8_t> OS2BMPFileFormat::triplesOfPalette(const PaletteData& palette, int depth) {

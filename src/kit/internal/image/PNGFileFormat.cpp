@@ -49,7 +49,8 @@ ImageList PNGFileFormat::decodeImages() {
         checkedImageBytes(header_->width, header_->height, 2 * bitsPerPixel_ + 32 + 16, 4);
         rowBytes_ = rowBytesOfWidth(header_->width);
         alignedRowBytes_ = (rowBytes_ + 3) / 4 * 4;
-        if (header_->interlaceMethod != 0) pixelData_.assign(alignedRowBytes_ * static_cast<size_t>(header_->height), 0);
+        if (header_->interlace() == PngInterlace::Adam7)
+            pixelData_.assign(alignedRowBytes_ * static_cast<size_t>(header_->height), 0);
         while (reader->hasMoreChunks()) processChunk(*reader, reader->readNextChunk());
         if (!image_) KIT::error(KIT::ERROR_INVALID_IMAGE);
         return {image_};
@@ -98,7 +99,7 @@ void PNGFileFormat::processChunk(PngChunkReader& reader, Ref<PngChunk> chunk) {
 
 size_t PNGFileFormat::rawDataBytes() const {
     int64_t w = header_->width, h = header_->height;
-    if (header_->interlaceMethod == 0) return static_cast<size_t>(h) * (1 + rowBytes_);
+    if (header_->interlace() == PngInterlace::None) return static_cast<size_t>(h) * (1 + rowBytes_);
     size_t total = 0;
     for (const Pass& p : adam7) {
         if (p.startRow >= h || p.startColumn >= w) continue;
@@ -112,7 +113,7 @@ size_t PNGFileFormat::rawDataBytes() const {
 void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reader) {
     auto in = make<PngInputStream>(std::move(chunk), std::move(reader));
     PngDecodingDataStream stream(in, rawDataBytes());
-    if (header_->interlaceMethod != 0) readInterlacedImage(stream);
+    if (header_->interlace() == PngInterlace::Adam7) readInterlacedImage(stream);
     else readNonInterlacedImage(stream);
     stream.close();
     dataRead_ = true;
@@ -163,19 +164,21 @@ void paethRowSse2(uint8_t* row, const uint8_t* prev, size_t n) {
 
 // Row filters for a fixed pixel size, so the channel loops unroll.
 template <size_t B>
-void unfilterFixed(uint8_t* row, const uint8_t* prev, size_t n, int type) {
+void unfilterFixed(uint8_t* row, const uint8_t* prev, size_t n, PngFilter filter) {
     if (n < B) return;
-    switch (type) {
-        case 1:
+    switch (filter) {
+        case PngFilter::None:
+        case PngFilter::Up: break;  // no pixel size involved: done by the caller
+        case PngFilter::Sub:
             for (size_t i = B; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - B]);
             break;
-        case 3:
+        case PngFilter::Average:
             for (size_t i = 0; i < B; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
             for (size_t i = B; i + B <= n; i += B)
                 for (size_t k = 0; k < B; ++k)
                     row[i + k] = static_cast<uint8_t>(row[i + k] + ((row[i + k - B] + prev[i + k]) >> 1));
             break;
-        case 4:
+        case PngFilter::Paeth:
 #if defined(__SSE2__)
             if constexpr (B == 4) {  // for 3-byte pixels the scalar loop is faster
                 paethRowSse2<B>(row, prev, n);
@@ -192,33 +195,35 @@ void unfilterFixed(uint8_t* row, const uint8_t* prev, size_t n, int type) {
 
 }  // namespace
 
-void PNGFileFormat::unfilterRow(uint8_t* row, const uint8_t* prev, size_t n, int bpp, int type) {
-    if (type == 2) {
+void PNGFileFormat::unfilterRow(uint8_t* row, const uint8_t* prev, size_t n, int bpp, PngFilter filter) {
+    if (filter == PngFilter::Up) {
         for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
         return;
     }
-    if (type < 1 || type > 4) return;  // 0, and unknown types: taken as unfiltered
+    if (filter == PngFilter::None) return;
     // Rows hold whole pixels for bit depths of 8 and more; below 8 the
     // filter works on bytes (bpp 1), which is also whole.
     switch (bpp) {
-        case 1: return unfilterFixed<1>(row, prev, n, type);
-        case 2: return unfilterFixed<2>(row, prev, n, type);
-        case 3: return unfilterFixed<3>(row, prev, n, type);
-        case 4: return unfilterFixed<4>(row, prev, n, type);
-        case 6: return unfilterFixed<6>(row, prev, n, type);
-        case 8: return unfilterFixed<8>(row, prev, n, type);
+        case 1: return unfilterFixed<1>(row, prev, n, filter);
+        case 2: return unfilterFixed<2>(row, prev, n, filter);
+        case 3: return unfilterFixed<3>(row, prev, n, filter);
+        case 4: return unfilterFixed<4>(row, prev, n, filter);
+        case 6: return unfilterFixed<6>(row, prev, n, filter);
+        case 8: return unfilterFixed<8>(row, prev, n, filter);
         default: break;
     }
     const size_t b = std::min(static_cast<size_t>(bpp), n);
-    switch (type) {
-        case 1:
+    switch (filter) {
+        case PngFilter::None:
+        case PngFilter::Up: break;  // done above
+        case PngFilter::Sub:
             for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - b]);
             break;
-        case 3:
+        case PngFilter::Average:
             for (size_t i = 0; i < b; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
             for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + ((row[i - b] + prev[i]) >> 1));
             break;
-        case 4:
+        case PngFilter::Paeth:
             for (size_t i = 0; i < b; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
             for (size_t i = b; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - b], prev[i], prev[i - b]));
             break;
@@ -235,7 +240,7 @@ void PNGFileFormat::readNonInterlacedImage(PngDecodingDataStream& stream) {
     const uint8_t* prev = zeros.data();
     for (int y = 0; y < header_->height; ++y) {
         uint8_t* row = first + static_cast<size_t>(y) * rawStride;
-        unfilterRow(row + 1, prev, rowBytes_, bpp, static_cast<int8_t>(row[0]));
+        unfilterRow(row + 1, prev, rowBytes_, bpp, pngFilter(row[0]));
         prev = row + 1;
     }
     applyPixelData(first + 1, rawStride);
@@ -258,9 +263,9 @@ void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInte
     const int bpp = header_->filterByteOffset();
     const int depth = header_->bitDepth;
     for (int row = startRow; row < height; row += rowInterval) {
-        int type = static_cast<int8_t>(*stream.take(1));
+        const PngFilter filter = pngFilter(*stream.take(1));
         std::memcpy(current.data(), stream.take(passRowBytes), passRowBytes);
-        unfilterRow(current.data(), previous.data(), passRowBytes, bpp, type);
+        unfilterRow(current.data(), previous.data(), passRowBytes, bpp, filter);
         uint8_t* dest = pixelData_.data() + static_cast<size_t>(row) * alignedRowBytes_;
         if (depth >= 8) {
             const size_t p = static_cast<size_t>((bitsPerPixel_ + 7) / 8);
@@ -294,7 +299,7 @@ void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInte
     // is made once, after the last pass.
     if (loader && loader->hasListeners()) {
         applyPixelData(pixelData_.data(), alignedRowBytes_);
-        notifyProgress(image_, pass, pass == 6);
+        notifyProgress(image_, pass, pass == 6 ? Progress::ImageDone : Progress::Partial);
     }
 }
 
@@ -324,16 +329,17 @@ void PNGFileFormat::storePixels(const uint8_t* data, size_t stride) {
     std::vector<uint8_t> alpha;
     Ref<PaletteData> palette;
 
-    switch (header_->colorType) {
-        case 0:
-        case 2:
-        case 3: {
+    const PngColorType color = header_->colorKind();
+    switch (color) {
+        case PngColorType::Gray:
+        case PngColorType::Rgb:
+        case PngColorType::Palette: {
             // Only the pixel bytes of a row: the source stride may run past
             // the last row's end.
             const size_t n = std::min(stride, static_cast<size_t>((static_cast<int64_t>(width) * depth + 7) / 8));
             for (int y = 0; y < height; ++y)
                 std::memcpy(out.data() + y * imageStride, data + y * stride, n);
-            if (header_->colorType == 3) {
+            if (color == PngColorType::Palette) {
                 // Pixels may index past a short palette: the palette is padded
                 // (black) to every value the bit depth can hold, and entries
                 // without a tRNS value are opaque.
@@ -357,9 +363,9 @@ void PNGFileFormat::storePixels(const uint8_t* data, size_t stride) {
             }
             break;
         }
-        case 4:
-        case 6: {
-            const int channels = header_->colorType == 4 ? 2 : 4;
+        case PngColorType::GrayAlpha:
+        case PngColorType::RgbAlpha: {
+            const int channels = color == PngColorType::GrayAlpha ? 2 : 4;
             alpha.resize(pixels);
             for (int y = 0; y < height; ++y) {
                 const uint8_t* src = data + y * stride;
@@ -382,8 +388,14 @@ void PNGFileFormat::storePixels(const uint8_t* data, size_t stride) {
     }
     if (!palette) palette = header_->paletteData();
     if (!image_) {
-        image_ = ImageData::createFull(width, height, depth, palette, 4, std::move(out), 0, {}, std::move(alpha), -1,
-                                       transparentPixel_, 5, 0, 0, 0, 0);
+        image_ = ImageData::createFull({.width = width,
+                                        .height = height,
+                                        .depth = depth,
+                                        .palette = palette,
+                                        .data = std::move(out),
+                                        .alphaData = std::move(alpha),
+                                        .transparentPixel = transparentPixel_,
+                                        .type = ImageData::IMAGE_PNG});
     } else {
         image_->data = std::move(out);
         image_->alphaData = std::move(alpha);

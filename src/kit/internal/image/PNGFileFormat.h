@@ -3,6 +3,7 @@
 
 #include "kit/internal/image/FileFormat.h"
 #include "kit/internal/image/PngChunkReader.h"
+#include "kit/internal/image/PngValues.h"
 
 namespace kit::internal::image {
 
@@ -15,8 +16,8 @@ public:
     void encodeImages(ImageLoader& loader) override;
 
     // Undoes one row filter in place; `previous` is the row above (zeros for
-    // the first row). Unknown filter types leave the row as it is.
-    static void unfilterRow(uint8_t* row, const uint8_t* previous, size_t n, int bpp, int type);
+    // the first row).
+    static void unfilterRow(uint8_t* row, const uint8_t* previous, size_t n, int bpp, PngFilter filter);
     static void compressSamples(const uint8_t* src, uint8_t* dst, size_t count);
     static int compressSample(int v) { return v >> 8; }
 

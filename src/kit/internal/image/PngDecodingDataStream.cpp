@@ -10,12 +10,31 @@ namespace kit::internal::image {
 
 PngDecodingDataStream::PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes)
     : source_(std::move(source)), expected_(expectedBytes) {
+    readHeader();
+}
+
+PngDecodingDataStream::PngDecodingDataStream(std::span<const uint8_t> zlibStream, size_t expectedBytes)
+    : in_(zlibStream.data()), expected_(expectedBytes) {
+    if (zlibStream.size() > static_cast<size_t>(INT32_MAX)) fail();
+    inLeft_ = static_cast<int>(zlibStream.size());
+    readHeader();
+}
+
+std::vector<uint8_t> PngDecodingDataStream::inflate(std::span<const uint8_t> zlibStream, size_t size) {
+    PngDecodingDataStream stream(zlibStream, size);
+    std::vector<uint8_t> out(size);
+    if (size) std::memcpy(out.data(), stream.take(size), size);
+    stream.close();
+    return out;
+}
+
+void PngDecodingDataStream::readHeader() {
     int cmf = readAlignedByte();
     int flg = readAlignedByte();
     if ((cmf * 256 + flg) % 31 != 0) fail();
     if ((cmf & 0x0F) != 8) fail();
     int cinfo = cmf >> 4;
-    if (cinfo > 7) fail();
+    if (cinfo > 7) fail();  // 32 KiB is the largest window the format has
     windowSize_ = size_t(1) << (cinfo + 8);
     if (flg & 0x20) fail();  // preset dictionaries are not part of PNG
 }

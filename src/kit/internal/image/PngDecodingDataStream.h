@@ -4,12 +4,14 @@
 // has a size known from its header, so the whole stream is inflated into one
 // buffer on the first read and handed out from there; producing more bytes
 // than the image holds, or fewer, is an invalid image. close() checks that
-// the reader took every byte and that the Adler-32 matches.
+// the reader took every byte and that the Adler-32 matches. A stream can
+// also be inflated straight from memory (`inflate`), without chunks around it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <source_location>
+#include <span>
 #include <vector>
 
 #include "kit/internal/image/PngInputStream.h"
@@ -19,6 +21,13 @@ namespace kit::internal::image {
 class PngDecodingDataStream : public InputStream {
 public:
     PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes);
+    // Over a zlib stream in memory, which must outlive this object.
+    PngDecodingDataStream(std::span<const uint8_t> zlibStream, size_t expectedBytes);
+
+    // The bytes of a whole zlib stream in memory, which must inflate to
+    // exactly `size` bytes with a matching Adler-32; error 40 otherwise.
+    // Bytes after the checksum are not looked at.
+    [[nodiscard]] static std::vector<uint8_t> inflate(std::span<const uint8_t> zlibStream, size_t size);
 
     int read() override;
     int readRange(std::span<uint8_t> b, int off, int len) override;
@@ -55,10 +64,13 @@ public:
 private:
     friend class PngLzBlockReader;  // its inner loop keeps the bit state in registers
 
+    // Tops the buffer up with whole bytes once 56 bits or fewer are left,
+    // so 57 bits or more are always there to look at after a refill.
     void refill() {
         if (count_ <= 56) refillSlow();
     }
     void refillSlow();
+    void readHeader();
     void inflateAll();
     uint32_t adler32(const uint8_t* p, size_t n, uint32_t a);
 

@@ -89,6 +89,8 @@ void PngDeflater::writeLiteral(uint8_t b) {
 
 void PngDeflater::writeMatch(int length, int distance) {
     while (length > 0) {
+        // At most 258 a piece, and never a rest of 1 or 2, which no length
+        // code can carry: 259 and 260 go as 256 or 257, then 3.
         int part = length >= 261 ? 258 : (length == 259 || length == 260) ? length - 3 : length;
         const Code* lc = findCode(part, lengthCodes, 29);
         if (lc->code >= 280) writeBits(mirror.t[lc->code - 88], 8);
@@ -122,7 +124,7 @@ PngDeflater::Match PngDeflater::findLongestMatch(int position, int bucket) const
         while (position + length < inputLength_ && input_[position + length] == input_[c + length]) ++length;
         if (length >= 3) {
             if (length > best.length) best = {length, distance};
-            if (++counted == 32) break;
+            if (++counted == 32) break;  // bounds the work per position on repetitive data
         }
     }
     if (best.length >= 3 && best.distance >= 1 && best.distance <= windowSize) return best;

@@ -40,7 +40,7 @@ private:
     void writeShortLE(int v);
     void writeIntBE(uint32_t v);
 
-    static constexpr int hashSize = 8209;
+    static constexpr int hashSize = 8209;  // a prime: the remainders spread the three-byte keys
     static constexpr int windowSize = 32768;
 
     const uint8_t* input_ = nullptr;

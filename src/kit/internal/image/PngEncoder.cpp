@@ -8,7 +8,9 @@ PngEncoder::PngEncoder(ImageLoader& loader) : image_(loader.data.at(0)) {
     width_ = image_->width;
     height_ = image_->height;
     transparencyType = image_->getTransparencyType();
-    colorType = !image_->palette->isDirect ? 3 : transparencyType == 1 ? 6 : 2;
+    colorType = !image_->palette->isDirect                             ? PngColorType::Palette
+                : transparencyType == ImageData::TRANSPARENCY_ALPHA ? PngColorType::RgbAlpha
+                                                                     : PngColorType::Rgb;
 }
 
 void PngEncoder::writeInt(uint32_t v) {
@@ -31,7 +33,7 @@ void PngEncoder::writeHeader() {
         d[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height_) >> (24 - 8 * i));
     }
     d[8] = 8;
-    d[9] = static_cast<uint8_t>(colorType);
+    d[9] = static_cast<uint8_t>(colorType);  // filter and interlace methods stay 0
     writeChunk("IHDR", d);
 }
 
@@ -51,14 +53,14 @@ void PngEncoder::writePalette() {
 void PngEncoder::writeTransparency() {
     std::vector<uint8_t> d;
     const PaletteData& p = *image_->palette;
-    if (transparencyType == 1) {
+    if (transparencyType == ImageData::TRANSPARENCY_ALPHA) {
         d.assign(p.getRGBs().size(), 0);
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x) {
                 size_t index = static_cast<size_t>(image_->getPixel(x, y));
                 if (index < d.size()) d[index] = static_cast<uint8_t>(image_->getAlpha(x, y));
             }
-    } else if (colorType == 2) {
+    } else if (colorType == PngColorType::Rgb) {
         int t = image_->transparentPixel;
         auto comp = [&](int mask, int shift) {
             uint32_t v = static_cast<uint32_t>(t) & static_cast<uint32_t>(mask);
@@ -79,7 +81,7 @@ void PngEncoder::writeTransparency() {
 
 void PngEncoder::writeImageData() {
     const PaletteData& p = *image_->palette;
-    const size_t channels = colorType == 3 ? 1 : colorType == 6 ? 4 : 3;
+    const size_t channels = colorType == PngColorType::Palette ? 1 : colorType == PngColorType::RgbAlpha ? 4 : 3;
     const size_t rowLength = 1 + channels * static_cast<size_t>(width_);
     std::vector<uint8_t> raw(rowLength * static_cast<size_t>(height_));
     std::vector<uint8_t> indices(width_);
@@ -92,20 +94,20 @@ void PngEncoder::writeImageData() {
     };
     for (int y = 0; y < height_; ++y) {
         uint8_t* row = raw.data() + rowLength * y;
-        row[0] = 0;
-        if (colorType == 3) {
+        row[0] = static_cast<uint8_t>(PngFilter::None);
+        if (colorType == PngColorType::Palette) {
             image_->getPixelBytes(0, y, width_, indices, 0);
             std::copy(indices.begin(), indices.end(), row + 1);
             continue;
         }
         image_->getPixels(0, y, width_, pixels, 0);
-        if (colorType == 6) image_->getAlphas(0, y, width_, alphas, 0);
+        if (colorType == PngColorType::RgbAlpha) image_->getAlphas(0, y, width_, alphas, 0);
         uint8_t* o = row + 1;
         for (int x = 0; x < width_; ++x) {
             *o++ = comp(pixels[x], p.redMask, p.redShift);
             *o++ = comp(pixels[x], p.greenMask, p.greenShift);
             *o++ = comp(pixels[x], p.blueMask, p.blueShift);
-            if (colorType == 6) *o++ = alphas[x];
+            if (colorType == PngColorType::RgbAlpha) *o++ = alphas[x];
         }
     }
     writeChunk("IDAT", PngDeflater().deflate(raw));
@@ -115,8 +117,10 @@ void PngEncoder::encode(LEDataOutputStream& out) {
     static const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     bytes_.assign(signature, signature + 8);
     writeHeader();
-    if (colorType == 3) writePalette();
-    if ((colorType == 2 && transparencyType == 4) || (colorType == 3 && (transparencyType == 1 || transparencyType == 4)))
+    if (colorType == PngColorType::Palette) writePalette();
+    const bool pixel = transparencyType == ImageData::TRANSPARENCY_PIXEL;
+    const bool alpha = transparencyType == ImageData::TRANSPARENCY_ALPHA;
+    if ((colorType == PngColorType::Rgb && pixel) || (colorType == PngColorType::Palette && (alpha || pixel)))
         writeTransparency();
     writeImageData();
     writeChunk("IEND", {});

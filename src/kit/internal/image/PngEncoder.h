@@ -7,6 +7,7 @@
 
 #include "kit/internal/image/FileFormat.h"
 #include "kit/internal/image/PngChunk.h"
+#include "kit/internal/image/PngValues.h"
 
 namespace kit::internal::image {
 
@@ -15,7 +16,7 @@ public:
     explicit PngEncoder(ImageLoader& loader);
     void encode(LEDataOutputStream& out);
 
-    int colorType = 0;
+    PngColorType colorType = PngColorType::Gray;
     int transparencyType = 0;
 
 private:

@@ -38,7 +38,7 @@ bool PngHuffmanTable::build(const uint8_t* lengths, int n) {
             if (len > fastBits) continue;
             uint32_t rev = 0;
             for (int b = 0; b < len; ++b) rev |= ((code >> b) & 1) << (len - 1 - b);
-            uint16_t entry = static_cast<uint16_t>(symbols[idx] | (len << 9));
+            uint16_t entry = static_cast<uint16_t>(symbols[idx] | (len << lengthShift));
             for (uint32_t i = rev; i < (1u << fastBits); i += 1u << len) fast[i] = entry;
         }
         code <<= 1;

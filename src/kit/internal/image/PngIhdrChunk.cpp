@@ -20,44 +20,46 @@ void PngIhdrChunk::validate(PngFileReadState& s, const PngIhdrChunk*) {
     if (s.seenHeader || s.seenPalette || s.seenData || s.seenEnd) KIT::error(KIT::ERROR_INVALID_IMAGE);
     s.seenHeader = true;
     validateGeneric();
-    if (length_ != 13 || compressionMethod != 0 || (interlaceMethod != 0 && interlaceMethod != 1))
-        KIT::error(KIT::ERROR_INVALID_IMAGE);
-    if (colorType != 0 && colorType != 2 && colorType != 3 && colorType != 4 && colorType != 6)
-        KIT::error(KIT::ERROR_INVALID_IMAGE);
+    if (length_ != 13 || compressionMethod != 0) KIT::error(KIT::ERROR_INVALID_IMAGE);
+    (void)interlace();
+    const PngColorType color = colorKind();
     if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8 && bitDepth != 16)
         KIT::error(KIT::ERROR_INVALID_IMAGE);
-    if ((colorType == 2 || colorType == 4 || colorType == 6) && bitDepth < 8) KIT::error(KIT::ERROR_INVALID_IMAGE);
-    if (colorType == 3 && bitDepth > 8) KIT::error(KIT::ERROR_INVALID_IMAGE);
+    if (color != PngColorType::Gray && color != PngColorType::Palette && bitDepth < 8)
+        KIT::error(KIT::ERROR_INVALID_IMAGE);
+    if (color == PngColorType::Palette && bitDepth > 8) KIT::error(KIT::ERROR_INVALID_IMAGE);
 }
 
 std::string PngIhdrChunk::colorTypeName() const {
-    switch (colorType) {
-        case 0: return "Grayscale";
-        case 2: return "RGB";
-        case 3: return "Palette";
-        case 4: return "Grayscale with Alpha";
-        case 6: return "RGB with Alpha";
-        default: return std::string("Unknown - ") + static_cast<char>(colorType);
+    std::optional<PngColorType> color = toPngColorType(colorType);
+    if (!color) return std::string("Unknown - ") + static_cast<char>(colorType);
+    switch (*color) {
+        case PngColorType::Gray: return "Grayscale";
+        case PngColorType::Rgb: return "RGB";
+        case PngColorType::Palette: return "Palette";
+        case PngColorType::GrayAlpha: return "Grayscale with Alpha";
+        case PngColorType::RgbAlpha: return "RGB with Alpha";
     }
+    return {};
 }
 
 std::string PngIhdrChunk::filterMethodName() const {
-    switch (filterMethod) {
-        case 0: return "None";
-        case 1: return "Sub";
-        case 2: return "Up";
-        case 3: return "Average";
-        case 4: return "Paeth";
-        default: return "Unknown";
+    // Named after the row filters, although the header's byte is the method.
+    if (filterMethod < 0 || filterMethod > static_cast<int8_t>(PngFilter::Paeth)) return "Unknown";
+    switch (static_cast<PngFilter>(filterMethod)) {
+        case PngFilter::None: return "None";
+        case PngFilter::Sub: return "Sub";
+        case PngFilter::Up: return "Up";
+        case PngFilter::Average: return "Average";
+        case PngFilter::Paeth: return "Paeth";
     }
+    return "Unknown";
 }
 
 std::string PngIhdrChunk::interlaceMethodName() const {
-    switch (interlaceMethod) {
-        case 0: return "Not Interlaced";
-        case 1: return "Interlaced - ADAM7";
-        default: return "Unknown";
-    }
+    if (interlaceMethod == static_cast<int8_t>(PngInterlace::None)) return "Not Interlaced";
+    if (interlaceMethod == static_cast<int8_t>(PngInterlace::Adam7)) return "Interlaced - ADAM7";
+    return "Unknown";
 }
 
 std::string PngIhdrChunk::describeContents() const {
@@ -68,29 +70,30 @@ std::string PngIhdrChunk::describeContents() const {
 }
 
 int PngIhdrChunk::bitsPerPixel() const {
-    switch (colorType) {
-        case 0:
-        case 3: return bitDepth;
-        case 2: return 3 * bitDepth;
-        case 4: return 2 * bitDepth;
-        case 6: return 4 * bitDepth;
-        default: KIT::error(KIT::ERROR_INVALID_IMAGE);
+    switch (colorKind()) {
+        case PngColorType::Gray:
+        case PngColorType::Palette: return bitDepth;
+        case PngColorType::Rgb: return 3 * bitDepth;
+        case PngColorType::GrayAlpha: return 2 * bitDepth;
+        case PngColorType::RgbAlpha: return 4 * bitDepth;
     }
+    KIT::error(KIT::ERROR_INVALID_IMAGE);
 }
 
 int PngIhdrChunk::imageDepth() const {
-    switch (colorType) {
-        case 0:
-        case 3: return bitDepth < 8 ? bitDepth : 8;
-        case 2:
-        case 4:
-        case 6: return 24;
-        default: KIT::error(KIT::ERROR_INVALID_IMAGE);
+    switch (colorKind()) {
+        case PngColorType::Gray:
+        case PngColorType::Palette: return bitDepth < 8 ? bitDepth : 8;
+        case PngColorType::Rgb:
+        case PngColorType::GrayAlpha:
+        case PngColorType::RgbAlpha: return 24;
     }
+    KIT::error(KIT::ERROR_INVALID_IMAGE);
 }
 
 bool PngIhdrChunk::headerDefinesPalette() const {
-    return colorType == 0 || colorType == 2 || colorType == 4 || colorType == 6;
+    std::optional<PngColorType> color = toPngColorType(colorType);
+    return color && *color != PngColorType::Palette;
 }
 
 Ref<PaletteData> PngIhdrChunk::grayPalette() const {
@@ -104,13 +107,10 @@ Ref<PaletteData> PngIhdrChunk::grayPalette() const {
 }
 
 Ref<PaletteData> PngIhdrChunk::paletteData() const {
-    switch (colorType) {
-        case 0: return grayPalette();
-        case 2:
-        case 4:
-        case 6: return make<PaletteData>(0xFF0000, 0xFF00, 0xFF);
-        default: return nullptr;
-    }
+    std::optional<PngColorType> color = toPngColorType(colorType);
+    if (!color || *color == PngColorType::Palette) return nullptr;
+    if (*color == PngColorType::Gray) return grayPalette();
+    return make<PaletteData>(0xFF0000, 0xFF00, 0xFF);
 }
 
 }  // namespace kit::internal::image

@@ -2,6 +2,7 @@
 
 #include "kit/graphics/PaletteData.h"
 #include "kit/internal/image/PngChunk.h"
+#include "kit/internal/image/PngValues.h"
 
 namespace kit::internal::image {
 
@@ -30,8 +31,17 @@ public:
     std::string colorTypeName() const;
     std::string filterMethodName() const;
     std::string interlaceMethodName() const;
-    bool requiresPalette() const { return colorType == 3; }
-    bool allowsPalette() const { return colorType != 0 && colorType != 4; }
+    // The colour type and interlace method by name; error 40 for values
+    // the format does not define (validate has refused them by then).
+    PngColorType colorKind(KIT::Where where = KIT::Where::current()) const { return pngColorType(colorType, where); }
+    PngInterlace interlace(KIT::Where where = KIT::Where::current()) const {
+        return pngInterlace(interlaceMethod, where);
+    }
+    bool requiresPalette() const { return colorType == static_cast<int8_t>(PngColorType::Palette); }
+    bool allowsPalette() const {
+        return colorType != static_cast<int8_t>(PngColorType::Gray) &&
+               colorType != static_cast<int8_t>(PngColorType::GrayAlpha);
+    }
     int bitsPerPixel() const;
     int imageDepth() const;
     int filterByteOffset() const { return bitDepth < 8 ? 1 : bitsPerPixel() / 8; }

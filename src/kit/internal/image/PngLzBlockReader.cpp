@@ -16,6 +16,13 @@ const uint16_t distanceBases[30] = {1,   2,   3,   4,   5,   7,    9,    13,   1
 const uint8_t distanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 const uint8_t codeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
+// The two bits after a block's final flag.
+enum class BlockType : uint32_t { Stored = 0, Fixed = 1, Dynamic = 2 };
+// Symbols of the code-length code above the lengths 0..15 themselves.
+enum CodeLengthSymbol : int { RepeatPrevious = 16, RepeatZeroShort = 17, RepeatZeroLong = 18 };
+// Literal/length symbols: bytes below, lengths above.
+enum LiteralSymbol : int { EndOfBlock = 256, FirstLengthSymbol = 257 };
+
 [[noreturn]] void fail() { PngDecodingDataStream::fail(); }
 
 }  // namespace
@@ -28,9 +35,9 @@ const PngHuffmanTables& PngHuffmanTables::fixedTables() {
         std::memset(lengths + 144, 9, 112);
         std::memset(lengths + 256, 7, 24);
         std::memset(lengths + 280, 8, 8);
-        t.literalTable.build(lengths, 288);
+        (void)t.literalTable.build(lengths, 288);  // the fixed codes are complete
         std::memset(lengths, 5, 32);
-        t.distanceTable.build(lengths, 32);
+        (void)t.distanceTable.build(lengths, 32);
         return t;
     }();
     return tables;
@@ -52,45 +59,40 @@ void PngHuffmanTables::dynamicTables(PngDecodingDataStream& s, PngHuffmanTables&
     int total = hlit + hdist;
     int n = 0;
     while (n < total) {
-        uint64_t b = s.peekBits();
-        uint16_t e = cl.fast[b & ((1u << PngHuffmanTable::fastBits) - 1)];
-        int sym;
-        if (e) {
-            s.consume(e >> 9);
-            sym = e & 511;
-        } else {
-            fail();  // code-length codes are at most 7 bits: always in the fast table
-        }
-        if (sym < 16) {
+        const PngHuffmanTable::Hit hit = cl.lookup(s.peekBits());
+        // Code-length codes are at most 7 bits: a valid one is always in the fast table.
+        if (hit.length == 0) fail();
+        s.consume(hit.length);
+        const int sym = hit.symbol;
+        if (sym < RepeatPrevious) {
             lengths[n++] = static_cast<uint8_t>(sym);
             continue;
         }
         int rep;
         uint8_t val = 0;
-        if (sym == 16) {
+        if (sym == RepeatPrevious) {
             if (n == 0) fail();
             val = lengths[n - 1];
             rep = 3 + static_cast<int>(s.readBits(2));
-        } else if (sym == 17) {
+        } else if (sym == RepeatZeroShort) {
             rep = 3 + static_cast<int>(s.readBits(3));
-        } else {
+        } else {  // RepeatZeroLong
             rep = 11 + static_cast<int>(s.readBits(7));
         }
         if (n + rep > total) fail();
         std::memset(lengths + n, val, rep);
         n += rep;
     }
-    if (lengths[256] == 0) fail();  // a block needs its end-of-block code
+    if (lengths[EndOfBlock] == 0) fail();  // a block needs its end-of-block code
     if (!into.literalTable.build(lengths, hlit)) fail();
     if (!into.distanceTable.build(lengths + hlit, hdist)) fail();
 }
 
 int PngLzBlockReader::decodeSymbol(const PngHuffmanTable& t) {
-    uint64_t b = stream_.peekBits();
-    uint16_t e = t.fast[b & ((1u << PngHuffmanTable::fastBits) - 1)];
-    if (e) {
-        stream_.consume(e >> 9);
-        return e & 511;
+    const uint64_t b = stream_.peekBits();
+    if (const PngHuffmanTable::Hit hit = t.lookup(b); hit.length) {
+        stream_.consume(hit.length);
+        return hit.symbol;
     }
     int code = 0, first = 0, index = 0;
     for (int len = 1; len <= PngHuffmanTable::maxBits; ++len) {
@@ -130,6 +132,7 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
         in = s.in_;
         inLeft = s.inLeft_;
     };
+    // A code (15 bits at most) and its extra bits (13 at most) fit in 32.
     auto refill = [&] {
         if (count >= 32) return;
         if (inLeft >= 8 && padding == 0) {
@@ -155,10 +158,9 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
         }
     };
     auto symbol = [&](const PngHuffmanTable& table) {
-        uint16_t e = table.fast[bits & ((1u << PngHuffmanTable::fastBits) - 1)];
-        if (e) {
-            consume(e >> 9);
-            return e & 511;
+        if (const PngHuffmanTable::Hit hit = table.lookup(bits); hit.length) {
+            consume(hit.length);
+            return hit.symbol;
         }
         save();
         int v = decodeSymbol(table);
@@ -173,9 +175,9 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
             *p++ = static_cast<uint8_t>(sym);
             continue;
         }
-        if (sym == 256) break;
-        sym -= 257;
-        if (sym >= 29) fail();
+        if (sym == EndOfBlock) break;
+        sym -= FirstLengthSymbol;
+        if (sym >= 29) fail();  // 286 and 287: in the fixed code, but never valid
         size_t len = lengthBases[sym];
         if (int n = lengthExtraBits[sym]) {
             len += bits & ((1u << n) - 1);
@@ -183,7 +185,7 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
         }
         refill();
         int dsym = symbol(t.distanceTable);
-        if (dsym >= 30) fail();
+        if (dsym >= 30) fail();  // 30 and 31: likewise
         size_t dist = distanceBases[dsym];
         if (int n = distanceExtraBits[dsym]) {
             dist += bits & ((1u << n) - 1);
@@ -193,7 +195,9 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
         if (len > static_cast<size_t>(end - p)) fail();
         size_t have = static_cast<size_t>(p - start);
         if (dist > have) {
-            // Before the first byte the window holds zeros.
+            // A distance past the first byte, but within the window, reads
+            // zeros instead of failing: files that rely on it keep decoding
+            // as they always have here (zlib refuses them).
             size_t z = std::min(len, dist - have);
             std::memset(p, 0, z);
             p += z;
@@ -221,8 +225,10 @@ void PngLzBlockReader::inflate(uint8_t* out, size_t size) {
     bool last = false;
     while (!last) {
         last = stream_.readBits(1) != 0;
-        switch (stream_.readBits(2)) {
-            case 0: {
+        const uint32_t type = stream_.readBits(2);
+        if (type > static_cast<uint32_t>(BlockType::Dynamic)) fail();  // type 3 is reserved
+        switch (static_cast<BlockType>(type)) {
+            case BlockType::Stored: {
                 stream_.alignToByte();
                 uint32_t len = stream_.readBits(16);
                 uint32_t nlen = stream_.readBits(16);
@@ -231,12 +237,11 @@ void PngLzBlockReader::inflate(uint8_t* out, size_t size) {
                 while (len--) *p++ = static_cast<uint8_t>(stream_.readBits(8));
                 break;
             }
-            case 1: inflateCodes(PngHuffmanTables::fixedTables(), start, p, end); break;
-            case 2:
+            case BlockType::Fixed: inflateCodes(PngHuffmanTables::fixedTables(), start, p, end); break;
+            case BlockType::Dynamic:
                 PngHuffmanTables::dynamicTables(stream_, dynamic_);
                 inflateCodes(dynamic_, start, p, end);
                 break;
-            default: fail();
         }
     }
     if (p != end) fail();  // the data ended before the image did

@@ -6,17 +6,18 @@
 namespace kit::internal::image {
 
 void PngTrnsChunk::checkLength(const PngIhdrChunk& h, const PngPlteChunk* palette) {
-    switch (h.colorType) {
-        case 0:
+    switch (h.colorKind()) {
+        case PngColorType::Gray:
             if (length_ != 2) KIT::error(KIT::ERROR_INVALID_IMAGE);
             break;
-        case 2:
+        case PngColorType::Rgb:
             if (length_ != 6) KIT::error(KIT::ERROR_INVALID_IMAGE);
             break;
-        case 3:
+        case PngColorType::Palette:
             if (!palette || length_ > palette->getEntryCount()) KIT::error(KIT::ERROR_INVALID_IMAGE);
             break;
-        default: KIT::error(KIT::ERROR_INVALID_IMAGE);
+        case PngColorType::GrayAlpha:
+        case PngColorType::RgbAlpha: KIT::error(KIT::ERROR_INVALID_IMAGE);  // alpha is in the pixels already
     }
 }
 
@@ -28,20 +29,21 @@ void PngTrnsChunk::validateWithPalette(PngFileReadState& s, const PngIhdrChunk& 
     validateGeneric();
 }
 
-bool PngTrnsChunk::usesAlphaValues(const PngIhdrChunk& h) const { return h.colorType == 3; }
+bool PngTrnsChunk::usesAlphaValues(const PngIhdrChunk& h) const { return h.colorKind() == PngColorType::Palette; }
 
 int PngTrnsChunk::transparentPixel(const PngIhdrChunk& h) const {
     auto sample = [&](int i) {
         int v = getInt16(8 + 2 * i) & 0xFFFF;
         return h.bitDepth > 8 ? v >> 8 : v;
     };
-    if (h.colorType == 0) return sample(0);
-    if (h.colorType == 2) return (sample(0) << 16) | (sample(1) << 8) | sample(2);
+    const PngColorType color = h.colorKind();
+    if (color == PngColorType::Gray) return sample(0);
+    if (color == PngColorType::Rgb) return (sample(0) << 16) | (sample(1) << 8) | sample(2);
     KIT::error(KIT::ERROR_INVALID_IMAGE);
 }
 
 std::vector<uint8_t> PngTrnsChunk::alphaValues(const PngIhdrChunk& h, const PngPlteChunk& palette) const {
-    if (h.colorType != 3) KIT::error(KIT::ERROR_INVALID_IMAGE);
+    if (h.colorKind() != PngColorType::Palette) KIT::error(KIT::ERROR_INVALID_IMAGE);
     std::vector<uint8_t> a(palette.getEntryCount(), 0xFF);
     int n = std::min(length_, palette.getEntryCount());
     for (int i = 0; i < n; ++i) a[i] = dataPtr()[i];

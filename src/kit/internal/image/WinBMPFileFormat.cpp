@@ -53,6 +53,8 @@ WinBMPFileFormat::InfoHeader WinBMPFileFormat::readInfoHeader() {
     // Longer headers (52 to 124 bytes) keep the bit-field masks in their
     // first extra bytes; the colour table follows the whole header.
     if (h.headerSize > InfoHeaderSize) {
+        // The longest header version has 124 bytes; 4096 leaves room for
+        // unknown ones while a damaged size cannot ask for much.
         if (h.headerSize > 4096) invalidImage();
         std::vector<uint8_t> extra = input->readUpTo(static_cast<size_t>(h.headerSize - InfoHeaderSize));
         if (static_cast<int>(extra.size()) != h.headerSize - InfoHeaderSize) invalidImage();
@@ -67,6 +69,8 @@ Ref<PaletteData> WinBMPFileFormat::readBmpPalette(const InfoHeader& h) {
     if (depth <= 8) {
         int64_t n = static_cast<uint32_t>(h.i32(32));
         if (n == 0) n = int64_t(1) << depth;
+        // Pixels of 8 bits or fewer index at most 256 entries; the rest of a
+        // longer table lies in the gap before the pixels, which is skipped.
         if (n > 256) n = 256;
         std::vector<uint8_t> quads(static_cast<size_t>(n) * 4);
         if (readFully(*input, quads, 0, static_cast<int>(quads.size())) != static_cast<int>(quads.size())) invalidImage();
@@ -92,7 +96,7 @@ Ref<PaletteData> WinBMPFileFormat::readBmpPalette(const InfoHeader& h) {
         }
         return make<PaletteData>(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]));
     };
-    if (depth == 24 || compression != 3) return directPalette(depth);
+    if (depth == 24 || compression != CompressionBitFields) return directPalette(depth);
     return readMasks();
 }
 
@@ -105,8 +109,9 @@ ImageList WinBMPFileFormat::decodeImages() {
     compression = h.i32(16);
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
         invalidImage();
-    if ((compression == 1 && depth != 8) || (compression == 2 && depth != 4) ||
-        (compression == 3 && depth != 16 && depth != 32) || compression < 0 || compression > 3)
+    if ((compression == CompressionRle8 && depth != 8) || (compression == CompressionRle4 && depth != 4) ||
+        (compression == CompressionBitFields && depth != 16 && depth != 32) || compression < CompressionNone ||
+        compression > CompressionBitFields)
         invalidImage();
     checkedImageBytes(width, height, depth, 4);
     Ref<PaletteData> palette = readBmpPalette(h);
@@ -114,9 +119,14 @@ ImageList WinBMPFileFormat::decodeImages() {
     std::vector<uint8_t> data = readPixelRows(h);
     importantColorCount = h.i32(36);
     resolution = {h.i32(24), h.i32(28)};
-    int kind = (compression == 1 || compression == 2) ? 1 : 0;
-    return {ImageData::createFull(width, static_cast<int>(height), depth, palette, 4, std::move(data), 0, {}, {}, -1,
-                                  -1, kind, 0, 0, 0, 0)};
+    const bool runLengths = compression == CompressionRle8 || compression == CompressionRle4;
+    const int kind = runLengths ? ImageData::IMAGE_BMP_RLE : ImageData::IMAGE_BMP;
+    return {ImageData::createFull({.width = width,
+                                   .height = static_cast<int>(height),
+                                   .depth = depth,
+                                   .palette = palette,
+                                   .data = std::move(data),
+                                   .type = kind})};
 }
 
 std::vector<uint8_t> WinBMPFileFormat::readPixelRows(const InfoHeader& h) {
@@ -127,7 +137,7 @@ std::vector<uint8_t> WinBMPFileFormat::readPixelRows(const InfoHeader& h) {
     checkedImageBytes(width, height, depth, 4);
     const size_t stride = static_cast<size_t>(((static_cast<int64_t>(width) * depth + 7) / 8 + 3) / 4 * 4);
     const int comp = h.i32(16);
-    if (comp == 0 || comp == 3) {
+    if (comp == CompressionNone || comp == CompressionBitFields) {
         // Uncompressed rows go straight to their place, bottom-up files
         // from the last row up: no second copy to turn them over.
         std::vector<uint8_t> data(stride * static_cast<size_t>(height));
@@ -150,7 +160,7 @@ std::vector<uint8_t> WinBMPFileFormat::readPixelRows(const InfoHeader& h) {
 std::vector<uint8_t> WinBMPFileFormat::readStoredRows(const InfoHeader& h, size_t stride) {
     const size_t size = stride * static_cast<size_t>(std::abs(static_cast<int64_t>(h.i32(8))));
     const int comp = h.i32(16);
-    if (comp == 0 || comp == 3) {
+    if (comp == CompressionNone || comp == CompressionBitFields) {
         std::vector<uint8_t> data = input->readUpTo(size);
         if (data.size() != size) invalidImage();
         return data;
@@ -162,9 +172,9 @@ std::vector<uint8_t> WinBMPFileFormat::readStoredRows(const InfoHeader& h, size_
     std::vector<uint8_t> src = input->readUpTo(static_cast<size_t>(packed));
     if (static_cast<int64_t>(src.size()) != packed) invalidImage();
     std::vector<uint8_t> data(size, 0);
-    int r = comp == 1   ? expandRle8(src.data(), src.size(), stride, data.data(), data.size())
-            : comp == 2 ? expandRle4(src.data(), src.size(), stride, data.data(), data.size())
-                        : -1;
+    int r = comp == CompressionRle8   ? expandRle8(src.data(), src.size(), stride, data.data(), data.size())
+            : comp == CompressionRle4 ? expandRle4(src.data(), src.size(), stride, data.data(), data.size())
+                                      : -1;
     if (r <= 0) invalidImage();
     return data;
 }
@@ -254,15 +264,17 @@ std::vector<uint8_t> WinBMPFileFormat::quadsOfPalette(const PaletteData& palette
     return q;
 }
 
-int WinBMPFileFormat::encodeRow(int comp, const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last) {
-    if (comp == 1) return encodeRowRle8(src, srcOffset, numBytes, dest, last);
-    if (comp == 2) return encodeRowRle4(src, srcOffset, numBytes, dest, last);
+int WinBMPFileFormat::encodeRow(int comp, const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest,
+                                RowEnd rowEnd) {
+    if (comp == CompressionRle8) return encodeRowRle8(src, srcOffset, numBytes, dest, rowEnd);
+    if (comp == CompressionRle4) return encodeRowRle4(src, srcOffset, numBytes, dest, rowEnd);
     invalidImage();
 }
 
-int WinBMPFileFormat::encodeRowRle8(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last) {
+int WinBMPFileFormat::encodeRowRle8(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, RowEnd rowEnd) {
     int sp = srcOffset, end = srcOffset + numBytes, dp = 0;
     while (sp < end) {
+        // Literal and repeat counts are one byte each: at most 255 pixels.
         int limit = std::min(end - sp - 1, 254);
         int n = 0;
         while (n < limit && src[sp + n] != src[sp + n + 1]) ++n;
@@ -293,13 +305,15 @@ int WinBMPFileFormat::encodeRowRle8(const uint8_t* src, int srcOffset, int numBy
         }
     }
     dest[dp++] = 0;
-    dest[dp++] = last ? 1 : 0;
+    dest[dp++] = rowEnd == RowEnd::Bitmap ? 1 : 0;
     return dp;
 }
 
-int WinBMPFileFormat::encodeRowRle4(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last) {
+int WinBMPFileFormat::encodeRowRle4(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, RowEnd rowEnd) {
     int sp = srcOffset, end = srcOffset + numBytes, dp = 0;
     while (sp < end) {
+        // Counts are in pixels, two to a byte, and one byte long: whole
+        // bytes of at most 127 (254 pixels) keep every run byte-aligned.
         int limit = std::min(end - sp - 1, 127);
         int n = 0;
         while (n < limit && src[sp + n] != src[sp + n + 1]) ++n;
@@ -325,7 +339,7 @@ int WinBMPFileFormat::encodeRowRle4(const uint8_t* src, int srcOffset, int numBy
         }
     }
     dest[dp++] = 0;
-    dest[dp++] = last ? 1 : 0;
+    dest[dp++] = rowEnd == RowEnd::Bitmap ? 1 : 0;
     return dp;
 }
 
@@ -346,14 +360,15 @@ int WinBMPFileFormat::writePlainRows(const ImageData& image, OutputStream& out) 
 }
 
 int WinBMPFileFormat::writePixelRows(const ImageData& image, OutputStream& out, int comp) {
-    if (comp == 0) return writePlainRows(image, out);
+    if (comp == CompressionNone) return writePlainRows(image, out);
     const int bpl = (image.width * image.depth + 7) / 8;
     std::vector<uint8_t> row(2 * static_cast<size_t>((bpl + 3) / 4 * 4) + 4);
     std::vector<uint8_t> chunk;
     chunk.reserve(32768);
     int total = 0;
     for (int y = image.height - 1; y >= 0; --y) {
-        int n = encodeRow(comp, image.data.data(), y * image.bytesPerLine, bpl, row.data(), y == 0);
+        int n = encodeRow(comp, image.data.data(), y * image.bytesPerLine, bpl, row.data(),
+                          y == 0 ? RowEnd::Bitmap : RowEnd::Line);
         if (chunk.size() + n > 32768) {
             out.writeRange(chunk, 0, static_cast<int>(chunk.size()));
             chunk.clear();
@@ -371,8 +386,12 @@ Ref<ImageData> WinBMPFileFormat::inFileLayout(const Ref<ImageData>& image) {
     Ref<PaletteData> layout = directPalette(image->depth);
     if (p.redMask == layout->redMask && p.greenMask == layout->greenMask && p.blueMask == layout->blueMask)
         return image;
-    auto copy = ImageData::createFull(image->width, image->height, image->depth, layout, image->scanlinePad, {}, 0, {},
-                                      {}, -1, -1, image->type, 0, 0, 0, 0);
+    auto copy = ImageData::createFull({.width = image->width,
+                                       .height = image->height,
+                                       .depth = image->depth,
+                                       .palette = layout,
+                                       .scanlinePad = image->scanlinePad,
+                                       .type = image->type});
     for (int y = 0; y < image->height; ++y)
         for (int x = 0; x < image->width; ++x) copy->setPixel(x, y, layout->getPixel(p.getRGB(image->getPixel(x, y))));
     return copy;
@@ -385,7 +404,9 @@ void WinBMPFileFormat::encodeImages(ImageLoader& ldr) {
     if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
         KIT::error(KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
     image.checkPixelBytes();  // the rows are copied directly
-    if (!(compression == 0 || (compression == 1 && depth == 8) || (compression == 2 && depth == 4))) invalidImage();
+    if (!(compression == CompressionNone || (compression == CompressionRle8 && depth == 8) ||
+          (compression == CompressionRle4 && depth == 4)))
+        invalidImage();
     std::vector<uint8_t> table;
     int colorCount = 0;
     if (depth >= 16) {

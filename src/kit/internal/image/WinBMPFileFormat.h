@@ -13,6 +13,11 @@ class WinBMPFileFormat : public FileFormat {
 public:
     static constexpr int FileHeaderSize = 14;
     static constexpr int InfoHeaderSize = 40;
+    // The compression field of the info header (also FileFormat::compression).
+    static constexpr int CompressionNone = 0;
+    static constexpr int CompressionRle8 = 1;
+    static constexpr int CompressionRle4 = 2;
+    static constexpr int CompressionBitFields = 3;
 
     bool recognize(LEDataInputStream& stream) override;
     ImageList decodeImages() override;
@@ -42,13 +47,19 @@ public:
     std::vector<uint8_t> readPixelRows(const InfoHeader& header);
     static std::vector<uint8_t> quadsOfPalette(const PaletteData& palette);
 
-    static int encodeRow(int compression, const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last);
-    static int encodeRowRle8(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last);
-    static int encodeRowRle4(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, bool last);
+    // What the code after a coded row marks: the end of a line, or the end
+    // of the bitmap (after its last stored row, the image's top one).
+    enum class RowEnd { Line, Bitmap };
+    [[nodiscard]] static int encodeRow(int compression, const uint8_t* src, int srcOffset, int numBytes,
+                                       uint8_t* dest, RowEnd end);
+    [[nodiscard]] static int encodeRowRle8(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, RowEnd end);
+    [[nodiscard]] static int encodeRowRle4(const uint8_t* src, int srcOffset, int numBytes, uint8_t* dest, RowEnd end);
     // 1 on success, -1 on malformed data; `width` is the row length in
     // pixels that runs may fill (the stride's worth).
-    static int expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize);
-    static int expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize);
+    [[nodiscard]] static int expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest,
+                                        size_t destSize);
+    [[nodiscard]] static int expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest,
+                                        size_t destSize);
     static void reverseRows(std::vector<uint8_t>& data, size_t stride, int64_t height);
     // The image itself when its direct pixels already have the channel
     // layout a bitmap file stores (blue in the lowest byte for 24 and 32

@@ -1,10 +1,32 @@
 #include "kit/internal/image/WinICOFileFormat.h"
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 
+#include "kit/KITException.h"
+#include "kit/internal/image/PNGFileFormat.h"
 #include "kit/internal/image/WinBMPFileFormat.h"
 
 namespace kit::internal::image {
+
+namespace {
+
+// The directory keeps a size in one byte, where 0 stands for 256.
+constexpr int MaxIconSize = 256;
+int sizeOfDirectoryByte(int b) { return b == 0 ? MaxIconSize : b; }
+int directoryByteOfSize(int size) { return size == MaxIconSize ? 0 : size; }
+
+// Images of 256 pixels and more are usually stored as whole PNG files.
+constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr int PngIhdrEnd = 24;  // signature, IHDR length and type, width, height
+
+int bigEndian32(const std::vector<uint8_t>& b, size_t o) {
+    return static_cast<int>(static_cast<uint32_t>(b[o]) << 24 | static_cast<uint32_t>(b[o + 1]) << 16 |
+                            static_cast<uint32_t>(b[o + 2]) << 8 | b[o + 3]);
+}
+
+}  // namespace
 
 bool WinICOFileFormat::recognize(LEDataInputStream& stream) {
     std::vector<uint8_t> b = peekBytes(stream, 4);
@@ -25,8 +47,8 @@ std::vector<WinICOFileFormat::DirectoryEntry> WinICOFileFormat::readDirectory(in
         int w = input->read();
         int h = input->read();
         if (w < 0 || h < 0) invalidImage();
-        e[0] = w;
-        e[1] = h;
+        e[0] = sizeOfDirectoryByte(w);
+        e[1] = sizeOfDirectoryByte(h);
         e[2] = input->readShort();
         e[3] = input->readShort();
         e[4] = input->readShort();
@@ -88,16 +110,59 @@ Ref<ImageData> WinICOFileFormat::readIconImage(const DirectoryEntry& entry) {
     std::vector<uint8_t> mask = bmp->readPixelRows(header);
     mask = repadRows(std::move(mask), width, height, 1, 4, 2);
     invertBytes(mask, mask.size());
-    return ImageData::createFull(width, height, depth, palette, 4, std::move(shape), 2, std::move(mask), {}, -1, -1, 3,
-                                 0, 0, 0, 0);
+    return ImageData::createFull({.width = width,
+                                  .height = height,
+                                  .depth = depth,
+                                  .palette = palette,
+                                  .data = std::move(shape),
+                                  .maskPad = 2,
+                                  .maskData = std::move(mask),
+                                  .type = ImageData::IMAGE_ICO});
+}
+
+Ref<ImageData> WinICOFileFormat::readPngImage(const DirectoryEntry& entry) {
+    skipTo(entry[6]);
+    std::vector<uint8_t> head = peekBytes(*input, PngIhdrEnd);
+    if (head.size() < PngIhdrEnd) invalidImage();
+    // Counted against this file's budget, shared with the other entries.
+    reserveImageBytes(bigEndian32(head, 16), bigEndian32(head, 20), 32 + 8, 4);
+    auto png = make<PNGFileFormat>();
+    png->input = input;
+    png->loader = loader;
+    Ref<ImageData> image = png->decodeImages().at(0);
+    image->type = 3;
+    return image;
+}
+
+bool WinICOFileFormat::isPngEntry(const DirectoryEntry& entry) {
+    skipTo(entry[6]);
+    std::vector<uint8_t> head = peekBytes(*input, sizeof PngSignature);
+    return std::equal(head.begin(), head.end(), std::begin(PngSignature), std::end(PngSignature));
 }
 
 ImageList WinICOFileFormat::decodeImages() {
     int count = readIconHeader();
     std::vector<DirectoryEntry> entries = readDirectory(count);
+    // The stream only moves forward: read the images in the order of their
+    // data, and hand them back in directory order.
+    std::vector<size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return entries[a][6] < entries[b][6]; });
+    ImageList read(entries.size());
+    int firstError = 0;
+    for (size_t i : order) {
+        // An entry that cannot be decoded is left out; the others still load.
+        try {
+            read[i] = isPngEntry(entries[i]) ? readPngImage(entries[i]) : readIconImage(entries[i]);
+        } catch (const KITException& e) {
+            if (e.code != KIT::ERROR_INVALID_IMAGE && e.code != KIT::ERROR_UNSUPPORTED_COLOR_DEPTH) throw;
+            if (firstError == 0) firstError = e.code;
+        }
+    }
     ImageList images;
-    images.reserve(entries.size());
-    for (const auto& e : entries) images.push_back(readIconImage(e));
+    for (auto& image : read)
+        if (image) images.push_back(std::move(image));
+    if (images.empty()) KIT::error(firstError);
     return images;
 }
 
@@ -123,12 +188,22 @@ int WinICOFileFormat::imageByteSize(const ImageData& image) {
     return 40 + 4 * colors + (shapeStride + maskStride) * image.height;
 }
 
-void WinICOFileFormat::writeColorRows(const ImageData& image) {
-    const size_t bpl = static_cast<size_t>((image.width * image.depth + 7) / 8);
+void WinICOFileFormat::writeColorRows(const ImageData& rows, const ImageData& image) {
+    const size_t bpl = static_cast<size_t>((rows.width * rows.depth + 7) / 8);
     const size_t fileRow = (bpl + 3) / 4 * 4;
     std::vector<uint8_t> buf(fileRow, 0);
-    for (int y = image.height - 1; y >= 0; --y) {
-        std::memcpy(buf.data(), image.data.data() + static_cast<size_t>(y) * image.bytesPerLine, bpl);
+    // Readers take the fourth byte of a 32-bit pixel as its alpha: it gets
+    // the image's own transparency, and opaque where it has none.
+    Ref<ImageData> mask = rows.depth == 32 ? image.getTransparencyMask() : nullptr;
+    for (int y = rows.height - 1; y >= 0; --y) {
+        std::memcpy(buf.data(), rows.data.data() + static_cast<size_t>(y) * rows.bytesPerLine, bpl);
+        if (mask) {
+            for (int x = 0; x < rows.width; ++x) {
+                int alpha = !image.alphaData.empty() ? image.getAlpha(x, y) : image.alpha != -1 ? image.alpha : 255;
+                if (mask->getPixel(x, y) == 0) alpha = 0;
+                buf[static_cast<size_t>(x) * 4 + 3] = static_cast<uint8_t>(alpha);
+            }
+        }
         output->writeArray(buf);
     }
 }
@@ -145,8 +220,20 @@ void WinICOFileFormat::writeMaskRows(const ImageData& image) {
     }
 }
 
+void WinICOFileFormat::checkIconSize(const ImageData& image) {
+    if (image.width > MaxIconSize || image.height > MaxIconSize) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+}
+
+void WinICOFileFormat::encodeStream(ImageLoader& ldr, Ref<LEDataOutputStream> stream) {
+    // Checked before the write starts, so it is reported as the caller's
+    // argument and not as a failed write.
+    if (!ldr.data.empty() && ldr.data[0]) checkIconSize(*ldr.data[0]);
+    FileFormat::encodeStream(ldr, std::move(stream));
+}
+
 void WinICOFileFormat::encodeImages(ImageLoader& ldr) {
     const ImageData& image = *ldr.data.at(0);
+    checkIconSize(image);
     if (!canWriteIcon(image)) invalidImage();
     image.checkPixelBytes();  // the rows are copied directly
     const int colors = image.palette->isDirect ? 0 : static_cast<int>(image.palette->getRGBs().size());
@@ -155,8 +242,8 @@ void WinICOFileFormat::encodeImages(ImageLoader& ldr) {
     output->writeShort(0);
     output->writeShort(1);
     output->writeShort(1);
-    output->write(image.width & 0xFF);
-    output->write(image.height & 0xFF);
+    output->write(directoryByteOfSize(image.width));
+    output->write(directoryByteOfSize(image.height));
     // 256 colours are written as 0, which readers take as 256: the byte
     // after the colour count is reserved and must stay 0.
     output->write(colors >= 256 ? 0 : colors);
@@ -179,7 +266,7 @@ void WinICOFileFormat::encodeImages(ImageLoader& ldr) {
     if (colors > 0) output->writeArray(WinBMPFileFormat::quadsOfPalette(*image.palette));
     // Direct rows go out in the channel layout the file stores; the mask
     // comes from the image as given (a transparent pixel is one of its values).
-    writeColorRows(*WinBMPFileFormat::inFileLayout(ldr.data.at(0)));
+    writeColorRows(*WinBMPFileFormat::inFileLayout(ldr.data.at(0)), image);
     writeMaskRows(image);
 }
 

@@ -1,6 +1,6 @@
-// Windows icon files: every image of the icon directory, each with its
-// transparency mask, in directory order. Writing makes an icon of the
-// loader's first image.
+// Windows icon files: every image of the icon directory that can be read,
+// each with its transparency mask (or alpha, for PNG-compressed entries), in
+// directory order. Writing makes an icon of the loader's first image.
 #pragma once
 
 #include <array>
@@ -14,6 +14,7 @@ public:
     bool recognize(LEDataInputStream& stream) override;
     ImageList decodeImages() override;
     void encodeImages(ImageLoader& loader) override;
+    void encodeStream(ImageLoader& loader, Ref<LEDataOutputStream> stream) override;
 
     // width, height, colour count, planes, bit count, size, offset
     using DirectoryEntry = std::array<int, 7>;
@@ -21,6 +22,8 @@ public:
     static std::vector<uint8_t>& invertBytes(std::vector<uint8_t>& data, size_t end);
     static int imageByteSize(const ImageData& image);
     static bool canWriteIcon(const ImageData& image);
+    // Error 5 for a side over 256 pixels, which the directory cannot hold.
+    static void checkIconSize(const ImageData& image);
     static std::vector<uint8_t> repadRows(std::vector<uint8_t> data, int width, int height, int depth, int pad,
                                           int newPad);
 
@@ -29,7 +32,11 @@ private:
     std::vector<DirectoryEntry> readDirectory(int count);
     std::vector<uint8_t> readImageHeader(const DirectoryEntry& entry);
     Ref<ImageData> readIconImage(const DirectoryEntry& entry);
-    void writeColorRows(const ImageData& image);
+    // Entries stored as PNG files are read by the PNG codec.
+    bool isPngEntry(const DirectoryEntry& entry);
+    Ref<ImageData> readPngImage(const DirectoryEntry& entry);
+    // `rows` are the image's colour rows in the file's channel layout.
+    void writeColorRows(const ImageData& rows, const ImageData& image);
     void writeMaskRows(const ImageData& image);
 };
 

@@ -6,6 +6,9 @@
 // UniqueHandle<H, Close> is the one owner of a handle that is released by one
 // call; the aliases below name each kind. Contexts and selections, which are
 // given back to something else, have classes of their own.
+//
+// <windows.h> comes in through OS.h: a header that also reaches the graphics
+// classes includes kit/graphics/Win32.h first, which removes the RGB macro.
 #pragma once
 
 #include <utility>
@@ -73,6 +76,10 @@ struct Key : NullInvalid<HKEY> {
 struct ImageList : NullInvalid<HIMAGELIST> {
     void operator()(HIMAGELIST h) const noexcept { ImageList_Destroy(h); }
 };
+struct BufferedPaint : NullInvalid<HPAINTBUFFER> {
+    // Only made when the entry point loaded.
+    void operator()(HPAINTBUFFER h) const noexcept { OS::EndBufferedPaint(h, TRUE); }
+};
 struct File {
     static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
     void operator()(HANDLE h) const noexcept { CloseHandle(h); }
@@ -94,6 +101,8 @@ using UniqueAccelerators = UniqueHandle<HACCEL, close::Accelerators>;
 using UniqueKey = UniqueHandle<HKEY, close::Key>;
 using UniqueImageList = UniqueHandle<HIMAGELIST, close::ImageList>;
 using UniqueFile = UniqueHandle<HANDLE, close::File>;
+// A buffered paint, ended (the buffer copied to its target) when this goes.
+using UniqueBufferedPaint = UniqueHandle<HPAINTBUFFER, close::BufferedPaint>;
 
 // A device context lent by a drawable (anything with internalNewGC and
 // internalDisposeGC), given back when this goes.
@@ -200,6 +209,36 @@ public:
 private:
     HDC hdc_;
     HGDIOBJ previous_;
+};
+
+// The clipboard, opened for this thread (no owner window) and closed when
+// this goes.
+class OpenClipboardGuard {
+public:
+    OpenClipboardGuard() : open_(OpenClipboard(nullptr) != 0) {}
+    ~OpenClipboardGuard() { if (open_) CloseClipboard(); }
+    OpenClipboardGuard(const OpenClipboardGuard&) = delete;
+    OpenClipboardGuard& operator=(const OpenClipboardGuard&) = delete;
+    explicit operator bool() const { return open_; }
+
+private:
+    bool open_;
+};
+
+// A global memory block locked for reading or writing, unlocked when this goes.
+template <typename T>
+class GlobalLockGuard {
+public:
+    explicit GlobalLockGuard(HGLOBAL block) : block_(block), data_(static_cast<T*>(GlobalLock(block))) {}
+    ~GlobalLockGuard() { if (data_) GlobalUnlock(block_); }
+    GlobalLockGuard(const GlobalLockGuard&) = delete;
+    GlobalLockGuard& operator=(const GlobalLockGuard&) = delete;
+    [[nodiscard]] T* get() const { return data_; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    HGLOBAL block_;
+    T* data_;
 };
 
 // The two bitmaps GetIconInfo makes, deleted when this goes.

@@ -15,12 +15,6 @@ namespace {
 using kit::KIT;
 using Grab = GridData::Grab;
 
-// Control styles the defaults depend on.
-constexpr int multiLineStyle = 0x2;
-constexpr int readOnlyStyle = 0x8;
-constexpr int checkStyle = 0x20;
-constexpr int wrapStyle = 0x40;
-
 struct ControlKind {
     std::string_view className;
     bool hasText;       // the control has a text setter
@@ -80,7 +74,7 @@ Ref<GridDataFactory> LayoutGenerator::defaultsFor(kit::widgets::Control* control
     std::string className = control->className();
     int style = control->getStyle();
     if (className == "kit.widgets.Button") {
-        if (style & checkStyle) return nonWrappingLabelData()->copy();
+        if (style & KIT::CHECK) return nonWrappingLabelData()->copy();
         kit::graphics::Point size = control->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
         const kit::graphics::Point& least = LayoutConstants::getMinButtonSize();
         return GridDataFactory::fillDefaults()
@@ -95,11 +89,11 @@ Ref<GridDataFactory> LayoutGenerator::defaultsFor(kit::widgets::Control* control
         }
     }
     const ControlKind& kind = kindOf(className);
-    bool wrapping = (style & wrapStyle) != 0;
+    bool wrapping = (style & KIT::WRAP) != 0;
     bool hScroll = (style & KIT::H_SCROLL) != 0;
     bool vScroll = (style & KIT::V_SCROLL) != 0;
-    bool userEditable = !(style & readOnlyStyle) && kind.hasText && kind.reportsEdits;
-    if (userEditable && (style & multiLineStyle)) {
+    bool userEditable = !(style & KIT::READ_ONLY) && kind.hasText && kind.reportsEdits;
+    if (userEditable && (style & KIT::MULTI)) {
         vScroll = true;
         if (!wrapping) hScroll = true;
     }

@@ -75,13 +75,16 @@ inline void putInt(Bytes& b, uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
 }
 
-inline void chunk(Bytes& file, const char* type, const Bytes& data, bool goodCrc = true) {
+// Whether a hand-made chunk carries its right CRC or a damaged one.
+enum class Crc { Right, Damaged };
+
+inline void chunk(Bytes& file, const char* type, const Bytes& data, Crc crcKind = Crc::Right) {
     size_t start = file.size();
     putInt(file, static_cast<uint32_t>(data.size()));
     file.insert(file.end(), type, type + 4);
     file.insert(file.end(), data.begin(), data.end());
     uint32_t crc = PngChunk::crc32(0xFFFFFFFFu, file.data() + start + 4, data.size() + 4) ^ 0xFFFFFFFFu;
-    putInt(file, goodCrc ? crc : crc ^ 1);
+    putInt(file, crcKind == Crc::Right ? crc : crc ^ 1);
 }
 
 inline Bytes signature() { return {137, 80, 78, 71, 13, 10, 26, 10}; }
@@ -96,6 +99,44 @@ inline Bytes ihdr(uint32_t w, uint32_t h, int depth, int colorType, int interlac
 }
 
 inline Bytes zlib(const Bytes& raw) { return PngDeflater().deflate(raw); }
+
+// Builds zlib streams bit by bit: fixed-code symbols, stored blocks and
+// dynamic headers.
+struct BitWriter {
+    Bytes out{0x78, 0x01};
+    uint32_t acc = 0;
+    int n = 0;
+    void bits(uint32_t v, int count) {
+        for (int i = 0; i < count; ++i) {
+            acc |= ((v >> i) & 1) << n;
+            if (++n == 8) flush();
+        }
+    }
+    void flush() {
+        if (n) out.push_back(static_cast<uint8_t>(acc));
+        acc = 0;
+        n = 0;
+    }
+    void code(uint32_t c, int len) {  // Huffman codes go most significant bit first
+        for (int i = len - 1; i >= 0; --i) bits((c >> i) & 1, 1);
+    }
+    void literal(int b) { b < 144 ? code(0x30 + b, 8) : code(0x190 + b - 144, 9); }
+    void endOfBlock() { code(0, 7); }
+    void match(int len, int dist) {  // lengths 3..10, distances 1..4
+        code(len - 3 + 1, 7);
+        code(dist - 1, 5);
+    }
+    Bytes finish(const Bytes& data) {
+        flush();
+        uint32_t s1 = 1, s2 = 0;
+        for (uint8_t b : data) {
+            s1 = (s1 + b) % 65521;
+            s2 = (s2 + s1) % 65521;
+        }
+        putInt(out, s2 << 16 | s1);
+        return out;
+    }
+};
 
 // A PNG with the given header and raw (filtered) rows; `extra` chunks go
 // between the header and the data.

@@ -26,15 +26,14 @@ Ref<PaletteData> grayPalette(int n) {
 }
 
 Ref<ImageData> indexedImage(int w, int h, int depth, int colors) {
-    auto img = ImageData::createFull(w, h, depth, grayPalette(colors), 4, {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0);
+    auto img = make<ImageData>(w, h, depth, grayPalette(colors));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) img->setPixel(x, y, (x * 7 + y * 3) % colors);
     return img;
 }
 
 Ref<ImageData> rgbImage(int w, int h) {
-    auto img = ImageData::createFull(w, h, 24, make<PaletteData>(0xFF0000, 0xFF00, 0xFF), 4, {}, 0, {}, {}, -1, -1, -1,
-                                     0, 0, 0, 0);
+    auto img = make<ImageData>(w, h, 24, make<PaletteData>(0xFF0000, 0xFF00, 0xFF));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) img->setPixel(x, y, (x * 40) << 16 | (y * 30) << 8 | ((x + y) * 9 & 0xFF));
     return img;
@@ -157,44 +156,6 @@ TEST(PngInflate, DataSplitAcrossChunksAndEmptyChunksDecodesTheSame) {
     EXPECT_EQ(load(f)[0]->data, load(makePng(ihdr(4, 3, 8, 0), grayRows()))[0]->data);
 }
 
-// Builds zlib streams bit by bit: fixed-code symbols, stored blocks and
-// dynamic headers.
-struct BitWriter {
-    Bytes out{0x78, 0x01};
-    uint32_t acc = 0;
-    int n = 0;
-    void bits(uint32_t v, int count) {
-        for (int i = 0; i < count; ++i) {
-            acc |= ((v >> i) & 1) << n;
-            if (++n == 8) flush();
-        }
-    }
-    void flush() {
-        if (n) out.push_back(static_cast<uint8_t>(acc));
-        acc = 0;
-        n = 0;
-    }
-    void code(uint32_t c, int len) {  // Huffman codes go most significant bit first
-        for (int i = len - 1; i >= 0; --i) bits((c >> i) & 1, 1);
-    }
-    void literal(int b) { b < 144 ? code(0x30 + b, 8) : code(0x190 + b - 144, 9); }
-    void endOfBlock() { code(0, 7); }
-    void match(int len, int dist) {  // lengths 3..10, distances 1..4
-        code(len - 3 + 1, 7);
-        code(dist - 1, 5);
-    }
-    Bytes finish(const Bytes& data) {
-        flush();
-        uint32_t s1 = 1, s2 = 0;
-        for (uint8_t b : data) {
-            s1 = (s1 + b) % 65521;
-            s2 = (s2 + s1) % 65521;
-        }
-        putInt(out, s2 << 16 | s1);
-        return out;
-    }
-};
-
 Bytes pngWithZlib(const Bytes& z, uint32_t w = 4, uint32_t h = 1) {
     Bytes f = signature();
     chunk(f, "IHDR", ihdr(w, h, 8, 0));
@@ -273,20 +234,7 @@ TEST(PngInflate, MalformedHuffmanCodesAreRefused) {
     BitWriter over;
     dynamicHeader(over, 19, 1);
     EXPECT_EQ(errorCode([&] { load(pngWithZlib(over.finish({}))); }), 40);
-    // Symbols 16 and 17 with one-bit codes; the first length is a repeat.
-    BitWriter repeat;
-    dynamicHeader(repeat, 4, 0);
-    repeat.out.clear();
-    repeat.out = {0x78, 0x01};
-    repeat.bits(1, 1);
-    repeat.bits(2, 2);
-    repeat.bits(0, 5);
-    repeat.bits(0, 5);
-    repeat.bits(0, 4);  // four lengths: for 16, 17, 18, 0
-    for (int l : {1, 1, 0, 0}) repeat.bits(l, 3);
-    repeat.code(0, 1);  // symbol 16 first
-    repeat.bits(0, 2);
-    EXPECT_EQ(errorCode([&] { load(pngWithZlib(repeat.finish({}))); }), 40);
+    // (A code-length sequence that starts with a repeat: CompressionTest.)
     // Incomplete: only symbols 0 and 18 with two-bit codes.
     BitWriter incomplete;
     incomplete.bits(1, 1);
@@ -324,15 +272,15 @@ TEST(PngDeflate, StreamsDecodeBackAndEmptyInputIsOneBlock) {
 
 TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
     const Bytes raw = grayRows();
-    auto withChunk = [&](const char* type, Bytes data, bool goodCrc = true) {
+    auto withChunk = [&](const char* type, Bytes data, Crc crcKind = Crc::Right) {
         Bytes f = signature();
         chunk(f, "IHDR", ihdr(4, 3, 8, 0));
-        chunk(f, type, data, goodCrc);
+        chunk(f, type, data, crcKind);
         chunk(f, "IDAT", zlib(raw));
         chunk(f, "IEND", {});
         return f;
     };
-    EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'}, false)); }), 40);  // bad CRC, ancillary
+    EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'}, Crc::Damaged)); }), 40);  // bad CRC, ancillary
     EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'})); }), 0);           // skipped
     EXPECT_EQ(errorCode([&] { load(withChunk("tExt", {'a'})); }), 40);         // reserved bit
     EXPECT_EQ(errorCode([&] { load(withChunk("ZZZZ", {'a'})); }), 20);         // unknown critical
@@ -344,7 +292,8 @@ TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
         int expected;
     };
     for (auto c : std::vector<HeaderCase>{{16, 3, 4, 40}, {4, 2, 4, 40}, {16, 0, 4, 0}, {3, 0, 4, 40},
-                                          {8, 5, 4, 40}, {8, 0, 0, 40}, {8, 0, 0x80000000u, 40},
+                                          {8, 5, 4, 40}, {8, 1, 4, 40}, {8, 7, 4, 40}, {8, 0x82, 4, 40},
+                                          {8, 0, 0, 40}, {8, 0, 0x80000000u, 40},
                                           {8, 0, 0x7FFFFFFF, 40}}) {
         SCOPED_TRACE(c.depth * 100 + c.type);
         Bytes rows = raw;
@@ -407,11 +356,15 @@ TEST(PngDecoding, PalettesTransparencyAndFilters) {
     EXPECT_EQ(img->transparentPixel, -1);
     EXPECT_TRUE(img->alphaData.empty());
 
-    // Filter type 5 is taken as None; the next row's Up refers to it.
-    img = load(makePng(ihdr(2, 2, 8, 0), {5, 10, 20, 2, 1, 1}))[0];
-    EXPECT_EQ(img->data[0], 10);
-    EXPECT_EQ(img->data[img->bytesPerLine], 11);
-    EXPECT_EQ(img->data[img->bytesPerLine + 1], 21);
+    // Filter type 5 is taken as None; the next row's Up refers to it. So is
+    // 0x81, which is Sub were the top bit dropped.
+    for (uint8_t unknown : {5, 0x81}) {
+        img = load(makePng(ihdr(2, 2, 8, 0), {unknown, 10, 20, 2, 1, 1}))[0];
+        EXPECT_EQ(img->data[0], 10);
+        EXPECT_EQ(img->data[1], 20);
+        EXPECT_EQ(img->data[img->bytesPerLine], 11);
+        EXPECT_EQ(img->data[img->bytesPerLine + 1], 21);
+    }
 
     // 16-bit gray of width 2: rows of the image stride (4), high bytes kept.
     img = load(makePng(ihdr(2, 1, 16, 0), {0, 0xAB, 0xCD, 0x12, 0x34}))[0];
@@ -495,13 +448,15 @@ TEST(PngEncoding, ColourTypesAndTransparency) {
 
 // --- BMP ------------------------------------------------------------------------------
 
-Bytes rle8(const Bytes& row, bool last = true) {
+using RowEnd = WinBMPFileFormat::RowEnd;
+
+Bytes rle8(const Bytes& row, RowEnd last = RowEnd::Bitmap) {
     Bytes out(2 * row.size() + 8);
     int n = WinBMPFileFormat::encodeRowRle8(row.data(), 0, static_cast<int>(row.size()), out.data(), last);
     out.resize(n);
     return out;
 }
-Bytes rle4(const Bytes& row, bool last = true) {
+Bytes rle4(const Bytes& row, RowEnd last = RowEnd::Bitmap) {
     Bytes out(2 * row.size() + 8);
     int n = WinBMPFileFormat::encodeRowRle4(row.data(), 0, static_cast<int>(row.size()), out.data(), last);
     out.resize(n);
@@ -510,7 +465,7 @@ Bytes rle4(const Bytes& row, bool last = true) {
 
 TEST(BmpRunLength, EncodingsOfKnownRows) {
     EXPECT_EQ(rle8({7, 8}), (Bytes{1, 7, 1, 8, 0, 1}));
-    EXPECT_EQ(rle8({7, 8, 9}, false), (Bytes{0, 3, 7, 8, 9, 0, 0, 0}));
+    EXPECT_EQ(rle8({7, 8, 9}, RowEnd::Line), (Bytes{0, 3, 7, 8, 9, 0, 0, 0}));
     EXPECT_EQ(rle8(Bytes(300, 4)), (Bytes{255, 4, 45, 4, 0, 1}));
     EXPECT_EQ(rle4({0x5A}), (Bytes{2, 0x5A, 0, 1}));
     EXPECT_EQ(rle4(Bytes(300, 6)), (Bytes{254, 6, 254, 6, 92, 6, 0, 1}));
@@ -600,12 +555,12 @@ TEST(BmpDecoding, HeadersMasksAndSizes) {
 
 TEST(BmpEncoding, LargePalettesAndOs2Tables) {
     std::vector<RGB> many(300, RGB(1, 2, 3));
-    auto img = ImageData::createFull(3, 2, 8, make<PaletteData>(many), 4, {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0);
+    auto img = make<ImageData>(3, 2, 8, make<PaletteData>(many));
     Bytes f = save({img}, 0);
     EXPECT_EQ(f[46] | f[47] << 8, 256);            // the count matches the table written
     EXPECT_EQ(f[10] | f[11] << 8, 14 + 40 + 1024);  // pixel data right after it
     EXPECT_EQ(load(f)[0]->palette->colors.size(), 256u);
-    EXPECT_EQ(errorCode([&] { save({ImageData::createFull(3, 2, 2, grayPalette(4), 4, {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0)}, 0); }), 38);
+    EXPECT_EQ(errorCode([&] { save({make<ImageData>(3, 2, 2, grayPalette(4))}, 0); }), 38);
 
     auto four = indexedImage(5, 3, 4, 2);
     f = save({four}, 7);
@@ -666,15 +621,14 @@ TEST(Icons, ReadWriteAndRefusals) {
     Bytes wide = save({indexedImage(16, 16, 8, 256)}, 3);
     wide[6] = 0;  // 256 pixels wide in the directory
     EXPECT_EQ(errorCode([&] { load(wide); }), 40);
-    auto sixteen = ImageData::createFull(4, 4, 16, make<PaletteData>(0x7C00, 0x3E0, 0x1F), 4, {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0);
+    auto sixteen = make<ImageData>(4, 4, 16, make<PaletteData>(0x7C00, 0x3E0, 0x1F));
     EXPECT_EQ(errorCode([&] { save({sixteen}, 3); }), 40);
     EXPECT_EQ(errorCode([&] { save({indexedImage(4, 4, 4, 8)}, 3); }), 40);
     EXPECT_EQ(errorCode([&] { save({indexedImage(4, 4, 4, 32)}, 3); }), 0);
 
     // Direct images keep their colours whatever channel layout they have in
     // memory: the file stores blue first.
-    auto rgb32 = ImageData::createFull(5, 3, 32, make<PaletteData>(0xFF000000, 0xFF0000, 0xFF00), 4, {}, 0, {}, {}, -1,
-                                       -1, -1, 0, 0, 0, 0);
+    auto rgb32 = make<ImageData>(5, 3, 32, make<PaletteData>(0xFF000000, 0xFF0000, 0xFF00));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) rgb32->setPixel(x, y, rgbImage(5, 3)->getPixel(x, y) << 8);
     rgb32->transparentPixel = rgb32->getPixel(2, 1);  // in the mask as given
@@ -682,6 +636,99 @@ TEST(Icons, ReadWriteAndRefusals) {
         SCOPED_TRACE(direct->depth);
         EXPECT_EQ(toRgba(*load(save({direct}, 3))[0]), toRgba(*direct));
     }
+}
+
+// One image of a hand-made icon file: its directory bytes and its data.
+struct IconEntry {
+    uint8_t width, height, colors;
+    Bytes body;
+};
+
+Bytes iconFile(const std::vector<IconEntry>& entries) {
+    Bytes f{0, 0, 1, 0, static_cast<uint8_t>(entries.size()), 0};
+    auto put32 = [&](uint32_t v) {
+        for (int k = 0; k < 4; ++k) f.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    };
+    uint32_t offset = static_cast<uint32_t>(6 + 16 * entries.size());
+    for (const auto& e : entries) {
+        f.insert(f.end(), {e.width, e.height, e.colors, 0, 1, 0, 32, 0});
+        put32(static_cast<uint32_t>(e.body.size()));
+        put32(offset);
+        offset += static_cast<uint32_t>(e.body.size());
+    }
+    for (const auto& e : entries) f.insert(f.end(), e.body.begin(), e.body.end());
+    return f;
+}
+
+// What follows the directory of an icon file we wrote.
+Bytes iconBody(const Bytes& file) { return Bytes(file.begin() + 22, file.end()); }
+
+TEST(Icons, SizesUpTo256AreWrittenAndReadBack) {
+    auto big = rgbImage(256, 256);
+    Bytes f = save({big}, 3);
+    EXPECT_EQ(f[6], 0);  // 256 is stored as 0
+    EXPECT_EQ(f[7], 0);
+    ImageList back = load(f);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0]->width, 256);
+    EXPECT_EQ(back[0]->height, 256);
+    EXPECT_EQ(toRgba(*back[0]), toRgba(*big));
+    for (auto [w, h] : {std::pair{257, 16}, std::pair{16, 300}}) {
+        SCOPED_TRACE(w * 1000 + h);
+        EXPECT_EQ(errorCode([&] { save({rgbImage(w, h)}, 3); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    }
+}
+
+TEST(Icons, FourthByteOf32BitPixelsIsTheImagesAlpha) {
+    // 32-bit pixels whose unused low byte is 0, in the file's channel layout.
+    auto image = [] {
+        auto i = make<ImageData>(4, 2, 32, make<PaletteData>(0xFF00, 0xFF0000, 0xFF000000));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) i->setPixel(x, y, (x * 50 + y * 20 + 10) << 8);
+        return i;
+    };
+    auto opaque = image();
+    auto keyed = image();
+    keyed->transparentPixel = keyed->getPixel(1, 0);
+    auto blended = image();
+    blended->alphaData = {0, 40, 80, 120, 160, 200, 240, 255};
+    struct Case {
+        const char* name;
+        Ref<ImageData> image;
+        Bytes alphas;  // top row first
+    } cases[] = {
+        {"no transparency: opaque", opaque, Bytes(8, 255)},
+        {"transparent pixel: clear there", keyed, {255, 0, 255, 255, 255, 255, 255, 255}},
+        {"alpha data: kept", blended, blended->alphaData},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes f = save({c.image}, 3);
+        const size_t rows = 22 + 40;  // the colour rows follow the info header, bottom row first
+        Bytes alphas;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) alphas.push_back(f[rows + 16 * static_cast<size_t>(1 - y) + 4 * x + 3]);
+        EXPECT_EQ(alphas, c.alphas);
+    }
+}
+
+TEST(Icons, UnreadableEntriesAreLeftOutAndPngEntriesDecode) {
+    auto big = rgbImage(256, 256);
+    auto small = indexedImage(16, 16, 4, 16);
+    const Bytes png = save({big}, 5);
+    const Bytes bmp = iconBody(save({small}, 3));
+    Bytes broken = bmp;
+    broken[12] = 2;  // two planes
+    ImageList images = load(iconFile({{0, 0, 0, png}, {16, 16, 16, broken}, {16, 16, 16, bmp}}));
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0]->width, 256);
+    EXPECT_EQ(images[0]->type, 3);
+    EXPECT_EQ(toRgba(*images[0]), toRgba(*big));
+    EXPECT_EQ(toRgba(*images[1]), toRgba(*small));
+    // Nothing readable is still an invalid image, and so is a damaged PNG.
+    EXPECT_EQ(errorCode([&] { load(iconFile({{16, 16, 16, broken}})); }), KIT::ERROR_INVALID_IMAGE);
+    Bytes cut(png.begin(), png.begin() + 60);
+    EXPECT_EQ(errorCode([&] { load(iconFile({{0, 0, 0, cut}})); }), KIT::ERROR_INVALID_IMAGE);
 }
 
 // --- GIF ----------------------------------------------------------------------------------

@@ -20,6 +20,13 @@ namespace {
 
 const char* const goTestdata = "/usr/share/go-1.19/src/image";
 
+// In CI (CI=true) every reference must be there: set-up installs them all,
+// so a missing one is a failure there, not a skip.
+bool inCi() {
+    const char* ci = std::getenv("CI");
+    return ci && *ci && std::strcmp(ci, "false") != 0 && std::strcmp(ci, "0") != 0;
+}
+
 bool haveTool(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -95,9 +102,14 @@ Bytes referencePngRgba(const std::string& file) {
 class Reference : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"convert", "icotool", "gifsicle"})
-            if (!haveTool(tool)) GTEST_SKIP() << tool << " is missing (scripts/setup.sh installs it)";
-        if (!fs::exists(goTestdata)) GTEST_SKIP() << "golang-1.19-src is missing (scripts/setup.sh installs it)";
+        std::string missing;
+        for (const char* tool : {"convert", "icotool", "gifsicle", "pngtopam"})
+            if (!haveTool(tool)) missing += std::string(" ") + tool;
+        if (!fs::exists(goTestdata)) missing += " golang-1.19-src";
+        if (!missing.empty()) {
+            if (inCi()) FAIL() << "reference missing in CI:" << missing << " (scripts/setup.sh installs it)";
+            GTEST_SKIP() << "reference missing:" << missing << " (scripts/setup.sh installs it)";
+        }
         dir = fs::temp_directory_path() / ("ql-codecs-" + std::to_string(getpid()));
         fs::create_directories(dir);
     }
@@ -252,6 +264,33 @@ TEST_F(Reference, IconsFromIcotoolDecodeWithTheirMasks) {
     }
 }
 
+TEST_F(Reference, IconsWithPngEntriesOpenAndOur256PixelIconsReadBack) {
+    // As most icon files made today: small BMP entries and a 256-pixel PNG.
+    sh("convert -size 32x32 plasma:fractal -seed 3 -colors 16 " + path("s.png"));
+    sh("convert -size 256x256 gradient:red-blue -alpha set -fill none -draw 'circle 128,128 128,40' " + path("big.png"));
+    sh("icotool -c -o " + path("vista.ico") + " -b 4 " + path("s.png") + " -r " + path("big.png"));
+    ImageList images = load(readFile(path("vista.ico")));
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[1]->width, 256);
+    EXPECT_EQ(images[1]->type, 3);
+    EXPECT_TRUE(sameRgba(toRgba(*images[1]), referenceRgba(path("vista.ico"), 1)));
+
+    // Ours, 256 pixels with alpha: listed at that size, and its fourth bytes
+    // read as the image's alpha by ImageMagick and by us.
+    Ref<ImageData> rgba = load(readFile(path("big.png")))[0];
+    ASSERT_EQ(rgba->depth, 24);
+    ASSERT_FALSE(rgba->alphaData.empty());
+    auto icon = make<ImageData>(256, 256, 32, make<PaletteData>(0xFF00, 0xFF0000, 0xFF000000));
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) icon->setPixel(x, y, rgba->getPixel(x, y) << 8);
+    icon->alphaData = rgba->alphaData;
+    writeFile("w256.ico", save({icon}, 3));
+    Bytes listing = run("icotool -l " + path("w256.ico"));
+    EXPECT_NE(std::string(listing.begin(), listing.end()).find("--width=256 --height=256"), std::string::npos);
+    EXPECT_TRUE(sameRgba(toRgba(*icon), referenceRgba(path("w256.ico"))));
+    EXPECT_EQ(load(readFile(path("w256.ico")))[0]->width, 256);
+}
+
 TEST_F(Reference, WhatWeWriteReadsBackInImageMagick) {
     sh("convert -size 29x17 plasma:fractal -seed 9 -colors 60 -type palette " + path("pal.png"));
     sh("convert -size 29x17 plasma:fractal -seed 9 -type truecolor " + path("rgb.png"));
@@ -260,12 +299,11 @@ TEST_F(Reference, WhatWeWriteReadsBackInImageMagick) {
     Ref<ImageData> rgb = load(readFile(path("rgb.png")))[0];
     Ref<ImageData> pal16 = load(readFile(path("pal16.png")))[0];
     // pal16 is an 8-bit image with 12 colours: make a 4-bit copy for RLE4.
-    auto four = ImageData::createFull(pal16->width, pal16->height, 4, pal16->palette, 4, {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0);
+    auto four = make<ImageData>(pal16->width, pal16->height, 4, pal16->palette);
     for (int y = 0; y < four->height; ++y)
         for (int x = 0; x < four->width; ++x) four->setPixel(x, y, pal16->getPixel(x, y));
-    auto mono = ImageData::createFull(pal->width, pal->height, 1,
-                                      make<PaletteData>(std::vector<graphics::RGB>{{10, 20, 30}, {200, 210, 220}}), 4,
-                                      {}, 0, {}, {}, -1, -1, -1, 0, 0, 0, 0);
+    auto mono = make<ImageData>(pal->width, pal->height, 1,
+                                make<PaletteData>(std::vector<graphics::RGB>{{10, 20, 30}, {200, 210, 220}}));
     for (int y = 0; y < mono->height; ++y)
         for (int x = 0; x < mono->width; ++x) mono->setPixel(x, y, pal->getPixel(x, y) & 1);
     // An RGBA image: the truecolour one with alpha growing left to right.
@@ -294,8 +332,12 @@ TEST_F(Reference, WhatWeWriteReadsBackInImageMagick) {
     // An icon: 8-bit with 256 palette entries and a transparent pixel.
     std::vector<graphics::RGB> colors = pal->palette->colors;
     colors.resize(256, graphics::RGB(0, 0, 0));
-    auto icon = ImageData::createFull(pal->width, pal->height, 8, make<PaletteData>(colors), 4, pal->data, 0, {}, {}, -1,
-                                      pal->getPixel(0, 0), -1, 0, 0, 0, 0);
+    auto icon = ImageData::createFull({.width = pal->width,
+                                       .height = pal->height,
+                                       .depth = 8,
+                                       .palette = make<PaletteData>(colors),
+                                       .data = pal->data,
+                                       .transparentPixel = pal->getPixel(0, 0)});
     writeFile("w.ico", save({icon}, 3));
     Bytes listing = run("icotool -l " + path("w.ico"));
     EXPECT_NE(std::string(listing.begin(), listing.end()).find("--bit-depth=8"), std::string::npos);

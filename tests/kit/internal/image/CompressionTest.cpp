@@ -1,0 +1,216 @@
+// Inflate, deflate and the GIF LZW coder on raw streams, with no PNG or GIF
+// around them, so a fault shows where it lives. Runs natively and under
+// Wine; the comparison with zlib is in ZlibReferenceTest.cpp (native only).
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "CodecTestSupport.h"
+#include "LzwStreams.h"
+#include "kit/internal/image/PngDecodingDataStream.h"
+
+using namespace codec_test;
+
+namespace {
+
+Bytes inflate(const Bytes& z, size_t size) { return PngDecodingDataStream::inflate(z, size); }
+
+// --- inflate and deflate -------------------------------------------------------------
+
+// The canonical codes of a set of code lengths, most significant bit first.
+std::vector<uint32_t> canonicalCodes(const std::vector<int>& lengths) {
+    int count[16] = {};
+    for (int l : lengths) ++count[l];
+    count[0] = 0;
+    uint32_t next[16] = {}, code = 0;
+    for (int bits = 1; bits < 16; ++bits) next[bits] = code = (code + count[bits - 1]) << 1;
+    std::vector<uint32_t> codes(lengths.size());
+    for (size_t s = 0; s < lengths.size(); ++s)
+        if (lengths[s]) codes[s] = next[lengths[s]]++;
+    return codes;
+}
+
+// One final dynamic-code block holding `literals`: its 257 literal/length
+// code lengths and its one distance code length are sent as the code-length
+// symbols `sequence` (symbol, extra bits) under the code-length code
+// `clLengths` (19 lengths, by symbol).
+Bytes dynamicBlock(const std::vector<int>& clLengths, const std::vector<std::pair<int, int>>& sequence,
+                   const std::vector<int>& literalLengths, const Bytes& literals) {
+    static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    BitWriter w;
+    w.bits(1, 1);
+    w.bits(2, 2);
+    w.bits(0, 5);  // 257 literal/length codes
+    w.bits(0, 5);  // 1 distance code
+    w.bits(19 - 4, 4);
+    for (int symbol : order) w.bits(static_cast<uint32_t>(clLengths[symbol]), 3);
+    const std::vector<uint32_t> clCodes = canonicalCodes(clLengths);
+    for (auto [symbol, extra] : sequence) {
+        w.code(clCodes[symbol], clLengths[symbol]);
+        if (symbol >= 16) w.bits(static_cast<uint32_t>(extra), symbol == 16 ? 2 : symbol == 17 ? 3 : 7);
+    }
+    const std::vector<uint32_t> codes = canonicalCodes(literalLengths);
+    for (uint8_t b : literals) w.code(codes[b], literalLengths[b]);
+    w.code(codes[256], literalLengths[256]);
+    return w.finish(literals);
+}
+
+TEST(Inflate, CodeLengthsThatStartWithARepeatAreRefused) {
+    // Literal 5 and end-of-block get one-bit codes, everything else none.
+    std::vector<int> literalLengths(257, 0);
+    literalLengths[5] = literalLengths[256] = 1;
+    std::vector<int> clLengths(19, 0);
+    clLengths[0] = clLengths[1] = clLengths[16] = clLengths[18] = 2;
+    // Lengths of symbols 0..4, 5, 6..143, 144..255, 256, then the distance.
+    const std::vector<std::pair<int, int>> rest{{0, 0}, {0, 0}, {1, 0}, {18, 138 - 11}, {18, 112 - 11}, {1, 0}, {0, 0}};
+    std::vector<std::pair<int, int>> valid{{0, 0}, {0, 0}, {0, 0}};
+    valid.insert(valid.end(), rest.begin(), rest.end());
+    // The same stream with its first three zero lengths sent as "repeat the
+    // previous length three times": the only thing wrong with it is that
+    // there is no previous length. Were the repeat taken as zeros, it would
+    // decode exactly like the valid one.
+    std::vector<std::pair<int, int>> repeat{{16, 0}};
+    repeat.insert(repeat.end(), rest.begin(), rest.end());
+    EXPECT_EQ(inflate(dynamicBlock(clLengths, valid, literalLengths, {5, 5, 5, 5}), 4), (Bytes{5, 5, 5, 5}));
+    EXPECT_EQ(errorCode([&] { (void)inflate(dynamicBlock(clLengths, repeat, literalLengths, {5, 5, 5, 5}), 4); }), 40);
+}
+
+TEST(Inflate, OutputMustMatchTheSizeAskedFor) {
+    const Bytes data{1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 9};
+    const Bytes z = zlib(data);
+    EXPECT_EQ(inflate(z, data.size()), data);
+    for (size_t size : {data.size() - 1, data.size() + 1, size_t(0)})
+        EXPECT_EQ(errorCode([&] { (void)inflate(z, size); }), 40) << size;
+    // An empty stream inflates to nothing; bytes after the checksum are not read.
+    Bytes empty = zlib({});
+    EXPECT_TRUE(inflate(empty, 0).empty());
+    empty.push_back(0xAB);
+    EXPECT_TRUE(inflate(empty, 0).empty());
+    // A stream cut anywhere is refused.
+    for (size_t cut = 0; cut < z.size(); ++cut)
+        EXPECT_EQ(errorCode([&] { (void)inflate(Bytes(z.begin(), z.begin() + cut), data.size()); }), 40) << cut;
+}
+
+TEST(Deflate, RoundTripsThroughInflate) {
+    std::mt19937 rng(3);
+    std::vector<Bytes> inputs{{}, {7}, Bytes(258, 'a'), Bytes(259, 'a'), Bytes(260, 'a'), Bytes(70000, 0)};
+    Bytes noisy(100000);
+    for (auto& b : noisy) b = static_cast<uint8_t>(rng() % 3 == 0 ? rng() : 'x');
+    inputs.push_back(noisy);
+    Bytes random(40000);
+    for (auto& b : random) b = static_cast<uint8_t>(rng());
+    inputs.push_back(random);
+    // One string repeated at exactly the window's distance, then just beyond it.
+    Bytes head(100);
+    for (auto& b : head) b = static_cast<uint8_t>(rng());
+    Bytes far = head;
+    far.resize(32768, 'y');
+    far.insert(far.end(), head.begin(), head.end());
+    far.insert(far.end(), 10, 'z');
+    far.insert(far.end(), head.begin(), head.end());
+    inputs.push_back(far);
+    for (const Bytes& in : inputs) EXPECT_EQ(inflate(PngDeflater().deflate(in), in.size()), in) << in.size();
+}
+
+// --- LZW ---------------------------------------------------------------------------
+
+using lzw_streams::subBlocks;
+
+// The pixels that sub-blocks of LZW data decode to, as one row of `count`.
+Bytes lzwDecode(const Bytes& framed, int codeSize, int count) {
+    Bytes row = lzw_streams::decode(framed, codeSize, count);
+    row.resize(static_cast<size_t>(count));
+    return row;
+}
+
+// Codes packed least significant bit first, each at its width.
+struct CodeWriter {
+    Bytes out;
+    uint32_t acc = 0;
+    int n = 0;
+    void put(int code, int width) {
+        acc |= static_cast<uint32_t>(code) << n;
+        n += width;
+        for (; n >= 8; n -= 8, acc >>= 8) out.push_back(static_cast<uint8_t>(acc));
+    }
+    Bytes finish() {
+        if (n) out.push_back(static_cast<uint8_t>(acc));
+        return subBlocks(out);
+    }
+};
+
+TEST(Lzw, HandMadeCodeStreams) {
+    // Code size 2: clear 4, end 5, first free code 6, codes 3 bits wide.
+    struct Case {
+        const char* what;
+        std::vector<int> codes;  // all at 3 bits
+        Bytes pixels;
+    };
+    const Case cases[] = {
+        // 6 is used before it is made: the string of 1 plus its first pixel.
+        {"a code used as it is made", {4, 1, 6, 6, 5}, {1, 1, 1, 1, 1}},
+        {"no clear code first", {1, 6, 6, 5}, {1, 1, 1, 1, 1}},
+        {"clear codes in a row", {4, 4, 4, 2, 3, 5}, {2, 3, 0}},
+        {"data that ends without an end code", {4, 3, 3}, {3, 3, 0}},
+        // Read as the code about to be made (6), not refused.
+        {"a code beyond the next free one", {4, 1, 7, 5}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        CodeWriter w;
+        for (int code : c.codes) w.put(code, 3);
+        EXPECT_EQ(lzwDecode(w.finish(), 2, static_cast<int>(c.pixels.size())), c.pixels) << c.what;
+    }
+    CodeWriter one;
+    one.put(4, 3);
+    for (int size : {LZWCodec::MinCodeSize - 1, LZWCodec::MaxCodeSize + 1})
+        EXPECT_EQ(errorCode([&] { (void)lzwDecode(one.finish(), size, 1); }), 40) << size;
+}
+
+TEST(Lzw, AFullTableStaysAtTwelveBits) {
+    // Code size 2, then one-pixel codes until the table is full: each adds
+    // an entry, and the width grows as the decoder's table does. After
+    // that, codes stay 12 bits wide.
+    CodeWriter w;
+    int width = 3, nextFree = 6;
+    w.put(4, width);
+    w.put(1, width);  // the first code adds nothing
+    int pixels = 1;
+    while (nextFree < LZWCodec::TableSize) {
+        w.put(1, width);
+        ++pixels;
+        if (++nextFree == 1 << width && width < LZWCodec::MaxCodeWidth) ++width;
+    }
+    ASSERT_EQ(width, 12);
+    for (int i = 0; i < 3; ++i, ++pixels) w.put(2, 12);
+    w.put(5, 12);
+    Bytes expected(static_cast<size_t>(pixels), 1);
+    std::fill(expected.end() - 3, expected.end(), 2);
+    EXPECT_EQ(lzwDecode(w.finish(), 2, pixels), expected);
+}
+
+TEST(Lzw, EncoderOutputDecodesBackAtEveryDepth) {
+    std::mt19937 rng(5);
+    for (int depth : {1, 2, 4, 8}) {
+        // Random pixels fill the table many times over (the encoder then
+        // sends clear codes); runs make long strings and codes used as made.
+        for (bool runs : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << (runs ? " runs" : " random"));
+            const int w = 301, h = 97;
+            std::vector<RGB> colors(size_t(1) << depth);
+            auto image = make<ImageData>(w, h, depth, make<PaletteData>(colors));
+            Bytes pixels;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int v = static_cast<int>(runs ? (x / 37 + y) : rng()) & ((1 << depth) - 1);
+                    image->setPixel(x, y, v);
+                    pixels.push_back(static_cast<uint8_t>(v));
+                }
+            auto sink = make<kithelper::ByteArrayOutputStream>();
+            LEDataOutputStream out(sink);
+            LZWCodec().encodeImage(out, *image);
+            EXPECT_EQ(lzwDecode(sink->toByteArray(), LZWCodec::codeSizeFor(depth), w * h), pixels);
+        }
+    }
+}
+
+}  // namespace

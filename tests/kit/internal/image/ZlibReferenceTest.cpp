@@ -1,0 +1,111 @@
+// zlib as the reference for inflate and deflate, on the same inputs both
+// ways: every stream zlib writes (each level, strategy and window size)
+// inflates here to the original bytes, and zlib inflates what we write.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+
+#include "CodecTestSupport.h"
+#include "kit/internal/image/PngDecodingDataStream.h"
+
+using namespace codec_test;
+
+namespace {
+
+std::vector<Bytes> inputs() {
+    std::mt19937 rng(17);
+    std::vector<Bytes> all{{}, {0}, Bytes(300, 'a'), Bytes(70000, 0)};
+    Bytes text;
+    const std::string words[] = {"catalog ", "program ", "download ", "version ", "\n", "category | ", "free "};
+    while (text.size() < 200000) {
+        const std::string& w = words[rng() % 7];
+        text.insert(text.end(), w.begin(), w.end());
+    }
+    all.push_back(text);
+    Bytes random(65536 + 77);
+    for (auto& b : random) b = static_cast<uint8_t>(rng());
+    all.push_back(random);
+    // Rows of a picture: smooth, with small differences.
+    Bytes rows(120000);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>((i % 640) / 3 + (i / 640) + rng() % 3);
+    all.push_back(rows);
+    return all;
+}
+
+Bytes zlibCompress(const Bytes& in, int level, int windowBits, int strategy) {
+    z_stream s{};
+    EXPECT_EQ(deflateInit2(&s, level, Z_DEFLATED, windowBits, 8, strategy), Z_OK);
+    Bytes out(deflateBound(&s, in.size()) + 16);
+    s.next_in = const_cast<Bytef*>(in.data());
+    s.avail_in = static_cast<uInt>(in.size());
+    s.next_out = out.data();
+    s.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+    out.resize(s.total_out);
+    deflateEnd(&s);
+    return out;
+}
+
+// zlib's inflate of a whole stream; nothing when zlib refuses it.
+std::optional<Bytes> zlibInflate(const Bytes& z, size_t size) {
+    Bytes out(size + 1);
+    uLongf length = static_cast<uLongf>(out.size());
+    if (uncompress(out.data(), &length, z.data(), static_cast<uLong>(z.size())) != Z_OK) return std::nullopt;
+    out.resize(length);
+    return out;
+}
+
+TEST(ZlibReference, WhatZlibWritesInflatesHere) {
+    struct Setting {
+        int level, windowBits, strategy;
+    };
+    const Setting settings[] = {
+        {0, 15, Z_DEFAULT_STRATEGY},  // stored blocks only
+        {1, 15, Z_DEFAULT_STRATEGY},  {6, 15, Z_DEFAULT_STRATEGY}, {9, 15, Z_DEFAULT_STRATEGY},
+        {6, 15, Z_FILTERED},          {6, 15, Z_HUFFMAN_ONLY},     {6, 15, Z_RLE},
+        {6, 15, Z_FIXED},             {9, 9, Z_DEFAULT_STRATEGY},  {9, 12, Z_DEFAULT_STRATEGY},
+    };
+    for (const Bytes& in : inputs())
+        for (const Setting& s : settings) {
+            SCOPED_TRACE(testing::Message() << in.size() << " bytes, level " << s.level << ", window bits "
+                                            << s.windowBits << ", strategy " << s.strategy);
+            const Bytes z = zlibCompress(in, s.level, s.windowBits, s.strategy);
+            EXPECT_EQ(PngDecodingDataStream::inflate(z, in.size()), in);
+        }
+}
+
+TEST(ZlibReference, ZlibInflatesWhatWeWrite) {
+    for (const Bytes& in : inputs()) {
+        SCOPED_TRACE(in.size());
+        std::optional<Bytes> back = zlibInflate(PngDeflater().deflate(in), in.size());
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(*back, in);
+    }
+}
+
+TEST(ZlibReference, DistancesBeyondTheDeclaredWindowAreRefused) {
+    // Repeats 300 bytes back; zlib's stream declares a 32 KiB window.
+    Bytes in(600);
+    std::mt19937 rng(23);
+    for (size_t i = 0; i < 300; ++i) in[i] = in[i + 300] = static_cast<uint8_t>(rng());
+    Bytes z = zlibCompress(in, 9, 15, Z_DEFAULT_STRATEGY);
+    ASSERT_EQ(z[0], 0x78);
+    EXPECT_EQ(PngDecodingDataStream::inflate(z, in.size()), in);
+    // The same blocks under a header that declares a 256-byte window
+    // (CINFO 0, check bits fixed up): the 300-byte distance is too far.
+    Bytes small = z;
+    small[0] = 0x08;
+    small[1] = 0x1D;
+    ASSERT_EQ((small[0] * 256 + small[1]) % 31, 0);
+    EXPECT_EQ(errorCode([&] { (void)PngDecodingDataStream::inflate(small, in.size()); }), 40);
+    // And a header byte zlib refuses is refused here too.
+    Bytes badMethod = z;
+    badMethod[0] = 0x79;  // method 9
+    badMethod[1] = static_cast<uint8_t>(31 - (0x79 * 256) % 31);
+    EXPECT_FALSE(zlibInflate(badMethod, in.size()).has_value());
+    EXPECT_EQ(errorCode([&] { (void)PngDecodingDataStream::inflate(badMethod, in.size()); }), 40);
+}
+
+}  // namespace
