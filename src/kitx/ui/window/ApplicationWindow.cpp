@@ -1,0 +1,170 @@
+#include "kitx/ui/window/ApplicationWindow.h"
+
+#include <algorithm>
+
+#include "kit/KIT.h"
+#include "kit/custom/BusyIndicator.h"
+#include "kit/kithelper/Runnable.h"
+#include "kit/kithelper/exceptions.h"
+#include "kit/widgets/Composite.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Label.h"
+#include "kit/widgets/Layout.h"
+#include "kit/widgets/Menu.h"
+#include "kit/widgets/Shell.h"
+#include "kitx/core/runtime/NullProgressMonitor.h"
+#include "kitx/ui/operation/ModalContext.h"
+
+namespace kitx::ui::window {
+
+using kit::KIT;
+using kit::graphics::Point;
+using kit::widgets::Composite;
+using kit::widgets::Control;
+using kit::widgets::Shell;
+
+class ApplicationWindow::ApplicationWindowLayout : public kit::widgets::Layout {
+public:
+    explicit ApplicationWindowLayout(ApplicationWindow* window) : window_(window) {}
+
+    Point computeSize(Composite* composite, int wHint, int hHint, bool flushCache) override {
+        if (wHint != KIT::DEFAULT && hHint != KIT::DEFAULT) return Point(wHint, hHint);
+        Point result(0, 0);
+        for (const auto& child : composite->getChildren()) {
+            Point e = child->computeSize(wHint, hHint, flushCache);
+            result.x = std::max(result.x, e.x);
+            result.y += e.y + VGAP;
+        }
+        if (wHint != KIT::DEFAULT) result.x = wHint;
+        if (hHint != KIT::DEFAULT) result.y = hHint;
+        return result;
+    }
+
+    void layout(Composite* composite, bool flushCache) override {
+        auto window = window_.lock();
+        if (!window) return;
+        auto area = composite->getClientArea();
+        Control* statusLine = window->getStatusLineControl();
+        for (const auto& child : composite->getChildren()) {
+            if (child.get() == static_cast<Control*>(window->getSeparator())) {
+                Point e = child->computeSize(KIT::DEFAULT, KIT::DEFAULT, flushCache);
+                child->setBounds(area.x, area.y, area.width, e.y);
+                area.y += e.y;
+                area.height -= e.y;
+            } else if (statusLine && child.get() == statusLine) {
+                Point e = child->computeSize(KIT::DEFAULT, KIT::DEFAULT, flushCache);
+                child->setBounds(area.x, area.y + area.height - e.y, area.width, e.y);
+                area.height -= e.y + VGAP;
+            } else {
+                child->setBounds(area.x, area.y + VGAP, area.width, area.height - VGAP);
+            }
+        }
+    }
+
+private:
+    kit::kithelper::WeakRef<ApplicationWindow> window_;
+};
+
+void ApplicationWindow::addMenuBar() {
+    if (!getShell()) menuBarRequested_ = true;
+}
+
+void ApplicationWindow::addStatusLine() {
+    if (!getShell()) statusLineRequested_ = true;
+}
+
+Ref<kit::widgets::Layout> ApplicationWindow::getLayout() {
+    return kit::kithelper::make<ApplicationWindowLayout>(this);
+}
+
+void ApplicationWindow::configureShell(Shell* shell) {
+    Window::configureShell(shell);
+    createTrimWidgets(shell);
+}
+
+void ApplicationWindow::createTrimWidgets(Shell* shell) {
+    if (menuBarRequested_) createMenuBar(shell);
+    // A horizontal line under the menu bar.
+    if (showTopSeparator()) separator_ = kit::widgets::Label::create(shell, KIT::SEPARATOR | KIT::HORIZONTAL);
+    if (statusLineRequested_) createStatusLine(shell);
+}
+
+bool ApplicationWindow::canHandleShellCloseEvent() {
+    return Window::canHandleShellCloseEvent() && !operationInProgress_;
+}
+
+bool ApplicationWindow::close() {
+    if (operationInProgress_) return false;
+    if (!Window::close()) return false;
+    disposeManagers();
+    separator_ = nullptr;
+    return true;
+}
+
+void ApplicationWindow::run(bool fork, bool cancelable, kitx::ui::operation::IProgressRunnable* operation) {
+    using kitx::ui::operation::ModalContext;
+    struct InProgress {
+        bool& flag;
+        explicit InProgress(bool& f) : flag(f) { flag = true; }
+        ~InProgress() { flag = false; }
+    } inProgress(operationInProgress_);
+
+    auto monitor = getStatusLineMonitor();
+    if (!monitor) {
+        kitx::core::runtime::NullProgressMonitor none;
+        operation->run(&none);
+        return;
+    }
+    const bool cancelWasEnabled = isStatusLineCancelEnabled();
+    Ref<Control> contents(getContents());
+    Ref<kit::widgets::Display> display(contents ? contents->getDisplay() : getShell()->getDisplay());
+    Ref<Shell> shell(getShell());
+    const bool contentsEnabled = contents && contents->getEnabled();
+    Ref<kit::widgets::Menu> menuBar(shell ? shell->getMenuBar() : nullptr);
+    const bool menuBarEnabled = menuBar && menuBar->getEnabled();
+
+    auto shells = display->getShells();
+    std::vector<bool> enabled(shells.size(), false);
+    for (size_t i = 0; i < shells.size(); ++i) {
+        if (shells[i] == shell || !shells[i] || shells[i]->isDisposed()) continue;
+        enabled[i] = shells[i]->getEnabled();
+        shells[i]->setEnabled(false);
+    }
+    Ref<Control> focus(display->getFocusControl());
+
+    auto restore = [&] {
+        operationInProgress_ = false;
+        for (size_t i = 0; i < shells.size(); ++i) {
+            if (shells[i] == shell || !shells[i] || shells[i]->isDisposed()) continue;
+            shells[i]->setEnabled(enabled[i]);
+        }
+        if (contents && !contents->isDisposed()) contents->setEnabled(contentsEnabled);
+        if (menuBar && !menuBar->isDisposed()) menuBar->setEnabled(menuBarEnabled);
+        setStatusLineCancelEnabled(cancelWasEnabled);
+        if (focus && !focus->isDisposed()) focus->forceFocus();
+    };
+    try {
+        if (contents) contents->setEnabled(false);
+        if (menuBar) menuBar->setEnabled(false);
+        setStatusLineCancelEnabled(cancelable);
+        Ref<kit::kithelper::Exception> holder;
+        auto body = kit::kithelper::Runnable::fromDelegate([&] {
+            try {
+                ModalContext::run(operation, fork ? ModalContext::Fork::yes : ModalContext::Fork::no, monitor,
+                                  display.get());
+            } catch (const kit::kithelper::InvocationTargetException& e) {
+                holder = e.clone();
+            } catch (const kit::kithelper::InterruptedException& e) {
+                holder = e.clone();
+            }
+        });
+        kit::custom::BusyIndicator::showWhile(display.get(), body.get());
+        if (holder) holder->rethrow();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+}  // namespace kitx::ui::window
