@@ -233,4 +233,6 @@ void Dialog::applyDialogFont(Control* control) {
     applyFont(control, UIResources::getDialogFont().get());
 }
 
+Dialog::~Dialog() = default;
+
 }  // namespace kitx::ui::dialogs

@@ -19,6 +19,7 @@ using kit::kithelper::Ref;
 
 class Dialog : public kitx::ui::window::Window {
 public:
+    ~Dialog() override;
     enum class DefaultButton { no, yes };
 
     // Application modal, with title and close box; resizable dialogs add a
