@@ -22,6 +22,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config tcl dpkg-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine64 wine xvfb xauth fonts-wine x11-apps imagemagick
+  fonts-dejavu-core fonts-droid-fallback
+  cups printer-driver-cups-pdf poppler-utils
   googletest
   libbenchmark-dev
   golang-1.19-src netpbm icoutils gifsicle clang-16 libclang-rt-16-dev libpng-dev libgif-dev libmagickcore-6.q16-dev

@@ -25,7 +25,8 @@ cmake --build "$build/windows" -j "$jobs"
 echo "== windows tests (Wine)"
 # shellcheck source=wine-env.sh
 . "$root/scripts/wine-env.sh"
-trap ql_stop_wine EXIT
+trap 'ql_stop_wine; ql_stop_printer' EXIT
+ql_start_printer
 ql_start_display
 ql_prepare_prefix "$build/windows/wineprefix"
 echo "$DISPLAY" > "$build/windows/wine-display"

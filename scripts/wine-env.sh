@@ -5,8 +5,11 @@
 #   ql_prepare_prefix DIR   makes (once) and exports the Wine prefix DIR
 #   ql_start_wineserver     keeps one wineserver alive for many short programs
 #   ql_stop_wine            stops the wineserver and Xvfb started here
+#   ql_start_printer        starts CUPS (unless it runs) with its PDF printer
+#   ql_stop_printer         stops the CUPS daemon started here
 
 ql_xvfb_pid=""
+ql_cupsd_pid=""
 
 ql_start_display() {
   # -displayfd lets Xvfb pick a free display itself, so parallel runs never
@@ -31,7 +34,7 @@ ql_start_display() {
 }
 
 # Bump when the prefix set-up below changes.
-ql_prefix_version=1
+ql_prefix_version=2
 
 ql_prepare_prefix() {
   local prefix=$1
@@ -53,6 +56,11 @@ ql_prepare_prefix() {
   # captions and the GUI font fall back to wrong glyphs.
   mkdir -p "$prefix/drive_c/windows/Fonts"
   cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
+  # Fonts with Arabic, Hebrew, Greek, Cyrillic and CJK glyphs, so text layout
+  # has fallback fonts to find.
+  cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf \
+     /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf \
+     "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
   # A virtual desktop gives top-level windows a frame without a window manager
   # and makes closing them immediate.
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
@@ -74,5 +82,30 @@ ql_stop_wine() {
     kill "$ql_xvfb_pid" 2>/dev/null || true
     wait "$ql_xvfb_pid" 2>/dev/null || true
     ql_xvfb_pid=""
+  fi
+}
+
+# The printing tests print to CUPS's PDF printer, which Wine lists as a
+# printer once the daemon runs before the wineserver starts.
+ql_start_printer() {
+  if ! lpstat -r >/dev/null 2>&1 || lpstat -r 2>/dev/null | grep -q 'not running'; then
+    cupsd -f >/dev/null 2>&1 &
+    ql_cupsd_pid=$!
+    local i
+    for i in $(seq 1 50); do
+      lpstat -r 2>/dev/null | grep -q 'is running' && break
+      sleep 0.1
+    done
+  fi
+  lpstat -p PDF >/dev/null 2>&1 ||
+    lpadmin -p PDF -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd -E >/dev/null 2>&1 || true
+  lpadmin -d PDF >/dev/null 2>&1 || true
+}
+
+ql_stop_printer() {
+  if [ -n "$ql_cupsd_pid" ]; then
+    kill "$ql_cupsd_pid" 2>/dev/null || true
+    wait "$ql_cupsd_pid" 2>/dev/null || true
+    ql_cupsd_pid=""
   fi
 }

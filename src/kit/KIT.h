@@ -374,6 +374,7 @@ public:
     static constexpr int MOVEMENT_WORD_END = 8;
     static constexpr int MOVEMENT_WORD_START = 0x10;
     static constexpr int FULL_SELECTION = 0x10000;
+    static constexpr int HIDE_SELECTION = 0x8000;  // table: selection hidden without focus
     static constexpr int LAST_LINE_SELECTION = 0x100000;
 
     // --- Error codes ----------------------------------------------------

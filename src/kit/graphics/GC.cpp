@@ -396,6 +396,7 @@ void GC::deleteGdipBrush(void* brush) {
     case Gdip::BrushTypeHatchFill:
     case Gdip::BrushTypeTextureFill:
     case Gdip::BrushTypeLinearGradient:
+    case Gdip::BrushTypePathGradient:  // released like the others, not leaked
         Gdip::DeleteBrush(brush);
         break;
     default:

@@ -1,20 +1,11 @@
 #include "kit/graphics/Pattern.h"
 
+#include "kit/graphics/GC.h"
+
 namespace kit::graphics {
 
-using internal::gdip::Gdip;
-
 void Pattern::destroy() {
-    switch (Gdip::GetBrushType(handle)) {
-    case Gdip::BrushTypeSolidColor:
-    case Gdip::BrushTypeHatchFill:
-    case Gdip::BrushTypeTextureFill:
-    case Gdip::BrushTypeLinearGradient:
-        Gdip::DeleteBrush(handle);
-        break;
-    default:
-        break;
-    }
+    GC::deleteGdipBrush(handle);
     handle = nullptr;
 }
 

@@ -21,8 +21,7 @@ public:
 
 protected:
     explicit Pattern(Device* device) : Resource(device) {}
-    // Deletes the kinds of brush GDI+ lets a caller delete; a path gradient
-    // or a brush whose type cannot be read is left alone.
+    // Deletes the brush; one whose type cannot be read is left alone.
     void destroy() override;
 };
 

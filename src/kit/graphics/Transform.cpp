@@ -36,6 +36,65 @@ void Transform::setElements(float m11, float m12, float m21, float m22, float dx
     Gdip::SetMatrixElements(handle, m11, m12, m21, m22, dx, dy);
 }
 
+namespace {
+constexpr int MATRIX_PREPEND = 0;
+}
+
+void Transform::identity() {
+    checkNotDisposed();
+    Gdip::SetMatrixElements(handle, 1, 0, 0, 1, 0, 0);
+}
+
+void Transform::invert() {
+    checkNotDisposed();
+    if (Gdip::InvertMatrix(handle) != 0) KIT::error(KIT::ERROR_CANNOT_INVERT_MATRIX);
+}
+
+bool Transform::isIdentity() {
+    checkNotDisposed();
+    return Gdip::IsMatrixIdentity(handle) != 0;
+}
+
+void Transform::multiply(Transform* matrix) {
+    checkNotDisposed();
+    if (!matrix) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    if (matrix->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    Gdip::MultiplyMatrix(handle, matrix->handle, MATRIX_PREPEND);
+}
+
+void Transform::rotate(float angle) {
+    checkNotDisposed();
+    Gdip::RotateMatrix(handle, angle, MATRIX_PREPEND);
+}
+
+void Transform::scale(float scaleX, float scaleY) {
+    checkNotDisposed();
+    Gdip::ScaleMatrix(handle, scaleX, scaleY, MATRIX_PREPEND);
+}
+
+void Transform::shear(float shearX, float shearY) {
+    checkNotDisposed();
+    Gdip::ShearMatrix(handle, shearX, shearY, MATRIX_PREPEND);
+}
+
+void Transform::translate(float offsetX, float offsetY) {
+    checkNotDisposed();
+    Gdip::TranslateMatrix(handle, offsetX, offsetY, MATRIX_PREPEND);
+}
+
+void Transform::transform(std::vector<float>* pointArray) {
+    checkNotDisposed();
+    if (!pointArray) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    const size_t count = pointArray->size() / 2;
+    std::vector<internal::gdip::GpPointF> points(count);
+    for (size_t i = 0; i < count; ++i) points[i] = {(*pointArray)[2 * i], (*pointArray)[2 * i + 1]};
+    if (count > 0) Gdip::TransformMatrixPoints(handle, points.data(), static_cast<int>(count));
+    for (size_t i = 0; i < count; ++i) {
+        (*pointArray)[2 * i] = points[i].X;
+        (*pointArray)[2 * i + 1] = points[i].Y;
+    }
+}
+
 void Transform::destroy() {
     Gdip::DeleteMatrix(handle);
     handle = nullptr;

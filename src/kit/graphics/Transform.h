@@ -23,6 +23,20 @@ public:
     // than six).
     void getElements(std::vector<float>* elements);
     void setElements(float m11, float m12, float m21, float m22, float dx, float dy);
+    void identity();
+    // Error 10 for a singular matrix.
+    void invert();
+    bool isIdentity();
+    // Each of these applies its factor before the existing matrix. Error 4
+    // for a null, 5 for a disposed transform.
+    void multiply(Transform* matrix);
+    void rotate(float angle);
+    void scale(float scaleX, float scaleY);
+    void shear(float shearX, float shearY);
+    void translate(float offsetX, float offsetY);
+    // Maps the x, y pairs in place (error 4 for null; an odd last element
+    // stays as it was).
+    void transform(std::vector<float>* pointArray);
 
     bool isDisposed() const override { return handle == nullptr; }
     std::string toString() const override;

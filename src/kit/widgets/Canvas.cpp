@@ -1,4 +1,5 @@
 #include "kit/widgets/Canvas.h"
+#include "kit/widgets/IME.h"
 
 #include <algorithm>
 
@@ -113,7 +114,34 @@ LRESULT Canvas::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         caret->setFocus();
         return 1;
     }
+    if (ime && !ime->isDisposed()) {
+        // The input method's messages, and the focus loss and clicks that
+        // end or steer a composition.
+        Ref<IME> keep = ime;
+        Result r;
+        switch (msg) {
+            case WM_IME_COMPOSITION: r = keep->wmImeComposition(wParam, lParam); break;
+            case WM_IME_STARTCOMPOSITION: r = keep->wmImeStartComposition(wParam, lParam); break;
+            case WM_IME_ENDCOMPOSITION: r = keep->wmImeEndComposition(wParam, lParam); break;
+            case WM_KILLFOCUS: r = keep->wmKillFocus(wParam, lParam); break;
+            case WM_LBUTTONDOWN: r = keep->wmLButtonDown(wParam, lParam); break;
+            default: break;
+        }
+        if (r) return r->value;
+        if (isDisposed()) return 0;
+    }
     return Composite::windowProc(hwnd, msg, wParam, lParam);
+}
+
+IME* Canvas::getIME() {
+    checkWidget();
+    return ime.get();
+}
+
+void Canvas::setIME(IME* value) {
+    checkWidget();
+    if (value && value->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    ime = Ref<IME>(value);
 }
 
 Result Canvas::onChar(WPARAM wParam, LPARAM lParam) {
@@ -175,6 +203,10 @@ void Canvas::releaseChildren(bool destroy) {
     if (caret) {
         Ref<Caret> old = std::move(caret);
         old->release(false);
+    }
+    if (ime) {
+        Ref<IME> old = std::move(ime);
+        if (!old->isDisposed()) old->release(false);
     }
     Composite::releaseChildren(destroy);
 }

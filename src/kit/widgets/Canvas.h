@@ -14,6 +14,7 @@ namespace kit::graphics { class GC; }
 namespace kit::widgets {
 
 class Caret;
+class IME;
 
 class Canvas : public Composite {
 public:
@@ -29,6 +30,9 @@ public:
     void setFont(graphics::Font* font) override;
     // Error 5 for a disposed caret (the field is replaced first).
     virtual void setCaret(Caret* caret);
+    // The input-method support that shows compositions inline, or null.
+    virtual IME* getIME();
+    virtual void setIME(IME* ime);
     // Moves the pixels of (x, y, width, height) to (destX, destY); with `all`
     // the children over that rectangle move too.
     virtual void scroll(int destX, int destY, int x, int y, int width, int height, bool all);
@@ -50,6 +54,7 @@ protected:
     void releaseChildren(bool destroy) override;
 
     Ref<Caret> caret;
+    Ref<IME> ime;
 };
 
 }  // namespace kit::widgets

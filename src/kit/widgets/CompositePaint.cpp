@@ -20,6 +20,7 @@
 #include "kit/widgets/Event.h"
 #include "kit/widgets/ScrollBar.h"
 #include "kit/widgets/Shell.h"
+#include "kit/widgets/ToolTip.h"
 
 namespace kit::widgets {
 
@@ -466,11 +467,18 @@ Result Composite::wmNotify(WPARAM wParam, LPARAM lParam) {
 
 bool Composite::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* text) {
     if (!(flags & TTF_IDISHWND)) {
-        // Tool tips of the shell's own (balloon) tips are the shell's; a
-        // control tip is named by its window.
-        return false;
+        // A ToolTip of the shell, named by its tool id: its message.
+        ToolTip* tip = getShell()->findToolTip(static_cast<int>(idFrom));
+        if (!tip) return false;
+        *text = tip->getMessage();
+        return true;
     }
-    SendMessageW(hwndFrom, TTM_SETTITLEW, 0, 0);
+    // The shell's own window through the shell, so its remembered title stays true.
+    Shell* shell = getShell();
+    if (hwndFrom == shell->toolTipHandle())
+        shell->setToolTipTitle(hwndFrom, nullptr, 0);
+    else
+        SendMessageW(hwndFrom, TTM_SETTITLEW, 0, 0);
     SendMessageW(hwndFrom, TTM_SETMAXTIPWIDTH, 0, messages::TIP_WIDTH_UNLIMITED);
     Control* control = display->getControl(reinterpret_cast<HWND>(idFrom));
     if (!control) return false;

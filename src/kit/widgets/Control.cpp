@@ -927,6 +927,15 @@ QL_NULL_HANDLER(onUpdateUIState)
 
 // Key, mouse, focus and paint messages go to the handlers shared by all
 // widgets, with the control's own window.
+// With comctl32 6 the tip window forgets a control's tool when the mouse
+// leaves it: the shell adds it again first.
+Result Control::onMouseLeave(WPARAM wParam, LPARAM lParam) {
+    if (OS::COMCTL32_MAJOR >= 6) {
+        if (Shell* shell = getShell()) shell->fixToolTip();
+    }
+    return wmMouseLeave(handle, wParam, lParam);
+}
+
 #define QL_SHARED_HANDLER(name, shared) \
     Result Control::name(WPARAM wParam, LPARAM lParam) { return shared(handle, wParam, lParam); }
 QL_SHARED_HANDLER(onCaptureChanged, wmCaptureChanged)
@@ -943,7 +952,6 @@ QL_SHARED_HANDLER(onMButtonDblClk, wmMButtonDblClk)
 QL_SHARED_HANDLER(onMButtonDown, wmMButtonDown)
 QL_SHARED_HANDLER(onMButtonUp, wmMButtonUp)
 QL_SHARED_HANDLER(onMouseHover, wmMouseHover)
-QL_SHARED_HANDLER(onMouseLeave, wmMouseLeave)
 QL_SHARED_HANDLER(onMouseMove, wmMouseMove)
 QL_SHARED_HANDLER(onMouseWheel, wmMouseWheel)
 QL_SHARED_HANDLER(onNcPaint, wmNCPaint)

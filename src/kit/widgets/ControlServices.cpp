@@ -123,9 +123,13 @@ void Control::setToolTipText(std::string_view text) {
     applyToolTipText(getShell(), text);
 }
 
-// The shell's tool-tip window registers the control's windows; shells show
-// the text on request (TTN_GETDISPINFO), so storing it is what matters here.
-void Control::applyToolTipText(Shell*, std::string_view) {}
+// The shell's tool-tip window registers the control's window and asks for
+// the text when it shows (TTN_GETDISPINFO); an empty text removes the tool.
+void Control::applyToolTipText(Shell* shell, std::string_view text) {
+    if (!shell || !handle) return;
+    const std::string value(text);
+    shell->setToolTipText(handle, value.empty() ? nullptr : &value);
+}
 
 // ---- Coordinates and monitor ---------------------------------------------------------------------
 

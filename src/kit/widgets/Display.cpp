@@ -1,6 +1,7 @@
 #include "kit/graphics/Cursor.h"
 #include "kit/internal/ImageList.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/Tray.h"
 #include "kit/widgets/Monitor.h"
 
 #include <algorithm>
@@ -364,6 +365,8 @@ void Display::dispose() {
 
 void Display::releaseDevice() {
     sendEvent(KIT::Dispose, make<Event>());
+    if (tray_ && !tray_->isDisposed()) tray_->dispose();
+    tray_ = nullptr;
     for (const Ref<Shell>& shell : getShells()) {
         if (!shell->isDisposed()) shell->dispose();
     }
@@ -831,8 +834,7 @@ LRESULT Display::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             embeddedKey(wParam, lParam);
             return 0;
         case MSG_TRAYICON:
-            // Tray items arrive with the tray classes; no item, no answer.
-            return 0;
+            return trayMessage(hwnd, msg, wParam, lParam);
         case WM_ACTIVATEAPP:
             if (wParam != 0) activateModal();
             break;
@@ -869,6 +871,7 @@ LRESULT Display::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             }
             break;
         default:
+            if (msg == TaskbarCreatedMessage) recreateTrayItems();
             break;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);

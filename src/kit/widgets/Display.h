@@ -184,6 +184,17 @@ public:
     virtual bool isXMouseActive();
     static LRESULT CALLBACK getMsgCallback(int code, WPARAM wParam, LPARAM lParam);
 
+    // ---- The system tray (DisplayTray.cpp) -------------------------------------------
+    // The one tray, made on first request.
+    virtual Ref<Tray> getSystemTray();
+    // The tray tells its display it is gone.
+    void forgetTray(Tray* tray);
+    // A tray icon's notification, to the item with its id (wParam).
+    LRESULT trayMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // The task bar restarted: every icon is added again.
+    void recreateTrayItems();
+    int nextTrayId = 0;  // the id of the next tray icon
+
     // ---- Focus, modality, time (the parts the widgets need now) --------------------
     virtual Control* getFocusControl();
     virtual Control* getFocusControlInternal();
@@ -231,6 +242,7 @@ public:
 
     // Message ids registered at init.
     static inline UINT TaskbarCreatedMessage = 0;
+    Ref<Tray> tray_;  // the system tray once made
     static inline UINT RestoreCaretMessage = 0;
     static inline UINT DragImageMessage = 0;
     // The global atom naming the control-table property.

@@ -11,6 +11,7 @@
 #include "kit/widgets/Event.h"
 #include "kit/widgets/EventTable.h"
 #include "kit/widgets/Menu.h"
+#include "kit/widgets/ToolTip.h"
 
 namespace kit::widgets {
 
@@ -98,6 +99,7 @@ WNDPROC Shell::windowClassProc() {
 
 LRESULT Shell::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle) return 0;
+    if (isTipWindow(hwnd) && toolTipProc) return CallWindowProcW(toolTipProc, hwnd, msg, wParam, lParam);
     if (mdiClientWindow) return DefFrameProcW(hwnd, mdiClientWindow, msg, wParam, lParam);
     if (foreignWindowProc) return CallWindowProcW(foreignWindowProc, hwnd, msg, wParam, lParam);
     if ((style & KIT::TOOL) && !(style & FULL_TRIM)) return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -541,6 +543,7 @@ void Shell::releaseChildren(bool destroy) {
     for (Shell* shell : getShells()) shells.emplace_back(shell);
     for (auto& shell : shells)
         if (!shell->isDisposed()) shell->release(false);
+    releaseToolTips();
     Decorations::releaseChildren(destroy);
 }
 
@@ -552,6 +555,11 @@ void Shell::releaseWidget() {
     if (OS::IsDBLocale && imeContext && OS::ImmDestroyContext) OS::ImmDestroyContext(imeContext);
     imeContext = nullptr;
     lastActive = nullptr;
+    // The tip windows go with the shell's window, which owns them.
+    toolTipWindow = balloonTipWindow = nullptr;
+    toolTitle.clear();
+    balloonTitle.clear();
+    toolTitleSet = balloonTitleSet = false;
 }
 
 void Shell::releaseHandle() {
@@ -571,6 +579,11 @@ Result Shell::onActivate(WPARAM wParam, LPARAM lParam) {
         OS::IsDBLocale && imeContext && OS::ImmGetOpenStatus && OS::ImmGetOpenStatus(imeContext))
         OS::ImmNotifyIME(imeContext, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
     Result r = Decorations::onActivate(wParam, lParam);
+    // A shown tip goes when the shell is deactivated, unless by its own tip.
+    if (OS::getLowWord(static_cast<intptr_t>(wParam)) == 0 && !isDisposed() &&
+        !isTipWindow(reinterpret_cast<HWND>(lParam))) {
+        if (ToolTip* tip = getCurrentToolTip()) tip->setVisible(false);
+    }
     if (parent) return OS::ZERO;
     return r;
 }

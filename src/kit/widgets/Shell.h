@@ -23,6 +23,8 @@ namespace kit::events { class ShellListener; }
 
 namespace kit::widgets {
 
+class ToolTip;
+
 class Shell : public Decorations {
 public:
     // Only a shell without trim takes a shape; others keep their frame.
@@ -100,6 +102,30 @@ public:
     Result onQueryNewPalette(WPARAM wParam, LPARAM lParam) override;
     Result onDestroy(WPARAM wParam, LPARAM lParam) override;
     Result onSysCommand(WPARAM wParam, LPARAM lParam) override;
+    // A shown tip stays where it was shown: it goes when the shell moves.
+    Result onMove(WPARAM wParam, LPARAM lParam) override;
+
+    // ---- Tool-tip windows (ShellToolTips.cpp) -----------------------------------------
+    // The standard and the balloon tip window, made on first use; error 2
+    // when the system gives none.
+    virtual HWND toolTipHandle();
+    virtual HWND balloonTipHandle();
+    // Adds, updates or (with null) removes the tip of a control's window.
+    virtual void setToolTipText(HWND hwnd, const std::string* text);
+    // The title of one of the two tip windows; sent only when it changes.
+    virtual void setToolTipTitle(HWND hwnd, const std::string* text, int icon);
+    virtual void createToolTip(ToolTip* toolTip);
+    virtual void destroyToolTip(ToolTip* toolTip);
+    virtual ToolTip* findToolTip(int id);
+    virtual ToolTip* getCurrentToolTipOf(HWND hwnd);
+    // The tip last track-activated (-1: none) in one of the two windows:
+    // Wine's tip window does not report a tracking tool as its current tool.
+    void setTrackedToolTip(HWND hwnd, int id);
+    virtual ToolTip* getCurrentToolTip();
+    // Re-adds the control tool the tip window shows (comctl32 6 forgets it
+    // when the mouse leaves a control).
+    virtual void fixToolTip();
+    LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     // ---- Menus ---------------------------------------------------------------------
     bool translateAccelerator(MSG* msg) override;
@@ -124,6 +150,10 @@ protected:
     void releaseWidget() override;
     void releaseHandle() override;
     void destroyWidget() override;
+    void registerControl() override;
+    void deregister() override;
+    void subclass() override;
+    void unsubclass() override;
 
     virtual Result selectPalette(HPALETTE palette);
     // The height a trimmed shell's frame adds to an empty client area.
@@ -145,6 +175,19 @@ protected:
     HWND mdiClientWindow = nullptr;
     WeakRef<Control> lastActive;
     bool embedded_ = false;
+
+    // Tool-tip windows and the registered tips (ShellToolTips.cpp).
+    HWND createTipWindow(bool balloon);
+    bool isTipWindow(HWND hwnd) const { return hwnd && (hwnd == toolTipWindow || hwnd == balloonTipWindow); }
+    void releaseToolTips();
+    static inline WNDPROC toolTipProc = nullptr;  // the tip class's own procedure
+    HWND toolTipWindow = nullptr;
+    HWND balloonTipWindow = nullptr;
+    std::vector<Ref<ToolTip>> toolTips;  // entry i has tool id i + 108
+    std::string toolTitle, balloonTitle;
+    bool toolTitleSet = false, balloonTitleSet = false;
+    int toolIcon = 0, balloonIcon = 0;
+    int toolTrackId = -1, balloonTrackId = -1;
 };
 
 }  // namespace kit::widgets

@@ -13,7 +13,7 @@
 #include "kit/widgets/Display.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
-#include "kit/widgets/TreeScopes.h"
+#include "kit/widgets/WidgetScopes.h"
 
 namespace kit::widgets {
 
@@ -248,7 +248,7 @@ void Tree::remeasureText(HTREEITEM item) {
     tvItem.mask = TVIF_HANDLE | TVIF_TEXT;
     tvItem.hItem = item;
     tvItem.pszText = LPSTR_TEXTCALLBACKW;
-    tree::FlagScope quiet(suppressCustomDraw);
+    scopes::FlagScope quiet(suppressCustomDraw);
     send(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem));
 }
 
@@ -331,7 +331,7 @@ void Tree::createItem(TreeItem* item, HTREEITEM hParent, HTREEITEM hInsertAfter,
             insert.item.stateMask = TVIS_STATEIMAGEMASK;
         }
         {
-            tree::FlagScope quiet(suppressCustomDraw);
+            scopes::FlagScope quiet(suppressCustomDraw);
             hNew = reinterpret_cast<HTREEITEM>(send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
         }
         if (!hNew) {
@@ -389,14 +389,14 @@ void Tree::destroyItem(TreeItem*, HTREEITEM hItem) {
     {
         // A multi selection keeps its states through the native deletion.
         const bool multi = (style & KIT::MULTI) != 0;
-        tree::FlagScope restore(restoreSelection, multi || restoreSelection);
-        tree::FlagScope quiet(suppressSelectionEvents, multi || suppressSelectionEvents);
-        tree::FlagScope keep(keepSelection, multi || keepSelection);
+        scopes::FlagScope restore(restoreSelection, multi || restoreSelection);
+        scopes::FlagScope quiet(suppressSelectionEvents, multi || suppressSelectionEvents);
+        scopes::FlagScope keep(keepSelection, multi || keepSelection);
         if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) {
             if (HWND tips = reinterpret_cast<HWND>(send(TVM_GETTOOLTIPS))) SendMessageW(tips, TTM_POP, 0, 0);
         }
         itemsShrinkPending = true;
-        tree::FlagScope changing(itemsChanging);
+        scopes::FlagScope changing(itemsChanging);
         send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(hItem));
     }
     if (fixRedraw) {
@@ -458,15 +458,15 @@ void Tree::removeAll() {
     }
     LRESULT done;
     {
-        tree::FlagScope quiet(suppressSelectionEvents), keep(keepSelection);
+        scopes::FlagScope quiet(suppressSelectionEvents), keep(keepSelection);
         const bool redrawOff = drawCount == 0 && windowVisible();
         if (redrawOff) nativeRedraw(false);
-        tree::OnExit redrawOn([&] {
+        scopes::OnExit redrawOn([&] {
             if (redrawOff) nativeRedraw(true);
             InvalidateRect(handle, nullptr, TRUE);
         });
         itemsShrinkPending = true;
-        tree::FlagScope changing(itemsChanging);
+        scopes::FlagScope changing(itemsChanging);
         done = send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     }
     if (!done) error(KIT::ERROR_ITEM_NOT_REMOVED);
@@ -489,10 +489,10 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent, HTREEITEM hFirst) {
     // tree repaints and re-lays out per item (milliseconds each under Wine).
     // The control measures every new item, and again when its painting comes
     // back on: none of them is on screen yet, so none is looked up.
-    tree::FlagScope bulk(bulkInsert);
+    scopes::FlagScope bulk(bulkInsert);
     const bool redrawOff = drawCount == 0 && windowVisible();
     if (redrawOff) nativeRedraw(false);
-    tree::OnExit redrawOn([&] {
+    scopes::OnExit redrawOn([&] {
         if (!redrawOff || !handle) return;
         nativeRedraw(true);
         InvalidateRect(handle, nullptr, TRUE);
@@ -521,7 +521,7 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent, HTREEITEM hFirst) {
     }
     if (style & KIT::VIRTUAL) {
         for (int i = kept; i < count; ++i) {
-            tree::FlagScope changing(itemsChanging, expanded || itemsChanging);
+            scopes::FlagScope changing(itemsChanging, expanded || itemsChanging);
             createItem(nullptr, hParent, TVI_LAST, nullptr);
         }
     } else {
@@ -617,7 +617,7 @@ bool Tree::checkDataAt(TreeItem* item, int index, bool redraw) {
     {
         TreeItem* oldRequest = dataRequestItem;
         dataRequestItem = item;
-        tree::OnExit restore([&] { dataRequestItem = oldRequest; });
+        scopes::OnExit restore([&] { dataRequestItem = oldRequest; });
         sendEventRecord(KIT::SetData, event);
     }
     if (isDisposed() || item->isDisposed()) return false;

@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
-#include "kit/events/ControlListener.h"
-#include "kit/events/SelectionListener.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/HeaderToolTips.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
 
@@ -24,10 +23,8 @@ constexpr int THEMED_EXTRA = 3;
 constexpr int SORT_ARROW_WIDTH = 10;
 }  // namespace
 
-TreeColumn::TreeColumn(Tree* tree, int bits) : Item(tree, checkStyle(bits)), parent(tree) {}
+TreeColumn::TreeColumn(Tree* tree, int bits) : HeaderColumn(tree, bits), parent(tree) {}
 TreeColumn::~TreeColumn() = default;
-
-int TreeColumn::checkStyle(int style) { return checkBits(style, KIT::LEFT, KIT::CENTER, KIT::RIGHT, 0, 0, 0); }
 
 Ref<TreeColumn> TreeColumn::create(Tree* parent, int style) {
     if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
@@ -43,64 +40,18 @@ Ref<TreeColumn> TreeColumn::create(Tree* parent, int style, int index) {
     return column;
 }
 
-void TreeColumn::checkSubclass() {
-    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
-}
-
 int TreeColumn::headerIndex() {
     if (!parent || !parent->headerHandle) return -1;
     return parent->indexOfColumn(this);
 }
 
-void TreeColumn::addControlListener(events::ControlListener* listener) {
-    addTypedListeners(listener, {KIT::Resize, KIT::Move});
-}
-void TreeColumn::removeControlListener(events::ControlListener* listener) {
-    removeTypedListeners(listener, {KIT::Move, KIT::Resize});
-}
-void TreeColumn::addSelectionListener(events::SelectionListener* listener) {
-    addTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
-}
-void TreeColumn::removeSelectionListener(events::SelectionListener* listener) {
-    removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
-}
-
-int TreeColumn::getAlignment() {
-    checkWidget();
-    if (style & KIT::LEFT) return KIT::LEFT;
-    if (style & KIT::CENTER) return KIT::CENTER;
-    if (style & KIT::RIGHT) return KIT::RIGHT;
-    return KIT::LEFT;
-}
-
-bool TreeColumn::getMoveable() {
-    checkWidget();
-    return moveable;
-}
-void TreeColumn::setMoveable(bool value) {
-    checkWidget();
-    moveable = value;
-}
-bool TreeColumn::getResizable() {
-    checkWidget();
-    return resizable;
-}
-void TreeColumn::setResizable(bool value) {
-    checkWidget();
-    resizable = value;
-}
-std::string TreeColumn::getToolTipText() {
-    checkWidget();
-    return toolTipText;
-}
 Tree* TreeColumn::getParent() const {
     checkWidget();
     return parent;
 }
 
 void TreeColumn::setToolTipText(std::string_view value) {
-    checkWidget();
-    toolTipText = std::string(value);
+    HeaderColumn::setToolTipText(value);
     if (!parent->headerToolTipHandle) parent->createHeaderToolTips();
 }
 
@@ -194,32 +145,8 @@ void TreeColumn::setSortDirection(int direction) {
     if (OS::COMCTL32_MAJOR >= 6) {
         const int index = headerIndex();
         if (index < 0) return;
-        HDITEMW item{};
-        item.mask = HDI_FORMAT | HDI_IMAGE;
-        SendMessageW(parent->headerHandle, HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-        switch (direction) {
-            case KIT::UP:
-                item.fmt = (item.fmt & ~(HDF_SORTDOWN | HDF_IMAGE)) | HDF_SORTUP;
-                if (!image) item.mask &= ~HDI_IMAGE;
-                break;
-            case KIT::DOWN:
-                item.fmt = (item.fmt & ~(HDF_SORTUP | HDF_IMAGE)) | HDF_SORTDOWN;
-                if (!image) item.mask &= ~HDI_IMAGE;
-                break;
-            case 0:
-                item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-                if (image) {
-                    item.fmt |= HDF_IMAGE;
-                    item.iImage = parent->imageIndexHeader(image.get());
-                } else {
-                    item.fmt &= ~HDF_IMAGE;
-                    item.mask &= ~HDI_IMAGE;
-                }
-                break;
-            default:
-                break;
-        }
-        SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        applySortFormat(parent->headerHandle, index, direction,
+                        direction == 0 && image ? parent->imageIndexHeader(image.get()) : I_IMAGENONE);
         // The sort column is shaded in themed trees.
         if (parent->themed()) parent->invalidateColumn(index, false);
         return;
@@ -233,17 +160,7 @@ void TreeColumn::setSortDirection(int direction) {
 
 void TreeColumn::updateToolTip(int index) {
     if (!parent || !parent->headerToolTipHandle || !hasToolTip) return;
-    RECT rect{};
-    if (!SendMessageW(parent->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index),
-                      reinterpret_cast<LPARAM>(&rect))) {
-        return;
-    }
-    TOOLINFOW info{};
-    info.cbSize = sizeof(info);
-    info.hwnd = parent->headerHandle;
-    info.uId = static_cast<UINT_PTR>(toolTipId);
-    info.rect = rect;
-    SendMessageW(parent->headerToolTipHandle, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&info));
+    moveHeaderTool(parent->headerToolTipHandle, parent->headerHandle, toolTipId, index);
 }
 
 void TreeColumn::pack() {

@@ -10,6 +10,7 @@
 #include "kit/internal/win32/Messages.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/HeaderToolTips.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
@@ -171,16 +172,10 @@ void Tree::createColumn(TreeColumn* column, int index) {
 }
 
 void Tree::addHeaderToolTip(TreeColumn* column, int index) {
-    RECT rect = headerItemRect(headerHandle, index);
-    TOOLINFOW info{};
-    info.cbSize = sizeof(info);
-    info.uFlags = TTF_SUBCLASS;
-    info.hwnd = headerHandle;
-    info.uId = static_cast<UINT_PTR>(column->toolTipId = ++display->nextToolTipId);
-    info.rect = rect;
-    info.lpszText = LPSTR_TEXTCALLBACKW;
-    SendMessageW(headerToolTipHandle, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-    column->hasToolTip = true;
+    if (const int id = addHeaderTool(this, headerToolTipHandle, headerHandle, index)) {
+        column->toolTipId = id;
+        column->hasToolTip = true;
+    }
 }
 
 void Tree::destroyColumn(TreeColumn* column) {
@@ -233,11 +228,7 @@ void Tree::destroyColumn(TreeColumn* column) {
     }
     if (headerToolTipHandle && column->hasToolTip) {
         // A column's header tool goes with the column.
-        TOOLINFOW info{};
-        info.cbSize = sizeof(info);
-        info.hwnd = headerHandle;
-        info.uId = static_cast<UINT_PTR>(column->toolTipId);
-        SendMessageW(headerToolTipHandle, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+        removeHeaderTool(headerToolTipHandle, headerHandle, column->toolTipId);
         column->hasToolTip = false;
     }
 }
@@ -607,12 +598,7 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
 
 void Tree::createHeaderToolTips() {
     if (headerToolTipHandle) return;
-    DWORD exStyle = 0;
-    if (OS::WIN32_VERSION >= OS::makeVersion(4, 10) && (style & KIT::RIGHT_TO_LEFT)) exStyle |= WS_EX_LAYOUTRTL;
-    headerToolTipHandle = CreateWindowExW(exStyle, TOOLTIPS_CLASSW, nullptr, TTS_NOPREFIX, CW_USEDEFAULT, 0,
-                                          CW_USEDEFAULT, 0, handle, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!headerToolTipHandle) error(KIT::ERROR_NO_MORE_HANDLES);
-    SendMessageW(headerToolTipHandle, TTM_SETMAXTIPWIDTH, 0, internal::win32::messages::TIP_WIDTH_UNLIMITED);
+    headerToolTipHandle = createHeaderToolTipWindow(this);
     // Each column gets its tool once, here or when it is created.
     for (int i = 0; i < columnCount; ++i) {
         TreeColumn* column = columns[static_cast<size_t>(i)].get();

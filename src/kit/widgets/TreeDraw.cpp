@@ -12,7 +12,9 @@
 #include "kit/internal/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/widgets/CheckboxImages.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
@@ -46,14 +48,6 @@ void fillPixel(HDC hdc, int pixel, const RECT& rect) {
     UniqueBrush brush(CreateSolidBrush(static_cast<COLORREF>(pixel)));
     FillRect(hdc, &rect, brush.get());
 }
-
-// Disposes an event's context however the listener leaves.
-struct DisposeGC {
-    graphics::GC* gc;
-    ~DisposeGC() {
-        if (gc && !gc->isDisposed()) gc->dispose();
-    }
-};
 }  // namespace
 
 // ---- Custom draw ---------------------------------------------------------------------------------
@@ -308,57 +302,34 @@ void Tree::postPaint(NMTVCUSTOMDRAW* nmcd) {
 }
 
 Ref<Event> Tree::sendMeasureItemEvent(TreeItem* item, int column, HDC hdc) {
-    RECT bounds = item->computeBounds(column, true, true, false, false, false, hdc);
-    Ref<TreeItem> keep(item);
-    Ref<Event> event = make<Event>();
-    {
-        SavedDC saved(hdc);
-        auto gcData = make<graphics::GCData>();
-        gcData->device = display;
-        gcData->font = item->getFontAt(column);
-        Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(hdc, gcData);
-        DisposeGC disposeGC{gc.get()};
-        event->item = item;
-        event->index = column;
-        event->gc = gc.get();
-        event->x = bounds.left;
-        event->y = bounds.top;
-        event->width = bounds.right - bounds.left;
-        event->height = bounds.bottom - bounds.top;
-        sendEventRecord(KIT::MeasureItem, event);
-        event->gc = nullptr;
-    }
-    if (isDisposed() || item->isDisposed()) return nullptr;
+    CellEvent cell;
+    cell.type = KIT::MeasureItem;
+    cell.item = item;
+    cell.column = column;
+    cell.bounds = item->computeBounds(column, true, true, false, false, false, hdc);
+    auto gcData = make<graphics::GCData>();
+    gcData->device = display;
+    gcData->font = item->getFontAt(column);
+    Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
+    if (!event) return nullptr;
     if (event->height > getItemHeight()) send(TVM_SETITEMHEIGHT, static_cast<WPARAM>(event->height));
     return event;
 }
 
-Ref<Event> Tree::sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, const RECT& cell, int detail) {
-    Ref<TreeItem> keep(item);
-    Ref<Event> event = make<Event>();
-    {
-        SavedDC saved(hdc);
-        auto gcData = make<graphics::GCData>();
-        gcData->device = display;
-        gcData->foreground = static_cast<int>(GetTextColor(hdc));
-        gcData->background = static_cast<int>(GetBkColor(hdc));
-        gcData->font = item->getFontAt(column);
-        Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(hdc, gcData);
-        DisposeGC disposeGC{gc.get()};
-        gc->setClipping(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top);
-        event->item = item;
-        event->index = column;
-        event->gc = gc.get();
-        event->detail = detail;
-        event->x = cell.left;
-        event->y = cell.top;
-        event->width = cell.right - cell.left;
-        event->height = cell.bottom - cell.top;
-        sendEventRecord(type, event);
-        event->gc = nullptr;
-    }
-    if (isDisposed() || item->isDisposed()) return nullptr;
-    return event;
+Ref<Event> Tree::sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, const RECT& rect, int detail) {
+    CellEvent cell;
+    cell.type = type;
+    cell.item = item;
+    cell.column = column;
+    cell.bounds = rect;
+    cell.clip = &rect;
+    cell.detail = detail;
+    auto gcData = make<graphics::GCData>();
+    gcData->device = display;
+    gcData->foreground = static_cast<int>(GetTextColor(hdc));
+    gcData->background = static_cast<int>(GetBkColor(hdc));
+    gcData->font = item->getFontAt(column);
+    return sendCellEvent(this, cell, hdc, gcData);
 }
 
 bool Tree::hitTestMeasured(HTREEITEM hItem, int x, int y) {
@@ -547,80 +518,10 @@ void Tree::setFont(graphics::Font* newFont) {
 
 void Tree::setCheckboxImageList() {
     if (!(style & KIT::CHECK)) return;
-    const bool isThemed = themed();
-    UINT flags = ILC_COLOR32;
-    if (!isThemed) {
-        WindowDC screen(handle);
-        const int depth = GetDeviceCaps(screen.get(), BITSPIXEL) * GetDeviceCaps(screen.get(), PLANES);
-        switch (depth) {
-            case 4:
-                flags = ILC_COLOR4;
-                break;
-            case 8:
-                flags = ILC_COLOR8;
-                break;
-            case 16:
-                flags = ILC_COLOR16;
-                break;
-            case 24:
-                flags = ILC_COLOR24;
-                break;
-            case 32:
-                flags = ILC_COLOR32;
-                break;
-            default:
-                flags = ILC_COLOR;
-                break;
-        }
-        flags |= ILC_MASK;
-    }
-    if (style & KIT::RIGHT_TO_LEFT) flags |= ILC_MIRROR;
     const int h = std::max(1, static_cast<int>(send(TVM_GETITEMHEIGHT)));
-    // Five cells: no box, unchecked, checked, grayed unchecked, grayed checked.
-    constexpr int CELLS = 5;
-    UniqueImageList list(ImageList_Create(h, h, flags, CELLS, CELLS));
-    int transparent;
-    if (isThemed) {
-        Control* control = findBackgroundControl();
-        transparent = (control ? control : this)->getBackgroundPixel();
-    } else {
-        // Palette-relative red, or green when the window colour is pure red.
-        transparent = GetSysColor(COLOR_WINDOW) == 0x0000FF ? 0x0200FF00 : 0x020000FF;
-    }
-    HTHEME theme = isThemed && OS::DrawThemeBackground ? display->getButtonTheme() : nullptr;
-    UniqueBitmap strip;
-    {
-        WindowDC dc(handle);
-        MemoryDC memDC(dc.get());
-        strip.reset(CreateCompatibleBitmap(dc.get(), h * CELLS, h));
-        Selection selected(memDC.get(), strip.get());
-        RECT all{0, 0, h * CELLS, h};
-        fillPixel(memDC.get(), transparent, all);
-        TEXTMETRICW metrics{};
-        {
-            Selection font(dc.get(), defaultFont());
-            GetTextMetricsW(dc.get(), &metrics);
-        }
-        const int s = std::min(static_cast<int>(metrics.tmHeight), h);
-        const int x0 = (h - s) / 2, y0 = (h - s) / 2 + 1;
-        static const UINT classicStates[] = {DFCS_BUTTONCHECK | DFCS_FLAT, DFCS_BUTTONCHECK | DFCS_FLAT | DFCS_CHECKED,
-                                             DFCS_BUTTONCHECK | DFCS_FLAT | DFCS_INACTIVE,
-                                             DFCS_BUTTONCHECK | DFCS_FLAT | DFCS_CHECKED | DFCS_INACTIVE};
-        static const int themeStates[] = {CBS_UNCHECKEDNORMAL, CBS_CHECKEDNORMAL, CBS_UNCHECKEDNORMAL, CBS_MIXEDNORMAL};
-        for (int i = 0; i < 4; ++i) {
-            RECT box{x0 + h * (i + 1), y0, x0 + h * (i + 1) + s, y0 + s};
-            if (theme) {
-                OS::DrawThemeBackground(theme, memDC.get(), BP_CHECKBOX, themeStates[i], &box, nullptr);
-            } else {
-                DrawFrameControl(memDC.get(), &box, DFC_BUTTON, classicStates[i]);
-            }
-        }
-    }
-    if (theme) {
-        ImageList_Add(list.get(), strip.get(), nullptr);
-    } else {
-        ImageList_AddMasked(list.get(), strip.get(), static_cast<COLORREF>(transparent));
-    }
+    // A tree's state image 0 is no box: the boxes start after a blank cell.
+    UniqueImageList list(createCheckboxImageList(this, h, h, CheckboxCells::AfterBlank));
+    if (!list) return;
     // The control owns the new list; the one it gives back is ours to destroy.
     UniqueImageList old(
         reinterpret_cast<HIMAGELIST>(send(TVM_SETIMAGELIST, TVSIL_STATE, reinterpret_cast<LPARAM>(list.release()))));

@@ -8,7 +8,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Tree.h"
-#include "kit/widgets/TreeScopes.h"
+#include "kit/widgets/WidgetScopes.h"
 
 namespace kit::widgets {
 
@@ -566,7 +566,7 @@ void TreeItem::setExpanded(bool expanded) {
     }
     HTREEITEM oldCaret = tree->caretHandle();
     {
-        tree::FlagScope quiet(tree->suppressExpandEvents);
+        scopes::FlagScope quiet(tree->suppressExpandEvents);
         tree->send(TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(handle));
     }
     if (top) {

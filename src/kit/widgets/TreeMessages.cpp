@@ -10,12 +10,12 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
-#include "kit/widgets/TreeScopes.h"
+#include "kit/widgets/WidgetScopes.h"
 
 namespace kit::widgets {
 
 using kit::internal::win32::OS;
-using tree::FlagScope;
+using scopes::FlagScope;
 
 namespace {
 Result wrap(LRESULT value) {
@@ -42,35 +42,11 @@ LRESULT Tree::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT Tree::headerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_NOTIFY: {
-            auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-            switch (hdr->code) {
-                case TTN_GETDISPINFOA:
-                case TTN_SHOW:
-                case TTN_POP:
-                case TTN_GETDISPINFOW:
-                    return SendMessageW(handle, msg, wParam, lParam);
-                default:
-                    break;
-            }
+        case WM_NOTIFY:
+            if (isHeaderTipNotify(lParam)) return SendMessageW(handle, msg, wParam, lParam);
             break;
-        }
         case WM_SETCURSOR:
-            if (reinterpret_cast<HWND>(wParam) == hwnd && LOWORD(lParam) == HTCLIENT) {
-                HDHITTESTINFO info{};
-                const DWORD pos = GetMessagePos();
-                info.pt.x = OS::getSignedLowWord(pos);
-                info.pt.y = OS::getSignedHighWord(pos);
-                ScreenToClient(hwnd, &info.pt);
-                SendMessageW(hwnd, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
-                if (info.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) {
-                    TreeColumn* column = columnAt(info.iItem);
-                    if (column && !column->getResizable()) {
-                        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-                        return 1;
-                    }
-                }
-            }
+            if (setHeaderDividerCursor(hwnd, wParam, lParam, [this](int index) { return columnAt(index); })) return 1;
             break;
         default:
             break;
@@ -298,7 +274,7 @@ void Tree::selectVisibleRange(HTREEITEM from, HTREEITEM to) {
         return;
     }
     const UINT direction = fromRect.top <= toRect.top ? TVGN_NEXTVISIBLE : TVGN_PREVIOUSVISIBLE;
-    tree::NativeProcScope native(handle, windowClassProc());
+    scopes::NativeProcScope native(handle, windowClassProc());
     for (HTREEITEM h = from; h; h = nextItem(h, direction)) {
         setItemSelectedNative(h, true);
         if (h == to) break;

@@ -7,13 +7,13 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
-#include "kit/widgets/TreeScopes.h"
+#include "kit/widgets/WidgetScopes.h"
 
 namespace kit::widgets {
 
 using kit::internal::win32::OS;
-using tree::FlagScope;
-using tree::NativeProcScope;
+using scopes::FlagScope;
+using scopes::NativeProcScope;
 
 static void checkItemArg(const TreeItem* item) {
     if (!item) KIT::error(KIT::ERROR_ARGUMENT_NULL);

@@ -65,9 +65,9 @@ Ref<ColorDescriptor> ColorRegistry::getColorDescriptor(const std::string& name) 
     return getColorDescriptor(name, defaultColor());
 }
 
-Ref<ColorDescriptor> ColorRegistry::getColorDescriptor(const std::string& name, Ref<ColorDescriptor> dflt) const {
+Ref<ColorDescriptor> ColorRegistry::getColorDescriptor(const std::string& name, Ref<ColorDescriptor> fallback) const {
     std::optional<RGB> rgb = getRGB(name);
-    return rgb ? ColorDescriptor::fromRGB(*rgb) : dflt;
+    return rgb ? ColorDescriptor::fromRGB(*rgb) : fallback;
 }
 
 void ColorRegistry::put(const std::string& name, const RGB& rgb) {

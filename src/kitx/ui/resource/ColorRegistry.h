@@ -33,7 +33,7 @@ public:
     virtual std::optional<RGB> getRGB(const std::string& name) const;
     // A descriptor of the name's value; the default (cyan) one without.
     virtual Ref<ColorDescriptor> getColorDescriptor(const std::string& name) const;
-    virtual Ref<ColorDescriptor> getColorDescriptor(const std::string& name, Ref<ColorDescriptor> dflt) const;
+    virtual Ref<ColorDescriptor> getColorDescriptor(const std::string& name, Ref<ColorDescriptor> fallback) const;
     // Stores the value and tells the listeners (old RGB or null, new RGB);
     // nothing happens when the value is the same.
     virtual void put(const std::string& name, const RGB& rgb);

@@ -278,9 +278,9 @@ void FontRegistry::put(const std::string& name, const FontList& fontData, bool n
     listsByName_[name] = fontData;
     if (notify) fireMappingChanged(name, hadList ? boxList(old) : nullptr, boxList(fontData));
     if (removed) {
-        Ref<Font> dflt;
-        if (auto it = recordsByName_.find(std::string(DEFAULT_FONT)); it != recordsByName_.end()) dflt = it->second->getPlain();
-        removed->retire(dflt, retiredFonts_);
+        Ref<Font> fallback;
+        if (auto it = recordsByName_.find(std::string(DEFAULT_FONT)); it != recordsByName_.end()) fallback = it->second->getPlain();
+        removed->retire(fallback, retiredFonts_);
     }
 }
 

@@ -31,14 +31,14 @@ std::vector<std::string> numberParts(std::optional<std::string_view> value, std:
     return parts;
 }
 
-// The default form of a reader: `dflt` where the reader raises a data-format
+// The default form of a reader: `fallback` where the reader raises a data-format
 // error (or, for the numbers, any illegal-argument error).
 template <typename E, typename F, typename T>
-T orDefault(F&& read, const T& dflt) {
+T orDefault(F&& read, const T& fallback) {
     try {
         return read();
     } catch (const E&) {
-        return dflt;
+        return fallback;
     }
 }
 
@@ -66,58 +66,58 @@ bool StringConverter::asBoolean(std::string_view value) {
     throw DataFormatException("Value " + std::string(value) + "doesn't represent a bool");
 }
 
-bool StringConverter::asBoolean(std::string_view value, bool dflt) {
-    return orDefault<DataFormatException>([&] { return asBoolean(value); }, dflt);
+bool StringConverter::asBoolean(std::string_view value, bool fallback) {
+    return orDefault<DataFormatException>([&] { return asBoolean(value); }, fallback);
 }
 
 double StringConverter::asDouble(std::string_view value) {
     return converted([&] { return kit::kithelper::Double::parse(value); });
 }
-double StringConverter::asDouble(std::string_view value, double dflt) {
-    return orDefault<IllegalArgumentException>([&] { return asDouble(value); }, dflt);
+double StringConverter::asDouble(std::string_view value, double fallback) {
+    return orDefault<IllegalArgumentException>([&] { return asDouble(value); }, fallback);
 }
 
 float StringConverter::asFloat(std::string_view value) {
     return converted([&] { return kit::kithelper::Float::parse(value); });
 }
-float StringConverter::asFloat(std::string_view value, float dflt) {
-    return orDefault<IllegalArgumentException>([&] { return asFloat(value); }, dflt);
+float StringConverter::asFloat(std::string_view value, float fallback) {
+    return orDefault<IllegalArgumentException>([&] { return asFloat(value); }, fallback);
 }
 
 int StringConverter::asInt(std::string_view value) {
     return converted([&] { return kit::kithelper::Integer::parseChecked(value); });
 }
-int StringConverter::asInt(std::string_view value, int dflt) {
-    return orDefault<IllegalArgumentException>([&] { return asInt(value); }, dflt);
+int StringConverter::asInt(std::string_view value, int fallback) {
+    return orDefault<IllegalArgumentException>([&] { return asInt(value); }, fallback);
 }
 
 long long StringConverter::asLong(std::string_view value) { return asInt(value); }
-long long StringConverter::asLong(std::string_view value, long long dflt) {
-    return orDefault<IllegalArgumentException>([&] { return asLong(value); }, dflt);
+long long StringConverter::asLong(std::string_view value, long long fallback) {
+    return orDefault<IllegalArgumentException>([&] { return asLong(value); }, fallback);
 }
 
 Point StringConverter::asPoint(std::optional<std::string_view> value) {
     std::vector<std::string> p = numberParts(value, "point", 2);
     return Point(asInt(p[0]), asInt(p[1]));
 }
-Point StringConverter::asPoint(std::optional<std::string_view> value, const Point& dflt) {
-    return orDefault<DataFormatException>([&] { return asPoint(value); }, dflt);
+Point StringConverter::asPoint(std::optional<std::string_view> value, const Point& fallback) {
+    return orDefault<DataFormatException>([&] { return asPoint(value); }, fallback);
 }
 
 Rectangle StringConverter::asRectangle(std::optional<std::string_view> value) {
     std::vector<std::string> p = numberParts(value, "rectangle", 4);
     return Rectangle(asInt(p[0]), asInt(p[1]), asInt(p[2]), asInt(p[3]));
 }
-Rectangle StringConverter::asRectangle(std::optional<std::string_view> value, const Rectangle& dflt) {
-    return orDefault<DataFormatException>([&] { return asRectangle(value); }, dflt);
+Rectangle StringConverter::asRectangle(std::optional<std::string_view> value, const Rectangle& fallback) {
+    return orDefault<DataFormatException>([&] { return asRectangle(value); }, fallback);
 }
 
 RGB StringConverter::asRGB(std::optional<std::string_view> value) {
     std::vector<std::string> p = numberParts(value, "RGB", 3);
     return RGB(asInt(utils::trim(p[0])), asInt(utils::trim(p[1])), asInt(utils::trim(p[2])));
 }
-RGB StringConverter::asRGB(std::optional<std::string_view> value, const RGB& dflt) {
-    return orDefault<DataFormatException>([&] { return asRGB(value); }, dflt);
+RGB StringConverter::asRGB(std::optional<std::string_view> value, const RGB& fallback) {
+    return orDefault<DataFormatException>([&] { return asRGB(value); }, fallback);
 }
 
 FontText StringConverter::asFontText(std::optional<std::string_view> value) {

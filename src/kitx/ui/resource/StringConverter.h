@@ -53,27 +53,27 @@ public:
     // "t" or "true" in any case; "false" in any case, or "f". Otherwise
     // "Value " + value + "doesn't represent a bool".
     static bool asBoolean(std::string_view value);
-    static bool asBoolean(std::string_view value, bool dflt);
+    static bool asBoolean(std::string_view value, bool fallback);
 
     static double asDouble(std::string_view value);
-    static double asDouble(std::string_view value, double dflt);
+    static double asDouble(std::string_view value, double fallback);
     static float asFloat(std::string_view value);
-    static float asFloat(std::string_view value, float dflt);
+    static float asFloat(std::string_view value, float fallback);
     static int asInt(std::string_view value);
-    static int asInt(std::string_view value, int dflt);
+    static int asInt(std::string_view value, int fallback);
     // The 32-bit conversion, widened.
     static long long asLong(std::string_view value);
-    static long long asLong(std::string_view value, long long dflt);
+    static long long asLong(std::string_view value, long long fallback);
 
     // The first two / four / three ","-parts; more are ignored, fewer raise
     // "not enough values". Point and rectangle parts are not trimmed; colour
     // parts are. A component outside 0..255 is refused by RGB itself (error 5).
     static Point asPoint(std::optional<std::string_view> value);
-    static Point asPoint(std::optional<std::string_view> value, const Point& dflt);
+    static Point asPoint(std::optional<std::string_view> value, const Point& fallback);
     static Rectangle asRectangle(std::optional<std::string_view> value);
-    static Rectangle asRectangle(std::optional<std::string_view> value, const Rectangle& dflt);
+    static Rectangle asRectangle(std::optional<std::string_view> value, const Rectangle& fallback);
     static RGB asRGB(std::optional<std::string_view> value);
-    static RGB asRGB(std::optional<std::string_view> value, const RGB& dflt);
+    static RGB asRGB(std::optional<std::string_view> value, const RGB& fallback);
 
     // "face-style-height", split at the last two "-" so the face may hold
     // "-"; styles "regular", "bold", "italic", "bold italic" (exact case).
@@ -81,7 +81,7 @@ public:
     // The same as a FontData.
     static Ref<kit::graphics::FontData> asFontData(std::optional<std::string_view> value);
     static Ref<kit::graphics::FontData> asFontData(std::optional<std::string_view> value,
-                                                   const Ref<kit::graphics::FontData>& dflt);
+                                                   const Ref<kit::graphics::FontData>& fallback);
     // One slot per ";"-entry; an entry that does not read leaves its slot null.
     static std::vector<Ref<kit::graphics::FontData>> asFontDataArray(std::optional<std::string_view> value);
 };

@@ -11,11 +11,11 @@ Ref<FontData> StringConverter::asFontData(std::optional<std::string_view> value)
     return kit::make<FontData>(text.name, text.height, text.style);
 }
 
-Ref<FontData> StringConverter::asFontData(std::optional<std::string_view> value, const Ref<FontData>& dflt) {
+Ref<FontData> StringConverter::asFontData(std::optional<std::string_view> value, const Ref<FontData>& fallback) {
     try {
         return asFontData(value);
     } catch (const DataFormatException&) {
-        return dflt;
+        return fallback;
     }
 }
 

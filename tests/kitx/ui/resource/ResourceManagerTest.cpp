@@ -79,13 +79,13 @@ TEST_F(ResourceManagers, DisposingReleasesEveryResourceWhateverItsCount) {
     (void)manager->createImage(help);
     auto font = kit::kithelper::cast<Font>(
         manager->create(FontDescriptor::createFrom({kit::make<FontData>("Tahoma", 10, 0)})));
-    Ref<Image> dflt = manager->getDefaultImage();
-    EXPECT_EQ(manager->getDefaultImage(), dflt);
-    EXPECT_TRUE(isMissingImage(dflt.get()));
+    Ref<Image> fallback = manager->getDefaultImage();
+    EXPECT_EQ(manager->getDefaultImage(), fallback);
+    EXPECT_TRUE(isMissingImage(fallback.get()));
     manager->dispose();
     EXPECT_TRUE(image->isDisposed());
     EXPECT_TRUE(font->isDisposed());
-    EXPECT_TRUE(dflt->isDisposed());
+    EXPECT_TRUE(fallback->isDisposed());
     EXPECT_EQ(manager->find(help), nullptr);
 }
 
@@ -141,10 +141,10 @@ TEST_F(ResourceManagers, AnImageThatCannotBeMadeIsLoggedAndAnsweredWithTheDefaul
 
     // The display's manager goes with the display, its images with it.
     auto image = manager->createImage(ImageDescriptor::createFromFileData(DefaultImages::helpGif()));
-    Ref<Image> dflt = manager->getDefaultImage();
+    Ref<Image> fallback = manager->getDefaultImage();
     display->dispose();
     EXPECT_TRUE(image->isDisposed());
-    EXPECT_TRUE(dflt->isDisposed());
+    EXPECT_TRUE(fallback->isDisposed());
 }
 
 TEST_F(ResourceManagers, FontDescriptorsCompareTheirListsAndOnlyTheirOwnClass) {

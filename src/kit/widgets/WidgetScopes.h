@@ -1,13 +1,15 @@
-// Scoped helpers of the tree and its items: a flag set for the length of
-// one native call, and the native window procedure installed for a walk
-// over many items. Both undo themselves even when a listener throws.
+// Scoped helpers of the item controls (table, tree): a flag set for the
+// length of one native call, the native window procedure installed for a
+// walk over many items, and an undo step. Each undoes itself even when a
+// listener throws.
 #pragma once
 
 #include <utility>
 
 #include "kit/graphics/Win32.h"
 
-namespace kit::widgets::tree {
+namespace kit::widgets::scopes {
+
 // Installs the native procedure for a walk over many items, so the
 // notifications it causes bypass the toolkit's dispatch.
 class NativeProcScope {
@@ -49,4 +51,4 @@ private:
     Undo undo_;
 };
 
-}  // namespace kit::widgets::tree
+}  // namespace kit::widgets::scopes

@@ -1,0 +1,456 @@
+// Text layout: paragraph state, the style list and the offset encodings.
+#include "kit/graphics/TextLayout.h"
+
+#include <mlang.h>
+#include <ole2.h>
+
+#include <algorithm>
+
+#include "kit/graphics/Device.h"
+#include "kit/kithelper/strings.h"
+
+namespace kit::graphics {
+
+namespace {
+
+// mingw-w64's import libraries lack the MLang identifiers.
+constexpr GUID CLSID_MultiLanguage = {
+    0x275c23e2, 0x3747, 0x11d0, {0x9f, 0xea, 0x00, 0xaa, 0x00, 0x3f, 0x86, 0x46}};
+constexpr GUID IID_MLangFontLink2 = {
+    0xdccfc162, 0x2b38, 0x11d2, {0xb7, 0xec, 0x00, 0xc0, 0x4f, 0x8f, 0x5d, 0x9a}};
+
+// U+200E LEFT-TO-RIGHT MARK and U+200F RIGHT-TO-LEFT MARK.
+constexpr char LTR_MARK[] = "\xE2\x80\x8E";
+constexpr char RTL_MARK[] = "\xE2\x80\x8F";
+constexpr int MARK_LENGTH = 3;
+
+// Walks `text` one code point at a time; a byte that starts no well-formed
+// sequence counts as one code point (U+FFFD), as the UTF-16 form shows it.
+struct Utf8Step {
+    uint32_t cp;
+    int length;
+};
+Utf8Step stepAt(const std::string& text, size_t i) {
+    uint32_t cp = 0;
+    int len = 0;
+    if (kithelper::utils::decodeUtf8(text, i, cp, len)) return {cp, len};
+    return {0xFFFD, 1};
+}
+
+std::wstring toWideStepwise(const std::string& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        Utf8Step s = stepAt(text, i);
+        if (s.cp >= 0x10000) {
+            out.push_back(static_cast<wchar_t>(0xD800 + ((s.cp - 0x10000) >> 10)));
+            out.push_back(static_cast<wchar_t>(0xDC00 + ((s.cp - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<wchar_t>(s.cp));
+        }
+        i += static_cast<size_t>(s.length);
+    }
+    return out;
+}
+
+}  // namespace
+
+char32_t TextLayout::codePointAt(const std::string& text, int offset) {
+    if (offset < 0 || offset >= static_cast<int>(text.size())) return 0;
+    return stepAt(text, static_cast<size_t>(offset)).cp;
+}
+
+// Stepping past either end leaves the text (length + 1, or -1).
+int TextLayout::stepCodePoint(const std::string& text, int offset, int step) {
+    const int length = static_cast<int>(text.size());
+    if (step > 0) {
+        if (offset >= length) return length + 1;
+        return offset + stepAt(text, static_cast<size_t>(offset)).length;
+    }
+    if (offset <= 0) return -1;
+    // Back over at most three continuation bytes to a sequence that ends here.
+    for (int back = offset - 1; back >= 0 && offset - back <= 4; --back) {
+        if ((static_cast<unsigned char>(text[static_cast<size_t>(back)]) & 0xC0) == 0x80) continue;
+        return back + stepAt(text, static_cast<size_t>(back)).length == offset ? back : offset - 1;
+    }
+    return offset - 1;
+}
+
+// ---- StyleItem ---------------------------------------------------------------------------
+
+void TextLayout::StyleItem::free() {
+    if (psc) {
+        ScriptFreeCache(&psc);
+        psc = nullptr;
+    }
+    glyphs.clear();
+    glyphCount = 0;
+    clusters.clear();
+    visAttrs.clear();
+    advances.clear();
+    goffsets.clear();
+    justify.clear();
+    psla.clear();
+    fallbackFont.reset();
+    width = ascent = descent = x = 0;
+    lineBreak = softBreak = false;
+}
+
+std::string TextLayout::StyleItem::toString() const {
+    return "StyleItem {" + std::to_string(start) + ", " +
+           (style ? style->toString() : std::string("null")) + "}";
+}
+
+// ---- Construction and release ------------------------------------------------------------
+
+Ref<TextLayout> TextLayout::create(Device* device) {
+    Ref<TextLayout> layout(new TextLayout(device));
+    layout->styles = {make<StyleItem>(), make<StyleItem>()};
+    // COM for MLang; balanced in destroy. A failure only disables font linking.
+    layout->oleInitialized = SUCCEEDED(OleInitialize(nullptr));
+    void* link = nullptr;
+    if (CoCreateInstance(CLSID_MultiLanguage, nullptr, CLSCTX_INPROC_SERVER, IID_MLangFontLink2,
+                         &link) == S_OK)
+        layout->mLangFontLink2 = static_cast<IMLangFontLink2*>(link);
+    layout->init();
+    return layout;
+}
+
+void TextLayout::destroy() {
+    freeRuns();
+    font = nullptr;
+    text.clear();
+    wideText.clear();
+    tabs.clear();
+    styles.clear();
+    runs.clear();
+    lineOffset.clear();
+    lineY.clear();
+    lineWidth.clear();
+    if (mLangFontLink2) {
+        mLangFontLink2->Release();
+        mLangFontLink2 = nullptr;
+    }
+    if (oleInitialized) OleUninitialize();
+    oleInitialized = false;
+}
+
+void TextLayout::checkLayout() const {
+    if (isDisposed()) KIT::error(KIT::ERROR_GRAPHIC_DISPOSED);
+}
+
+std::string TextLayout::toString() const {
+    return isDisposed() ? "TextLayout {*DISPOSED*}" : "TextLayout {}";
+}
+
+void TextLayout::freeRuns() {
+    segmentsBuilt = false;  // itemizing builds the segments text again
+    if (allRuns.empty()) return;
+    for (auto& run : allRuns) run->free();
+    allRuns.clear();
+    runs.clear();
+    segmentsText.clear();
+    wideSegmentsText.clear();
+    segmentsBuilt = false;
+}
+
+// ---- Getters -----------------------------------------------------------------------------
+
+int TextLayout::getAlignment() const { checkLayout(); return alignment; }
+int TextLayout::getAscent() const { checkLayout(); return ascent; }
+int TextLayout::getDescent() const { checkLayout(); return descent; }
+Ref<Font> TextLayout::getFont() const { checkLayout(); return font; }
+int TextLayout::getIndent() const { checkLayout(); return indent; }
+bool TextLayout::getJustify() const { checkLayout(); return justify; }
+int TextLayout::getOrientation() const { checkLayout(); return orientation; }
+int TextLayout::getSpacing() const { checkLayout(); return lineSpacing; }
+int TextLayout::getWidth() const { checkLayout(); return wrapWidth; }
+const std::string& TextLayout::getText() const { checkLayout(); return text; }
+const std::vector<int>& TextLayout::getTabs() const { checkLayout(); return tabs; }
+const std::vector<int>& TextLayout::getSegments() const { checkLayout(); return segments; }
+
+Ref<TextStyle> TextLayout::getStyle(int offset) const {
+    checkLayout();
+    if (offset < 0 || offset >= static_cast<int>(text.size()))
+        KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    for (size_t i = 1; i < styles.size(); ++i)
+        if (styles[i]->start > offset) return styles[i - 1]->style;
+    return nullptr;
+}
+
+std::vector<Ref<TextStyle>> TextLayout::getStyles() const {
+    checkLayout();
+    std::vector<Ref<TextStyle>> out;
+    for (const auto& item : styles)
+        if (item->style) out.push_back(item->style);
+    return out;
+}
+
+std::vector<int> TextLayout::getRanges() const {
+    checkLayout();
+    std::vector<int> out;
+    for (size_t i = 0; i + 1 < styles.size(); ++i) {
+        if (!styles[i]->style) continue;
+        out.push_back(styles[i]->start);
+        out.push_back(styles[i + 1]->start - 1);
+    }
+    return out;
+}
+
+// ---- Setters -----------------------------------------------------------------------------
+
+void TextLayout::setAlignment(int value) {
+    checkLayout();
+    const int mask = KIT::LEFT | KIT::CENTER | KIT::RIGHT;
+    value &= mask;
+    if (value == 0) return;
+    if (value & KIT::LEFT) value = KIT::LEFT;
+    if (value & KIT::RIGHT) value = KIT::RIGHT;
+    if (alignment == value) return;
+    freeRuns();
+    alignment = value;
+}
+
+void TextLayout::setAscent(int value) {
+    checkLayout();
+    if (value < -1) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (ascent == value) return;
+    freeRuns();
+    ascent = value;
+}
+
+void TextLayout::setDescent(int value) {
+    checkLayout();
+    if (value < -1) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (descent == value) return;
+    freeRuns();
+    descent = value;
+}
+
+void TextLayout::setFont(Font* value) {
+    checkLayout();
+    if (value && value->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    Ref<Font> old = font;
+    font = Ref<Font>(value);
+    if (old.get() == value) return;
+    if (!old || !old->opEquals(value)) freeRuns();
+}
+
+void TextLayout::setIndent(int value) {
+    checkLayout();
+    if (value < 0 || indent == value) return;
+    freeRuns();
+    indent = value;
+}
+
+void TextLayout::setJustify(bool value) {
+    checkLayout();
+    if (justify == value) return;
+    freeRuns();
+    justify = value;
+}
+
+void TextLayout::setOrientation(int value) {
+    checkLayout();
+    value &= KIT::LEFT_TO_RIGHT | KIT::RIGHT_TO_LEFT;
+    if (value == 0) return;
+    if (value & KIT::LEFT_TO_RIGHT) value = KIT::LEFT_TO_RIGHT;
+    if (orientation == value) return;
+    freeRuns();
+    orientation = value;
+}
+
+void TextLayout::setSpacing(int value) {
+    checkLayout();
+    if (value < 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (lineSpacing == value) return;
+    freeRuns();
+    lineSpacing = value;
+}
+
+void TextLayout::setTabs(const std::vector<int>& value) {
+    checkLayout();
+    if (tabs == value) return;
+    freeRuns();
+    tabs = value;
+}
+
+void TextLayout::setWidth(int value) {
+    checkLayout();
+    if (value < -1 || value == 0) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (wrapWidth == value) return;
+    freeRuns();
+    wrapWidth = value;
+}
+
+void TextLayout::setSegments(const std::vector<int>& value) {
+    checkLayout();
+    if (segments == value) return;
+    freeRuns();
+    segments = value;
+    wideSegments.assign(segments.size(), 0);
+    // The UTF-16 index of the character at each segment offset.
+    for (size_t k = 0; k < segments.size(); ++k) {
+        int narrow = 0, wide = 0;
+        while (narrow < segments[k] && narrow < static_cast<int>(text.size())) {
+            Utf8Step s = stepAt(text, static_cast<size_t>(narrow));
+            narrow += s.length;
+            wide += s.cp >= 0x10000 ? 2 : 1;
+        }
+        wideSegments[k] = narrow < segments[k] ? wide + (segments[k] - narrow) : wide;
+    }
+}
+
+void TextLayout::setText(const std::string& value) {
+    checkLayout();
+    if (value == text) return;
+    freeRuns();
+    text = value;
+    wideText = toWideStepwise(text);
+    styles = {make<StyleItem>(), make<StyleItem>()};
+    styles[1]->start = static_cast<int>(text.size());
+}
+
+void TextLayout::addStyleEntry(int at, int start, Ref<TextStyle> style) {
+    Ref<StyleItem> item = make<StyleItem>();
+    item->start = start;
+    item->style = std::move(style);
+    styles.insert(styles.begin() + at, item);
+}
+
+void TextLayout::setStyle(TextStyle* style, int start, int end) {
+    checkLayout();
+    const int length = static_cast<int>(text.size());
+    if (length == 0 || start > end) return;
+    start = std::min(std::max(0, start), length - 1);
+    end = std::min(std::max(0, end), length - 1);
+    const int count = static_cast<int>(styles.size());
+    int low = -1, high = count;
+    while (high - low > 1) {
+        const int index = (high + low) / 2;
+        if (styles[index + 1]->start > start) high = index; else low = index;
+    }
+    if (high >= 0 && high < count - 1 && styles[high]->start == start &&
+        styles[high + 1]->start - 1 == end) {
+        const TextStyle* current = styles[high]->style.get();
+        if ((!style && !current) || (style && style->opEquals(current))) return;
+    }
+    freeRuns();
+    const Ref<TextStyle> newStyle(style);
+    int modifyStart = high;
+    int modifyEnd = modifyStart;
+    while (modifyEnd < count - 1 && styles[modifyEnd + 1]->start <= end) ++modifyEnd;
+    if (modifyStart == modifyEnd) {
+        const int styleStart = styles[modifyStart]->start;
+        const int styleEnd = styles[modifyEnd + 1]->start - 1;
+        if (styleStart == start && styleEnd == end) {
+            styles[modifyStart]->style = newStyle;
+            return;
+        }
+        if (styleStart != start && styleEnd != end) {
+            const Ref<TextStyle> old = styles[modifyStart]->style;
+            addStyleEntry(modifyStart + 1, start, newStyle);
+            addStyleEntry(modifyStart + 2, end + 1, old);
+            return;
+        }
+    }
+    if (start == styles[modifyStart]->start) --modifyStart;
+    if (end == styles[modifyEnd + 1]->start - 1) ++modifyEnd;
+    // Entries strictly between the two are covered by the new range; the
+    // entry at modifyEnd now starts right after it.
+    std::vector<Ref<StyleItem>> out(styles.begin(), styles.begin() + (modifyStart + 1));
+    Ref<StyleItem> item = make<StyleItem>();
+    item->start = start;
+    item->style = newStyle;
+    out.push_back(item);
+    out.insert(out.end(), styles.begin() + modifyEnd, styles.end());
+    out[static_cast<size_t>(modifyStart + 2)]->start = end + 1;
+    styles = std::move(out);
+}
+
+// ---- Segments text and offset maps -------------------------------------------------------
+
+bool TextLayout::segmentsUnused() const {
+    return segments.size() < 2 || text.empty() ||
+           (segments.size() == 2 && segments[0] == 0 &&
+            segments[1] == static_cast<int>(text.size()));
+}
+
+const std::string& TextLayout::getSegmentsText() {
+    if (segmentsBuilt) return segmentsText;
+    if (segmentsUnused()) {
+        segmentsText = text;
+        wideSegmentsText = wideText;
+    } else {
+        const char* mark = orientation == KIT::RIGHT_TO_LEFT ? RTL_MARK : LTR_MARK;
+        const wchar_t wideMark = orientation == KIT::RIGHT_TO_LEFT ? L'\u200F' : L'\u200E';
+        segmentsText.clear();
+        size_t next = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            while (next < segments.size() && segments[next] == static_cast<int>(i)) {
+                segmentsText += mark;
+                ++next;
+            }
+            segmentsText += text[i];
+        }
+        if (next < segments.size()) {
+            // A list that reaches beyond the text ends at it, with one mark.
+            segments[next] = static_cast<int>(text.size());
+            segmentsText += mark;
+        }
+        wideSegmentsText.clear();
+        next = 0;
+        for (size_t i = 0; i < wideText.size(); ++i) {
+            while (next < wideSegments.size() && wideSegments[next] == static_cast<int>(i)) {
+                wideSegmentsText += wideMark;
+                ++next;
+            }
+            wideSegmentsText += wideText[i];
+        }
+        if (next < wideSegments.size()) {
+            wideSegments[next] = static_cast<int>(wideText.size());
+            wideSegmentsText += wideMark;
+        }
+    }
+    buildOffsetMaps();
+    segmentsBuilt = true;
+    return segmentsText;
+}
+
+void TextLayout::buildOffsetMaps() {
+    const int narrowLength = static_cast<int>(segmentsText.size());
+    const int wideLength = static_cast<int>(wideSegmentsText.size());
+    narrowToWide.assign(static_cast<size_t>(narrowLength) + 1, 0);
+    wideToNarrow.assign(static_cast<size_t>(wideLength) + 1, 0);
+    int n = 0, w = 0;
+    while (n < narrowLength && w < wideLength) {
+        Utf8Step s = stepAt(segmentsText, static_cast<size_t>(n));
+        const int units = s.cp >= 0x10000 ? 2 : 1;
+        for (int k = 0; k < s.length; ++k) narrowToWide[static_cast<size_t>(n + k)] = w;
+        for (int k = 0; k < units && w + k < wideLength; ++k)
+            wideToNarrow[static_cast<size_t>(w + k)] = n;
+        n += s.length;
+        w += units;
+    }
+    for (; n < narrowLength; ++n) narrowToWide[static_cast<size_t>(n)] = wideLength;
+    for (; w < wideLength; ++w) wideToNarrow[static_cast<size_t>(w)] = narrowLength;
+    narrowToWide[static_cast<size_t>(narrowLength)] = wideLength;
+    wideToNarrow[static_cast<size_t>(wideLength)] = narrowLength;
+}
+
+int TextLayout::translateOffset(int offset) const {
+    if (segmentsUnused()) return offset;
+    for (int s : segments) {
+        if (s > offset) break;
+        offset += MARK_LENGTH;
+    }
+    return offset;
+}
+
+int TextLayout::untranslateOffset(int offset) const {
+    if (segmentsUnused()) return offset;
+    for (size_t i = 0; i < segments.size() && offset > segments[i]; ++i) offset -= MARK_LENGTH;
+    return offset;
+}
+
+}  // namespace kit::graphics

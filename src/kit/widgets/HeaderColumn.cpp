@@ -1,0 +1,127 @@
+#include "kit/widgets/HeaderColumn.h"
+
+#include "kit/KIT.h"
+#include "kit/events/ControlListener.h"
+#include "kit/events/SelectionListener.h"
+#include "kit/internal/win32/OS.h"
+#include <commctrl.h>
+
+namespace kit::widgets {
+
+HeaderColumn::HeaderColumn(Widget* parent, int bits)
+    : Item(parent, checkBits(bits, KIT::LEFT, KIT::CENTER, KIT::RIGHT, 0, 0, 0)) {}
+HeaderColumn::~HeaderColumn() = default;
+
+void HeaderColumn::checkSubclass() {
+    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
+}
+
+void HeaderColumn::addControlListener(events::ControlListener* listener) {
+    addTypedListeners(listener, {KIT::Resize, KIT::Move});
+}
+void HeaderColumn::removeControlListener(events::ControlListener* listener) {
+    removeTypedListeners(listener, {KIT::Move, KIT::Resize});
+}
+void HeaderColumn::addSelectionListener(events::SelectionListener* listener) {
+    addTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
+}
+void HeaderColumn::removeSelectionListener(events::SelectionListener* listener) {
+    removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
+}
+
+int HeaderColumn::getAlignment() {
+    checkWidget();
+    if (style & KIT::LEFT) return KIT::LEFT;
+    if (style & KIT::CENTER) return KIT::CENTER;
+    if (style & KIT::RIGHT) return KIT::RIGHT;
+    return KIT::LEFT;
+}
+
+bool HeaderColumn::getMoveable() {
+    checkWidget();
+    return moveable;
+}
+
+void HeaderColumn::setMoveable(bool value) {
+    checkWidget();
+    moveable = value;
+}
+
+bool HeaderColumn::getResizable() {
+    checkWidget();
+    return resizable;
+}
+
+void HeaderColumn::setResizable(bool value) {
+    checkWidget();
+    resizable = value;
+}
+
+std::string HeaderColumn::getToolTipText() {
+    checkWidget();
+    return toolTipText;
+}
+
+void HeaderColumn::setToolTipText(std::string_view value) {
+    checkWidget();
+    toolTipText = std::string(value);
+}
+
+void HeaderColumn::applySortFormat(HWND header, int index, int direction, int imageIndex) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT | HDI_IMAGE;
+    SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    switch (direction) {
+        case KIT::UP:
+            item.fmt = (item.fmt & ~(HDF_SORTDOWN | HDF_IMAGE)) | HDF_SORTUP;
+            if (!image) item.mask &= ~HDI_IMAGE;
+            break;
+        case KIT::DOWN:
+            item.fmt = (item.fmt & ~(HDF_SORTUP | HDF_IMAGE)) | HDF_SORTDOWN;
+            if (!image) item.mask &= ~HDI_IMAGE;
+            break;
+        case 0:
+            item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+            if (image) {
+                item.fmt |= HDF_IMAGE;
+                item.iImage = imageIndex;
+            } else {
+                item.fmt &= ~HDF_IMAGE;
+                item.mask &= ~HDI_IMAGE;
+            }
+            break;
+        default:
+            break;
+    }
+    SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+}
+
+bool isHeaderTipNotify(LPARAM lParam) {
+    switch (reinterpret_cast<NMHDR*>(lParam)->code) {
+        case TTN_SHOW:
+        case TTN_POP:
+        case TTN_GETDISPINFOA:
+        case TTN_GETDISPINFOW:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool setHeaderDividerCursor(HWND header, WPARAM wParam, LPARAM lParam,
+                            const std::function<HeaderColumn*(int)>& columnAt) {
+    if (reinterpret_cast<HWND>(wParam) != header || LOWORD(lParam) != HTCLIENT) return false;
+    using kit::internal::win32::OS;
+    HDHITTESTINFO info{};
+    const DWORD pos = GetMessagePos();
+    info.pt = {OS::getSignedLowWord(pos), OS::getSignedHighWord(pos)};
+    ScreenToClient(header, &info.pt);
+    SendMessageW(header, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+    if (!(info.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN))) return false;
+    HeaderColumn* column = columnAt(info.iItem);
+    if (!column || column->getResizable()) return false;
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    return true;
+}
+
+}  // namespace kit::widgets

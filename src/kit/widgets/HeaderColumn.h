@@ -1,0 +1,59 @@
+// What every column of a header (table, tree) shares: its alignment (style
+// bits), whether the user may resize or move it, its header tool-tip text and
+// tool, and the listeners of its Resize, Move, Selection and DefaultSelection
+// events. The control that owns the column creates and destroys the native
+// column and sends those events from its header's notifications.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "kit/widgets/Item.h"
+
+namespace kit::events { class ControlListener; class SelectionListener; }
+
+namespace kit::widgets {
+
+class HeaderColumn : public Item {
+public:
+    virtual void addControlListener(events::ControlListener* listener);
+    virtual void removeControlListener(events::ControlListener* listener);
+    virtual void addSelectionListener(events::SelectionListener* listener);
+    virtual void removeSelectionListener(events::SelectionListener* listener);
+
+    virtual int getAlignment();
+    virtual bool getMoveable();
+    virtual void setMoveable(bool moveable);
+    virtual bool getResizable();
+    virtual void setResizable(bool resizable);
+    virtual std::string getToolTipText();
+    virtual void setToolTipText(std::string_view text);
+
+protected:
+    // Exactly one of LEFT, CENTER and RIGHT (LEFT when none is given).
+    HeaderColumn(Widget* parent, int bits);
+    ~HeaderColumn() override;
+
+    void checkSubclass() override;
+    // Shows the arrow of `direction` (UP, DOWN; 0 for none) on header item
+    // `index`; without an arrow the column's image shows again (`imageIndex`
+    // its place in the header's image list). Other directions change nothing.
+    void applySortFormat(HWND header, int index, int direction, int imageIndex);
+
+    bool resizable = true;
+    bool moveable = false;
+    std::string toolTipText;
+    int toolTipId = 0;        // the tool of this column in the owner's header tip window
+    bool hasToolTip = false;  // that tool exists
+};
+
+// A tip notification that a header passes on to its owner.
+[[nodiscard]] bool isHeaderTipNotify(LPARAM lParam);
+
+// WM_SETCURSOR of a header: the arrow over the divider of a column the user
+// may not resize (`columnAt` answers null for no column); true when set.
+[[nodiscard]] bool setHeaderDividerCursor(HWND header, WPARAM wParam, LPARAM lParam,
+                                          const std::function<HeaderColumn*(int)>& columnAt);
+
+}  // namespace kit::widgets

@@ -1,0 +1,41 @@
+// The owner-draw events of the item controls (table, tree): MeasureItem,
+// EraseItem and PaintItem of one cell, sent with a graphics context over the
+// control's device context.
+#pragma once
+
+#include "kit/graphics/GC.h"
+#include "kit/graphics/GCData.h"
+#include "kit/graphics/Win32.h"
+#include "kit/widgets/Event.h"
+
+namespace kit::widgets {
+
+class Widget;
+
+// Disposes an event's context however the listener leaves.
+struct DisposeGC {
+    graphics::GC* gc;
+    ~DisposeGC() {
+        if (gc && !gc->isDisposed()) gc->dispose();
+    }
+};
+
+// One cell's event: its bounds, and the rectangle the context is clipped to
+// (none for a measure).
+struct CellEvent {
+    int type = 0;
+    Widget* item = nullptr;
+    int column = 0;
+    RECT bounds{};
+    const RECT* clip = nullptr;
+    int detail = 0;
+};
+
+// Sends `cell` from `control` with a context over `hdc` made from `data`. The
+// context is disposed and the DC's state restored however the listener
+// leaves; `data` then holds what the listener left in the context (its
+// foreground, whether it drew a focus rectangle). Null when a listener
+// disposed the control or the item.
+Ref<Event> sendCellEvent(Widget* control, const CellEvent& cell, HDC hdc, const Ref<graphics::GCData>& data);
+
+}  // namespace kit::widgets

@@ -1,0 +1,339 @@
+// The multi-column list over the common list-view control, always in report
+// view.
+//
+// Rows are TableItem objects in `items` (by row index); the native rows hold
+// no texts or images: they are inserted with callbacks and the table answers
+// LVN_GETDISPINFOW from its items. A VIRTUAL table is an owner-data list
+// view: the native control keeps only a row count, and the table makes an
+// item object when a row is first needed and asks the application for its
+// contents with a SetData event.
+//
+// Columns are TableColumn objects; without any the single native column 0
+// holds the texts, follows the widest text and the header stays hidden.
+//
+// Ownership: the display's control table holds the table (under the list and
+// its header); the table holds its items and columns, which point back at it
+// without owning it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kit/graphics/Point.h"
+#include "kit/widgets/Composite.h"
+#include <commctrl.h>
+
+namespace kit::events { class SelectionListener; }
+namespace kit::internal { class ImageList; }
+
+namespace kit::widgets {
+
+class TableItem;
+class TableColumn;
+
+class Table : public Composite {
+public:
+    static Ref<Table> create(Composite* parent, int style);
+    // Exactly one of SINGLE and MULTI (SINGLE wins); scroll bars unless NO_SCROLL.
+    static int checkStyle(int style);
+
+    // ---- Listeners -------------------------------------------------------------------------------
+    virtual void addSelectionListener(events::SelectionListener* listener);
+    virtual void removeSelectionListener(events::SelectionListener* listener);
+    void addListenerInternal(int type, Listener* listener) override;
+
+    // ---- Items -----------------------------------------------------------------------------------
+    // A negative count counts as 0. A VIRTUAL table makes no item objects.
+    virtual void setItemCount(int count);
+    virtual int getItemCount();
+    virtual Ref<TableItem> getItem(int index);
+    virtual Ref<TableItem> getItemAtPoint(const graphics::Point* point);
+    virtual std::vector<Ref<TableItem>> getItems();
+    virtual int indexOf(TableItem* item);
+    virtual void remove(int index);
+    virtual void removeRange(int start, int end);
+    virtual void removeIndices(const std::vector<int>& indices);
+    virtual void removeAll();
+    virtual void clear(int index);
+    virtual void clearRange(int start, int end);
+    virtual void clearIndices(const std::vector<int>& indices);
+    virtual void clearAll();
+
+    // ---- Selection, focus and scrolling ----------------------------------------------------------
+    virtual void select(int index);
+    virtual void selectRange(int start, int end);
+    virtual void selectIndices(const std::vector<int>& indices);
+    virtual void selectAll();
+    virtual void deselect(int index);
+    virtual void deselectRange(int start, int end);
+    virtual void deselectIndices(const std::vector<int>& indices);
+    virtual void deselectAll();
+    virtual void setSelectionIndex(int index);
+    virtual void setSelectionRange(int start, int end);
+    virtual void setSelectionIndices(const std::vector<int>& indices);
+    virtual void setSelection(TableItem* item);
+    virtual void setSelectionItems(const std::vector<TableItem*>& items);
+    virtual bool isSelected(int index);
+    virtual int getSelectionCount();
+    virtual std::vector<Ref<TableItem>> getSelection();
+    virtual std::vector<int> getSelectionIndices();
+    virtual int getSelectionIndex();
+    virtual int getFocusIndex();
+    virtual int getTopIndex();
+    virtual void setTopIndex(int index);
+    virtual void showItem(TableItem* item);
+    virtual void showSelection();
+    virtual void showColumn(TableColumn* column);
+    void setRedraw(bool redraw) override;
+
+    // ---- Columns, header and sorting -------------------------------------------------------------
+    virtual Ref<TableColumn> getColumn(int index);
+    virtual int getColumnCount();
+    virtual std::vector<Ref<TableColumn>> getColumns();
+    virtual int indexOfColumn(TableColumn* column);
+    virtual std::vector<int> getColumnOrder();
+    virtual void setColumnOrder(const std::vector<int>& order);
+    virtual bool getHeaderVisible();
+    virtual void setHeaderVisible(bool show);
+    virtual int getHeaderHeight();
+    virtual Ref<TableColumn> getSortColumn();
+    virtual void setSortColumn(TableColumn* column);
+    virtual int getSortDirection();
+    virtual void setSortDirection(int direction);
+    // The table does not sort rows itself.
+    virtual void sort();
+
+    // ---- Appearance ------------------------------------------------------------------------------
+    virtual int getItemHeight();
+    // -1 returns to the native height; below -1 is error 5.
+    virtual void setItemHeight(int height);
+    virtual bool getLinesVisible();
+    virtual void setLinesVisible(bool show);
+    virtual int getGridLineWidth();
+    int defaultBackground() override;
+    void setFont(graphics::Font* font) override;
+    graphics::Point computeSize(int wHint, int hHint, bool changed) override;
+
+    // ---- Windows ---------------------------------------------------------------------------------
+    bool ownsHandle(HWND hwnd) const override;
+    HWND getHeaderHandle() const { return headerHandle; }
+    std::wstring windowClass() override;
+    WNDPROC windowClassProc() override;
+    LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+    // ---- Message handlers ------------------------------------------------------------------------
+    Result onChar(WPARAM wParam, LPARAM lParam) override;
+    Result onEraseBkgnd(WPARAM wParam, LPARAM lParam) override;
+    Result onHScroll(WPARAM wParam, LPARAM lParam) override;
+    Result onKeyDown(WPARAM wParam, LPARAM lParam) override;
+    Result onKillFocus(WPARAM wParam, LPARAM lParam) override;
+    Result onLButtonDblClk(WPARAM wParam, LPARAM lParam) override;
+    Result onLButtonDown(WPARAM wParam, LPARAM lParam) override;
+    Result onMouseHover(WPARAM wParam, LPARAM lParam) override;
+    Result onPaint(WPARAM wParam, LPARAM lParam) override;
+    Result onRButtonDblClk(WPARAM wParam, LPARAM lParam) override;
+    Result onRButtonDown(WPARAM wParam, LPARAM lParam) override;
+    Result onSetFocus(WPARAM wParam, LPARAM lParam) override;
+    Result onSetFont(WPARAM wParam, LPARAM lParam) override;
+    Result onSetRedraw(WPARAM wParam, LPARAM lParam) override;
+    Result onSize(WPARAM wParam, LPARAM lParam) override;
+    Result onSysColorChange(WPARAM wParam, LPARAM lParam) override;
+    Result onVScroll(WPARAM wParam, LPARAM lParam) override;
+    Result wmNotify(WPARAM wParam, LPARAM lParam) override;
+    Result wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) override;
+    Result wmMeasureChild(WPARAM wParam, LPARAM lParam) override;
+    bool toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* text) override;
+
+    void applyForegroundPixel(int pixel) override;
+    void applyBackgroundPixel(int pixel) override;
+    void applyBackgroundImage(HBITMAP bitmap) override;
+
+    // ---- Inspection for tests --------------------------------------------------------------------
+    int itemSlots() const { return static_cast<int>(items.size()); }
+    int getResizeCount() const { return resizeCount; }
+    bool isCustomDraw() const { return customDraw; }
+    HWND getHeaderToolTipHandle() const { return headerToolTipHandle; }
+
+protected:
+    Table(Composite* parent, int style);
+    ~Table() override;
+
+    void checkSubclass() override;
+    void createWidget() override;
+    void createHandle() override;
+    int widgetStyle() override;
+    void checkBuffered() override;
+    void registerControl() override;
+    void deregister() override;
+    void subclass() override;
+    void unsubclass() override;
+    void setBoundsDefer(int x, int y, int width, int height, UINT flags, bool defer) override;
+    void releaseChildren(bool destroy) override;
+    void releaseWidget() override;
+    void releaseHandle() override;
+
+private:
+    friend class TableItem;
+    friend class TableColumn;
+
+    // The native class procedures, looked up once per process.
+    static inline WNDPROC TableProc = nullptr;
+    static inline WNDPROC HeaderProc = nullptr;
+
+    // ---- Native helpers --------------------------------------------------------------------------
+    LRESULT send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    int nativeCount() const;
+    // The rows that may have an item object: a virtual table makes slots on demand.
+    int slotCount() const;
+    int nextRow(int start, UINT flags) const { return static_cast<int>(send(LVM_GETNEXTITEM, start, flags)); }
+    // The row height as the control lays it out.
+    int nativeRowHeight() const;
+    bool windowVisible() const { return IsWindowVisible(handle) != 0; }
+    bool hooksMeasureItem() const;
+    bool hooksOwnerDraw() const;
+    bool transparent() const;
+    bool fullRowSelect() const;
+    // Switches the list's full-row selection without repainting anything.
+    void setFullRowSelectSilently(bool on);
+    // The focus of a full-row row over a transparent background.
+    void drawTransparentFocus(NMLVCUSTOMDRAW* nmcd);
+    void setItemState(int row, UINT state, UINT mask);
+    // The row or sub-item rectangle without custom draw reacting to the query.
+    [[nodiscard]] bool itemRect(int row, int code, RECT* rect);
+    [[nodiscard]] bool subItemRect(int row, int column, int code, RECT* rect);
+    // The header item's rectangle in the list's coordinates.
+    [[nodiscard]] bool headerRect(int index, RECT* rect) const;
+    LRESULT callListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool forceSelect);
+    void setDeferResize(bool defer);
+
+    // ---- Items and lookup ------------------------------------------------------------------------
+    TableItem* getItemForIndex(int index);
+    TableItem* itemAt(int index) const;
+    void createItem(TableItem* item, int index);
+    void destroyItem(TableItem* item);
+    void deleteRow(int row);
+    // Slots for `count` rows (a virtual table makes them on demand).
+    void ensureSlots(int count);
+    void shiftDown(int row, int count);
+    void setTableEmpty();
+    [[nodiscard]] bool checkData(TableItem* item, bool redraw);
+    [[nodiscard]] bool checkDataAt(TableItem* item, int index, bool redraw);
+    // Resets one row; true when an item other than the one being filled was cleared.
+    bool clearRow(int row);
+    void redrawRows(int start, int end);
+    void checkRange(int start, int end);
+
+    // ---- Selection -------------------------------------------------------------------------------
+    void setFocusIndex(int index);
+    // Clamps a range to the rows; false when it selects nothing.
+    [[nodiscard]] bool clampSelectRange(int* start, int* end);
+    void showIndex(int index);
+
+    // ---- Columns ---------------------------------------------------------------------------------
+    void createColumn(TableColumn* column, int index);
+    void destroyColumn(TableColumn* column);
+    void resetTextCallbacks();
+    // Text, format, width and image of one native column onto another.
+    void copyNativeColumn(int from, int to, bool leftAligned);
+    void updateMoveable();
+    int imageIndexHeader(graphics::Image* image);
+    [[nodiscard]] bool setScrollWidth(TableItem* item, bool force);
+    Result wmNotifyHeader(NMHDR* hdr, WPARAM wParam, LPARAM lParam);
+    // Moves the tools of the columns shown after `position` and sends them Move.
+    void moveColumnsAfter(const std::vector<int>& order, size_t position);
+
+    // ---- Notifications ---------------------------------------------------------------------------
+    Result wmNotifyList(NMHDR* hdr, WPARAM wParam, LPARAM lParam);
+    Result getDispInfo(NMLVDISPINFOW* info);
+    void itemChanged(NMLISTVIEW* info);
+    void toggleCheck(int row);
+    // Scrolls natively, then repaints what the list leaves stale.
+    Result scroll(UINT msg, WPARAM wParam, LPARAM lParam);
+    Result buttonDoubleClick(int button, UINT downMsg, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    // ---- Drawing ---------------------------------------------------------------------------------
+    void setCustomDraw(bool on);
+    Result customDrawList(NMLVCUSTOMDRAW* nmcd);
+    Result subItemPrePaint(NMLVCUSTOMDRAW* nmcd);
+    Result subItemPostPaint(NMLVCUSTOMDRAW* nmcd);
+    Ref<Event> sendMeasureItemEvent(TableItem* item, int row, int column, HDC hdc);
+    // Owner-draw detail bits of EraseItem and PaintItem.
+    static constexpr int DETAIL_SELECTED = 2;
+    static constexpr int DETAIL_FOCUSED = 4;
+    static constexpr int DETAIL_BACKGROUND = 8;
+    static constexpr int DETAIL_FOREGROUND = 0x10;
+    static constexpr int DETAIL_HOT = 0x20;
+    // What an EraseItem or PaintItem event starts with, and the foreground
+    // its listener left in the context.
+    struct CellPaint {
+        int detail;
+        int foreground;
+        int background;
+        RECT clip;
+        int foregroundAfter;
+    };
+    Ref<Event> sendDrawEvent(int type, TableItem* item, int column, HDC hdc, const RECT& cell, CellPaint* paint);
+    int drawDetail(int row, int column, NMLVCUSTOMDRAW* nmcd, bool* selected);
+    [[nodiscard]] bool hitTestMeasured(int row, int x, int y);
+    // The font a cell is measured with: its own, else the list's.
+    HFONT cellFont(TableItem* item, int column) const;
+    Result sendMouseDownEvent(int type, int button, UINT msg, WPARAM wParam, LPARAM lParam);
+    void setBackgroundTransparent(bool on);
+    void setCheckboxImageList(int width, int height);
+    void applyItemHeight();
+    int imageIndex(graphics::Image* image, int column);
+
+    // ---- Tool tips -------------------------------------------------------------------------------
+    void createHeaderToolTips();
+    void updateHeaderToolTips();
+    void addHeaderToolTip(TableColumn* column, int index);
+    Result wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam);
+    // Paints a measured cell into the list's own tip (EraseItem and PaintItem get their turn).
+    Result toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd);
+    RECT toolTipInset(const RECT& cell) const;
+    [[nodiscard]] bool cellAtMessagePos(int* row, int* column);
+
+    // ---- Fields ----------------------------------------------------------------------------------
+    std::vector<Ref<TableItem>> items;
+    std::vector<Ref<TableColumn>> columns;
+    int columnCount = 0;
+    int paintNesting = 0;
+    Ref<internal::ImageList> itemImageList;
+    Ref<internal::ImageList> headerImageList;
+    TableItem* dataRequestItem = nullptr;  // non-owning: the item in `items`
+    TableColumn* sortColumn = nullptr;     // non-owning: the column in `columns`
+    bool focusRectPending = false;
+    RECT pendingFocusRect{};
+    HWND headerHandle = nullptr;
+    HWND headerToolTipHandle = nullptr;
+    bool suppressCustomDraw = false;
+    bool suppressForeground = false;
+    bool suppressBackground = false;
+    bool suppressFocus = false;
+    bool suppressSelection = false;
+    bool suppressHot = false;
+    bool customDraw = false;
+    bool dragBegun = false;
+    bool explorerTheme = false;
+    bool firstColumnImage = false;
+    bool fixScrollWidth = false;
+    bool tipRequested = false;
+    bool wasSelected = false;
+    bool wasResized = false;
+    bool suppressActivate = false;
+    bool suppressSelectionEvents = false;
+    bool itemsChanging = false;
+    bool suppressResize = false;
+    bool ignoreColumnMove = false;
+    bool ignoreColumnResize = false;
+    int itemHeight = -1;
+    int lastIndexOf = 0;
+    int lastWidth = 0;
+    int sortDirection = 0;
+    int resizeCount = 0;
+    int selectionForegroundPixel = -1;
+    int hotIndex = -1;
+};
+
+}  // namespace kit::widgets

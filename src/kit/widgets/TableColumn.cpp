@@ -1,0 +1,269 @@
+#include "kit/widgets/TableColumn.h"
+
+#include <algorithm>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Image.h"
+#include "kit/internal/ImageList.h"
+#include "kit/internal/win32/Handles.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/HeaderToolTips.h"
+#include "kit/widgets/NativeControls.h"
+#include "kit/widgets/Table.h"
+#include "kit/widgets/TableItem.h"
+#include "kit/widgets/WidgetScopes.h"
+
+namespace kit::widgets {
+
+using kit::internal::win32::OS;
+using kit::internal::win32::Selection;
+using kit::internal::win32::WindowDC;
+using scopes::FlagScope;
+
+namespace {
+constexpr int ALIGNMENTS = KIT::LEFT | KIT::CENTER | KIT::RIGHT;
+// Room the header gives around its text, and more when themed.
+constexpr int HEADER_TEXT_MARGIN = 12;
+constexpr int THEMED_EXTRA = 3;
+constexpr int SORT_ARROW_WIDTH = 10;
+}  // namespace
+
+TableColumn::TableColumn(Table* table, int bits) : HeaderColumn(table, bits), parent(table) {}
+TableColumn::~TableColumn() = default;
+
+Ref<TableColumn> TableColumn::create(Table* parent, int style) {
+    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    Ref<TableColumn> column(new TableColumn(parent, style));
+    parent->createColumn(column.get(), parent->getColumnCount());
+    return column;
+}
+
+Ref<TableColumn> TableColumn::create(Table* parent, int style, int index) {
+    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    Ref<TableColumn> column(new TableColumn(parent, style));
+    parent->createColumn(column.get(), index);
+    return column;
+}
+
+int TableColumn::index() const { return parent ? parent->indexOfColumn(const_cast<TableColumn*>(this)) : -1; }
+
+void TableColumn::setAlignment(int alignment) {
+    checkWidget();
+    alignment &= ALIGNMENTS;
+    if (alignment == 0) return;
+    const int at = index();
+    // The first column keeps its alignment: the list cannot change it.
+    if (at <= 0) return;
+    style = (style & ~ALIGNMENTS) | alignment;
+    LVCOLUMNW lvColumn{};
+    lvColumn.mask = LVCF_FMT;
+    parent->send(LVM_GETCOLUMNW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&lvColumn));
+    lvColumn.fmt &= ~LVCFMT_JUSTIFYMASK;
+    if (style & KIT::LEFT) lvColumn.fmt = (lvColumn.fmt & ~LVCFMT_JUSTIFYMASK) | LVCFMT_LEFT;
+    if (style & KIT::CENTER) lvColumn.fmt = (lvColumn.fmt & ~LVCFMT_JUSTIFYMASK) | LVCFMT_CENTER;
+    if (style & KIT::RIGHT) lvColumn.fmt = (lvColumn.fmt & ~LVCFMT_JUSTIFYMASK) | LVCFMT_RIGHT;
+    parent->send(LVM_SETCOLUMNW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&lvColumn));
+    parent->forceResize();
+    RECT header{}, client{};
+    if (parent->headerRect(at, &header)) {
+        GetClientRect(parent->handle, &client);
+        client.left = header.left;
+        client.right = header.right;
+        InvalidateRect(parent->handle, &client, TRUE);
+    }
+}
+
+void TableColumn::setMoveable(bool value) {
+    HeaderColumn::setMoveable(value);
+    parent->updateMoveable();
+}
+
+void TableColumn::setToolTipText(std::string_view value) {
+    HeaderColumn::setToolTipText(value);
+    if (!parent->headerToolTipHandle) {
+        parent->createHeaderToolTips();
+        parent->updateHeaderToolTips();
+    }
+}
+
+Table* TableColumn::getParent() const {
+    checkWidget();
+    return parent;
+}
+
+int TableColumn::getWidth() {
+    checkWidget();
+    const int at = index();
+    return at == -1 ? 0 : static_cast<int>(parent->send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(at)));
+}
+
+void TableColumn::setWidth(int width) {
+    checkWidget();
+    if (width < 0) return;
+    const int at = index();
+    if (at == -1) return;
+    // The header's notification sends Resize and Move.
+    parent->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), width);
+}
+
+void TableColumn::setText(std::string_view value) {
+    checkWidget();
+    if (value == text) return;
+    const int at = index();
+    if (at == -1) return;
+    Item::setText(value);
+    std::wstring wide = OS::toWidez(fixMnemonicSpaces(value, true));
+    LVCOLUMNW lvColumn{};
+    lvColumn.mask = LVCF_FMT;
+    parent->send(LVM_GETCOLUMNW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&lvColumn));
+    lvColumn.mask |= LVCF_TEXT;
+    lvColumn.pszText = wide.data();
+    if (!parent->send(LVM_SETCOLUMNW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&lvColumn))) {
+        error(KIT::ERROR_CANNOT_SET_TEXT);
+    }
+}
+
+void TableColumn::setImage(Ref<graphics::Image> value) {
+    checkWidget();
+    if (value && value->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    Item::setImage(value);
+    if (parent->sortColumn != this || parent->sortDirection != 0) applyHeaderImage(value.get(), false);
+}
+
+void TableColumn::applyHeaderImage(graphics::Image* headerImage, bool onRight) {
+    const int at = index();
+    if (at == -1) return;
+    LVCOLUMNW lvColumn{};
+    lvColumn.mask = LVCF_FMT | LVCF_IMAGE;
+    parent->send(LVM_GETCOLUMNW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&lvColumn));
+    if (headerImage) {
+        lvColumn.fmt |= LVCFMT_IMAGE;
+        lvColumn.iImage = parent->imageIndexHeader(headerImage);
+        if (onRight) lvColumn.fmt |= LVCFMT_BITMAP_ON_RIGHT;
+    } else {
+        lvColumn.mask &= ~LVCF_IMAGE;
+        lvColumn.fmt &= ~(LVCFMT_IMAGE | LVCFMT_BITMAP_ON_RIGHT);
+    }
+    parent->send(LVM_SETCOLUMNW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&lvColumn));
+}
+
+void TableColumn::setSortDirection(int direction) {
+    const int at = index();
+    if (at == -1 || !parent->headerHandle) return;
+    applySortFormat(parent->headerHandle, at, direction,
+                    direction == 0 && image ? parent->imageIndexHeader(image.get()) : I_IMAGENONE);
+    parent->forceResize();
+    HWND list = parent->handle;
+    auto invalidateColumn = [&](int column) {
+        RECT header{}, client{};
+        if (column < 0 || !parent->headerRect(column, &header)) return;
+        GetClientRect(list, &client);
+        client.left = header.left;
+        client.right = header.right;
+        InvalidateRect(list, &client, TRUE);
+    };
+    if (parent->send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE)) {
+        // The sorted column is shaded by the list itself.
+        const int oldSelected = static_cast<int>(parent->send(LVM_GETSELECTEDCOLUMN));
+        parent->send(LVM_SETSELECTEDCOLUMN, static_cast<WPARAM>(direction != 0 ? at : -1));
+        invalidateColumn(oldSelected);
+    }
+    invalidateColumn(at);
+}
+
+void TableColumn::pack() {
+    checkWidget();
+    const int at = index();
+    if (at == -1) return;
+    Table* table = parent;
+    Ref<TableColumn> keep(this);
+    Ref<Table> keepTable(table);
+    const int oldWidth = static_cast<int>(table->send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(at)));
+    int headerWidth = static_cast<int>(table->send(LVM_GETSTRINGWIDTHW, 0,
+                                                   reinterpret_cast<LPARAM>(OS::toWidez(fixMnemonic(text)).c_str()))) +
+                      HEADER_TEXT_MARGIN;
+    if (controls::isThemed()) headerWidth += THEMED_EXTRA;
+    const bool sorted = table->sortColumn == this && table->sortDirection != 0;
+    const bool headerImage = image || sorted;
+    if (headerImage) {
+        if (sorted) {
+            headerWidth += SORT_ARROW_WIDTH;
+        } else {
+            headerWidth += image->getBounds().width;
+        }
+        const int margin = table->headerHandle
+                               ? static_cast<int>(SendMessageW(table->headerHandle, HDM_GETBITMAPMARGIN, 0, 0))
+                               : 3 * GetSystemMetrics(SM_CXEDGE);
+        headerWidth += 4 * margin;
+    }
+    int columnWidth = 0;
+    {
+        FlagScope quiet(table->ignoreColumnResize);
+        if ((at == 0 && !table->firstColumnImage) || table->hooksMeasureItem()) {
+            // The table measures the cells itself.
+            RECT header{};
+            (void)table->headerRect(at, &header);
+            WindowDC dc(table->handle);
+            Selection listFont(dc.get(), reinterpret_cast<HFONT>(table->send(WM_GETFONT)));
+            const int slots = table->slotCount();
+            for (int row = 0; row < slots; ++row) {
+                TableItem* item = table->itemAt(row);
+                if (!item) continue;
+                Selection measuredFont(dc.get(), table->cellFont(item, at));
+                Ref<Event> event = table->sendMeasureItemEvent(item, row, at, dc.get());
+                if (isDisposed() || table->isDisposed()) return;
+                if (event) columnWidth = std::max(columnWidth, event->x + event->width - static_cast<int>(header.left));
+            }
+            table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), columnWidth);
+        } else {
+            table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), LVSCW_AUTOSIZE);
+            columnWidth = static_cast<int>(table->send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(at)));
+            if (at == 0) {
+                if (!table->itemImageList) columnWidth += 2;
+                int cx = 0, cy = 0;
+                auto states = reinterpret_cast<HIMAGELIST>(table->send(LVM_GETIMAGELIST, LVSIL_STATE));
+                if ((table->style & KIT::CHECK) && states && ImageList_GetIconSize(states, &cx, &cy)) columnWidth += cx;
+            }
+        }
+        if (headerWidth > columnWidth) {
+            if (headerImage) {
+                table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), headerWidth);
+            } else {
+                table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), LVSCW_AUTOSIZE_USEHEADER);
+            }
+        } else if (at == 0) {
+            table->send(LVM_SETCOLUMNWIDTH, 0, columnWidth);
+        }
+    }
+    const int newWidth = static_cast<int>(table->send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(at)));
+    if (newWidth == oldWidth) return;
+    updateToolTip(at);
+    sendEventType(KIT::Resize);
+    if (isDisposed() || table->isDisposed()) return;
+    std::vector<int> order = table->getColumnOrder();
+    const auto position = std::find(order.begin(), order.end(), at);
+    if (position != order.end()) table->moveColumnsAfter(order, static_cast<size_t>(position - order.begin()) + 1);
+}
+
+void TableColumn::updateToolTip(int at) {
+    if (!parent || !parent->headerToolTipHandle || !hasToolTip) return;
+    moveHeaderTool(parent->headerToolTipHandle, parent->headerHandle, toolTipId, at);
+}
+
+void TableColumn::destroyWidget() {
+    parent->destroyColumn(this);
+    releaseHandle();
+}
+
+void TableColumn::releaseHandle() {
+    Item::releaseHandle();
+    parent = nullptr;
+}
+
+void TableColumn::releaseParent() {
+    Item::releaseParent();
+    if (parent && parent->sortColumn == this) parent->sortColumn = nullptr;
+}
+
+}  // namespace kit::widgets

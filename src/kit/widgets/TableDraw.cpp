@@ -1,0 +1,701 @@
+// Table: appearance and painting. Custom draw gives cells their fonts and
+// colours, draws the selection where the native drawing cannot (a transparent
+// background with full-row selection) and sends the owner-draw events
+// (MeasureItem, EraseItem, PaintItem); then the row height, image lists,
+// check boxes, colours and the paint messages.
+#include <algorithm>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/GC.h"
+#include "kit/graphics/GCData.h"
+#include "kit/graphics/Image.h"
+#include "kit/internal/ImageList.h"
+#include "kit/internal/win32/Handles.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/CheckboxImages.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/OwnerDraw.h"
+#include "kit/widgets/NativeControls.h"
+#include "kit/widgets/Table.h"
+#include "kit/widgets/TableColumn.h"
+#include "kit/widgets/TableItem.h"
+#include "kit/widgets/WidgetScopes.h"
+
+namespace kit::widgets {
+
+using kit::internal::win32::OS;
+using kit::internal::win32::SavedDC;
+using kit::internal::win32::Selection;
+using kit::internal::win32::UniqueImageList;
+using kit::internal::win32::WindowDC;
+using scopes::FlagScope;
+
+namespace {
+bool isEmpty(const RECT& rect) { return rect.left == rect.right; }
+}  // namespace
+
+// ---- Custom draw ---------------------------------------------------------------------------------
+
+void Table::setCustomDraw(bool on) {
+    if (customDraw == on) return;
+    // Turned on while a row is being filled: the rows painted so far need it too.
+    if (on && dataRequestItem) InvalidateRect(handle, nullptr, TRUE);
+    customDraw = on;
+}
+
+bool Table::transparent() const {
+    return windowVisible() && !explorerTheme && (style & KIT::FULL_SELECTION) &&
+           send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE);
+}
+
+Result Table::customDrawList(NMLVCUSTOMDRAW* nmcd) {
+    switch (nmcd->nmcd.dwDrawStage) {
+        case CDDS_PREPAINT: {
+            if (suppressCustomDraw) return controls::resultOf(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
+            // Over a transparent background the table draws the full-row
+            // selection itself: the list's own is off while it paints.
+            if (paintNesting++ == 0 && transparent() && fullRowSelect()) setFullRowSelectSilently(false);
+            if (windowVisible()) {
+                HDC hdc = nmcd->nmcd.hdc;
+                const RECT& rc = nmcd->nmcd.rc;
+                Control* control = findBackgroundControl();
+                if (control && control->getBackgroundImage()) {
+                    fillImageBackground(hdc, control, rc);
+                } else if (send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE) && IsWindowEnabled(handle)) {
+                    fillBackground(hdc, (control ? control : this)->getBackgroundPixel(), rc);
+                }
+            }
+            return controls::resultOf(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
+        }
+        case CDDS_ITEMPREPAINT:
+            if (!suppressCustomDraw && IsWindowEnabled(handle) && transparent() && !fullRowSelect() &&
+                (nmcd->nmcd.uItemState & CDIS_FOCUS)) {
+                // The table draws this focus, across the row, after the row.
+                nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
+            }
+            if (!suppressCustomDraw && explorerTheme) {
+                hotIndex = (nmcd->nmcd.uItemState & CDIS_HOT) ? static_cast<int>(nmcd->nmcd.dwItemSpec) : -1;
+            }
+            return controls::resultOf(CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT);
+        case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+            return subItemPrePaint(nmcd);
+        case CDDS_ITEMPOSTPAINT | CDDS_SUBITEM:
+            return subItemPostPaint(nmcd);
+        case CDDS_ITEMPOSTPAINT:
+            if (explorerTheme && !suppressCustomDraw) hotIndex = -1;
+            if (!suppressCustomDraw) drawTransparentFocus(nmcd);
+            return nullptr;
+        case CDDS_POSTPAINT:
+            if (suppressCustomDraw || paintNesting == 0) return nullptr;
+            if (--paintNesting == 0 && transparent() && !fullRowSelect()) setFullRowSelectSilently(true);
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+bool Table::fullRowSelect() const {
+    return (send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_FULLROWSELECT) != 0;
+}
+
+void Table::setFullRowSelectSilently(bool on) {
+    // The style change must not repaint: what was to be painted stays so.
+    HWND tips = reinterpret_cast<HWND>(send(LVM_SETTOOLTIPS, 0, 0));
+    kit::internal::win32::UniqueRegion update(CreateRectRgn(0, 0, 0, 0));
+    const int kind = GetUpdateRgn(handle, update.get(), TRUE);
+    send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, on ? LVS_EX_FULLROWSELECT : 0);
+    ValidateRect(handle, nullptr);
+    if (kind != NULLREGION) InvalidateRgn(handle, update.get(), TRUE);
+    send(LVM_SETTOOLTIPS, reinterpret_cast<WPARAM>(tips), 0);
+}
+
+void Table::drawTransparentFocus(NMLVCUSTOMDRAW* nmcd) {
+    if (suppressFocus || isEmpty(nmcd->nmcd.rc) || !IsWindowEnabled(handle) || !transparent() || fullRowSelect()) {
+        return;
+    }
+    const int row = static_cast<int>(nmcd->nmcd.dwItemSpec);
+    if (nextRow(-1, LVNI_FOCUSED) != row || GetFocus() != handle || (send(WM_QUERYUISTATE) & UISF_HIDEFOCUS)) return;
+    RECT rect{};
+    if (!itemRect(row, LVIR_BOUNDS, &rect)) return;
+    // The focus starts at the content of the column shown first.
+    const int first = headerHandle ? static_cast<int>(SendMessageW(headerHandle, HDM_ORDERTOINDEX, 0, 0)) : 0;
+    RECT start{};
+    if (first == 0 ? itemRect(row, LVIR_LABEL, &start) : subItemRect(row, first, LVIR_ICON, &start)) {
+        rect.left = start.left;
+    }
+    DrawFocusRect(nmcd->nmcd.hdc, &rect);
+}
+
+int Table::drawDetail(int row, int column, NMLVCUSTOMDRAW* nmcd, bool* selected) {
+    LVITEMW lvItem{};
+    lvItem.mask = LVIF_STATE;
+    lvItem.stateMask = LVIS_SELECTED;
+    lvItem.iItem = row;
+    *selected = send(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&lvItem)) && (lvItem.state & LVIS_SELECTED);
+    const bool wholeRow = column == 0 || (style & KIT::FULL_SELECTION);
+    int detail = DETAIL_FOREGROUND;
+    const bool focused = GetFocus() == handle;
+    const LRESULT uiState = send(WM_QUERYUISTATE);
+    if (wholeRow && nextRow(-1, LVNI_FOCUSED) == row && focused && !(uiState & UISF_HIDEFOCUS)) {
+        detail |= DETAIL_FOCUSED;
+    }
+    if (wholeRow && hotIndex == row) detail |= DETAIL_HOT;
+    if (IsWindowEnabled(handle) && *selected && wholeRow &&
+        (focused || display->getHighContrast() || !(style & KIT::HIDE_SELECTION))) {
+        detail |= DETAIL_SELECTED;
+    }
+    (void)nmcd;
+    return detail;
+}
+
+Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
+    const int row = static_cast<int>(nmcd->nmcd.dwItemSpec);
+    const int column = nmcd->iSubItem;
+    TableItem* item = getItemForIndex(row);
+    if (!item) return nullptr;
+    Ref<TableItem> keepItem(item);
+    Ref<Table> keepTable(this);
+    HDC hdc = nmcd->nmcd.hdc;
+    HFONT ownFont = item->fontHandleAt(column);
+    if (ownFont) SelectObject(hdc, ownFont);
+    if (suppressCustomDraw || isEmpty(nmcd->nmcd.rc)) return controls::resultOf(ownFont ? CDRF_NEWFONT : CDRF_DODEFAULT);
+    LRESULT code = 0;
+    selectionForegroundPixel = -1;
+    suppressForeground = suppressBackground = suppressFocus = suppressSelection = suppressHot = false;
+    focusRectPending = false;
+    const bool enabled = IsWindowEnabled(handle) != 0;
+    int clrText = item->foregroundPixel, clrTextBk = item->backgroundPixel;
+    if (static_cast<size_t>(column) < item->columnForegrounds.size() &&
+        item->columnForegrounds[static_cast<size_t>(column)] != -1) {
+        clrText = item->columnForegrounds[static_cast<size_t>(column)];
+    }
+    if (static_cast<size_t>(column) < item->columnBackgrounds.size() &&
+        item->columnBackgrounds[static_cast<size_t>(column)] != -1) {
+        clrTextBk = item->columnBackgrounds[static_cast<size_t>(column)];
+    }
+    if (windowVisible()) {
+        Ref<Event> measured;
+        if (hooksMeasureItem()) {
+            measured = sendMeasureItemEvent(item, row, column, hdc);
+            if (!measured) return nullptr;
+        }
+        if (hooks(KIT::EraseItem)) {
+            bool selected = false;
+            const int detail0 = drawDetail(row, column, nmcd, &selected);
+            int detail = detail0;
+            if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
+            int textPixel = clrText != -1 ? clrText : static_cast<int>(GetTextColor(hdc));
+            int fillPixel = clrTextBk != -1 ? clrTextBk : static_cast<int>(GetBkColor(hdc));
+            int selectionBk = -1;
+            if (detail & DETAIL_SELECTED) {
+                const bool strong = GetFocus() == handle || display->getHighContrast();
+                textPixel = strong ? static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT)) : static_cast<int>(GetTextColor(hdc));
+                fillPixel = selectionBk = static_cast<int>(GetSysColor(strong ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+            } else if (!enabled) {
+                textPixel = static_cast<int>(GetSysColor(COLOR_GRAYTEXT));
+                fillPixel = static_cast<int>(GetSysColor(COLOR_BTNFACE));
+            }
+            RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
+                                            TableItem::Extent::Full, hdc);
+            CellPaint paint{detail, textPixel, fillPixel, cell, textPixel};
+            Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, column, hdc, cell, &paint);
+            if (!event) return nullptr;
+            if (event->doit) {
+                suppressForeground = !(event->detail & DETAIL_FOREGROUND);
+                suppressBackground = !(event->detail & DETAIL_BACKGROUND);
+                suppressSelection = !(event->detail & DETAIL_SELECTED);
+                suppressFocus = !(event->detail & DETAIL_FOCUSED);
+                suppressHot = !(event->detail & DETAIL_HOT);
+            } else {
+                suppressForeground = suppressBackground = suppressSelection = suppressFocus = suppressHot = true;
+            }
+            if ((detail & DETAIL_SELECTED) && suppressSelection) {
+                suppressHot = true;
+                // The cell draws unselected, with the listener's colour.
+                if (column == 0 || (style & KIT::FULL_SELECTION)) selectionForegroundPixel = paint.foregroundAfter;
+                nmcd->nmcd.uItemState &= ~CDIS_SELECTED;
+            }
+            if (suppressForeground && suppressHot && !suppressBackground && clrTextBk != -1) {
+                fillBackground(hdc, clrTextBk, item->computeBounds(row, column, TableItem::Part::Text,
+                                                                   TableItem::Extent::Full, TableItem::Extent::Content, hdc));
+            }
+            if (!suppressSelection && selectionBk != -1) {
+                RECT text = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
+                                                TableItem::Extent::Content, hdc);
+                if (measured && !(style & KIT::FULL_SELECTION)) {
+                    text.right = std::min<LONG>(cell.right, measured->x + measured->width);
+                }
+                fillBackground(hdc, selectionBk, text);
+            }
+            if (!suppressFocus && (detail0 & DETAIL_FOCUSED) && !(style & KIT::FULL_SELECTION)) {
+                // The table draws the focus around the measured text at the post-paint.
+                pendingFocusRect = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
+                                                       TableItem::Extent::Content, hdc);
+                if (measured) pendingFocusRect.right = std::min<LONG>(cell.right, measured->x + measured->width);
+                focusRectPending = true;
+                nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
+            }
+            if ((detail0 & DETAIL_FOCUSED) && suppressFocus) nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
+            if (suppressForeground) {
+                // The list's own drawing of the cell is clipped away until the post-paint.
+                SaveDC(hdc);
+                SelectClipRgn(hdc, nullptr);
+                RECT clip = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
+                                                TableItem::Extent::Content, hdc);
+                ExcludeClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
+            }
+            code |= CDRF_NOTIFYPOSTPAINT;
+        }
+        if (suppressForeground || hooks(KIT::PaintItem) || focusRectPending) code |= CDRF_NOTIFYPOSTPAINT;
+    }
+    if (selectionForegroundPixel != -1) clrText = selectionForegroundPixel;
+    if (enabled && windowVisible() && !suppressSelection && (style & KIT::FULL_SELECTION) && transparent() &&
+        !(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_FULLROWSELECT)) {
+        bool selected = false;
+        (void)drawDetail(row, column, nmcd, &selected);
+        if (selected) {
+            int selection = -1;
+            if (GetFocus() == handle || display->getHighContrast()) {
+                selection = static_cast<int>(GetSysColor(COLOR_HIGHLIGHT));
+                if (column != 0) clrText = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+            } else if (!(style & KIT::HIDE_SELECTION)) {
+                selection = static_cast<int>(GetSysColor(COLOR_BTNFACE));
+            }
+            if (selection != -1) {
+                if (column != 0) clrTextBk = selection;
+                fillBackground(hdc, selection, item->computeBounds(row, column, column != 0 ? TableItem::Part::Both
+                                                                                           : TableItem::Part::Text,
+                                                                   TableItem::Extent::Full, TableItem::Extent::Content,
+                                                                   hdc));
+            }
+        }
+    }
+    if (!suppressForeground) {
+        const bool plain = !ownFont && clrText == -1 && clrTextBk == -1 && item->columnForegrounds.empty() &&
+                           item->columnBackgrounds.empty() && item->columnFonts.empty() &&
+                           (!headerHandle || SendMessageW(headerHandle, HDM_GETITEMCOUNT, 0, 0) == 1);
+        if (!plain) {
+            if (!ownFont) SelectObject(hdc, reinterpret_cast<HFONT>(send(WM_GETFONT)));
+            if (enabled) {
+                nmcd->clrText = static_cast<COLORREF>(clrText != -1 ? clrText : getForegroundPixel());
+                if (selectionForegroundPixel != -1) {
+                    nmcd->clrTextBk = CLR_NONE;
+                } else if (clrTextBk != -1) {
+                    nmcd->clrTextBk = static_cast<COLORREF>(clrTextBk);
+                } else {
+                    Control* control = findBackgroundControl();
+                    if (!control) control = this;
+                    nmcd->clrTextBk = !control->getBackgroundImage() &&
+                                              send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE)
+                                          ? static_cast<COLORREF>(control->getBackgroundPixel())
+                                          : CLR_NONE;
+                }
+            }
+            code |= CDRF_NEWFONT;
+        }
+    }
+    if (!enabled) {
+        nmcd->clrText = GetSysColor(COLOR_GRAYTEXT);
+        nmcd->clrTextBk = findImageControl() ? CLR_NONE : GetSysColor(COLOR_BTNFACE);
+        nmcd->nmcd.uItemState &= ~CDIS_SELECTED;
+        code |= CDRF_NEWFONT;
+    }
+    return controls::resultOf(code);
+}
+
+Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
+    if (suppressCustomDraw) return nullptr;
+    if (isEmpty(nmcd->nmcd.rc)) return controls::resultOf(CDRF_DODEFAULT);
+    HDC hdc = nmcd->nmcd.hdc;
+    if (suppressForeground) RestoreDC(hdc, -1);
+    if (!windowVisible()) return nullptr;
+    const int row = static_cast<int>(nmcd->nmcd.dwItemSpec);
+    const int column = nmcd->iSubItem;
+    if (hooks(KIT::PaintItem)) {
+        TableItem* item = getItemForIndex(row);
+        if (!item) return nullptr;
+        bool selected = false;
+        int detail = drawDetail(row, column, nmcd, &selected);
+        int clrText = item->foregroundPixel, clrTextBk = item->backgroundPixel;
+        if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
+        int textPixel = clrText != -1 ? clrText : getForegroundPixel();
+        if (detail & DETAIL_SELECTED) {
+            textPixel = selectionForegroundPixel != -1 ? selectionForegroundPixel
+                                                         : static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+        }
+        const int fillPixel = clrTextBk != -1 ? clrTextBk : getBackgroundPixel();
+        RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Content,
+                                        TableItem::Extent::Content, hdc);
+        RECT clip = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
+                                        TableItem::Extent::Full, hdc);
+        Ref<Table> keep(this);
+        CellPaint paint{detail, textPixel, fillPixel, clip, textPixel};
+        if (!sendDrawEvent(KIT::PaintItem, item, column, hdc, cell, &paint)) return nullptr;
+    }
+    if (!suppressFocus && focusRectPending) {
+        SetTextColor(hdc, 0);
+        SetBkColor(hdc, 0xFFFFFF);
+        DrawFocusRect(hdc, &pendingFocusRect);
+        focusRectPending = false;
+    }
+    return nullptr;
+}
+
+Ref<Event> Table::sendMeasureItemEvent(TableItem* item, int row, int column, HDC hdc) {
+    CellEvent cell;
+    cell.type = KIT::MeasureItem;
+    cell.item = item;
+    cell.column = column;
+    cell.bounds = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Content,
+                                      TableItem::Extent::Content, hdc);
+    auto gcData = make<graphics::GCData>();
+    gcData->device = display;
+    gcData->font = item->getFontAt(column);
+    Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
+    if (!event) return nullptr;
+    if (columnCount == 0 && event->x + event->width > send(LVM_GETCOLUMNWIDTH, 0)) {
+        send(LVM_SETCOLUMNWIDTH, 0, event->x + event->width);
+    }
+    if (event->height > getItemHeight()) setItemHeight(event->height);
+    return event;
+}
+
+Ref<Event> Table::sendDrawEvent(int type, TableItem* item, int column, HDC hdc, const RECT& bounds, CellPaint* paint) {
+    CellEvent cell;
+    cell.type = type;
+    cell.item = item;
+    cell.column = column;
+    cell.bounds = bounds;
+    cell.clip = &paint->clip;
+    cell.detail = paint->detail;
+    auto gcData = make<graphics::GCData>();
+    gcData->device = display;
+    gcData->foreground = paint->foreground;
+    gcData->background = paint->background;
+    gcData->font = item->getFontAt(column);
+    gcData->uiState = static_cast<int>(send(WM_QUERYUISTATE));
+    Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
+    paint->foregroundAfter = gcData->foreground;
+    // A listener that drew the focus itself: the table draws none.
+    if (event && gcData->focusDrawn) focusRectPending = false;
+    return event;
+}
+
+HFONT Table::cellFont(TableItem* item, int column) const {
+    HFONT own = item->fontHandleAt(column);
+    return own ? own : reinterpret_cast<HFONT>(send(WM_GETFONT));
+}
+
+bool Table::hitTestMeasured(int row, int x, int y) {
+    if (nativeCount() == 0 || !hooksMeasureItem() || row < 0 || row >= nativeCount()) return false;
+    TableItem* item = getItemForIndex(row);
+    if (!item) return false;
+    Ref<Event> event;
+    {
+        WindowDC dc(handle);
+        Selection listFont(dc.get(), reinterpret_cast<HFONT>(send(WM_GETFONT)));
+        Selection itemFont(dc.get(), cellFont(item, 0));
+        event = sendMeasureItemEvent(item, row, 0, dc.get());
+    }
+    if (!event) return false;
+    return event->getBounds().contains(x, y);
+}
+
+// ---- Mouse down ----------------------------------------------------------------------------------
+
+Result Table::sendMouseDownEvent(int type, int button, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Ref<Table> keep(this);
+    auto takeCapture = [&] {
+        if (!display->captureChanged && !isDisposed() && GetCapture() != handle) SetCapture(handle);
+    };
+    display->captureChanged = false;
+    if (!sendMouseEvent(type, button, handle, static_cast<int>(msg), wParam, lParam)) {
+        takeCapture();
+        return OS::ZERO;
+    }
+    if (isDisposed()) return OS::ZERO;
+    LVHITTESTINFO info{};
+    info.pt = {OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam)};
+    send(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+    if (!(style & KIT::FULL_SELECTION) && hooksMeasureItem()) {
+        send(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&info));
+        if (info.iItem == -1 && nativeCount() != 0) {
+            RECT icon{};
+            if (itemRect(0, LVIR_ICON, &icon)) {
+                info.pt.x = icon.left;
+                send(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&info));
+                info.flags &= ~(LVHT_ONITEMICON | LVHT_ONITEMLABEL);
+            }
+        }
+        if (info.iItem != -1 && info.iSubItem != 0) info.iItem = -1;
+    }
+    SetFocus(handle);
+    if (isDisposed()) return OS::ZERO;
+    if (((style & KIT::SINGLE) || hooks(KIT::MouseDown) || hooks(KIT::MouseUp)) && info.iItem == -1) {
+        // A press on no row never reaches the list.
+        takeCapture();
+        return OS::ZERO;
+    }
+    const bool forceSelect = send(LVM_GETSELECTEDCOUNT) == 1 && info.iItem != -1 && nextRow(-1, LVNI_SELECTED) == info.iItem;
+    const bool onLabel = (info.flags & (LVHT_ONITEMICON | LVHT_ONITEMLABEL)) != 0;
+    bool tempFullRow = info.iItem != -1 && !(style & KIT::FULL_SELECTION) && hooksMeasureItem() && !onLabel &&
+                       hitTestMeasured(info.iItem, OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam));
+    if (isDisposed()) return OS::ZERO;
+    if (tempFullRow) {
+        // One press selects the measured row as if it were full-row.
+        UpdateWindow(handle);
+        DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+        send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    }
+    dragBegun = false;
+    const LRESULT code = callListViewProc(handle, msg, wParam, lParam, forceSelect);
+    if (isDisposed()) return controls::resultOf(code);
+    if (tempFullRow) {
+        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, 0);
+        InvalidateRect(handle, nullptr, TRUE);
+    }
+    if (dragBegun) {
+        takeCapture();
+    } else if (onLabel || ((style & KIT::MULTI) && !(info.flags & LVHT_ONITEMSTATEICON))) {
+        sendMouseEvent(KIT::MouseUp, button, handle, static_cast<int>(msg), wParam, lParam);
+    }
+    return controls::resultOf(code);
+}
+
+// ---- Row height, lines and images ----------------------------------------------------------------
+
+int Table::getItemHeight() {
+    checkWidget();
+    return nativeRowHeight();
+}
+
+void Table::setItemHeight(int height) {
+    checkWidget();
+    if (height < -1) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    itemHeight = height;
+    applyItemHeight();
+    (void)setScrollWidth(nullptr, true);
+}
+
+void Table::applyItemHeight() {
+    const int topIndex = getTopIndex();
+    const bool guard = topIndex != 0;
+    if (guard) {
+        setRedraw(false);
+        setTopIndex(0);
+    }
+    if (itemHeight == -1) {
+        send(WM_SETFONT, static_cast<WPARAM>(send(WM_GETFONT)), 0);
+    } else {
+        // The control asks its parent for the row height (WM_MEASUREITEM)
+        // when an owner-drawn list changes size.
+        forceResize();
+        RECT rect{};
+        GetWindowRect(handle, &rect);
+        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+        const LONG_PTR bits = GetWindowLongPtrW(handle, GWL_STYLE);
+        SetWindowLongPtrW(handle, GWL_STYLE, bits | LVS_OWNERDRAWFIXED);
+        {
+            FlagScope quiet(suppressResize);
+            const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE;
+            setWindowPos(handle, nullptr, 0, 0, width, height + 1, flags);
+            setWindowPos(handle, nullptr, 0, 0, width, height, flags);
+        }
+        SetWindowLongPtrW(handle, GWL_STYLE, bits);
+    }
+    if (guard) {
+        setTopIndex(topIndex);
+        setRedraw(true);
+    }
+}
+
+bool Table::getLinesVisible() {
+    checkWidget();
+    return (send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_GRIDLINES) != 0;
+}
+
+void Table::setLinesVisible(bool show) {
+    checkWidget();
+    send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_GRIDLINES, show ? LVS_EX_GRIDLINES : 0);
+}
+
+int Table::getGridLineWidth() {
+    checkWidget();
+    return 1;
+}
+
+int Table::imageIndex(graphics::Image* image, int column) {
+    if (!image) return I_IMAGENONE;
+    if (column == 0) {
+        firstColumnImage = true;
+    } else if (!(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_SUBITEMIMAGES)) {
+        send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_SUBITEMIMAGES, LVS_EX_SUBITEMIMAGES);
+    }
+    if (itemImageList) {
+        const int index = itemImageList->indexOf(image);
+        return index != -1 ? index : itemImageList->add(image);
+    }
+    graphics::Rectangle bounds = image->getBounds();
+    itemImageList = display->getImageList(style & KIT::RIGHT_TO_LEFT, bounds.width, bounds.height);
+    int index = itemImageList->indexOf(image);
+    if (index == -1) index = itemImageList->add(image);
+    // The new image size changes the row height: keep the top row.
+    const int topIndex = getTopIndex();
+    if (topIndex != 0) {
+        setRedraw(false);
+        setTopIndex(0);
+    }
+    send(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(itemImageList->getHandle()));
+    if (headerImageList && headerHandle) {
+        SendMessageW(headerHandle, HDM_SETIMAGELIST, HDSIL_NORMAL,
+                     reinterpret_cast<LPARAM>(headerImageList->getHandle()));
+    }
+    if (style & KIT::CHECK) {
+        // Check boxes follow the size of the item images.
+        graphics::Point size = itemImageList->getImageSize();
+        int cx = 0, cy = 0;
+        auto states = reinterpret_cast<HIMAGELIST>(send(LVM_GETIMAGELIST, LVSIL_STATE));
+        if (states && ImageList_GetIconSize(states, &cx, &cy) && (cx != size.x || cy != size.y)) {
+            setCheckboxImageList(size.x, size.y);
+        }
+    }
+    if (itemHeight != -1) applyItemHeight();
+    if (topIndex != 0) {
+        setTopIndex(topIndex);
+        setRedraw(true);
+    }
+    return index;
+}
+
+void Table::setCheckboxImageList(int width, int height) {
+    if (!(style & KIT::CHECK)) return;
+    UniqueImageList list(createCheckboxImageList(this, width, height, CheckboxCells::FromFirst));
+    if (!list) return;
+    // The control owns the new list; the one it gives back is ours to destroy.
+    UniqueImageList old(
+        reinterpret_cast<HIMAGELIST>(send(LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(list.release()))));
+}
+
+// ---- Colours and background ----------------------------------------------------------------------
+
+int Table::defaultBackground() { return static_cast<int>(GetSysColor(COLOR_WINDOW)); }
+
+void Table::setBackgroundTransparent(bool on) {
+    const bool isTransparent = send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE);
+    if (on && !isTransparent) {
+        send(LVM_SETBKCOLOR, 0, CLR_NONE);
+        send(LVM_SETTEXTBKCOLOR, 0, CLR_NONE);
+        InvalidateRect(handle, nullptr, TRUE);
+        if (!explorerTheme && (style & KIT::FULL_SELECTION)) {
+            // The table draws the full-row selection over its own background.
+            send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, 0);
+        }
+    } else if (!on && isTransparent) {
+        Control* control = findBackgroundControl();
+        if (!control) control = this;
+        if (!control->getBackgroundImage()) {
+            const int pixel = control->getBackgroundPixel();
+            send(LVM_SETBKCOLOR, 0, pixel);
+            send(LVM_SETTEXTBKCOLOR, 0, pixel);
+            InvalidateRect(handle, nullptr, TRUE);
+        }
+        if (!explorerTheme && (style & KIT::FULL_SELECTION) && !hooks(KIT::EraseItem) && !hooks(KIT::PaintItem)) {
+            send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+        }
+    }
+}
+
+void Table::applyBackgroundImage(HBITMAP bitmap) {
+    Composite::applyBackgroundImage(bitmap);
+    if (bitmap) {
+        setBackgroundTransparent(true);
+    } else if (!hooksOwnerDraw()) {
+        setBackgroundTransparent(false);
+    }
+}
+
+void Table::applyBackgroundPixel(int pixel) {
+    if (send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE)) {
+        InvalidateRect(handle, nullptr, TRUE);
+        return;
+    }
+    if (findImageControl()) return;
+    if (pixel == -1) pixel = defaultBackground();
+    if (send(LVM_GETBKCOLOR) != pixel) {
+        send(LVM_SETBKCOLOR, 0, pixel);
+        send(LVM_SETTEXTBKCOLOR, 0, pixel);
+        if (style & KIT::CHECK) {
+            const int height = nativeRowHeight();
+            setCheckboxImageList(height, height);
+        }
+    }
+    InvalidateRect(handle, nullptr, TRUE);
+}
+
+void Table::applyForegroundPixel(int pixel) {
+    send(LVM_SETTEXTCOLOR, 0, pixel == -1 ? CLR_DEFAULT : static_cast<COLORREF>(pixel));
+    InvalidateRect(handle, nullptr, TRUE);
+}
+
+void Table::setFont(graphics::Font* newFont) {
+    checkWidget();
+    const int topIndex = getTopIndex();
+    if (topIndex != 0) {
+        setRedraw(false);
+        setTopIndex(0);
+    }
+    const LONG_PTR bits = GetWindowLongPtrW(handle, GWL_STYLE);
+    // A forced row height survives the font change.
+    if (itemHeight != -1) SetWindowLongPtrW(handle, GWL_STYLE, bits | LVS_OWNERDRAWFIXED);
+    Composite::setFont(newFont);
+    if (itemHeight != -1) SetWindowLongPtrW(handle, GWL_STYLE, bits);
+    (void)setScrollWidth(nullptr, true);
+    if (topIndex != 0) {
+        setTopIndex(topIndex);
+        setRedraw(true);
+    }
+    if (headerHandle) InvalidateRect(headerHandle, nullptr, TRUE);
+}
+
+// ---- Paint messages ------------------------------------------------------------------------------
+
+Result Table::onPaint(WPARAM wParam, LPARAM lParam) {
+    if (!itemsChanging) {
+        const size_t count = static_cast<size_t>(nativeCount());
+        if (items.size() > 4 && items.size() > count + 3) {
+            // Slots grown for bulk filling are given back at the next paint.
+            items.resize(std::max<size_t>(4, (count + 3) / 4 * 4));
+        }
+    }
+    if (fixScrollWidth) (void)setScrollWidth(nullptr, true);
+    return Composite::onPaint(wParam, lParam);
+}
+
+Result Table::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onEraseBkgnd(wParam, lParam);
+    if (findImageControl()) return OS::ONE;
+    return r;
+}
+
+Result Table::onSetFont(WPARAM wParam, LPARAM lParam) {
+    if (Result r = Composite::onSetFont(wParam, lParam)) return r;
+    if (headerHandle) SendMessageW(headerHandle, WM_SETFONT, 0, lParam);
+    if (headerToolTipHandle) SendMessageW(headerToolTipHandle, WM_SETFONT, wParam, lParam);
+    return nullptr;
+}
+
+Result Table::onSysColorChange(WPARAM wParam, LPARAM lParam) {
+    if (Result r = Composite::onSysColorChange(wParam, lParam)) return r;
+    if (!findBackgroundControl()) {
+        applyBackgroundPixel(defaultBackground());
+    } else if ((style & KIT::CHECK) && send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE) &&
+               !findImageControl()) {
+        const int height = nativeRowHeight();
+        setCheckboxImageList(height, height);
+    }
+    return nullptr;
+}
+
+}  // namespace kit::widgets

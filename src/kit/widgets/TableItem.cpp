@@ -1,0 +1,596 @@
+#include "kit/widgets/TableItem.h"
+
+#include <algorithm>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Font.h"
+#include "kit/internal/win32/Handles.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Table.h"
+#include "kit/widgets/TableColumn.h"
+
+namespace kit::widgets {
+
+using kit::internal::win32::OS;
+
+namespace {
+void checkResource(const graphics::Resource* resource) {
+    if (resource && resource->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+}
+
+// Inserts a slot at `index` of a per-column array that exists.
+template <typename T>
+void insertSlot(std::vector<T>& slots, int index, const T& value) {
+    if (slots.empty()) return;
+    const size_t at = std::min(slots.size(), static_cast<size_t>(index));
+    slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(at), value);
+}
+
+template <typename T>
+void removeSlot(std::vector<T>& slots, int index) {
+    if (static_cast<size_t>(index) < slots.size()) slots.erase(slots.begin() + index);
+}
+}  // namespace
+
+TableItem::TableItem(Table* table, int bits) : Item(table, bits), parent(table) {}
+TableItem::~TableItem() = default;
+
+void TableItem::checkSubclass() {
+    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
+}
+
+Ref<TableItem> TableItem::make(Table* parent, int style, int index, bool create) {
+    Ref<TableItem> item(new TableItem(parent, style));
+    if (create) parent->createItem(item.get(), index);
+    return item;
+}
+
+Ref<TableItem> TableItem::create(Table* parent, int style) {
+    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    Ref<TableItem> item(new TableItem(parent, style));
+    parent->createItem(item.get(), parent->nativeCount());
+    return item;
+}
+
+Ref<TableItem> TableItem::create(Table* parent, int style, int index) {
+    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    return make(parent, style, index, true);
+}
+
+// ---- Helpers -------------------------------------------------------------------------------------
+
+void TableItem::checkData() const {
+    if (!parent->checkData(const_cast<TableItem*>(this), true)) error(KIT::ERROR_WIDGET_DISPOSED);
+}
+
+int TableItem::columnSlots() const { return std::max(1, parent->columnCount); }
+
+void TableItem::markCached() {
+    if (parent->style & KIT::VIRTUAL) cached = true;
+}
+
+int TableItem::row() const { return parent->indexOf(const_cast<TableItem*>(this)); }
+
+HFONT TableItem::fontHandleAt(int column) const {
+    if (column >= 0 && static_cast<size_t>(column) < columnFonts.size() && columnFonts[static_cast<size_t>(column)]) {
+        return columnFonts[static_cast<size_t>(column)]->handle;
+    }
+    return itemFont ? itemFont->handle : nullptr;
+}
+
+void TableItem::resetTextCallback() {
+    if ((parent->style & KIT::VIRTUAL) || !cached) return;
+    const int index = row();
+    if (index == -1) return;
+    // The list asks again for the text and measures it anew.
+    LVITEMW lvItem{};
+    lvItem.mask = LVIF_TEXT;
+    lvItem.iItem = index;
+    lvItem.pszText = LPSTR_TEXTCALLBACKW;
+    parent->send(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&lvItem));
+    cached = false;
+}
+
+void TableItem::redraw() {
+    Table* table = parent;
+    if (table->dataRequestItem == this || table->drawCount != 0 || !table->windowVisible()) return;
+    const int index = row();
+    if (index != -1) table->send(LVM_REDRAWITEMS, static_cast<WPARAM>(index), index);
+}
+
+void TableItem::redrawCell(int column, Part part) {
+    Table* table = parent;
+    if (table->dataRequestItem == this || table->drawCount != 0 || !table->windowVisible()) return;
+    const int index = row();
+    if (index == -1) return;
+    RECT rect = computeBounds(index, column, part, Extent::Full, Extent::Content, nullptr);
+    InvalidateRect(table->handle, &rect, TRUE);
+}
+
+void TableItem::clear() {
+    text.clear();
+    image = nullptr;
+    columnTexts.clear();
+    columnImages.clear();
+    itemFont = nullptr;
+    columnFonts.clear();
+    checked = grayed = false;
+    imageIndent = 0;
+    backgroundPixel = foregroundPixel = -1;
+    columnBackgrounds.clear();
+    columnForegrounds.clear();
+    if (parent->style & KIT::VIRTUAL) cached = false;
+}
+
+void TableItem::insertColumn(int index, int oldCount) {
+    const bool hadTexts = !columnTexts.empty(), hadImages = !columnImages.empty();
+    insertSlot(columnTexts, index, std::string());
+    insertSlot(columnImages, index, Ref<graphics::Image>());
+    insertSlot(columnFonts, index, Ref<graphics::Font>());
+    insertSlot(columnBackgrounds, index, -1);
+    insertSlot(columnForegrounds, index, -1);
+    if (index != 0 || oldCount == 0) return;
+    // A new first column: the old column-0 contents move to column 1.
+    const size_t slots = static_cast<size_t>(oldCount) + 1;
+    if (!hadTexts) {
+        columnTexts.assign(slots, std::string());
+        columnTexts[1] = text;
+    }
+    text.clear();
+    if (!hadImages) {
+        columnImages.assign(slots, nullptr);
+        columnImages[1] = image;
+    }
+    image = nullptr;
+}
+
+void TableItem::removeColumn(int index, int newCount) {
+    if (newCount == 0) {
+        columnTexts.clear();
+        columnImages.clear();
+        columnFonts.clear();
+        columnBackgrounds.clear();
+        columnForegrounds.clear();
+        return;
+    }
+    if (index == 0) {
+        text = columnTexts.size() > 1 ? columnTexts[1] : std::string();
+        image = columnImages.size() > 1 ? columnImages[1] : nullptr;
+    }
+    removeSlot(columnTexts, index);
+    removeSlot(columnImages, index);
+    removeSlot(columnFonts, index);
+    removeSlot(columnBackgrounds, index);
+    removeSlot(columnForegrounds, index);
+}
+
+std::string TableItem::getNameText() const {
+    if ((parent && (parent->style & KIT::VIRTUAL)) && !cached) return "*virtual*";
+    return Item::getNameText();
+}
+
+Table* TableItem::getParent() const {
+    checkWidget();
+    return parent;
+}
+
+// ---- Texts and images ----------------------------------------------------------------------------
+
+std::string TableItem::getText() const {
+    checkWidget();
+    checkData();
+    return Item::getText();
+}
+
+Ref<graphics::Image> TableItem::getImage() const {
+    checkWidget();
+    checkData();
+    return Item::getImage();
+}
+
+std::string TableItem::getTextAt(int index) {
+    checkWidget();
+    checkData();
+    if (index == 0) return text;
+    if (index > 0 && static_cast<size_t>(index) < columnTexts.size()) return columnTexts[static_cast<size_t>(index)];
+    return "";
+}
+
+Ref<graphics::Image> TableItem::getImageAt(int index) {
+    checkWidget();
+    checkData();
+    if (index == 0) return image;
+    if (index > 0 && static_cast<size_t>(index) < columnImages.size()) return columnImages[static_cast<size_t>(index)];
+    return nullptr;
+}
+
+void TableItem::setText(std::string_view value) { setTextAt(0, value); }
+
+void TableItem::setTextAt(int index, std::string_view value) {
+    checkWidget();
+    if (index < 0 || index >= columnSlots()) return;
+    if (index == 0) {
+        if (value == text) return;
+        text = std::string(value);
+        if (!columnTexts.empty()) columnTexts[0] = text;
+        markCached();
+        resetTextCallback();
+        (void)parent->setScrollWidth(this, false);
+        redrawCell(0, Part::Text);
+        return;
+    }
+    if (columnTexts.empty()) {
+        columnTexts.assign(static_cast<size_t>(columnSlots()), std::string());
+        columnTexts[0] = text;
+    }
+    if (columnTexts[static_cast<size_t>(index)] == value) return;
+    columnTexts[static_cast<size_t>(index)] = std::string(value);
+    markCached();
+    redrawCell(index, Part::Text);
+}
+
+void TableItem::setTexts(const std::vector<std::string>& texts) {
+    checkWidget();
+    for (size_t i = 0; i < texts.size(); ++i) setTextAt(static_cast<int>(i), texts[i]);
+}
+
+void TableItem::setImage(Ref<graphics::Image> value) { setImageAt(0, std::move(value)); }
+
+void TableItem::setImageAt(int index, Ref<graphics::Image> value) {
+    checkWidget();
+    checkResource(value.get());
+    if (index < 0 || index >= columnSlots()) return;
+    auto sameIcon = [&](const Ref<graphics::Image>& old) {
+        return value && value->type == graphics::Image::ICON && old && old->opEquals(value.get());
+    };
+    Ref<graphics::Image> old = index == 0 ? image
+                               : static_cast<size_t>(index) < columnImages.size() ? columnImages[static_cast<size_t>(index)]
+                                                                                   : nullptr;
+    if (sameIcon(old)) return;
+    if (index == 0) {
+        image = value;
+        if (!columnImages.empty()) columnImages[0] = image;
+    } else {
+        if (columnImages.empty()) {
+            columnImages.assign(static_cast<size_t>(columnSlots()), nullptr);
+            columnImages[0] = image;
+        }
+        columnImages[static_cast<size_t>(index)] = value;
+    }
+    markCached();
+    (void)parent->imageIndex(value.get(), index);
+    if (index == 0) (void)parent->setScrollWidth(this, false);
+    redrawCell(index, (old == nullptr) != (value == nullptr) ? Part::Both : Part::Image);
+}
+
+void TableItem::setImages(const std::vector<Ref<graphics::Image>>& images) {
+    checkWidget();
+    for (size_t i = 0; i < images.size(); ++i) setImageAt(static_cast<int>(i), images[i]);
+}
+
+// ---- Colours and fonts ---------------------------------------------------------------------------
+
+Ref<graphics::Color> TableItem::getBackground() {
+    checkWidget();
+    checkData();
+    if (backgroundPixel == -1) return parent->getBackground();
+    return graphics::Color::createFromHandle(display, backgroundPixel);
+}
+
+Ref<graphics::Color> TableItem::getForeground() {
+    checkWidget();
+    checkData();
+    if (foregroundPixel == -1) return parent->getForeground();
+    return graphics::Color::createFromHandle(display, foregroundPixel);
+}
+
+Ref<graphics::Color> TableItem::getBackgroundAt(int index) {
+    checkWidget();
+    checkData();
+    if (index < 0 || static_cast<size_t>(index) >= columnBackgrounds.size() ||
+        columnBackgrounds[static_cast<size_t>(index)] == -1) {
+        return getBackground();
+    }
+    return graphics::Color::createFromHandle(display, columnBackgrounds[static_cast<size_t>(index)]);
+}
+
+Ref<graphics::Color> TableItem::getForegroundAt(int index) {
+    checkWidget();
+    checkData();
+    if (index < 0 || static_cast<size_t>(index) >= columnForegrounds.size() ||
+        columnForegrounds[static_cast<size_t>(index)] == -1) {
+        return getForeground();
+    }
+    return graphics::Color::createFromHandle(display, columnForegrounds[static_cast<size_t>(index)]);
+}
+
+bool TableItem::storePixel(int* slot, graphics::Color* color) {
+    checkResource(color);
+    if (color) parent->setCustomDraw(true);
+    const int pixel = color ? color->handle : -1;
+    if (*slot == pixel) return false;
+    *slot = pixel;
+    markCached();
+    return true;
+}
+
+int* TableItem::columnPixel(std::vector<int>* pixels, int index) {
+    if (index < 0 || index >= columnSlots()) return nullptr;
+    if (pixels->empty()) pixels->assign(static_cast<size_t>(columnSlots()), -1);
+    return &(*pixels)[static_cast<size_t>(index)];
+}
+
+void TableItem::setBackground(graphics::Color* color) {
+    checkWidget();
+    if (storePixel(&backgroundPixel, color)) redraw();
+}
+
+void TableItem::setForeground(graphics::Color* color) {
+    checkWidget();
+    if (storePixel(&foregroundPixel, color)) redraw();
+}
+
+void TableItem::setBackgroundAt(int index, graphics::Color* color) {
+    checkWidget();
+    checkResource(color);
+    if (int* slot = columnPixel(&columnBackgrounds, index); slot && storePixel(slot, color)) {
+        redrawCell(index, Part::Both);
+    }
+}
+
+void TableItem::setForegroundAt(int index, graphics::Color* color) {
+    checkWidget();
+    checkResource(color);
+    if (int* slot = columnPixel(&columnForegrounds, index); slot && storePixel(slot, color)) {
+        redrawCell(index, Part::Text);
+    }
+}
+
+Ref<graphics::Font> TableItem::getFont() {
+    checkWidget();
+    checkData();
+    return itemFont ? itemFont : parent->getFont();
+}
+
+Ref<graphics::Font> TableItem::getFontAt(int index) {
+    checkWidget();
+    checkData();
+    if (index < 0 || static_cast<size_t>(index) >= columnFonts.size() || !columnFonts[static_cast<size_t>(index)]) {
+        return getFont();
+    }
+    return columnFonts[static_cast<size_t>(index)];
+}
+
+void TableItem::setFont(graphics::Font* font) {
+    checkWidget();
+    checkResource(font);
+    if (itemFont.get() == font) return;
+    Ref<graphics::Font> old = itemFont;
+    itemFont = Ref<graphics::Font>(font);
+    if (old && font && old->opEquals(font)) return;
+    if (font) parent->setCustomDraw(true);
+    markCached();
+    resetTextCallback();
+    (void)parent->setScrollWidth(this, false);
+    redraw();
+}
+
+void TableItem::setFontAt(int index, graphics::Font* font) {
+    checkWidget();
+    checkResource(font);
+    if (index < 0 || index >= columnSlots()) return;
+    if (columnFonts.empty()) {
+        if (!font) return;
+        columnFonts.assign(static_cast<size_t>(columnSlots()), nullptr);
+    }
+    Ref<graphics::Font>& slot = columnFonts[static_cast<size_t>(index)];
+    if (slot.get() == font) return;
+    Ref<graphics::Font> old = slot;
+    slot = Ref<graphics::Font>(font);
+    if (old && font && old->opEquals(font)) return;
+    if (font) parent->setCustomDraw(true);
+    markCached();
+    if (index == 0) {
+        resetTextCallback();
+        (void)parent->setScrollWidth(this, false);
+    }
+    redrawCell(index, Part::Text);
+}
+
+// ---- Check boxes and indent ----------------------------------------------------------------------
+
+bool TableItem::getChecked() {
+    checkWidget();
+    checkData();
+    return (parent->style & KIT::CHECK) && checked;
+}
+
+bool TableItem::getGrayed() {
+    checkWidget();
+    checkData();
+    return (parent->style & KIT::CHECK) && grayed;
+}
+
+void TableItem::setChecked(bool value) {
+    checkWidget();
+    if (!(parent->style & KIT::CHECK) || checked == value) return;
+    markCached();
+    setCheckedNotify(value, false);
+}
+
+void TableItem::setCheckedNotify(bool value, bool notify) {
+    checked = value;
+    if (notify) {
+        auto event = kit::make<Event>();
+        event->item = this;
+        event->detail = KIT::CHECK;
+        parent->postEventRecord(KIT::Selection, event);
+    }
+    redraw();
+}
+
+void TableItem::setGrayed(bool value) {
+    checkWidget();
+    if (!(parent->style & KIT::CHECK) || grayed == value) return;
+    grayed = value;
+    markCached();
+    redraw();
+}
+
+int TableItem::getImageIndent() {
+    checkWidget();
+    checkData();
+    return imageIndent;
+}
+
+void TableItem::setImageIndent(int indent) {
+    checkWidget();
+    if (indent < 0 || indent == imageIndent) return;
+    imageIndent = indent;
+    markCached();
+    if (!(parent->style & KIT::VIRTUAL)) {
+        const int index = row();
+        if (index != -1) {
+            LVITEMW lvItem{};
+            lvItem.mask = LVIF_INDENT;
+            lvItem.iItem = index;
+            lvItem.iIndent = indent;
+            parent->send(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&lvItem));
+        }
+    }
+    (void)parent->setScrollWidth(this, false);
+    redraw();
+}
+
+// ---- Geometry ------------------------------------------------------------------------------------
+
+namespace {
+graphics::Rectangle toRectangle(const RECT& rect) {
+    return graphics::Rectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+}  // namespace
+
+RECT TableItem::cellBounds(int column, Part part, Extent textExtent) {
+    checkWidget();
+    checkData();
+    const int index = row();
+    if (index == -1) return RECT{};
+    return computeBounds(index, column, part, textExtent, Extent::Content, nullptr);
+}
+
+graphics::Rectangle TableItem::getBounds() { return toRectangle(cellBounds(0, Part::Text, Extent::Content)); }
+
+graphics::Rectangle TableItem::getBoundsAt(int column) {
+    return toRectangle(cellBounds(column, Part::Both, Extent::Full));
+}
+
+graphics::Rectangle TableItem::getImageBoundsAt(int column) {
+    return toRectangle(cellBounds(column, Part::Image, Extent::Content));
+}
+
+graphics::Rectangle TableItem::getTextBoundsAt(int column) {
+    RECT rect = cellBounds(column, Part::Text, Extent::Full);
+    if (rect.left == 0 && rect.right == 0 && rect.top == 0 && rect.bottom == 0) return graphics::Rectangle(0, 0, 0, 0);
+    // The label's own margins.
+    rect.left += column == 0 ? 2 : 6;
+    rect.left = std::min(rect.left, rect.right);
+    rect.right -= 4;
+    return graphics::Rectangle(rect.left, rect.top, std::max<LONG>(0, rect.right - rect.left),
+                               std::max<LONG>(0, rect.bottom - rect.top));
+}
+
+RECT TableItem::computeBounds(int index, int column, Part part, Extent textExtent, Extent imageExtent, HDC hdc) {
+    Table* table = parent;
+    const bool getText = part != Part::Image, getImage = part != Part::Text;
+    const bool fullText = textExtent == Extent::Full, fullImage = imageExtent == Extent::Full;
+    RECT rect{};
+    if (column < 0 || column >= columnSlots()) return rect;
+    if (table->fixScrollWidth) (void)table->setScrollWidth(nullptr, true);
+    const LRESULT extended = table->send(LVM_GETEXTENDEDLISTVIEWSTYLE);
+    auto headerLeftRight = [&](RECT* out) { return table->headerRect(0, out); };
+    if (column == 0 && !(extended & LVS_EX_FULLROWSELECT)) {
+        if (getText) {
+            if (!table->itemRect(index, LVIR_SELECTBOUNDS, &rect)) return RECT{};
+            RECT icon{};
+            if (!getImage && table->itemRect(index, LVIR_ICON, &icon)) rect.left = icon.right;
+        } else if (!table->itemRect(index, LVIR_ICON, &rect)) {
+            return RECT{};
+        }
+        if (fullText || fullImage) {
+            RECT header{};
+            if (headerLeftRight(&header)) {
+                if (getText && fullText) rect.right = header.right;
+                if (getImage && fullImage) rect.left = header.left;
+            }
+        }
+    } else {
+        const bool hasImage = (column == 0 && image) ||
+                              (static_cast<size_t>(column) < columnImages.size() && columnImages[static_cast<size_t>(column)]);
+        if (fullText || fullImage || !hdc) {
+            if (!table->subItemRect(index, column, getText ? LVIR_LABEL : LVIR_ICON, &rect)) return RECT{};
+            RECT icon{};
+            if (column == 0 && getText && getImage && table->subItemRect(index, 0, LVIR_ICON, &icon)) {
+                rect.left = icon.left;
+            }
+            if (hasImage) {
+                if (column != 0 && getText && !getImage && table->subItemRect(index, column, LVIR_ICON, &icon)) {
+                    rect.left = icon.right + 2;
+                }
+            } else if (getImage && !getText) {
+                rect.right = rect.left;
+            }
+            RECT header{};
+            if (column == 0 && fullImage && headerLeftRight(&header)) rect.left = header.left;
+        } else {
+            if (!table->subItemRect(index, column, LVIR_ICON, &rect)) return RECT{};
+            if (!hasImage) rect.right = rect.left;
+            const std::string& cellText =
+                column == 0 ? text : (static_cast<size_t>(column) < columnTexts.size() ? columnTexts[static_cast<size_t>(column)]
+                                                                                       : text);
+            if (getText && !(column != 0 && static_cast<size_t>(column) >= columnTexts.size()) && !cellText.empty()) {
+                RECT textRect{};
+                std::wstring wide = OS::toWide(cellText);
+                DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &textRect,
+                          DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
+                // The label's margins as the list draws them.
+                rect.right += textRect.right - textRect.left + 13;
+            }
+        }
+    }
+    if (extended & LVS_EX_GRIDLINES) {
+        // Grid lines take one pixel at the top and left of each cell.
+        constexpr int GRID = 1;
+        if (OS::COMCTL32_VERSION >= OS::makeVersion(5, 80)) rect.top -= GRID;
+        if (column != 0) rect.left += GRID;
+        rect.right = std::max(rect.right, rect.left);
+        rect.top += GRID;
+        rect.bottom = std::max<LONG>(rect.bottom - GRID, rect.top);
+    }
+    return rect;
+}
+
+// ---- Life cycle ----------------------------------------------------------------------------------
+
+void TableItem::destroyWidget() {
+    parent->destroyItem(this);
+    releaseHandle();
+}
+
+void TableItem::releaseHandle() {
+    Item::releaseHandle();
+    parent = nullptr;
+}
+
+void TableItem::releaseWidget() {
+    Item::releaseWidget();
+    columnTexts.clear();
+    columnImages.clear();
+    columnFonts.clear();
+    columnBackgrounds.clear();
+    columnForegrounds.clear();
+    itemFont = nullptr;
+}
+
+}  // namespace kit::widgets

@@ -1,0 +1,532 @@
+// Table: the window procedure of the list and its header, the keyboard and
+// mouse rules of selection and check boxes, and the list's notifications that
+// become toolkit events.
+#include <algorithm>
+
+#include "kit/KIT.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/NativeControls.h"
+#include "kit/widgets/Table.h"
+#include "kit/widgets/TableColumn.h"
+#include "kit/widgets/TableItem.h"
+#include "kit/widgets/WidgetScopes.h"
+
+namespace kit::widgets {
+
+using kit::internal::win32::OS;
+using scopes::FlagScope;
+
+namespace {
+bool keyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
+
+// Messages after which the list may have changed its selection or scrolled.
+bool isKeyOrScroll(UINT msg) {
+    switch (msg) {
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_CHAR:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_SYSCHAR:
+        case WM_IME_CHAR:
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+        case WM_WINDOWPOSCHANGED:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isMouse(UINT msg) {
+    return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSEWHEEL) || msg == WM_MOUSEHOVER || msg == WM_MOUSELEAVE;
+}
+}  // namespace
+
+// ---- Window procedures ---------------------------------------------------------------------------
+
+LRESULT Table::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!handle) return 0;
+    if (hwnd != headerHandle) return Composite::windowProc(hwnd, msg, wParam, lParam);
+    switch (msg) {
+        case WM_MOUSELEAVE:
+            // The tools follow their items (added once, moved here).
+            updateHeaderToolTips();
+            break;
+        case WM_NOTIFY:
+            // The header's tips are answered by the list's notification handling.
+            if (isHeaderTipNotify(lParam)) return SendMessageW(handle, msg, wParam, lParam);
+            break;
+        case WM_SETCURSOR: {
+            auto columnAt = [this](int index) -> HeaderColumn* {
+                return index >= 0 && index < columnCount ? columns[static_cast<size_t>(index)].get() : nullptr;
+            };
+            if (setHeaderDividerCursor(hwnd, wParam, lParam, columnAt)) return 1;
+            break;
+        }
+        default:
+            break;
+    }
+    return callWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT Table::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return callListViewProc(hwnd, msg, wParam, lParam, false);
+}
+
+LRESULT Table::callListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool forceSelect) {
+    if (!handle) return 0;
+    if (hwnd == headerHandle) return CallWindowProcW(HeaderProc, hwnd, msg, wParam, lParam);
+    const bool keyOrScroll = isKeyOrScroll(msg), mouse = isMouse(msg);
+    const bool checkSelection = keyOrScroll || mouse;
+    const bool imageBackground =
+        (checkSelection || msg == WM_SETFONT || msg == WM_TIMER) && findImageControl() != nullptr;
+    const bool checkBackground = keyOrScroll && imageBackground && drawCount == 0 && windowVisible();
+    if (checkBackground) {
+        // An opaque background while the list scrolls, then the image again.
+        DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+        send(LVM_SETBKCOLOR, 0, 0xFFFFFF);
+    }
+    const int topBefore = imageBackground ? static_cast<int>(send(LVM_GETTOPINDEX)) : 0;
+    const bool oldSelected = wasSelected;
+    if (checkSelection) wasSelected = false;
+    bool fixScroll = false;
+    if (!(style & KIT::H_SCROLL) || !(style & KIT::V_SCROLL)) {
+        if (msg == WM_PAINT || msg == WM_NCPAINT || msg == WM_WINDOWPOSCHANGING) {
+            LONG_PTR bits = GetWindowLongPtrW(handle, GWL_STYLE);
+            LONG_PTR fixed = bits;
+            if (!(style & KIT::H_SCROLL)) fixed &= ~WS_HSCROLL;
+            if (!(style & KIT::V_SCROLL)) fixed &= ~WS_VSCROLL;
+            if (fixed != bits) {
+                SetWindowLongPtrW(handle, GWL_STYLE, fixed);
+                fixScroll = true;
+            }
+        }
+    }
+    LRESULT code;
+    {
+        FlagScope activate(suppressActivate, msg == WM_KEYDOWN ? true : suppressActivate);
+        code = CallWindowProcW(TableProc, hwnd, msg, wParam, lParam);
+    }
+    if (!handle) return code;
+    if (fixScroll) RedrawWindow(handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    if (checkSelection) {
+        if (wasSelected || forceSelect) {
+            auto event = make<Event>();
+            const int focus = nextRow(-1, LVNI_FOCUSED);
+            if (focus != -1) event->item = getItemForIndex(focus);
+            postEventRecord(KIT::Selection, event);
+        }
+        wasSelected = oldSelected;
+    }
+    if (checkBackground) {
+        send(LVM_SETBKCOLOR, 0, CLR_NONE);
+        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        InvalidateRect(handle, nullptr, TRUE);
+        if (headerHandle) InvalidateRect(headerHandle, nullptr, TRUE);
+    }
+    if (imageBackground && send(LVM_GETTOPINDEX) != topBefore) InvalidateRect(handle, nullptr, TRUE);
+    return code;
+}
+
+// ---- Keys ----------------------------------------------------------------------------------------
+
+Result Table::onKeyDown(WPARAM wParam, LPARAM lParam) {
+    if (Result r = Composite::onKeyDown(wParam, lParam)) return r;
+    switch (wParam) {
+        case VK_SPACE:
+            // WM_CHAR passes the space on (see onChar).
+            return OS::ZERO;
+        case VK_ADD:
+            if (keyDown(VK_CONTROL)) {
+                bool allResizable = true;
+                for (int i = 0; i < columnCount; ++i) allResizable &= columns[static_cast<size_t>(i)]->resizable;
+                if (allResizable && !hooksMeasureItem()) return nullptr;
+                for (const Ref<TableColumn>& column : std::vector<Ref<TableColumn>>(columns)) {
+                    if (column && !column->isDisposed() && column->resizable) column->pack();
+                }
+                return OS::ZERO;
+            }
+            return nullptr;
+        case VK_UP:
+        case VK_DOWN:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_HOME:
+        case VK_END:
+            // The focus rectangle becomes visible with keyboard navigation.
+            send(WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+Result Table::onChar(WPARAM wParam, LPARAM lParam) {
+    if (Result r = Composite::onChar(wParam, lParam)) return r;
+    switch (wParam) {
+        case ' ': {
+            if (style & KIT::CHECK) {
+                const int focus = nextRow(-1, LVNI_FOCUSED);
+                if (focus != -1) toggleCheck(focus);
+            }
+            // The list selects on the space's key-down: it gets it here.
+            return controls::resultOf(callWindowProc(handle, WM_KEYDOWN, wParam, lParam));
+        }
+        case '\r': {
+            const int focus = nextRow(-1, LVNI_FOCUSED);
+            if (focus != -1) {
+                auto event = make<Event>();
+                event->item = getItemForIndex(focus);
+                postEventRecord(KIT::DefaultSelection, event);
+            }
+            return OS::ZERO;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+void Table::toggleCheck(int row) {
+    TableItem* item = getItemForIndex(row);
+    if (!item) return;
+    Ref<TableItem> keep(item);
+    item->setCheckedNotify(!item->getChecked(), true);
+    if (isDisposed()) return;
+    // A check box changes the row's state; the focus does not move.
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, handle, OBJID_CLIENT, row + 1);
+}
+
+// ---- Mouse ---------------------------------------------------------------------------------------
+
+Result Table::onLButtonDown(WPARAM wParam, LPARAM lParam) {
+    Ref<Table> keep(this);
+    Result code = sendMouseDownEvent(KIT::MouseDown, 1, WM_LBUTTONDOWN, wParam, lParam);
+    if (code == OS::ZERO || isDisposed() || !(style & KIT::CHECK)) return code;
+    LVHITTESTINFO info{};
+    info.pt = {OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam)};
+    send(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+    if (info.iItem != -1 && info.flags == LVHT_ONITEMSTATEICON) toggleCheck(info.iItem);
+    return code;
+}
+
+Result Table::onRButtonDown(WPARAM wParam, LPARAM lParam) {
+    return sendMouseDownEvent(KIT::MouseDown, 3, WM_RBUTTONDOWN, wParam, lParam);
+}
+
+Result Table::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
+    return buttonDoubleClick(1, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, wParam, lParam);
+}
+
+Result Table::onRButtonDblClk(WPARAM wParam, LPARAM lParam) {
+    return buttonDoubleClick(3, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, wParam, lParam);
+}
+
+Result Table::buttonDoubleClick(int button, UINT downMsg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Ref<Table> keep(this);
+    LVHITTESTINFO info{};
+    info.pt = {OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam)};
+    send(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+    display->captureChanged = false;
+    sendMouseEvent(KIT::MouseDown, button, handle, static_cast<int>(downMsg), wParam, lParam);
+    const bool allowed =
+        !isDisposed() && sendMouseEvent(KIT::MouseDoubleClick, button, handle, static_cast<int>(msg), wParam, lParam);
+    if (isDisposed()) return OS::ZERO;
+    auto takeCapture = [&] {
+        if (!display->captureChanged && !isDisposed() && GetCapture() != handle) SetCapture(handle);
+    };
+    // Double clicks on empty space never reach the list.
+    if (button == 1) {
+        if (!allowed) {
+            takeCapture();
+            return OS::ZERO;
+        }
+        if (info.iItem != -1) callWindowProc(handle, msg, wParam, lParam);
+        takeCapture();
+        if ((style & KIT::CHECK) && info.iItem != -1 && (info.flags & LVHT_ONITEMSTATEICON) && !isDisposed()) {
+            toggleCheck(info.iItem);
+        }
+        return OS::ZERO;
+    }
+    if (allowed && info.iItem != -1) callWindowProc(handle, msg, wParam, lParam);
+    takeCapture();
+    return OS::ZERO;
+}
+
+Result Table::onMouseHover(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onMouseHover(wParam, lParam);
+    const LRESULT bits = send(LVM_GETEXTENDEDLISTVIEWSTYLE);
+    if (bits & (LVS_EX_TRACKSELECT | LVS_EX_ONECLICKACTIVATE | LVS_EX_TWOCLICKACTIVATE)) return r;
+    return OS::ZERO;
+}
+
+// ---- Focus, redraw, size -------------------------------------------------------------------------
+
+Result Table::onSetFocus(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onSetFocus(wParam, lParam);
+    if (isDisposed()) return r;
+    if (itemImageList || (style & KIT::CHECK)) InvalidateRect(handle, nullptr, FALSE);
+    if (nativeCount() != 0 && nextRow(-1, LVNI_FOCUSED) == -1) setItemState(0, LVIS_FOCUSED, LVIS_FOCUSED);
+    return r;
+}
+
+Result Table::onKillFocus(WPARAM wParam, LPARAM lParam) {
+    Result r = Composite::onKillFocus(wParam, lParam);
+    if (!isDisposed() && (itemImageList || (style & KIT::CHECK))) InvalidateRect(handle, nullptr, FALSE);
+    return r;
+}
+
+Result Table::onSetRedraw(WPARAM wParam, LPARAM lParam) {
+    if (Result r = Composite::onSetRedraw(wParam, lParam)) return r;
+    if (wParam == 1 && send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE) && hooksOwnerDraw()) {
+        send(LVM_SETBKCOLOR, 0, CLR_NONE);
+    }
+    const LRESULT code = callWindowProc(handle, WM_SETREDRAW, wParam, lParam);
+    // An opaque background while drawing is off.
+    if (wParam == 0 && send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE)) send(LVM_SETBKCOLOR, 0, 0xFFFFFF);
+    return controls::resultOf(code);
+}
+
+Result Table::onSize(WPARAM wParam, LPARAM lParam) {
+    if (suppressResize) return nullptr;
+    if (hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) InvalidateRect(handle, nullptr, TRUE);
+    if (resizeCount != 0) {
+        wasResized = true;
+        return nullptr;
+    }
+    return Composite::onSize(wParam, lParam);
+}
+
+Result Table::onHScroll(WPARAM wParam, LPARAM lParam) { return scroll(WM_HSCROLL, wParam, lParam); }
+
+Result Table::onVScroll(WPARAM wParam, LPARAM lParam) { return scroll(WM_VSCROLL, wParam, lParam); }
+
+Result Table::scroll(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const bool gridLines = (send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_GRIDLINES) != 0;
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_POS;
+    if (msg == WM_HSCROLL && gridLines) GetScrollInfo(handle, SB_HORZ, &info);
+    const int oldPosition = info.nPos;
+    // Many columns on a long page: one repaint after the scroll instead of
+    // the list's own strip by strip.
+    constexpr int FAST_SCROLL_COLUMNS = 32;
+    constexpr int FAST_SCROLL_ROWS = 16;
+    const bool fastScroll = LOWORD(wParam) != SB_ENDSCROLL && OS::COMCTL32_MAJOR >= 6 &&
+                            columnCount > FAST_SCROLL_COLUMNS && send(LVM_GETCOUNTPERPAGE) > FAST_SCROLL_ROWS &&
+                            drawCount == 0 && windowVisible();
+    if (fastScroll) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+    Ref<Table> keep(this);
+    Result r = msg == WM_HSCROLL ? Composite::onHScroll(wParam, lParam) : Composite::onVScroll(wParam, lParam);
+    if (isDisposed()) return r;
+    if (fastScroll) {
+        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+        UpdateWindow(handle);
+    }
+    if (!gridLines) return r;
+    // The list scrolls its grid lines with the rows; the strip that comes in
+    // is drawn again whole.
+    RECT client{};
+    GetClientRect(handle, &client);
+    if (msg == WM_HSCROLL) {
+        GetScrollInfo(handle, SB_HORZ, &info);
+        if (info.nPos < oldPosition) {
+            client.right = client.left + oldPosition - info.nPos + 1;
+            InvalidateRect(handle, &client, TRUE);
+        }
+        return r;
+    }
+    switch (LOWORD(wParam)) {
+        case SB_LINEUP:
+        case SB_LINEDOWN: {
+            const int rowHeight = nativeRowHeight();
+            if (headerHandle && getHeaderVisible()) client.top += getHeaderHeight();
+            if (LOWORD(wParam) == SB_LINEDOWN) {
+                client.top = client.bottom - 1 - rowHeight;
+            } else {
+                client.bottom = client.top + rowHeight + 1;
+            }
+            InvalidateRect(handle, &client, TRUE);
+            break;
+        }
+        case SB_PAGEUP:
+        case SB_PAGEDOWN:
+            InvalidateRect(handle, nullptr, TRUE);
+            break;
+        default:
+            break;
+    }
+    return r;
+}
+
+Result Table::wmMeasureChild(WPARAM, LPARAM lParam) {
+    auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    measure->itemHeight = static_cast<UINT>(itemHeight != -1 ? itemHeight : nativeRowHeight());
+    return nullptr;
+}
+
+// ---- Notifications -------------------------------------------------------------------------------
+
+Result Table::wmNotify(WPARAM wParam, LPARAM lParam) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    Result r;
+    HWND itemTips = reinterpret_cast<HWND>(send(LVM_GETTOOLTIPS));
+    if (itemTips && hdr->hwndFrom == itemTips) {
+        r = wmNotifyToolTip(hdr, wParam, lParam);
+    } else if (headerHandle && hdr->hwndFrom == headerHandle) {
+        r = wmNotifyHeader(hdr, wParam, lParam);
+    }
+    if (r) return r;
+    return Composite::wmNotify(wParam, lParam);
+}
+
+Result Table::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
+    // The header's notifications come through wmNotify as well; answer them once.
+    if (hdr->hwndFrom == handle) return wmNotifyList(hdr, wParam, lParam);
+    return nullptr;
+}
+
+Result Table::wmNotifyList(NMHDR* hdr, WPARAM, LPARAM lParam) {
+    switch (hdr->code) {
+        case LVN_ODFINDITEMA:
+        case LVN_ODFINDITEMW:
+            // No incremental search over rows the application has not given.
+            if (style & KIT::VIRTUAL) return make<LKITRESULT>(-1);
+            return nullptr;
+        case LVN_GETDISPINFOA:
+        case LVN_GETDISPINFOW:
+            return getDispInfo(reinterpret_cast<NMLVDISPINFOW*>(lParam));
+        case NM_CUSTOMDRAW: {
+            if (!customDraw && !findImageControl() && IsWindowEnabled(handle) && !(explorerTheme && columnCount == 0)) {
+                return nullptr;
+            }
+            return customDrawList(reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
+        }
+        case LVN_MARQUEEBEGIN:
+            if ((style & KIT::SINGLE) || hooks(KIT::MouseDown) || hooks(KIT::MouseUp)) return OS::ONE;
+            if ((style & KIT::RIGHT_TO_LEFT) && findImageControl()) return OS::ONE;
+            return nullptr;
+        case LVN_BEGINDRAG:
+        case LVN_BEGINRDRAG:
+            if (keyDown(VK_LBUTTON)) {
+                dragBegun = true;
+                if (hdr->code == LVN_BEGINDRAG) {
+                    const DWORD pos = GetMessagePos();
+                    POINT pt{OS::getSignedLowWord(pos), OS::getSignedHighWord(pos)};
+                    ScreenToClient(handle, &pt);
+                    sendDragEvent(1, pt.x, pt.y);
+                }
+            }
+            return nullptr;
+        case LVN_COLUMNCLICK: {
+            const int index = reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem;
+            if (index >= 0 && index < columnCount) columns[static_cast<size_t>(index)]->postEvent(KIT::Selection);
+            return nullptr;
+        }
+        case LVN_ITEMACTIVATE: {
+            const int row = reinterpret_cast<NMITEMACTIVATE*>(lParam)->iItem;
+            if (!suppressActivate && row != -1) {
+                auto event = make<Event>();
+                event->item = getItemForIndex(row);
+                postEventRecord(KIT::DefaultSelection, event);
+            }
+            return nullptr;
+        }
+        case LVN_ODSTATECHANGED: {
+            auto* info = reinterpret_cast<NMLVODSTATECHANGE*>(lParam);
+            if ((style & KIT::VIRTUAL) && !suppressSelectionEvents &&
+                ((info->uOldState ^ info->uNewState) & LVIS_SELECTED)) {
+                wasSelected = true;
+            }
+            return nullptr;
+        }
+        case LVN_ITEMCHANGED:
+            itemChanged(reinterpret_cast<NMLISTVIEW*>(lParam));
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+Result Table::getDispInfo(NMLVDISPINFOW* info) {
+    LVITEMW& lvItem = info->item;
+    if ((style & KIT::VIRTUAL) && itemsChanging) {
+        // No data request inside an insert or delete: the row asks again later.
+        send(LVM_REDRAWITEMS, static_cast<WPARAM>(lvItem.iItem), lvItem.iItem);
+        return nullptr;
+    }
+    // Indexes come from the control: rows and columns are checked.
+    if (lvItem.iItem < 0 || lvItem.iItem >= nativeCount()) return nullptr;
+    const int column = lvItem.iSubItem;
+    if (column < 0 || column >= std::max(1, columnCount)) return nullptr;
+    TableItem* item = getItemForIndex(lvItem.iItem);
+    if (!item) return nullptr;
+    Ref<TableItem> keep(item);
+    if (!item->cached) {
+        if (style & KIT::VIRTUAL) {
+            lastIndexOf = lvItem.iItem;
+            if (!checkDataAt(item, lvItem.iItem, false)) return nullptr;
+            if (setScrollWidth(fixScrollWidth ? nullptr : item, true)) InvalidateRect(handle, nullptr, TRUE);
+        }
+        item->cached = true;
+    }
+    if (lvItem.mask & LVIF_TEXT) {
+        const std::string* text = nullptr;
+        if (column == 0) {
+            text = &item->text;
+        } else if (static_cast<size_t>(column) < item->columnTexts.size()) {
+            text = &item->columnTexts[static_cast<size_t>(column)];
+        }
+        // A buffer of no room gets nothing written.
+        if (text && lvItem.pszText && lvItem.pszText != LPSTR_TEXTCALLBACKW && lvItem.cchTextMax > 0) {
+            std::wstring wide = OS::toWide(*text);
+            // An empty first cell shows (and measures) as one space; a tip asks for the real text.
+            if (wide.empty() && column == 0 && !tipRequested) wide = L" ";
+            const size_t room = static_cast<size_t>(lvItem.cchTextMax) - 1;
+            const size_t length = std::min(room, wide.size());
+            std::copy_n(wide.data(), length, lvItem.pszText);
+            lvItem.pszText[length] = 0;
+        }
+    }
+    if (lvItem.mask & LVIF_IMAGE) {
+        graphics::Image* image = nullptr;
+        if (column == 0) {
+            image = item->image.get();
+        } else if (static_cast<size_t>(column) < item->columnImages.size()) {
+            image = item->columnImages[static_cast<size_t>(column)].get();
+        }
+        if (image) lvItem.iImage = imageIndex(image, column);
+    }
+    if ((lvItem.mask & LVIF_STATE) && column == 0) {
+        // State images: 1 clear, 2 ticked, 3 and 4 the same grayed.
+        const int index = 1 + (item->checked ? 1 : 0) + (item->grayed ? 2 : 0);
+        lvItem.state = INDEXTOSTATEIMAGEMASK(index);
+        lvItem.stateMask = LVIS_STATEIMAGEMASK;
+    }
+    if ((lvItem.mask & LVIF_INDENT) && column == 0) lvItem.iIndent = item->imageIndent;
+    return nullptr;
+}
+
+void Table::itemChanged(NMLISTVIEW* info) {
+    if (!suppressSelectionEvents && (info->uChanged & LVIF_STATE)) {
+        if (info->iItem == -1 || ((info->uOldState ^ info->uNewState) & LVIS_SELECTED)) wasSelected = true;
+    }
+    if ((hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) && headerHandle &&
+        SendMessageW(headerHandle, HDM_GETITEMCOUNT, 0, 0) > 0) {
+        forceResize();
+        if (info->iItem == -1) return;
+        // The row's part right of the last column is drawn by nobody else.
+        RECT row{}, last{}, client{};
+        const int count = static_cast<int>(SendMessageW(headerHandle, HDM_GETITEMCOUNT, 0, 0));
+        const int lastIndex = static_cast<int>(SendMessageW(headerHandle, HDM_ORDERTOINDEX, count - 1, 0));
+        if (itemRect(info->iItem, LVIR_BOUNDS, &row) && headerRect(lastIndex, &last)) {
+            GetClientRect(handle, &client);
+            RECT band{last.right, row.top, client.right, row.bottom};
+            InvalidateRect(handle, &band, TRUE);
+        }
+    }
+}
+
+}  // namespace kit::widgets

@@ -1,0 +1,209 @@
+// Regions, paths and transforms under Wine: set operations and hit tests,
+// path building and its segments, text outlines, matrices.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "GraphicsTestSupport.h"
+#include "TestDevice.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/GC.h"
+#include "kit/graphics/Image.h"
+#include "kit/graphics/Path.h"
+#include "kit/graphics/Region.h"
+#include "kit/graphics/Transform.h"
+
+using namespace kit::graphics;
+using kit::KIT;
+using kit::Ref;
+using kit::make;
+using kit::internal::win32::OS;
+using testing_support::ScreenDevice;
+using Rect = kit::graphics::Rectangle;
+
+namespace {
+
+class RegionPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OS::initialize();
+        device = ScreenDevice::open();
+    }
+    void TearDown() override { device->dispose(); }
+    Ref<ScreenDevice> device;
+};
+
+TEST_F(RegionPathTest, RegionUnionsSubtractsAndContains) {
+    Ref<Region> r = Region::create(device.get());
+    EXPECT_TRUE(r->isEmpty());
+    EXPECT_EQ(r->getBounds(), Rect(0, 0, 0, 0));
+    r->add(10, 10, 0, 5);
+    EXPECT_TRUE(r->isEmpty());
+    EXPECT_KIT_ERROR(r->add(10, 10, -1, 5), 5);
+
+    r->add(0, 0, 10, 10);
+    struct Hit {
+        int x, y;
+        bool in;
+    } hits[] = {{0, 0, true}, {9, 9, true}, {10, 10, false}, {10, 5, false}, {-1, 0, false}};
+    for (const auto& h : hits) EXPECT_EQ(r->contains(h.x, h.y), h.in) << h.x << "," << h.y;
+    EXPECT_TRUE(r->intersects(9, 9, 5, 5));
+    EXPECT_FALSE(r->intersects(10, 10, 5, 5));
+
+    Ref<Region> other = Region::create(device.get());
+    other->add(20, 0, 5, 5);
+    r->add(other.get());
+    EXPECT_EQ(r->getBounds(), Rect(0, 0, 25, 10));
+    EXPECT_TRUE(other->contains(20, 0)) << "the argument keeps its area";
+    r->subtract(other.get());
+    r->subtract(0, 0, 5, 10);
+    EXPECT_EQ(r->getBounds(), Rect(5, 0, 5, 10));
+    r->intersect(7, 0, 10, 3);
+    EXPECT_EQ(r->getBounds(), Rect(7, 0, 3, 3));
+    r->translate(5, -5);
+    EXPECT_EQ(r->getBounds(), Rect(12, -5, 3, 3));
+
+    Ref<Region> tri = Region::create(device.get());
+    std::vector<int> odd{0, 0, 10, 0, 0, 10, 7};
+    tri->add(&odd);
+    EXPECT_TRUE(tri->contains(1, 1));
+    EXPECT_FALSE(tri->contains(8, 8));
+    std::vector<int> none;
+    tri->subtract(&none);
+    EXPECT_TRUE(tri->contains(1, 1));
+
+    EXPECT_FALSE(r->opEquals(tri.get()));
+    EXPECT_KIT_ERROR(r->add(static_cast<const Region*>(nullptr)), 4);
+    other->dispose();
+    EXPECT_KIT_ERROR(r->add(other.get()), 5);
+    tri->dispose();
+    EXPECT_EQ(tri->toString(), "Region {*DISPOSED*}");
+    EXPECT_KIT_ERROR(tri->contains(0, 0), 44);
+    r->dispose();
+}
+
+TEST_F(RegionPathTest, PathSegmentsPointsAndBounds) {
+    Ref<Path> p = Path::create(device.get());
+    std::vector<float> cur(2), bounds(4);
+    p->moveTo(0, 0);
+    p->lineTo(10, 0);
+    p->close();
+    Ref<PathData> d = p->getPathData();
+    EXPECT_EQ(d->types, (std::vector<int8_t>{1, 2, 5}));
+    EXPECT_EQ(d->points, (std::vector<float>{0, 0, 10, 0}));
+    p->getCurrentPoint(&cur);
+    EXPECT_EQ(cur, (std::vector<float>{0, 0}));
+
+    Ref<Path> q = Path::create(device.get());
+    q->moveTo(0, 0);
+    q->quadTo(3, 3, 6, 0);
+    d = q->getPathData();
+    EXPECT_EQ(d->types, (std::vector<int8_t>{1, 4}));
+    EXPECT_EQ(d->points, (std::vector<float>{0, 0, 2, 2, 4, 2, 6, 0}));
+
+    // A negative width moves the arc's box; a zero sweep adds nothing.
+    Ref<Path> a1 = Path::create(device.get()), a2 = Path::create(device.get());
+    a1->addArc(10, 10, -20, 40, 0, 90);
+    a2->addArc(-10, 10, 20, 40, 0, 90);
+    EXPECT_EQ(a1->getPathData()->points, a2->getPathData()->points);
+    const size_t before = a1->getPathData()->points.size();
+    a1->addArc(0, 0, 10, 10, 0, 0);
+    EXPECT_EQ(a1->getPathData()->points.size(), before);
+    // A circular arc from 0 counter-clockwise by 90 degrees ends at the top.
+    Ref<Path> circle = Path::create(device.get());
+    circle->addArc(0, 0, 20, 20, 0, 90);
+    circle->getCurrentPoint(&cur);
+    EXPECT_NEAR(cur[0], 10, 0.01);
+    EXPECT_NEAR(cur[1], 0, 0.01);
+
+    p->addRectangle(-5, -5, 30, 20);
+    p->getBounds(&bounds);
+    EXPECT_EQ(bounds, (std::vector<float>{-5, -5, 30, 20}));
+    std::vector<float> three(3);
+    EXPECT_KIT_ERROR(p->getBounds(&three), 5);
+
+    // Text outlines land near where they were placed.
+    Ref<Font> font = Font::create(device.get(), "Tahoma", 20, 0);
+    Ref<Path> t = Path::create(device.get());
+    t->addString("Hi", 100, 50, font.get());
+    t->getBounds(&bounds);
+    EXPECT_GT(bounds[2], 5);
+    EXPECT_GT(bounds[3], 5);
+    EXPECT_NEAR(bounds[0], 100, 10);
+    EXPECT_GE(bounds[1], 50);
+
+    q->dispose();
+    EXPECT_KIT_ERROR(p->addPath(q.get()), 5);
+    for (auto* path : {p.get(), a1.get(), a2.get(), circle.get(), t.get()}) path->dispose();
+    font->dispose();
+}
+
+TEST_F(RegionPathTest, PathFromDataRefusesBadTypesAndShortPoints) {
+    PathData good;
+    good.types = {1, 2, 3, 4, 5};
+    good.points = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6};
+    Ref<Path> p = Path::create(device.get(), good);
+    EXPECT_EQ(p->getPathData()->types, (std::vector<int8_t>{1, 2, 4, 4, 5}));
+    p->dispose();
+
+    struct Case {
+        std::vector<int8_t> types;
+        std::vector<float> points;
+    } bad[] = {{{1, 9}, {0, 0}}, {{1, 2}, {0, 0, 1}}, {{4}, {0, 0, 1, 1, 2}}};
+    for (const auto& c : bad) {
+        PathData data;
+        data.types = c.types;
+        data.points = c.points;
+        EXPECT_KIT_ERROR(Path::create(device.get(), data), 5);
+    }
+}
+
+TEST_F(RegionPathTest, PathHitTestsThroughAContext) {
+    Ref<Image> image = Image::withSize(device.get(), 50, 50);
+    Ref<GC> gc = GC::create(image.get());
+    Ref<Path> p = Path::create(device.get());
+    p->addRectangle(10, 10, 20, 20);
+    EXPECT_TRUE(p->contains(15, 15, gc.get(), false));
+    EXPECT_FALSE(p->contains(5, 5, gc.get(), false));
+    EXPECT_TRUE(p->contains(10, 20, gc.get(), true));
+    EXPECT_FALSE(p->contains(20, 20, gc.get(), true));
+    EXPECT_KIT_ERROR(p->contains(0, 0, nullptr, false), 4);
+    p->dispose();
+    gc->dispose();
+    image->dispose();
+}
+
+TEST_F(RegionPathTest, TransformsPrependAndInvert) {
+    Ref<Transform> t = Transform::create(device.get());
+    EXPECT_TRUE(t->isIdentity());
+    EXPECT_EQ(t->toString(), "Transform {1.00,0.00,0.00,1.00,0.00,0.00}");
+    t->translate(5, 0);
+    t->scale(2, 2);
+    std::vector<float> pts{1, 1, 3};
+    t->transform(&pts);
+    EXPECT_EQ(pts, (std::vector<float>{7, 2, 3}));
+    t->invert();
+    pts = {7, 2};
+    t->transform(&pts);
+    EXPECT_NEAR(pts[0], 1, 1e-5);
+    EXPECT_NEAR(pts[1], 1, 1e-5);
+    t->identity();
+    t->rotate(90);
+    pts = {1, 0};
+    t->transform(&pts);
+    EXPECT_NEAR(pts[0], 0, 1e-5);
+    EXPECT_NEAR(pts[1], 1, 1e-5);
+    Ref<Transform> other = Transform::create(device.get(), 1, 0, 0, 1, 3, 4);
+    t->identity();
+    t->multiply(other.get());
+    std::vector<float> e(6);
+    t->getElements(&e);
+    EXPECT_EQ(e, (std::vector<float>{1, 0, 0, 1, 3, 4}));
+    t->setElements(0, 0, 0, 0, 0, 0);
+    EXPECT_KIT_ERROR(t->invert(), 10);
+    other->dispose();
+    EXPECT_KIT_ERROR(t->multiply(other.get()), 5);
+    t->dispose();
+}
+
+}  // namespace

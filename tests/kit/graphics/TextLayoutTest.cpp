@@ -1,0 +1,491 @@
+// Text styles and text layout under Wine: the style list and offset
+// encodings, multi-script itemizing with font fallback, line breaking,
+// justification and visual order, hit testing and caret movement, drawing.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "GraphicsTestSupport.h"
+#include "TestDevice.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/GC.h"
+#include "kit/graphics/Image.h"
+#include "kit/graphics/ImageData.h"
+#include "kit/graphics/TextLayout.h"
+
+using namespace kit::graphics;
+using kit::KIT;
+using kit::Ref;
+using kit::make;
+using kit::internal::win32::OS;
+using testing_support::ScreenDevice;
+
+namespace {
+
+// Latin, Hebrew, Arabic and CJK, each script once.
+const std::string LATIN = "Hello ";
+const std::string HEBREW = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";        // shalom
+const std::string ARABIC = " \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ";  // marhaba
+const std::string CJK = "\xE4\xB8\xAD\xE6\x96\x87";                    // two ideographs
+const std::string MIXED = LATIN + HEBREW + ARABIC + CJK;
+
+// Counts the pixels of `r` in `data` for which `pick` is true.
+template <typename Pick>
+int countPixels(ImageData& data, const kit::graphics::Rectangle& r, Pick pick) {
+    int n = 0;
+    for (int yy = r.y; yy < r.y + r.height; ++yy)
+        for (int xx = r.x; xx < r.x + r.width; ++xx) n += pick(data.palette->getRGB(data.getPixel(xx, yy)));
+    return n;
+}
+
+class TextLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OS::initialize();
+        device = ScreenDevice::open();
+        // Tahoma has neither Arabic nor CJK glyphs: both need a fallback.
+        font = Font::create(device.get(), "Tahoma", 10, 0);
+        layout = TextLayout::create(device.get());
+        layout->setFont(font.get());
+    }
+    void TearDown() override {
+        layout->dispose();
+        font->dispose();
+        device->dispose();
+    }
+    Ref<TextStyle> style() { return make<TextStyle>(); }
+    // The code point starts of the layout's text.
+    std::vector<int> offsets() {
+        std::vector<int> out;
+        const std::string& t = layout->getText();
+        for (int o = 0; o < static_cast<int>(t.size());) {
+            out.push_back(o);
+            o = layout->getNextOffset(o, KIT::MOVEMENT_CHAR);
+        }
+        return out;
+    }
+    const TextLayout::StyleItem& runAt(int textOffset) {
+        const int o = layout->translateOffset(textOffset);
+        for (const auto& run : layout->getAllRuns())
+            if (run->start <= o && o < run->start + run->length) return *run;
+        return *layout->getAllRuns().back();
+    }
+
+    Ref<ScreenDevice> device;
+    Ref<Font> font;
+    Ref<TextLayout> layout;
+};
+
+TEST_F(TextLayoutTest, StyleTextFormsAndEquality) {
+    TextStyle plain;
+    EXPECT_EQ(plain.toString(), "TextStyle {}");
+    TextStyle under;
+    under.underline = true;
+    under.rise = 2;
+    EXPECT_EQ(under.toString(), "TextStyle {underlined, rise=2}");
+
+    Ref<Color> red1 = Color::create(device.get(), 255, 0, 0);
+    Ref<Color> red2 = Color::create(device.get(), 255, 0, 0);
+    TextStyle a(nullptr, red1, nullptr), b(nullptr, red2, nullptr);
+    EXPECT_FALSE(a.opEquals(&b)) << "foregrounds compare by identity";
+    TextStyle c, d;
+    c.underlineColor = red1;
+    d.underlineColor = red2;
+    EXPECT_TRUE(c.opEquals(&d)) << "decoration colours compare by value";
+    EXPECT_EQ(c.toHash(), d.toHash());
+
+    TextStyle m;
+    m.metrics = make<GlyphMetrics>(1, 2, 3);
+    EXPECT_FALSE(m.opEquals(TextStyle::copyOf(&m).get()));
+    EXPECT_TRUE(m.opEquals(&m));
+
+    Ref<Color> gone = Color::create(device.get(), 1, 2, 3);
+    gone->dispose();
+    EXPECT_KIT_ERROR(TextStyle(nullptr, gone, nullptr), 5);
+    EXPECT_KIT_ERROR(TextStyle::copyOf(nullptr), 5);
+}
+
+TEST_F(TextLayoutTest, StyleListSplitsAndClamps) {
+    layout->setText("0123456789");
+    Ref<TextStyle> a = style(), b = style();
+    a->rise = 1;
+    b->rise = 2;
+    layout->setStyle(a.get(), 2, 5);
+    layout->setStyle(b.get(), 3, 4);
+    EXPECT_EQ(layout->getRanges(), (std::vector<int>{2, 2, 3, 4, 5, 5}));
+    EXPECT_EQ(layout->getStyle(3).get(), b.get());
+    EXPECT_EQ(layout->getStyle(5).get(), a.get());
+    EXPECT_EQ(layout->getStyles().size(), 3u);
+
+    layout->getLineCount();
+    const auto* before = layout->getAllRuns().data();
+    layout->setStyle(b.get(), 3, 4);
+    EXPECT_EQ(layout->getAllRuns().data(), before) << "the same style again keeps the runs";
+
+    layout->setStyle(a.get(), -5, 20);
+    EXPECT_EQ(layout->getRanges(), (std::vector<int>{0, 9}));
+    EXPECT_KIT_ERROR(layout->getStyle(10), 6);
+    EXPECT_KIT_ERROR(layout->setWidth(0), 5);
+    layout->setIndent(-3);
+    EXPECT_EQ(layout->getIndent(), 0);
+    layout->setAlignment(KIT::LEFT | KIT::RIGHT);
+    EXPECT_EQ(layout->getAlignment(), KIT::LEFT);
+}
+
+TEST_F(TextLayoutTest, SegmentsAndOffsetMaps) {
+    layout->setText("abcdef");
+    layout->setSegments({0, 3});
+    EXPECT_EQ(layout->getSegmentsText(), "\xE2\x80\x8E" "abc" "\xE2\x80\x8E" "def");
+    EXPECT_EQ(layout->translateOffset(4), 10);
+    EXPECT_EQ(layout->untranslateOffset(10), 4);
+    layout->setSegments({0, 3, 6});
+    EXPECT_EQ(layout->translateOffset(6), 15);
+
+    layout->setSegments({});
+    layout->setText("\xC3\xA9x");  // e acute, x
+    layout->getSegmentsText();
+    EXPECT_EQ(layout->getNarrowToWide(), (std::vector<int>{0, 0, 1, 2}));
+    EXPECT_EQ(layout->getWideToNarrow(), (std::vector<int>{0, 2, 3}));
+}
+
+TEST_F(TextLayoutTest, MixedScriptsSplitIntoRunsWithLevelsAndFallbackFonts) {
+    layout->setText(MIXED);
+    layout->getLineCount();
+    const int hebrew = static_cast<int>(LATIN.size());
+    const int arabic = hebrew + static_cast<int>(HEBREW.size()) + 1;
+    const int cjk = static_cast<int>(MIXED.size() - CJK.size());
+    EXPECT_EQ(layout->getLevel(0), 0);
+    EXPECT_EQ(layout->getLevel(hebrew), 1);
+    EXPECT_EQ(layout->getLevel(arabic), 1);
+    EXPECT_EQ(layout->getLevel(cjk), 0);
+    EXPECT_TRUE(runAt(hebrew).analysis.fRTL);
+    EXPECT_TRUE(runAt(arabic).analysis.fRTL);
+    std::set<int> scripts;
+    for (int o : {0, hebrew, arabic, cjk}) scripts.insert(runAt(o).analysis.eScript);
+    EXPECT_EQ(scripts.size(), 4u) << "Latin, Hebrew, Arabic and CJK each have a script";
+
+    // CJK is not in Tahoma: the run is shaped with another font. Wine's font
+    // linking may answer at the metafile stage or leave it to MLang; either
+    // stage is accepted. Every run, whatever its font, shows real glyphs.
+    EXPECT_NE(layout->getItemFont(runAt(cjk)), font->handle);
+    for (int o : {0, hebrew, arabic, cjk}) {
+        const auto& run = runAt(o);
+        ASSERT_GT(run.glyphCount, 0) << "offset " << o;
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, layout->getItemFont(run));
+        SCRIPT_CACHE cache = nullptr;
+        SCRIPT_FONTPROPERTIES props{};
+        props.cBytes = sizeof props;
+        ScriptGetFontProperties(dc, &cache, &props);
+        ScriptFreeCache(&cache);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        for (int g = 0; g < run.glyphCount; ++g)
+            EXPECT_NE(run.glyphs[static_cast<size_t>(g)], props.wgDefault) << "offset " << o;
+    }
+}
+
+TEST_F(TextLayoutTest, GlyphMetricsRiseAndTabs) {
+    layout->setText("abcdef");
+    Ref<TextStyle> fixed = style();
+    fixed->metrics = make<GlyphMetrics>(20, 7, 10);
+    layout->setStyle(fixed.get(), 0, 2);
+    Ref<TextStyle> raised = style();
+    raised->rise = 3;
+    layout->setStyle(raised.get(), 3, 5);
+    layout->getLineCount();
+    EXPECT_EQ(runAt(0).width, 30);
+    EXPECT_EQ(runAt(0).ascent, 20);
+    EXPECT_EQ(runAt(0).descent, 7);
+    TEXTMETRICW tm{};
+    {
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, font->handle);
+        GetTextMetricsW(dc, &tm);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+    }
+    EXPECT_EQ(runAt(3).ascent, tm.tmAscent + 3);
+    EXPECT_EQ(runAt(3).descent, tm.tmDescent - 3);
+
+    layout->setText("a\tb\tc\td");
+    layout->setTabs({100, 150});
+    layout->getLineCount();
+    const int aWidth = runAt(0).width;
+    EXPECT_EQ(runAt(1).width, 100 - aWidth);
+    EXPECT_EQ(layout->getLocation(4, false).x, 150);
+    EXPECT_EQ(layout->getLocation(6, false).x, 200) << "stops go on every 50 pixels";
+    layout->setTabs({0});
+    layout->getLineCount();
+    EXPECT_TRUE(runAt(1).tab);
+}
+
+TEST_F(TextLayoutTest, LineBreaksWrappingAndJustification) {
+    struct Case {
+        const char* text;
+        int lines;
+    } cases[] = {{"", 1}, {"a\r\nb", 2}, {"a\rb", 2}, {"a\nb", 2}, {"a\n", 2}};
+    for (const auto& c : cases) {
+        layout->setText(c.text);
+        EXPECT_EQ(layout->getLineCount(), c.lines) << c.text;
+    }
+    layout->setText("");
+    EXPECT_EQ(layout->getLineOffsets(), (std::vector<int>{0, 0}));
+
+    layout->setText("abc abc abc abc");
+    const int alphaBeta = layout->getBoundsOfRange(0, 7).width;  // "abc abc " with its blank
+    layout->setWidth(alphaBeta + 5);
+    EXPECT_EQ(layout->getLineCount(), 2);
+    EXPECT_EQ(layout->getLineOffsets(), (std::vector<int>{0, 8, 15}))
+        << "the blank stays on the first line";
+    EXPECT_EQ(layout->getLineIndex(15), 1);
+    EXPECT_EQ(layout->getLineBounds(0).width, alphaBeta) << "a wrapped line's width has its blank";
+    EXPECT_KIT_ERROR(layout->getLineIndex(-1), 6);
+
+    layout->setJustify(true);
+    EXPECT_EQ(layout->getLineBounds(0).width, alphaBeta + 5) << "a wrapped line fills the width";
+    EXPECT_LT(layout->getLineBounds(1).width, alphaBeta + 5) << "the last line keeps its width";
+    layout->setJustify(false);
+
+    layout->setAlignment(KIT::CENTER);
+    const kit::graphics::Rectangle last = layout->getLineBounds(1);
+    EXPECT_EQ(last.x, (alphaBeta + 5 - last.width) / 2);
+    layout->setWidth(-1);
+    EXPECT_EQ(layout->getLineBounds(0).x, 0) << "without wrapping, alignment does nothing";
+
+    // A word wider than the wrap width is cut, one character at least per line.
+    layout->setAlignment(KIT::LEFT);
+    layout->setText("wwwwwwwwww");
+    layout->setWidth(1);
+    EXPECT_EQ(layout->getLineCount(), 10);
+
+    // CJK wraps between ideographs.
+    layout->setText(CJK + CJK + CJK);
+    layout->setWidth(-1);
+    const int full = layout->getBounds().width;
+    layout->setWidth(full / 2);
+    EXPECT_GE(layout->getLineCount(), 2);
+    for (int o : layout->getLineOffsets()) EXPECT_EQ(o % 3, 0) << "breaks fall between ideographs";
+}
+
+TEST_F(TextLayoutTest, RightToLeftOrderingPutsRunsRightToLeft) {
+    layout->setText("abcdef");
+    Ref<TextStyle> s = style();
+    s->rise = 1;  // a style change splits the Latin text into two runs
+    layout->setStyle(s.get(), 3, 5);
+    EXPECT_LT(layout->getLocation(0, false).x, layout->getLocation(3, false).x);
+    layout->setOrientation(KIT::RIGHT_TO_LEFT);
+    EXPECT_GT(layout->getLocation(0, false).x, layout->getLocation(3, false).x);
+    EXPECT_EQ(layout->getAllRuns().back()->length, 0);
+
+    // In a left-to-right paragraph, the Hebrew word's first letter is right of its last.
+    layout->setOrientation(KIT::LEFT_TO_RIGHT);
+    layout->setText(LATIN + HEBREW);
+    const int h = static_cast<int>(LATIN.size());
+    const kit::graphics::Rectangle first = layout->getBoundsOfRange(h, h + 1);
+    const kit::graphics::Rectangle last = layout->getBoundsOfRange(h + 6, h + 7);
+    EXPECT_GT(first.x, last.x);
+}
+
+TEST_F(TextLayoutTest, OffsetsAndLocationsRoundTripForMixedText) {
+    for (int orientation : {KIT::LEFT_TO_RIGHT, KIT::RIGHT_TO_LEFT}) {
+        layout->setOrientation(orientation);
+        layout->setText(MIXED);
+        for (int o : offsets()) {
+            const int next = layout->getNextOffset(o, KIT::MOVEMENT_CHAR);
+            const kit::graphics::Rectangle box = layout->getBoundsOfRange(o, next - 1);
+            ASSERT_GT(box.width, 0) << "offset " << o;
+            std::vector<int> trailing{9};
+            EXPECT_EQ(layout->getOffset(box.x + box.width / 2, box.y + 1, &trailing), o)
+                << "offset " << o << " orientation " << orientation;
+            EXPECT_TRUE(trailing[0] == 0 || trailing[0] == 1);
+            const Point leading = layout->getLocation(o, false);
+            const Point trail = layout->getLocation(o, true);
+            EXPECT_EQ(std::min(leading.x, trail.x), box.x) << "offset " << o;
+            EXPECT_EQ(std::max(leading.x, trail.x), box.x + box.width) << "offset " << o;
+        }
+    }
+    layout->setOrientation(KIT::LEFT_TO_RIGHT);
+    layout->setText("abc");
+    const kit::graphics::Rectangle line = layout->getLineBounds(0);
+    std::vector<int> trailing{0};
+    EXPECT_EQ(layout->getOffset(-50, 0, &trailing), 0);
+    EXPECT_EQ(layout->getOffset(line.width + 50, 0, &trailing), 2);
+    EXPECT_EQ(trailing[0], 1);
+    EXPECT_EQ(layout->getOffset(1, line.height + 100, nullptr), 0) << "below hits the last line";
+    std::vector<int> empty;
+    EXPECT_KIT_ERROR(layout->getOffset(0, 0, &empty), 5);
+    EXPECT_EQ(layout->getLocation(3, false).x, line.width);
+    EXPECT_EQ(layout->getBoundsOfRange(3, 1).width, 0);
+}
+
+TEST_F(TextLayoutTest, CaretMovesByCharClusterAndWord) {
+    layout->setText("hello world");
+    EXPECT_EQ(layout->getNextOffset(0, KIT::MOVEMENT_WORD), 6);
+    EXPECT_EQ(layout->getNextOffset(0, KIT::MOVEMENT_WORD_END), 5);
+    EXPECT_EQ(layout->getPreviousOffset(6, KIT::MOVEMENT_WORD_START), 0);
+    EXPECT_EQ(layout->getNextOffset(11, KIT::MOVEMENT_WORD), 11);
+    EXPECT_EQ(layout->getPreviousOffset(0, KIT::MOVEMENT_WORD), 0);
+    EXPECT_KIT_ERROR(layout->getNextOffset(-1, KIT::MOVEMENT_CHAR), 6);
+
+    layout->setText("a\xC3\xA9" "b");
+    EXPECT_EQ(layout->getNextOffset(1, KIT::MOVEMENT_CHAR), 3);
+    EXPECT_EQ(layout->getPreviousOffset(3, KIT::MOVEMENT_CHAR), 1);
+
+    // e + combining acute is one cluster. (Wine's Thai breaking gives a stop
+    // at every character, so complex clusters are not checked here.)
+    struct Case {
+        std::string text;
+        int from, next;
+    } cases[] = {{"xe\xCC\x81y", 1, 4}};
+    for (const auto& c : cases) {
+        layout->setText(c.text);
+        EXPECT_EQ(layout->getNextOffset(c.from, KIT::MOVEMENT_CLUSTER), c.next) << c.text;
+        EXPECT_EQ(layout->getPreviousOffset(c.next, KIT::MOVEMENT_CLUSTER), c.from) << c.text;
+    }
+}
+
+TEST_F(TextLayoutTest, DrawsStylesAndSelection) {
+    Ref<Image> image = Image::withSize(device.get(), 200, 40);
+    Ref<GC> gc = GC::create(image.get());
+    Ref<Color> white = Color::create(device.get(), 255, 255, 255);
+    Ref<Color> black = Color::create(device.get(), 0, 0, 0);
+    gc->setBackground(white.get());
+    gc->fillRectangle(0, 0, 200, 40);
+    gc->setForeground(black.get());
+    Ref<Color> red = Color::create(device.get(), 255, 0, 0);
+    Ref<Color> blue = Color::create(device.get(), 0, 0, 255);
+    Ref<Color> green = Color::create(device.get(), 0, 255, 0);
+    layout->setText("abcdefghij");
+    Ref<TextStyle> redText = make<TextStyle>(nullptr, red, nullptr);
+    redText->underline = true;
+    layout->setStyle(redText.get(), 0, 1);
+    layout->drawWithSelection(gc.get(), 0, 0, 4, 5, green.get(), blue.get());
+    gc->dispose();
+    Ref<ImageData> data = image->getImageData();
+
+    const kit::graphics::Rectangle redBox = layout->getBoundsOfRange(0, 1);
+    const kit::graphics::Rectangle selBox = layout->getBoundsOfRange(4, 5);
+    auto count = [&](const kit::graphics::Rectangle& r, int rr, int gg, int bb) {
+        return countPixels(*data, r, [&](RGB c) { return c.red == rr && c.green == gg && c.blue == bb; });
+    };
+    EXPECT_GT(count(redBox, 255, 0, 0), 0) << "styled foreground";
+    EXPECT_GT(count(selBox, 0, 0, 255), selBox.width * selBox.height / 2) << "selection background";
+    EXPECT_GT(count(selBox, 0, 255, 0), 0) << "selection foreground";
+    const kit::graphics::Rectangle plain = layout->getBoundsOfRange(7, 8);
+    EXPECT_EQ(count(plain, 0, 0, 255), 0);
+    EXPECT_EQ(count(plain, 255, 0, 0), 0);
+    // The underline: a full red row under the first two letters.
+    const int baseline = layout->getLineMetrics(0)->getAscent();
+    bool row = false;
+    for (int yy = baseline; yy < redBox.height; ++yy)
+        row = row || count(kit::graphics::Rectangle(redBox.x, yy, redBox.width, 1), 255, 0, 0) == redBox.width;
+    EXPECT_TRUE(row);
+
+    EXPECT_KIT_ERROR(layout->draw(nullptr, 0, 0), 4);
+    EXPECT_EQ(TextLayout::computeSquigglePoints(0, 0, 8, 2),
+              (std::vector<int>{0, 2, 2, 0, 4, 2, 6, 0, 8, 2}));
+}
+
+TEST_F(TextLayoutTest, AlphaDrawsGlyphsHalfTransparent) {
+    Ref<Image> image = Image::withSize(device.get(), 200, 40);
+    Ref<GC> gc = GC::create(image.get());
+    Ref<Color> white = Color::create(device.get(), 255, 255, 255);
+    Ref<Color> red = Color::create(device.get(), 255, 0, 0);
+    gc->setBackground(white.get());
+    gc->fillRectangle(0, 0, 200, 40);
+    gc->setForeground(red.get());
+    gc->setAlpha(128);
+    layout->setText("MMMM");
+    layout->draw(gc.get(), 0, 0);
+    gc->dispose();
+    Ref<ImageData> data = image->getImageData();
+    const auto box = layout->getBounds();
+    EXPECT_EQ(countPixels(*data, box, [](RGB c) { return c.red == 255 && c.green == 0; }), 0)
+        << "no glyph pixel is fully opaque";
+    EXPECT_GT(countPixels(*data, box, [](RGB c) { return c.red > 200 && c.green > 100 && c.green < 160; }), 10)
+        << "glyph pixels are red at half strength";
+    for (auto* c : {white.get(), red.get()}) c->dispose();
+    image->dispose();
+}
+
+TEST_F(TextLayoutTest, AdjacentRunsShareOneBorder) {
+    Ref<Color> white = Color::create(device.get(), 255, 255, 255);
+    Ref<Color> red = Color::create(device.get(), 255, 0, 0);
+    Ref<Color> blue = Color::create(device.get(), 0, 0, 255);
+    // Both runs red-bordered: one rectangle; then the second one blue: two.
+    for (bool same : {true, false}) {
+        Ref<Image> image = Image::withSize(device.get(), 200, 40);
+        Ref<GC> gc = GC::create(image.get());
+        gc->setBackground(white.get());
+        gc->fillRectangle(0, 0, 200, 40);
+        layout->setText("abcdef");
+        Ref<TextStyle> a = style(), b = style();
+        a->borderStyle = b->borderStyle = KIT::BORDER_SOLID;
+        a->borderColor = red;
+        b->borderColor = same ? red : blue;
+        b->rise = 1;  // distinct styles, distinct runs
+        layout->setStyle(a.get(), 0, 2);
+        layout->setStyle(b.get(), 3, 5);
+        layout->draw(gc.get(), 0, 0);
+        gc->dispose();
+        Ref<ImageData> data = image->getImageData();
+        const int seam = layout->getLocation(3, false).x;
+        const int mid = layout->getLineBounds(0).height / 2;
+        const kit::graphics::Rectangle column(seam - 1, mid, 1, 1);
+        const int redAtSeam = countPixels(*data, column, [](RGB c) { return c.red == 255 && c.blue == 0; });
+        EXPECT_EQ(redAtSeam, same ? 0 : 1) << (same ? "one border around both" : "the first run's own edge");
+        EXPECT_EQ(countPixels(*data, kit::graphics::Rectangle(0, mid, 1, 1),
+                              [](RGB c) { return c.red == 255 && c.blue == 0; }), 1);
+        image->dispose();
+    }
+    for (auto* c : {white.get(), red.get(), blue.get()}) c->dispose();
+}
+
+TEST_F(TextLayoutTest, EveryUnderlineStyleAndStrikeoutDraws) {
+    Ref<Color> white = Color::create(device.get(), 255, 255, 255);
+    Ref<Color> black = Color::create(device.get(), 0, 0, 0);
+    Ref<Color> red = Color::create(device.get(), 255, 0, 0);
+    const int styles[] = {KIT::UNDERLINE_SINGLE, KIT::UNDERLINE_DOUBLE, KIT::UNDERLINE_ERROR,
+                          KIT::UNDERLINE_SQUIGGLE, KIT::UNDERLINE_IME_DOT, KIT::UNDERLINE_IME_DASH,
+                          KIT::UNDERLINE_IME_THICK, -1 /* strikeout */};
+    for (bool advanced : {false, true}) {
+        for (int underlineStyle : styles) {
+            Ref<Image> image = Image::withSize(device.get(), 200, 40);
+            Ref<GC> gc = GC::create(image.get());
+            gc->setBackground(white.get());
+            gc->fillRectangle(0, 0, 200, 40);
+            gc->setForeground(black.get());
+            if (advanced) gc->setAlpha(254);  // glyphs as GDI+ paths
+            layout->setText("abcdef");
+            Ref<TextStyle> s = style();
+            if (underlineStyle == -1) {
+                s->strikeout = true;
+                s->strikeoutColor = red;
+            } else {
+                s->underline = true;
+                s->underlineStyle = underlineStyle;
+                s->underlineColor = red;
+            }
+            layout->setStyle(s.get(), 0, 5);
+            layout->draw(gc.get(), 0, 0);
+            gc->dispose();
+            Ref<ImageData> data = image->getImageData();
+            const auto box = layout->getLineBounds(0);
+            const int reds = countPixels(*data, kit::graphics::Rectangle(0, 0, 200, 40),
+                                         [](RGB c) { return c.red > 200 && c.green < 60 && c.blue < 60; });
+            EXPECT_GT(reds, box.width / 3) << "style " << underlineStyle << (advanced ? " (GDI+)" : "");
+            image->dispose();
+        }
+    }
+    for (auto* c : {white.get(), black.get(), red.get()}) c->dispose();
+}
+
+TEST_F(TextLayoutTest, DisposedLayoutRefusesEverything) {
+    layout->dispose();
+    EXPECT_EQ(layout->toString(), "TextLayout {*DISPOSED*}");
+    EXPECT_KIT_ERROR(layout->setText("x"), 44);
+    EXPECT_KIT_ERROR(layout->getLineCount(), 44);
+}
+
+}  // namespace

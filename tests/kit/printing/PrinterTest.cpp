@@ -1,0 +1,131 @@
+// The printer under Wine with a real spooler: the test script starts CUPS
+// with its PDF printer, which Wine lists as a printer. A page is printed;
+// printing-pdf-check then turns the PDF into an image with pdftoppm.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "../graphics/GraphicsTestSupport.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/GC.h"
+#include "kit/graphics/GCData.h"
+#include "kit/printing/Printer.h"
+
+#include <winspool.h>
+
+using namespace kit::printing;
+using kit::KIT;
+using kit::Ref;
+using kit::make;
+using kit::internal::win32::OS;
+
+namespace {
+
+struct PrinterTest : ::testing::Test {
+    void SetUp() override { OS::initialize(); }
+};
+
+std::vector<std::string> printerNames() {
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed);
+    std::vector<std::string> names;
+    if (needed == 0 ||
+        !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &count))
+        return names;
+    auto* info = reinterpret_cast<PRINTER_INFO_4W*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i) names.push_back(OS::fromWide(info[i].pPrinterName));
+    return names;
+}
+
+TEST_F(PrinterTest, TheSpoolersPdfPrinterIsTheDefault) {
+    const auto names = printerNames();
+    ASSERT_NE(std::find(names.begin(), names.end(), "PDF"), names.end())
+        << "CUPS with its PDF printer must run (scripts/test.sh starts it)";
+    Ref<PrinterData> data = Printer::getDefaultPrinterData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->name.value_or(""), "PDF");
+}
+
+TEST_F(PrinterTest, GeometryAndContexts) {
+    Ref<Printer> printer = Printer::create();
+    const kit::graphics::Point dpi = printer->getDPI();
+    EXPECT_GT(dpi.x, 0);
+    const kit::graphics::Rectangle client = printer->getClientArea();
+    const kit::graphics::Rectangle sheet = printer->getBounds();
+    EXPECT_GE(sheet.width, client.width);
+    const kit::graphics::Rectangle trim = printer->computeTrim(0, 0, client.width, client.height);
+    EXPECT_EQ(trim.width, sheet.width);
+    EXPECT_EQ(trim.height, sheet.height);
+    EXPECT_LE(trim.x, 0);
+
+    auto first = make<kit::graphics::GCData>();
+    auto second = make<kit::graphics::GCData>();
+    EXPECT_EQ(printer->internalNewGC(first.get()), printer->handle);
+    EXPECT_KIT_ERROR(printer->internalNewGC(second.get()), 5);
+    EXPECT_EQ(printer->internalNewGC(nullptr), printer->handle) << "without a record it just lends";
+    printer->internalDisposeGC(printer->handle, first.get());
+    EXPECT_EQ(printer->internalNewGC(second.get()), printer->handle);
+    printer->internalDisposeGC(printer->handle, second.get());
+
+    // A named printer without driver takes the default printer's names.
+    PrinterData partial(std::nullopt, std::string("nonesuch"));
+    Ref<Printer> other = Printer::create(&partial);
+    EXPECT_EQ(other->getPrinterData()->name.value_or(""), "PDF");
+    other->dispose();
+    printer->dispose();
+    EXPECT_KIT_ERROR(printer->startPage(), 45);
+}
+
+TEST_F(PrinterTest, DriverSettingsMustFitTheirData) {
+    auto settings = [](size_t length, WORD size, WORD extra) {
+        std::vector<uint8_t> data(length, 0);
+        DEVMODEW dm{};
+        dm.dmSize = size;
+        dm.dmDriverExtra = extra;
+        std::memcpy(data.data(), &dm, std::min(length, sizeof dm));
+        return data;
+    };
+    struct Case {
+        std::vector<uint8_t> data;
+        bool ok;
+    } cases[] = {
+        {settings(sizeof(DEVMODEW), sizeof(DEVMODEW), 0), true},
+        {settings(sizeof(DEVMODEW) + 16, sizeof(DEVMODEW), 16), true},
+        {settings(sizeof(DEVMODEW), sizeof(DEVMODEW), 16), false},  // driver extra beyond the data
+        {settings(sizeof(DEVMODEW), sizeof(DEVMODEW) + 4, 0), false},
+        {settings(8, 8, 0), false},  // too short to hold its own sizes
+    };
+    for (const auto& c : cases) {
+        PrinterData data(std::string("winspool"), std::string("PDF"));
+        data.driverSettings = c.data;
+        if (c.ok) {
+            Ref<Printer> p = Printer::create(&data);
+            p->dispose();
+        } else {
+            EXPECT_KIT_ERROR(Printer::create(&data), 5);
+        }
+    }
+}
+
+TEST_F(PrinterTest, PrintsAPage) {
+    Ref<Printer> printer = Printer::create();
+    const std::string job = "ql-print-test";
+    ASSERT_TRUE(printer->startJob(&job));
+    ASSERT_TRUE(printer->startPage());
+    {
+        Ref<kit::graphics::GC> gc = kit::graphics::GC::create(printer.get());
+        Ref<kit::graphics::Color> black = kit::graphics::Color::create(printer.get(), 0, 0, 0);
+        gc->setBackground(black.get());
+        const kit::graphics::Point dpi = printer->getDPI();
+        gc->fillRectangle(dpi.x, dpi.y, dpi.x * 2, dpi.y * 2);  // two inches square
+        gc->dispose();
+        black->dispose();
+    }
+    printer->endPage();
+    printer->endJob();
+    printer->dispose();
+}
+
+}  // namespace

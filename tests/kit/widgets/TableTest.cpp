@@ -1,0 +1,723 @@
+// The table over a real native list view under a real shell: virtual rows
+// (SetData only for painted rows), items and cells, selection with focus and
+// anchor, scrolling, columns with the header and the sort indicator, check
+// boxes, the owner-draw events and the tool tips.
+//
+// Mouse presses: Wine's list view spins after a button-down until a button
+// message is queued, so every press posts its WM_LBUTTONUP first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Image.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/Table.h"
+#include "kit/widgets/TableColumn.h"
+#include "kit/widgets/TableItem.h"
+#include "WidgetTestSupport.h"
+
+namespace kit::widgets::test {
+namespace {
+
+using internal::win32::OS;
+
+struct TableTest : WidgetFixture {
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        shell->open();
+        pump(display.get());
+    }
+    Ref<Table> makeTable(int style) {
+        Ref<Table> table = Table::create(shell.get(), style);
+        table->setBounds(0, 0, 300, 200);
+        return table;
+    }
+    Ref<Recorder> listen(Widget* widget, std::initializer_list<int> types) {
+        auto recorder = make<Recorder>();
+        for (int type : types) widget->addListener(type, recorder.get());
+        return recorder;
+    }
+    // Posted events run after the next dispatched message: give them one.
+    void flush() {
+        PostMessageW(shell->getHandle(), WM_NULL, 0, 0);
+        pump(display.get());
+    }
+    void paint(Table* table) {
+        UpdateWindow(table->getHandle());
+        pump(display.get());
+    }
+    void repaint(Table* table) {
+        InvalidateRect(table->getHandle(), nullptr, TRUE);
+        paint(table);
+    }
+    void click(Table* table, int x, int y, WPARAM keys = 0) {
+        const LPARAM at = OS::makeLParam(x, y);
+        PostMessageW(table->getHandle(), WM_LBUTTONUP, keys, at);
+        SendMessageW(table->getHandle(), WM_LBUTTONDOWN, keys | MK_LBUTTON, at);
+        pump(display.get());
+    }
+    static LRESULT send(Table* table, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
+        return SendMessageW(table->getHandle(), msg, wParam, lParam);
+    }
+    // The text the list view shows in a cell, asked of the control itself.
+    static std::string nativeText(Table* table, int row, int column) {
+        wchar_t buffer[256] = {};
+        LVITEMW lvItem{};
+        lvItem.iSubItem = column;
+        lvItem.pszText = buffer;
+        lvItem.cchTextMax = 256;
+        send(table, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&lvItem));
+        return OS::fromWide(buffer);
+    }
+    static Ref<TableItem> addRow(Table* table, std::initializer_list<std::string> texts) {
+        Ref<TableItem> item = TableItem::create(table, 0);
+        item->setTexts(std::vector<std::string>(texts));
+        return item;
+    }
+    static void fill(Table* table, int rows) {
+        table->setRedraw(false);  // one paint for all rows
+        for (int i = 0; i < rows; ++i) addRow(table, {"row " + std::to_string(i)});
+        table->setRedraw(true);
+    }
+};
+
+TEST_F(TableTest, StylesNormaliseAndANewTableHasOneHiddenColumn) {
+    struct Case {
+        int in, out;
+    };
+    const Case cases[] = {
+        {KIT::SINGLE | KIT::MULTI, KIT::SINGLE | KIT::H_SCROLL | KIT::V_SCROLL},
+        {0, KIT::SINGLE | KIT::H_SCROLL | KIT::V_SCROLL},
+        {KIT::MULTI | KIT::NO_SCROLL, KIT::MULTI | KIT::NO_SCROLL},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Table::checkStyle(c.in), c.out) << c.in;
+    auto table = makeTable(KIT::VIRTUAL);
+    EXPECT_NE(table->getStyle() & KIT::DOUBLE_BUFFERED, 0) << "a virtual table is always buffered";
+    const LONG_PTR bits = GetWindowLongPtrW(table->getHandle(), GWL_STYLE);
+    EXPECT_NE(bits & LVS_OWNERDATA, 0);
+    EXPECT_NE(bits & LVS_SINGLESEL, 0);
+    EXPECT_FALSE(table->getHeaderVisible());
+    EXPECT_EQ(SendMessageW(table->getHeaderHandle(), HDM_GETITEMCOUNT, 0, 0), 1);
+    EXPECT_EQ(send(table.get(), LVM_GETCOLUMNWIDTH, 0), 0);
+    graphics::Point size = table->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
+    EXPECT_GE(size.x, 64);
+    EXPECT_GE(size.y, 64);
+}
+
+// ---- Virtual data --------------------------------------------------------------------------------
+
+struct SetDataLog {
+    std::vector<int> indexes;
+    std::vector<Widget*> items;
+    int count(int index) const { return static_cast<int>(std::count(indexes.begin(), indexes.end(), index)); }
+};
+
+Ref<Recorder> fillOnDemand(Table* table, SetDataLog* log) {
+    auto recorder = make<Recorder>();
+    recorder->action = [log](Event* e) {
+        log->indexes.push_back(e->index);
+        log->items.push_back(e->item.get());
+        static_cast<TableItem*>(e->item.get())->setText("row " + std::to_string(e->index));
+    };
+    table->addListener(KIT::SetData, recorder.get());
+    return recorder;
+}
+
+TEST_F(TableTest, VirtualTableAsksEachShownRowOnceAndAgainAfterClear) {
+    auto table = makeTable(KIT::VIRTUAL | KIT::BORDER);
+    SetDataLog log;
+    auto recorder = fillOnDemand(table.get(), &log);
+    table->setItemCount(100000);
+    EXPECT_EQ(table->getItemCount(), 100000);
+    EXPECT_TRUE(log.indexes.empty()) << "a count makes no items and asks for nothing";
+    EXPECT_LT(table->itemSlots(), 100) << "slots are made as rows are first needed";
+    repaint(table.get());
+    const int page = static_cast<int>(send(table.get(), LVM_GETCOUNTPERPAGE));
+    ASSERT_GT(page, 3);
+    ASSERT_FALSE(log.indexes.empty());
+    for (int i = 0; i < page; ++i) EXPECT_EQ(log.count(i), 1) << i;
+    EXPECT_LE(*std::max_element(log.indexes.begin(), log.indexes.end()), page) << "only the rows shown";
+    EXPECT_EQ(table->getItem(2).get(), log.items[2]);
+    EXPECT_EQ(nativeText(table.get(), 2, 0), "row 2");
+
+    // Painting again asks nothing; after clearAll every shown row asks once more.
+    const size_t asked = log.indexes.size();
+    repaint(table.get());
+    EXPECT_EQ(log.indexes.size(), asked);
+    table->clearAll();
+    EXPECT_FALSE(table->getItem(2)->isCached());
+    EXPECT_EQ(table->getItem(2)->getNameText(), "*virtual*");
+    log.indexes.clear();
+    repaint(table.get());
+    for (int i = 0; i < page; ++i) EXPECT_EQ(log.count(i), 1) << i;
+
+    // Incremental search finds nothing among rows the application has not given.
+    NMLVFINDITEMW find{};
+    find.hdr.hwndFrom = table->getHandle();
+    find.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(table->getHandle()));
+    find.hdr.code = LVN_ODFINDITEMW;
+    find.lvfi.flags = LVFI_STRING;
+    find.lvfi.psz = L"row";
+    EXPECT_EQ(SendMessageW(shell->getHandle(), WM_NOTIFY, find.hdr.idFrom, reinterpret_cast<LPARAM>(&find)), -1);
+
+    // A getter of a row not yet shown asks for its data first.
+    log.indexes.clear();
+    EXPECT_EQ(table->getItem(5000)->getText(), "row 5000");
+    EXPECT_EQ(log.indexes, std::vector<int>{5000});
+}
+
+TEST_F(TableTest, SetDataListenerThatDisposesTheTableEndsTheRequest) {
+    auto table = makeTable(KIT::VIRTUAL);
+    auto recorder = make<Recorder>();
+    recorder->action = [&](Event*) { table->dispose(); };
+    table->addListener(KIT::SetData, recorder.get());
+    table->setItemCount(10);
+    Ref<TableItem> item = table->getItem(3);
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { (void)item->getText(); });
+    EXPECT_TRUE(table->isDisposed());
+}
+
+// ---- Items ---------------------------------------------------------------------------------------
+
+TEST_F(TableTest, ItemCountsSlotsAndRemoval) {
+    auto table = makeTable(KIT::MULTI);
+    table->setItemCount(10);
+    EXPECT_EQ(table->getItemCount(), 10);
+    EXPECT_EQ(table->itemSlots(), 12);
+    EXPECT_EQ(table->getItems().size(), 10u);
+    table->setItemCount(10);  // the same count changes nothing
+    EXPECT_EQ(table->getItemCount(), 10);
+    Ref<TableItem> kept = table->getItem(0);
+    table->removeIndices({3, 3, 5, 1});
+    EXPECT_EQ(table->getItemCount(), 7) << "repeated indexes remove a row once";
+    table->removeRange(1, 2);
+    EXPECT_EQ(table->getItemCount(), 5);
+    EXPECT_EQ(table->indexOf(kept.get()), 0);
+    table->remove(0);
+    EXPECT_TRUE(kept->isDisposed());
+    table->setItemCount(-5);
+    EXPECT_EQ(table->getItemCount(), 0);
+    EXPECT_EQ(table->itemSlots(), 4);
+
+    auto other = makeTable(0);
+    Ref<TableItem> foreign = TableItem::create(other.get(), 0);
+    EXPECT_EQ(table->indexOf(foreign.get()), -1);
+}
+
+TEST_F(TableTest, BadIndexesAndDisposedTablesRaiseToolkitErrors) {
+    auto table = makeTable(0);
+    fill(table.get(), 3);
+    struct Case {
+        const char* what;
+        int code;
+        std::function<void()> call;
+    };
+    const std::vector<Case> cases = {
+        {"getItem(3)", KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { (void)table->getItem(3); }},
+        {"getItem(-1)", KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { (void)table->getItem(-1); }},
+        {"remove(3)", KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { table->remove(3); }},
+        {"removeRange(0, 5)", KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { table->removeRange(0, 5); }},
+        {"clearIndices({1, 9})", KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { table->clearIndices({1, 9}); }},
+        {"insert at 7", KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { (void)TableItem::create(table.get(), 0, 7); }},
+        {"getColumn(0)", KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { (void)table->getColumn(0); }},
+        {"indexOf(null)", KIT::ERROR_ARGUMENT_NULL, [&] { (void)table->indexOf(nullptr); }},
+        {"setItemHeight(-2)", KIT::ERROR_ARGUMENT_NOT_VALID, [&] { table->setItemHeight(-2); }},
+        {"setSelection(null)", KIT::ERROR_ARGUMENT_NULL, [&] { table->setSelection(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectError(c.code, c.call);
+    }
+    EXPECT_EQ(table->getItemCount(), 3) << "nothing was half done";
+    Ref<TableItem> item = table->getItem(0);
+    table->dispose();
+    const std::vector<Case> disposed = {
+        {"getItemCount", KIT::ERROR_WIDGET_DISPOSED, [&] { (void)table->getItemCount(); }},
+        {"setItemCount", KIT::ERROR_WIDGET_DISPOSED, [&] { table->setItemCount(2); }},
+        {"select", KIT::ERROR_WIDGET_DISPOSED, [&] { table->select(0); }},
+        {"item getText", KIT::ERROR_WIDGET_DISPOSED, [&] { (void)item->getText(); }},
+        {"new item", KIT::ERROR_ARGUMENT_NOT_VALID, [&] { (void)TableItem::create(table.get(), 0); }},
+    };
+    for (const Case& c : disposed) {
+        SCOPED_TRACE(c.what);
+        expectError(c.code, c.call);
+    }
+}
+
+// A native insert that fails leaves no resize deferral open.
+LRESULT CALLBACK refuseInsert(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto previous = reinterpret_cast<WNDPROC>(GetPropW(hwnd, L"test.previous"));
+    if (msg == LVM_INSERTITEMW) return -1;
+    return CallWindowProcW(previous, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(TableTest, FailedInsertRaisesAndEndsTheResizeDeferral) {
+    auto table = makeTable(0);
+    auto painter = listen(table.get(), {KIT::EraseItem});  // owner-drawn: the deferral switches drawing off
+    HWND hwnd = table->getHandle();
+    SetPropW(hwnd, L"test.previous", reinterpret_cast<HANDLE>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)));
+    const LONG_PTR ours = SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&refuseInsert));
+    expectError(KIT::ERROR_ITEM_NOT_ADDED, [&] { (void)TableItem::create(table.get(), 0); });
+    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, ours);
+    RemovePropW(hwnd, L"test.previous");
+    EXPECT_EQ(table->getResizeCount(), 0);
+    EXPECT_EQ(table->getItemCount(), 0);
+    // Drawing is on again: a resize reaches listeners at once.
+    auto resized = listen(table.get(), {KIT::Resize});
+    table->setSize(250, 150);
+    EXPECT_EQ(resized->count(KIT::Resize), 1);
+}
+
+TEST_F(TableTest, CellTextsImagesAndColumnMovesReadBack) {
+    auto table = makeTable(0);
+    for (int i = 0; i < 3; ++i) TableColumn::create(table.get(), 0)->setWidth(80);
+    Ref<TableItem> item = TableItem::create(table.get(), 0);
+    item->setTextAt(2, "two");
+    EXPECT_EQ(item->getTextAt(1), "");
+    EXPECT_EQ(item->getTextAt(2), "two");
+    EXPECT_EQ(item->getTextAt(7), "") << "outside the columns";
+    item->setTexts({"zero", "one"});
+    auto image = graphics::Image::withSize(display.get(), 16, 16);
+    item->setImageAt(1, image);
+    EXPECT_EQ(item->getImageAt(0).get(), nullptr);
+    EXPECT_EQ(item->getImageAt(1).get(), image.get());
+    EXPECT_NE(send(table.get(), LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_SUBITEMIMAGES, 0);
+    // The list view shows what the items hold, asked by callback.
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(nativeText(table.get(), 0, c), item->getTextAt(c)) << c;
+
+    // A new first column pushes the cells right; removing it brings them back.
+    Ref<TableColumn> first = TableColumn::create(table.get(), 0, 0);
+    EXPECT_EQ(item->getText(), "");
+    EXPECT_EQ(item->getTextAt(1), "zero");
+    EXPECT_EQ(item->getTextAt(3), "two");
+    EXPECT_EQ(item->getImageAt(2).get(), image.get());
+    EXPECT_EQ(nativeText(table.get(), 0, 1), "zero");
+    first->dispose();
+    EXPECT_EQ(item->getText(), "zero");
+    EXPECT_EQ(item->getTextAt(2), "two");
+    EXPECT_EQ(nativeText(table.get(), 0, 0), "zero");
+
+    // Colours: the cell's own, else the row's, else the table's.
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    item->setBackground(red.get());
+    EXPECT_TRUE(table->isCustomDraw());
+    EXPECT_EQ(item->getBackgroundAt(1)->handle, red->handle);
+    item->setBackground(nullptr);
+    EXPECT_EQ(item->getBackgroundAt(1)->handle, table->getBackground()->handle);
+    EXPECT_GE(item->getTextBoundsAt(1).width, 0);
+    EXPECT_GT(item->getBoundsAt(1).width, 0);
+}
+
+// ---- Selection and scrolling ---------------------------------------------------------------------
+
+TEST_F(TableTest, ProgrammaticSelectionSetsFocusAnchorAndPostsNothing) {
+    struct Case {
+        const char* what;
+        int style;
+        std::function<void(Table*)> call;
+        std::vector<int> selected;
+        int focus;
+    };
+    const std::vector<Case> cases = {
+        {"indices [5, 2]", KIT::MULTI, [](Table* t) { t->setSelectionIndices({5, 2}); }, {2, 5}, 5},
+        {"single with two", KIT::SINGLE, [](Table* t) { t->setSelectionIndices({1, 2}); }, {}, -2},
+        {"range (-3, 2)", KIT::MULTI, [](Table* t) { t->selectRange(-3, 2); }, {0, 1, 2}, -2},
+        {"range (2, 100)", KIT::MULTI, [](Table* t) { t->setSelectionRange(2, 100); }, {2, 3, 4, 5, 6, 7, 8, 9}, 2},
+        {"single index", KIT::SINGLE, [](Table* t) { t->setSelectionIndex(4); }, {4}, 4},
+        {"select all single", KIT::SINGLE, [](Table* t) { t->selectAll(); }, {}, -2},
+        {"items", KIT::MULTI, [](Table* t) { t->setSelectionItems({t->getItem(7).get(), t->getItem(1).get()}); }, {1, 7}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto table = makeTable(c.style);
+        fill(table.get(), 10);
+        auto recorder = listen(table.get(), {KIT::Selection});
+        c.call(table.get());
+        flush();
+        EXPECT_EQ(table->getSelectionIndices(), c.selected);
+        EXPECT_EQ(table->getSelectionCount(), static_cast<int>(c.selected.size()));
+        if (c.focus != -2) {
+            EXPECT_EQ(table->getFocusIndex(), c.focus);
+            EXPECT_EQ(send(table.get(), LVM_GETSELECTIONMARK), c.focus) << "the anchor follows the focus";
+            EXPECT_EQ(table->getSelectionIndex(), c.focus) << "the focus row when it is selected";
+        }
+        EXPECT_EQ(recorder->count(KIT::Selection), 0) << "programmatic changes are quiet";
+        table->dispose();
+    }
+}
+
+TEST_F(TableTest, ClicksAndKeysPostSelectionAndDefaultSelection) {
+    auto table = makeTable(KIT::MULTI | KIT::FULL_SELECTION);
+    fill(table.get(), 5);
+    auto recorder = listen(table.get(), {KIT::Selection, KIT::DefaultSelection});
+    Widget* clicked = nullptr;
+    recorder->action = [&](Event* e) { clicked = e->item.get(); };
+    graphics::Rectangle row = table->getItem(2)->getBounds();
+    click(table.get(), row.x + 5, row.y + row.height / 2);
+    EXPECT_EQ(recorder->count(KIT::Selection), 1);
+    EXPECT_EQ(clicked, table->getItem(2).get());
+    EXPECT_EQ(table->getSelectionIndices(), std::vector<int>{2});
+    // Clicking the only selected row again still reports it.
+    click(table.get(), row.x + 5, row.y + row.height / 2);
+    EXPECT_EQ(recorder->count(KIT::Selection), 2);
+    // Enter: DefaultSelection of the focused row, once.
+    SendMessageW(table->getHandle(), WM_CHAR, '\r', 0);
+    flush();
+    EXPECT_EQ(recorder->count(KIT::DefaultSelection), 1);
+    EXPECT_EQ(clicked, table->getItem(2).get());
+}
+
+TEST_F(TableTest, DoubleClickOnEmptySpaceNeverActivatesARow) {
+    auto table = makeTable(KIT::MULTI);
+    fill(table.get(), 2);
+    table->setSelectionIndex(0);
+    auto recorder = listen(table.get(), {KIT::MouseDown, KIT::MouseDoubleClick, KIT::DefaultSelection});
+    SendMessageW(table->getHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, OS::makeLParam(20, 180));
+    flush();
+    EXPECT_EQ(recorder->count(KIT::MouseDown), 1);
+    EXPECT_EQ(recorder->count(KIT::MouseDoubleClick), 1);
+    EXPECT_EQ(recorder->count(KIT::DefaultSelection), 0);
+    graphics::Rectangle row = table->getItem(1)->getBounds();
+    SendMessageW(table->getHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, OS::makeLParam(row.x + 5, row.y + 2));
+    flush();
+    EXPECT_EQ(recorder->count(KIT::DefaultSelection), 1) << "a double click on a row activates it";
+}
+
+TEST_F(TableTest, TopIndexAndShowItemScroll) {
+    auto table = makeTable(0);
+    fill(table.get(), 200);
+    table->setTopIndex(50);
+    EXPECT_EQ(table->getTopIndex(), 50);
+    const int page = static_cast<int>(send(table.get(), LVM_GETCOUNTPERPAGE));
+    table->showItem(table->getItem(150).get());
+    EXPECT_LE(table->getTopIndex(), 150);
+    EXPECT_GT(table->getTopIndex() + page, 150);
+    table->setSelectionIndex(3);
+    EXPECT_LE(table->getTopIndex(), 3) << "the selection is shown";
+}
+
+// ---- Columns and header --------------------------------------------------------------------------
+
+TEST_F(TableTest, ColumnsResizeMoveAndShowTheSortIndicator) {
+    auto table = makeTable(0);
+    table->setHeaderVisible(true);
+    EXPECT_TRUE(table->getHeaderVisible());
+    std::vector<Ref<TableColumn>> cols;
+    std::vector<Ref<Recorder>> recorders;
+    for (int i = 0; i < 3; ++i) {
+        cols.push_back(TableColumn::create(table.get(), 0));
+        cols.back()->setText("col " + std::to_string(i));
+        cols.back()->setWidth(60);
+        recorders.push_back(listen(cols.back().get(), {KIT::Resize, KIT::Move}));
+    }
+    cols[0]->setWidth(100);
+    EXPECT_EQ(cols[0]->getWidth(), 100);
+    EXPECT_EQ(recorders[0]->count(KIT::Resize), 1);
+    EXPECT_EQ(recorders[1]->count(KIT::Move), 1);
+    EXPECT_EQ(recorders[2]->count(KIT::Move), 1);
+
+    table->setColumnOrder({2, 0, 1});
+    EXPECT_EQ(table->getColumnOrder(), (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(recorders[2]->count(KIT::Move), 2) << "column 2 moved to the front";
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { table->setColumnOrder({1, 1, 0}); });
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { table->setColumnOrder({0, 3, 1}); });
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { table->setColumnOrder({0, 1}); });
+
+    auto headerFormat = [&](int index) {
+        HDITEMW hdItem{};
+        hdItem.mask = HDI_FORMAT;
+        SendMessageW(table->getHeaderHandle(), HDM_GETITEMW, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(&hdItem));
+        return hdItem.fmt & (HDF_SORTUP | HDF_SORTDOWN);
+    };
+    table->setSortColumn(cols[1].get());
+    table->setSortDirection(KIT::UP);
+    EXPECT_EQ(headerFormat(1), HDF_SORTUP);
+    table->setSortDirection(5);  // neither up nor down: ignored
+    EXPECT_EQ(table->getSortDirection(), KIT::UP);
+    table->setSortColumn(cols[2].get());
+    EXPECT_EQ(headerFormat(1), 0) << "the old sort column loses its arrow";
+    EXPECT_EQ(headerFormat(2), HDF_SORTUP);
+    table->setSortDirection(KIT::DOWN);
+    EXPECT_EQ(headerFormat(2), HDF_SORTDOWN);
+    table->setSortDirection(0);
+    EXPECT_EQ(headerFormat(2), 0);
+
+    // A click on a header item posts Selection on its column.
+    auto selected = listen(cols[1].get(), {KIT::Selection});
+    NMLISTVIEW click{};
+    click.hdr.hwndFrom = table->getHandle();
+    click.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(table->getHandle()));
+    click.hdr.code = LVN_COLUMNCLICK;
+    click.iItem = -1;
+    click.iSubItem = 1;
+    SendMessageW(shell->getHandle(), WM_NOTIFY, click.hdr.idFrom, reinterpret_cast<LPARAM>(&click));
+    flush();
+    EXPECT_EQ(selected->count(KIT::Selection), 1);
+
+    // Destroying a column compacts the order; the last one leaves native column 0 empty.
+    cols[0]->dispose();
+    EXPECT_EQ(table->getColumnCount(), 2);
+    EXPECT_EQ(table->getColumnOrder(), (std::vector<int>{1, 0}));
+    cols[1]->dispose();
+    cols[2]->dispose();
+    EXPECT_EQ(table->getColumnCount(), 0);
+    EXPECT_EQ(SendMessageW(table->getHeaderHandle(), HDM_GETITEMCOUNT, 0, 0), 1);
+}
+
+TEST_F(TableTest, ScrollWidthFollowsTheWidestTextWithoutColumns) {
+    auto table = makeTable(0);
+    addRow(table.get(), {"short"});
+    const int narrow = static_cast<int>(send(table.get(), LVM_GETCOLUMNWIDTH, 0));
+    EXPECT_GT(narrow, 0);
+    Ref<TableItem> wide = addRow(table.get(), {"a much, much wider text than the first one"});
+    const int widest = static_cast<int>(send(table.get(), LVM_GETCOLUMNWIDTH, 0));
+    EXPECT_GT(widest, narrow);
+    wide->dispose();
+    EXPECT_EQ(send(table.get(), LVM_GETCOLUMNWIDTH, 0), widest) << "the width never shrinks";
+}
+
+// ---- Check boxes ---------------------------------------------------------------------------------
+
+int stateChanges = 0;
+void CALLBACK countStateChange(HWINEVENTHOOK, DWORD event, HWND, LONG, LONG, DWORD, DWORD) {
+    if (event == EVENT_OBJECT_STATECHANGE) ++stateChanges;
+}
+
+TEST_F(TableTest, CheckBoxesToggleWithSelectionDetailCheck) {
+    auto table = makeTable(KIT::CHECK);
+    fill(table.get(), 3);
+    auto recorder = listen(table.get(), {KIT::Selection});
+    std::vector<int> details;
+    std::vector<Widget*> items;
+    recorder->action = [&](Event* e) {
+        details.push_back(e->detail);
+        items.push_back(e->item.get());
+    };
+    table->getItem(1)->setChecked(true);
+    EXPECT_TRUE(table->getItem(1)->getChecked());
+    flush();
+    EXPECT_TRUE(details.empty()) << "setChecked is quiet";
+    // The list shows the state by callback: image 2 for a ticked box.
+    EXPECT_EQ(send(table.get(), LVM_GETITEMSTATE, 1, LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK,
+              static_cast<LRESULT>(INDEXTOSTATEIMAGEMASK(2)));
+
+    // Wine delivers out-of-context WinEvents through this thread's queue.
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_STATECHANGE, EVENT_OBJECT_STATECHANGE, nullptr,
+                                         &countStateChange, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    stateChanges = 0;
+    table->setFocus();
+    table->setSelectionIndex(2);
+    SendMessageW(table->getHandle(), WM_CHAR, ' ', 0);
+    flush();
+    UnhookWinEvent(hook);
+    EXPECT_TRUE(table->getItem(2)->getChecked());
+    ASSERT_FALSE(details.empty());
+    EXPECT_EQ(details.front(), KIT::CHECK);
+    EXPECT_EQ(items.front(), table->getItem(2).get());
+    EXPECT_EQ(std::count(details.begin(), details.end(), KIT::CHECK), 1) << "one toggle, one report";
+    EXPECT_GE(stateChanges, 1) << "the toggle is a state change, not a focus event";
+
+    auto plain = makeTable(0);
+    fill(plain.get(), 1);
+    plain->getItem(0)->setChecked(true);
+    EXPECT_FALSE(plain->getItem(0)->getChecked()) << "no CHECK style, no check state";
+}
+
+// ---- Owner draw ----------------------------------------------------------------------------------
+
+TEST_F(TableTest, OwnerDrawEventsCarryCellBoundsAndMeasuredHeightTakesEffect) {
+    auto table = makeTable(KIT::FULL_SELECTION);
+    TableColumn::create(table.get(), 0)->setWidth(100);
+    TableColumn::create(table.get(), 0)->setWidth(100);
+    fill(table.get(), 3);
+    for (int i = 0; i < 3; ++i) table->getItem(i)->setTextAt(1, "cell");
+    struct Seen {
+        int type, index, x, y, width, height, detail;
+        Widget* item;
+    };
+    std::vector<Seen> seen;
+    auto recorder = make<Recorder>();
+    recorder->action = [&](Event* e) {
+        if (e->type == KIT::MeasureItem) e->height = 40;
+        EXPECT_NE(e->gc.get(), nullptr);
+        seen.push_back({e->type, e->index, e->x, e->y, e->width, e->height, e->detail, e->item.get()});
+    };
+    for (int type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) table->addListener(type, recorder.get());
+    EXPECT_TRUE(table->isCustomDraw());
+    repaint(table.get());
+    EXPECT_EQ(table->getItemHeight(), 40) << "the measured height is the row height";
+    repaint(table.get());
+    for (int type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) {
+        auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) {
+            return s.type == type && s.index == 1 && s.item == table->getItem(1).get();
+        });
+        ASSERT_NE(it, seen.end()) << type;
+        graphics::Rectangle cell = table->getItem(1)->getBoundsAt(1);
+        EXPECT_EQ(it->y, cell.y) << type;
+        EXPECT_GT(it->width, 0) << type;
+        EXPECT_GE(it->x, cell.x) << type;
+        EXPECT_LE(it->x, cell.x + cell.width) << type;
+        if (type != KIT::MeasureItem) {
+            EXPECT_NE(it->detail & 0x10, 0) << "foreground is always to be drawn";
+        }
+    }
+}
+
+TEST_F(TableTest, OwnerDrawnFullSelectionStillSelectsAcrossTheRow) {
+    auto table = makeTable(KIT::FULL_SELECTION);
+    TableColumn::create(table.get(), 0)->setWidth(100);
+    TableColumn::create(table.get(), 0)->setWidth(100);
+    fill(table.get(), 3);
+    auto erase = listen(table.get(), {KIT::EraseItem});  // the background becomes transparent
+    repaint(table.get());
+    EXPECT_GT(erase->count(KIT::EraseItem), 0);
+    // Off only while the table paints the selection itself.
+    EXPECT_NE(send(table.get(), LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_FULLROWSELECT, 0);
+    graphics::Rectangle cell = table->getItem(1)->getBoundsAt(1);
+    click(table.get(), cell.x + cell.width - 5, cell.y + cell.height / 2);
+    EXPECT_EQ(table->getSelectionIndices(), std::vector<int>{1});
+}
+
+// ---- Display info --------------------------------------------------------------------------------
+
+TEST_F(TableTest, DisplayInfoChecksBufferSizeAndIndexes) {
+    auto table = makeTable(0);
+    TableColumn::create(table.get(), 0);
+    TableColumn::create(table.get(), 0);
+    addRow(table.get(), {"text", "more"});
+    struct Case {
+        const char* what;
+        int row, column, room;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"room for all", 0, 1, 16, L"more"},
+        {"cut to the room", 0, 0, 3, L"te"},
+        {"no room", 0, 0, 0, L"####"},
+        {"negative room", 0, 0, -5, L"####"},
+        {"row past the end", 7, 0, 16, L"####"},
+        {"negative row", -1, 0, 16, L"####"},
+        {"column past the end", 0, 9, 16, L"####"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wchar_t buffer[16] = L"####";
+        NMLVDISPINFOW info{};
+        info.hdr.hwndFrom = table->getHandle();
+        info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(table->getHandle()));
+        info.hdr.code = LVN_GETDISPINFOW;
+        info.item.mask = LVIF_TEXT;
+        info.item.iItem = c.row;
+        info.item.iSubItem = c.column;
+        info.item.pszText = buffer;
+        info.item.cchTextMax = c.room;
+        SendMessageW(shell->getHandle(), WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ(std::wstring(buffer), c.expected);
+    }
+}
+
+// ---- Tool tips -----------------------------------------------------------------------------------
+
+TEST_F(TableTest, HeaderToolTipsAnswerTheirColumnsAndAreAddedOnce) {
+    auto table = makeTable(0);
+    table->setHeaderVisible(true);
+    Ref<TableColumn> a = TableColumn::create(table.get(), 0);
+    Ref<TableColumn> b = TableColumn::create(table.get(), 0);
+    a->setWidth(80);
+    b->setWidth(80);
+    a->setToolTipText("first tip");
+    b->setToolTipText("second tip");
+    HWND tips = table->getHeaderToolTipHandle();
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 2);
+    for (int i = 0; i < 3; ++i) SendMessageW(table->getHeaderHandle(), WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 2) << "leaving the header adds no tools";
+
+    // Each tool's text, asked the way the tip asks (through the header).
+    auto textOf = [&](int tool) {
+        TTTOOLINFOW info{};
+        info.cbSize = sizeof(info);
+        SendMessageW(tips, TTM_ENUMTOOLSW, static_cast<WPARAM>(tool), reinterpret_cast<LPARAM>(&info));
+        NMTTDISPINFOW request{};
+        request.hdr.hwndFrom = tips;
+        request.hdr.idFrom = info.uId;
+        request.hdr.code = TTN_GETDISPINFOW;
+        request.lpszText = request.szText;
+        SendMessageW(table->getHeaderHandle(), WM_NOTIFY, info.uId, reinterpret_cast<LPARAM>(&request));
+        return request.lpszText ? OS::fromWide(request.lpszText) : std::string();
+    };
+    std::set<std::string> texts{textOf(0), textOf(1)};
+    EXPECT_EQ(texts, (std::set<std::string>{"first tip", "second tip"}));
+
+    a->dispose();
+    EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 1) << "the tool goes with its column";
+    EXPECT_EQ(textOf(0), "second tip");
+}
+
+TEST_F(TableTest, CellToolTipsWithMeasureItemUseTheRecordsOwnBuffer) {
+    auto table = makeTable(0);
+    TableColumn::create(table.get(), 0)->setWidth(60);  // a table without columns would widen to the measure
+    fill(table.get(), 2);
+    auto measure = listen(table.get(), {KIT::MeasureItem});
+    measure->action = [](Event* e) { e->width = 1000; };  // wider than any column
+    HWND tips = reinterpret_cast<HWND>(send(table.get(), LVM_GETTOOLTIPS));
+    ASSERT_NE(tips, nullptr);
+    graphics::Rectangle row = table->getItem(0)->getBounds();
+    POINT at{row.x + 2, row.y + row.height / 2};
+    ClientToScreen(table->getHandle(), &at);
+    SetCursorPos(at.x, at.y);
+    flush();  // the message position is now over the cell
+    // The callback marker as the record's text: never written through.
+    NMTTDISPINFOW request{};
+    request.hdr.hwndFrom = tips;
+    request.hdr.code = TTN_GETDISPINFOW;
+    request.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&request));
+    ASSERT_NE(request.lpszText, LPSTR_TEXTCALLBACKW);
+    EXPECT_EQ(request.lpszText, request.szText) << "the text lives in the record";
+    EXPECT_EQ(std::wstring(request.szText), L" ") << "measured wider than shown: a tip, painted by the table";
+
+    // The tip's paint gives EraseItem and PaintItem the cell, drawn into the tip.
+    auto draw = listen(table.get(), {KIT::EraseItem, KIT::PaintItem});
+    std::vector<graphics::Rectangle> cells;
+    draw->action = [&](Event* e) {
+        EXPECT_EQ(e->item.get(), table->getItem(0).get());
+        EXPECT_NE(e->gc.get(), nullptr);
+        cells.push_back(e->getBounds());
+    };
+    HDC screen = GetDC(nullptr);
+    HDC tipDC = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 40);
+    HGDIOBJ old = SelectObject(tipDC, bitmap);
+    NMTTCUSTOMDRAW paint{};
+    paint.nmcd.hdr.hwndFrom = tips;
+    paint.nmcd.hdr.code = NM_CUSTOMDRAW;
+    paint.nmcd.hdc = tipDC;
+    paint.nmcd.dwDrawStage = CDDS_POSTPAINT;
+    SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&paint));
+    SelectObject(tipDC, old);
+    DeleteObject(bitmap);
+    DeleteDC(tipDC);
+    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(draw->types, (std::vector<int>{KIT::EraseItem, KIT::PaintItem}));
+    EXPECT_EQ(cells[0].y, row.y);
+    EXPECT_EQ(cells[0], cells[1]);
+
+    // A control with a tip of its own gets no item tips: the empty text.
+    table->setToolTipText("whole table");
+    NMTTDISPINFOW second{};
+    second.hdr.hwndFrom = tips;
+    second.hdr.code = TTN_GETDISPINFOW;
+    second.lpszText = second.szText;
+    SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&second));
+    EXPECT_EQ(OS::fromWide(second.lpszText), "");
+}
+
+}  // namespace
+}  // namespace kit::widgets::test

@@ -1,0 +1,178 @@
+// Tool tips, the shell's tool-tip windows and tray items under Wine. Wine has
+// no notification area here: tray notifications are posted to the display's
+// hidden window as the shell would send them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "WidgetTestSupport.h"
+#include "kit/widgets/Canvas.h"
+#include "kit/widgets/ToolTip.h"
+#include "kit/widgets/Tray.h"
+#include "kit/widgets/TrayItem.h"
+
+namespace kit::widgets::test {
+namespace {
+
+using internal::win32::OS;
+
+std::string windowText(HWND hwnd) {
+    wchar_t buf[256] = {};
+    GetWindowTextW(hwnd, buf, 256);
+    return OS::fromWide(buf);
+}
+
+struct TrayToolTipTest : WidgetFixture {
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        shell->open();
+        pump(display.get());
+    }
+};
+
+TEST_F(TrayToolTipTest, ToolTipIdsAreReused) {
+    Ref<ToolTip> a = ToolTip::create(shell.get(), KIT::NONE);
+    Ref<ToolTip> b = ToolTip::create(shell.get(), KIT::BALLOON);
+    EXPECT_EQ(a->id, 108);
+    EXPECT_EQ(b->id, 109);
+    EXPECT_EQ(shell->findToolTip(109), b.get());
+    a->dispose();
+    EXPECT_EQ(a->id, -1);
+    Ref<ToolTip> c = ToolTip::create(shell.get(), KIT::NONE);
+    EXPECT_EQ(c->id, 108);
+    EXPECT_NE(b->hwndToolTip(), c->hwndToolTip()) << "balloons have their own window";
+    expectError(KIT::ERROR_ARGUMENT_NULL, [] { ToolTip::create(nullptr, 0); });
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { c->setLocation(nullptr); });
+}
+
+TEST_F(TrayToolTipTest, ToolTipShowsItsTextHidesAndReportsClicks) {
+    Ref<ToolTip> tip = ToolTip::create(shell.get(), KIT::ICON_INFORMATION);
+    tip->setText("Title");
+    tip->setMessage("The message");
+    const graphics::Rectangle bounds = shell->getBounds();
+    tip->setLocationXY(bounds.x + 50, bounds.y + 50);
+    auto selection = make<Recorder>();
+    tip->addListener(KIT::Selection, selection.get());
+    HWND window = tip->hwndToolTip();
+
+    tip->setVisible(true);
+    pump(display.get());
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_TRUE(tip->getVisible());
+    EXPECT_EQ(shell->getCurrentToolTip(), tip.get());
+    EXPECT_EQ(windowText(window), "The message");
+
+    tip->setVisible(false);
+    pump(display.get());
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_FALSE(tip->getVisible());
+
+    tip->setVisible(true);
+    pump(display.get());
+    PostMessageW(window, WM_LBUTTONDOWN, 0, OS::makeLParam(2, 2));
+    pump(display.get());
+    EXPECT_FALSE(IsWindowVisible(window)) << "a click hides the tip";
+    EXPECT_EQ(selection->count(KIT::Selection), 1);
+
+    // Moving the shell takes a shown tip down.
+    tip->setVisible(true);
+    shell->setLocation(bounds.x + 10, bounds.y + 10);
+    EXPECT_FALSE(tip->getVisible());
+
+    // The auto-hide timer hides an auto-hiding tip, and leaves one that is not.
+    tip->setVisible(true);
+    SendMessageW(window, WM_TIMER, 100, 0);
+    EXPECT_FALSE(tip->getVisible());
+    tip->setAutoHide(false);
+    tip->setVisible(true);
+    SendMessageW(window, WM_TIMER, 100, 0);
+    EXPECT_TRUE(tip->getVisible());
+    tip->setAutoHide(true);
+    tip->dispose();
+    EXPECT_FALSE(IsWindowVisible(window)) << "released auto-hiding tips are taken down";
+}
+
+TEST_F(TrayToolTipTest, ControlTipsAreOneToolEach) {
+    Ref<Canvas> canvas = Canvas::create(shell.get(), KIT::NONE);
+    canvas->setToolTipText("first");
+    HWND window = shell->toolTipHandle();
+    EXPECT_EQ(SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0), 1);
+    canvas->setToolTipText("second");
+    EXPECT_EQ(SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0), 1);
+    canvas->setToolTipText("");
+    EXPECT_EQ(SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0), 0);
+}
+
+struct TrayItemTest : WidgetFixture {
+    void post(TrayItem* item, LPARAM event) {
+        PostMessageW(display->hwndMessage, Display::MSG_TRAYICON, static_cast<WPARAM>(item->id), event);
+        pump(display.get());
+    }
+};
+
+TEST_F(TrayItemTest, ItemsAreAddedAndRemoved) {
+    Ref<Tray> tray = display->getSystemTray();
+    EXPECT_EQ(display->getSystemTray().get(), tray.get());
+    Ref<TrayItem> a = TrayItem::create(tray.get(), KIT::NONE);
+    Ref<TrayItem> b = TrayItem::create(tray.get(), KIT::NONE);
+    EXPECT_EQ(tray->getItemCount(), 2);
+    EXPECT_EQ(b->id, a->id + 1);
+    EXPECT_EQ(tray->getItem(1).get(), b.get());
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { tray->getItem(2); });
+    expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { tray->createItem(a.get(), 3); });
+    a->setToolTipText(std::string(200, 'x'));
+    EXPECT_EQ(a->getToolTipText().size(), 200u) << "the item keeps the whole text";
+    // A bitmap becomes an icon the item owns; an icon is used as it is.
+    Ref<graphics::Image> bitmap = graphics::Image::withSize(display.get(), 16, 16);
+    a->setImage(bitmap);
+    EXPECT_EQ(a->getImage().get(), bitmap.get());
+    bitmap->dispose();
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { a->setImage(bitmap); });
+    a->setImage(nullptr);
+    a->setVisible(false);
+    const int id = a->id;
+    a->setVisible(true);
+    EXPECT_EQ(a->id, id) << "hiding and showing keeps the icon";
+    a->dispose();
+    EXPECT_EQ(tray->getItemCount(), 1);
+    EXPECT_EQ(tray->getItem(0).get(), b.get());
+    b->dispose();
+    EXPECT_EQ(tray->getItemCount(), 0);
+}
+
+TEST_F(TrayItemTest, IconMessagesBecomeEvents) {
+    Ref<Tray> tray = display->getSystemTray();
+    Ref<TrayItem> item = TrayItem::create(tray.get(), KIT::NONE);
+    auto events = make<Recorder>();
+    for (int type : {KIT::Selection, KIT::DefaultSelection, KIT::MenuDetect}) item->addListener(type, events.get());
+    struct Case {
+        LPARAM message;
+        int type;
+    } cases[] = {{WM_LBUTTONDOWN, KIT::Selection}, {WM_LBUTTONDBLCLK, KIT::DefaultSelection},
+                 {WM_RBUTTONDBLCLK, KIT::DefaultSelection}, {WM_RBUTTONUP, KIT::MenuDetect}};
+    for (const auto& c : cases) {
+        events->types.clear();
+        post(item.get(), c.message);
+        EXPECT_EQ(events->types, std::vector<int>{c.type}) << c.message;
+    }
+
+    Ref<ToolTip> balloon = ToolTip::create(shell.get(), KIT::BALLOON);
+    item->setToolTip(balloon.get());
+    auto tipEvents = make<Recorder>();
+    for (int type : {KIT::Show, KIT::Hide, KIT::Selection}) balloon->addListener(type, tipEvents.get());
+    post(item.get(), 0x402);  // balloon shown
+    EXPECT_TRUE(balloon->getVisible());
+    post(item.get(), 0x405);  // balloon clicked
+    EXPECT_FALSE(balloon->getVisible());
+    EXPECT_EQ(tipEvents->types, (std::vector<int>{KIT::Show, KIT::Hide, KIT::Selection}));
+
+    item->dispose();
+    events->types.clear();
+    PostMessageW(display->hwndMessage, Display::MSG_TRAYICON, static_cast<WPARAM>(item->id), WM_LBUTTONDOWN);
+    pump(display.get());
+    EXPECT_TRUE(events->types.empty()) << "a removed icon sends nothing";
+    EXPECT_EQ(balloon->item, nullptr);
+}
+
+}  // namespace
+}  // namespace kit::widgets::test
