@@ -13,6 +13,9 @@
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/Shell.h"
 #include "kitx/core/runtime/NullProgressMonitor.h"
+#include "kitx/ui/action/MenuManager.h"
+#include "kitx/ui/action/StatusLine.h"
+#include "kitx/ui/action/StatusLineManager.h"
 #include "kitx/ui/operation/ModalContext.h"
 
 namespace kitx::ui::window {
@@ -65,12 +68,35 @@ private:
     kit::kithelper::WeakRef<ApplicationWindow> window_;
 };
 
+ApplicationWindow::ApplicationWindow(kit::widgets::Shell* parentShell) : Window(parentShell) {}
+ApplicationWindow::~ApplicationWindow() = default;
+
 void ApplicationWindow::addMenuBar() {
-    if (!getShell()) menuBarRequested_ = true;
+    if (!getShell() && !menuBarManager_) menuBarManager_ = createMenuManager();
 }
 
 void ApplicationWindow::addStatusLine() {
-    if (!getShell()) statusLineRequested_ = true;
+    if (!getShell() && !statusLineManager_) statusLineManager_ = createStatusLineManager();
+}
+
+Ref<kitx::ui::action::MenuManager> ApplicationWindow::createMenuManager() {
+    return kit::kithelper::make<kitx::ui::action::MenuManager>();
+}
+
+Ref<kitx::ui::action::StatusLineManager> ApplicationWindow::createStatusLineManager() {
+    return kit::kithelper::make<kitx::ui::action::StatusLineManager>();
+}
+
+void ApplicationWindow::createStatusLine(Shell* shell) {
+    if (statusLineManager_) (void)statusLineManager_->createControl(shell, 0);
+}
+
+Control* ApplicationWindow::getStatusLineControl() const {
+    return statusLineManager_ ? statusLineManager_->getControl().get() : nullptr;
+}
+
+void ApplicationWindow::setStatus(const std::string& message) {
+    if (statusLineManager_) statusLineManager_->setMessage(message);
 }
 
 Ref<kit::widgets::Layout> ApplicationWindow::getLayout() {
@@ -83,10 +109,13 @@ void ApplicationWindow::configureShell(Shell* shell) {
 }
 
 void ApplicationWindow::createTrimWidgets(Shell* shell) {
-    if (menuBarRequested_) createMenuBar(shell);
+    if (menuBarManager_) {
+        menuBarManager_->updateAll(true);
+        shell->setMenuBar(menuBarManager_->createMenuBar(shell).get());
+    }
     // A horizontal line under the menu bar.
     if (showTopSeparator()) separator_ = kit::widgets::Label::create(shell, KIT::SEPARATOR | KIT::HORIZONTAL);
-    if (statusLineRequested_) createStatusLine(shell);
+    createStatusLine(shell);
 }
 
 bool ApplicationWindow::canHandleShellCloseEvent() {
@@ -96,7 +125,14 @@ bool ApplicationWindow::canHandleShellCloseEvent() {
 bool ApplicationWindow::close() {
     if (operationInProgress_) return false;
     if (!Window::close()) return false;
-    disposeManagers();
+    if (menuBarManager_) {
+        menuBarManager_->dispose();
+        menuBarManager_ = nullptr;
+    }
+    if (statusLineManager_) {
+        statusLineManager_->dispose();
+        statusLineManager_ = nullptr;
+    }
     separator_ = nullptr;
     return true;
 }
@@ -109,13 +145,14 @@ void ApplicationWindow::run(bool fork, bool cancelable, kitx::ui::operation::IPr
         ~InProgress() { flag = false; }
     } inProgress(operationInProgress_);
 
-    auto monitor = getStatusLineMonitor();
-    if (!monitor) {
+    Ref<kitx::ui::action::StatusLineManager> mgr = statusLineManager_;
+    if (!mgr) {
         kitx::core::runtime::NullProgressMonitor none;
         operation->run(&none);
         return;
     }
-    const bool cancelWasEnabled = isStatusLineCancelEnabled();
+    auto monitor = mgr->getProgressMonitor();
+    const bool cancelWasEnabled = mgr->isCancelEnabled();
     Ref<Control> contents(getContents());
     Ref<kit::widgets::Display> display(contents ? contents->getDisplay() : getShell()->getDisplay());
     Ref<Shell> shell(getShell());
@@ -140,13 +177,13 @@ void ApplicationWindow::run(bool fork, bool cancelable, kitx::ui::operation::IPr
         }
         if (contents && !contents->isDisposed()) contents->setEnabled(contentsEnabled);
         if (menuBar && !menuBar->isDisposed()) menuBar->setEnabled(menuBarEnabled);
-        setStatusLineCancelEnabled(cancelWasEnabled);
+        mgr->setCancelEnabled(cancelWasEnabled);
         if (focus && !focus->isDisposed()) focus->forceFocus();
     };
     try {
         if (contents) contents->setEnabled(false);
         if (menuBar) menuBar->setEnabled(false);
-        setStatusLineCancelEnabled(cancelable);
+        mgr->setCancelEnabled(cancelable);
         Ref<kit::kithelper::Exception> holder;
         auto body = kit::kithelper::Runnable::fromDelegate([&] {
             try {

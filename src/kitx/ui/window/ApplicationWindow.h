@@ -3,15 +3,15 @@
 // contents and the status line. It also runs long operations with the rest of
 // the user interface disabled.
 //
-// The menu bar and status line managers are attached through the hooks
-// createMenuBar / createStatusLine / getStatusLineControl /
-// getStatusLineMonitor; without them the window has neither.
+// The menu bar and the status line are driven by their managers, made by
+// createMenuManager / createStatusLineManager when they are requested.
 #pragma once
 
 #include "kitx/ui/operation/IProgressRunnable.h"
 #include "kitx/ui/window/Window.h"
 
 namespace kit::widgets { class Label; }
+namespace kitx::ui::action { class MenuManager; class StatusLineManager; }
 
 namespace kitx::ui::window {
 
@@ -24,8 +24,10 @@ public:
     // Only before the shell exists; later calls change nothing.
     virtual void addMenuBar();
     virtual void addStatusLine();
-    bool hasMenuBar() const { return menuBarRequested_; }
-    bool hasStatusLine() const { return statusLineRequested_; }
+    virtual kitx::ui::action::MenuManager* getMenuBarManager() const { return menuBarManager_.get(); }
+    virtual kitx::ui::action::StatusLineManager* getStatusLineManager() const { return statusLineManager_.get(); }
+    // Shows the text in the status line, when there is one.
+    virtual void setStatus(const std::string& message);
 
     virtual kit::widgets::Label* getSeparator() const { return separator_.get(); }
     // Runs the operation (on a worker with fork) while every other shell, the
@@ -36,29 +38,25 @@ public:
     bool isOperationInProgress() const { return operationInProgress_; }
 
 protected:
-    explicit ApplicationWindow(kit::widgets::Shell* parentShell) : Window(parentShell) {}
+    explicit ApplicationWindow(kit::widgets::Shell* parentShell);
+    ~ApplicationWindow() override;
 
     bool canHandleShellCloseEvent() override;
     void configureShell(kit::widgets::Shell* shell) override;
     Ref<kit::widgets::Layout> getLayout() override;
     virtual void createTrimWidgets(kit::widgets::Shell* shell);
     virtual bool showTopSeparator() { return true; }
-    // Hooks for the menu bar and status line managers.
-    virtual void createMenuBar(kit::widgets::Shell*) {}
-    virtual void createStatusLine(kit::widgets::Shell*) {}
-    virtual kit::widgets::Control* getStatusLineControl() { return nullptr; }
-    virtual Ref<kitx::core::runtime::IProgressMonitor> getStatusLineMonitor() { return nullptr; }
-    virtual void setStatusLineCancelEnabled(bool) {}
-    virtual bool isStatusLineCancelEnabled() { return false; }
-    // Disposes the managers once the shell is gone.
-    virtual void disposeManagers() {}
+    virtual void createStatusLine(kit::widgets::Shell* shell);
+    virtual Ref<kitx::ui::action::MenuManager> createMenuManager();
+    virtual Ref<kitx::ui::action::StatusLineManager> createStatusLineManager();
+    kit::widgets::Control* getStatusLineControl() const;
 
 private:
     class ApplicationWindowLayout;
 
+    Ref<kitx::ui::action::MenuManager> menuBarManager_;
+    Ref<kitx::ui::action::StatusLineManager> statusLineManager_;
     Ref<kit::widgets::Label> separator_;
-    bool menuBarRequested_ = false;
-    bool statusLineRequested_ = false;
     bool operationInProgress_ = false;
 };
 

@@ -3,6 +3,9 @@
 #include "WindowTestSupport.h"
 #include "kit/widgets/Label.h"
 #include "kitx/core/runtime/NullProgressMonitor.h"
+#include "kitx/ui/action/MenuManager.h"
+#include "kitx/ui/action/StatusLine.h"
+#include "kitx/ui/action/StatusLineManager.h"
 #include "kitx/ui/window/ApplicationWindow.h"
 
 namespace kitx::ui::window::test {
@@ -12,25 +15,15 @@ using kit::KIT;
 using kit::widgets::test::WidgetFixture;
 using kitx::core::runtime::IProgressMonitor;
 
-// A status line stand-in: a label at the bottom and a plain monitor.
+// The application's shape: a menu bar and a status line.
 class MainWindow : public ApplicationWindow {
 public:
-    MainWindow() : ApplicationWindow(nullptr) {
+    explicit MainWindow(bool withStatusLine) : ApplicationWindow(nullptr) {
         addMenuBar();
-        addStatusLine();
+        if (withStatusLine) addStatusLine();
     }
-    kit::widgets::Control* getStatusLineControl() override { return status.get(); }
-    Ref<IProgressMonitor> getStatusLineMonitor() override {
-        return status ? Ref<IProgressMonitor>(monitor) : nullptr;
-    }
-    Ref<kit::widgets::Label> status;
-    Ref<kitx::core::runtime::NullProgressMonitor> monitor = kit::kithelper::make<kitx::core::runtime::NullProgressMonitor>();
-    bool withStatusLine = true;
-
-protected:
-    void createStatusLine(kit::widgets::Shell* shell) override {
-        if (withStatusLine) status = kit::widgets::Label::create(shell, 0);
-        if (status) status->setText("Ready");
+    kit::widgets::Control* statusLine() const {
+        return getStatusLineManager() ? getStatusLineManager()->getControl().get() : nullptr;
     }
 };
 
@@ -46,13 +39,15 @@ private:
 struct ApplicationWindowTest : WidgetFixture {};
 
 TEST_F(ApplicationWindowTest, LayoutStacksSeparatorContentsAndStatusLine) {
-    auto w = Window::construct<MainWindow>();
+    auto w = Window::construct<MainWindow>(true);
     w->create();
     w->getShell()->setSize(400, 300);
     w->getShell()->layout();
     auto area = w->getShell()->getClientArea();
     auto sep = w->getSeparator()->getBounds();
-    auto status = w->status->getBounds();
+    ASSERT_NE(w->statusLine(), nullptr);
+    auto status = w->statusLine()->getBounds();
+    EXPECT_NE(w->getShell()->getMenuBar(), nullptr) << "the menu manager made the bar";
     auto contents = w->getContents()->getBounds();
     EXPECT_EQ(sep.y, 0);
     EXPECT_EQ(sep.height, w->getSeparator()->computeSize(KIT::DEFAULT, KIT::DEFAULT, true).y);
@@ -61,12 +56,14 @@ TEST_F(ApplicationWindowTest, LayoutStacksSeparatorContentsAndStatusLine) {
     EXPECT_EQ(contents.y + contents.height, status.y - ApplicationWindow::VGAP);
     EXPECT_EQ(contents.width, area.width);
     w->addStatusLine();  // after the shell exists: nothing
+    w->setStatus("Ready");
     EXPECT_TRUE(w->close());
     EXPECT_EQ(w->getSeparator(), nullptr);
+    EXPECT_EQ(w->getMenuBarManager(), nullptr) << "closing disposes the managers";
 }
 
 TEST_F(ApplicationWindowTest, RunDisablesTheRestAndRefusesToClose) {
-    auto w = Window::construct<MainWindow>();
+    auto w = Window::construct<MainWindow>(true);
     w->open();
     auto other = kit::widgets::Shell::create(display.get(), KIT::SHELL_TRIM);
     auto disabledBefore = kit::widgets::Shell::create(display.get(), KIT::SHELL_TRIM);
@@ -99,8 +96,7 @@ TEST_F(ApplicationWindowTest, RunDisablesTheRestAndRefusesToClose) {
 }
 
 TEST_F(ApplicationWindowTest, RunWithoutStatusLineRunsAtOnceWithANullMonitor) {
-    auto w = Window::construct<MainWindow>();
-    w->withStatusLine = false;
+    auto w = Window::construct<MainWindow>(false);
     w->open();
     bool contentsEnabled = false;
     IProgressMonitor* seen = nullptr;
@@ -109,8 +105,7 @@ TEST_F(ApplicationWindowTest, RunWithoutStatusLineRunsAtOnceWithANullMonitor) {
         contentsEnabled = w->getContents()->getEnabled();
     });
     w->run(true, true, op.get());
-    EXPECT_NE(seen, nullptr);
-    EXPECT_NE(seen, w->monitor.get());
+    EXPECT_NE(seen, nullptr) << "a null monitor";
     EXPECT_TRUE(contentsEnabled) << "nothing is disabled";
     EXPECT_TRUE(w->close());
 }
