@@ -94,13 +94,18 @@ Ref<Control> Dialog::createContents(Composite* parent) {
     return composite;
 }
 
-Ref<Control> Dialog::createDialogArea(Composite* parent) {
-    auto composite = Composite::create(parent, 0);
+Ref<GridLayout> Dialog::createMarginLayout() {
     auto layout = kit::kithelper::make<GridLayout>();
     layout->marginHeight = convertVerticalDLUsToPixels(IDialogConstants::VERTICAL_MARGIN);
     layout->marginWidth = convertHorizontalDLUsToPixels(IDialogConstants::HORIZONTAL_MARGIN);
     layout->verticalSpacing = convertVerticalDLUsToPixels(IDialogConstants::VERTICAL_SPACING);
     layout->horizontalSpacing = convertHorizontalDLUsToPixels(IDialogConstants::HORIZONTAL_SPACING);
+    return layout;
+}
+
+Ref<Control> Dialog::createDialogArea(Composite* parent) {
+    auto composite = Composite::create(parent, 0);
+    auto layout = createMarginLayout();
     composite->setLayout(layout);
     composite->setLayoutData(kit::kithelper::make<GridData>(GridData::FILL_BOTH));
     applyDialogFont(composite.get());
@@ -109,13 +114,9 @@ Ref<Control> Dialog::createDialogArea(Composite* parent) {
 
 Ref<Control> Dialog::createButtonBar(Composite* parent) {
     auto composite = Composite::create(parent, 0);
-    auto layout = kit::kithelper::make<GridLayout>();
+    auto layout = createMarginLayout();
     layout->numColumns = 0;  // each button adds its column
     layout->makeColumnsEqualWidth = true;
-    layout->marginWidth = convertHorizontalDLUsToPixels(IDialogConstants::HORIZONTAL_MARGIN);
-    layout->marginHeight = convertVerticalDLUsToPixels(IDialogConstants::VERTICAL_MARGIN);
-    layout->horizontalSpacing = convertHorizontalDLUsToPixels(IDialogConstants::HORIZONTAL_SPACING);
-    layout->verticalSpacing = convertVerticalDLUsToPixels(IDialogConstants::VERTICAL_SPACING);
     composite->setLayout(layout);
     composite->setLayoutData(
         kit::kithelper::make<GridData>(GridData::HORIZONTAL_ALIGN_END | GridData::VERTICAL_ALIGN_CENTER));

@@ -12,6 +12,7 @@
 #include "kitx/ui/window/Window.h"
 
 namespace kit::widgets { class Button; }
+namespace kit::layout { class GridLayout; }
 
 namespace kitx::ui::dialogs {
 
@@ -71,6 +72,8 @@ protected:
     virtual void initializeDialogUnits(kit::widgets::Control* control);
     virtual void setButtonLayoutData(kit::widgets::Button* button);
     virtual bool isResizable() { return false; }
+    // A grid with the dialog's margins (7 dialog units) and spacing (4).
+    Ref<kit::layout::GridLayout> createMarginLayout();
 
     Ref<kit::widgets::Control> dialogArea_;
     Ref<kit::widgets::Control> buttonBar_;

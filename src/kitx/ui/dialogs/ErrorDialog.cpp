@@ -79,12 +79,8 @@ Ref<kit::graphics::Image> ErrorDialog::getImage() {
 Ref<Control> ErrorDialog::createDialogArea(Composite* parent) {
     createMessageArea(parent);
     auto composite = Composite::create(parent, 0);
-    auto layout = make<GridLayout>();
+    auto layout = createMarginLayout();
     layout->numColumns = 2;
-    layout->marginHeight = convertVerticalDLUsToPixels(IDialogConstants::VERTICAL_MARGIN);
-    layout->marginWidth = convertHorizontalDLUsToPixels(IDialogConstants::HORIZONTAL_MARGIN);
-    layout->verticalSpacing = convertVerticalDLUsToPixels(IDialogConstants::VERTICAL_SPACING);
-    layout->horizontalSpacing = convertHorizontalDLUsToPixels(IDialogConstants::HORIZONTAL_SPACING);
     composite->setLayout(layout);
     auto data = make<GridData>(GridData::FILL_BOTH);
     data->horizontalSpan = 2;

@@ -174,6 +174,10 @@ void TitleAreaDialog::setLayoutsForNormalMessage(int v, int h) {
     fillerData->top = to(messageImageLabel_.get());
     fillerData->bottom = to(messageLabel_.get(), 0, EDGE_BOTTOM);
     bottomFillerLabel_->setLayoutData(fillerData);
+    layoutLeftFiller();
+}
+
+void TitleAreaDialog::layoutLeftFiller() {
     auto leftData = make<FormData>();
     leftData->top = to(messageImageLabel_.get(), 0, EDGE_TOP);
     leftData->left = at(0, 0);
@@ -271,12 +275,7 @@ void TitleAreaDialog::layoutForNewMessage() {
         fillerData->bottom = to(messageLabel_.get(), 0, EDGE_BOTTOM);
         fillerData->right = to(messageImageLabel_.get(), 0, EDGE_RIGHT);
         bottomFillerLabel_->setLayoutData(fillerData);
-        auto leftData = make<FormData>();
-        leftData->top = to(messageImageLabel_.get(), 0, EDGE_TOP);
-        leftData->left = at(0, 0);
-        leftData->bottom = to(messageImageLabel_.get(), 0, EDGE_BOTTOM);
-        leftData->right = to(messageImageLabel_.get());
-        leftFillerLabel_->setLayoutData(leftData);
+        layoutLeftFiller();
         auto messageData = make<FormData>();
         messageData->top = to(titleLabel_.get(), v);
         messageData->right = to(titleImageLabel_.get());

@@ -54,6 +54,8 @@ private:
     void updateMessage(const std::string& text);
     void setImageLabelVisible(bool visible);
     void layoutForNewMessage();
+    // Banner-coloured filler left of the message icon.
+    void layoutLeftFiller();
     void resetWorkAreaAttachments(kit::widgets::Control* top);
 
     Ref<kit::widgets::Label> titleLabel_;
