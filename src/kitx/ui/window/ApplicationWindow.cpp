@@ -13,7 +13,11 @@
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/Shell.h"
 #include "kitx/core/runtime/NullProgressMonitor.h"
+#include "kit/widgets/CoolBar.h"
+#include "kit/widgets/ToolBar.h"
+#include "kitx/ui/action/CoolBarManager.h"
 #include "kitx/ui/action/MenuManager.h"
+#include "kitx/ui/action/ToolBarManager.h"
 #include "kitx/ui/action/StatusLine.h"
 #include "kitx/ui/action/StatusLineManager.h"
 #include "kitx/ui/operation/ModalContext.h"
@@ -33,7 +37,12 @@ public:
     Point computeSize(Composite* composite, int wHint, int hHint, bool flushCache) override {
         if (wHint != KIT::DEFAULT && hHint != KIT::DEFAULT) return Point(wHint, hHint);
         Point result(0, 0);
+        auto window = window_.lock();
         for (const auto& child : composite->getChildren()) {
+            if (window && window->isEmptyBar(child.get())) {
+                result.y += BAR_SIZE;  // hidden, but its room is kept in the preferred height
+                continue;
+            }
             Point e = child->computeSize(wHint, hHint, flushCache);
             result.x = std::max(result.x, e.x);
             result.y += e.y + VGAP;
@@ -54,6 +63,14 @@ public:
                 child->setBounds(area.x, area.y, area.width, e.y);
                 area.y += e.y;
                 area.height -= e.y;
+            } else if (child.get() == window->getToolBarControl() || child.get() == window->getCoolBarControl()) {
+                if (window->isEmptyBar(child.get())) continue;  // keeps its old bounds and takes no room
+                // A cool bar wraps its bands to the width; a tool bar takes its own height.
+                int wHint = child.get() == window->getCoolBarControl() ? area.width : KIT::DEFAULT;
+                Point e = child->computeSize(wHint, KIT::DEFAULT, flushCache);
+                child->setBounds(area.x, area.y, area.width, e.y);
+                area.y += e.y + VGAP;
+                area.height -= e.y + VGAP;
             } else if (statusLine && child.get() == statusLine) {
                 Point e = child->computeSize(KIT::DEFAULT, KIT::DEFAULT, flushCache);
                 child->setBounds(area.x, area.y + area.height - e.y, area.width, e.y);
@@ -81,6 +98,47 @@ void ApplicationWindow::addStatusLine() {
 
 Ref<kitx::ui::action::MenuManager> ApplicationWindow::createMenuManager() {
     return kit::kithelper::make<kitx::ui::action::MenuManager>();
+}
+
+void ApplicationWindow::addToolBar(int style) {
+    if (!getShell() && !toolBarManager_ && !coolBarManager_) toolBarManager_ = createToolBarManager(style);
+}
+
+void ApplicationWindow::addCoolBar(int style) {
+    if (!getShell() && !toolBarManager_ && !coolBarManager_) coolBarManager_ = createCoolBarManager(style);
+}
+
+Ref<kitx::ui::action::ToolBarManager> ApplicationWindow::createToolBarManager(int style) {
+    return kit::kithelper::make<kitx::ui::action::ToolBarManager>(style);
+}
+
+Ref<kitx::ui::action::CoolBarManager> ApplicationWindow::createCoolBarManager(int style) {
+    return kit::kithelper::make<kitx::ui::action::CoolBarManager>(style);
+}
+
+Control* ApplicationWindow::getToolBarControl() const {
+    return toolBarManager_ ? toolBarManager_->getControl().get() : nullptr;
+}
+
+Control* ApplicationWindow::getCoolBarControl() const {
+    return coolBarManager_ ? coolBarManager_->getControl().get() : nullptr;
+}
+
+bool ApplicationWindow::toolBarChildrenExist() const {
+    auto* bar = dynamic_cast<kit::widgets::ToolBar*>(getToolBarControl());
+    return bar && bar->getItemCount() > 0;
+}
+
+bool ApplicationWindow::coolBarChildrenExist() const {
+    auto* bar = dynamic_cast<kit::widgets::CoolBar*>(getCoolBarControl());
+    return bar && bar->getItemCount() > 0;
+}
+
+bool ApplicationWindow::isEmptyBar(Control* control) const {
+    if (!control) return false;
+    if (control == getToolBarControl()) return !toolBarChildrenExist();
+    if (control == getCoolBarControl()) return !coolBarChildrenExist();
+    return false;
 }
 
 Ref<kitx::ui::action::StatusLineManager> ApplicationWindow::createStatusLineManager() {
@@ -115,6 +173,8 @@ void ApplicationWindow::createTrimWidgets(Shell* shell) {
     }
     // A horizontal line under the menu bar.
     if (showTopSeparator()) separator_ = kit::widgets::Label::create(shell, KIT::SEPARATOR | KIT::HORIZONTAL);
+    if (toolBarManager_) (void)toolBarManager_->createControl(shell);
+    if (coolBarManager_) (void)coolBarManager_->createControl(shell);
     createStatusLine(shell);
 }
 
@@ -129,9 +189,17 @@ bool ApplicationWindow::close() {
         menuBarManager_->dispose();
         menuBarManager_ = nullptr;
     }
+    if (toolBarManager_) {
+        toolBarManager_->dispose();
+        toolBarManager_ = nullptr;
+    }
     if (statusLineManager_) {
         statusLineManager_->dispose();
         statusLineManager_ = nullptr;
+    }
+    if (coolBarManager_) {
+        coolBarManager_->dispose();
+        coolBarManager_ = nullptr;
     }
     separator_ = nullptr;
     return true;
@@ -159,6 +227,10 @@ void ApplicationWindow::run(bool fork, bool cancelable, kitx::ui::operation::IPr
     const bool contentsEnabled = contents && contents->getEnabled();
     Ref<kit::widgets::Menu> menuBar(shell ? shell->getMenuBar() : nullptr);
     const bool menuBarEnabled = menuBar && menuBar->getEnabled();
+    Ref<Control> toolBar(getToolBarControl());
+    const bool toolBarEnabled = toolBar && toolBar->getEnabled();
+    Ref<Control> coolBar(getCoolBarControl());
+    const bool coolBarEnabled = coolBar && coolBar->getEnabled();
 
     auto shells = display->getShells();
     std::vector<bool> enabled(shells.size(), false);
@@ -177,12 +249,16 @@ void ApplicationWindow::run(bool fork, bool cancelable, kitx::ui::operation::IPr
         }
         if (contents && !contents->isDisposed()) contents->setEnabled(contentsEnabled);
         if (menuBar && !menuBar->isDisposed()) menuBar->setEnabled(menuBarEnabled);
+        if (toolBar && !toolBar->isDisposed()) toolBar->setEnabled(toolBarEnabled);
+        if (coolBar && !coolBar->isDisposed()) coolBar->setEnabled(coolBarEnabled);
         mgr->setCancelEnabled(cancelWasEnabled);
         if (focus && !focus->isDisposed()) focus->forceFocus();
     };
     try {
         if (contents) contents->setEnabled(false);
         if (menuBar) menuBar->setEnabled(false);
+        if (toolBar) toolBar->setEnabled(false);
+        if (coolBar) coolBar->setEnabled(false);
         mgr->setCancelEnabled(cancelable);
         Ref<kit::kithelper::Exception> holder;
         auto body = kit::kithelper::Runnable::fromDelegate([&] {

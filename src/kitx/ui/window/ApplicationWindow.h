@@ -11,7 +11,7 @@
 #include "kitx/ui/window/Window.h"
 
 namespace kit::widgets { class Label; }
-namespace kitx::ui::action { class MenuManager; class StatusLineManager; }
+namespace kitx::ui::action { class MenuManager; class StatusLineManager; class ToolBarManager; class CoolBarManager; }
 
 namespace kitx::ui::window {
 
@@ -24,8 +24,15 @@ public:
     // Only before the shell exists; later calls change nothing.
     virtual void addMenuBar();
     virtual void addStatusLine();
+    // A window has a tool bar or a cool bar, never both.
+    virtual void addToolBar(int style);
+    virtual void addCoolBar(int style);
     virtual kitx::ui::action::MenuManager* getMenuBarManager() const { return menuBarManager_.get(); }
     virtual kitx::ui::action::StatusLineManager* getStatusLineManager() const { return statusLineManager_.get(); }
+    virtual kitx::ui::action::ToolBarManager* getToolBarManager() const { return toolBarManager_.get(); }
+    virtual kitx::ui::action::CoolBarManager* getCoolBarManager() const { return coolBarManager_.get(); }
+    virtual kit::widgets::Control* getToolBarControl() const;
+    virtual kit::widgets::Control* getCoolBarControl() const;
     // Shows the text in the status line, when there is one.
     virtual void setStatus(const std::string& message);
 
@@ -49,6 +56,12 @@ protected:
     virtual void createStatusLine(kit::widgets::Shell* shell);
     virtual Ref<kitx::ui::action::MenuManager> createMenuManager();
     virtual Ref<kitx::ui::action::StatusLineManager> createStatusLineManager();
+    virtual Ref<kitx::ui::action::ToolBarManager> createToolBarManager(int style);
+    virtual Ref<kitx::ui::action::CoolBarManager> createCoolBarManager(int style);
+    virtual bool toolBarChildrenExist() const;
+    virtual bool coolBarChildrenExist() const;
+    // A tool or cool bar without items: hidden, no room in the layout.
+    bool isEmptyBar(kit::widgets::Control* control) const;
     kit::widgets::Control* getStatusLineControl() const;
 
 private:
@@ -56,6 +69,8 @@ private:
 
     Ref<kitx::ui::action::MenuManager> menuBarManager_;
     Ref<kitx::ui::action::StatusLineManager> statusLineManager_;
+    Ref<kitx::ui::action::ToolBarManager> toolBarManager_;
+    Ref<kitx::ui::action::CoolBarManager> coolBarManager_;
     Ref<kit::widgets::Label> separator_;
     bool operationInProgress_ = false;
 };

@@ -62,6 +62,30 @@ TEST_F(ApplicationWindowTest, LayoutStacksSeparatorContentsAndStatusLine) {
     EXPECT_EQ(w->getMenuBarManager(), nullptr) << "closing disposes the managers";
 }
 
+TEST_F(ApplicationWindowTest, AnEmptyToolBarTakesNoRoomButCountsInThePreferredHeight) {
+    struct WithToolBar : MainWindow {
+        WithToolBar() : MainWindow(false) {
+            addToolBar(KIT::FLAT);
+            addCoolBar(KIT::FLAT);  // a window has one or the other
+        }
+    };
+    auto w = Window::construct<WithToolBar>();
+    EXPECT_EQ(w->getCoolBarManager(), nullptr);
+    w->create();
+    ASSERT_NE(w->getToolBarControl(), nullptr);
+    w->getShell()->setSize(400, 300);
+    w->getShell()->layout();
+    auto sep = w->getSeparator()->getBounds();
+    EXPECT_EQ(w->getContents()->getBounds().y, sep.height + ApplicationWindow::VGAP) << "the empty bar takes no room";
+    auto* shell = w->getShell();
+    int preferred = shell->getLayout()->computeSize(shell, KIT::DEFAULT, KIT::DEFAULT, true).y;
+    int expected = sep.height + ApplicationWindow::VGAP + ApplicationWindow::BAR_SIZE +
+                   w->getContents()->computeSize(KIT::DEFAULT, KIT::DEFAULT, true).y + ApplicationWindow::VGAP;
+    EXPECT_EQ(preferred, expected);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(w->getToolBarManager(), nullptr);
+}
+
 TEST_F(ApplicationWindowTest, RunDisablesTheRestAndRefusesToClose) {
     auto w = Window::construct<MainWindow>(true);
     w->open();
