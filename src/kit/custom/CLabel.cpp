@@ -9,6 +9,7 @@
 #include "kit/graphics/FontMetrics.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/TextLayout.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Listener.h"
@@ -162,13 +163,10 @@ std::vector<std::string> CLabel::splitString(const std::string& string) {
     return lines;
 }
 
-int CLabel::validateOffset(const std::string& string, int offset) {
-    offset = std::clamp(offset, 0, static_cast<int>(string.size()));
-    // Text is UTF-8: a continuation byte belongs to the character before it.
-    while (offset > 0 && offset < static_cast<int>(string.size()) &&
-           (static_cast<unsigned char>(string[offset]) & 0xC0) == 0x80)
-        --offset;
-    return offset;
+int CLabel::validateOffset(graphics::TextLayout* layout, int offset) {
+    int next = layout->getNextOffset(offset, KIT::MOVEMENT_CLUSTER);
+    if (next == offset) return next;
+    return layout->getPreviousOffset(next, KIT::MOVEMENT_CLUSTER);
 }
 
 std::string CLabel::shortenText(graphics::GC* gc, const std::string& t, int width) {
@@ -177,24 +175,30 @@ std::string CLabel::shortenText(graphics::GC* gc, const std::string& t, int widt
     int l = static_cast<int>(t.size());
     int max = l / 2, min = 0, mid = max / 2 - 1;
     if (mid <= 0) return t;
-    mid = validateOffset(t, mid);
+    Ref<graphics::TextLayout> layout = graphics::TextLayout::create(getDisplay());
+    struct Disposer {
+        graphics::TextLayout* layout;
+        ~Disposer() { layout->dispose(); }
+    } disposer{layout.get()};
+    layout->setText(t);
+    mid = validateOffset(layout.get(), mid);
     while (min < mid && mid < max) {
         std::string s1 = t.substr(0, mid);
-        std::string s2 = t.substr(validateOffset(t, l - mid));
+        std::string s2 = t.substr(validateOffset(layout.get(), l - mid));
         int l1 = gc->textExtentWithFlags(s1, DRAW_FLAGS).x;
         int l2 = gc->textExtentWithFlags(s2, DRAW_FLAGS).x;
         if (l1 + w + l2 > width) {
             max = mid;
-            mid = validateOffset(t, (max + min) / 2);
+            mid = validateOffset(layout.get(), (max + min) / 2);
         } else if (l1 + w + l2 < width) {
             min = mid;
-            mid = validateOffset(t, (max + min) / 2);
+            mid = validateOffset(layout.get(), (max + min) / 2);
         } else {
             min = max;
         }
     }
     if (mid == 0) return t;
-    return t.substr(0, mid) + std::string(ELLIPSIS) + t.substr(validateOffset(t, l - mid));
+    return t.substr(0, mid) + std::string(ELLIPSIS) + t.substr(validateOffset(layout.get(), l - mid));
 }
 
 void CLabel::onDispose(widgets::Event*) {

@@ -13,7 +13,7 @@
 #include "kit/KIT.h"
 #include "kit/widgets/Canvas.h"
 
-namespace kit::graphics { class Color; class Font; class GC; class Image; }
+namespace kit::graphics { class Color; class Font; class GC; class Image; class TextLayout; }
 namespace kit::widgets { class Event; }
 
 namespace kit::custom {
@@ -58,8 +58,8 @@ public:
     virtual void setText(std::string_view text);
     // `text` with its middle replaced by "..." so that it fits `width`.
     [[nodiscard]] virtual std::string shortenText(graphics::GC* gc, const std::string& text, int width);
-    // `offset` moved back to the start of the character it falls in.
-    [[nodiscard]] virtual int validateOffset(const std::string& text, int offset);
+    // `offset` moved back to the start of the cluster it falls in.
+    [[nodiscard]] virtual int validateOffset(graphics::TextLayout* layout, int offset);
 
     // The size of the image and text block; the lines of a text.
     [[nodiscard]] graphics::Point getTotalSize(graphics::Image* image, const std::string& text);

@@ -182,7 +182,7 @@ TableTreeItem* TableTree::getItemForTableItem(widgets::TableItem* row) {
 
 TableTreeItem* TableTree::getItemAtPoint(const graphics::Point& point) {
     checkWidget();
-    return getItemForTableItem(raw(table->getItemAtPoint(point)));
+    return getItemForTableItem(raw(table->getItemAtPoint(&point)));
 }
 
 std::vector<Ref<TableTreeItem>> TableTree::getSelection() {

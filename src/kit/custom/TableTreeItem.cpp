@@ -48,7 +48,7 @@ void TableTreeItem::addItem(TableTreeItem* item, int index) {
     if (!item) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (index < 0 || index > getItemCount()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (items.empty() && index == 0 && tableItem)
-        tableItem->setImageAt(0, expanded ? parent->getMinusImage() : parent->getPlusImage());
+        tableItem->setImageAt(0, Ref<graphics::Image>(expanded ? parent->getMinusImage() : parent->getPlusImage()));
     items.insert(items.begin() + index, Ref<TableTreeItem>(item));
     if (expanded) item->setVisible(true);
 }
@@ -190,7 +190,7 @@ void TableTreeItem::setExpanded(bool expand) {
     if (!tableItem) return;
     parent->setRedraw(false);
     for (const Ref<TableTreeItem>& child : std::vector<Ref<TableTreeItem>>(items)) child->setVisible(expand);
-    tableItem->setImageAt(0, expand ? parent->getMinusImage() : parent->getPlusImage());
+    tableItem->setImageAt(0, Ref<graphics::Image>(expand ? parent->getMinusImage() : parent->getPlusImage()));
     parent->setRedraw(true);
 }
 
@@ -201,7 +201,7 @@ void TableTreeItem::setImageAt(int column, graphics::Image* newImage) {
     if (column <= 0 || column >= columns) return;
     if (static_cast<int>(images.size()) < columns) images.resize(columns);
     images[column] = Ref<graphics::Image>(newImage);
-    if (tableItem) tableItem->setImageAt(column, newImage);
+    if (tableItem) tableItem->setImageAt(column, Ref<graphics::Image>(newImage));
 }
 
 void TableTreeItem::setTextAt(int column, std::string_view newText) {
@@ -243,10 +243,10 @@ void TableTreeItem::makeRow(int index) {
     }
     if (items.empty()) return;
     if (expanded) {
-        tableItem->setImageAt(0, parent->getMinusImage());
+        tableItem->setImageAt(0, Ref<graphics::Image>(parent->getMinusImage()));
         for (const Ref<TableTreeItem>& child : std::vector<Ref<TableTreeItem>>(items)) child->setVisible(true);
     } else {
-        tableItem->setImageAt(0, parent->getPlusImage());
+        tableItem->setImageAt(0, Ref<graphics::Image>(parent->getPlusImage()));
     }
 }
 

@@ -7,24 +7,15 @@
 #include "kitx/core/runtime/Assert.h"
 #include "kitx/core/runtime/ListenerList.h"
 #include "kitx/core/runtime/Status.h"
+#include "support/ExceptionMessages.h"
 
 using namespace kitx::core::runtime;
 using kit::kithelper::make;
 using kit::kithelper::Object;
 using kitx::core::commands::common::EventManager;
+using kit_test::messageOf;
 
 namespace {
-
-template <typename E, typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.msg;
-    }
-    ADD_FAILURE() << "no exception";
-    return "<none>";
-}
 
 // Two listeners that compare equal by value.
 class Named : public Object {

@@ -1,0 +1,18 @@
+// Emacs style: "C-x C-s", "M-C-delete".
+#pragma once
+
+#include "kitx/ui/bindings/keys/formatting/AbstractKeyFormatter.h"
+
+namespace kitx::ui::bindings::keys::formatting {
+
+class EmacsKeyFormatter : public AbstractKeyFormatter {
+public:
+    std::string formatKey(int key) const override;
+
+protected:
+    std::string keyDelimiter() const override;
+    std::string strokeDelimiter() const override;
+    std::array<int, 4> orderModifiers(int modifiers) const override;
+};
+
+}  // namespace kitx::ui::bindings::keys::formatting
