@@ -97,6 +97,24 @@ struct InputTest : WidgetFixture {
         c->setBounds(x, 10, 50, 50);
         return c;
     }
+    // Moves the pointer over the client point `at` of `c` and waits until the
+    // system puts it over `c`. Under load Wine applies a pointer move late,
+    // or drops it, so the move is made again, for two seconds at most. With
+    // Hold nothing is dispatched meanwhile (the test decides when the
+    // system's own pointer messages reach the control); with Pump they are.
+    enum class WhileWaiting { Hold, Pump };
+    bool movePointerOver(Control* c, POINT at, WhileWaiting waiting) {
+        ClientToScreen(c->getHandle(), &at);
+        for (int tries = 0; tries < 20; ++tries) {
+            display->setCursorLocationXY(at.x, at.y);
+            for (int i = 0; i < 10; ++i) {
+                if (waiting == WhileWaiting::Pump) pump(display.get());
+                if (display->getCursorControl() == c) return true;
+                Sleep(10);
+            }
+        }
+        return false;
+    }
     void post(Control* c, UINT msg, WPARAM w, LPARAM l) {
         PostMessageW(c->getHandle(), msg, w, l);
         pump(display.get());
@@ -282,17 +300,19 @@ TEST_F(InputTest, PointerEntersBeforeItMovesAndTheSamePointReportsNothing) {
     auto target = child(10);
     auto log = make<Log>();
     log->listen(target.get(), {KIT::MouseEnter, KIT::MouseMove});
-    POINT p{5, 5};
-    ClientToScreen(target->getHandle(), &p);
-    display->setCursorLocationXY(p.x, p.y);
-    ASSERT_EQ(display->getCursorControl(), target.get());
-    post(target.get(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    ASSERT_TRUE(movePointerOver(target.get(), POINT{5, 5}, WhileWaiting::Hold));
     post(target.get(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     ASSERT_GE(log->seen.size(), 2u);
     EXPECT_EQ(log->seen[0].type, KIT::MouseEnter);
     EXPECT_EQ(log->seen[1].type, KIT::MouseMove);
+    // The system's own moves, made on the way here, may arrive late and at
+    // other points: let them come before the same point is sent twice.
+    for (int i = 0; i < 5; ++i) pump(display.get()), Sleep(10);
+    post(target.get(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    const size_t moves = log->of(KIT::MouseMove).size();
+    post(target.get(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(log->of(KIT::MouseMove).size(), moves);
     EXPECT_EQ(log->of(KIT::MouseEnter).size(), 1u);
-    EXPECT_EQ(log->of(KIT::MouseMove).size(), 1u);
     expectError(KIT::ERROR_ARGUMENT_NULL, [&] { display->setCursorLocation(nullptr); });
 }
 
@@ -300,15 +320,12 @@ TEST_F(InputTest, SyntheticClicksReachTheControlUnderThePointer) {
     auto target = child(10);
     auto log = make<Log>();
     log->listen(target.get(), {KIT::MouseDown, KIT::MouseUp});
-    POINT p{7, 9};
-    ClientToScreen(target->getHandle(), &p);
     // Wine applies pointer moves made in quick succession unreliably (a
     // later one can leave the pointer where it was); the clicks only need
     // it somewhere over the control, and the events must name that point.
-    display->setCursorLocationXY(p.x, p.y);
+    ASSERT_TRUE(movePointerOver(target.get(), POINT{7, 9}, WhileWaiting::Pump));
     for (int i = 0; i < 10; ++i) pump(display.get()), Sleep(5);
     graphics::Point at = display->getCursorLocation();
-    ASSERT_EQ(display->getCursorControl(), target.get());
     POINT client{at.x, at.y};
     ScreenToClient(target->getHandle(), &client);
     Event e;
