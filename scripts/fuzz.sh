@@ -2,13 +2,15 @@
 # Fuzzes each image decoder, and the generic coders under them, for a while
 # with libFuzzer (clang, AddressSanitizer, UBSan), seeded with the test
 # material: Debian's PNG suite and GIF samples, BMP, OS/2 BMP and icon files
-# made here with ImageMagick and icotool, and zlib streams made with Python's
+# made here with ImageMagick and icotool, TIFF files made with ImageMagick
+# and tiffcp, Go's JPEG samples (the JPEG target covers the decoder's input
+# side for now), and zlib streams made with Python's
 # zlib. The coder targets compare with a reference: inflate with zlib,
 # deflate by a round trip through ours and zlib, LZW by its own encoding.
 #
 #   scripts/fuzz.sh [seconds-per-target] [target ...]
 #
-# Targets: png gif bmp ico os2 detect inflate deflate lzw (default: all).
+# Targets: png gif bmp ico os2 tiff jpeg detect inflate deflate lzw (default: all).
 # Crashes are kept in build/fuzz/crashes/<target>/; add each as a regression
 # test under tests/kit/internal/image before fixing it.
 set -euo pipefail
@@ -17,7 +19,7 @@ cache=${QL_CACHE:-$HOME/.cache/quillory}
 seconds=${1:-120}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(png gif bmp ico os2 detect inflate deflate lzw)
+[ ${#targets[@]} -gt 0 ] || targets=(png gif bmp ico os2 tiff jpeg detect inflate deflate lzw)
 "$root/scripts/setup.sh"
 
 build=$root/build/fuzz
@@ -47,6 +49,24 @@ if [ ! -d "$seeds" ]; then
   icotool -c -o "$seeds/ico/set.ico" -b 4 "$tmp/i16.png" -b 1 "$tmp/i8.png" -b 32 "$tmp/s.png"
   rm -rf "$tmp"
   cp "$seeds"/png/basn0g01.png "$seeds"/gif/video-001.gif "$seeds"/bmp/*.bmp "$seeds"/os2/*.bmp "$seeds"/ico/*.ico "$seeds/detect/"
+fi
+if [ ! -d "$seeds/tiff" ]; then
+  mkdir -p "$seeds/tiff"
+  tmp=$(mktemp -d)
+  convert -size 17x11 plasma:fractal -seed 5 -alpha off -monochrome -type bilevel -depth 1 -compress None "$tmp/b.tif"
+  convert -size 17x11 plasma:fractal -seed 5 -alpha off -colors 16 -type palette -depth 8 -compress None "$tmp/p.tif"
+  convert -size 17x11 plasma:fractal -seed 5 -alpha off -type truecolor -depth 8 -compress None "$tmp/rgb.tif"
+  for f in b p rgb; do
+    tiffcp -r 3 -c none "$tmp/$f.tif" "$seeds/tiff/$f-none.tif"
+    tiffcp -r 3 -c packbits "$tmp/$f.tif" "$seeds/tiff/$f-packbits.tif"
+  done
+  tiffcp -r 3 -c g3:1d "$tmp/b.tif" "$seeds/tiff/b-g3.tif"
+  rm -rf "$tmp"
+  cp "$seeds"/tiff/b-g3.tif "$seeds/detect/"
+fi
+if [ ! -d "$seeds/jpeg" ]; then
+  mkdir -p "$seeds/jpeg"
+  cp /usr/share/go-1.19/src/image/testdata/*.jpeg "$seeds/jpeg/"
 fi
 if [ ! -d "$seeds/inflate" ]; then
   mkdir -p "$seeds"/{inflate,deflate,lzw}

@@ -23,10 +23,10 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine64 wine xvfb xauth fonts-wine x11-apps imagemagick
   fonts-dejavu-core fonts-droid-fallback
-  cups printer-driver-cups-pdf poppler-utils
+  cups printer-driver-cups-pdf poppler-utils xclip
   googletest
   libbenchmark-dev
-  golang-1.19-src netpbm icoutils gifsicle clang-16 libclang-rt-16-dev libpng-dev libgif-dev libmagickcore-6.q16-dev
+  golang-1.19-src netpbm icoutils gifsicle libtiff-tools clang-16 libclang-rt-16-dev libpng-dev libgif-dev libmagickcore-6.q16-dev
   zlib1g-dev python3
 )
 

@@ -9,6 +9,12 @@
 #include <fstream>
 #include <string>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "Catalog.h"
 #include "ql/DB.h"
 #include "ql/config/AppData.h"
@@ -22,9 +28,15 @@ inline std::string u8(const std::filesystem::path& p) {
     return std::string(s.begin(), s.end());
 }
 
-// Points the application-data folder at a fresh temporary folder.
+// Points the application-data folder at a fresh temporary folder, named for
+// this process too: two test runs on one machine must not share a catalog.
 inline std::filesystem::path freshAppData(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("ql-" + name);
+#ifdef _WIN32
+    const int pid = _getpid();
+#else
+    const int pid = getpid();
+#endif
+    auto dir = std::filesystem::temp_directory_path() / ("ql-" + name + "-" + std::to_string(pid));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     ql::config::setAppDataOverride(u8(dir));

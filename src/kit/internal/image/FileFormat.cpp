@@ -11,6 +11,7 @@
 #include "kit/internal/image/GIFFileFormat.h"
 #include "kit/internal/image/OS2BMPFileFormat.h"
 #include "kit/internal/image/PNGFileFormat.h"
+#include "kit/internal/image/TIFFFileFormat.h"
 #include "kit/internal/image/WinBMPFileFormat.h"
 #include "kit/internal/image/WinICOFileFormat.h"
 
@@ -29,8 +30,9 @@ Ref<FileFormat> FileFormat::create(int format) {
         case ImageData::IMAGE_GIF: return make<GIFFileFormat>();
         case ImageData::IMAGE_ICO: return make<WinICOFileFormat>();
         case ImageData::IMAGE_PNG: return make<PNGFileFormat>();
+        case ImageData::IMAGE_TIFF: return make<TIFFFileFormat>();
         case ImageData::IMAGE_OS2_BMP: return make<OS2BMPFileFormat>();
-        default: return nullptr;  // JPEG and TIFF have no codec in this build
+        default: return nullptr;  // JPEG has no codec in this build
     }
 }
 

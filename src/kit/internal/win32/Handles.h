@@ -80,6 +80,9 @@ struct BufferedPaint : NullInvalid<HPAINTBUFFER> {
     // Only made when the entry point loaded.
     void operator()(HPAINTBUFFER h) const noexcept { OS::EndBufferedPaint(h, TRUE); }
 };
+struct Global : NullInvalid<HGLOBAL> {
+    void operator()(HGLOBAL h) const noexcept { GlobalFree(h); }
+};
 struct File {
     static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
     void operator()(HANDLE h) const noexcept { CloseHandle(h); }
@@ -101,6 +104,8 @@ using UniqueAccelerators = UniqueHandle<HACCEL, close::Accelerators>;
 using UniqueKey = UniqueHandle<HKEY, close::Key>;
 using UniqueImageList = UniqueHandle<HIMAGELIST, close::ImageList>;
 using UniqueFile = UniqueHandle<HANDLE, close::File>;
+// A global memory block freed when this goes, unless handed on first.
+using UniqueGlobal = UniqueHandle<HGLOBAL, close::Global>;
 // A buffered paint, ended (the buffer copied to its target) when this goes.
 using UniqueBufferedPaint = UniqueHandle<HPAINTBUFFER, close::BufferedPaint>;
 

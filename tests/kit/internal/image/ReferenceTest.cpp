@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "CodecTestSupport.h"
+#include "kit/internal/image/JPEGDecoder.h"
 
 using namespace codec_test;
 namespace fs = std::filesystem;
@@ -346,3 +347,121 @@ TEST_F(Reference, WhatWeWriteReadsBackInImageMagick) {
 }
 
 }  // namespace
+
+// --- TIFF -----------------------------------------------------------------------------
+
+class TiffReference : public Reference {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"tiffcp", "tiffinfo"})
+            if (!haveTool(tool)) {
+                if (inCi()) FAIL() << "reference missing in CI: " << tool << " (scripts/setup.sh installs libtiff-tools)";
+                GTEST_SKIP() << "reference missing: " << tool << " (scripts/setup.sh installs libtiff-tools)";
+            }
+        Reference::SetUp();
+    }
+};
+
+TEST_F(TiffReference, EveryTiffcpVariantDecodesToTheReferencePixels) {
+    struct Kind {
+        const char* name;
+        const char* convert;
+        bool bilevel;
+    };
+    const Kind kinds[] = {
+        {"bilevel", "-monochrome -type bilevel -depth 1", true},
+        {"gray", "-colorspace gray -type grayscale -depth 8", false},
+        {"palette", "-colors 16 -type palette -depth 8", false},
+        {"rgb", "-type truecolor -depth 8", false},
+    };
+    int decoded = 0;
+    for (int width : {1, 7, 17, 333})
+        for (const auto& kind : kinds) {
+            const std::string base = std::string(kind.name) + "-" + std::to_string(width);
+            sh("convert -size " + std::to_string(width) + "x11 plasma:fractal -seed 5 -alpha off " + kind.convert +
+               " -compress None " + path(base + ".tif"));
+            std::vector<std::string> codings{"none", "packbits"};
+            if (kind.bilevel) codings.push_back("g3:1d");
+            for (const auto& coding : codings) {
+                const std::string file = path(base + "-" + coding.substr(0, 4) + ".tif");
+                SCOPED_TRACE(file);
+                // Three rows per strip, so the last strip is shorter than the others.
+                sh("tiffcp -r 3 -c " + coding + " " + path(base + ".tif") + " " + file);
+                std::optional<ImageList> loaded = loadOrFail(file);
+                if (!loaded) continue;
+                ASSERT_EQ(loaded->size(), 1u);
+                EXPECT_EQ((*loaded)[0]->type, 6);
+                EXPECT_TRUE(sameRgba(toRgba(*(*loaded)[0]), referenceRgba(file)));
+                ++decoded;
+            }
+        }
+    EXPECT_EQ(decoded, 4 * 9);
+}
+
+TEST_F(TiffReference, WhatWeWriteReadsBackInTiffinfoAndImageMagick) {
+    sh("convert -size 333x17 plasma:fractal -seed 9 -alpha off -type truecolor " + path("rgb.png"));
+    Ref<ImageData> src = load(readFile(path("rgb.png")))[0];
+    auto made = [&](int depth, Ref<PaletteData> palette, auto pixel) {
+        auto img = ImageData::createFull(
+            {.width = src->width, .height = src->height, .depth = depth, .palette = palette, .scanlinePad = 1});
+        for (int y = 0; y < img->height; ++y)
+            for (int x = 0; x < img->width; ++x) img->setPixel(x, y, pixel(src->palette->getRGB(src->getPixel(x, y))));
+        return img;
+    };
+    auto levels = [](int n) {
+        std::vector<graphics::RGB> c;
+        for (int i = 0; i < n; ++i) c.emplace_back(i * 255 / (n - 1), (i * 37) % 256, 255 - i * 255 / (n - 1));
+        return make<PaletteData>(std::move(c));
+    };
+    auto bw = make<PaletteData>(std::vector<graphics::RGB>{{255, 255, 255}, {0, 0, 0}});
+    struct Case {
+        std::string name;
+        Ref<ImageData> image;
+    };
+    const Case cases[] = {
+        {"w-mono.tif", made(1, bw, [](graphics::RGB c) { return c.red > 128 ? 1 : 0; })},
+        {"w-4.tif", made(4, levels(16), [](graphics::RGB c) { return c.green >> 4; })},
+        {"w-8.tif", made(8, levels(256), [](graphics::RGB c) { return c.blue; })},
+        // Blue in the high byte of the pixel: the file is red, green, blue all the same.
+        {"w-bgr.tif", made(24, make<PaletteData>(0xFF, 0xFF00, 0xFF0000),
+                           [](graphics::RGB c) { return c.blue << 16 | c.green << 8 | c.red; })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.name, save({c.image}, ImageData::IMAGE_TIFF));
+        sh("tiffinfo -D " + path(c.name) + " >/dev/null 2>" + path("tiffinfo.err"));
+        EXPECT_TRUE(readFile(path("tiffinfo.err")).empty());
+        EXPECT_TRUE(sameRgba(toRgba(*c.image), referenceRgba(path(c.name))));
+    }
+}
+
+// --- JPEG -----------------------------------------------------------------------------
+
+TEST_F(Reference, GoJpegSamplesHeadersGiveTheirSizeSamplingAndScanKind) {
+    int read = 0;
+    for (auto& e : fs::directory_iterator(std::string(goTestdata) + "/testdata")) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() != ".jpeg") continue;
+        SCOPED_TRACE(name);
+        jpeg_decompress_struct c;
+        c.input_stream = make<LEDataInputStream>(make<kithelper::ByteArrayInputStream>(readFile(e.path())));
+        JPEGDecoder::readHeader(c);
+        // The size of the PNG made from the same picture.
+        const std::string png = name.rfind("video-005", 0) == 0 ? "video-005.gray.png" : "video-001.png";
+        Ref<ImageData> ref = load(readFile(std::string(goTestdata) + "/testdata/" + png))[0];
+        EXPECT_EQ(c.image_width, ref->width);
+        EXPECT_EQ(c.image_height, ref->height);
+        EXPECT_EQ(c.progressive_mode, name.find(".progress") != std::string::npos);  // also ".dc.progression"
+        EXPECT_EQ(c.num_components, name.find("gray") != std::string::npos ? 1 : name.find("cmyk") != std::string::npos ? 4 : 3);
+        // Chroma subsampling named in the file name, as luma factors.
+        const std::pair<const char*, std::pair<int, int>> sampling[] = {
+            {".444", {1, 1}}, {".422", {2, 1}}, {".420", {2, 2}}, {".440", {1, 2}}, {".411", {4, 1}}, {".410", {4, 2}}};
+        for (const auto& [tag, hv] : sampling)
+            if (name.find(tag) != std::string::npos) {
+                EXPECT_EQ(c.comp_info[0].h_samp_factor, hv.first);
+                EXPECT_EQ(c.comp_info[0].v_samp_factor, hv.second);
+            }
+        ++read;
+    }
+    EXPECT_GE(read, 20);
+}

@@ -50,7 +50,10 @@ TEST_F(StatusLineTest, MessagesAndErrorsInTheirColours) {
 
     manager->setErrorMessage(std::string("Catalog unreadable"));
     EXPECT_EQ(shown(), "Catalog unreadable");
-    EXPECT_EQ(colour(), kitx::ui::resource::UIColors::getErrorColor(display.get())->handle);
+    // No error colour is declared in the shared registry: red stands in.
+    ASSERT_FALSE(kitx::ui::resource::UIColors::getErrorColor(display.get()));
+    EXPECT_EQ(colour(), display->getSystemColor(KIT::COLOR_RED)->handle);
+    EXPECT_NE(colour(), normal);
     manager->setMessage(std::string("Selected: Editors"));
     EXPECT_EQ(shown(), "Catalog unreadable");  // the error stays until cleared
     manager->setErrorMessage(std::nullopt);

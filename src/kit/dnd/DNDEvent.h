@@ -1,0 +1,20 @@
+// The untyped record drag and drop sends through the event table; listeners
+// answer by changing it (operation, data type, feedback, veto).
+#pragma once
+
+#include <vector>
+
+#include "kit/dnd/TransferData.h"
+#include "kit/widgets/Event.h"
+
+namespace kit::dnd {
+
+class DNDEvent : public widgets::Event {
+public:
+    Ref<TransferData> dataType;               // offered first, chosen, dropped or requested
+    std::vector<Ref<TransferData>> dataTypes;  // drop side: every acceptable offered type
+    int operations = 0;                        // drop side: operations both sides allow
+    int feedback = 0;                          // drop side: feedback bits a listener asks for
+};
+
+}  // namespace kit::dnd

@@ -1,0 +1,272 @@
+#include "kit/dnd/DragSource.h"
+
+#include "kit/KIT.h"
+#include "kit/dnd/DND.h"
+#include "kit/dnd/DNDListener.h"
+#include "kit/dnd/DragSourceEffect.h"
+#include "kit/dnd/DragSourceListener.h"
+#include "kit/dnd/OleEnumFORMATETC.h"
+#include "kit/internal/win32/Handles.h"
+#include "kit/kithelper/values.h"
+#include "kit/widgets/Control.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Listener.h"
+#include "vexa/sys/win32/com/Core.h"
+
+namespace kit::dnd {
+
+using internal::win32::GlobalLockGuard;
+using vexa::sys::win32::com::Implements;
+using widgets::Listener;
+
+namespace {
+// Once the drag source is gone (OLE may still hold these) every call is refused.
+template <typename F>
+HRESULT guarded(DragSource* source, F&& call) {
+    try {
+        if (source) return call();
+    } catch (...) {
+    }
+    return E_UNEXPECTED;
+}
+}  // namespace
+
+class DragSourceDropSource final : public Implements<IDropSource> {
+public:
+    explicit DragSourceDropSource(DragSource* s) : Implements(IID_IDropSource), source_(s) {}
+    void detach() { source_ = nullptr; }
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
+        return guarded(source_, [&] { return source_->queryContinueDrag(escape, keys); });
+    }
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+private:
+    DragSource* source_;
+};
+
+class DragSourceData final : public Implements<IDataObject> {
+public:
+    explicit DragSourceData(DragSource* s) : Implements(IID_IDataObject), source_(s) {}
+    void detach() { source_ = nullptr; }
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* f, STGMEDIUM* m) override {
+        return guarded(source_, [&] { return source_->getData(f, m); });
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* f) override {
+        return guarded(source_, [&] { return source_->queryGetData(f); });
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC* f, STGMEDIUM* m, BOOL release) override {
+        if (!source_) {
+            // Still take over a medium we were handed to release.
+            if (m && release) ReleaseStgMedium(m);
+            return E_UNEXPECTED;
+        }
+        return guarded(source_, [&] { return source_->setData(f, m, release); });
+    }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override {
+        return guarded(source_, [&] { return source_->enumFormatEtc(direction, out); });
+    }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+
+private:
+    DragSource* source_;
+};
+
+int DragSource::performedDropEffectFormat() {
+    static const int id = Transfer::registerFormat("Performed DropEffect");
+    return id;
+}
+
+Ref<DragSource> DragSource::create(widgets::Control* control, int style) {
+    Ref<DragSource> source(new DragSource(control, style));
+    source->hookControl();
+    return source;
+}
+
+DragSource::DragSource(widgets::Control* control, int style)
+    : Widget(control, style == 0 ? DND::OperationMove : style), control_(control) {}
+
+DragSource::~DragSource() {
+    if (dropSource_) {
+        dropSource_->detach();
+        dropSource_->Release();
+    }
+    if (data_) {
+        data_->detach();
+        data_->Release();
+    }
+}
+
+void DragSource::hookControl() {
+    if (control_->getKeyedData(DND::DragSourceKey)) DND::error(DND::ErrorCannotInitDrag);
+    control_->setKeyedData(DND::DragSourceKey, Ref<Object>(this));
+    dropSource_ = new DragSourceDropSource(this);
+    data_ = new DragSourceData(this);
+    auto listener = Listener::dgListener([this](widgets::Event* e) {
+        if (e->type == KIT::Dispose) {
+            if (!isDisposed()) dispose();
+        } else if (e->type == KIT::DragDetect && !isDisposed()) {
+            drag(e);
+        }
+    });
+    controlListener_ = listener;
+    control_->addListener(KIT::Dispose, listener.get());
+    control_->addListener(KIT::DragDetect, listener.get());
+    addListener(KIT::Dispose, Listener::dgListener([this](widgets::Event*) { onDispose(); }).get());
+    if (auto* chosen = dynamic_cast<DragSourceEffect*>(control_->getKeyedData("DEFAULT_DRAG_SOURCE_EFFECT").get()))
+        effect_ = Ref<DragSourceEffect>(chosen);
+}
+
+void DragSource::setDragSourceEffect(Ref<DragSourceEffect> effect) { effect_ = std::move(effect); }
+
+IDropSource* DragSource::dropSource() const { return dropSource_ ? dropSource_->comPtr() : nullptr; }
+IDataObject* DragSource::dataObject() const { return data_ ? data_->comPtr() : nullptr; }
+
+void DragSource::addDragListener(DragSourceListener* listener) {
+    checkWidget();
+    if (!listener) DND::error(KIT::ERROR_ARGUMENT_NULL);
+    auto wrapper = make<DNDListener>(listener);
+    wrapper->owner = this;
+    for (int type : {DND::DragStart, DND::DragSetData, DND::DragEnd}) addListener(type, wrapper.get());
+}
+
+void DragSource::removeDragListener(DragSourceListener* listener) {
+    if (!listener) DND::error(KIT::ERROR_ARGUMENT_NULL);
+    removeTypedListeners(listener, {DND::DragStart, DND::DragSetData, DND::DragEnd});
+}
+
+std::vector<DragSourceListener*> DragSource::getDragListeners() const {
+    std::vector<DragSourceListener*> out;
+    for (Listener* l : getListeners(DND::DragStart))
+        if (auto* w = dynamic_cast<DNDListener*>(l))
+            if (auto* d = dynamic_cast<DragSourceListener*>(w->getEventListener())) out.push_back(d);
+    return out;
+}
+
+void DragSource::drag(widgets::Event* dragDetect) {
+    Ref<DragSource> keep(this);  // a listener may dispose us during the drag
+    auto start = make<DNDEvent>();
+    start->widget = this;
+    start->x = dragDetect->x;
+    start->y = dragDetect->y;
+    start->time = static_cast<int>(GetMessageTime());
+    start->doit = true;
+    notifyListeners(DND::DragStart, start);
+    if (!start->doit || transfers_.empty()) return;
+
+    widgets::Display* display = getDisplay();
+    // Queued work keeps running inside the modal drag loop.
+    Ref<Object> idleBefore = display->getKeyedData(widgets::Display::RUN_MESSAGES_IN_IDLE_KEY);
+    display->setKeyedData(widgets::Display::RUN_MESSAGES_IN_IDLE_KEY, make<kithelper::Boolean>(true));
+    DWORD effect = DROPEFFECT_NONE;
+    HRESULT result = DRAGDROP_S_CANCEL;
+    {
+        struct Restore {
+            widgets::Display* d;
+            Ref<Object> before;
+            ~Restore() { d->setKeyedData(widgets::Display::RUN_MESSAGES_IN_IDLE_KEY, before); }
+        } restore{display, idleBefore};
+        result = DoDragDrop(data_->comPtr(), dropSource_->comPtr(), DND::toDropEffect(getStyle()), &effect);
+    }
+    if (isDisposed()) return;
+
+    int operation = DND::fromDropEffect(effect);
+    // The drop side's own report wins; a move it completed itself is told apart.
+    if (performedOperation_ == DND::OperationMove) {
+        operation = (operation == DND::OperationNone || operation == DND::OperationCopy) ? DND::OperationTargetMove
+                                                                                          : DND::OperationMove;
+    } else if (performedOperation_ != 0) {
+        operation = performedOperation_;
+    }
+    auto end = make<DNDEvent>();
+    end->widget = this;
+    end->time = static_cast<int>(GetMessageTime());
+    end->doit = result == DRAGDROP_S_DROP;
+    end->detail = operation;
+    performedOperation_ = 0;
+    notifyListeners(DND::DragEnd, end);
+}
+
+HRESULT DragSource::queryContinueDrag(BOOL escapePressed, DWORD keyState) {
+    if (escapePressed) return DRAGDROP_S_CANCEL;
+    if (!(keyState & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) return DRAGDROP_S_DROP;
+    return S_OK;
+}
+
+HRESULT DragSource::queryGetData(FORMATETC* format) {
+    if (transfers_.empty()) return E_FAIL;
+    if (!format) return E_INVALIDARG;
+    Ref<TransferData> td = TransferData::fromFormatEtc(*format);
+    for (const Ref<Transfer>& t : transfers_)
+        if (t && t->supportsType(td.get())) return S_OK;
+    return DV_E_FORMATETC;
+}
+
+HRESULT DragSource::getData(FORMATETC* format, STGMEDIUM* medium) {
+    if (!format || !medium) return E_INVALIDARG;
+    if (queryGetData(format) != S_OK) return DV_E_FORMATETC;
+    Ref<TransferData> td = TransferData::fromFormatEtc(*format);
+    td->result = E_FAIL;
+    auto event = make<DNDEvent>();
+    event->widget = this;
+    event->time = static_cast<int>(GetMessageTime());
+    event->dataType = td;
+    notifyListeners(DND::DragSetData, event);
+    for (const Ref<Transfer>& t : transfers_) {
+        if (!t || !t->supportsType(td.get())) continue;
+        // Data a listener left unset or unsuitable is refused, not raised into OLE.
+        if (!t->isValidObject(event->data.get())) return DV_E_FORMATETC;
+        t->toMedium(event->data.get(), *td);
+        if (td->result != S_OK) return td->result;
+        *medium = td->medium.release();
+        return S_OK;
+    }
+    return DV_E_FORMATETC;
+}
+
+HRESULT DragSource::setData(FORMATETC* format, STGMEDIUM* medium, BOOL release) {
+    if (!format || !medium) return E_INVALIDARG;
+    if (format->cfFormat == performedDropEffectFormat() && medium->tymed == TYMED_HGLOBAL) {
+        // The effect is read only from a block that holds a whole 32-bit value.
+        GlobalLockGuard<const DWORD> lock(medium->hGlobal);
+        if (lock && GlobalSize(medium->hGlobal) >= sizeof(DWORD)) performedOperation_ = DND::fromDropEffect(*lock.get());
+    }
+    if (release) ReleaseStgMedium(medium);
+    return S_OK;
+}
+
+HRESULT DragSource::enumFormatEtc(DWORD direction, IEnumFORMATETC** out) {
+    if (direction == DATADIR_SET) return E_NOTIMPL;
+    if (!out) return E_INVALIDARG;
+    std::vector<FORMATETC> formats;
+    for (const Ref<Transfer>& t : transfers_)
+        if (t)
+            for (const Ref<TransferData>& td : t->supportedTypes()) formats.push_back(td->formatEtc);
+    *out = OleEnumFORMATETC::create(std::move(formats))->comPtr();
+    return S_OK;
+}
+
+void DragSource::onDispose() {
+    if (!control_) return;
+    Ref<DragSource> keep(this);  // the control's keyed data may hold the last reference
+    if (controlListener_ && !control_->isDisposed()) {
+        auto* l = dynamic_cast<Listener*>(controlListener_.get());
+        control_->removeListener(KIT::Dispose, l);
+        control_->removeListener(KIT::DragDetect, l);
+    }
+    controlListener_ = nullptr;
+    widgets::Control* control = std::exchange(control_, nullptr);
+    if (!control->isDisposed()) control->setKeyedData(DND::DragSourceKey, nullptr);
+    transfers_.clear();
+    dropSource_->detach();
+    dropSource_->Release();
+    dropSource_ = nullptr;
+    data_->detach();
+    data_->Release();
+    data_ = nullptr;
+}
+
+}  // namespace kit::dnd

@@ -1,0 +1,73 @@
+// Makes one control a source of OLE drag and drop: on the control's drag
+// gesture it asks its listeners whether a drag may start, runs the system's
+// drag loop with its own IDropSource and IDataObject, produces the data
+// through its transfers when the drop side asks, and reports the outcome.
+#pragma once
+
+#include <windows.h>
+#include <ole2.h>
+
+#include <vector>
+
+#include "kit/dnd/DNDEvent.h"
+#include "kit/dnd/Transfer.h"
+#include "kit/widgets/Widget.h"
+
+namespace kit::widgets {
+class Control;
+}
+
+namespace kit::dnd {
+
+class DragSourceListener;
+class DragSourceEffect;
+class DragSourceDropSource;
+class DragSourceData;
+
+class DragSource final : public widgets::Widget {
+public:
+    // Style: the allowed operations (0 means move). DND error 2000 when the
+    // control has a drag source already.
+    static Ref<DragSource> create(widgets::Control* control, int style);
+    ~DragSource() override;
+
+    void addDragListener(DragSourceListener* listener);
+    void removeDragListener(DragSourceListener* listener);
+    [[nodiscard]] std::vector<DragSourceListener*> getDragListeners() const;
+    [[nodiscard]] widgets::Control* getControl() const { return control_; }
+    [[nodiscard]] const std::vector<Ref<Transfer>>& getTransfer() const { return transfers_; }
+    void setTransfer(std::vector<Ref<Transfer>> transfers) { transfers_ = std::move(transfers); }
+    // Called before the listeners for each event; null for none.
+    [[nodiscard]] DragSourceEffect* getDragSourceEffect() const { return effect_.get(); }
+    void setDragSourceEffect(Ref<DragSourceEffect> effect);
+
+    // The COM objects handed to the drag loop (borrowed).
+    [[nodiscard]] IDropSource* dropSource() const;
+    [[nodiscard]] IDataObject* dataObject() const;
+
+    // Id of the registered "Performed DropEffect" format.
+    [[nodiscard]] static int performedDropEffectFormat();
+
+    // IDropSource and IDataObject, called through the COM objects.
+    HRESULT queryContinueDrag(BOOL escapePressed, DWORD keyState);
+    HRESULT getData(FORMATETC* format, STGMEDIUM* medium);
+    HRESULT queryGetData(FORMATETC* format);
+    HRESULT setData(FORMATETC* format, STGMEDIUM* medium, BOOL release);
+    HRESULT enumFormatEtc(DWORD direction, IEnumFORMATETC** out);
+
+private:
+    DragSource(widgets::Control* control, int style);
+    void hookControl();
+    void drag(widgets::Event* dragDetect);
+    void onDispose();
+
+    widgets::Control* control_ = nullptr;  // its keyed data keeps us alive
+    Ref<Object> controlListener_;
+    std::vector<Ref<Transfer>> transfers_;
+    Ref<DragSourceEffect> effect_;
+    DragSourceDropSource* dropSource_ = nullptr;  // one COM reference each
+    DragSourceData* data_ = nullptr;
+    int performedOperation_ = 0;
+};
+
+}  // namespace kit::dnd

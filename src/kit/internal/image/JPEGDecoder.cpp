@@ -1,0 +1,393 @@
+#include "kit/internal/image/JPEGDecoder.h"
+
+#include <algorithm>
+#include <string>
+
+#include "kit/internal/image/FileFormat.h"
+#include "kit/kithelper/exceptions.h"
+
+namespace kit::internal::image {
+
+namespace {
+
+enum Marker : int {
+    SOF0 = 0xC0, SOF1 = 0xC1, SOF2 = 0xC2, DHT = 0xC4, SOF9 = 0xC9, SOF10 = 0xCA, DAC = 0xCC,
+    RST0 = 0xD0, RST7 = 0xD7, SOI = 0xD8, EOI = 0xD9, SOS = 0xDA, DQT = 0xDB, DNL = 0xDC, DRI = 0xDD,
+    APP0 = 0xE0, APP1 = 0xE1, APP13 = 0xED, APP14 = 0xEE, APP15 = 0xEF, COM = 0xFE, TEM = 0x01,
+};
+
+constexpr int MaxComponents = 10;      // components a frame may have
+constexpr int MaxBlocksInMCU = 10;     // blocks one MCU may hold
+constexpr int MaxDimension = 65500;    // largest width or height accepted
+constexpr int AppBytesExamined = 14;   // enough for the JFIF and Adobe fields
+
+int ceilDiv(int64_t a, int64_t b) { return static_cast<int>((a + b - 1) / b); }
+
+}  // namespace
+
+const std::array<int, 64> JPEGDecoder::naturalOrder{
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+void JPEGDecoder::fillInputBuffer(jpeg_decompress_struct& cinfo) {
+    int got = 0;
+    try {
+        got = cinfo.input_stream->readRange(cinfo.input_buffer, 0, jpeg_decompress_struct::InputBufferSize);
+    } catch (const kithelper::Exception& e) {
+        KIT::errorWithCause(KIT::ERROR_IO, &e);
+    }
+    if (got > 0) {
+        cinfo.bytes_in_buffer = got;
+    } else {
+        if (cinfo.start_of_file) invalidImage();  // empty input
+        // A truncated file ends as if complete.
+        cinfo.input_buffer[0] = 0xFF;
+        cinfo.input_buffer[1] = EOI;
+        cinfo.bytes_in_buffer = 2;
+    }
+    cinfo.next_input_byte = 0;
+    cinfo.start_of_file = false;
+}
+
+int JPEGDecoder::readByte(jpeg_decompress_struct& cinfo) {
+    if (cinfo.next_input_byte >= cinfo.bytes_in_buffer) fillInputBuffer(cinfo);
+    return cinfo.input_buffer[static_cast<size_t>(cinfo.next_input_byte++)];
+}
+
+void JPEGDecoder::skipBytes(jpeg_decompress_struct& cinfo, int64_t n) {
+    while (n > 0) {
+        if (cinfo.next_input_byte >= cinfo.bytes_in_buffer) fillInputBuffer(cinfo);
+        const int take = static_cast<int>(std::min<int64_t>(n, cinfo.bytes_in_buffer - cinfo.next_input_byte));
+        cinfo.next_input_byte += take;
+        n -= take;
+    }
+}
+
+int JPEGDecoder::read2(jpeg_decompress_struct& cinfo) {
+    const int high = readByte(cinfo);
+    return high << 8 | readByte(cinfo);
+}
+
+void JPEGDecoder::firstMarker(jpeg_decompress_struct& cinfo) {
+    const int c = readByte(cinfo);
+    const int c2 = readByte(cinfo);
+    if (c != 0xFF || c2 != SOI) invalidImage();
+    cinfo.unread_marker = c2;
+}
+
+void JPEGDecoder::nextMarker(jpeg_decompress_struct& cinfo) {
+    int c;
+    for (;;) {
+        c = readByte(cinfo);
+        while (c != 0xFF) {
+            ++cinfo.discarded_bytes;
+            c = readByte(cinfo);
+        }
+        do c = readByte(cinfo);
+        while (c == 0xFF);
+        if (c != 0) break;
+        cinfo.discarded_bytes += 2;  // a stuffed zero: data, not a marker
+    }
+    cinfo.discarded_bytes = 0;
+    cinfo.unread_marker = c;
+}
+
+JPEGDecoder::Result JPEGDecoder::readMarkers(jpeg_decompress_struct& cinfo) {
+    for (;;) {
+        if (cinfo.unread_marker == 0) {
+            if (!cinfo.saw_SOI) firstMarker(cinfo);
+            else nextMarker(cinfo);
+        }
+        const int m = cinfo.unread_marker;
+        switch (m) {
+            case SOI: getSoi(cinfo); break;
+            case SOF0:
+            case SOF1: getSof(cinfo, false, false); break;
+            case SOF2: getSof(cinfo, true, false); break;
+            case SOF9: getSof(cinfo, false, true); break;
+            case SOF10: getSof(cinfo, true, true); break;
+            case DHT: getDht(cinfo); break;
+            case DQT: getDqt(cinfo); break;
+            case DRI: getDri(cinfo); break;
+            case DAC: getDac(cinfo); break;
+            case APP0:
+            case APP14: examineApp(cinfo, m); break;
+            case SOS:
+                getSos(cinfo);
+                cinfo.unread_marker = 0;
+                return REACHED_SCAN;
+            case EOI: cinfo.unread_marker = 0; return REACHED_END;
+            case TEM: break;
+            default:
+                if (m >= RST0 && m <= RST7) break;
+                if ((m >= APP1 && m <= APP13) || m == APP15 || m == COM || m == DNL) {
+                    skipVariable(cinfo);
+                    break;
+                }
+                invalidImage();  // every other frame type and unknown markers
+        }
+        cinfo.unread_marker = 0;
+    }
+}
+
+void JPEGDecoder::getSoi(jpeg_decompress_struct& cinfo) {
+    if (cinfo.saw_SOI) invalidImage();
+    cinfo.arith_dc_L.fill(0);
+    cinfo.arith_dc_U.fill(1);
+    cinfo.arith_ac_K.fill(5);
+    cinfo.restart_interval = 0;
+    cinfo.jpeg_color_space = JpegColorSpace::Unknown;
+    cinfo.saw_JFIF_marker = false;
+    cinfo.JFIF_major_version = 1;
+    cinfo.JFIF_minor_version = 1;
+    cinfo.density_unit = 0;
+    cinfo.X_density = 1;
+    cinfo.Y_density = 1;
+    cinfo.saw_Adobe_marker = false;
+    cinfo.Adobe_transform = 0;
+    cinfo.saw_SOI = true;
+}
+
+void JPEGDecoder::getSof(jpeg_decompress_struct& cinfo, bool progressive, bool arithmetic) {
+    cinfo.progressive_mode = progressive;
+    cinfo.arith_code = arithmetic;
+    const int length = read2(cinfo);
+    cinfo.data_precision = readByte(cinfo);
+    cinfo.image_height = read2(cinfo);
+    cinfo.image_width = read2(cinfo);
+    cinfo.num_components = readByte(cinfo);
+    if (cinfo.saw_SOF || cinfo.image_height < 1 || cinfo.image_width < 1 || cinfo.num_components < 1 ||
+        length != 3 * cinfo.num_components + 8)
+        invalidImage();
+    cinfo.comp_info.assign(static_cast<size_t>(cinfo.num_components), {});
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        jpeg_component_info& c = cinfo.comp_info[static_cast<size_t>(i)];
+        c.component_index = i;
+        c.component_id = readByte(cinfo);
+        const int factors = readByte(cinfo);
+        c.h_samp_factor = factors >> 4;
+        c.v_samp_factor = factors & 0x0F;
+        c.quant_tbl_no = readByte(cinfo);
+    }
+    cinfo.saw_SOF = true;
+}
+
+void JPEGDecoder::getSos(jpeg_decompress_struct& cinfo) {
+    if (!cinfo.saw_SOF) invalidImage();
+    const int length = read2(cinfo);
+    const int n = readByte(cinfo);
+    if (length != 2 * n + 6 || n < 1 || n > 4) invalidImage();
+    cinfo.comps_in_scan = n;
+    for (int i = 0; i < n; ++i) {
+        const int cs = readByte(cinfo);
+        const int tables = readByte(cinfo);
+        auto it = std::find_if(cinfo.comp_info.begin(), cinfo.comp_info.end(),
+                               [&](const jpeg_component_info& c) { return c.component_id == cs; });
+        if (it == cinfo.comp_info.end()) invalidImage();
+        it->dc_tbl_no = tables >> 4;
+        it->ac_tbl_no = tables & 0x0F;
+        cinfo.cur_comp_info[static_cast<size_t>(i)] = it->component_index;
+    }
+    cinfo.Ss = readByte(cinfo);
+    cinfo.Se = readByte(cinfo);
+    const int a = readByte(cinfo);
+    cinfo.Ah = a >> 4;
+    cinfo.Al = a & 0x0F;
+    cinfo.next_restart_num = 0;
+    if (++cinfo.input_scan_number > MaxScans) invalidImage();
+}
+
+void JPEGDecoder::getDht(jpeg_decompress_struct& cinfo) {
+    int remaining = read2(cinfo) - 2;
+    while (remaining > 16) {
+        int index = readByte(cinfo);
+        JHUFF_TBL t;
+        int count = 0;
+        for (size_t i = 1; i <= 16; ++i) count += t.bits[i] = static_cast<uint8_t>(readByte(cinfo));
+        remaining -= 17;
+        if (count > 256 || count > remaining) invalidImage();
+        for (size_t i = 0; i < static_cast<size_t>(count); ++i) t.huffval[i] = static_cast<uint8_t>(readByte(cinfo));
+        remaining -= count;
+        const bool ac = (index & 0x10) != 0;
+        if (ac) index -= 0x10;
+        if (index < 0 || index > 3) invalidImage();
+        (ac ? cinfo.ac_huff_tbl_ptrs : cinfo.dc_huff_tbl_ptrs)[static_cast<size_t>(index)] = t;
+    }
+    if (remaining != 0) invalidImage();
+}
+
+void JPEGDecoder::getDqt(jpeg_decompress_struct& cinfo) {
+    int remaining = read2(cinfo) - 2;
+    while (remaining > 0) {
+        const int n = readByte(cinfo);
+        const int index = n & 0x0F;
+        const bool wide = (n >> 4) != 0;
+        if (index > 3) invalidImage();
+        JQUANT_TBL& t = cinfo.quant_tbl_ptrs[static_cast<size_t>(index)].emplace();
+        for (size_t i = 0; i < 64; ++i)
+            t.quantval[static_cast<size_t>(naturalOrder[i])] =
+                wide ? static_cast<int16_t>(read2(cinfo)) : readByte(cinfo);
+        remaining -= wide ? 129 : 65;
+    }
+    if (remaining != 0) invalidImage();
+}
+
+void JPEGDecoder::getDri(jpeg_decompress_struct& cinfo) {
+    if (read2(cinfo) != 4) invalidImage();
+    cinfo.restart_interval = read2(cinfo);
+}
+
+void JPEGDecoder::getDac(jpeg_decompress_struct& cinfo) {
+    int remaining = read2(cinfo) - 2;
+    while (remaining > 0) {
+        const int index = readByte(cinfo);
+        const int value = readByte(cinfo);
+        remaining -= 2;
+        if (index > 31) invalidImage();
+        if (index < 16) {
+            cinfo.arith_dc_L[static_cast<size_t>(index)] = static_cast<uint8_t>(value & 0x0F);
+            cinfo.arith_dc_U[static_cast<size_t>(index)] = static_cast<uint8_t>(value >> 4);
+            if ((value & 0x0F) > (value >> 4)) invalidImage();
+        } else {
+            cinfo.arith_ac_K[static_cast<size_t>(index - 16)] = static_cast<uint8_t>(value);
+        }
+    }
+    if (remaining != 0) invalidImage();
+}
+
+void JPEGDecoder::examineApp(jpeg_decompress_struct& cinfo, int marker) {
+    const int length = read2(cinfo) - 2;
+    const int n = std::clamp(length, 0, AppBytesExamined);
+    std::array<int, AppBytesExamined> b{};
+    for (int i = 0; i < n; ++i) b[static_cast<size_t>(i)] = readByte(cinfo);
+    if (marker == APP0 && n >= 14 && b[0] == 'J' && b[1] == 'F' && b[2] == 'I' && b[3] == 'F' && b[4] == 0) {
+        cinfo.saw_JFIF_marker = true;
+        cinfo.JFIF_major_version = b[5];
+        cinfo.JFIF_minor_version = b[6];
+        cinfo.density_unit = b[7];
+        cinfo.X_density = b[8] << 8 | b[9];
+        cinfo.Y_density = b[10] << 8 | b[11];
+    } else if (marker == APP14 && n >= 12 && b[0] == 'A' && b[1] == 'd' && b[2] == 'o' && b[3] == 'b' &&
+               b[4] == 'e') {
+        cinfo.saw_Adobe_marker = true;
+        cinfo.Adobe_transform = b[11];
+    }
+    if (length > n) skipBytes(cinfo, length - n);
+}
+
+void JPEGDecoder::skipVariable(jpeg_decompress_struct& cinfo) {
+    if (++cinfo.skipped_markers > MaxSkippedMarkers) invalidImage();
+    const int length = read2(cinfo) - 2;
+    if (length > 0) skipBytes(cinfo, length);
+}
+
+void JPEGDecoder::defaultDecompressParms(jpeg_decompress_struct& cinfo) {
+    switch (cinfo.num_components) {
+        case 1:
+            cinfo.jpeg_color_space = JpegColorSpace::Grayscale;
+            cinfo.out_color_space = JpegColorSpace::Grayscale;
+            break;
+        case 3: {
+            constexpr int R = 82, G = 71, B = 66;  // identifiers spelling R, G, B
+            const auto& c = cinfo.comp_info;
+            if (cinfo.saw_JFIF_marker) cinfo.jpeg_color_space = JpegColorSpace::YCbCr;
+            else if (cinfo.saw_Adobe_marker)
+                cinfo.jpeg_color_space = cinfo.Adobe_transform != 0 ? JpegColorSpace::YCbCr : JpegColorSpace::Rgb;
+            else if (c[0].component_id == R && c[1].component_id == G && c[2].component_id == B)
+                cinfo.jpeg_color_space = JpegColorSpace::Rgb;
+            else cinfo.jpeg_color_space = JpegColorSpace::YCbCr;
+            cinfo.out_color_space = JpegColorSpace::Rgb;
+            break;
+        }
+        case 4:
+            cinfo.jpeg_color_space = cinfo.saw_Adobe_marker && cinfo.Adobe_transform != 0 ? JpegColorSpace::Ycck
+                                                                                            : JpegColorSpace::Cmyk;
+            cinfo.out_color_space = JpegColorSpace::Cmyk;
+            break;
+        default:
+            cinfo.jpeg_color_space = JpegColorSpace::Unknown;
+            cinfo.out_color_space = JpegColorSpace::Unknown;
+    }
+}
+
+void JPEGDecoder::initialSetup(jpeg_decompress_struct& cinfo) {
+    if (cinfo.image_height > MaxDimension || cinfo.image_width > MaxDimension) invalidImage();
+    if (cinfo.data_precision != 8)
+        KIT::errorWithDetail(KIT::ERROR_INVALID_IMAGE, nullptr,
+                             " [data precision=" + std::to_string(cinfo.data_precision) + "]");
+    if (cinfo.num_components > MaxComponents) invalidImage();
+    cinfo.max_h_samp_factor = 1;
+    cinfo.max_v_samp_factor = 1;
+    for (const auto& c : cinfo.comp_info) {
+        if (c.h_samp_factor < 1 || c.h_samp_factor > 4 || c.v_samp_factor < 1 || c.v_samp_factor > 4)
+            invalidImage();
+        cinfo.max_h_samp_factor = std::max(cinfo.max_h_samp_factor, c.h_samp_factor);
+        cinfo.max_v_samp_factor = std::max(cinfo.max_v_samp_factor, c.v_samp_factor);
+    }
+    cinfo.min_DCT_scaled_size = 8;
+    const int64_t w = cinfo.image_width, h = cinfo.image_height;
+    const int64_t maxH = cinfo.max_h_samp_factor, maxV = cinfo.max_v_samp_factor;
+    for (auto& c : cinfo.comp_info) {
+        c.DCT_scaled_size = 8;
+        c.width_in_blocks = ceilDiv(w * c.h_samp_factor, maxH * 8);
+        c.height_in_blocks = ceilDiv(h * c.v_samp_factor, maxV * 8);
+        c.downsampled_width = ceilDiv(w * c.h_samp_factor, maxH);
+        c.downsampled_height = ceilDiv(h * c.v_samp_factor, maxV);
+        c.component_needed = true;
+        c.quant_table.reset();
+    }
+    cinfo.total_iMCU_rows = ceilDiv(h, maxV * 8);
+    cinfo.has_multiple_scans = cinfo.comps_in_scan < cinfo.num_components || cinfo.progressive_mode;
+}
+
+void JPEGDecoder::perScanSetup(jpeg_decompress_struct& cinfo) {
+    if (cinfo.comps_in_scan == 1) {
+        jpeg_component_info& c = cinfo.comp_info[static_cast<size_t>(cinfo.cur_comp_info[0])];
+        cinfo.MCUs_per_row = c.width_in_blocks;
+        cinfo.MCU_rows_in_scan = c.height_in_blocks;
+        c.MCU_width = c.MCU_height = c.MCU_blocks = 1;
+        c.MCU_sample_width = 8;
+        c.last_col_width = 1;
+        c.last_row_height = c.height_in_blocks % c.v_samp_factor;
+        if (c.last_row_height == 0) c.last_row_height = c.v_samp_factor;
+        cinfo.blocks_in_MCU = 1;
+        cinfo.MCU_membership[0] = 0;
+        return;
+    }
+    if (cinfo.comps_in_scan < 1 || cinfo.comps_in_scan > 4) invalidImage();
+    cinfo.MCUs_per_row = ceilDiv(cinfo.image_width, int64_t(cinfo.max_h_samp_factor) * 8);
+    cinfo.MCU_rows_in_scan = ceilDiv(cinfo.image_height, int64_t(cinfo.max_v_samp_factor) * 8);
+    cinfo.blocks_in_MCU = 0;
+    for (int i = 0; i < cinfo.comps_in_scan; ++i) {
+        jpeg_component_info& c = cinfo.comp_info[static_cast<size_t>(cinfo.cur_comp_info[static_cast<size_t>(i)])];
+        c.MCU_width = c.h_samp_factor;
+        c.MCU_height = c.v_samp_factor;
+        c.MCU_blocks = c.MCU_width * c.MCU_height;
+        c.MCU_sample_width = 8 * c.MCU_width;
+        c.last_col_width = c.width_in_blocks % c.MCU_width;
+        if (c.last_col_width == 0) c.last_col_width = c.MCU_width;
+        c.last_row_height = c.height_in_blocks % c.MCU_height;
+        if (c.last_row_height == 0) c.last_row_height = c.MCU_height;
+        if (cinfo.blocks_in_MCU + c.MCU_blocks > MaxBlocksInMCU) invalidImage();
+        for (int b = 0; b < c.MCU_blocks; ++b) cinfo.MCU_membership[static_cast<size_t>(cinfo.blocks_in_MCU++)] = i;
+    }
+}
+
+void JPEGDecoder::latchQuantTables(jpeg_decompress_struct& cinfo) {
+    for (int i = 0; i < cinfo.comps_in_scan; ++i) {
+        jpeg_component_info& c = cinfo.comp_info[static_cast<size_t>(cinfo.cur_comp_info[static_cast<size_t>(i)])];
+        if (c.quant_table) continue;
+        if (c.quant_tbl_no < 0 || c.quant_tbl_no > 3 || !cinfo.quant_tbl_ptrs[static_cast<size_t>(c.quant_tbl_no)])
+            invalidImage();
+        c.quant_table = cinfo.quant_tbl_ptrs[static_cast<size_t>(c.quant_tbl_no)];
+    }
+}
+
+void JPEGDecoder::readHeader(jpeg_decompress_struct& cinfo) {
+    if (readMarkers(cinfo) != REACHED_SCAN) invalidImage();  // tables only: no image
+    initialSetup(cinfo);
+    defaultDecompressParms(cinfo);
+}
+
+}  // namespace kit::internal::image

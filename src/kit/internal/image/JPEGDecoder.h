@@ -1,0 +1,142 @@
+// The JPEG decoder's records and its input side: the buffered input source,
+// the marker reader (frame, scan, table, restart and application segments)
+// and the image and scan geometry worked out from the headers. Entropy
+// decoding and the conversion of coefficients to pixels build on these.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "kit/internal/image/LEDataInputStream.h"
+
+namespace kit::internal::image {
+
+struct JQUANT_TBL {
+    std::array<int, 64> quantval{};  // natural order; 16-bit patterns of 0x8000 and above are negative
+    bool sent_table = false;
+};
+
+struct JHUFF_TBL {
+    std::array<uint8_t, 17> bits{};  // bits[L]: codes of length L; bits[0] unused
+    std::array<uint8_t, 256> huffval{};
+    bool sent_table = false;
+};
+
+struct jpeg_component_info {
+    int component_id = 0;
+    int component_index = 0;
+    int h_samp_factor = 0;
+    int v_samp_factor = 0;
+    int quant_tbl_no = 0;
+    int dc_tbl_no = 0;
+    int ac_tbl_no = 0;
+    int width_in_blocks = 0;
+    int height_in_blocks = 0;
+    int DCT_scaled_size = 8;
+    int downsampled_width = 0;
+    int downsampled_height = 0;
+    bool component_needed = false;
+    int MCU_width = 0;
+    int MCU_height = 0;
+    int MCU_blocks = 0;
+    int MCU_sample_width = 0;
+    int last_col_width = 0;
+    int last_row_height = 0;
+    std::optional<JQUANT_TBL> quant_table;  // latched at the component's first scan
+};
+
+enum class JpegColorSpace { Unknown = 0, Grayscale = 1, Rgb = 2, YCbCr = 3, Cmyk = 4, Ycck = 5 };
+
+struct jpeg_decompress_struct {
+    static constexpr int InputBufferSize = 4096;
+
+    Ref<LEDataInputStream> input_stream;
+    std::vector<uint8_t> input_buffer = std::vector<uint8_t>(InputBufferSize);
+    int bytes_in_buffer = 0;
+    int next_input_byte = 0;
+    bool start_of_file = true;
+
+    int image_width = 0, image_height = 0;
+    int num_components = 0;
+    JpegColorSpace jpeg_color_space = JpegColorSpace::Unknown;
+    JpegColorSpace out_color_space = JpegColorSpace::Unknown;
+    int data_precision = 0;
+    bool progressive_mode = false, arith_code = false;
+    std::vector<jpeg_component_info> comp_info;
+    std::array<std::optional<JQUANT_TBL>, 4> quant_tbl_ptrs;
+    std::array<std::optional<JHUFF_TBL>, 4> dc_huff_tbl_ptrs, ac_huff_tbl_ptrs;
+    std::array<uint8_t, 16> arith_dc_L{}, arith_dc_U{}, arith_ac_K{};
+    int restart_interval = 0;
+
+    bool saw_JFIF_marker = false;
+    int JFIF_major_version = 1, JFIF_minor_version = 1, density_unit = 0;
+    int X_density = 1, Y_density = 1;
+    bool saw_Adobe_marker = false;
+    int Adobe_transform = 0;
+
+    int max_h_samp_factor = 0, max_v_samp_factor = 0;
+    int min_DCT_scaled_size = 8;
+    int total_iMCU_rows = 0;
+    bool has_multiple_scans = false;
+
+    int input_scan_number = 0;
+    int comps_in_scan = 0;
+    std::array<int, 4> cur_comp_info{};  // indexes into comp_info, in scan order
+    int MCUs_per_row = 0, MCU_rows_in_scan = 0, blocks_in_MCU = 0;
+    std::array<int, 10> MCU_membership{};
+    int Ss = 0, Se = 0, Ah = 0, Al = 0;
+    int unread_marker = 0;
+
+    // Marker reader.
+    bool saw_SOI = false, saw_SOF = false;
+    int next_restart_num = 0;
+    int discarded_bytes = 0;
+    int skipped_markers = 0;
+};
+
+class JPEGDecoder {
+public:
+    enum Result { SUSPENDED = 0, REACHED_SCAN = 1, REACHED_END = 2, ROW_COMPLETED = 3, SCAN_COMPLETED = 4 };
+
+    // At most this many scans: more would make a small file cost endless passes.
+    static constexpr int MaxScans = 1000;
+    // At most this many segments skipped by their length before the end.
+    static constexpr int MaxSkippedMarkers = 10000;
+
+    JPEGDecoder() = delete;
+
+    // Reads markers up to and including the first scan header, chooses the
+    // colour spaces and works out the image and first scan's geometry.
+    static void readHeader(jpeg_decompress_struct& cinfo);
+    // Reads markers until a scan header or the end of the image.
+    [[nodiscard]] static Result readMarkers(jpeg_decompress_struct& cinfo);
+    static void initialSetup(jpeg_decompress_struct& cinfo);
+    static void perScanSetup(jpeg_decompress_struct& cinfo);
+    static void latchQuantTables(jpeg_decompress_struct& cinfo);
+
+    // The input source: a byte, or a fake end-of-image marker once the data ends.
+    [[nodiscard]] static int readByte(jpeg_decompress_struct& cinfo);
+    static void skipBytes(jpeg_decompress_struct& cinfo, int64_t n);
+
+    static const std::array<int, 64> naturalOrder;
+
+private:
+    static void fillInputBuffer(jpeg_decompress_struct& cinfo);
+    [[nodiscard]] static int read2(jpeg_decompress_struct& cinfo);
+    static void firstMarker(jpeg_decompress_struct& cinfo);
+    static void nextMarker(jpeg_decompress_struct& cinfo);
+    static void getSoi(jpeg_decompress_struct& cinfo);
+    static void getSof(jpeg_decompress_struct& cinfo, bool progressive, bool arithmetic);
+    static void getSos(jpeg_decompress_struct& cinfo);
+    static void getDht(jpeg_decompress_struct& cinfo);
+    static void getDqt(jpeg_decompress_struct& cinfo);
+    static void getDri(jpeg_decompress_struct& cinfo);
+    static void getDac(jpeg_decompress_struct& cinfo);
+    static void examineApp(jpeg_decompress_struct& cinfo, int marker);
+    static void skipVariable(jpeg_decompress_struct& cinfo);
+    static void defaultDecompressParms(jpeg_decompress_struct& cinfo);
+};
+
+}  // namespace kit::internal::image

@@ -1,0 +1,207 @@
+// The clipboard on a real display: what we copy is read back by us and by
+// another X client (xclip) on the same display, what xclip puts there is
+// pasted by us, and the data object OLE sees answers its formats.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <ole2.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "kit/dnd/Clipboard.h"
+#include "kit/dnd/DND.h"
+#include "kit/dnd/RTFTransfer.h"
+#include "kit/dnd/TextTransfer.h"
+#include "kit/kithelper/values.h"
+#include "kit/widgets/Display.h"
+#include "support/KitErrors.h"
+
+using namespace kit;
+using namespace kit::dnd;
+using kit::widgets::Display;
+using Text = kithelper::ArrayWrapperT<char>;
+
+namespace {
+
+// Serves sent messages (OLE renders our data on demand) while waiting.
+void serveFor(DWORD ms) {
+    DWORD start = GetTickCount();
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(10);
+    } while (GetTickCount() - start < ms);
+}
+
+bool exists(const std::string& path) {
+    std::ifstream f(path);
+    return f.good();
+}
+
+// Runs a host shell command without blocking this thread, which keeps serving
+// the clipboard meanwhile. `wait`: until it finished (at most 15 s).
+enum class Wait { Finished, No };
+void runOnHost(const std::string& command, Wait wait) {
+    using Spawn = LONG(CDECL*)(char* const argv[], int wait);
+    static const auto spawn =
+        reinterpret_cast<Spawn>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
+    ASSERT_NE(spawn, nullptr) << "the host's processes cannot be started from here";
+    static int serial = 0;
+    const std::string done = "/tmp/ql-clipboard-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(++serial) + ".done";
+    std::string script = "(" + command + "); touch " + done;
+    char sh[] = "/bin/sh", dashC[] = "-c";
+    char* argv[] = {sh, dashC, script.data(), nullptr};
+    ASSERT_EQ(spawn(argv, 0), 0);
+    if (wait == Wait::No) return;
+    DWORD start = GetTickCount();
+    while (!exists("Z:" + done) && GetTickCount() - start < 15000) serveFor(20);
+    ASSERT_TRUE(exists("Z:" + done)) << command;
+    std::remove(("Z:" + done).c_str());
+}
+
+std::string readHostFile(const std::string& path) {
+    std::ifstream f("Z:" + path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string textOf(const Ref<Object>& o) {
+    auto* t = dynamic_cast<const Text*>(o.get());
+    return t ? t->array : "<not a text>";
+}
+
+struct ClipboardTest : ::testing::Test {
+    void SetUp() override { display = Display::getDefault(); }
+    Ref<Display> display;
+    Ref<Transfer> text = TextTransfer::getInstance();
+    Ref<Transfer> rtf = RTFTransfer::getInstance();
+};
+
+TEST_F(ClipboardTest, CopiedTextAndRichTextReadBackHereAndInAnotherXClient) {
+    const std::string plain = "Gr\xc3\xbc\xc3\x9f" "e\nline two";
+    const std::string rich = "{\\rtf1\\ansi Hello}";
+    auto clipboard = make<Clipboard>(display);
+    clipboard->setContents({make<Text>(plain), make<Text>(rich)}, {text, rtf});
+    EXPECT_EQ(textOf(clipboard->getContents(text)), plain);
+    EXPECT_EQ(textOf(clipboard->getContents(rtf)), rich);
+    bool unicode = false, richFormat = false;
+    for (const Ref<TransferData>& td : clipboard->getAvailableTypes()) {
+        unicode |= td->formatId == CF_UNICODETEXT;
+        richFormat |= td->formatId == RTFTransfer::rtfFormatId();
+    }
+    EXPECT_TRUE(unicode);
+    EXPECT_TRUE(richFormat);
+
+    const std::string out = "/tmp/ql-clipboard-" + std::to_string(GetCurrentProcessId()) + ".out";
+    runOnHost("timeout 10 xclip -o -selection clipboard > " + out, Wait::Finished);
+    EXPECT_EQ(readHostFile(out), plain);
+    runOnHost("timeout 10 xclip -o -selection clipboard -t TARGETS > " + out + ".targets; "
+              "timeout 10 xclip -o -selection clipboard -t text/rtf > " + out, Wait::Finished);
+    // Wine hands the rich-text block to X whole, its terminator included.
+    EXPECT_EQ(readHostFile(out), rich + std::string(1, '\0')) << readHostFile(out + ".targets");
+    std::remove(("Z:" + out).c_str());
+    std::remove(("Z:" + out + ".targets").c_str());
+    clipboard->dispose();
+}
+
+TEST_F(ClipboardTest, TextAnotherXClientPutsIsPasted) {
+    auto clipboard = make<Clipboard>(display);
+    // xclip serves the selection until someone takes it (or 20 s pass).
+    runOnHost("printf 'from the other client' | timeout 20 xclip -quiet -i -selection clipboard >/dev/null 2>&1",
+              Wait::No);
+    std::string got;
+    for (int i = 0; i < 100 && got != "from the other client"; ++i) {
+        serveFor(50);
+        got = textOf(clipboard->getContents(text));
+    }
+    EXPECT_EQ(got, "from the other client");
+    // Take the clipboard back, which ends xclip.
+    clipboard->setContents({make<Text>("done")}, {text});
+    clipboard->dispose();
+}
+
+TEST_F(ClipboardTest, DisposedClipboardLeavesItsDataForOthers) {
+    auto first = make<Clipboard>(display);
+    first->setContents({make<Text>("outlives its clipboard")}, {text});
+    first->dispose();
+    first->dispose();  // a second dispose does nothing
+    EXPECT_TRUE(first->isDisposed());
+    EXPECT_EQ(kit_test::errorCode([&] { (void)first->getContents(text); }), KIT::ERROR_WIDGET_DISPOSED);
+    auto second = make<Clipboard>(display);
+    EXPECT_EQ(textOf(second->getContents(text)), "outlives its clipboard");
+    second->dispose();
+}
+
+TEST_F(ClipboardTest, TheDataObjectAnswersItsFormatsAndThePreferredEffect) {
+    auto clipboard = make<Clipboard>(display);
+    IDataObject* data = clipboard->dataObject();
+    FORMATETC unicode = TransferData::forFormat(CF_UNICODETEXT)->formatEtc;
+    EXPECT_EQ(data->QueryGetData(&unicode), E_FAIL);
+    clipboard->setContents({make<Text>("x"), make<Text>("{\\rtf1 x}")}, {text, rtf});
+    EXPECT_EQ(data->QueryGetData(&unicode), S_OK);
+    EXPECT_EQ(data->SetData(&unicode, nullptr, FALSE), E_NOTIMPL);
+    IEnumFORMATETC* e = nullptr;
+    EXPECT_EQ(data->EnumFormatEtc(DATADIR_SET, &e), E_NOTIMPL);
+    ASSERT_EQ(data->EnumFormatEtc(DATADIR_GET, &e), S_OK);
+    std::vector<int> listed;
+    FORMATETC f{};
+    while (e->Next(1, &f, nullptr) == S_OK) listed.push_back(f.cfFormat);
+    e->Release();
+    EXPECT_EQ(listed, (std::vector<int>{CF_UNICODETEXT, CF_TEXT, RTFTransfer::rtfFormatId(),
+                                        clipboard->preferredDropEffectFormat()}));
+
+    FORMATETC preferred = TransferData::forFormat(clipboard->preferredDropEffectFormat())->formatEtc;
+    STGMEDIUM m{};
+    ASSERT_EQ(data->GetData(&preferred, &m), S_OK);
+    ASSERT_GE(GlobalSize(m.hGlobal), sizeof(DWORD));
+    EXPECT_EQ(*static_cast<DWORD*>(GlobalLock(m.hGlobal)), static_cast<DWORD>(DROPEFFECT_COPY));
+    GlobalUnlock(m.hGlobal);
+    ReleaseStgMedium(&m);
+    FORMATETC bitmap = TransferData::forFormat(CF_BITMAP)->formatEtc;
+    EXPECT_EQ(data->GetData(&bitmap, &m), DV_E_FORMATETC);
+    EXPECT_EQ(data->GetData(nullptr, &m), E_INVALIDARG);
+    clipboard->clearContents();
+    EXPECT_EQ(OleIsCurrentClipboard(data), S_FALSE);
+    clipboard->dispose();
+}
+
+TEST_F(ClipboardTest, BadArgumentsAndTheSelectionClipboard) {
+    auto clipboard = make<Clipboard>(display);
+    clipboard->setContents({make<Text>("kept")}, {text});
+    using Objects = std::vector<Ref<Object>>;
+    using Transfers = std::vector<Ref<Transfer>>;
+    struct Case { Objects objects; Transfers transfers; };
+    const Case cases[] = {
+        {{make<Text>("a"), make<Text>("b")}, {text}},
+        {{}, {}},
+        {{nullptr}, {text}},
+        {{make<Text>("a")}, {nullptr}},
+        {{make<Text>("")}, {text}},
+    };
+    for (const Case& c : cases) {
+        kit_test::Outcome o = kit_test::raised([&] { clipboard->setContents(c.objects, c.transfers); });
+        EXPECT_EQ(o.kind, kit_test::Raised::IllegalArgument);
+        EXPECT_EQ(o.message, "Argument not valid");
+    }
+    EXPECT_EQ(kit_test::errorCode([&] { (void)clipboard->getContents(nullptr); }), KIT::ERROR_ARGUMENT_NULL);
+    clipboard->setContentsFor({make<Text>("only the selection")}, {text}, DND::SelectionClipboard);
+    EXPECT_EQ(clipboard->getContentsFor(text, DND::SelectionClipboard), nullptr);
+    EXPECT_TRUE(clipboard->getAvailableTypesFor(DND::SelectionClipboard).empty());
+    EXPECT_EQ(textOf(clipboard->getContents(text)), "kept");
+
+    int fromOtherThread = 0;
+    std::thread([&] { fromOtherThread = kit_test::errorCode([&] { (void)clipboard->getContents(text); }); }).join();
+    EXPECT_EQ(fromOtherThread, KIT::ERROR_INVALID_THREAD_ACCESS);
+    clipboard->dispose();
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// A peer program's data object for the tests: one block per format, copied
+// into a new movable block for every GetData.
+#pragma once
+
+#include <windows.h>
+#include <ole2.h>
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "kit/dnd/OleEnumFORMATETC.h"
+#include "vexa/sys/win32/com/Core.h"
+
+namespace dnd_test {
+
+using vexa::sys::win32::com::Implements;
+
+// Counts the releases of the medium it is the release owner of.
+struct ReleaseOwner final : Implements<IUnknown> {
+    ReleaseOwner() : Implements(IID_IUnknown) {}
+};
+
+// With `owner` set the peer releases the media it hands out itself.
+class PeerData final : public Implements<IDataObject> {
+public:
+    PeerData() : Implements(IID_IDataObject) {}
+    std::map<CLIPFORMAT, std::vector<uint8_t>> blocks;
+    ReleaseOwner* owner = nullptr;  // set: handed out as pUnkForRelease
+    HGLOBAL lastBlock = nullptr;
+    int gets = 0;
+
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* f, STGMEDIUM* m) override {
+        ++gets;
+        auto it = blocks.find(f->cfFormat);
+        if (it == blocks.end()) return DV_E_FORMATETC;
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, it->second.size());
+        std::memcpy(GlobalLock(h), it->second.data(), it->second.size());
+        GlobalUnlock(h);
+        lastBlock = h;
+        m->tymed = TYMED_HGLOBAL;
+        m->hGlobal = h;
+        m->pUnkForRelease = nullptr;
+        if (owner) {
+            owner->AddRef();
+            m->pUnkForRelease = owner;
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* f) override {
+        return blocks.count(f->cfFormat) ? S_OK : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC** out) override {
+        std::vector<FORMATETC> formats;
+        for (const auto& [format, bytes] : blocks)
+            formats.push_back(FORMATETC{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});
+        *out = kit::dnd::OleEnumFORMATETC::create(std::move(formats))->comPtr();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+};
+
+
+}  // namespace dnd_test

@@ -1,0 +1,177 @@
+// The JPEG decoder's input side on hand-made headers: marker handling,
+// colour spaces chosen from markers and identifiers, image and scan
+// geometry, and the structural errors.
+#include <gtest/gtest.h>
+
+#include "CodecTestSupport.h"
+#include "kit/internal/image/JPEGDecoder.h"
+
+using namespace codec_test;
+
+namespace {
+
+Bytes segment(int marker, const Bytes& payload) {
+    const int length = static_cast<int>(payload.size()) + 2;
+    Bytes b{0xFF, static_cast<uint8_t>(marker), static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+}
+
+struct Component {
+    int id, h, v;
+};
+
+struct Header {
+    int width = 17, height = 1, precision = 8, sofMarker = 0xC0;
+    std::vector<Component> components{{1, 2, 2}, {2, 1, 1}, {3, 1, 1}};
+    int scanComponents = -1;  // all
+    Bytes before;             // segments after SOI
+};
+
+Bytes build(const Header& h) {
+    Bytes b{0xFF, 0xD8};
+    b.insert(b.end(), h.before.begin(), h.before.end());
+    Bytes dqt{0x00};
+    dqt.resize(65, 1);
+    Bytes q = segment(0xDB, dqt);
+    b.insert(b.end(), q.begin(), q.end());
+    Bytes sof{static_cast<uint8_t>(h.precision), static_cast<uint8_t>(h.height >> 8), static_cast<uint8_t>(h.height),
+              static_cast<uint8_t>(h.width >> 8), static_cast<uint8_t>(h.width),
+              static_cast<uint8_t>(h.components.size())};
+    for (const auto& c : h.components)
+        sof.insert(sof.end(), {static_cast<uint8_t>(c.id), static_cast<uint8_t>(c.h << 4 | c.v), 0});
+    Bytes f = segment(h.sofMarker, sof);
+    b.insert(b.end(), f.begin(), f.end());
+    const size_t n = h.scanComponents < 0 ? h.components.size() : static_cast<size_t>(h.scanComponents);
+    Bytes sos{static_cast<uint8_t>(n)};
+    for (size_t i = 0; i < n; ++i) sos.insert(sos.end(), {static_cast<uint8_t>(h.components[i].id), 0x00});
+    sos.insert(sos.end(), {0, 63, 0});
+    Bytes s = segment(0xDA, sos);
+    b.insert(b.end(), s.begin(), s.end());
+    return b;
+}
+
+jpeg_decompress_struct header(const Bytes& file) {
+    jpeg_decompress_struct cinfo;
+    cinfo.input_stream = make<LEDataInputStream>(make<kithelper::ByteArrayInputStream>(file));
+    JPEGDecoder::readHeader(cinfo);
+    return cinfo;
+}
+
+const Bytes jfif = segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 2, 0, 0, 1, 0, 1, 0, 0});
+Bytes adobe(int transform) { return segment(0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, static_cast<uint8_t>(transform)}); }
+
+}  // namespace
+
+TEST(JpegDecoderInput, ImageAndScanGeometry) {
+    // 17 x 1 with luma sampled 2 x 2.
+    jpeg_decompress_struct c = header(build({}));
+    EXPECT_EQ(c.image_width, 17);
+    EXPECT_EQ(c.max_h_samp_factor, 2);
+    EXPECT_EQ(c.comp_info[0].width_in_blocks, 3);
+    EXPECT_EQ(c.comp_info[1].width_in_blocks, 2);
+    EXPECT_EQ(c.comp_info[1].downsampled_width, 9);
+    EXPECT_EQ(c.comp_info[1].downsampled_height, 1);
+    EXPECT_EQ(c.total_iMCU_rows, 1);
+    EXPECT_FALSE(c.has_multiple_scans);
+    JPEGDecoder::perScanSetup(c);
+    JPEGDecoder::latchQuantTables(c);
+    EXPECT_EQ(c.MCUs_per_row, 2);
+    EXPECT_EQ(c.blocks_in_MCU, 6);
+    EXPECT_EQ((std::vector<int>(c.MCU_membership.begin(), c.MCU_membership.begin() + 6)),
+              (std::vector<int>{0, 0, 0, 0, 1, 2}));
+    EXPECT_EQ(c.comp_info[0].last_col_width, 1);  // 3 blocks in MCUs 2 wide
+    ASSERT_TRUE(c.comp_info[0].quant_table);
+    // A scan of one component of several: the file has several scans.
+    Header one;
+    one.scanComponents = 1;
+    jpeg_decompress_struct s = header(build(one));
+    EXPECT_TRUE(s.has_multiple_scans);
+    JPEGDecoder::perScanSetup(s);
+    EXPECT_EQ(s.MCUs_per_row, 3);
+    EXPECT_EQ(s.blocks_in_MCU, 1);
+    // Twelve blocks in one MCU are too many.
+    Header twelve;
+    twelve.components = {{1, 2, 2}, {2, 2, 2}, {3, 2, 2}};
+    jpeg_decompress_struct t = header(build(twelve));
+    EXPECT_EQ(errorCode([&] { JPEGDecoder::perScanSetup(t); }), 40);
+}
+
+TEST(JpegDecoderInput, ColourSpaceFromMarkersAndIdentifiers) {
+    using CS = JpegColorSpace;
+    struct Case {
+        const char* what;
+        Bytes before;
+        std::vector<Component> components;
+        CS file, out;
+    };
+    const std::vector<Component> rgbIds{{82, 1, 1}, {71, 1, 1}, {66, 1, 1}}, plainIds{{1, 1, 1}, {2, 1, 1}, {3, 1, 1}};
+    const Case cases[] = {
+        {"identifiers R, G, B", {}, rgbIds, CS::Rgb, CS::Rgb},
+        {"identifiers 1, 2, 3", {}, plainIds, CS::YCbCr, CS::Rgb},
+        {"JFIF wins over R, G, B", jfif, rgbIds, CS::YCbCr, CS::Rgb},
+        {"Adobe transform 0", adobe(0), plainIds, CS::Rgb, CS::Rgb},
+        {"Adobe transform 1", adobe(1), rgbIds, CS::YCbCr, CS::Rgb},
+        {"one component", {}, {{1, 1, 1}}, CS::Grayscale, CS::Grayscale},
+        {"four components", {}, {{1, 1, 1}, {2, 1, 1}, {3, 1, 1}, {4, 1, 1}}, CS::Cmyk, CS::Cmyk},
+        {"four with Adobe transform 2", adobe(2), {{1, 1, 1}, {2, 1, 1}, {3, 1, 1}, {4, 1, 1}}, CS::Ycck, CS::Cmyk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Header h;
+        h.before = c.before;
+        h.components = c.components;
+        jpeg_decompress_struct d = header(build(h));
+        EXPECT_EQ(d.jpeg_color_space, c.file);
+        EXPECT_EQ(d.out_color_space, c.out);
+    }
+    // JFIF fields are read.
+    Header h;
+    h.before = jfif;
+    jpeg_decompress_struct d = header(build(h));
+    EXPECT_TRUE(d.saw_JFIF_marker);
+    EXPECT_EQ(d.JFIF_minor_version, 2);
+}
+
+TEST(JpegDecoderInput, SkippedSegmentsAndStructuralErrors) {
+    // APP1, COM and DNL skipped by length, an RST marker between segments ignored.
+    Header skipped;
+    skipped.before = segment(0xE1, {1, 2, 3});
+    for (const Bytes& s : {segment(0xFE, {'h', 'i'}), segment(0xDC, {0, 1}), Bytes{0xFF, 0xD3}, segment(0xDD, {0, 7})})
+        skipped.before.insert(skipped.before.end(), s.begin(), s.end());
+    EXPECT_EQ(header(build(skipped)).restart_interval, 7);
+
+    struct Case {
+        const char* what;
+        std::function<Bytes()> file;
+    };
+    const Case cases[] = {
+        {"no start of image", [] { Bytes b = build({}); b[1] = 0xD9; return b; }},
+        {"empty input", [] { return Bytes{}; }},
+        {"restart segment of length 5", [] { Header h; h.before = segment(0xDD, {0, 7, 0}); return build(h); }},
+        {"lossless frame", [] { Header h; h.sofMarker = 0xC3; return build(h); }},
+        {"65501 lines", [] { Header h; h.height = 65501; return build(h); }},
+        {"sampling factor 5", [] { Header h; h.components[0].h = 5; return build(h); }},
+        {"width 0", [] { Header h; h.width = 0; return build(h); }},
+        {"tables only", [] { Bytes b{0xFF, 0xD8}; Bytes e{0xFF, 0xD9}; b.insert(b.end(), e.begin(), e.end()); return b; }},
+        {"frame without scan, cut short", [] { Bytes b = build({}); b.resize(b.size() - 12); return b; }},
+        {"second start of image", [] { Header h; h.before = {0xFF, 0xD8}; return build(h); }},
+        {"endless skipped segments", [] {
+             Header h;
+             for (int i = 0; i <= JPEGDecoder::MaxSkippedMarkers; ++i) {
+                 Bytes s = segment(0xFE, {});
+                 h.before.insert(h.before.end(), s.begin(), s.end());
+             }
+             return build(h);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(errorCode([&] { (void)header(c.file()); }), 40);
+    }
+    Header twelveBit;
+    twelveBit.precision = 12;
+    kit_test::Outcome o = kit_test::raised([&] { (void)header(build(twelveBit)); });
+    EXPECT_EQ(o.code, 40);
+    EXPECT_NE(o.message.find(" [data precision=12]"), std::string::npos) << o.message;
+}
