@@ -28,19 +28,23 @@ TextStyle::TextStyle(Ref<Font> font_, Ref<Color> foreground_, Ref<Color> backgro
 Ref<TextStyle> TextStyle::copyOf(const TextStyle* style) {
     if (!style) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     Ref<TextStyle> copy = make<TextStyle>();
-    copy->font = style->font;
-    copy->foreground = style->foreground;
-    copy->background = style->background;
-    copy->underline = style->underline;
-    copy->underlineColor = style->underlineColor;
-    copy->underlineStyle = style->underlineStyle;
-    copy->strikeout = style->strikeout;
-    copy->strikeoutColor = style->strikeoutColor;
-    copy->borderStyle = style->borderStyle;
-    copy->borderColor = style->borderColor;
-    copy->metrics = style->metrics;
-    copy->rise = style->rise;
+    copy->copyStyleFrom(*style);
     return copy;
+}
+
+void TextStyle::copyStyleFrom(const TextStyle& other) {
+    font = other.font;
+    foreground = other.foreground;
+    background = other.background;
+    underline = other.underline;
+    underlineColor = other.underlineColor;
+    underlineStyle = other.underlineStyle;
+    strikeout = other.strikeout;
+    strikeoutColor = other.strikeoutColor;
+    borderStyle = other.borderStyle;
+    borderColor = other.borderColor;
+    metrics = other.metrics;
+    rise = other.rise;
 }
 
 bool TextStyle::opEquals(const Object* other) const {

@@ -20,6 +20,8 @@ public:
     TextStyle(Ref<Font> font, Ref<Color> foreground, Ref<Color> background);
     // A copy of every field (references, not deep copies); error 5 for null.
     static Ref<TextStyle> copyOf(const TextStyle* style);
+    // Every TextStyle field of `other` (references, not deep copies).
+    void copyStyleFrom(const TextStyle& other);
 
     // Font, foreground and background by identity; decoration colours by
     // colour value. A style with glyph metrics equals only itself.

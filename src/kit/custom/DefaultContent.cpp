@@ -1,0 +1,270 @@
+#include "kit/custom/DefaultContent.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "kit/KIT.h"
+#include "kit/custom/TextChangeListener.h"
+#include "kit/custom/TextChangedEvent.h"
+#include "kit/custom/TextChangingEvent.h"
+
+namespace kit::custom {
+
+namespace {
+
+constexpr char CR = '\r';
+constexpr char LF = '\n';
+
+// Offsets are ints: a longer text could not be addressed.
+void checkSize(size_t size) {
+    if (size > static_cast<size_t>(INT_MAX)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+}
+
+}  // namespace
+
+// No listener can be registered yet, so the TextSet notice goes to nobody.
+DefaultContent::DefaultContent() { reindex(); }
+
+void DefaultContent::addTextChangeListener(TextChangeListener* listener) {
+    if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    listeners_.push_back({listener, Ref<Object>(dynamic_cast<Object*>(listener))});
+}
+
+void DefaultContent::removeTextChangeListener(TextChangeListener* listener) {
+    if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
+    auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                           [&](const Registration& r) { return r.listener == listener; });
+    if (it != listeners_.end()) listeners_.erase(it);
+}
+
+int DefaultContent::getCharCount() const {
+    return static_cast<int>(buffer_.size()) - (gapEnd_ - gapStart_);
+}
+
+char DefaultContent::at(int offset) const {
+    return buffer_[static_cast<size_t>(offset < gapStart_ ? offset : offset + (gapEnd_ - gapStart_))];
+}
+
+int DefaultContent::lineStart(int lineIndex) const {
+    return starts_[static_cast<size_t>(lineIndex)] + (lineIndex >= shiftFrom_ ? shift_ : 0);
+}
+
+int DefaultContent::getLineCount() const { return static_cast<int>(starts_.size()); }
+
+std::string DefaultContent::getLineDelimiter() const { return "\r\n"; }
+
+int DefaultContent::adjustOffset(int offset) const { return offset; }
+
+int DefaultContent::getOffsetAtLine(int lineIndex) const {
+    if (lineIndex < 0 || lineIndex >= getLineCount()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    return lineStart(lineIndex);
+}
+
+int DefaultContent::getLineAtOffset(int offset) const {
+    if (offset < 0 || offset > getCharCount()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    // The last line whose start is at or before the offset.
+    int low = 0;
+    int high = getLineCount() - 1;
+    while (low < high) {
+        const int mid = low + (high - low + 1) / 2;
+        if (lineStart(mid) <= offset) low = mid;
+        else high = mid - 1;
+    }
+    return low;
+}
+
+std::string DefaultContent::getLine(int lineIndex) const {
+    if (lineIndex < 0 || lineIndex >= getLineCount()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    const int start = lineStart(lineIndex);
+    int end = lineIndex + 1 < getLineCount() ? lineStart(lineIndex + 1) : getCharCount();
+    while (end > start && (at(end - 1) == CR || at(end - 1) == LF)) --end;
+    return getTextRange(start, end - start);
+}
+
+std::string DefaultContent::getTextRange(int start, int length) const {
+    if (start < 0 || length < 0 || start > getCharCount() - length) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    const int end = start + length;
+    const auto piece = [&](int from, int to) {  // logical range on one side of the gap
+        const int shift = from < gapStart_ ? 0 : gapEnd_ - gapStart_;
+        return std::string_view(buffer_).substr(static_cast<size_t>(from + shift), static_cast<size_t>(to - from));
+    };
+    std::string out;
+    out.reserve(static_cast<size_t>(length));
+    if (end <= gapStart_ || start >= gapStart_) {
+        out.append(piece(start, end));
+    } else {
+        out.append(piece(start, gapStart_));
+        out.append(piece(gapStart_, end));
+    }
+    return out;
+}
+
+int DefaultContent::countLines(const std::string& text) {
+    int lines = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == CR) {
+            if (i + 1 < text.size() && text[i + 1] == LF) ++i;
+            ++lines;
+        } else if (text[i] == LF) {
+            ++lines;
+        }
+    }
+    return lines;
+}
+
+bool DefaultContent::isValidReplace(int start, int replaceLength) const {
+    const int count = getCharCount();
+    if (start < 0 || replaceLength < 0 || start > count - replaceLength) return false;
+    const int end = start + replaceLength;
+    // The first and last edited positions must not fall between a CR and its LF.
+    if (start > 0 && start < count && at(start - 1) == CR && at(start) == LF) return false;
+    if (end > 0 && end < count && at(end - 1) == CR && at(end) == LF) return false;
+    return true;
+}
+
+DefaultContent::Counts DefaultContent::announcedCounts(int start, int replaceLength, const std::string& text) const {
+    Counts counts{countLines(getTextRange(start, replaceLength)), countLines(text)};
+    const int end = start + replaceLength;
+    const int count = getCharCount();
+    // A CR left of the edit and an LF right of it join into one break: the
+    // notice counts what the line index will hold.
+    const bool lfFollows = !text.empty() ? text.front() == LF : end < count && at(end) == LF;
+    if (start > 0 && at(start - 1) == CR && lfFollows) {
+        if (!text.empty()) --counts.newLines;
+        else ++counts.replaceLines;
+    }
+    if (!text.empty() && text.back() == CR && end < count && at(end) == LF) ++counts.replaceLines;
+    return counts;
+}
+
+void DefaultContent::replaceTextRange(int start, int replaceLength, const std::string& text) {
+    checkSize(text.size());
+    if (!isValidReplace(start, replaceLength)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (static_cast<int64_t>(getCharCount()) - replaceLength + static_cast<int64_t>(text.size()) > INT_MAX)
+        KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    const auto alive = keepAlive(this);  // change listeners may drop the widget holding the content
+    sendChanging(start, replaceLength, text, announcedCounts(start, replaceLength, text));
+    store(start, replaceLength, text);
+    notify([&](TextChangeListener* l) {
+        TextChangedEvent event(Ref<Object>(static_cast<Object*>(this)));
+        l->textChanged(&event);
+    });
+}
+
+void DefaultContent::sendChanging(int start, int replaceLength, const std::string& text, Counts counts) {
+    notify([&](TextChangeListener* l) {
+        TextChangingEvent event(Ref<Object>(static_cast<Object*>(this)));
+        event.start = start;
+        event.newText = text;
+        event.replaceCharCount = replaceLength;
+        event.newCharCount = static_cast<int>(text.size());
+        event.replaceLineCount = counts.replaceLines;
+        event.newLineCount = counts.newLines;
+        l->textChanging(&event);
+    });
+}
+
+template <typename F>
+void DefaultContent::notify(F&& call) {
+    // A listener may remove itself or others while the notice goes round.
+    const std::vector<Registration> registered = listeners_;
+    for (const Registration& r : registered) call(r.listener);
+}
+
+void DefaultContent::setText(const std::string& text) {
+    checkSize(text.size());
+    buffer_ = text;
+    gapStart_ = gapEnd_ = static_cast<int>(text.size());
+    reindex();
+    const auto alive = keepAlive(this);  // change listeners may drop the widget holding the content
+    notify([&](TextChangeListener* l) {
+        TextChangedEvent event(Ref<Object>(static_cast<Object*>(this)));
+        l->textSet(&event);
+    });
+}
+
+void DefaultContent::reindex() {
+    starts_.assign(1, 0);
+    const int count = getCharCount();
+    for (int i = 0; i < count; ++i) {
+        const char c = at(i);
+        if (c == CR && i + 1 < count && at(i + 1) == LF) ++i;
+        if (c == CR || c == LF) starts_.push_back(i + 1);
+    }
+    shiftFrom_ = getLineCount();
+    shift_ = 0;
+}
+
+void DefaultContent::moveShiftTo(int lineIndex) {
+    for (int i = shiftFrom_; i < lineIndex; ++i) starts_[static_cast<size_t>(i)] += shift_;
+    for (int i = lineIndex; i < shiftFrom_; ++i) starts_[static_cast<size_t>(i)] -= shift_;
+    shiftFrom_ = lineIndex;
+}
+
+void DefaultContent::moveGapTo(int position, int room) {
+    const int gap = gapEnd_ - gapStart_;
+    if (gap < room) {
+        // A gap in proportion to the text keeps rebuilds rare in large texts.
+        const int count = getCharCount();
+        const int newGap = room + std::max(kHighWatermark, count / 16);
+        std::string rebuilt;
+        rebuilt.reserve(static_cast<size_t>(count) + static_cast<size_t>(newGap));
+        rebuilt.append(getTextRange(0, position));
+        rebuilt.append(static_cast<size_t>(newGap), '\0');
+        rebuilt.append(getTextRange(position, count - position));
+        buffer_ = std::move(rebuilt);
+        gapStart_ = position;
+        gapEnd_ = position + newGap;
+        return;
+    }
+    char* data = buffer_.data();
+    if (position < gapStart_) {
+        const int n = gapStart_ - position;
+        std::memmove(data + gapEnd_ - n, data + position, static_cast<size_t>(n));
+        gapStart_ -= n;
+        gapEnd_ -= n;
+    } else if (position > gapStart_) {
+        const int n = position - gapStart_;
+        std::memmove(data + gapStart_, data + gapEnd_, static_cast<size_t>(n));
+        gapStart_ += n;
+        gapEnd_ += n;
+    }
+}
+
+void DefaultContent::store(int start, int replaceLength, const std::string& text) {
+    const int end = start + replaceLength;
+    const int delta = static_cast<int>(text.size()) - replaceLength;
+    // Lines from the one holding the unit before the edit (whose CR may meet
+    // an inserted LF) to the one holding its end are read again.
+    const int firstLine = getLineAtOffset(start > 0 ? start - 1 : 0);
+    const int lastLine = getLineAtOffset(end);
+    const bool hasNext = lastLine + 1 < getLineCount();
+    const int regionStart = lineStart(firstLine);
+    const int regionEnd = (hasNext ? lineStart(lastLine + 1) : getCharCount()) + delta;
+
+    moveGapTo(start, 0);
+    gapEnd_ += replaceLength;
+    moveGapTo(start, static_cast<int>(text.size()));
+    std::memcpy(buffer_.data() + gapStart_, text.data(), text.size());
+    gapStart_ += static_cast<int>(text.size());
+
+    const int count = getCharCount();
+    std::vector<int> breaks;
+    for (int i = regionStart; i < regionEnd; ++i) {
+        const char c = at(i);
+        if (c == CR && i + 1 < count && at(i + 1) == LF) ++i;
+        if (c == CR || c == LF) breaks.push_back(i + 1);
+    }
+    // The region ends with the unchanged break before the next line, which keeps its entry.
+    if (hasNext) breaks.pop_back();
+
+    moveShiftTo(lastLine + 1);
+    shift_ += delta;
+    const auto first = starts_.begin() + (firstLine + 1);
+    starts_.erase(first, starts_.begin() + (lastLine + 1));
+    starts_.insert(starts_.begin() + (firstLine + 1), breaks.begin(), breaks.end());
+    shiftFrom_ = firstLine + 1 + static_cast<int>(breaks.size());
+}
+
+}  // namespace kit::custom

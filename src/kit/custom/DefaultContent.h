@@ -1,0 +1,72 @@
+// The styled text widget's own text store: the text with a movable gap where
+// edits happen, and an index of line starts.
+//
+// The line index always reads the text as a whole would: a CR and an LF that
+// become neighbours through two separate edits are one break, as if typed
+// together. Line starts past the last edited line carry one pending shift,
+// applied lazily when an edit moves elsewhere, so typing at one place costs
+// the same in a large text as in a small one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kit/custom/StyledTextContent.h"
+
+namespace kit::custom {
+
+class DefaultContent : public StyledTextContent {
+public:
+    DefaultContent();
+
+    void addTextChangeListener(TextChangeListener* listener) override;
+    void removeTextChangeListener(TextChangeListener* listener) override;
+    int getCharCount() const override;
+    std::string getLine(int lineIndex) const override;
+    int getLineAtOffset(int offset) const override;
+    int getLineCount() const override;
+    std::string getLineDelimiter() const override;
+    int getOffsetAtLine(int lineIndex) const override;
+    std::string getTextRange(int start, int length) const override;
+    void replaceTextRange(int start, int replaceLength, const std::string& text) override;
+    void setText(const std::string& text) override;
+    int adjustOffset(int offset) const override;
+
+    // Line breaks in `text` (CR LF, lone CR, lone LF each count one).
+    static int countLines(const std::string& text);
+
+    // Largest gap kept after an edit, and the room added when the gap is rebuilt.
+    static constexpr int kHighWatermark = 300;
+
+private:
+    struct Registration {
+        TextChangeListener* listener;
+        Ref<Object> keep;  // a listener that is an Object lives while registered
+    };
+    struct Counts {
+        int replaceLines;
+        int newLines;
+    };
+
+    char at(int offset) const;  // logical offset, 0 <= offset < getCharCount()
+    bool isValidReplace(int start, int replaceLength) const;
+    Counts announcedCounts(int start, int replaceLength, const std::string& text) const;
+    int lineStart(int lineIndex) const;
+    void moveShiftTo(int lineIndex);
+    void moveGapTo(int position, int room);
+    void store(int start, int replaceLength, const std::string& text);
+    void reindex();
+    void sendChanging(int start, int replaceLength, const std::string& text, Counts counts);
+    template <typename F> void notify(F&& call);
+
+    std::vector<Registration> listeners_;
+    std::string buffer_;  // the text with the gap [gapStart_, gapEnd_) inside
+    int gapStart_ = 0;
+    int gapEnd_ = 0;
+    // starts_[i] + (i >= shiftFrom_ ? shift_ : 0) is the offset of line i.
+    std::vector<int> starts_;
+    int shiftFrom_ = 1;
+    int shift_ = 0;
+};
+
+}  // namespace kit::custom

@@ -1,0 +1,248 @@
+#include "kit/custom/StyledTextRenderer.h"
+
+#include <algorithm>
+
+#include "kit/KIT.h"
+#include "kit/custom/StyledTextContent.h"
+#include "kit/custom/TextChangingEvent.h"
+#include "kit/graphics/FontData.h"
+#include "kit/graphics/FontMetrics.h"
+
+namespace kit::custom {
+
+using graphics::Font;
+using graphics::TextLayout;
+
+std::string StyledTextRenderer::bulletText(const Bullet& bullet, int index) {
+    std::string text;
+    switch (bullet.type & 0xF) {
+        case Bullet::DOT: text = "\xE2\x80\xA2"; break;
+        case Bullet::NUMBER: text = std::to_string(index); break;
+        case Bullet::LETTER_LOWER: text = std::string(1, static_cast<char>('a' + index % 26)); break;
+        case Bullet::LETTER_UPPER: text = std::string(1, static_cast<char>('A' + index % 26)); break;
+        default: break;
+    }
+    if (bullet.type & Bullet::TEXT) text += bullet.text;
+    return text;
+}
+
+void StyledTextRenderer::resetAll() {
+    lineCount_ = 0;
+    lineWidth_.clear();
+    lineHeight_.clear();
+    maxWidth_ = 0;
+    maxWidthLineIndex_ = -1;
+    spans_.clear();
+    stylesSet_.clear();
+    lines_.clear();
+    bullets_.clear();
+    redrawLines.clear();
+}
+
+void StyledTextRenderer::setContent(Ref<StyledTextContent> content) {
+    resetAll();
+    content_ = std::move(content);
+    lineCount_ = content_ ? content_->getLineCount() : 0;
+    lineWidth_.assign(static_cast<size_t>(lineCount_), -1);
+    lineHeight_.assign(static_cast<size_t>(lineCount_), -1);
+}
+
+void StyledTextRenderer::disposeDerivedFonts() {
+    for (Ref<Font>& f : derivedFonts_) {
+        if (f) f->dispose();
+        f = nullptr;
+    }
+}
+
+Ref<Font> StyledTextRenderer::getFont(int style) {
+    const int index = style == KIT::BOLD ? 0 : style == KIT::ITALIC ? 1 : style == (KIT::BOLD | KIT::ITALIC) ? 2 : -1;
+    if (index < 0 || !regularFont_) return regularFont_;
+    Ref<Font>& font = derivedFonts_[index];
+    if (!font) {
+        std::vector<Ref<graphics::FontData>> data;
+        for (const Ref<graphics::FontData>& d : regularFont_->getFontData()) {
+            d->setStyle(style);
+            data.push_back(d);
+        }
+        font = Font::create(device_, data);
+    }
+    return font;
+}
+
+void StyledTextRenderer::setFont(Ref<Font> font, int tabs) {
+    if (font) {
+        disposeDerivedFonts();
+        regularFont_ = std::move(font);
+        // The line is as high as the highest of the four font styles.
+        auto layout = TextLayout::create(device_);
+        layout->setFont(regularFont_.get());
+        layout->setText("    ");
+        std::vector<Ref<graphics::TextStyle>> styles;
+        for (int style = 0; style < 4; ++style) {
+            styles.push_back(make<graphics::TextStyle>(getFont(style), nullptr, nullptr));
+            layout->setStyle(styles.back().get(), style, style);
+        }
+        const Ref<graphics::FontMetrics> metrics = layout->getLineMetrics(0);
+        ascent_ = metrics->getAscent() + metrics->getLeading();
+        descent_ = metrics->getDescent();
+        layout->dispose();
+        disposeDerivedFonts();
+    }
+    auto tabLayout = TextLayout::create(device_);
+    tabLayout->setFont(regularFont_.get());
+    tabLayout->setText(std::string(static_cast<size_t>(std::max(0, tabs)), ' '));
+    tabWidth_ = tabLayout->getBounds().width;
+    tabLayout->dispose();
+}
+
+void StyledTextRenderer::dispose() {
+    disposeDerivedFonts();
+    resetAll();
+    content_ = nullptr;
+    device_ = nullptr;
+}
+
+Ref<StyleRange> StyledTextRenderer::getStyleRange(const Ref<StyleRange>& style) {
+    if (style->start == 0 && style->length == 0 && style->fontStyle == KIT::NORMAL) return style;
+    Ref<StyleRange> copy = style->clone();
+    copy->start = copy->length = 0;
+    copy->fontStyle = KIT::NORMAL;
+    if (!copy->font) copy->font = getFont(style->fontStyle);
+    return copy;
+}
+
+Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orientation, int width, int lineSpacing) {
+    auto layout = TextLayout::create(device_);
+    const std::string line = content_->getLine(lineIndex);
+    const int lineOffset = content_->getOffsetAtLine(lineIndex);
+    const int lineLength = static_cast<int>(line.size());
+    int indent = getLineIndent(lineIndex, 0);
+    const Ref<Bullet> bullet = getLineBullet(lineIndex, nullptr);
+    if (bullet && bullet->style->metrics) indent += bullet->style->metrics->width;
+    layout->setFont(regularFont_.get());
+    layout->setAscent(ascent_);
+    layout->setDescent(descent_);
+    layout->setText(line);
+    layout->setOrientation(orientation);
+    layout->setSegments(getLineSegments(lineIndex, {}));
+    layout->setWidth(width);
+    layout->setSpacing(lineSpacing);
+    layout->setTabs({tabWidth_});
+    layout->setIndent(indent);
+    layout->setAlignment(getLineAlignment(lineIndex, KIT::LEFT));
+    layout->setJustify(getLineJustify(lineIndex, false));
+    const std::vector<int> ranges = getRanges(lineOffset, lineLength);
+    const std::vector<Ref<StyleRange>> styles = getStyleRanges(lineOffset, lineLength, Spans::separate);
+    for (size_t i = 0; i < styles.size(); ++i) {
+        const int start = ranges[2 * i] - lineOffset;
+        const int end = start + ranges[2 * i + 1];
+        // The layout keeps the style, so it gets one of its own.
+        Ref<StyleRange> style = getStyleRange(styles[i]);
+        if (style == styles[i]) style = style->clone();
+        layout->setStyle(style.get(), start, end - 1);
+    }
+    return layout;
+}
+
+void StyledTextRenderer::disposeTextLayout(const Ref<TextLayout>& layout) {
+    if (layout) layout->dispose();
+}
+
+void StyledTextRenderer::calculate(int startLine, int count) {
+    if (startLine < 0 || count < 0 || startLine + count > static_cast<int>(lineWidth_.size())) return;
+    for (int i = startLine; i < startLine + count; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (lineWidth_[k] == -1 || lineHeight_[k] == -1) {
+            const Ref<TextLayout> layout = getTextLayoutWith(i, KIT::LEFT_TO_RIGHT, -1, 0);
+            const graphics::Rectangle bounds = layout->getBounds();
+            lineWidth_[k] = bounds.width;
+            lineHeight_[k] = bounds.height;
+            disposeTextLayout(layout);
+        }
+        if (lineWidth_[k] > maxWidth_) {
+            maxWidth_ = lineWidth_[k];
+            maxWidthLineIndex_ = i;
+        }
+    }
+}
+
+void StyledTextRenderer::findWidestLine() {
+    maxWidth_ = 0;
+    maxWidthLineIndex_ = -1;
+    for (int i = 0; i < lineCount_; ++i) {
+        if (lineWidth_[static_cast<size_t>(i)] > maxWidth_) {
+            maxWidth_ = lineWidth_[static_cast<size_t>(i)];
+            maxWidthLineIndex_ = i;
+        }
+    }
+}
+
+void StyledTextRenderer::reset(int startLine, int count) {
+    if (startLine < 0 || count < 0 || startLine + count > static_cast<int>(lineWidth_.size())) return;
+    std::fill_n(lineWidth_.begin() + startLine, count, -1);
+    std::fill_n(lineHeight_.begin() + startLine, count, -1);
+    if (maxWidthLineIndex_ >= startLine && maxWidthLineIndex_ < startLine + count) {
+        if (count == lineCount_) {
+            maxWidth_ = 0;
+            maxWidthLineIndex_ = -1;
+        } else {
+            findWidestLine();
+        }
+    }
+}
+
+int StyledTextRenderer::getLineHeightAt(int lineIndex) {
+    if (lineIndex < 0 || lineIndex >= lineCount_) return getLineHeight();
+    if (lineHeight_[static_cast<size_t>(lineIndex)] == -1) calculate(lineIndex, 1);
+    return lineHeight_[static_cast<size_t>(lineIndex)];
+}
+
+int StyledTextRenderer::getHeight() const {
+    const int h = getLineHeight();
+    int height = 0;
+    for (int i = 0; i < lineCount_; ++i) {
+        const int measured = lineHeight_[static_cast<size_t>(i)];
+        height += measured == -1 ? h : measured;
+    }
+    return height;
+}
+
+void StyledTextRenderer::textChanging(const TextChangingEvent* e) {
+    updateRanges(e->start, e->replaceCharCount, e->newCharCount);
+    if (!content_) return;
+    int startLine = content_->getLineAtOffset(e->start);
+    if (e->replaceCharCount == content_->getCharCount()) lines_.clear();
+    if (e->replaceLineCount == lineCount_) {
+        lineCount_ = e->newLineCount;
+        lineWidth_.assign(static_cast<size_t>(lineCount_), -1);
+        lineHeight_.assign(static_cast<size_t>(lineCount_), -1);
+        maxWidth_ = 0;
+        maxWidthLineIndex_ = -1;
+        return;
+    }
+    const int delta = e->newLineCount - e->replaceLineCount;
+    // The changed lines become unmeasured; the lines after them move along.
+    for (std::vector<int>* metric : {&lineWidth_, &lineHeight_}) {
+        const auto from = metric->begin() + startLine;
+        metric->erase(from, from + std::min(e->replaceLineCount + 1, lineCount_ - startLine));
+        metric->insert(metric->begin() + startLine, static_cast<size_t>(e->newLineCount + 1), -1);
+        metric->resize(static_cast<size_t>(lineCount_ + delta), -1);
+    }
+    if (e->replaceLineCount != 0 || e->newLineCount != 0) {
+        if (content_->getOffsetAtLine(startLine) != e->start) ++startLine;
+        updateBullets(startLine, e->replaceLineCount, e->newLineCount, Bullet::Update::shift);
+        if (static_cast<int>(lines_.size()) > startLine) {
+            const auto from = lines_.begin() + startLine;
+            lines_.erase(from, from + std::min(e->replaceLineCount, static_cast<int>(lines_.size()) - startLine));
+            lines_.insert(lines_.begin() + startLine, static_cast<size_t>(e->newLineCount), nullptr);
+        }
+    }
+    lineCount_ += delta;
+    if (maxWidthLineIndex_ != -1 && maxWidthLineIndex_ >= startLine &&
+        maxWidthLineIndex_ <= startLine + e->replaceLineCount)
+        findWidestLine();
+    else if (maxWidthLineIndex_ > startLine + e->replaceLineCount)
+        maxWidthLineIndex_ += delta;  // the widest line moved with the lines after the change
+}
+
+}  // namespace kit::custom

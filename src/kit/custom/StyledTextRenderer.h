@@ -1,0 +1,166 @@
+// What the styled text widget draws beside its text: the style store (which
+// spans carry which StyleRange), per-line attributes and the bullets with the
+// lines they mark, all kept in step with the text as it changes.
+//
+// Spans are content offsets, sorted and never overlapping; empty spans are
+// never stored, and touching spans of similar styles are stored as one except
+// where an edit split them. Styles given without separate spans are shared:
+// the first style object given for a look stands for every similar one.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "kit/custom/Bullet.h"
+#include "kit/custom/StyleRange.h"
+#include "kit/custom/StyledTextContent.h"
+#include "kit/graphics/Device.h"
+#include "kit/graphics/TextLayout.h"
+
+namespace kit::custom {
+
+class TextChangingEvent;
+
+class StyledTextRenderer : public Object {
+public:
+    // Pixels between a bullet's text and the right edge of its glyph box.
+    static constexpr int BULLET_MARGIN = 8;
+
+    StyledTextRenderer() = default;
+    // `device` (not owned) makes the fonts and layouts.
+    explicit StyledTextRenderer(graphics::Device* device) : device_(device) {}
+
+    // Forgets everything per line and takes the content's lines, unmeasured.
+    virtual void setContent(Ref<StyledTextContent> content);
+    // The regular font (null keeps it) and the tab stop width in spaces; sets
+    // the line ascent and descent over the four font styles.
+    virtual void setFont(Ref<graphics::Font> font, int tabs);
+    // The regular font in style KIT::BOLD, ITALIC or both (made on first use, owned here).
+    virtual Ref<graphics::Font> getFont(int style);
+    int getBaseline() const { return ascent_; }
+    int getLineHeight() const { return ascent_ + descent_; }
+    int getWidth() const { return maxWidth_; }
+    int getLineCount() const { return lineCount_; }
+    // Measures the line first when it is not measured.
+    virtual int getLineHeightAt(int lineIndex);
+    // The summed heights of the lines, unmeasured ones counted as one line height.
+    virtual int getHeight() const;
+    // Measures the unmeasured lines of the range; ranges outside the lines are ignored.
+    virtual void calculate(int startLine, int count);
+    // Marks the range unmeasured.
+    virtual void reset(int startLine, int count);
+    // The layout of a line with its attributes, styles and bullet; give it
+    // back through disposeTextLayout.
+    virtual Ref<graphics::TextLayout> getTextLayoutWith(int lineIndex, int orientation, int width, int lineSpacing);
+    virtual void disposeTextLayout(const Ref<graphics::TextLayout>& layout);
+    // The style as a layout takes it: no span, and the font of its font style.
+    virtual Ref<StyleRange> getStyleRange(const Ref<StyleRange>& style);
+    // Moves per-line data, spans and bullets along before the content changes.
+    virtual void textChanging(const TextChangingEvent* event);
+    // Releases the derived fonts and everything per line.
+    virtual void dispose();
+
+    // The text a bullet shows on the line with bullet index `index`.
+    static std::string bulletText(const Bullet& bullet, int index);
+
+    // Per-line attributes; `flags` says which are set.
+    class LineInfo : public Object {
+    public:
+        static constexpr int BACKGROUND = 1;
+        static constexpr int ALIGNMENT = 2;
+        static constexpr int INDENT = 4;
+        static constexpr int JUSTIFY = 8;
+        static constexpr int SEGMENTS = 0x20;
+
+        LineInfo() = default;
+        explicit LineInfo(const LineInfo* other);
+
+        int flags = 0;
+        Ref<graphics::Color> background;
+        int alignment = 0;
+        int indent = 0;
+        bool justify = false;
+        std::vector<int> segments;
+    };
+
+    // Style store. `ranges` holds (start, length) pairs; without it the spans
+    // come from the styles' own start and length. Null styles clear the store.
+    virtual void setStyleRanges(const std::optional<std::vector<int>>& ranges,
+                                const std::optional<std::vector<Ref<StyleRange>>>& styles);
+    // The (start, length) pairs of the spans meeting start .. start + length - 1,
+    // cut to that range; empty when none meets it.
+    virtual std::vector<int> getRanges(int start, int length) const;
+    // The styles of the same spans. With Spans::include each is a copy whose
+    // start and length are its (cut) span; with Spans::separate they are the
+    // stored, shared objects and the spans come from getRanges.
+    enum class Spans { include, separate };
+    virtual std::vector<Ref<StyleRange>> getStyleRanges(int start, int length, Spans spans) const;
+    // Keeps the spans on their text before `replaceCharCount` units at
+    // `start` become `newCharCount` new, unstyled units.
+    virtual void updateRanges(int start, int replaceCharCount, int newCharCount);
+    int getStyleCount() const { return static_cast<int>(spans_.size()); }
+
+    // Line attributes; a getter answers `fallback` for a line without the attribute.
+    virtual void setLineBackground(int startLine, int count, Ref<graphics::Color> background);
+    virtual Ref<graphics::Color> getLineBackground(int index, Ref<graphics::Color> fallback) const;
+    virtual void setLineAlignment(int startLine, int count, int alignment);
+    virtual int getLineAlignment(int index, int fallback) const;
+    virtual void setLineIndent(int startLine, int count, int indent);
+    virtual int getLineIndent(int index, int fallback) const;
+    virtual void setLineJustify(int startLine, int count, bool justify);
+    virtual bool getLineJustify(int index, bool fallback) const;
+    virtual void setLineSegments(int startLine, int count, const std::vector<int>& segments);
+    virtual std::vector<int> getLineSegments(int index, const std::vector<int>& fallback) const;
+    // Clear BACKGROUND, or ALIGNMENT, INDENT and JUSTIFY; lines left with no
+    // attribute lose their entry.
+    virtual void clearLineBackground(int startLine, int count);
+    virtual void clearLineStyle(int startLine, int count);
+
+    // Bullets. A null bullet removes the lines from every bullet; the lines
+    // whose bullet numbers change are added to redrawLines.
+    virtual void setLineBullet(int startLine, int count, Ref<Bullet> bullet);
+    virtual Ref<Bullet> getLineBullet(int index, Ref<Bullet> fallback) const;
+    virtual void updateBullets(int startLine, int replaceLineCount, int newLineCount, Bullet::Update update);
+
+    // Lines whose bullet areas need drawing again; the widget clears it.
+    std::vector<int> redrawLines;
+
+private:
+    struct Span {
+        int start;
+        int length;
+        Ref<StyleRange> style;
+        int end() const { return start + length; }
+    };
+
+    size_t firstEndingAfter(int offset) const;  // first span whose end lies beyond offset
+    void overlay(Span span);
+    Ref<StyleRange> shared(const Ref<StyleRange>& style);
+    LineInfo* lineForSetting(int index, int flag);
+    const LineInfo* lineWith(int index, int flag) const;
+    void clearFlags(int startLine, int count, int flags);
+
+    void resetAll();
+    void disposeDerivedFonts();
+    void findWidestLine();
+
+    graphics::Device* device_ = nullptr;
+    Ref<StyledTextContent> content_;
+    Ref<graphics::Font> regularFont_;
+    Ref<graphics::Font> derivedFonts_[3];  // bold, italic, bold italic
+    int tabWidth_ = 0;
+    int ascent_ = 0;
+    int descent_ = 0;
+    int lineCount_ = 0;
+    std::vector<int> lineWidth_;   // -1: not measured
+    std::vector<int> lineHeight_;  // -1: not measured
+    int maxWidth_ = 0;
+    int maxWidthLineIndex_ = -1;
+
+    std::vector<Span> spans_;
+    std::vector<Ref<StyleRange>> stylesSet_;  // one representative per look
+    std::vector<Ref<LineInfo>> lines_;        // null: the line has no attribute
+    std::vector<Ref<Bullet>> bullets_;
+};
+
+}  // namespace kit::custom

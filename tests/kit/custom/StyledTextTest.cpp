@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "../widgets/WidgetTestSupport.h"
+#include "kit/custom/StyledText.h"
+#include "kit/custom/StyledTextListeners.h"
+#include "kit/custom/StyledTextTypedEvents.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/GC.h"
+#include "kit/graphics/Image.h"
+#include "kit/graphics/ImageData.h"
+
+namespace kit::custom {
+namespace {
+
+using graphics::RGB;
+using kit_test::errorCode;
+using widgets::test::Recorder;
+using widgets::test::WidgetFixture;
+
+struct StyledTextTest : WidgetFixture {
+    Ref<StyledText> text(int style = 0) {
+        auto t = StyledText::create(shell.get(), style);
+        t->setBounds(0, 0, 300, 100);
+        return t;
+    }
+    // Paints the widget into an image of its size through its Paint listener.
+    Ref<graphics::ImageData> paint(StyledText* t) {
+        const graphics::Rectangle area = t->getClientArea();
+        auto target = graphics::Image::withSize(display.get(), area.width, area.height);
+        auto gc = graphics::GC::create(target.get());
+        auto event = make<widgets::Event>();
+        event->gc = gc;
+        event->width = area.width;
+        event->height = area.height;
+        t->notifyListeners(KIT::Paint, event);
+        gc->dispose();
+        return target->getImageData();
+    }
+    static int count(const graphics::ImageData& data, const RGB& rgb) {
+        int n = 0;
+        for (int y = 0; y < data.height; ++y)
+            for (int x = 0; x < data.width; ++x) n += data.palette->getRGB(data.getPixel(x, y)) == rgb;
+        return n;
+    }
+};
+
+TEST_F(StyledTextTest, StylesAfterFixUp) {
+    auto t = text();
+    EXPECT_EQ(t->getStyle() & (KIT::MULTI | 0x20140000), KIT::MULTI | 0x20140000);
+    EXPECT_TRUE(t->getEditable());
+    EXPECT_EQ(t->getCharCount(), 0);
+    EXPECT_EQ(t->getLine(0), "");
+    EXPECT_EQ(errorCode([&] { (void)t->getLine(1); }), 6);
+    EXPECT_EQ(errorCode([&] { (void)t->getText(0, 0); }), 6);
+    const int single = StyledText::checkStyle(KIT::SINGLE | KIT::WRAP | KIT::H_SCROLL | KIT::V_SCROLL);
+    EXPECT_EQ(single & (KIT::WRAP | KIT::H_SCROLL | KIT::V_SCROLL | KIT::MULTI), 0);
+    EXPECT_FALSE(text(KIT::READ_ONLY)->getEditable());
+    EXPECT_EQ(errorCode([&] { t->setContent(nullptr); }), 4);
+}
+
+class Extended : public Object, public ExtendedModifyListener {
+public:
+    void modifyText(ExtendedModifyEvent* e) override {
+        seen = std::to_string(e->start) + "+" + std::to_string(e->length) + " '" + e->replacedText + "'";
+    }
+    std::string seen;
+};
+
+TEST_F(StyledTextTest, ChangesAreVerifiedThenAnnounced) {
+    auto t = text();
+    auto recorder = make<Recorder>();
+    auto extended = make<Extended>();
+    t->addListener(KIT::Verify, recorder.get());
+    t->addListener(KIT::Modify, recorder.get());
+    t->addExtendedModifyListener(extended.get());
+    t->setText("hello world");
+    t->replaceTextRange(0, 5, "goodbye");
+    EXPECT_EQ(t->getText(), "goodbye world");
+    EXPECT_EQ(recorder->types, (std::vector<int>{KIT::Verify, KIT::Modify, KIT::Verify, KIT::Modify}));
+    EXPECT_EQ(extended->seen, "0+7 'hello'");
+    // A vetoed change leaves everything as it was and announces nothing.
+    recorder->action = [](widgets::Event* e) { if (e->type == KIT::Verify) e->doit = false; };
+    t->setText("other");
+    t->append("!");
+    EXPECT_EQ(t->getText(), "goodbye world");
+    EXPECT_EQ(recorder->count(KIT::Modify), 2);
+    EXPECT_EQ(errorCode([&] { t->replaceTextRange(10, 5, "x"); }), 6);
+    EXPECT_EQ(t->getText(8, 12), "world");
+}
+
+TEST_F(StyledTextTest, LineDelimitersOfPastedText) {
+    auto multi = text();
+    auto single = text(KIT::SINGLE);
+    EXPECT_EQ(multi->toContentLineDelimiters("a\rb\nc\r\nd"), "a\r\nb\r\nc\r\nd");
+    EXPECT_EQ(single->toContentLineDelimiters("a\rb\nc\r\nd"), "a");
+    EXPECT_EQ(multi->toContentLineDelimiters("plain"), "plain");
+    multi->setText("one\ntwo\r\nthree");
+    EXPECT_EQ(multi->getLineCount(), 3);
+    EXPECT_EQ(multi->getLine(2), "three");
+    EXPECT_EQ(multi->getOffsetAtLine(1), 4);
+}
+
+TEST_F(StyledTextTest, SelectionAnchorsCaretAndEdits) {
+    auto t = text();
+    auto recorder = make<Recorder>();
+    t->addListener(KIT::Selection, recorder.get());
+    t->setCaretOffset(3);  // empty text: nothing moves
+    EXPECT_EQ(t->getCaretOffset(), 0);
+    t->setText("abcdefgh\r\nij");
+    t->setSelection(2, 5);
+    EXPECT_EQ(t->getSelection(), graphics::Point(2, 5));
+    EXPECT_EQ(t->getCaretOffset(), 5);
+    EXPECT_EQ(t->getSelectionText(), "cde");
+    t->setSelection(5, 2);
+    EXPECT_EQ(t->getSelection(), graphics::Point(2, 5));
+    EXPECT_EQ(t->getCaretOffset(), 2);
+    t->setSelectionRange(5, -3);
+    EXPECT_EQ(t->getSelectionRange(), graphics::Point(2, 3));
+    EXPECT_EQ(t->getCaretOffset(), 2);
+    EXPECT_EQ(errorCode([&] { t->setSelectionRange(9, 1); }), 5);  // between CR and LF
+    EXPECT_EQ(errorCode([&] { t->setCaretOffset(9); }), 5);
+    EXPECT_EQ(errorCode([&] { t->setSelection(nullptr); }), 4);
+    // A change before the selection shifts it; one overlapping it collapses it behind the new text.
+    t->replaceTextRange(0, 1, "XYZ");
+    EXPECT_EQ(t->getSelection(), graphics::Point(4, 7));
+    t->replaceTextRange(5, 4, "-");
+    EXPECT_EQ(t->getSelection(), graphics::Point(6, 6));
+    EXPECT_EQ(t->getCaretOffset(), 6);
+    t->setCaretOffset(1000);
+    EXPECT_EQ(t->getCaretOffset(), t->getCharCount());
+    const size_t events = recorder->types.size();
+    t->selectAll();
+    EXPECT_EQ(t->getSelectionCount(), t->getCharCount());
+    EXPECT_EQ(recorder->types.size(), events);  // program selections send no Selection event
+    auto image = paint(t.get());
+    const Ref<graphics::Color> highlight = display->getSystemColor(KIT::COLOR_LIST_SELECTION);
+    EXPECT_GT(count(*image, highlight->getRGB()), 20);
+}
+
+// The About dialog's link: read-only text, one blue range over all of it.
+TEST_F(StyledTextTest, ALinkStyleOverTheWholeTextPaintsBlue) {
+    auto t = text(KIT::READ_ONLY);
+    auto white = graphics::Color::create(display.get(), 255, 255, 255);
+    auto blue = graphics::Color::create(display.get(), 0, 0, 255);
+    t->setBackground(white.get());
+    t->setText("https://example.com/quillory");
+    EXPECT_EQ(count(*paint(t.get()), RGB(0, 0, 255)), 0);
+    auto link = make<StyleRange>(0, t->getCharCount(), blue, t->getBackground());
+    t->setStyleRange(link);
+    const auto styles = t->getStyleRanges();
+    ASSERT_EQ(styles.size(), 1u);
+    EXPECT_EQ(styles[0]->length, t->getCharCount());
+    EXPECT_EQ(t->getStyleRangeAtOffset(1)->foreground, blue);
+    EXPECT_GT(count(*paint(t.get()), RGB(0, 0, 255)), 20);
+    const graphics::Point size = t->computeSize(KIT::DEFAULT, KIT::DEFAULT, false);
+    EXPECT_GT(size.x, 64);
+    EXPECT_GT(size.y, 5);
+    // Editing before the link moves it along with its text.
+    t->replaceTextRange(0, 0, "see ");
+    ASSERT_EQ(t->getStyleRanges().size(), 1u);
+    EXPECT_EQ(t->getStyleRanges()[0]->start, 4);
+    t->setStyleRange(nullptr);
+    EXPECT_TRUE(t->getStyleRanges().empty());
+}
+
+}  // namespace
+}  // namespace kit::custom
