@@ -9,6 +9,7 @@
 #include "kit/graphics/ImageData.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Messages.h"
+#include "kit/widgets/Button.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Menu.h"
@@ -780,6 +781,38 @@ bool Decorations::translateAccelerator(MSG* msg) {
     if (translateMDIAccelerator(msg) || translateMenuAccelerator(msg)) return true;
     Decorations* outer = parent ? parent->menuShell() : nullptr;
     return outer && outer != this && outer->translateAccelerator(msg);
+}
+
+}  // namespace kit::widgets
+
+// ---- Default button ------------------------------------------------------------------------------------
+
+namespace kit::widgets {
+
+void Decorations::setDefaultButton(Button* button) {
+    checkWidget();
+    if (button) {
+        if (button->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+        if (button->menuShell() != static_cast<Decorations*>(this)) KIT::error(KIT::ERROR_WRONG_PARENT);
+    }
+    Ref<Button> old = defaultButton.lock();
+    if (old.get() == button) return;
+    if (old && !old->isDisposed()) old->setDefault(false);
+    defaultButton = WeakRef<Button>(button);
+    if (button) button->setDefault(true);
+}
+
+Button* Decorations::getDefaultButton() {
+    checkWidget();
+    Ref<Button> button = defaultButton.lock();
+    return button && !button->isDisposed() ? button.get() : nullptr;
+}
+
+bool Decorations::traverseReturn() {
+    Ref<Button> button = defaultButton.lock();
+    if (!button || button->isDisposed() || !button->isVisible() || !button->isEnabled()) return false;
+    button->click();
+    return true;
 }
 
 }  // namespace kit::widgets

@@ -9,7 +9,7 @@
 // The window owns its menus (the menu bar, pop-ups and drop-downs) and
 // disposes them with itself; the accelerators of the items under its menu
 // bar form a native accelerator table, rebuilt on first use after any change.
-// Default buttons arrive with the button classes.
+// The default button is clicked by Return anywhere in the window.
 #pragma once
 
 #include <string>
@@ -20,6 +20,8 @@
 #include "kit/widgets/Canvas.h"
 
 namespace kit::widgets {
+
+class Button;
 
 class Decorations : public Canvas {
 public:
@@ -35,6 +37,10 @@ public:
     // Error 5 for a disposed menu, 33 for one that is not a BAR, 32 for a
     // menu of another window; null removes the bar.
     virtual void setMenuBar(Menu* menu);
+    // Null clears it; a disposed button raises error 5, one of another
+    // window error 32.
+    virtual void setDefaultButton(Button* button);
+    virtual Button* getDefaultButton();
     virtual bool getMaximized();
     virtual void setMaximized(bool maximized);
     virtual bool getMinimized();
@@ -104,6 +110,8 @@ protected:
     int widgetStyle() override;
     int widgetExtStyle() override;
     void checkBorder() override {}
+    // Return clicks the default button when it is visible and enabled.
+    bool traverseReturn() override;
     void checkOpened() override;
     // Applications may not derive from top-level windows.
     void checkSubclass() override;
@@ -132,6 +140,8 @@ public:
 protected:
 
     Ref<Menu> menuBar;
+    // Weak: a disposed button simply stops being the default.
+    WeakRef<Button> defaultButton;
     std::vector<Ref<Menu>> menus;  // every live menu of the window, null slots reused
     // Stale until rebuilt on first use.
     static inline HACCEL const STALE_ACCELERATORS = reinterpret_cast<HACCEL>(static_cast<intptr_t>(-1));

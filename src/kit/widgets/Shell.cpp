@@ -722,3 +722,13 @@ void Shell::removeMenu(Menu* menu) {
 }
 
 }  // namespace kit::widgets
+
+namespace kit::widgets {
+
+bool Shell::traverseEscape() {
+    if (!parent || !isVisible() || !isEnabled()) return false;
+    close();
+    return true;
+}
+
+}  // namespace kit::widgets

@@ -38,6 +38,8 @@ public:
     virtual void removeShellListener(events::ShellListener* listener);
     virtual void open();
     virtual void close() { closeWidget(); }
+    // Escape closes a shell that has a parent (a dialog); top-level shells stay.
+    bool traverseEscape() override;
     virtual void setActive();
     virtual void forceActive();
     // Every descendant shell, not only the children, in the display's order.

@@ -6,6 +6,10 @@
 #include "kit/kithelper/Exception.h"
 #include "kit/kithelper/Object.h"
 
+// The system headers define ERROR as a macro; the severity keeps its name here.
+#pragma push_macro("ERROR")
+#undef ERROR
+
 namespace kitx::core::runtime {
 
 using kit::kithelper::Ref;
@@ -33,3 +37,5 @@ public:
 };
 
 }  // namespace kitx::core::runtime
+
+#pragma pop_macro("ERROR")

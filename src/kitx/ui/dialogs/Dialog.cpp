@@ -1,0 +1,239 @@
+#include "kitx/ui/dialogs/Dialog.h"
+
+#include <algorithm>
+
+#include "kit/KIT.h"
+#include "kit/events/SelectionAdapter.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/FontData.h"
+#include "kit/graphics/GC.h"
+#include "kit/kithelper/values.h"
+#include "kit/layout/GridData.h"
+#include "kit/layout/GridLayout.h"
+#include "kit/widgets/Button.h"
+#include "kit/widgets/Composite.h"
+#include "kit/widgets/Shell.h"
+#include "kitx/core/runtime/Assert.h"
+#include "kitx/ui/resource/FontRegistry.h"
+#include "kitx/ui/resource/UIResources.h"
+
+namespace kitx::ui::dialogs {
+
+using kit::KIT;
+using kit::layout::GridData;
+using kit::layout::GridLayout;
+using kit::widgets::Button;
+using kit::widgets::Composite;
+using kit::widgets::Control;
+using kitx::core::runtime::Assert;
+using kitx::ui::resource::UIResources;
+
+namespace {
+
+// Selection of a dialog button reports its id to the dialog.
+class ButtonListener : public kit::events::SelectionAdapter {
+public:
+    ButtonListener(std::function<void(int)> pressed, int id) : pressed_(std::move(pressed)), id_(id) {}
+    void widgetSelected(kit::events::SelectionEvent*) override { pressed_(id_); }
+
+private:
+    std::function<void(int)> pressed_;
+    int id_;
+};
+
+bool sameFontData(const std::vector<Ref<kit::graphics::FontData>>& a,
+                  const std::vector<Ref<kit::graphics::FontData>>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x == y || (x && y && x->opEquals(y.get()));
+    });
+}
+
+// Whether the control shows its class's default font (what it shows with no font set).
+bool hasDefaultFont(Control* control) {
+    auto current = control->getFont();
+    control->setFont(nullptr);
+    auto byDefault = control->getFont();
+    control->setFont(current.get());
+    return sameFontData(current->getFontData(), byDefault->getFontData());
+}
+
+void applyFont(Control* control, kit::graphics::Font* font) {
+    if (hasDefaultFont(control)) control->setFont(font);
+    if (auto* composite = dynamic_cast<Composite*>(control)) {
+        for (const auto& child : composite->getChildren()) applyFont(child.get(), font);
+    }
+}
+
+}  // namespace
+
+Dialog::Dialog(kit::widgets::Shell* parentShell) : Window(parentShell) {}
+
+void Dialog::initialize() {
+    Window::initialize();
+    setShellStyle((isResizable() ? RESIZABLE_DIALOG_STYLE : DIALOG_STYLE) | getDefaultStyle());
+    setBlockOnOpen(true);
+}
+
+void Dialog::create() {
+    Window::create();
+    applyDialogFont(buttonBar_.get());
+}
+
+Ref<Control> Dialog::createContents(Composite* parent) {
+    auto composite = Composite::create(parent, 0);
+    auto layout = kit::kithelper::make<GridLayout>();
+    layout->marginHeight = 0;
+    layout->marginWidth = 0;
+    layout->verticalSpacing = 0;
+    composite->setLayout(layout);
+    composite->setLayoutData(kit::kithelper::make<GridData>(GridData::FILL_BOTH));
+    applyDialogFont(composite.get());
+    initializeDialogUnits(composite.get());
+    dialogArea_ = createDialogArea(composite.get());
+    buttonBar_ = createButtonBar(composite.get());
+    return composite;
+}
+
+Ref<GridLayout> Dialog::createMarginLayout() {
+    auto layout = kit::kithelper::make<GridLayout>();
+    layout->marginHeight = convertVerticalDLUsToPixels(IDialogConstants::VERTICAL_MARGIN);
+    layout->marginWidth = convertHorizontalDLUsToPixels(IDialogConstants::HORIZONTAL_MARGIN);
+    layout->verticalSpacing = convertVerticalDLUsToPixels(IDialogConstants::VERTICAL_SPACING);
+    layout->horizontalSpacing = convertHorizontalDLUsToPixels(IDialogConstants::HORIZONTAL_SPACING);
+    return layout;
+}
+
+Ref<Control> Dialog::createDialogArea(Composite* parent) {
+    auto composite = Composite::create(parent, 0);
+    auto layout = createMarginLayout();
+    composite->setLayout(layout);
+    composite->setLayoutData(kit::kithelper::make<GridData>(GridData::FILL_BOTH));
+    applyDialogFont(composite.get());
+    return composite;
+}
+
+Ref<Control> Dialog::createButtonBar(Composite* parent) {
+    auto composite = Composite::create(parent, 0);
+    auto layout = createMarginLayout();
+    layout->numColumns = 0;  // each button adds its column
+    layout->makeColumnsEqualWidth = true;
+    composite->setLayout(layout);
+    composite->setLayoutData(
+        kit::kithelper::make<GridData>(GridData::HORIZONTAL_ALIGN_END | GridData::VERTICAL_ALIGN_CENTER));
+    composite->setFont(parent->getFont().get());
+    createButtonsForButtonBar(composite.get());
+    return composite;
+}
+
+void Dialog::createButtonsForButtonBar(Composite* parent) {
+    // OK before Cancel: the order of this platform.
+    createButton(parent, IDialogConstants::OK_ID, IDialogConstants::OK_LABEL(), DefaultButton::yes);
+    createButton(parent, IDialogConstants::CANCEL_ID, IDialogConstants::CANCEL_LABEL(), DefaultButton::no);
+}
+
+Ref<Button> Dialog::createButton(Composite* parent, int id, const std::string& label, DefaultButton isDefault) {
+    Assert::isLegalWithMessage(parent != nullptr, "a button needs a parent");
+    Assert::isLegalWithMessage(id >= 0, "button ids are not negative");
+    auto* layout = dynamic_cast<GridLayout*>(parent->getLayout().get());
+    Assert::isLegalWithMessage(layout != nullptr, "the button bar has a grid layout");
+    layout->numColumns++;
+    auto button = Button::create(parent, KIT::PUSH);
+    button->setText(label);
+    button->setFont(UIResources::getDialogFont().get());
+    button->setData(kit::kithelper::make<kit::kithelper::Integer>(id));
+    kit::kithelper::WeakRef<Dialog> self(this);
+    auto listener = kit::kithelper::make<ButtonListener>(
+        [self](int pressed) {
+            if (auto dialog = self.lock()) dialog->buttonPressed(pressed);
+        },
+        id);
+    button->addSelectionListener(listener.get());
+    if (isDefault == DefaultButton::yes) {
+        if (auto* shell = parent->getShell()) shell->setDefaultButton(button.get());
+    }
+    buttons_[id] = button;
+    setButtonLayoutData(button.get());
+    return button;
+}
+
+Button* Dialog::getButton(int id) {
+    auto it = buttons_.find(id);
+    return it == buttons_.end() ? nullptr : it->second.get();
+}
+
+void Dialog::buttonPressed(int id) {
+    if (id == IDialogConstants::OK_ID) okPressed();
+    else if (id == IDialogConstants::CANCEL_ID) cancelPressed();
+}
+
+void Dialog::okPressed() {
+    setReturnCode(OK);
+    (void)close();
+}
+
+void Dialog::cancelPressed() {
+    setReturnCode(CANCEL);
+    (void)close();
+}
+
+bool Dialog::close() {
+    bool closed = Window::close();
+    if (closed) {
+        buttons_.clear();
+        buttonBar_ = nullptr;
+        dialogArea_ = nullptr;
+    }
+    return closed;
+}
+
+void Dialog::initializeDialogUnits(Control* control) {
+    auto gc = kit::graphics::GC::create(control);
+    gc->setFont(UIResources::getDialogFont().get());
+    fontMetrics_ = gc->getFontMetrics();
+    gc->dispose();
+}
+
+void Dialog::setButtonLayoutData(Button* button) {
+    auto data = kit::kithelper::make<GridData>(GridData::HORIZONTAL_ALIGN_FILL);
+    int widthHint = convertHorizontalDLUsToPixels(IDialogConstants::BUTTON_WIDTH);
+    data->widthHint = std::max(widthHint, button->computeSize(KIT::DEFAULT, KIT::DEFAULT, true).x);
+    button->setLayoutData(data);
+}
+
+int Dialog::convertHorizontalDLUsToPixels(const kit::graphics::FontMetrics& metrics, int dlus) {
+    // A horizontal dialog unit is a quarter of the average character width, rounded.
+    return (metrics.getAverageCharWidth() * dlus + 2) / 4;
+}
+
+int Dialog::convertVerticalDLUsToPixels(const kit::graphics::FontMetrics& metrics, int dlus) {
+    // A vertical dialog unit is an eighth of the font height, rounded.
+    return (metrics.getHeight() * dlus + 4) / 8;
+}
+
+int Dialog::convertHorizontalDLUsToPixels(int dlus) {
+    return fontMetrics_ ? convertHorizontalDLUsToPixels(*fontMetrics_, dlus) : 0;
+}
+
+int Dialog::convertVerticalDLUsToPixels(int dlus) {
+    return fontMetrics_ ? convertVerticalDLUsToPixels(*fontMetrics_, dlus) : 0;
+}
+
+int Dialog::convertHeightInCharsToPixels(int chars) { return fontMetrics_ ? fontMetrics_->getHeight() * chars : 0; }
+
+int Dialog::convertWidthInCharsToPixels(int chars) {
+    return fontMetrics_ ? fontMetrics_->getAverageCharWidth() * chars : 0;
+}
+
+void Dialog::applyDialogFont(Control* control) {
+    if (!control) return;
+    auto registry = UIResources::getFontRegistry();
+    if (sameFontData(registry->getFontData(std::string(UIResources::DIALOG_FONT)),
+                     registry->getFontData(std::string(kitx::ui::resource::FontRegistry::DEFAULT_FONT)))) {
+        return;
+    }
+    applyFont(control, UIResources::getDialogFont().get());
+}
+
+Dialog::~Dialog() = default;
+
+}  // namespace kitx::ui::dialogs

@@ -1,0 +1,98 @@
+#include "kitx/ui/dialogs/IconAndMessageDialog.h"
+
+#include "kit/KIT.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/Image.h"
+#include "kit/kithelper/Runnable.h"
+#include "kit/layout/GridData.h"
+#include "kit/layout/GridLayout.h"
+#include "kit/widgets/Button.h"
+#include "kit/widgets/Composite.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Label.h"
+#include "kit/widgets/Shell.h"
+#include "kitx/ui/layout/LayoutConstants.h"
+
+namespace kitx::ui::dialogs {
+
+using kit::KIT;
+using kit::kithelper::make;
+using kit::layout::GridData;
+using kit::layout::GridLayout;
+using kit::widgets::Composite;
+using kit::widgets::Control;
+using kitx::ui::layout::LayoutConstants;
+
+Ref<Control> IconAndMessageDialog::createContents(Composite* parent) {
+    initializeDialogUnits(parent);
+    auto layout = make<GridLayout>();
+    layout->marginWidth = LayoutConstants::getMargins().x;
+    layout->marginHeight = LayoutConstants::getMargins().y;
+    layout->horizontalSpacing = LayoutConstants::getSpacing().x * 2;
+    layout->verticalSpacing = LayoutConstants::getSpacing().y;
+    layout->numColumns = getColumnCount();
+    parent->setLayout(layout);
+    parent->setLayoutData(make<GridData>(GridData::FILL_BOTH));
+    createDialogAndButtonArea(parent);
+    return Ref<Control>(parent);
+}
+
+void IconAndMessageDialog::createDialogAndButtonArea(Composite* parent) {
+    dialogArea_ = createDialogArea(parent);
+    buttonBar_ = createButtonBar(parent);
+    applyDialogFont(parent);
+}
+
+Composite* IconAndMessageDialog::createMessageArea(Composite* composite) {
+    if (auto image = getImage()) {
+        imageLabel_ = kit::widgets::Label::create(composite, 0);
+        imageLabel_->setBackground(image->getBackground().get());
+        imageLabel_->setImage(image.get());
+        imageLabel_->setLayoutData(make<GridData>(GridData::CENTER, GridData::BEGINNING, GridData::Grab::none,
+                                                  GridData::Grab::none));
+    }
+    if (message_) {
+        messageLabel_ = kit::widgets::Label::create(composite, getMessageLabelStyle());
+        messageLabel_->setText(*message_);
+        auto data = make<GridData>(GridData::FILL, GridData::BEGINNING, GridData::Grab::excess, GridData::Grab::none);
+        data->widthHint = convertHorizontalDLUsToPixels(300);  // wide enough for a sentence, then wrap
+        messageLabel_->setLayoutData(data);
+    }
+    return composite;
+}
+
+Ref<Control> IconAndMessageDialog::createButtonBar(Composite* parent) {
+    auto composite = Composite::create(parent, 0);
+    auto layout = make<GridLayout>();
+    layout->numColumns = 0;  // each button adds its column
+    layout->makeColumnsEqualWidth = true;
+    layout->marginWidth = 0;
+    layout->marginHeight = 0;
+    layout->horizontalSpacing = LayoutConstants::getSpacing().x;
+    layout->verticalSpacing = LayoutConstants::getSpacing().y;
+    composite->setLayout(layout);
+    composite->setLayoutData(make<GridData>(GridData::END, GridData::CENTER, GridData::Grab::none,
+                                            GridData::Grab::none, 2, 1));
+    composite->setFont(parent->getFont().get());
+    createButtonsForButtonBar(composite.get());
+    return composite;
+}
+
+Ref<kit::graphics::Image> IconAndMessageDialog::getKITImage(int id) {
+    Ref<kit::widgets::Display> display;
+    if (getShell() && !getShell()->isDisposed()) display = Ref<kit::widgets::Display>(getShell()->getDisplay());
+    else if (auto* parent = getParentShell()) display = Ref<kit::widgets::Display>(parent->getDisplay());
+    else display = kit::widgets::Display::getCurrent();
+    Ref<kit::graphics::Image> image;
+    display->syncExec(kit::kithelper::Runnable::fromDelegate([&image, &display, id] {
+        image = display->getSystemImage(id);
+    }));
+    return image;
+}
+
+Ref<kit::graphics::Image> IconAndMessageDialog::getErrorImage() { return getKITImage(KIT::ICON_ERROR); }
+Ref<kit::graphics::Image> IconAndMessageDialog::getWarningImage() { return getKITImage(KIT::ICON_WARNING); }
+Ref<kit::graphics::Image> IconAndMessageDialog::getInfoImage() { return getKITImage(KIT::ICON_INFORMATION); }
+Ref<kit::graphics::Image> IconAndMessageDialog::getQuestionImage() { return getKITImage(KIT::ICON_QUESTION); }
+
+}  // namespace kitx::ui::dialogs

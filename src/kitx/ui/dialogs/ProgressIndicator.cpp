@@ -1,0 +1,94 @@
+#include "kitx/ui/dialogs/ProgressIndicator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "kit/KIT.h"
+#include "kit/custom/StackLayout.h"
+#include "kit/widgets/ProgressBar.h"
+
+namespace kitx::ui::dialogs {
+
+using kit::KIT;
+using kit::widgets::ProgressBar;
+
+namespace {
+constexpr int STATE_NORMAL = 0;
+constexpr int STATE_ERROR = 1;
+constexpr int STATE_PAUSED = 4;
+}  // namespace
+
+Ref<ProgressIndicator> ProgressIndicator::create(kit::widgets::Composite* parent, int style) {
+    Ref<ProgressIndicator> indicator(new ProgressIndicator(parent, style));
+    indicator->createWidget();
+    return indicator;
+}
+
+ProgressIndicator::ProgressIndicator(kit::widgets::Composite* parent, int style)
+    : Composite(parent, 0),
+      // Bars are horizontal unless asked to be vertical.
+      barStyle_((style & KIT::VERTICAL) ? style : style | KIT::HORIZONTAL),
+      totalWork_(std::numeric_limits<double>::quiet_NaN()),
+      sumWorked_(std::numeric_limits<double>::quiet_NaN()) {}
+
+void ProgressIndicator::createWidget() {
+    Composite::createWidget();
+    determinate_ = ProgressBar::create(this, barStyle_);
+    indeterminate_ = ProgressBar::create(this, barStyle_ | KIT::INDETERMINATE);
+    stack_ = kit::kithelper::make<kit::custom::StackLayout>();
+    setLayout(stack_);
+}
+
+kit::widgets::Control* ProgressIndicator::shownBar() const {
+    return dynamic_cast<kit::widgets::Control*>(stack_->topControl.get());
+}
+
+void ProgressIndicator::beginAnimatedTask() {
+    done();
+    stack_->topControl = indeterminate_;
+    layout();
+    animated_ = true;
+}
+
+void ProgressIndicator::beginTask(int max) {
+    done();
+    totalWork_ = max;
+    sumWorked_ = 0;
+    determinate_->setMinimum(0);
+    determinate_->setMaximum(PROGRESS_MAX);
+    determinate_->setSelection(0);
+    stack_->topControl = determinate_;
+    layout();
+    animated_ = false;
+}
+
+void ProgressIndicator::done() {
+    if (!animated_) {
+        determinate_->setMinimum(0);
+        determinate_->setMaximum(0);
+        determinate_->setSelection(0);
+    }
+    stack_->topControl = nullptr;
+    layout();
+}
+
+void ProgressIndicator::sendRemainingWork() { worked(totalWork_ - sumWorked_); }
+
+void ProgressIndicator::worked(double work) {
+    if (work == 0 || animated_) return;
+    sumWorked_ = std::max(0.0, std::min(totalWork_, sumWorked_ + work));
+    int value = static_cast<int>(sumWorked_ / totalWork_ * PROGRESS_MAX);
+    if (value > determinate_->getSelection()) determinate_->setSelection(value);
+}
+
+void ProgressIndicator::setState(int state) {
+    determinate_->setState(state);
+    indeterminate_->setState(state);
+}
+
+void ProgressIndicator::showError() { setState(STATE_ERROR); }
+void ProgressIndicator::showPaused() { setState(STATE_PAUSED); }
+void ProgressIndicator::showNormal() { setState(STATE_NORMAL); }
+
+}  // namespace kitx::ui::dialogs

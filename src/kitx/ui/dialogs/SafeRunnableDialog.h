@@ -1,0 +1,45 @@
+// The error dialog of failed safe runnables: not modal, and it collects every
+// further failure reported while it is open. From the second status on it
+// shows the list of all of them; selecting one shows its details.
+#pragma once
+
+#include <vector>
+
+#include "kitx/ui/dialogs/ErrorDialog.h"
+
+namespace kitx::ui::dialogs {
+
+class SafeRunnableDialog : public ErrorDialog {
+public:
+    // A null status raises IllegalArgumentException.
+    explicit SafeRunnableDialog(Ref<kitx::core::runtime::IStatus> status);
+
+    virtual void addStatus(Ref<kitx::core::runtime::IStatus> status);
+    const std::vector<Ref<kitx::core::runtime::IStatus>>& getStatuses() const { return statuses_; }
+    // The collected statuses as listed: by message, empty messages last.
+    kit::widgets::List* getStatusList() const { return statusList_.get(); }
+    void setMessage(const std::string& text);
+    // Shows a status: in the open dialog when there is one, else in a new one.
+    // Runs on the user-interface thread (moved there when called elsewhere).
+    static void show(Ref<kitx::core::runtime::IStatus> status);
+    // The dialog show() keeps while it is open, or null.
+    static Ref<SafeRunnableDialog> current();
+
+protected:
+    void initialize() override;
+    Ref<kit::widgets::Control> createDialogArea(kit::widgets::Composite* parent) override;
+    bool shouldShowDetailsButton() override { return true; }
+    virtual void refresh();
+    virtual void refreshStatusList();
+    virtual void handleSelectionChange();
+
+private:
+    void createStatusList(kit::widgets::Composite* parent);
+    void updateEnablements();
+    std::vector<Ref<kitx::core::runtime::IStatus>> sortedStatuses() const;
+
+    Ref<kit::widgets::List> statusList_;
+    std::vector<Ref<kitx::core::runtime::IStatus>> statuses_;
+};
+
+}  // namespace kitx::ui::dialogs

@@ -1,0 +1,163 @@
+#include "kitx/ui/dialogs/TrayDialog.h"
+
+#include <atomic>
+
+#include "kit/KIT.h"
+#include "kit/events/SelectionAdapter.h"
+#include "kit/graphics/Font.h"
+#include "kit/kithelper/exceptions.h"
+#include "kit/layout/GridData.h"
+#include "kit/layout/GridLayout.h"
+#include "kit/widgets/Button.h"
+#include "kit/widgets/Composite.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Event.h"
+#include "kit/widgets/Label.h"
+#include "kit/widgets/Link.h"
+#include "kit/widgets/Listener.h"
+#include "kit/widgets/Sash.h"
+#include "kit/widgets/Shell.h"
+#include "kitx/ui/resource/UIResources.h"
+
+namespace kitx::ui::dialogs {
+
+using kit::KIT;
+using kit::kithelper::make;
+using kit::layout::GridData;
+using kit::layout::GridLayout;
+using kit::widgets::Composite;
+using kit::widgets::Control;
+
+namespace {
+constexpr int TRAY_COLUMNS = 5;  // contents, separator, sash, separator, tray
+constexpr int DRAG = 1;          // a selection detail while the sash is dragged
+}  // namespace
+
+bool& TrayDialog::dialogHelpAvailable() {
+    static bool available = false;
+    return available;
+}
+
+TrayDialog::TrayDialog(kit::widgets::Shell* parentShell) : Dialog(parentShell), helpAvailable_(dialogHelpAvailable()) {}
+
+Ref<kit::widgets::Layout> TrayDialog::getLayout() {
+    auto layout = Dialog::getLayout();
+    auto* grid = dynamic_cast<GridLayout*>(layout.get());
+    grid->numColumns = TRAY_COLUMNS;
+    grid->horizontalSpacing = 0;
+    return layout;
+}
+
+bool TrayDialog::isCompatibleLayout(kit::widgets::Layout* layout) const {
+    auto* grid = dynamic_cast<GridLayout*>(layout);
+    return grid && grid->numColumns == TRAY_COLUMNS && !grid->makeColumnsEqualWidth && grid->horizontalSpacing == 0 &&
+           grid->marginWidth == 0 && grid->marginHeight == 0;
+}
+
+Ref<Control> TrayDialog::createButtonBar(Composite* parent) {
+    auto composite = Composite::create(parent, 0);
+    auto layout = make<GridLayout>();
+    layout->marginWidth = 0;
+    layout->marginHeight = 0;
+    layout->horizontalSpacing = 0;
+    composite->setLayout(layout);
+    composite->setLayoutData(make<GridData>(GridData::FILL, GridData::CENTER, GridData::Grab::none, GridData::Grab::none));
+    composite->setFont(parent->getFont().get());
+    if (isHelpAvailable()) {
+        auto help = createHelpControl(composite.get());
+        if (auto* data = dynamic_cast<GridData*>(help->getLayoutData().get())) {
+            data->horizontalIndent = convertHorizontalDLUsToPixels(IDialogConstants::HORIZONTAL_MARGIN);
+        }
+    }
+    auto section = Dialog::createButtonBar(composite.get());
+    if (auto* data = dynamic_cast<GridData*>(section->getLayoutData().get())) data->grabExcessHorizontalSpace = true;
+    return composite;
+}
+
+Ref<Control> TrayDialog::createHelpControl(Composite* parent) {
+    // The link form of the help control; it takes no focus.
+    dynamic_cast<GridLayout*>(parent->getLayout().get())->numColumns++;
+    auto link = kit::widgets::Link::create(parent, KIT::WRAP | KIT::NO_FOCUS);
+    link->setText("<a>" + IDialogConstants::HELP_LABEL() + "</a>");
+    link->setToolTipText(IDialogConstants::HELP_LABEL());
+    link->setLayoutData(make<GridData>(GridData::HORIZONTAL_ALIGN_CENTER));
+    kit::kithelper::WeakRef<TrayDialog> self(this);
+    link->addListener(KIT::Selection, kit::widgets::Listener::dgListener([self](kit::widgets::Event*) {
+                                          if (auto d = self.lock()) d->helpPressed();
+                                      }).get());
+    return link;
+}
+
+void TrayDialog::helpPressed() {
+    if (!getShell()) return;
+    for (Control* c = getShell()->getDisplay()->getFocusControl(); c; c = c->getParent()) {
+        if (c->isListening(KIT::Help)) {
+            c->notifyListeners(KIT::Help, make<kit::widgets::Event>());
+            return;
+        }
+    }
+}
+
+void TrayDialog::openTray(Ref<DialogTray> tray) {
+    if (!tray) throw kit::kithelper::NullPointerException("Tray was null");
+    if (tray_) throw kit::kithelper::IllegalStateException("Tray was already open");
+    auto* shell = getShell();
+    if (!isCompatibleLayout(shell->getLayout().get())) {
+        throw kit::kithelper::UnsupportedOperationException("Trays not supported with custom layouts");
+    }
+    const int vertical = KIT::SEPARATOR | KIT::VERTICAL;
+    leftSeparator_ = kit::widgets::Label::create(shell, vertical);
+    leftSeparator_->setLayoutData(make<GridData>(GridData::FILL_VERTICAL));
+    sash_ = kit::widgets::Sash::create(shell, KIT::VERTICAL);
+    sash_->setLayoutData(make<GridData>(GridData::FILL_VERTICAL));
+    rightSeparator_ = kit::widgets::Label::create(shell, vertical);
+    rightSeparator_->setLayoutData(make<GridData>(GridData::FILL_VERTICAL));
+    trayControl_ = tray->createContents(shell);
+    int h = shell->getClientArea().height;
+    auto data = make<GridData>(GridData::FILL_VERTICAL);
+    data->widthHint = trayControl_->computeSize(KIT::DEFAULT, h, true).x;
+    trayControl_->setLayoutData(data);
+    int trayWidth = leftSeparator_->computeSize(KIT::DEFAULT, h, true).x + sash_->computeSize(KIT::DEFAULT, h, true).x +
+                    rightSeparator_->computeSize(KIT::DEFAULT, h, true).x + data->widthHint;
+    auto bounds = shell->getBounds();
+    shell->setBounds(bounds.x, bounds.y, bounds.width + trayWidth, bounds.height);
+    kit::kithelper::WeakRef<TrayDialog> self(this);
+    sash_->addListener(KIT::Selection, kit::widgets::Listener::dgListener([self, data](kit::widgets::Event* e) {
+                           auto d = self.lock();
+                           if (!d || e->detail == DRAG || !d->getShell()) return;
+                           int newWidth = d->getShell()->getClientArea().width - e->x -
+                                          (d->sash_->getSize().x + d->rightSeparator_->getSize().x);
+                           if (newWidth != data->widthHint) {
+                               data->widthHint = newWidth;
+                               d->getShell()->layout();
+                           }
+                       }).get());
+    tray_ = std::move(tray);
+}
+
+void TrayDialog::closeTray() {
+    if (!tray_) throw kit::kithelper::IllegalStateException("Tray was not open");
+    int trayWidth = trayControl_->getSize().x + leftSeparator_->getSize().x + sash_->getSize().x +
+                    rightSeparator_->getSize().x;
+    trayControl_->dispose();
+    trayControl_ = nullptr;
+    tray_ = nullptr;
+    leftSeparator_->dispose();
+    leftSeparator_ = nullptr;
+    rightSeparator_->dispose();
+    rightSeparator_ = nullptr;
+    sash_->dispose();
+    sash_ = nullptr;
+    auto* shell = getShell();
+    auto bounds = shell->getBounds();
+    shell->setBounds(bounds.x, bounds.y, bounds.width - trayWidth, bounds.height);
+}
+
+bool TrayDialog::close() {
+    if (tray_) closeTray();
+    return Dialog::close();
+}
+
+TrayDialog::~TrayDialog() = default;
+
+}  // namespace kitx::ui::dialogs

@@ -1,0 +1,116 @@
+#include "kitx/ui/operation/AccumulatingProgressMonitor.h"
+
+#include "kit/kithelper/Runnable.h"
+#include "kit/widgets/Display.h"
+#include "kitx/core/runtime/Assert.h"
+
+namespace kitx::ui::operation {
+
+using kitx::core::runtime::Assert;
+using kitx::core::runtime::IProgressMonitor;
+
+// One pending batch: summed work and the latest sub task.
+class AccumulatingProgressMonitor::Collector : public kit::kithelper::Runnable {
+public:
+    Collector(AccumulatingProgressMonitor* owner, std::optional<std::string> subTask, double work)
+        : owner_(owner), subTask_(std::move(subTask)), worked_(work) {}
+    void run() override;
+
+    Ref<AccumulatingProgressMonitor> owner_;
+    std::optional<std::string> subTask_;  // guarded by the owner's lock
+    double worked_;                       // guarded by the owner's lock
+};
+
+void AccumulatingProgressMonitor::Collector::run() {
+    std::optional<std::string> subTask;
+    double worked;
+    {
+        std::lock_guard<std::mutex> guard(owner_->lock_);
+        if (owner_->collector_.get() == this) owner_->collector_ = nullptr;  // later reports start a new batch
+        subTask = subTask_;
+        worked = worked_;
+    }
+    auto wrapped = owner_->getWrappedProgressMonitor();
+    if (subTask) wrapped->subTask(*subTask);
+    if (worked > 0) wrapped->internalWorked(worked);
+}
+
+AccumulatingProgressMonitor::AccumulatingProgressMonitor(Ref<IProgressMonitor> monitor, kit::widgets::Display* display)
+    : ProgressMonitorWrapper(std::move(monitor)), display_(display) {
+    Assert::isNotNull(display);
+}
+
+void AccumulatingProgressMonitor::post(std::function<void()> action) {
+    display_->asyncExec(kit::kithelper::Runnable::fromDelegate(std::move(action)));
+}
+
+void AccumulatingProgressMonitor::beginTask(const std::string& name, int totalWork) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        collector_ = nullptr;
+    }
+    Ref<AccumulatingProgressMonitor> self(this);
+    post([self, name, totalWork] {
+        self->currentTask_ = name;
+        self->getWrappedProgressMonitor()->beginTask(name, totalWork);
+    });
+}
+
+void AccumulatingProgressMonitor::done() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        collector_ = nullptr;
+    }
+    Ref<AccumulatingProgressMonitor> self(this);
+    post([self] { self->getWrappedProgressMonitor()->done(); });
+}
+
+void AccumulatingProgressMonitor::setTaskName(const std::string& name) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        collector_ = nullptr;
+    }
+    Ref<AccumulatingProgressMonitor> self(this);
+    post([self, name] {
+        self->currentTask_ = name;
+        self->getWrappedProgressMonitor()->setTaskName(name);
+    });
+}
+
+void AccumulatingProgressMonitor::internalWorked(double work) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (collector_) {
+        collector_->worked_ += work;
+        return;
+    }
+    collector_ = kit::kithelper::make<Collector>(this, std::nullopt, work);
+    display_->asyncExec(collector_);
+}
+
+void AccumulatingProgressMonitor::subTask(const std::string& name) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (collector_) {
+        collector_->subTask_ = name;
+        return;
+    }
+    collector_ = kit::kithelper::make<Collector>(this, name, 0.0);
+    display_->asyncExec(collector_);
+}
+
+void AccumulatingProgressMonitor::worked(int work) { internalWorked(work); }
+
+void AccumulatingProgressMonitor::setBlocked(const Ref<kitx::core::runtime::IStatus>& reason) {
+    auto wrapped = getWrappedProgressMonitor();
+    auto* blocking = dynamic_cast<kitx::core::runtime::IProgressMonitorWithBlocking*>(wrapped.get());
+    if (!blocking) return;
+    post([wrapped, blocking, reason] { blocking->setBlocked(reason); });
+}
+
+void AccumulatingProgressMonitor::clearBlocked() {
+    auto wrapped = getWrappedProgressMonitor();
+    auto* blocking = dynamic_cast<kitx::core::runtime::IProgressMonitorWithBlocking*>(wrapped.get());
+    if (!blocking) return;
+    post([wrapped, blocking] { blocking->clearBlocked(); });
+}
+
+}  // namespace kitx::ui::operation

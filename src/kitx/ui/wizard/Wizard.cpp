@@ -1,0 +1,92 @@
+#include "kitx/ui/wizard/Wizard.h"
+
+#include "kit/graphics/Image.h"
+#include "kit/widgets/Control.h"
+#include "kit/widgets/Shell.h"
+#include "kitx/core/runtime/Assert.h"
+#include "kitx/ui/resource/ImageDescriptor.h"
+#include "kitx/ui/resource/ImageRegistry.h"
+#include "kitx/ui/resource/ResourceManager.h"
+#include "kitx/ui/resource/UIResources.h"
+
+namespace kitx::ui::wizard {
+
+using kitx::core::runtime::Assert;
+using kitx::ui::resource::UIResources;
+
+Wizard::Wizard()
+    : defaultImageDescriptor_(UIResources::getImageRegistry()->getDescriptor("kitx.ui.wizard.Wizard.pageImage")) {}
+
+Wizard::~Wizard() = default;
+
+void Wizard::addPage(const Ref<IWizardPage>& page) {
+    Assert::isLegalWithMessage(page != nullptr, "a wizard page");
+    pages_.push_back(page);
+    page->setWizard(this);
+}
+
+bool Wizard::canFinish() {
+    for (const auto& page : pages_) {
+        if (!page->isPageComplete()) return false;
+    }
+    return true;
+}
+
+void Wizard::createPageControls(kit::widgets::Composite* parent) {
+    for (const auto& page : pages_) {
+        page->createControl(parent);
+        Assert::isNotNull(page->getControl());
+    }
+}
+
+void Wizard::dispose() {
+    for (const auto& page : pages_) page->dispose();
+    if (defaultImage_) {
+        UIResources::getManager()->destroyImage(defaultImageDescriptor_);
+        defaultImage_ = nullptr;
+    }
+}
+
+kit::graphics::Image* Wizard::getDefaultPageImage() {
+    if (!defaultImage_) defaultImage_ = UIResources::getManager()->createImageWithDefault(defaultImageDescriptor_);
+    return defaultImage_.get();
+}
+
+int Wizard::indexOf(IWizardPage* page) const {
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        if (pages_[i].get() == page) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+Ref<IWizardPage> Wizard::getNextPage(IWizardPage* page) {
+    int index = indexOf(page);
+    if (index < 0 || index == static_cast<int>(pages_.size()) - 1) return nullptr;
+    return pages_[static_cast<size_t>(index + 1)];
+}
+
+Ref<IWizardPage> Wizard::getPreviousPage(IWizardPage* page) {
+    int index = indexOf(page);
+    if (index <= 0) return nullptr;
+    return pages_[static_cast<size_t>(index - 1)];
+}
+
+Ref<IWizardPage> Wizard::getPage(const std::string& name) {
+    for (const auto& page : pages_) {
+        if (page->getName() == name) return page;
+    }
+    return nullptr;
+}
+
+kit::widgets::Shell* Wizard::getShell() { return container_ ? container_->getShell() : nullptr; }
+
+void Wizard::setDefaultPageImageDescriptor(Ref<kitx::ui::resource::ImageDescriptor> descriptor) {
+    defaultImageDescriptor_ = std::move(descriptor);
+}
+
+void Wizard::setWindowTitle(const std::string& title) {
+    windowTitle_ = title;
+    if (container_) container_->updateWindowTitle();
+}
+
+}  // namespace kitx::ui::wizard

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "kit/kithelper/exceptions.h"
+#include "kitx/core/runtime/AssertionFailedException.h"
+#include "kitx/core/runtime/CoreException.h"
+#include "kitx/core/runtime/MultiStatus.h"
+#include "kitx/core/runtime/NullProgressMonitor.h"
+#include "kitx/core/runtime/OperationCanceledException.h"
+#include "kitx/core/runtime/ProgressMonitorWrapper.h"
+#include "kitx/core/runtime/SafeRunner.h"
+#include "kitx/core/runtime/Status.h"
+
+namespace kitx::core::runtime {
+namespace {
+
+using kit::kithelper::make;
+
+Ref<IStatus> status(int severity, const std::string& message) {
+    return make<Status>(severity, "kitx.ui", message);
+}
+
+TEST(MultiStatusTest, SeverityFollowsTheWorstChild) {
+    auto multi = make<MultiStatus>("kitx.ui", 3, "top", nullptr);
+    EXPECT_TRUE(multi->isOK());
+    EXPECT_TRUE(multi->getChildren().empty());
+    multi->add(status(IStatus::INFO, "i"));
+    EXPECT_EQ(multi->getSeverity(), IStatus::INFO);
+    multi->add(status(IStatus::ERROR, "e"));
+    multi->add(status(IStatus::WARNING, "w"));
+    EXPECT_EQ(multi->getSeverity(), IStatus::ERROR) << "a milder child keeps ERROR";
+    EXPECT_EQ(multi->getChildren().size(), 3u);
+    EXPECT_THROW(multi->add(nullptr), kit::kithelper::IllegalArgumentException);
+    EXPECT_THROW(multi->merge(nullptr), kit::kithelper::IllegalArgumentException);
+}
+
+TEST(MultiStatusTest, MergeAddsPlainStatusesAndTheChildrenOfMultiStatuses) {
+    auto inner = make<MultiStatus>("kitx.ui", 0, "inner", nullptr);
+    inner->add(status(IStatus::WARNING, "a"));
+    inner->add(status(IStatus::INFO, "b"));
+    auto outer = make<MultiStatus>("kitx.ui", 0, "outer", nullptr);
+    outer->merge(status(IStatus::INFO, "plain"));
+    outer->merge(inner);
+    auto children = outer->getChildren();
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[0]->getMessage(), "plain");
+    EXPECT_EQ(children[1]->getMessage(), "a");
+    EXPECT_EQ(children[2]->getMessage(), "b") << "the multi-status itself is not added";
+    EXPECT_EQ(outer->getSeverity(), IStatus::WARNING);
+    std::string text = inner->toString();
+    std::string expectedTail = " children=[" + inner->getChildren()[0]->toString() + " " +
+                               inner->getChildren()[1]->toString() + "]";
+    ASSERT_GE(text.size(), expectedTail.size());
+    EXPECT_EQ(text.substr(text.size() - expectedTail.size()), expectedTail);
+}
+
+class Recording : public ISafeRunnable {
+public:
+    explicit Recording(std::function<void()> body) : body_(std::move(body)) {}
+    void run() override { body_(); }
+    void handleException(const kit::kithelper::Exception& e) override {
+        handled = e.clone();
+    }
+    Ref<kit::kithelper::Exception> handled;
+
+private:
+    std::function<void()> body_;
+};
+
+TEST(SafeRunnerTest, FailuresReachTheRunnableAndNeverEscape) {
+    auto failing = make<Recording>([] { throw kit::kithelper::IllegalStateException("broken"); });
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(SafeRunner::run(failing.get()));
+    std::string printed = testing::internal::GetCapturedStderr();
+    ASSERT_NE(failing->handled, nullptr);
+    EXPECT_NE(dynamic_cast<kit::kithelper::IllegalStateException*>(failing->handled.get()), nullptr);
+    EXPECT_NE(printed.find("broken"), std::string::npos) << "the failure is printed";
+
+    auto canceled = make<Recording>([] { throw OperationCanceledException(); });
+    testing::internal::CaptureStderr();
+    SafeRunner::run(canceled.get());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a cancellation is not printed";
+    EXPECT_NE(dynamic_cast<OperationCanceledException*>(canceled->handled.get()), nullptr);
+    EXPECT_THROW(SafeRunner::run(nullptr), AssertionFailedException);
+}
+
+TEST(CoreExceptionTest, CarriesItsStatus) {
+    auto cause = make<kit::kithelper::IOException>("disk");
+    auto s = make<Status>(IStatus::ERROR, "kitx.ui", 0, "save failed", cause);
+    CoreException e(s);
+    EXPECT_EQ(e.getStatus().get(), s.get());
+    EXPECT_EQ(e.getException().get(), cause.get());
+    EXPECT_EQ(e.msg, "save failed");
+}
+
+class Plain : public ProgressMonitorWrapper {
+public:
+    explicit Plain(Ref<IProgressMonitor> m) : ProgressMonitorWrapper(std::move(m)) {}
+};
+
+TEST(ProgressMonitorTest, WrappersForwardAndTheNullMonitorKeepsOnlyTheFlag) {
+    auto inner = make<NullProgressMonitor>();
+    auto wrapper = make<Plain>(inner);
+    EXPECT_FALSE(wrapper->isCanceled());
+    wrapper->setCanceled(true);
+    EXPECT_TRUE(inner->isCanceled()) << "forwarded";
+    wrapper->setBlocked(status(IStatus::INFO, "waiting"));  // no blocking support: nothing happens
+    wrapper->clearBlocked();
+    EXPECT_EQ(wrapper->getWrappedProgressMonitor().get(), inner.get());
+    EXPECT_THROW(Plain(nullptr), AssertionFailedException);
+}
+
+}  // namespace
+}  // namespace kitx::core::runtime

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "../window/WindowTestSupport.h"
+#include "kit/graphics/Image.h"
+#include "kit/kithelper/exceptions.h"
+#include "kit/layout/GridLayout.h"
+#include "kit/widgets/Label.h"
+#include "kitx/ui/dialogs/TitleAreaDialog.h"
+#include "kitx/ui/resource/UIResources.h"
+
+namespace kitx::ui::dialogs {
+namespace {
+
+using kit::widgets::test::WidgetFixture;
+using kitx::ui::resource::UIResources;
+
+class About : public TitleAreaDialog {
+public:
+    explicit About(kit::widgets::Shell* parent) : TitleAreaDialog(parent) {}
+};
+
+class LabelTray : public DialogTray {
+public:
+    Ref<kit::widgets::Control> createContents(kit::widgets::Composite* parent) override {
+        auto label = kit::widgets::Label::create(parent, 0);
+        label->setText("a tray of some width");
+        return label;
+    }
+};
+
+struct TitleAreaDialogTest : WidgetFixture {};
+
+TEST_F(TitleAreaDialogTest, BannerShowsTitleMessageAndErrorWithTheirImages) {
+    auto dialog = kitx::ui::window::Window::construct<About>(shell.get());
+    dialog->setTitle("ignored before the contents exist");
+    dialog->create();
+    EXPECT_EQ(dialog->getShownTitle(), " ");
+    dialog->setTitle("About Quillory");
+    EXPECT_EQ(dialog->getShownTitle(), "About Quillory");
+    auto info = UIResources::getImage("dialog_messasge_info_image");
+    auto error = UIResources::getImage("dialog_message_error_image");
+
+    dialog->setMessage("A catalog", TitleAreaDialog::MessageType::information);
+    EXPECT_EQ(dialog->getShownMessage(), " A catalog");
+    EXPECT_EQ(dialog->getShownMessageImage(), info.get());
+    EXPECT_TRUE(dialog->isMessageImageVisible());
+
+    dialog->setErrorMessage("Broken");
+    EXPECT_EQ(dialog->getShownMessage(), " Broken");
+    EXPECT_EQ(dialog->getShownMessageImage(), error.get());
+    dialog->setMessage("Remembered", TitleAreaDialog::MessageType::information);
+    EXPECT_EQ(dialog->getShownMessage(), " Broken") << "the error stays in front";
+
+    dialog->setErrorMessage(std::nullopt);
+    EXPECT_EQ(dialog->getShownMessage(), " Remembered") << "clearing brings the message back";
+    EXPECT_EQ(dialog->getShownMessageImage(), info.get());
+
+    dialog->setMessage("Plain");
+    EXPECT_EQ(dialog->getShownMessage(), "Plain");
+    EXPECT_FALSE(dialog->isMessageImageVisible()) << "no icon column for a plain message";
+
+    auto size = dialog->getShell()->getSize();
+    EXPECT_GE(size.x, dialog->convertHorizontalDLUsToPixels(TitleAreaDialog::MIN_WIDTH));
+    auto work = dialog->getWorkArea()->getBounds();
+    auto image = dialog->getTitleImageLabel()->getBounds();
+    EXPECT_GE(work.y, image.y + image.height) << "the work area starts below the banner";
+    EXPECT_TRUE(dialog->close());
+}
+
+TEST_F(TitleAreaDialogTest, TraysWidenTheDialogAndCloseWithIt) {
+    auto dialog = kitx::ui::window::Window::construct<About>(shell.get());
+    dialog->setBlockOnOpen(false);
+    dialog->open();
+    EXPECT_FALSE(dialog->isHelpAvailable());
+    auto before = dialog->getShell()->getSize().x;
+    EXPECT_THROW(dialog->openTray(nullptr), kit::kithelper::NullPointerException);
+    EXPECT_THROW(dialog->closeTray(), kit::kithelper::IllegalStateException);
+    dialog->openTray(kit::kithelper::make<LabelTray>());
+    auto widened = dialog->getShell()->getSize().x;
+    EXPECT_GT(widened, before);
+    EXPECT_THROW(dialog->openTray(kit::kithelper::make<LabelTray>()), kit::kithelper::IllegalStateException);
+    dialog->closeTray();
+    EXPECT_EQ(dialog->getShell()->getSize().x, before) << "closing gives the width back";
+    EXPECT_EQ(dialog->getTray(), nullptr);
+    dialog->openTray(kit::kithelper::make<LabelTray>());
+    EXPECT_TRUE(dialog->close()) << "closing the dialog closes the tray first";
+    EXPECT_EQ(dialog->getTray(), nullptr);
+
+    auto custom = kitx::ui::window::Window::construct<About>(shell.get());
+    custom->create();
+    custom->getShell()->setLayout(kit::kithelper::make<kit::layout::GridLayout>());
+    EXPECT_THROW(custom->openTray(kit::kithelper::make<LabelTray>()), kit::kithelper::UnsupportedOperationException);
+    EXPECT_TRUE(custom->close());
+}
+
+}  // namespace
+}  // namespace kitx::ui::dialogs

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "../../../kit/widgets/WidgetTestSupport.h"
+#include "kit/kithelper/exceptions.h"
+#include "kitx/core/runtime/AssertionFailedException.h"
+#include "kitx/core/runtime/OperationCanceledException.h"
+#include "kitx/ui/operation/AccumulatingProgressMonitor.h"
+#include "kitx/ui/operation/ModalContext.h"
+
+namespace kitx::ui::operation {
+namespace {
+
+using kit::widgets::test::WidgetFixture;
+using kitx::core::runtime::IProgressMonitor;
+using Clock = std::chrono::steady_clock;
+
+// Records what reaches it, and on which thread.
+class RecordingMonitor : public IProgressMonitor {
+public:
+    void beginTask(const std::string& name, int total) override { note("begin " + name + " " + std::to_string(total)); }
+    void done() override { note("done"); }
+    void internalWorked(double work) override { note("worked " + std::to_string(static_cast<int>(work))); }
+    bool isCanceled() override { return canceled.load(); }
+    void setCanceled(bool value) override { canceled.store(value); }
+    void setTaskName(const std::string& name) override { note("task " + name); }
+    void subTask(const std::string& name) override { note("sub " + name); }
+    void worked(int work) override { internalWorked(work); }
+
+    void note(const std::string& event) {
+        std::lock_guard<std::mutex> guard(lock);
+        events.push_back(event);
+        threads.push_back(std::this_thread::get_id());
+    }
+    std::mutex lock;
+    std::vector<std::string> events;
+    std::vector<std::thread::id> threads;
+    std::atomic<bool> canceled{false};
+};
+
+class Operation : public IProgressRunnable {
+public:
+    explicit Operation(std::function<void(IProgressMonitor*)> body) : body_(std::move(body)) {}
+    void run(IProgressMonitor* monitor) override {
+        thread = std::this_thread::get_id();
+        body_(monitor);
+    }
+    std::thread::id thread;
+
+private:
+    std::function<void(IProgressMonitor*)> body_;
+};
+
+// Waits up to three seconds for a condition another thread makes true.
+bool waitFor(const std::function<bool()>& condition) {
+    auto end = Clock::now() + std::chrono::seconds(3);
+    while (!condition()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+struct ModalContextTest : WidgetFixture {
+    Ref<RecordingMonitor> monitor = kit::kithelper::make<RecordingMonitor>();
+};
+
+TEST_F(ModalContextTest, ForkedOperationRunsOnAWorkerWhileTheWindowPaints) {
+    std::atomic<int> paints{0};
+    auto painted = kit::widgets::Listener::dgListener([&](kit::widgets::Event*) { paints++; });
+    shell->addListener(kit::KIT::Paint, painted.get());
+    shell->open();
+    kit::widgets::test::pump(display.get());
+    paints = 0;
+    bool sawPaint = false;
+    auto op = kit::kithelper::make<Operation>([&](IProgressMonitor* m) {
+        m->beginTask("copy", 100);
+        display->asyncExec(kit::kithelper::Runnable::fromDelegate([&] { shell->redraw(); }));
+        sawPaint = waitFor([&] { return paints.load() > 0; });
+        for (int i = 0; i < 100; ++i) m->worked(1);
+        m->done();
+    });
+    ModalContext::run(op.get(), ModalContext::Fork::yes, monitor, display.get());
+    EXPECT_NE(op->thread, std::this_thread::get_id()) << "a worker ran it";
+    EXPECT_TRUE(sawPaint) << "the loop kept painting while the worker ran";
+    ASSERT_GE(monitor->events.size(), 3u);
+    EXPECT_EQ(monitor->events.front(), "begin copy 100");
+    EXPECT_EQ(monitor->events.back(), "done") << "every report arrived before run returned";
+    int total = 0;
+    for (const auto& e : monitor->events) {
+        if (e.rfind("worked ", 0) == 0) total += std::stoi(e.substr(7));
+    }
+    EXPECT_EQ(total, 100);
+    for (auto id : monitor->threads) EXPECT_EQ(id, std::this_thread::get_id()) << "reports reach the UI thread";
+}
+
+TEST_F(ModalContextTest, CancelFromTheUserInterfaceReachesTheWorker) {
+    auto op = kit::kithelper::make<Operation>([&](IProgressMonitor* m) {
+        display->asyncExec(kit::kithelper::Runnable::fromDelegate([&] { monitor->setCanceled(true); }));
+        if (!waitFor([&] { return m->isCanceled(); })) return;
+        throw kitx::core::runtime::OperationCanceledException();
+    });
+    EXPECT_THROW(ModalContext::run(op.get(), ModalContext::Fork::yes, monitor, display.get()),
+                 kit::kithelper::InterruptedException);
+    EXPECT_FALSE(monitor->events.size() > 0 && monitor->events.back() == "done");
+}
+
+TEST_F(ModalContextTest, FailuresComeBackWrapped) {
+    auto failing = kit::kithelper::make<Operation>(
+        [](IProgressMonitor*) { throw kit::kithelper::IllegalArgumentException("bad input"); });
+    for (auto fork : {ModalContext::Fork::yes, ModalContext::Fork::no}) {
+        try {
+            ModalContext::run(failing.get(), fork, monitor, display.get());
+            ADD_FAILURE() << "no failure came back";
+        } catch (const kit::kithelper::InvocationTargetException& e) {
+            auto target = e.getTargetException();
+            ASSERT_NE(target, nullptr);
+            EXPECT_NE(dynamic_cast<kit::kithelper::IllegalArgumentException*>(target.get()), nullptr);
+            EXPECT_EQ(target->msg, "bad input");
+        }
+    }
+    auto inline_ = kit::kithelper::make<Operation>([](IProgressMonitor*) {
+        throw kitx::core::runtime::OperationCanceledException();
+    });
+    EXPECT_THROW(ModalContext::run(inline_.get(), ModalContext::Fork::no, monitor, display.get()),
+                 kit::kithelper::InterruptedException);
+    EXPECT_EQ(inline_->thread, std::this_thread::get_id()) << "without fork it runs here";
+    EXPECT_THROW(ModalContext::run(nullptr, ModalContext::Fork::no, monitor, display.get()),
+                 kitx::core::runtime::AssertionFailedException);
+}
+
+TEST_F(ModalContextTest, ReportsWaitingInTheQueueAreCoalescedInOrder) {
+    auto acc = kit::kithelper::make<AccumulatingProgressMonitor>(monitor, display.get());
+    for (int i = 0; i < 100; ++i) acc->worked(1);
+    acc->subTask("a");
+    acc->subTask("b");
+    kit::widgets::test::pump(display.get());
+    EXPECT_EQ(monitor->events, (std::vector<std::string>{"sub b", "worked 100"}));
+    monitor->events.clear();
+    acc->worked(5);
+    acc->setTaskName("t");
+    acc->worked(3);
+    acc->subTask("only a name");
+    kit::widgets::test::pump(display.get());
+    EXPECT_EQ(monitor->events, (std::vector<std::string>{"worked 5", "task t", "sub only a name", "worked 3"}));
+    acc->setCanceled(true);
+    EXPECT_TRUE(monitor->isCanceled()) << "cancellation is not marshalled";
+    EXPECT_TRUE(ModalContext::canProgressMonitorBeUsed(acc.get(), monitor.get()));
+    EXPECT_FALSE(ModalContext::canProgressMonitorBeUsed(monitor.get(), acc.get()));
+}
+
+}  // namespace
+}  // namespace kitx::ui::operation

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "WindowTestSupport.h"
+#include "kit/widgets/Label.h"
+#include "kitx/core/runtime/NullProgressMonitor.h"
+#include "kitx/ui/action/MenuManager.h"
+#include "kitx/ui/action/StatusLine.h"
+#include "kitx/ui/action/StatusLineManager.h"
+#include "kitx/ui/window/ApplicationWindow.h"
+
+namespace kitx::ui::window::test {
+namespace {
+
+using kit::KIT;
+using kit::widgets::test::WidgetFixture;
+using kitx::core::runtime::IProgressMonitor;
+
+// The application's shape: a menu bar and a status line.
+class MainWindow : public ApplicationWindow {
+public:
+    explicit MainWindow(bool withStatusLine) : ApplicationWindow(nullptr) {
+        addMenuBar();
+        if (withStatusLine) addStatusLine();
+    }
+    kit::widgets::Control* statusLine() const {
+        return getStatusLineManager() ? getStatusLineManager()->getControl().get() : nullptr;
+    }
+};
+
+class Operation : public kitx::ui::operation::IProgressRunnable {
+public:
+    explicit Operation(std::function<void(IProgressMonitor*)> body) : body_(std::move(body)) {}
+    void run(IProgressMonitor* monitor) override { body_(monitor); }
+
+private:
+    std::function<void(IProgressMonitor*)> body_;
+};
+
+struct ApplicationWindowTest : WidgetFixture {};
+
+TEST_F(ApplicationWindowTest, LayoutStacksSeparatorContentsAndStatusLine) {
+    auto w = Window::construct<MainWindow>(true);
+    w->create();
+    w->getShell()->setSize(400, 300);
+    w->getShell()->layout();
+    auto area = w->getShell()->getClientArea();
+    auto sep = w->getSeparator()->getBounds();
+    ASSERT_NE(w->statusLine(), nullptr);
+    auto status = w->statusLine()->getBounds();
+    EXPECT_NE(w->getShell()->getMenuBar(), nullptr) << "the menu manager made the bar";
+    auto contents = w->getContents()->getBounds();
+    EXPECT_EQ(sep.y, 0);
+    EXPECT_EQ(sep.height, w->getSeparator()->computeSize(KIT::DEFAULT, KIT::DEFAULT, true).y);
+    EXPECT_EQ(status.y + status.height, area.height) << "the status line sits at the bottom";
+    EXPECT_EQ(contents.y, sep.height + ApplicationWindow::VGAP);
+    EXPECT_EQ(contents.y + contents.height, status.y - ApplicationWindow::VGAP);
+    EXPECT_EQ(contents.width, area.width);
+    w->addStatusLine();  // after the shell exists: nothing
+    w->setStatus("Ready");
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(w->getSeparator(), nullptr);
+    EXPECT_EQ(w->getMenuBarManager(), nullptr) << "closing disposes the managers";
+}
+
+TEST_F(ApplicationWindowTest, AnEmptyToolBarTakesNoRoomButCountsInThePreferredHeight) {
+    struct WithToolBar : MainWindow {
+        WithToolBar() : MainWindow(false) {
+            addToolBar(KIT::FLAT);
+            addCoolBar(KIT::FLAT);  // a window has one or the other
+        }
+    };
+    auto w = Window::construct<WithToolBar>();
+    EXPECT_EQ(w->getCoolBarManager(), nullptr);
+    w->create();
+    ASSERT_NE(w->getToolBarControl(), nullptr);
+    w->getShell()->setSize(400, 300);
+    w->getShell()->layout();
+    auto sep = w->getSeparator()->getBounds();
+    EXPECT_EQ(w->getContents()->getBounds().y, sep.height + ApplicationWindow::VGAP) << "the empty bar takes no room";
+    auto* shell = w->getShell();
+    int preferred = shell->getLayout()->computeSize(shell, KIT::DEFAULT, KIT::DEFAULT, true).y;
+    int expected = sep.height + ApplicationWindow::VGAP + ApplicationWindow::BAR_SIZE +
+                   w->getContents()->computeSize(KIT::DEFAULT, KIT::DEFAULT, true).y + ApplicationWindow::VGAP;
+    EXPECT_EQ(preferred, expected);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(w->getToolBarManager(), nullptr);
+}
+
+TEST_F(ApplicationWindowTest, RunDisablesTheRestAndRefusesToClose) {
+    auto w = Window::construct<MainWindow>(true);
+    w->open();
+    auto other = kit::widgets::Shell::create(display.get(), KIT::SHELL_TRIM);
+    auto disabledBefore = kit::widgets::Shell::create(display.get(), KIT::SHELL_TRIM);
+    disabledBefore->setEnabled(false);
+    bool otherEnabled = true, contentsEnabled = true, closed = true, cancelBox = false;
+    auto op = kit::kithelper::make<Operation>([&](IProgressMonitor* monitor) {
+        otherEnabled = other->getEnabled();
+        contentsEnabled = w->getContents()->getEnabled();
+        closed = w->close();
+        w->getShell()->close();  // the close box is vetoed too
+        cancelBox = w->getShell() && !w->getShell()->isDisposed();
+        monitor->worked(1);
+    });
+    w->run(false, true, op.get());
+    EXPECT_FALSE(otherEnabled);
+    EXPECT_FALSE(contentsEnabled);
+    EXPECT_FALSE(closed) << "no closing while an operation runs";
+    EXPECT_TRUE(cancelBox);
+    EXPECT_TRUE(other->getEnabled()) << "restored";
+    EXPECT_FALSE(disabledBefore->getEnabled()) << "a shell disabled before stays disabled";
+    EXPECT_TRUE(w->getContents()->getEnabled());
+    EXPECT_FALSE(w->isOperationInProgress());
+
+    auto failing = kit::kithelper::make<Operation>([](IProgressMonitor*) { throw kit::kithelper::IOException("gone"); });
+    EXPECT_THROW(w->run(true, false, failing.get()), kit::kithelper::InvocationTargetException);
+    EXPECT_TRUE(other->getEnabled()) << "restored after a failure too";
+    EXPECT_TRUE(w->close());
+    other->dispose();
+    disabledBefore->dispose();
+}
+
+TEST_F(ApplicationWindowTest, RunWithoutStatusLineRunsAtOnceWithANullMonitor) {
+    auto w = Window::construct<MainWindow>(false);
+    w->open();
+    bool contentsEnabled = false;
+    IProgressMonitor* seen = nullptr;
+    auto op = kit::kithelper::make<Operation>([&](IProgressMonitor* monitor) {
+        seen = monitor;
+        contentsEnabled = w->getContents()->getEnabled();
+    });
+    w->run(true, true, op.get());
+    EXPECT_NE(seen, nullptr) << "a null monitor";
+    EXPECT_TRUE(contentsEnabled) << "nothing is disabled";
+    EXPECT_TRUE(w->close());
+}
+
+}  // namespace
+}  // namespace kitx::ui::window::test

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "WindowTestSupport.h"
+#include "kit/widgets/Button.h"
+#include "kitx/core/runtime/AssertionFailedException.h"
+#include "kitx/ui/window/WindowManager.h"
+
+namespace kitx::ui::window::test {
+namespace {
+
+using kit::widgets::test::WidgetFixture;
+
+class TestWindow : public Window {
+public:
+    explicit TestWindow(kit::widgets::Shell* parent) : Window(parent) {}
+    using Window::getConstrainedShellBounds;
+    using Window::setReturnCode;
+    bool close() override { return refuse ? false : Window::close(); }
+    bool refuse = false;
+};
+
+struct WindowTest : WidgetFixture {
+    bool watchdogFired = false;
+};
+
+TEST_F(WindowTest, BlockingOpenRunsItsLoopUntilClosedAndAnswersTheCode) {
+    auto w = Window::construct<TestWindow>(nullptr);
+    w->setBlockOnOpen(true);
+    watchdog(display.get(), w.get(), &watchdogFired);
+    bool ranInLoop = false;
+    after(display.get(), 50, [&] {
+        ranInLoop = w->getShell() && w->getShell()->isVisible();
+        w->setReturnCode(7);
+        EXPECT_TRUE(w->close());
+    });
+    EXPECT_EQ(w->open(), 7);
+    EXPECT_TRUE(ranInLoop) << "open ran the loop with the shell shown";
+    EXPECT_FALSE(watchdogFired);
+    EXPECT_EQ(w->getShell(), nullptr);
+    EXPECT_TRUE(w->close()) << "a second close does nothing and agrees";
+}
+
+TEST_F(WindowTest, CloseBoxCancelsAndDisposes) {
+    auto w = Window::construct<TestWindow>(nullptr);
+    w->setBlockOnOpen(true);
+    watchdog(display.get(), w.get(), &watchdogFired);
+    after(display.get(), 50, [&] { w->getShell()->close(); });
+    EXPECT_EQ(w->open(), Window::CANCEL);
+    EXPECT_FALSE(watchdogFired);
+    EXPECT_EQ(w->getShell(), nullptr);
+}
+
+TEST_F(WindowTest, OpeningTwiceKeepsOneShell) {
+    auto w = Window::construct<TestWindow>(shell.get());
+    w->open();
+    kit::widgets::Shell* first = w->getShell();
+    w->open();
+    EXPECT_EQ(w->getShell(), first);
+    EXPECT_EQ(first->getParent(), shell.get()) << "the parent shell came from the provider";
+    EXPECT_THROW(w->setParentShell(nullptr), kitx::core::runtime::AssertionFailedException);
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(WindowTest, ShellsAreKeptInsideTheWorkArea) {
+    auto w = Window::construct<TestWindow>(nullptr);
+    w->create();
+    auto area = display->getPrimaryMonitor()->getClientArea();
+    auto big = w->getConstrainedShellBounds(kit::graphics::Rectangle(50, 50, area.width + 100, area.height + 100));
+    EXPECT_EQ(big.x, area.x);
+    EXPECT_EQ(big.y, area.y);
+    EXPECT_EQ(big.width, area.width);
+    EXPECT_EQ(big.height, area.height);
+    auto out = w->getConstrainedShellBounds(
+        kit::graphics::Rectangle(area.x + area.width - 50, area.y + area.height - 50, 200, 100));
+    EXPECT_EQ(out.x, area.x + area.width - 200) << "moved back in without shrinking";
+    EXPECT_EQ(out.y, area.y + area.height - 100);
+    EXPECT_EQ(out.width, 200);
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(WindowTest, ManagerClosesItsWindowsAndStopsAtARefusal) {
+    auto manager = kit::kithelper::make<WindowManager>();
+    auto a = Window::construct<TestWindow>(nullptr);
+    auto b = Window::construct<TestWindow>(nullptr);
+    auto c = Window::construct<TestWindow>(nullptr);
+    for (auto& w : {a, b, c}) {
+        w->setWindowManager(manager.get());
+        w->create();
+    }
+    manager->add(a.get());
+    EXPECT_EQ(manager->getWindowCount(), 3) << "a member is added once";
+    b->refuse = true;
+    EXPECT_FALSE(manager->close());
+    EXPECT_EQ(a->getShell(), nullptr) << "the first closed";
+    EXPECT_NE(c->getShell(), nullptr) << "the walk stopped at the refusal";
+    ASSERT_EQ(manager->getWindowCount(), 2);
+    EXPECT_EQ(manager->getWindows()[0].get(), b.get());
+    b->refuse = false;
+    EXPECT_TRUE(manager->close());
+    EXPECT_EQ(manager->getWindowCount(), 0) << "closing removes each window from its manager";
+    EXPECT_EQ(c->getWindowManager(), nullptr);
+    EXPECT_THROW(manager->add(nullptr), kit::kithelper::IllegalArgumentException);
+}
+
+TEST_F(WindowTest, ModalWindowWithoutParentTakesTheActiveShell) {
+    struct Modal : TestWindow {
+        explicit Modal(kit::widgets::Shell* p) : TestWindow(p) {}
+        int getShellStyle() const override { return TestWindow::getShellStyle() | kit::KIT::APPLICATION_MODAL; }
+    };
+    shell->open();
+    kit::widgets::test::pump(display.get());
+    auto w = Window::construct<Modal>(nullptr);
+    kit::widgets::Shell* active = display->getActiveShell();
+    EXPECT_EQ(w->getParentShell(), active);
+}
+
+}  // namespace
+}  // namespace kitx::ui::window::test
