@@ -115,7 +115,7 @@ public:
 
     // value rounded up to a multiple of step.
     static int roundUp(int value, int step) { return value + step - 1 - (value + step - 1) % step; }
-    // Fills the component specifications from componentIds and
+    // Fills the component records from componentIds and
     // componentParams, and the buffer sizes and maxima; a component count
     // of 0 or other than the parameters', or H x V over 4, is error 40.
     void writeComponents();
