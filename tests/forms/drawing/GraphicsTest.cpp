@@ -388,3 +388,41 @@ TEST(IconImage, MonochromeIconReportsItsMaskAndBorrowedIconsStay) {
     const auto broken = kit::make<Icon>(static_cast<HICON>(nullptr), Ownership::Borrowed);
     EXPECT_EQ(messageOf<FormsException>([&] { (void)broken->size(); }), "Unable to get image information");
 }
+
+// ----- paint and owner-draw arguments -----
+
+#include "forms/event/DrawItemEventArgs.h"
+#include "forms/event/PaintEventArgs.h"
+
+TEST(DrawItemArgs, BackgroundAndFocusRectangle) {
+    auto g = canvas(30, 30);
+    SetBkColor(g->handle(), RGB(3, 3, 3));
+    forms::event::DrawItemEventArgs args(g, Rect(2, 2, 10, 6), ODS_SELECTED, SystemColors::buttonShadow());
+    args.drawBackground();
+    EXPECT_EQ(GetBkColor(g->handle()), RGB(3, 3, 3));
+    EXPECT_EQ(pixel(*g, 2, 2), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(pixel(*g, 11, 7), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(inked(*g, 30, 30), 10 * 6);
+
+    auto f = canvas(30, 30);
+    forms::event::DrawItemEventArgs unfocused(f, Rect(2, 2, 10, 6), ODS_SELECTED, Color::fromRgb(WHITE));
+    unfocused.drawFocusRectangle();
+    EXPECT_EQ(inked(*f, 30, 30), 0);
+    forms::event::DrawItemEventArgs focused(f, Rect(2, 2, 10, 6), ODS_FOCUS, Color::fromRgb(WHITE));
+    focused.drawFocusRectangle();
+    // A dotted frame on the bounds' edge; inside and outside left alone.
+    int onEdge = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const bool edge = (x == 2 || x == 11) && y >= 2 && y <= 7 ? true : (y == 2 || y == 7) && x >= 2 && x <= 11;
+            if (pixel(*f, x, y) != WHITE) {
+                EXPECT_TRUE(edge) << x << "," << y;
+                ++onEdge;
+            }
+        }
+    EXPECT_GT(onEdge, 8);
+
+    const forms::event::PaintEventArgs paint(g, Rect(1, 2, 3, 4));
+    EXPECT_EQ(paint.graphics.get(), g.get());
+    EXPECT_EQ(paint.clipRectangle, Rect(1, 2, 3, 4));
+}
