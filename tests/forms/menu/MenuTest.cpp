@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
 #include "forms/base/Message.h"
 #include "forms/menu/ContextMenu.h"
@@ -276,4 +277,23 @@ TEST(MenuMessages, CommandsSelectionAndPopupsReachTheirItems) {
     EXPECT_EQ(menuPopups.calls, 1);
     EXPECT_EQ(clicks.calls, 1);  // closed without a choice
     DestroyWindow(w);
+}
+
+TEST(MenuShutdown, MenusDestroyedAtShutdownAreNotDestroyedAgainByTheirObjects) {
+    auto menu = kit::make<ContextMenu>();
+    auto file = menu->items.add("File");
+    file->items.add("New");
+    HMENU top = menu->handle, sub = file->handle;
+    forms::application::Application::destroyMenus();
+    EXPECT_FALSE(IsMenu(top));
+    EXPECT_FALSE(IsMenu(sub));
+    EXPECT_EQ(menu->handle, nullptr);
+    EXPECT_EQ(file->handle, nullptr);
+    // A menu made afterwards may get a recycled handle: the old objects leave it alone.
+    const auto fresh = kit::make<ContextMenu>();
+    fresh->items.add("Fresh");
+    file = nullptr;
+    menu = nullptr;
+    EXPECT_TRUE(IsMenu(fresh->handle));
+    EXPECT_EQ(nativeTexts(fresh->handle), (std::vector<std::wstring>{L"Fresh"}));
 }
