@@ -38,10 +38,6 @@ HRESULT answerFor(Self& self, REFIID iid, const IID& own, void** out) {
 
 DragDropEffects effects(const DWORD* effect) { return static_cast<DragDropEffects>(effect ? *effect : 0); }
 
-void writeBack(DWORD* effect, const event::DragEventArgs& args) {
-    if (effect) *effect = static_cast<DWORD>(args.effect);
-}
-
 }  // namespace
 
 // ----- DropTarget -----
@@ -52,25 +48,24 @@ void DropTarget::adapt(::IDataObject* data) {
     if (!dataAdapter_ || dataAdapter_->comObject() != data) dataAdapter_ = kit::make<data::ComToDdataObject>(data);
 }
 
-HRESULT DropTarget::DragEnter(::IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) {
+HRESULT DropTarget::raise(::IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect,
+                          void (DragDropEvents::*raiser)(event::DragEventArgs&)) {
     return guarded([&] {
         const auto alive = kit::kithelper::keepAlive(this);  // handlers may switch drops off and drop the target
-        adapt(data);
+        if (data) adapt(data);
         event::DragEventArgs args(dataAdapter_, keyState, pt.x, pt.y, effects(effect), DragDropEffects::None);
-        control_.onDragEnter(args);
-        writeBack(effect, args);
+        (control_.*raiser)(args);
+        if (effect) *effect = static_cast<DWORD>(args.effect);
         return S_OK;
     });
 }
 
+HRESULT DropTarget::DragEnter(::IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) {
+    return raise(data, keyState, pt, effect, &DragDropEvents::onDragEnter);
+}
+
 HRESULT DropTarget::DragOver(DWORD keyState, POINTL pt, DWORD* effect) {
-    return guarded([&] {
-        const auto alive = kit::kithelper::keepAlive(this);  // handlers may switch drops off and drop the target
-        event::DragEventArgs args(dataAdapter_, keyState, pt.x, pt.y, effects(effect), DragDropEffects::None);
-        control_.onDragOver(args);
-        writeBack(effect, args);
-        return S_OK;
-    });
+    return raise(nullptr, keyState, pt, effect, &DragDropEvents::onDragOver);
 }
 
 HRESULT DropTarget::DragLeave() {
@@ -82,14 +77,7 @@ HRESULT DropTarget::DragLeave() {
 }
 
 HRESULT DropTarget::Drop(::IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) {
-    return guarded([&] {
-        const auto alive = kit::kithelper::keepAlive(this);  // handlers may switch drops off and drop the target
-        adapt(data);
-        event::DragEventArgs args(dataAdapter_, keyState, pt.x, pt.y, effects(effect), DragDropEffects::None);
-        control_.onDragDrop(args);
-        writeBack(effect, args);
-        return S_OK;
-    });
+    return raise(data, keyState, pt, effect, &DragDropEvents::onDragDrop);
 }
 
 // ----- DropSource -----

@@ -51,6 +51,9 @@ public:
 
 private:
     void adapt(::IDataObject* data);
+    // Raises one drag event with the data seen last (after adapting `data` when given).
+    HRESULT raise(::IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect,
+                  void (DragDropEvents::*raiser)(event::DragEventArgs&));
     DragDropEvents& control_;
     kit::Ref<data::ComToDdataObject> dataAdapter_;
 };

@@ -28,8 +28,6 @@ void renderInto(IPicture& picture, HDC dc, Rect to, Size himetric) {
     picture.Render(dc, to.x, to.y, to.width, to.height, 0, himetric.height, himetric.width, -himetric.height, nullptr);
 }
 
-WindowDC screenContext() { return WindowDC::adopt(nullptr, GetWindowDC(nullptr)); }
-
 }  // namespace
 
 Picture::PictureRef Picture::loadPicture(IStream* stream) {
@@ -65,7 +63,7 @@ void Picture::drawStretched(Graphics& g, Rect r) {
 }
 
 Size Picture::size() {
-    const WindowDC dc = screenContext();
+    const WindowDC dc = screenWindowContext();
     return pixels(dc.get(), himetric());
 }
 
@@ -89,14 +87,14 @@ kit::Ref<Bitmap> Picture::toBitmap(HDC dc) {
 }
 
 kit::Ref<Bitmap> Picture::toBitmap() {
-    const WindowDC dc = screenContext();
+    const WindowDC dc = screenWindowContext();
     return toBitmap(dc.get());
 }
 
 ImageKind Picture::handleAndKind(HANDLE* handle) {
     if (handle) {
         if (!cached_) {
-            const WindowDC dc = screenContext();
+            const WindowDC dc = screenWindowContext();
             cached_ = toHBitmap(dc.get());
         }
         *handle = cached_.get();
