@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/accessibility/Accessible.h"
 #include "kit/internal/win32/Keys.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
@@ -565,6 +566,12 @@ Result Tree::onMouseMove(WPARAM wParam, LPARAM lParam) {
 }
 
 // ---- Focus, scrolling, size ----------------------------------------------------------------------
+
+Result Tree::onGetObject(WPARAM wParam, LPARAM lParam) {
+    // Check boxes and a frame window need our answers from the first request on.
+    if (!accessible && ((style & KIT::CHECK) || frameHandle)) accessible = createAccessible();
+    return Control::onGetObject(wParam, lParam);
+}
 
 Result Tree::onSetFocus(WPARAM wParam, LPARAM lParam) {
     if ((style & KIT::MULTI) ||
