@@ -319,8 +319,10 @@ void Tree::toggleCheck(HTREEITEM hItem) {
     if (index == 0) return;
     tvItem.state = INDEXTOSTATEIMAGEMASK(toggledCheckIndex(index));
     send(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem));
-    // Wine's tree has no TVM_MAPHTREEITEMTOACCID: the handle names the child.
-    NotifyWinEvent(EVENT_OBJECT_FOCUS, handle, OBJID_CLIENT, static_cast<LONG>(reinterpret_cast<intptr_t>(hItem)));
+    // A toggle changes the item's state, it does not move the focus. Wine's
+    // tree has no TVM_MAPHTREEITEMTOACCID: the handle names the child.
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, handle, OBJID_CLIENT,
+                   static_cast<LONG>(reinterpret_cast<intptr_t>(hItem)));
 }
 
 // Posts Selection (detail 0 or CHECK) or, for detail -1, DefaultSelection.

@@ -7,7 +7,9 @@
 #include <windows.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -373,6 +375,107 @@ TEST_F(AccessibleTest, ATreeItemIsDescribedByItsOtherColumns) {
     HRESULT standardCode = standard->get_accDescription(child(id), &theirs);
     EXPECT_EQ(acc->get_accDescription(child(id), &description), standardCode == E_INVALIDARG ? S_FALSE : standardCode);
     EXPECT_EQ(takeBstr(description), takeBstr(theirs));
+}
+
+}  // namespace
+
+namespace {
+
+// The WinEvents this thread raises, as an accessibility client receives them.
+struct WinEvents {
+    struct Seen {
+        DWORD event;
+        HWND window;
+        LONG object;
+        LONG child;
+        bool operator==(const Seen&) const = default;
+    };
+    static inline std::vector<Seen>* sink = nullptr;
+    static void CALLBACK record(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+        if (sink) sink->push_back({event, window, object, child});
+    }
+    WinEvents() {
+        sink = &seen;
+        hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, record, GetCurrentProcessId(),
+                               GetCurrentThreadId(), WINEVENT_OUTOFCONTEXT);
+    }
+    ~WinEvents() {
+        UnhookWinEvent(hook);
+        sink = nullptr;
+    }
+    // Out-of-context events arrive through the thread's message queue. Only
+    // those about `window` count; moving windows raise others.
+    std::vector<Seen> take(Display* display, HWND window) {
+        pump(display);
+        std::vector<Seen> about;
+        for (const Seen& s : std::exchange(seen, {}))
+            if (s.window == window && !(s.event == EVENT_OBJECT_LOCATIONCHANGE && s.object != OBJID_CARET))
+                about.push_back(s);
+        return about;
+    }
+    std::vector<Seen> seen;
+    HWINEVENTHOOK hook;
+};
+
+TEST_F(AccessibleTest, NotificationsReachClientsAsWinEvents) {
+    Ref<Accessible> accessible = button->getAccessible();
+    WinEvents events;
+    ASSERT_NE(events.hook, nullptr);
+    HWND w = button->getHandle();
+    struct Case {
+        const char* what;
+        std::function<void()> notify;
+        std::vector<WinEvents::Seen> expected;
+    };
+    const Case cases[] = {
+        {"selection", [&] { accessible->selectionChanged(); }, {{EVENT_OBJECT_SELECTIONWITHIN, w, OBJID_CLIENT, 0}}},
+        {"focus on child 2", [&] { accessible->setFocus(2); }, {{EVENT_OBJECT_FOCUS, w, OBJID_CLIENT, 3}}},
+        {"focus on itself", [&] { accessible->setFocus(ACC::ChildIdSelf); }, {{EVENT_OBJECT_FOCUS, w, OBJID_CLIENT, 0}}},
+        {"caret", [&] { accessible->textCaretMoved(4); }, {{EVENT_OBJECT_LOCATIONCHANGE, w, OBJID_CARET, 0}}},
+        {"text", [&] { accessible->textChanged(ACC::TextInsert, 0, 3); }, {{EVENT_OBJECT_VALUECHANGE, w, OBJID_CLIENT, 0}}},
+        {"text selection", [&] { accessible->textSelectionChanged(); }, {}},
+    };
+    (void)events.take(display.get(), w);
+    for (const Case& c : cases) {
+        c.notify();
+        EXPECT_EQ(events.take(display.get(), w), c.expected) << c.what;
+    }
+    // Only the display's thread may raise them.
+    int code = 0;
+    std::thread other([&] { code = kit_test::errorCode([&] { accessible->selectionChanged(); }); });
+    other.join();
+    EXPECT_EQ(code, KIT::ERROR_INVALID_THREAD_ACCESS);
+}
+
+TEST_F(AccessibleTest, ACheckToggleIsAStateChange) {
+    auto tree = Tree::create(shell.get(), KIT::CHECK);
+    tree->setBounds(0, 40, 200, 100);
+    auto item = TreeItem::create(tree.get(), 0);
+    item->setText("a");
+    tree->setSelection(item.get());
+    auto table = Table::create(shell.get(), KIT::CHECK);
+    table->setBounds(0, 150, 200, 100);
+    TableItem::create(table.get(), 0)->setText("first");
+    auto row = TableItem::create(table.get(), 0);
+    row->setText("second");
+    table->setSelectionIndex(1);
+    pump(display.get());
+    WinEvents events;
+    (void)events.take(display.get(), nullptr);
+
+    PostMessageW(tree->getHandle(), WM_CHAR, ' ', 0);
+    std::vector<WinEvents::Seen> seen = events.take(display.get(), tree->getHandle());
+    EXPECT_TRUE(item->getChecked());
+    const WinEvents::Seen treeToggle{EVENT_OBJECT_STATECHANGE, tree->getHandle(), OBJID_CLIENT,
+                                     static_cast<LONG>(reinterpret_cast<intptr_t>(item->getHandle()))};
+    EXPECT_NE(std::find(seen.begin(), seen.end(), treeToggle), seen.end());
+    for (const auto& s : seen) EXPECT_NE(s.event, static_cast<DWORD>(EVENT_OBJECT_FOCUS)) << "a toggle moves no focus";
+
+    PostMessageW(table->getHandle(), WM_KEYDOWN, VK_SPACE, 0);
+    seen = events.take(display.get(), table->getHandle());
+    EXPECT_TRUE(row->getChecked());
+    const WinEvents::Seen tableToggle{EVENT_OBJECT_STATECHANGE, table->getHandle(), OBJID_CLIENT, 2};
+    EXPECT_NE(std::find(seen.begin(), seen.end(), tableToggle), seen.end());
 }
 
 }  // namespace
