@@ -343,6 +343,88 @@ TEST_F(AccessibleTest, CheckBoxRowsAreCheckButtonsWithTheirState) {
     EXPECT_NE(role.lVal, ROLE_SYSTEM_CHECKBUTTON);  // the table itself is no check box
 }
 
+TEST_F(AccessibleTest, CheckBoxTreeItemsReportTheirStateImage) {
+    auto tree = Tree::create(shell.get(), KIT::CHECK);
+    struct Item { bool checked; bool grayed; int state; };
+    const Item items[] = {{false, false, 0}, {true, false, STATE_SYSTEM_CHECKED}, {true, true, STATE_SYSTEM_MIXED}};
+    std::vector<Ref<TreeItem>> made;
+    for (const Item& i : items) {
+        made.push_back(TreeItem::create(tree.get(), 0));
+        made.back()->setChecked(i.checked);
+        made.back()->setGrayed(i.grayed);
+    }
+    ComRef<IAccessible> acc = fromWindow(tree.get());
+    ASSERT_TRUE(acc);
+    // Wine's tree view does not map item handles to MSAA ids; before common
+    // controls 6 the item handle is the id itself.
+    struct Restore {
+        int major = internal::win32::OS::COMCTL32_MAJOR;
+        ~Restore() { internal::win32::OS::COMCTL32_MAJOR = major; }
+    } restore;
+    internal::win32::OS::COMCTL32_MAJOR = 5;
+    for (size_t i = 0; i < made.size(); ++i) {
+        const long id = static_cast<long>(reinterpret_cast<intptr_t>(made[i]->getHandle()));
+        VARIANT role, state;
+        VariantInit(&role);
+        VariantInit(&state);
+        ASSERT_EQ(acc->get_accRole(child(id), &role), S_OK);
+        EXPECT_EQ(role.lVal, ROLE_SYSTEM_CHECKBUTTON) << i;
+        ASSERT_EQ(acc->get_accState(child(id), &state), S_OK);
+        EXPECT_EQ(state.lVal & (STATE_SYSTEM_CHECKED | STATE_SYSTEM_MIXED), items[i].state) << i;
+    }
+}
+
+TEST_F(AccessibleTest, ChildrenCanAnswerForThemselvesAndHitsFallBackToTheStandardObject) {
+    auto other = Button::create(shell.get(), KIT::PUSH);
+    Ref<Accessible> inner = other->getAccessible();
+    auto innerNames = make<Names>();
+    innerNames->name = "inner";
+    inner->addAccessibleListener(innerNames.get());
+    Ref<Accessible> accessible = button->getAccessible();
+    struct Child final : Object, AccessibleControlAdapter {
+        Ref<Accessible> answer;
+        int hit = ACC::ChildIdNone;
+        void getChild(AccessibleControlEvent* e) override {
+            if (e->childID == 0) e->accessible = answer;
+        }
+        void getChildAtPoint(AccessibleControlEvent* e) override { e->childID = hit; }
+    };
+    auto children = make<Child>();
+    children->answer = inner;
+    accessible->addAccessibleControlListener(children.get());
+    ComRef<IAccessible> acc = fromWindow(button.get());
+    ASSERT_TRUE(acc);
+
+    ComRef<IDispatch> first;
+    ASSERT_EQ(acc->get_accChild(child(1), first.put()), S_OK);
+    ComRef<IAccessible> firstAcc;
+    ASSERT_EQ(first->QueryInterface(AccessibleInterfaceId, firstAcc.putVoid()), S_OK);
+    BSTR name = nullptr;
+    ASSERT_EQ(firstAcc->get_accName(self(), &name), S_OK);
+    EXPECT_EQ(takeBstr(name), L"inner");
+    ComRef<IDispatch> second;
+    EXPECT_EQ(acc->get_accChild(child(2), second.put()), S_FALSE);
+    EXPECT_FALSE(second);
+
+    RECT r{};
+    GetWindowRect(button->getHandle(), &r);
+    VARIANT at;
+    VariantInit(&at);
+    children->hit = 1;
+    ASSERT_EQ(acc->accHitTest(r.left + 2, r.top + 2, &at), S_OK);
+    EXPECT_EQ(at.vt, VT_I4);
+    EXPECT_EQ(at.lVal, 2);
+    children->hit = ACC::ChildIdNone;  // no answer: the standard object's
+    ComRef<IAccessible> standard;
+    ASSERT_EQ(CreateStdAccessibleObject(button->getHandle(), OBJID_CLIENT, AccessibleInterfaceId, standard.putVoid()), S_OK);
+    VARIANT theirs;
+    VariantInit(&theirs);
+    EXPECT_EQ(acc->accHitTest(r.left + 2, r.top + 2, &at), standard->accHitTest(r.left + 2, r.top + 2, &theirs));
+    EXPECT_EQ(at.vt, theirs.vt);
+    VariantClear(&at);
+    VariantClear(&theirs);
+}
+
 TEST_F(AccessibleTest, ATreeItemIsDescribedByItsOtherColumns) {
     auto tree = Tree::create(shell.get(), 0);
     for (const char* title : {"Name", "Size", "Kind"}) TreeColumn::create(tree.get(), 0)->setText(title);
