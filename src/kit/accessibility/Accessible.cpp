@@ -74,6 +74,8 @@ Accessible::~Accessible() {
     if (standard_) standard_->Release();
 }
 
+bool Accessible::isValidThread() const { return control_ && control_->isValidThread(); }
+
 void Accessible::checkWidget() const {
     if (!control_) KIT::error(KIT::ERROR_WIDGET_DISPOSED);
     control_->checkWidget();

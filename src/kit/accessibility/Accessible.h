@@ -53,6 +53,8 @@ public:
     void removeAccessibleTextListener(AccessibleTextListener* listener);
 
     [[nodiscard]] widgets::Control* getControl() const { return control_; }
+    // Whether the caller runs on the control's display thread.
+    [[nodiscard]] bool isValidThread() const;
 
     // The control is going: drops the standard object and the control's reference.
     void releaseAccessible();

@@ -7,19 +7,7 @@
 
 namespace kit::dnd {
 
-TableDragSourceEffect::TableDragSourceEffect(widgets::Table* table) : DragSourceEffect(table) {}
-
-void TableDragSourceEffect::dragStart(DragSourceEvent* event) { event->image = makeDragImage(event); }
-
-void TableDragSourceEffect::dragFinished(DragSourceEvent*) {
-    if (dragImage_) std::exchange(dragImage_, nullptr)->dispose();
-}
-
-Ref<graphics::Image> TableDragSourceEffect::makeDragImage(DragSourceEvent* event) {
-    if (dragImage_) std::exchange(dragImage_, nullptr)->dispose();
-    dragImage_ = DragImages::shellDrawsImages() ? DragImages::fromShell(getControl(), event) : itemsImage();
-    return dragImage_;
-}
+TableDragSourceEffect::TableDragSourceEffect(widgets::Table* table) : ItemDragSourceEffect(table) {}
 
 Ref<graphics::Image> TableDragSourceEffect::itemsImage() {
     auto* table = static_cast<widgets::Table*>(getControl());

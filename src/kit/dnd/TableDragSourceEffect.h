@@ -1,9 +1,8 @@
-// The drag image of a table: made from the native control when a drag
-// starts and disposed when it ends.
+// The drag image of a table: the picture its window draws, or its selected
+// rows' own drag images on older systems.
 #pragma once
 
-#include "kit/dnd/DragSourceEffect.h"
-#include "kit/graphics/Image.h"
+#include "kit/dnd/ItemDragSourceEffect.h"
 
 namespace kit::widgets {
 class Table;
@@ -11,20 +10,12 @@ class Table;
 
 namespace kit::dnd {
 
-class TableDragSourceEffect : public DragSourceEffect {
+class TableDragSourceEffect : public ItemDragSourceEffect {
 public:
     explicit TableDragSourceEffect(widgets::Table* table);
 
-    void dragStart(DragSourceEvent* event) override;
-    void dragFinished(DragSourceEvent* event) override;
-
-    // The image for this drag (null for none); it lives until the drag ends.
-    virtual Ref<graphics::Image> makeDragImage(DragSourceEvent* event);
-
-private:
-    Ref<graphics::Image> itemsImage();
-
-    Ref<graphics::Image> dragImage_;
+protected:
+    Ref<graphics::Image> itemsImage() override;
 };
 
 }  // namespace kit::dnd

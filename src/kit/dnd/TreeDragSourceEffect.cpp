@@ -7,19 +7,7 @@
 
 namespace kit::dnd {
 
-TreeDragSourceEffect::TreeDragSourceEffect(widgets::Tree* tree) : DragSourceEffect(tree) {}
-
-void TreeDragSourceEffect::dragStart(DragSourceEvent* event) { event->image = makeDragImage(event); }
-
-void TreeDragSourceEffect::dragFinished(DragSourceEvent*) {
-    if (dragImage_) std::exchange(dragImage_, nullptr)->dispose();
-}
-
-Ref<graphics::Image> TreeDragSourceEffect::makeDragImage(DragSourceEvent* event) {
-    if (dragImage_) std::exchange(dragImage_, nullptr)->dispose();
-    dragImage_ = DragImages::shellDrawsImages() ? DragImages::fromShell(getControl(), event) : itemsImage();
-    return dragImage_;
-}
+TreeDragSourceEffect::TreeDragSourceEffect(widgets::Tree* tree) : ItemDragSourceEffect(tree) {}
 
 Ref<graphics::Image> TreeDragSourceEffect::itemsImage() {
     auto* tree = static_cast<widgets::Tree*>(getControl());

@@ -1,9 +1,8 @@
-// The drag image of a tree: made from the native control when a drag
-// starts and disposed when it ends.
+// The drag image of a tree: the picture its window draws, or its selected
+// items' own drag images on older systems.
 #pragma once
 
-#include "kit/dnd/DragSourceEffect.h"
-#include "kit/graphics/Image.h"
+#include "kit/dnd/ItemDragSourceEffect.h"
 
 namespace kit::widgets {
 class Tree;
@@ -11,20 +10,12 @@ class Tree;
 
 namespace kit::dnd {
 
-class TreeDragSourceEffect : public DragSourceEffect {
+class TreeDragSourceEffect : public ItemDragSourceEffect {
 public:
     explicit TreeDragSourceEffect(widgets::Tree* tree);
 
-    void dragStart(DragSourceEvent* event) override;
-    void dragFinished(DragSourceEvent* event) override;
-
-    // The image for this drag (null for none); it lives until the drag ends.
-    virtual Ref<graphics::Image> makeDragImage(DragSourceEvent* event);
-
-private:
-    Ref<graphics::Image> itemsImage();
-
-    Ref<graphics::Image> dragImage_;
+protected:
+    Ref<graphics::Image> itemsImage() override;
 };
 
 }  // namespace kit::dnd

@@ -64,6 +64,14 @@ ComRef<IAccessible> fromWindow(Control* c) {
     return acc;
 }
 
+// Wine's tree view does not map item handles to MSAA ids (messages of common
+// controls 6); before version 6 the item handle is the id itself.
+struct HandlesAsTreeIds {
+    int major = internal::win32::OS::COMCTL32_MAJOR;
+    HandlesAsTreeIds() { internal::win32::OS::COMCTL32_MAJOR = 5; }
+    ~HandlesAsTreeIds() { internal::win32::OS::COMCTL32_MAJOR = major; }
+};
+
 struct Names final : Object, AccessibleAdapter {
     std::string name;
     std::vector<int> childIds;
@@ -355,13 +363,7 @@ TEST_F(AccessibleTest, CheckBoxTreeItemsReportTheirStateImage) {
     }
     ComRef<IAccessible> acc = fromWindow(tree.get());
     ASSERT_TRUE(acc);
-    // Wine's tree view does not map item handles to MSAA ids; before common
-    // controls 6 the item handle is the id itself.
-    struct Restore {
-        int major = internal::win32::OS::COMCTL32_MAJOR;
-        ~Restore() { internal::win32::OS::COMCTL32_MAJOR = major; }
-    } restore;
-    internal::win32::OS::COMCTL32_MAJOR = 5;
+    HandlesAsTreeIds handleIds;
     for (size_t i = 0; i < made.size(); ++i) {
         const long id = static_cast<long>(reinterpret_cast<intptr_t>(made[i]->getHandle()));
         VARIANT role, state;
@@ -435,13 +437,7 @@ TEST_F(AccessibleTest, ATreeItemIsDescribedByItsOtherColumns) {
     Ref<Accessible> accessible = tree->getAccessible();
     ComRef<IAccessible> acc = fromWindow(tree.get());
     ASSERT_TRUE(acc);
-    // Wine's tree view does not map item handles to MSAA ids (common controls
-    // 6 messages); before version 6 the item handle is the id itself.
-    struct Restore {
-        int major = internal::win32::OS::COMCTL32_MAJOR;
-        ~Restore() { internal::win32::OS::COMCTL32_MAJOR = major; }
-    } restore;
-    internal::win32::OS::COMCTL32_MAJOR = 5;
+    HandlesAsTreeIds handleIds;
     const int id = static_cast<int>(reinterpret_cast<intptr_t>(item->getHandle()));
     ASSERT_EQ(accessible->childIdToNative(id), id);
     BSTR description = nullptr;
