@@ -174,23 +174,21 @@ void DragSource::drag(widgets::Event* dragDetect) {
     DWORD effect = DROPEFFECT_NONE;
     HRESULT result = DRAGDROP_S_CANCEL;
     {
-        internal::win32::UniqueImageList list;  // outlives the drag image shown from it
         struct Restore {
             DragSource* source;
             widgets::Display* d;
             Ref<Object> before;
+            Ref<internal::ImageList> images;  // outlives the drag image shown from it
             ~Restore() {
                 source->hideDragImage();
+                if (images) images->dispose();
                 d->setKeyedData(widgets::Display::RUN_MESSAGES_IN_IDLE_KEY, before);
             }
-        } restore{this, display, idleBefore};
+        } restore{this, display, idleBefore, nullptr};
         if (start->image) {
-            auto images = make<internal::ImageList>(0);
-            images->add(start->image.get());
-            // The native list is ours to destroy once the drag ends.
-            list = internal::win32::UniqueImageList(ImageList_Duplicate(images->getHandle()));
-            images->dispose();
-            if (list) showDragImage(dragDetect, start.get(), list.get());
+            restore.images = make<internal::ImageList>(0);
+            restore.images->add(start->image.get());
+            showDragImage(dragDetect, start.get(), restore.images->getHandle());
         }
         result = DoDragDrop(data_->comPtr(), dropSource_->comPtr(), DND::toDropEffect(getStyle()), &effect);
     }
