@@ -48,6 +48,14 @@ void setDispatch(VARIANT* v, VARTYPE kind, IAccessible* face) {
     else v->pdispVal = face;
 }
 
+// Makes room for a new answer in a VARIANT the standard object may have
+// filled: what it put there (an object, a text) is let go; after a failure it
+// put nothing there, and whatever the caller left is not ours to clear.
+void replaceAnswer(VARIANT* out, HRESULT standardCode) {
+    if (standardCode == S_OK) VariantClear(out);
+    else VariantInit(out);
+}
+
 BSTR newBstr(const std::string& text) {
     std::wstring wide = OS::toWide(text);
     return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
@@ -225,8 +233,7 @@ HRESULT Accessible::focusOrSelection(bool selection, VARIANT* out) {
     e->childID = childID;
     callControlListeners(e.get(), selection ? &AccessibleControlListener::getSelection
                                             : &AccessibleControlListener::getFocus);
-    // The standard answer may hold an object; it is replaced, so let it go.
-    VariantClear(out);
+    replaceAnswer(out, code);
     IAccessible* childFace = e->accessible ? e->accessible->accessibleFace() : nullptr;
     if (childFace) {
         setDispatch(out, VT_DISPATCH, childFace);
@@ -288,7 +295,7 @@ HRESULT Accessible::roleOrState(bool state, VARIANT child, VARIANT* out) {
     callControlListeners(e.get(), state ? &AccessibleControlListener::getState : &AccessibleControlListener::getRole);
     int result = state ? stateToNative(e->detail) : roleToNative(e->detail);
     if (state && grayed && (result & ACC::StateChecked)) result = (result & ~ACC::StateChecked) | ACC::StateMixed;
-    VariantClear(out);
+    replaceAnswer(out, code);
     setI4(out, result);
     return S_OK;
 }
