@@ -213,7 +213,7 @@ void DragSource::drag(widgets::Event* dragDetect) {
 
 void DragSource::showDragImage(widgets::Event* dragDetect, DNDEvent* start, HIMAGELIST list) {
     widgets::Shell* shell = control_->getShell();
-    dragImageShell_ = shell;
+    dragImageShell_ = Ref<widgets::Shell>(shell);
     int offsetX = start->x - dragDetect->x;
     const int offsetY = start->y - dragDetect->y;
     dragImageWindow_ = shell->getHandle();
@@ -229,6 +229,7 @@ void DragSource::showDragImage(widgets::Event* dragDetect, DNDEvent* start, HIMA
                                            WS_CHILD | WS_CLIPSIBLINGS, 0, 0, client.right - client.left,
                                            client.bottom - client.top, shell->getHandle(), nullptr,
                                            GetModuleHandleW(nullptr), nullptr);
+        ownsDragImageWindow_ = dragImageWindow_ != nullptr;
         if (!dragImageWindow_) dragImageWindow_ = shell->getHandle();
         else ShowWindow(dragImageWindow_, SW_SHOW);
     }
@@ -246,8 +247,8 @@ void DragSource::hideDragImage() {
     if (!dragImageWindow_) return;
     ImageList_DragLeave(dragImageWindow_);
     ImageList_EndDrag();
-    if (!dragImageShell_ || dragImageShell_->isDisposed() || dragImageWindow_ != dragImageShell_->getHandle())
-        DestroyWindow(dragImageWindow_);
+    if (ownsDragImageWindow_) DestroyWindow(dragImageWindow_);
+    ownsDragImageWindow_ = false;
     dragImageWindow_ = nullptr;
     dragImageShell_ = nullptr;
 }

@@ -72,8 +72,9 @@ private:
     DragSourceDropSource* dropSource_ = nullptr;  // one COM reference each
     DragSourceData* data_ = nullptr;
     int performedOperation_ = 0;
-    widgets::Shell* dragImageShell_ = nullptr;  // the control's shell while a drag image shows
-    HWND dragImageWindow_ = nullptr;            // the window the drag image is drawn over
+    Ref<widgets::Shell> dragImageShell_;  // the control's shell while a drag image shows
+    HWND dragImageWindow_ = nullptr;      // the window the drag image is drawn over
+    bool ownsDragImageWindow_ = false;    // made for a mirrored shell, destroyed after the drag
 };
 
 }  // namespace kit::dnd
