@@ -124,7 +124,14 @@ TEST_F(AccessibleTest, WithoutListenersTheStandardObjectAnswers) {
 
     BSTR ours = nullptr, theirs = nullptr;
     EXPECT_EQ(acc->get_accName(self(), &ours), standard->get_accName(self(), &theirs));
-    EXPECT_EQ(takeBstr(ours), takeBstr(theirs));
+    EXPECT_EQ(takeBstr(theirs), L"Press");
+    EXPECT_EQ(takeBstr(ours), L"Press");
+    // A child the standard object does not know is "nothing there", not an error.
+    ASSERT_EQ(standard->get_accName(child(5), &theirs), E_INVALIDARG);
+    EXPECT_EQ(acc->get_accName(child(5), &ours), S_FALSE);
+    VARIANT unknownRole;
+    VariantInit(&unknownRole);
+    EXPECT_EQ(acc->get_accRole(child(5), &unknownRole), S_FALSE);
     VARIANT role, standardRole;
     VariantInit(&role);
     VariantInit(&standardRole);
