@@ -184,6 +184,24 @@ TEST(MemoryGraphics, CopiesToABitmapAndDisposesOnce) {
     g->dispose();  // nothing left to give back
 }
 
+TEST(MemoryGraphics, ASizeTheSystemCannotMakeIsReported) {
+    EXPECT_EQ(messageOf<FormsException>([] { kit::make<MemoryGraphics>(200000, 200000); }),
+              "Unable to allocate Graphics memory");
+}
+
+TEST(GraphicsShapes, BrushesOfColoursFillWithThem) {
+    auto g = canvas(20, 20);
+    const RECT own{0, 0, 5, 5}, sys{10, 10, 15, 15};
+    const HBRUSH brush = Color::fromRgb(RGB(0, 99, 0)).createBrush();
+    FillRect(g->handle(), &own, brush);
+    DeleteObject(brush);
+    FillRect(g->handle(), &sys, SystemColors::buttonShadow().createBrush());  // the system's: not deleted
+    EXPECT_EQ(pixel(*g, 4, 4), RGB(0, 99, 0));
+    EXPECT_EQ(pixel(*g, 10, 14), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(inked(*g, 20, 20), 2 * 25);
+    EXPECT_NE(GetObjectType(GetSysColorBrush(COLOR_BTNSHADOW)), 0u);
+}
+
 TEST(Screen, BoundsAndWorkingArea) {
     Screen& screen = Screen::primaryScreen();
     EXPECT_EQ(&screen, &Screen::primaryScreen());
