@@ -76,6 +76,9 @@ void Menu::MenuItemCollection::renumberFrom(size_t i) {
 
 void Menu::MenuItemCollection::insert(size_t i, kit::Ref<MenuItem> item) {
     if (!item) throw base::FormsException("Invalid menu item");
+    // An item inside its own submenu would make a native menu that contains itself.
+    for (const Menu* m = &owner_; m; m = m->parentMenu())
+        if (m == item.get()) throw base::FormsException("Invalid menu item");
     // An item lives in one menu at a time: moving it takes it out of the old one first.
     if (item->parent_) item->parent_->items.remove(item.get());
     i = std::min(i, items_.size());

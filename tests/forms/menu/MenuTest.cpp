@@ -116,6 +116,12 @@ TEST(MenuItems, MovingAndRemovingKeepListAndNativeMenuInStep) {
     EXPECT_EQ(b->parent(), nullptr);
     EXPECT_EQ(messageOf<FormsException>([&] { menu->items.removeAt(2); }), "Invalid menu index");
 
+    // No item goes into its own submenu, however deep.
+    const auto inner = b->items.add("inner");
+    EXPECT_EQ(messageOf<FormsException>([&] { b->items.add(b); }), "Invalid menu item");
+    EXPECT_EQ(messageOf<FormsException>([&] { inner->items.add(b); }), "Invalid menu item");
+    EXPECT_EQ(b->parent(), nullptr);
+
     menu->items.clear();
     EXPECT_EQ(GetMenuItemCount(menu->handle), 0);
     EXPECT_EQ(a->parent(), nullptr);
