@@ -226,7 +226,7 @@ TEST(Timer, StatesIntervalsAndSelfStop) {
 TEST(Menus, CommandIdsWrapWithoutCollisions) {
     std::vector<kit::Ref<menu::MenuItem>> items;
     auto add = [&] {
-        auto item = kit::make<menu::MenuItem>();  // takes its id from the table
+        auto item = kit::make<menu::MenuItem>();  // a menu item takes its id when it is made
         items.push_back(item);
         return item->id;
     };
