@@ -35,7 +35,7 @@ void AbstractTreeViewer::addTreeListener(const Ref<ITreeViewerListener>& l) { tr
 void AbstractTreeViewer::removeTreeListener(const Ref<ITreeViewerListener>& l) { treeListeners_->remove(l); }
 
 void AbstractTreeViewer::hookControl(Control* control) {
-    StructuredViewer::hookControl(control);
+    ColumnViewer::hookControl(control);
     WeakRef<Object> self(static_cast<Object*>(this));
     control->addListener(kit::KIT::Expand, kit::widgets::Listener::dgListener([self](Event* e) {
                              if (auto v = cast<AbstractTreeViewer>(self.lock())) v->handleTreeExpand(e);
@@ -362,7 +362,7 @@ void AbstractTreeViewer::doUpdateItem(Widget* widget, const Ref<Object>& element
         unmapElement(element.get(), item);
         return;
     }
-    buildLabel(item, element.get());
+    updateColumns(item, element);
 }
 
 // ---- Expansion -----------------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 // Arguments named elementOrTreePath take an element or a TreePath.
 #pragma once
 
-#include "kitx/ui/viewers/StructuredViewer.h"
+#include "kitx/ui/viewers/ColumnViewer.h"
 #include "kitx/ui/viewers/TreeSelection.h"
 
 namespace kitx::ui::viewers {
@@ -33,7 +33,7 @@ public:
 
 using Items = std::vector<Ref<kit::widgets::Item>>;
 
-class AbstractTreeViewer : public StructuredViewer {
+class AbstractTreeViewer : public ColumnViewer {
 public:
     static constexpr int ALL_LEVELS = -1;
 
@@ -129,19 +129,6 @@ protected:
     void fireTreeExpanded(const TreeExpansionEvent& event);
     void fireTreeCollapsed(const TreeExpansionEvent& event);
     void handleDoubleSelect(kit::widgets::Event* event) override;
-
-    // Sets busy for a scope and restores the old state however it ends.
-    class BusyScope {
-    public:
-        explicit BusyScope(StructuredViewer* v, bool busy = true) : v_(v), saved_(v->isBusy()) { v_->setBusy(busy); }
-        ~BusyScope() { v_->setBusy(saved_); }
-        BusyScope(const BusyScope&) = delete;
-        BusyScope& operator=(const BusyScope&) = delete;
-
-    private:
-        StructuredViewer* v_;
-        bool saved_;
-    };
 
 private:
     Ref<kitx::core::runtime::ListenerList> treeListeners_;

@@ -323,21 +323,6 @@ void StructuredViewer::updateItem(Widget* item, const Ref<Object>& element) {
                             [&] { doUpdateItem(item, element, true); });
 }
 
-void StructuredViewer::buildLabel(Item* item, const Object* element) {
-    Ref<IBaseLabelProvider> base = getLabelProvider();
-    if (auto provider = cast<ILabelProvider>(base)) {
-        item->setText(provider->getText(element));
-        item->setImage(provider->getImage(element));
-    }
-    auto* treeItem = dynamic_cast<kit::widgets::TreeItem*>(item);
-    if (!treeItem) return;
-    if (auto colors = cast<IColorProvider>(base)) {
-        treeItem->setBackground(colors->getBackground(element).get());
-        treeItem->setForeground(colors->getForeground(element).get());
-    }
-    if (auto fonts = cast<IFontProvider>(base)) treeItem->setFont(fonts->getFont(element).get());
-}
-
 void StructuredViewer::handleLabelProviderChanged(const LabelProviderChangedEvent& event) {
     if (event.hasElements()) update(event.getElements(), nullptr);
     else ContentViewer::handleLabelProviderChanged(event);

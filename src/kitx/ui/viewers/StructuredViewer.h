@@ -135,9 +135,6 @@ protected:
 
     // The label update of one item inside a safe runnable.
     void updateItem(kit::widgets::Widget* item, const Ref<Object>& element);
-    // Text and image from the label provider; colours and font when it offers
-    // them (null resets to the control's defaults).
-    void buildLabel(kit::widgets::Item* item, const Object* element);
     virtual bool needsRefilter(const Object* element, const std::string& property);
     virtual void internalUpdate(kit::widgets::Widget* item, const Ref<Object>& element,
                                 const std::vector<std::string>* properties);

@@ -7,8 +7,10 @@
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Table.h"
+#include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
 #include "kitx/core/runtime/Assert.h"
+#include "kitx/ui/viewers/TableViewerEditor.h"
 
 namespace kitx::ui::viewers {
 
@@ -26,18 +28,6 @@ using kitx::core::runtime::Assert;
 namespace {
 Item* asItem(Widget* w) { return dynamic_cast<Item*>(w); }
 
-// Sets busy for a scope and restores the old state however it ends.
-class BusyScope {
-public:
-    BusyScope(StructuredViewer* v, bool busy) : v_(v), saved_(v->isBusy()) { v_->setBusy(busy); }
-    ~BusyScope() { v_->setBusy(saved_); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    StructuredViewer* v_;
-    bool saved_;
-};
 }  // namespace
 
 // ---- Abstract table viewer -----------------------------------------------------------------------
@@ -47,7 +37,7 @@ Ref<ILazyContentProvider> AbstractTableViewer::lazyProvider() const {
 }
 
 void AbstractTableViewer::hookControl(Control* control) {
-    StructuredViewer::hookControl(control);
+    ColumnViewer::hookControl(control);
     if ((control->getStyle() & KIT::VIRTUAL) == 0) return;
     WeakRef<Object> self(static_cast<Object*>(this));
     control->addListener(KIT::SetData, kit::widgets::Listener::dgListener([self](Event* e) {
@@ -107,10 +97,11 @@ void AbstractTableViewer::doUpdateItem(Widget* widget, const Ref<Object>& elemen
         item->setData(element);
         mapElement(element, item);
     }
-    if (!item->isDisposed()) buildLabel(item, element.get());
+    if (!item->isDisposed()) updateColumns(item, element);
 }
 
 Elements AbstractTableViewer::getSelectionFromWidget() {
+    if (isVirtual()) return virtualSelection();
     Elements out;
     for (auto& item : doGetSelection())
         if (Ref<Object> data = item->getData()) out.push_back(data);
@@ -221,6 +212,9 @@ void AbstractTableViewer::setItemCount(int count) {
             if (Ref<Item> row = doGetItem(i); row->getData()) disassociate(row.get());
     }
     doSetItemCount(count);
+    if (isVirtual() && static_cast<size_t>(std::max(count, 0)) != cachedElements_.size())
+        cachedElements_.resize(static_cast<size_t>(std::max(count, 0)));  // rows past the cache have no element yet
+    getControl()->redraw();
 }
 
 void AbstractTableViewer::replace(const Ref<Object>& element, int index) {
@@ -286,6 +280,10 @@ void AbstractTableViewer::setSelectionToWidget(const Elements* elements, Reveal 
         doDeselectAll();
         return;
     }
+    if (isVirtual()) {
+        virtualSetSelectionToWidget(*elements, reveal);
+        return;
+    }
     if (reveal == Reveal::Yes) {
         std::vector<Ref<Item>> rows;
         for (const auto& e : *elements)
@@ -303,6 +301,70 @@ void AbstractTableViewer::setSelectionToWidget(const Elements* elements, Reveal 
                 break;
             }
     if (!indices.empty()) doSelect(indices);
+}
+
+Elements AbstractTableViewer::virtualSelection() {
+    Ref<ILazyContentProvider> lazy = lazyProvider();
+    Elements out;
+    for (int index : doGetSelectionIndices()) {
+        Ref<Object> element;
+        if (lazy) {
+            BusyScope notBusy(this, false);  // the provider answers through replace
+            lazy->updateElement(index);
+        } else if (index < static_cast<int>(cachedElements_.size())) {
+            element = cachedElements_[static_cast<size_t>(index)];
+        }
+        if (!element && index < doGetItemCount()) element = doGetItem(index)->getData();
+        if (element) out.push_back(element);
+    }
+    return out;
+}
+
+void AbstractTableViewer::virtualSetSelectionToWidget(const Elements& elements, Reveal reveal) {
+    std::vector<int> indices;
+    Ref<Item> firstRow;
+    Elements wanted;
+    for (const auto& e : elements) {
+        if (Ref<Widget> w = findItem(e.get()); Item* row = asItem(w.get())) {
+            if (!firstRow) firstRow = Ref<Item>(row);
+            indices.push_back(doIndexOf(row));
+        } else {
+            wanted.push_back(e);
+        }
+    }
+    auto takeWanted = [&](const Object* element) {
+        auto it = std::find_if(wanted.begin(), wanted.end(), [&](const Ref<Object>& w) { return equals(w.get(), element); });
+        if (it == wanted.end()) return false;
+        wanted.erase(it);
+        return true;
+    };
+    if (Ref<ILazyContentProvider> lazy = lazyProvider()) {
+        for (int i = 0; !wanted.empty() && i < doGetItemCount(); ++i) {
+            {
+                BusyScope notBusy(this, false);  // the provider answers through replace
+                lazy->updateElement(i);
+            }
+            Ref<Item> row = doGetItem(i);
+            if (Ref<Object> data = row->getData(); data && takeWanted(data.get())) indices.push_back(i);
+        }
+    } else {
+        for (size_t i = 0; !wanted.empty() && i < cachedElements_.size(); ++i) {
+            const Ref<Object>& cached = cachedElements_[i];
+            if (!cached || !takeWanted(cached.get())) continue;
+            indices.push_back(static_cast<int>(i));
+            (void)doGetItem(static_cast<int>(i))->getText();  // the table asks for the row's data
+        }
+    }
+    doDeselectAll();
+    if (!indices.empty()) doSelect(indices);
+    if (reveal == Reveal::Yes && firstRow) doShowItem(firstRow.get());
+}
+
+Ref<Widget> AbstractTableViewer::getColumnViewerOwner(int columnIndex) {
+    const int count = doGetColumnCount();
+    if (columnIndex < 0 || (columnIndex > 0 && columnIndex >= count)) return nullptr;
+    if (count == 0) return Ref<Widget>(getControl());
+    return doGetColumn(columnIndex);
 }
 
 // ---- Table viewer --------------------------------------------------------------------------------
@@ -361,5 +423,49 @@ Ref<Item> TableViewer::internalCreateNewRowPart(int style, int index) {
 }
 
 bool TableViewer::isVirtual() { return (table_->getStyle() & KIT::VIRTUAL) != 0; }
+
+std::vector<int> TableViewer::doGetSelectionIndices() { return table_->getSelectionIndices(); }
+
+Ref<Widget> TableViewer::doGetColumn(int index) { return table_->getColumn(index); }
+
+void TableViewer::doResetItem(Item* item) {
+    auto* row = static_cast<TableItem*>(item);
+    const int columns = std::max(1, table_->getColumnCount());
+    for (int i = 0; i < columns; ++i) {
+        row->setTextAt(i, "");
+        if (row->getImageAt(i)) row->setImageAt(i, nullptr);
+    }
+}
+
+void TableViewer::refresh(const Ref<Object>& element, bool updateLabels, Reveal reveal) {
+    if (checkBusy()) return;
+    if (isCellEditorActive()) cancelEditing();
+    preservingSelection([&] { internalRefresh(element, updateLabels); }, reveal);
+}
+
+Ref<ViewerRow> TableViewer::getViewerRowFromItem(Widget* item) {
+    auto* tableItem = dynamic_cast<TableItem*>(item);
+    if (!tableItem) return nullptr;
+    if (!cachedRow_) cachedRow_ = kit::kithelper::make<TableViewerRow>(tableItem);
+    else cachedRow_->setItem(tableItem);
+    return cachedRow_;
+}
+
+Ref<Item> TableViewer::getItemAt(const kit::graphics::Point& point) {
+    std::vector<Ref<TableItem>> selection = table_->getSelection();
+    if (selection.size() == 1) {
+        const int columns = std::max(table_->getColumnCount(), 1);
+        for (int i = 0; i < columns; ++i)
+            if (selection[0]->getBoundsAt(i).contains(point.x, point.y)) return selection[0];
+    }
+    return table_->getItemAtPoint(&point);
+}
+
+int TableViewer::doGetColumnCount() { return table_->getColumnCount(); }
+
+Ref<ColumnViewerEditor> TableViewer::createViewerEditor() {
+    return kit::kithelper::make<TableViewerEditor>(this, kit::kithelper::make<ColumnViewerEditorActivationStrategy>(this),
+                                                   ColumnViewerEditor::TABBING_NONE);
+}
 
 }  // namespace kitx::ui::viewers

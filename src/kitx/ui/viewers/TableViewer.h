@@ -5,13 +5,14 @@
 // supplies them over the toolkit's Table.
 #pragma once
 
-#include "kitx/ui/viewers/StructuredViewer.h"
+#include "kitx/ui/viewers/ColumnViewer.h"
+#include "kitx/ui/viewers/TableViewerRow.h"
 
 namespace kit::widgets { class Composite; class Table; }
 
 namespace kitx::ui::viewers {
 
-class AbstractTableViewer : public StructuredViewer {
+class AbstractTableViewer : public ColumnViewer {
 public:
     virtual void add(const Elements& elements);
     void add(const Ref<Object>& element) { add(Elements{element}); }
@@ -27,6 +28,9 @@ public:
     virtual void replace(const Ref<Object>& element, int index);
     virtual void clear(int index);
     void reveal(const Ref<Object>& element) override;
+    // The control itself without columns, else the table column; null for
+    // an index that does not exist.
+    Ref<kit::widgets::Widget> getColumnViewerOwner(int columnIndex) override;
 
 protected:
     AbstractTableViewer() = default;
@@ -37,6 +41,10 @@ protected:
     virtual std::vector<Ref<kit::widgets::Item>> doGetItems() = 0;
     virtual Ref<kit::widgets::Item> doGetItem(int index) = 0;
     virtual std::vector<Ref<kit::widgets::Item>> doGetSelection() = 0;
+    virtual std::vector<int> doGetSelectionIndices() = 0;
+    virtual Ref<kit::widgets::Widget> doGetColumn(int index) = 0;
+    // Empties every cell of the row (column 0 when there are no columns).
+    virtual void doResetItem(kit::widgets::Item* item) = 0;
     virtual void doClearAll() = 0;
     virtual void doRemove(int start, int end) = 0;
     virtual void doRemoveAll() = 0;
@@ -68,6 +76,10 @@ protected:
     void internalRefreshAll(bool updateLabels);
     void internalVirtualRefreshAll();
     void internalRemove(const Elements& elements);
+    // A VIRTUAL table: rows without an item yet are found through the cache
+    // or, with a lazy provider, by asking for rows in order.
+    void virtualSetSelectionToWidget(const Elements& elements, Reveal reveal);
+    Elements virtualSelection();
 
 private:
     Ref<ILazyContentProvider> lazyProvider() const;
@@ -83,6 +95,18 @@ public:
     kit::widgets::Control* getControl() const override;
     kit::widgets::Table* getTable() const { return table_.get(); }
 
+    // Refused while busy; an open cell editor is cancelled first.
+    virtual void refresh(const Ref<Object>& element, bool updateLabels, Reveal reveal);
+    virtual void refresh(bool updateLabels, Reveal reveal) { refresh(getRoot(), updateLabels, reveal); }
+    using AbstractTableViewer::refresh;
+
+    // ---- Rows and columns ----
+    // One row object, re-pointed to each item asked for.
+    Ref<ViewerRow> getViewerRowFromItem(kit::widgets::Widget* item) override;
+    // With one row selected, a point in any of its cells finds it.
+    Ref<kit::widgets::Item> getItemAt(const kit::graphics::Point& point) override;
+    int doGetColumnCount() override;
+
 protected:
     explicit TableViewer(kit::widgets::Table* table);
 
@@ -92,6 +116,9 @@ protected:
     std::vector<Ref<kit::widgets::Item>> doGetItems() override;
     Ref<kit::widgets::Item> doGetItem(int index) override;
     std::vector<Ref<kit::widgets::Item>> doGetSelection() override;
+    std::vector<int> doGetSelectionIndices() override;
+    Ref<kit::widgets::Widget> doGetColumn(int index) override;
+    void doResetItem(kit::widgets::Item* item) override;
     void doClearAll() override;
     void doRemove(int start, int end) override;
     void doRemoveAll() override;
@@ -103,9 +130,12 @@ protected:
     void doSelect(const std::vector<int>& indices) override;
     Ref<kit::widgets::Item> internalCreateNewRowPart(int style, int index) override;
     bool isVirtual() override;
+    // Clicks on a cell of the one selected row; no Tab handling.
+    Ref<ColumnViewerEditor> createViewerEditor() override;
 
 private:
     Ref<kit::widgets::Table> table_;
+    Ref<TableViewerRow> cachedRow_;
 };
 
 }  // namespace kitx::ui::viewers

@@ -7,9 +7,11 @@
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Tree.h"
+#include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
 #include "kit/kithelper/exceptions.h"
 #include "kitx/core/runtime/Assert.h"
+#include "kitx/ui/viewers/TreeViewerEditor.h"
 
 namespace kitx::ui::viewers {
 
@@ -124,6 +126,40 @@ Ref<Item> TreeViewer::newItem(Widget* parent, int style, int index) {
 void TreeViewer::removeAll(Control*) { tree_->removeAll(); }
 
 void TreeViewer::showItem(Item* item) { tree_->showItem(static_cast<TreeItem*>(item)); }
+
+// ---- Rows and columns ----------------------------------------------------------------------------
+
+Ref<ViewerRow> TreeViewer::getViewerRowFromItem(Widget* item) {
+    auto* treeItem = asTreeItem(item);
+    if (!treeItem) return nullptr;
+    if (!cachedRow_) cachedRow_ = make<TreeViewerRow>(treeItem);
+    else cachedRow_->setItem(treeItem);
+    return cachedRow_;
+}
+
+Ref<Widget> TreeViewer::getColumnViewerOwner(int columnIndex) {
+    const int count = tree_->getColumnCount();
+    if (columnIndex < 0 || (columnIndex > 0 && columnIndex >= count)) return nullptr;
+    if (count == 0) return Ref<Widget>(tree_.get());
+    return tree_->getColumn(columnIndex);
+}
+
+Ref<Item> TreeViewer::getItemAt(const kit::graphics::Point& point) {
+    std::vector<Ref<TreeItem>> selection = tree_->getSelection();
+    if (selection.size() == 1) {
+        const int columns = std::max(tree_->getColumnCount(), 1);
+        for (int i = 0; i < columns; ++i)
+            if (selection[0]->getBoundsAt(i).contains(point.x, point.y)) return selection[0];
+    }
+    return tree_->getItemAtPoint(&point);
+}
+
+int TreeViewer::doGetColumnCount() { return tree_->getColumnCount(); }
+
+Ref<ColumnViewerEditor> TreeViewer::createViewerEditor() {
+    return make<TreeViewerEditor>(this, make<ColumnViewerEditorActivationStrategy>(this),
+                                  ColumnViewerEditor::TABBING_NONE);
+}
 
 // ---- Set-up --------------------------------------------------------------------------------------
 

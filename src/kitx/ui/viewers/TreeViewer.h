@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "kitx/ui/viewers/AbstractTreeViewer.h"
+#include "kitx/ui/viewers/TreeViewerRow.h"
 
 namespace kit::widgets { class Composite; class Tree; class TreeItem; }
 
@@ -35,6 +36,14 @@ public:
     virtual void setHasChildren(const Ref<Object>& elementOrTreePath, bool hasChildren);
     using AbstractTreeViewer::remove;
 
+    // ---- Rows and columns ----
+    // One row object, re-pointed to each item asked for.
+    Ref<ViewerRow> getViewerRowFromItem(kit::widgets::Widget* item) override;
+    Ref<kit::widgets::Widget> getColumnViewerOwner(int columnIndex) override;
+    // With one row selected, a point in any of its cells finds it.
+    Ref<kit::widgets::Item> getItemAt(const kit::graphics::Point& point) override;
+    int doGetColumnCount() override;
+
 protected:
     explicit TreeViewer(kit::widgets::Tree* tree);
 
@@ -50,6 +59,8 @@ protected:
     void showItem(kit::widgets::Item* item) override;
 
     void hookControl(kit::widgets::Control* control) override;
+    // Clicks on a cell of the one selected row; no Tab handling.
+    Ref<ColumnViewerEditor> createViewerEditor() override;
     void assertContentProviderType(const Ref<IContentProvider>& provider) override;
     Elements getRawChildren(const Ref<Object>& parent) override;
     void preservingSelection(const std::function<void()>& update, Reveal reveal = Reveal::No) override;
@@ -83,6 +94,7 @@ private:
                                                    const Ref<Object>& parentElement);
 
     Ref<kit::widgets::Tree> tree_;
+    Ref<TreeViewerRow> cachedRow_;
     bool treeIsDisposed_ = false;
     bool contentProviderIsLazy_ = false;
     bool insidePreservingSelection_ = false;

@@ -1,7 +1,9 @@
 #include "kitx/ui/viewers/TreeViewerRow.h"
 
-#include "kit/kithelper/exceptions.h"
+#include <algorithm>
+
 #include "kit/widgets/Tree.h"
+#include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
 #include "kitx/core/runtime/Assert.h"
 
@@ -51,23 +53,55 @@ Ref<TreePath> TreeViewerRow::getTreePath() const {
     return make<TreePath>(std::move(segments));
 }
 
-Ref<TreeViewerRow> TreeViewerRow::clone() const { return make<TreeViewerRow>(item_.get()); }
+Ref<ViewerRow> TreeViewerRow::clone() const { return make<TreeViewerRow>(item_.get()); }
 
 kit::graphics::Rectangle TreeViewerRow::getBounds(int columnIndex) const { return item_->getBoundsAt(columnIndex); }
 kit::graphics::Rectangle TreeViewerRow::getBounds() const { return item_->getBounds(); }
 std::string TreeViewerRow::getText(int columnIndex) const { return item_->getTextAt(columnIndex); }
 void TreeViewerRow::setText(int columnIndex, const std::string& text) { item_->setTextAt(columnIndex, text); }
 Ref<kit::graphics::Image> TreeViewerRow::getImage(int columnIndex) const { return item_->getImageAt(columnIndex); }
+Ref<kit::graphics::Color> TreeViewerRow::getBackground(int columnIndex) const { return item_->getBackgroundAt(columnIndex); }
+void TreeViewerRow::setBackground(int columnIndex, kit::graphics::Color* color) { item_->setBackgroundAt(columnIndex, color); }
+Ref<kit::graphics::Color> TreeViewerRow::getForeground(int columnIndex) const { return item_->getForegroundAt(columnIndex); }
+void TreeViewerRow::setForeground(int columnIndex, kit::graphics::Color* color) { item_->setForegroundAt(columnIndex, color); }
+Ref<kit::graphics::Font> TreeViewerRow::getFont(int columnIndex) const { return item_->getFontAt(columnIndex); }
+void TreeViewerRow::setFont(int columnIndex, kit::graphics::Font* font) { item_->setFontAt(columnIndex, font); }
+
+std::optional<kit::graphics::Rectangle> TreeViewerRow::getTextBounds(int columnIndex) const {
+    return item_->getTextBoundsAt(columnIndex);
+}
+
+std::optional<kit::graphics::Rectangle> TreeViewerRow::getImageBounds(int columnIndex) const {
+    return item_->getImageBoundsAt(columnIndex);
+}
+
+int TreeViewerRow::getWidth(int columnIndex) const {
+    // The tree reports a column that does not exist (error 6).
+    return item_->getParent()->getColumn(columnIndex)->getWidth();
+}
+
+int TreeViewerRow::getVisualIndex(int creationIndex) const {
+    std::vector<int> order = item_->getParent()->getColumnOrder();
+    auto it = std::find(order.begin(), order.end(), creationIndex);
+    return it == order.end() ? ViewerRow::getVisualIndex(creationIndex) : static_cast<int>(it - order.begin());
+}
+
+int TreeViewerRow::getCreationIndex(int visualIndex) const {
+    if (!item_ || item_->isDisposed()) return ViewerRow::getCreationIndex(visualIndex);
+    kit::widgets::Tree* tree = item_->getParent();
+    std::vector<int> order = tree->getColumnOrder();
+    if (tree->getColumnCount() == 0 || visualIndex < 0 || visualIndex >= static_cast<int>(order.size()))
+        return ViewerRow::getCreationIndex(visualIndex);
+    return order[static_cast<size_t>(visualIndex)];
+}
 
 void TreeViewerRow::setImage(int columnIndex, const Ref<kit::graphics::Image>& image) {
     if (item_->getImageAt(columnIndex) != image) item_->setImageAt(columnIndex, image);
 }
 
-Ref<TreeViewerRow> TreeViewerRow::getNeighbor(int direction, bool sameLevel) const {
-    Ref<TreeItem> next;
-    if (direction == ABOVE) next = above(sameLevel);
-    else if (direction == BELOW) next = below(sameLevel);
-    else throw kit::kithelper::IllegalArgumentException("Illegal value of direction argument.");
+Ref<ViewerRow> TreeViewerRow::getNeighbor(int direction, bool sameLevel) const {
+    checkDirection(direction);
+    Ref<TreeItem> next = direction == ABOVE ? above(sameLevel) : below(sameLevel);
     return next ? make<TreeViewerRow>(next.get()) : nullptr;
 }
 
@@ -83,13 +117,6 @@ Ref<TreeItem> TreeViewerRow::above(bool sameLevel) const {
     if (!previous) return item_->getParentItem();  // null for the first top-level row
     return sameLevel ? previous : lastVisibleDescendant(previous);
 }
-
-bool TreeViewerRow::opEquals(const Object* other) const {
-    auto* that = dynamic_cast<const TreeViewerRow*>(other);
-    return that && elementsEqual(nullptr, item_.get(), that->item_.get());
-}
-
-uint32_t TreeViewerRow::toHash() const { return 31 + (item_ ? item_->toHash() : 0); }
 
 std::string TreeViewerRow::toString() const { return item_ ? item_->toString() : "row"; }
 

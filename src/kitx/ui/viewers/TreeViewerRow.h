@@ -1,50 +1,49 @@
-// One tree item seen as a row of cells: per-column texts and images, the row's
-// element and tree path, and the rows above and below it as the user sees them.
+// One tree item seen as a row of cells: per-column texts, images, colours and
+// fonts, the row's element and tree path, and the rows above and below it as
+// the user sees them.
 #pragma once
 
 #include <string>
 
-#include "kit/graphics/Image.h"
-#include "kit/graphics/Rectangle.h"
-#include "kitx/ui/viewers/TreePath.h"
-
-namespace kit::widgets { class Control; class TreeItem; }
+#include "kit/widgets/TreeItem.h"
+#include "kitx/ui/viewers/ViewerCell.h"
 
 namespace kitx::ui::viewers {
 
-class TreeViewerRow : public Object {
+class TreeViewerRow : public ViewerRow {
 public:
-    // Directions of getNeighbor (bits of one mask for cells).
-    static constexpr int ABOVE = 1;
-    static constexpr int BELOW = 2;
-    static constexpr int LEFT = 4;
-    static constexpr int RIGHT = 8;
-
     explicit TreeViewerRow(kit::widgets::TreeItem* item);
 
-    void setItem(kit::widgets::TreeItem* item);
-    kit::widgets::TreeItem* getItem() const { return item_.get(); }
-    kit::widgets::Control* getControl() const;
-    int getColumnCount() const;
-    Ref<Object> getElement() const;
+    virtual void setItem(kit::widgets::TreeItem* item);
+    kit::widgets::TreeItem* getItem() const override { return item_.get(); }
+    kit::widgets::Control* getControl() const override;
+    int getColumnCount() const override;
+    Ref<Object> getElement() const override;
     // Each item's element from the top down; every one must be set.
-    Ref<TreePath> getTreePath() const;
-    Ref<TreeViewerRow> clone() const;
+    Ref<TreePath> getTreePath() const override;
+    Ref<ViewerRow> clone() const override;
 
-    kit::graphics::Rectangle getBounds(int columnIndex) const;
-    kit::graphics::Rectangle getBounds() const;
-    std::string getText(int columnIndex) const;
-    void setText(int columnIndex, const std::string& text);
-    Ref<kit::graphics::Image> getImage(int columnIndex) const;
+    kit::graphics::Rectangle getBounds(int columnIndex) const override;
+    kit::graphics::Rectangle getBounds() const override;
+    std::string getText(int columnIndex) const override;
+    void setText(int columnIndex, const std::string& text) override;
+    Ref<kit::graphics::Image> getImage(int columnIndex) const override;
     // The item is touched only when the image is another object.
-    void setImage(int columnIndex, const Ref<kit::graphics::Image>& image);
+    void setImage(int columnIndex, const Ref<kit::graphics::Image>& image) override;
+    Ref<kit::graphics::Color> getBackground(int columnIndex) const override;
+    void setBackground(int columnIndex, kit::graphics::Color* color) override;
+    Ref<kit::graphics::Color> getForeground(int columnIndex) const override;
+    void setForeground(int columnIndex, kit::graphics::Color* color) override;
+    Ref<kit::graphics::Font> getFont(int columnIndex) const override;
+    void setFont(int columnIndex, kit::graphics::Font* font) override;
+    std::optional<kit::graphics::Rectangle> getTextBounds(int columnIndex) const override;
+    std::optional<kit::graphics::Rectangle> getImageBounds(int columnIndex) const override;
+    int getWidth(int columnIndex) const override;
+    int getVisualIndex(int creationIndex) const override;
+    int getCreationIndex(int visualIndex) const override;
 
-    // ABOVE or BELOW; sameLevel false lets the walk enter and leave children.
-    // Any other direction raises IllegalArgumentException.
-    Ref<TreeViewerRow> getNeighbor(int direction, bool sameLevel) const;
+    Ref<ViewerRow> getNeighbor(int direction, bool sameLevel) const override;
 
-    bool opEquals(const Object* other) const override;
-    uint32_t toHash() const override;
     std::string toString() const override;
 
 private:
