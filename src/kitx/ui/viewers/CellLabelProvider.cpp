@@ -1,5 +1,6 @@
 #include "kitx/ui/viewers/CellLabelProvider.h"
 
+#include "kitx/core/runtime/Assert.h"
 #include "kitx/ui/viewers/AbstractTreeViewer.h"
 #include "kitx/ui/viewers/ViewerCell.h"
 
@@ -48,6 +49,8 @@ void WrappedViewerLabelProvider::setProviders(const Ref<IBaseLabelProvider>& pro
     if (auto labels = cast<ILabelProvider>(provider)) labelProvider_ = labels;
     if (auto colors = cast<IColorProvider>(provider)) colorProvider_ = colors;
     if (auto fonts = cast<IFontProvider>(provider)) fontProvider_ = fonts;
+    if (auto whole = cast<IViewerLabelProvider>(provider)) viewerLabelProvider_ = whole;
+    if (auto byPath = cast<ITreePathLabelProvider>(provider)) treePathLabelProvider_ = byPath;
 }
 
 Ref<kit::graphics::Font> WrappedViewerLabelProvider::getFont(const Object* element) {
@@ -70,6 +73,26 @@ std::string WrappedViewerLabelProvider::getText(const Object* element) { return 
 
 void WrappedViewerLabelProvider::update(ViewerCell* cell) {
     Ref<Object> element = cell->getElement();
+    if (viewerLabelProvider_ || treePathLabelProvider_) {
+        ViewerLabel label(cell->getText(), cell->getImage());
+        if (treePathLabelProvider_) {
+            Ref<TreePath> path = cell->getViewerRow()->getTreePath();
+            kitx::core::runtime::Assert::isNotNull(path.get());
+            treePathLabelProvider_->updateLabel(label, path.get());
+        } else {
+            viewerLabelProvider_->updateLabel(label, element.get());
+        }
+        // What the whole-label provider left open, the colour and font roles fill.
+        if (!label.hasNewForeground() && colorProvider_) label.setForeground(getForeground(element.get()));
+        if (!label.hasNewBackground() && colorProvider_) label.setBackground(getBackground(element.get()));
+        if (!label.hasNewFont() && fontProvider_) label.setFont(getFont(element.get()));
+        if (label.hasNewText()) cell->setText(label.getText().value_or(""));
+        if (label.hasNewImage()) cell->setImage(label.getImage());
+        if (colorProvider_ || label.hasNewBackground()) cell->setBackground(label.getBackground().get());
+        if (colorProvider_ || label.hasNewForeground()) cell->setForeground(label.getForeground().get());
+        if (fontProvider_ || label.hasNewFont()) cell->setFont(label.getFont().get());
+        return;
+    }
     cell->setText(getText(element.get()));
     cell->setImage(getImage(element.get()));
     if (colorProvider_) {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "kitx/ui/viewers/LabelProvider.h"
+#include "kitx/ui/viewers/ViewerLabel.h"
 
 namespace kitx::ui::viewers {
 
@@ -74,8 +74,8 @@ public:
 };
 
 // Any element-level provider as a cell provider: each role the wrapped
-// provider takes (label, colour, font) answers for it; the shared default
-// label provider answers otherwise.
+// provider takes (label, colour, font, whole labels by element or by tree
+// path) answers for it; the shared default label provider answers otherwise.
 class WrappedViewerLabelProvider : public ColumnLabelProvider {
 public:
     explicit WrappedViewerLabelProvider(const Ref<IBaseLabelProvider>& provider);
@@ -84,6 +84,8 @@ public:
     const Ref<ILabelProvider>& getLabelProvider() const { return labelProvider_; }
     const Ref<IColorProvider>& getColorProvider() const { return colorProvider_; }
     const Ref<IFontProvider>& getFontProvider() const { return fontProvider_; }
+    const Ref<IViewerLabelProvider>& getViewerLabelProvider() const { return viewerLabelProvider_; }
+    const Ref<ITreePathLabelProvider>& getTreePathProvider() const { return treePathLabelProvider_; }
 
     Ref<kit::graphics::Font> getFont(const Object* element) override;
     Ref<kit::graphics::Color> getBackground(const Object* element) override;
@@ -96,6 +98,8 @@ private:
     Ref<ILabelProvider> labelProvider_;
     Ref<IColorProvider> colorProvider_;
     Ref<IFontProvider> fontProvider_;
+    Ref<IViewerLabelProvider> viewerLabelProvider_;
+    Ref<ITreePathLabelProvider> treePathLabelProvider_;
 };
 
 // A column-indexed table provider as a cell provider: each cell asks for

@@ -22,6 +22,7 @@
 #include "kitx/ui/viewers/TableViewer.h"
 #include "kitx/ui/viewers/TableViewerEditor.h"
 #include "kitx/ui/viewers/TreeViewer.h"
+#include "kitx/ui/viewers/ViewerLabel.h"
 
 #undef OpenEvent  // <windows.h>'s kernel function, not the viewer event
 
@@ -403,6 +404,47 @@ TEST_F(ColumnViewerTest, ColumnsGetTheCellProviderTheirLabelProviderNeeds) {
     tree->setInput(root);
     EXPECT_EQ(tree->getTree()->getItem(0)->getForegroundAt(0)->getRGB(), coloured->red->getRGB());
     EXPECT_THROW(table->setLabelProvider(make<BaseLabelProvider>()), kitx::core::runtime::AssertionFailedException);
+}
+
+TEST_F(ColumnViewerTest, ViewerLabelReportsOnlyWhatChanged) {
+    struct Case {
+        std::optional<std::string> start, set;
+        bool setCalled, newText;
+    };
+    for (const Case& c : {Case{"a", "a", true, false}, Case{"a", "b", true, true}, Case{"a", {}, false, false},
+                          Case{{}, "a", true, true}}) {
+        ViewerLabel label(c.start, nullptr);
+        if (c.setCalled) label.setText(c.set);
+        EXPECT_EQ(label.hasNewText(), c.newText) << c.start.value_or("null") << " " << c.set.value_or("null");
+    }
+    ViewerLabel noImage(std::string("x"), nullptr);
+    EXPECT_FALSE(noImage.hasNewImage());
+    auto image = kit::graphics::Image::withSize(display.get(), 4, 4);
+    noImage.setImage(image);
+    EXPECT_TRUE(noImage.hasNewImage());
+    image->dispose();
+}
+
+// A whole-label provider that sets only the text leaves the colours to the
+// colour provider.
+TEST_F(ColumnViewerTest, WholeLabelProviderAndColourProviderShareACell) {
+    class TextOnly : public BaseLabelProvider, public virtual IViewerLabelProvider, public virtual IColorProvider {
+    public:
+        void updateLabel(ViewerLabel& label, const Object* element) override { label.setText("<" + element->toString() + ">"); }
+        Ref<kit::graphics::Color> getForeground(const Object*) override { return blue; }
+        Ref<kit::graphics::Color> getBackground(const Object*) override { return nullptr; }
+        Ref<kit::graphics::Color> blue = kit::graphics::Color::create(kit::widgets::Display::getDefault().get(), 0, 0, 255);
+    };
+    Ref<TableViewer> v = makeTable();
+    auto provider = make<TextOnly>();
+    auto wrapped = make<WrappedViewerLabelProvider>(provider);
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(parseTree("a"));
+    v->getViewerColumn(0)->setLabelProvider(wrapped);
+    v->refresh();
+    Ref<TableItem> row = v->getTable()->getItem(0);
+    EXPECT_EQ(row->getText(), "<a>");
+    EXPECT_EQ(row->getForegroundAt(0)->getRGB(), provider->blue->getRGB());
 }
 
 // Rows and cells of a table: neighbours at the ends, column under a point,
