@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kitx/ui/util/OpenStrategy.h"
 #include "kitx/ui/viewers/CustomHashtable.h"
 #include "kitx/ui/viewers/StructuredSelection.h"
 #include "kitx/ui/viewers/Viewer.h"
@@ -142,6 +143,7 @@ protected:
     bool inChange() const { return inChange_; }
 
 private:
+    friend class StructuredViewerEvents;  // the open strategy's relay
     Ref<CustomHashtable> elementMap_;
     Ref<IElementComparer> comparer_;
     Ref<ViewerComparator> sorter_;
@@ -152,6 +154,7 @@ private:
     bool busy_ = false;
     bool busyLogged_ = false;
     Ref<kitx::core::runtime::ListenerList> doubleClickListeners_, openListeners_, postSelectionChangedListeners_;
+    Ref<kitx::ui::util::OpenStrategy> openStrategy_;
 };
 
 }  // namespace kitx::ui::viewers
