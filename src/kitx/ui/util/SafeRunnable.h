@@ -9,10 +9,10 @@ namespace kitx::ui::util {
 
 class SafeRunnable {
 public:
-    // Runs code. An exception it throws does not propagate: it is written to
-    // standard output as the framework's console log writes a status ("Exception
-    // occurred", then the exception's class, place and message, then its trace
-    // lines), followed by the given message.
+    // Runs code. An exception it throws does not propagate: it is logged
+    // through the policy's log ("Exception occurred" with the exception; a
+    // cancellation is not logged), then shown with the given message through
+    // the policy's status handler. The defaults write both on standard output.
     static void run(const std::string& message, const std::function<void()>& code);
 };
 
