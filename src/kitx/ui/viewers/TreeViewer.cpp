@@ -156,6 +156,29 @@ Ref<Item> TreeViewer::getItemAt(const kit::graphics::Point& point) {
 
 int TreeViewer::doGetColumnCount() { return tree_->getColumnCount(); }
 
+void TreeViewer::editElement(const Ref<Object>& elementOrTreePath, int columnIndex) {
+    auto path = cast<TreePath>(elementOrTreePath);
+    if (!path) {
+        AbstractTreeViewer::editElement(elementOrTreePath, columnIndex);
+        return;
+    }
+    tree_->setRedraw(false);
+    try {
+        setSelection(make<TreeSelection>(path), Reveal::No);
+        std::vector<Ref<TreeItem>> selected = tree_->getSelection();
+        if (selected.size() == 1) {
+            if (Ref<ViewerCell> cell = getViewerRowFromItem(selected[0].get())->getCell(columnIndex)) {
+                auto activation = ColumnViewerEditorActivationEvent::programmatic(cell);
+                triggerEditorActivationEvent(activation);
+            }
+        }
+    } catch (...) {
+        tree_->setRedraw(true);
+        throw;
+    }
+    tree_->setRedraw(true);
+}
+
 Ref<ColumnViewerEditor> TreeViewer::createViewerEditor() {
     return make<TreeViewerEditor>(this, make<ColumnViewerEditorActivationStrategy>(this),
                                   ColumnViewerEditor::TABBING_NONE);
@@ -187,14 +210,24 @@ Ref<ILazyTreeContentProvider> TreeViewer::lazyProvider() const {
     return contentProviderIsLazy_ ? cast<ILazyTreeContentProvider>(getContentProvider()) : nullptr;
 }
 
+Ref<ILazyTreePathContentProvider> TreeViewer::lazyPathProvider() const {
+    return contentProviderIsLazy_ ? cast<ILazyTreePathContentProvider>(getContentProvider()) : nullptr;
+}
+
 void TreeViewer::assertContentProviderType(const Ref<IContentProvider>& provider) {
-    if (cast<ILazyTreeContentProvider>(provider)) return;
+    if (cast<ILazyTreeContentProvider>(provider) || cast<ILazyTreePathContentProvider>(provider)) return;
     AbstractTreeViewer::assertContentProviderType(provider);
 }
 
 void TreeViewer::setContentProvider(const Ref<IContentProvider>& provider) {
-    contentProviderIsLazy_ = cast<ILazyTreeContentProvider>(provider) != nullptr;
+    contentProviderIsTreeBased_ = cast<ILazyTreePathContentProvider>(provider) != nullptr;
+    contentProviderIsLazy_ = cast<ILazyTreeContentProvider>(provider) != nullptr || contentProviderIsTreeBased_;
     AbstractTreeViewer::setContentProvider(provider);
+}
+
+Ref<TreePath> TreeViewer::widgetPath(Widget* widget) {
+    auto* item = asTreeItem(widget);
+    return item ? getTreePathFromItem(item) : TreePath::EMPTY();
 }
 
 Elements TreeViewer::getRawChildren(const Ref<Object>& parent) {
@@ -223,12 +256,30 @@ void TreeViewer::virtualLazyUpdateWidget(Widget* widget, int index) {
     // Busy is cleared, not set: the provider's answers (replace, setChildCount)
     // must be served even when the paint happens inside another operation.
     BusyScope notBusy(this, false);
-    if (auto provider = lazyProvider()) provider->updateElement(widget->getData(), index);
+    if (auto provider = lazyProvider()) {
+        provider->updateElement(widget->getData(), index);
+    } else if (auto byPath = lazyPathProvider()) {
+        // A row without an element has no path yet.
+        if (asTreeItem(widget) && !widget->getData()) return;
+        byPath->updateElement(widgetPath(widget), index);
+    }
 }
 
 void TreeViewer::virtualLazyUpdateChildCount(Widget* widget, int currentChildCount) {
     BusyScope notBusy(this, false);
     if (auto provider = lazyProvider()) provider->updateChildCount(widget->getData(), currentChildCount);
+    else if (auto byPath = lazyPathProvider()) byPath->updateChildCount(widgetPath(widget), currentChildCount);
+}
+
+void TreeViewer::virtualLazyUpdateHasChildren(TreeItem* item, int currentChildCount) {
+    BusyScope notBusy(this, false);
+    if (auto provider = lazyProvider()) {
+        provider->updateChildCount(item->getData(), currentChildCount);
+    } else if (auto byPath = lazyPathProvider()) {
+        Ref<TreePath> path = getTreePathFromItem(item);
+        if (currentChildCount == 0) byPath->updateHasChildren(path);
+        else byPath->updateChildCount(path, currentChildCount);
+    }
 }
 
 void TreeViewer::virtualMaterializeItem(TreeItem* item) {
@@ -266,10 +317,7 @@ void TreeViewer::updatePlus(Item* item, const Ref<Object>& element) {
         return;
     }
     // A row without an element has nothing to ask about yet.
-    if (Ref<Object> data = item->getData()) {
-        BusyScope notBusy(this, false);
-        lazyProvider()->updateChildCount(data, getItemCount(item));
-    }
+    if (item->getData()) virtualLazyUpdateHasChildren(static_cast<TreeItem*>(item), getItemCount(item));
 }
 
 bool TreeViewer::isExpandable(const Ref<Object>& element) {
@@ -284,6 +332,10 @@ Ref<Object> TreeViewer::getParentElement(const Ref<Object>& elementOrTreePath) {
     if (!contentProviderIsLazy_ || cast<TreePath>(elementOrTreePath))
         return AbstractTreeViewer::getParentElement(elementOrTreePath);
     BusyScope busy(this);
+    if (auto byPath = lazyPathProvider()) {
+        std::vector<Ref<TreePath>> paths = byPath->getParents(elementOrTreePath);
+        return paths.empty() ? nullptr : Ref<Object>(paths[0]);
+    }
     return lazyProvider()->getParent(elementOrTreePath);
 }
 

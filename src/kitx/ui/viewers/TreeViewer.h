@@ -43,6 +43,8 @@ public:
     // With one row selected, a point in any of its cells finds it.
     Ref<kit::widgets::Item> getItemAt(const kit::graphics::Point& point) override;
     int doGetColumnCount() override;
+    // A path selects exactly that occurrence before its cell is edited.
+    void editElement(const Ref<Object>& elementOrTreePath, int columnIndex) override;
 
 protected:
     explicit TreeViewer(kit::widgets::Tree* tree);
@@ -83,6 +85,12 @@ protected:
 
 private:
     Ref<ILazyTreeContentProvider> lazyProvider() const;
+    Ref<ILazyTreePathContentProvider> lazyPathProvider() const;
+    // The item's path, or the empty path for the tree.
+    Ref<TreePath> widgetPath(kit::widgets::Widget* widget);
+    // Element-based: the child count; by path: whether there are children
+    // when none are known yet, else the count.
+    void virtualLazyUpdateHasChildren(kit::widgets::TreeItem* item, int currentChildCount);
     Ref<kit::widgets::TreeItem> childAt(kit::widgets::Widget* parent, int index);
     // Row `index` of the parent, or null when there is none.
     Ref<kit::widgets::TreeItem> rowAt(kit::widgets::Widget* parent, int index);
@@ -97,6 +105,7 @@ private:
     Ref<TreeViewerRow> cachedRow_;
     bool treeIsDisposed_ = false;
     bool contentProviderIsLazy_ = false;
+    bool contentProviderIsTreeBased_ = false;  // lazy, addressed by paths
     bool insidePreservingSelection_ = false;
     std::unordered_set<const kit::widgets::Widget*> disposeHooked_;  // items with an unmapping dispose listener
     // Items expanded through the viewer or by the user, so that a lazy refresh
