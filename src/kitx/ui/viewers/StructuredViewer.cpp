@@ -10,7 +10,10 @@
 #include "kit/widgets/Listener.h"
 #include "kit/events/SelectionAdapter.h"
 #include "kitx/core/runtime/Assert.h"
+#include "kit/kithelper/exceptions.h"
+#include "kitx/core/runtime/Status.h"
 #include "kitx/ui/util/OpenStrategy.h"
+#include "kitx/ui/util/Policy.h"
 #include "kitx/ui/util/SafeRunnable.h"
 #include "kitx/ui/viewers/SafeNotify.h"
 
@@ -418,9 +421,13 @@ bool StructuredViewer::checkBusy() {
     if (!busy_) return false;
     if (!busyLogged_) {
         busyLogged_ = true;
-        std::printf("Ignored reentrant call while viewer is busy. This is only logged once per viewer instance, "
-                    "but similar calls will still be ignored.\n");
-        std::fflush(stdout);
+        constexpr int WARNING_SEVERITY = 2;  // IStatus's warning
+        // The exception carries the place of the refused call into the log.
+        util::Policy::getLog()->log(kitx::core::runtime::Status(
+            WARNING_SEVERITY, util::Policy::KITX,
+            "Ignored reentrant call while viewer is busy. This is only logged once per viewer instance, "
+            "but similar calls will still be ignored.",
+            kit::kithelper::make<kit::kithelper::RuntimeException>()));
     }
     return true;
 }
