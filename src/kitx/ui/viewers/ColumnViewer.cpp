@@ -8,6 +8,7 @@
 #include "kitx/core/runtime/Assert.h"
 #include "kitx/ui/viewers/ColumnViewerEditor.h"
 #include "kitx/ui/viewers/EditingSupport.h"
+#include "kitx/ui/viewers/ItemRows.h"
 
 namespace kitx::ui::viewers {
 
@@ -191,22 +192,14 @@ void ColumnViewer::setColumnViewerEditor(const Ref<ColumnViewerEditor>& editor) 
 
 void ColumnViewer::editElement(const Ref<Object>& element, int columnIndex) {
     if (!viewerEditor_) return;
-    kit::widgets::Control* control = getControl();
-    control->setRedraw(false);
-    try {
-        setSelection(make<StructuredSelection>(element), Reveal::Yes);
-        Ref<Widget> item = findItem(element.get());
-        if (Ref<ViewerRow> row = item ? getViewerRowFromItem(item.get()) : nullptr) {
-            if (Ref<ViewerCell> cell = row->getCell(columnIndex)) {
-                auto activation = ColumnViewerEditorActivationEvent::programmatic(cell);
-                triggerEditorActivationEvent(activation);
-            }
-        }
-    } catch (...) {
-        control->setRedraw(true);
-        throw;
+    RedrawOff quiet(getControl());
+    setSelection(make<StructuredSelection>(element), Reveal::Yes);
+    Ref<Widget> item = findItem(element.get());
+    Ref<ViewerRow> row = item ? getViewerRowFromItem(item.get()) : nullptr;
+    if (Ref<ViewerCell> cell = row ? row->getCell(columnIndex) : nullptr) {
+        auto activation = ColumnViewerEditorActivationEvent::programmatic(cell);
+        triggerEditorActivationEvent(activation);
     }
-    control->setRedraw(true);
 }
 
 void ColumnViewer::clearLegacyEditingSetup() {

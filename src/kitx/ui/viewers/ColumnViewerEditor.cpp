@@ -5,6 +5,7 @@
 #include "kit/widgets/Item.h"
 #include "kitx/ui/viewers/ColumnViewer.h"
 #include "kitx/ui/viewers/EditingSupport.h"
+#include "kitx/ui/viewers/ItemRows.h"
 
 namespace kitx::ui::viewers {
 
@@ -228,16 +229,9 @@ void ColumnViewerEditor::processTraverseEvent(int columnIndex, ViewerRow* row, E
         else if (feature_ & TABBING_HORIZONTAL) target = searchCellLeftRight(row, cell_.get(), cell_.get(), ViewerRow::RIGHT);
     }
     if (!target) return;
-    Control* control = viewer_->getControl();
-    control->setRedraw(false);
-    try {
-        auto activation = ColumnViewerEditorActivationEvent::fromTraverse(target, event);
-        viewer_->triggerEditorActivationEvent(activation);
-    } catch (...) {
-        control->setRedraw(true);
-        throw;
-    }
-    control->setRedraw(true);
+    RedrawOff quiet(viewer_->getControl());
+    auto activation = ColumnViewerEditorActivationEvent::fromTraverse(target, event);
+    viewer_->triggerEditorActivationEvent(activation);
 }
 
 Ref<ViewerCell> ColumnViewerEditor::searchCellAboveBelow(ViewerRow* row, int columnIndex, int direction) {

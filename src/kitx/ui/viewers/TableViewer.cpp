@@ -54,15 +54,8 @@ void AbstractTableViewer::hookControl(Control* control) {
 }
 
 void AbstractTableViewer::inputChanged(const Ref<Object>&, const Ref<Object>&) {
-    Control* control = getControl();
-    control->setRedraw(false);
-    try {
-        preservingSelection([&] { internalRefresh(getRoot()); });
-    } catch (...) {
-        control->setRedraw(true);
-        throw;
-    }
-    control->setRedraw(true);
+    RedrawOff quiet(getControl());
+    preservingSelection([&] { internalRefresh(getRoot()); });
 }
 
 void AbstractTableViewer::assertContentProviderType(const Ref<IContentProvider>& provider) {
@@ -451,15 +444,7 @@ Ref<ViewerRow> TableViewer::getViewerRowFromItem(Widget* item) {
     return cachedRow_;
 }
 
-Ref<Item> TableViewer::getItemAt(const kit::graphics::Point& point) {
-    std::vector<Ref<TableItem>> selection = table_->getSelection();
-    if (selection.size() == 1) {
-        const int columns = std::max(table_->getColumnCount(), 1);
-        for (int i = 0; i < columns; ++i)
-            if (selection[0]->getBoundsAt(i).contains(point.x, point.y)) return selection[0];
-    }
-    return table_->getItemAtPoint(&point);
-}
+Ref<Item> TableViewer::getItemAt(const kit::graphics::Point& point) { return itemAtPoint(table_.get(), point); }
 
 int TableViewer::doGetColumnCount() { return table_->getColumnCount(); }
 

@@ -144,15 +144,7 @@ Ref<Widget> TreeViewer::getColumnViewerOwner(int columnIndex) {
     return tree_->getColumn(columnIndex);
 }
 
-Ref<Item> TreeViewer::getItemAt(const kit::graphics::Point& point) {
-    std::vector<Ref<TreeItem>> selection = tree_->getSelection();
-    if (selection.size() == 1) {
-        const int columns = std::max(tree_->getColumnCount(), 1);
-        for (int i = 0; i < columns; ++i)
-            if (selection[0]->getBoundsAt(i).contains(point.x, point.y)) return selection[0];
-    }
-    return tree_->getItemAtPoint(&point);
-}
+Ref<Item> TreeViewer::getItemAt(const kit::graphics::Point& point) { return itemAtPoint(tree_.get(), point); }
 
 int TreeViewer::doGetColumnCount() { return tree_->getColumnCount(); }
 
@@ -162,21 +154,14 @@ void TreeViewer::editElement(const Ref<Object>& elementOrTreePath, int columnInd
         AbstractTreeViewer::editElement(elementOrTreePath, columnIndex);
         return;
     }
-    tree_->setRedraw(false);
-    try {
-        setSelection(make<TreeSelection>(path), Reveal::No);
-        std::vector<Ref<TreeItem>> selected = tree_->getSelection();
-        if (selected.size() == 1) {
-            if (Ref<ViewerCell> cell = getViewerRowFromItem(selected[0].get())->getCell(columnIndex)) {
-                auto activation = ColumnViewerEditorActivationEvent::programmatic(cell);
-                triggerEditorActivationEvent(activation);
-            }
-        }
-    } catch (...) {
-        tree_->setRedraw(true);
-        throw;
+    RedrawOff quiet(tree_.get());
+    setSelection(make<TreeSelection>(path), Reveal::No);
+    std::vector<Ref<TreeItem>> selected = tree_->getSelection();
+    if (selected.size() != 1) return;
+    if (Ref<ViewerCell> cell = getViewerRowFromItem(selected[0].get())->getCell(columnIndex)) {
+        auto activation = ColumnViewerEditorActivationEvent::programmatic(cell);
+        triggerEditorActivationEvent(activation);
     }
-    tree_->setRedraw(true);
 }
 
 Ref<ColumnViewerEditor> TreeViewer::createViewerEditor() {
