@@ -21,6 +21,10 @@ public:
     virtual void setFont(kit::graphics::Font* font) { row_->setFont(columnIndex_, font); }
     virtual void setText(const std::string& text) { row_->setText(columnIndex_, text); }
     virtual void setImage(const Ref<kit::graphics::Image>& image) { row_->setImage(columnIndex_, image); }
+    virtual void setStyleRanges(const std::optional<ViewerRow::StyleRanges>& ranges) {
+        row_->setStyleRanges(columnIndex_, ranges);
+    }
+    virtual std::optional<ViewerRow::StyleRanges> getStyleRanges() const { return row_->getStyleRanges(columnIndex_); }
     virtual void setColumn(int columnIndex) { columnIndex_ = columnIndex; }
     virtual void update(Ref<ViewerRow> row, int columnIndex, Ref<Object> element);
     virtual kit::widgets::Item* getItem() const { return row_->getItem(); }

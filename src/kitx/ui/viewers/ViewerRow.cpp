@@ -30,6 +30,22 @@ Ref<ViewerCell> ViewerRow::getCell(int columnIndex) {
     return make<ViewerCell>(clone(), columnIndex, getElement());
 }
 
+namespace {
+using BoxedRanges = kit::kithelper::ArrayWrapperT<Ref<kit::custom::StyleRange>>;
+
+std::string styleKey(int columnIndex) { return "kitx.uistyled_label_key_" + std::to_string(columnIndex); }
+}  // namespace
+
+void ViewerRow::setStyleRanges(int columnIndex, const std::optional<StyleRanges>& ranges) {
+    getItem()->setKeyedData(styleKey(columnIndex), ranges ? make<BoxedRanges>(*ranges) : nullptr);
+}
+
+std::optional<ViewerRow::StyleRanges> ViewerRow::getStyleRanges(int columnIndex) const {
+    auto boxed = kit::kithelper::cast<BoxedRanges>(getItem()->getKeyedData(styleKey(columnIndex)));
+    if (!boxed) return std::nullopt;
+    return boxed->array;
+}
+
 void ViewerRow::checkDirection(int direction) {
     if (direction != ABOVE && direction != BELOW)
         throw kit::kithelper::IllegalArgumentException("Illegal value of direction argument.");

@@ -5,12 +5,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/Point.h"
 #include "kit/graphics/Rectangle.h"
+#include "kit/custom/StyleRange.h"
 #include "kitx/ui/viewers/TreePath.h"
 
 namespace kit::widgets { class Control; class Item; }
@@ -65,6 +67,11 @@ public:
     virtual std::optional<kit::graphics::Rectangle> getTextBounds(int) const { return std::nullopt; }
     virtual std::optional<kit::graphics::Rectangle> getImageBounds(int) const { return std::nullopt; }
     virtual int getWidth(int columnIndex) const { return getBounds(columnIndex).width; }
+    using StyleRanges = std::vector<Ref<kit::custom::StyleRange>>;
+    // Kept on the row's item, one array per column; nullopt removes them.
+    virtual void setStyleRanges(int columnIndex, const std::optional<StyleRanges>& ranges);
+    // Nothing when none were set.
+    virtual std::optional<StyleRanges> getStyleRanges(int columnIndex) const;
 
     // Rows of one class are equal when they show the same item.
     bool opEquals(const Object* other) const override;

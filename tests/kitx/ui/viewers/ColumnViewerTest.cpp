@@ -480,6 +480,15 @@ TEST_F(ColumnViewerTest, RowsAndCellsFindTheirNeighbours) {
     EXPECT_TRUE(first->opEquals(row(0)->getCell(0).get()));
     EXPECT_EQ(first->toHash(), row(0)->getCell(0)->toHash());
 
+    EXPECT_FALSE(first->getStyleRanges());  // none set
+    auto bold = make<kit::custom::StyleRange>(0, 1, nullptr, nullptr, KIT::BOLD);
+    first->setStyleRanges(ViewerRow::StyleRanges{bold});
+    ASSERT_TRUE(row(0)->getStyleRanges(0));
+    EXPECT_EQ(row(0)->getStyleRanges(0)->at(0).get(), bold.get());  // kept on the item, seen by any row over it
+    EXPECT_FALSE(row(0)->getStyleRanges(1));
+    first->setStyleRanges(std::nullopt);
+    EXPECT_FALSE(row(0)->getStyleRanges(0));
+
     Rectangle middle = table->getItem(1)->getBoundsAt(1);
     EXPECT_EQ(row(1)->getColumnIndex(kit::graphics::Point(middle.x + 2, middle.y + 2)), 1);
     Ref<TableViewer> plain = makeTable();
