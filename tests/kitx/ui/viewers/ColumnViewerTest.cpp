@@ -184,6 +184,27 @@ TEST_F(ColumnViewerTest, CellEditorOpensOnActivationCommitsOnEnterCancelsOnEscap
     }
 }
 
+// The same through the list view itself: a real button press on the cell of
+// the selected row (its button-up posted first, as Wine's drag detection
+// waits for one).
+TEST_F(ColumnViewerTest, ANativeClickOnTheSelectedRowOpensTheEditor) {
+    auto root = parseTree("a b");
+    Ref<TableViewer> v = makeTable(KIT::SINGLE | KIT::FULL_SELECTION, 2);
+    Editable e = editable(v, root);
+    v->setSelection(make<StructuredSelection>(root->children[1]));
+    pump(display.get());
+    Rectangle cell = cellOf(e.row(1).get(), 0);
+    const LPARAM at = MAKELPARAM(cell.x + cell.width / 2, cell.y + cell.height / 2);
+    PostMessageW(v->getTable()->getHandle(), WM_LBUTTONUP, 0, at);
+    SendMessageW(v->getTable()->getHandle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    pump(display.get());
+    ASSERT_TRUE(v->isCellEditorActive());
+    EXPECT_EQ(e.editor->text->getText(), "b");
+    e.editor->key(u'\x1b');
+    EXPECT_FALSE(v->isCellEditorActive());
+    EXPECT_EQ(root->children[1]->name, "b");
+}
+
 TEST_F(ColumnViewerTest, RefreshCancelsAnOpenEditUpdateKeepsIt) {
     auto root = parseTree("a b");
     Editable e = editable(makeTable(), root);
