@@ -22,6 +22,8 @@
 #include "kitx/ui/viewers/TableViewer.h"
 #include "kitx/ui/viewers/TableViewerEditor.h"
 #include "kitx/ui/viewers/TreeViewer.h"
+#include "kitx/ui/viewers/TreeViewerEditor.h"
+#include "kit/widgets/TreeColumn.h"
 #include "kitx/ui/viewers/ViewerLabel.h"
 
 #undef OpenEvent  // <windows.h>'s kernel function, not the viewer event
@@ -302,6 +304,34 @@ TEST_F(ColumnViewerTest, TabMovesBetweenEditableCellsAsTheFeaturesSay) {
         EXPECT_EQ(tab->doit, (c.feature & ColumnViewerEditor::TABBING_NONE) != 0);
         v->getTable()->dispose();
     }
+}
+
+// On a tree, moving past a row's end goes to the row below as the user sees
+// it: into an expanded node's children.
+TEST_F(ColumnViewerTest, TabOnATreeEntersExpandedChildren) {
+    auto root = parseTree("a(x) b");
+    Ref<TreeViewer> v = makeTree(KIT::SINGLE);
+    for (int i = 0; i < 2; ++i) kit::widgets::TreeColumn::create(v->getTree(), 0)->setWidth(80);
+    v->setColumnViewerEditor(make<TreeViewerEditor>(
+        v.get(), make<ColumnViewerEditorActivationStrategy>(v.get()),
+        ColumnViewerEditor::TABBING_HORIZONTAL | ColumnViewerEditor::TABBING_MOVE_TO_ROW_NEIGHBOR));
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    v->expandAll();
+    auto editor = make<TextEditor>();
+    editor->create(v->getTree());
+    auto support = make<NodeEditing>(v.get(), editor, 0);
+    for (int i = 0; i < 2; ++i) v->getViewerColumn(i)->setEditingSupport(support);
+    v->editElement(root->children[0], 1);
+    ASSERT_TRUE(v->isCellEditorActive());
+    auto tab = make<Event>();
+    tab->detail = KIT::TRAVERSE_TAB_NEXT;
+    editor->getControl()->notifyListeners(KIT::Traverse, tab);
+    Ref<ViewerCell> cell = v->getColumnViewerEditor()->getEditedCell();
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->getElement()->toString(), "x");
+    EXPECT_EQ(cell->getColumnIndex(), 0);
+    EXPECT_EQ(v->getSelection()->toString(), "[x]");  // a traversal selects the row it moves to
 }
 
 // The table viewer's whole road over a two-column table: labels per column,
