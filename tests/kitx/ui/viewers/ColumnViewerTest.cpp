@@ -416,6 +416,12 @@ TEST_F(ColumnViewerTest, CellModifierEditsThroughColumnProperties) {
     editor->key(u'\r');
     EXPECT_EQ(modifier->seen, "name b -> bee");
     EXPECT_TRUE(v->getViewerColumn(0)->getEditingSupport()->isLegacySupport());
+    try {
+        make<NodeEditing>(nullptr, editor, 0);
+        ADD_FAILURE() << "no assertion";
+    } catch (const kitx::core::runtime::AssertionFailedException& e) {
+        EXPECT_STREQ(e.what(), "null argument:Viewer is not allowed to be null");
+    }
 }
 
 // Which cell provider a column gets, and what the wrappers answer.
