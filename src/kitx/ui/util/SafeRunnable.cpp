@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <mutex>
 
 #include "kit/kithelper/Exception.h"
 #include "kitx/core/runtime/OperationCanceledException.h"
@@ -13,38 +14,93 @@ namespace kitx::ui::util {
 
 using kit::kithelper::Exception;
 using kit::kithelper::make;
+using kitx::core::runtime::ISafeRunnable;
 using kitx::core::runtime::Status;
 
 namespace {
 
 // The code 4 of the framework's own failures.
 constexpr int INTERNAL_ERROR = 4;
-// The error severity (ERROR_SEVERITY; the name clashes with a system macro).
+// The error severity (IStatus::ERROR; the name clashes with a system macro).
 constexpr int ERROR_SEVERITY = 4;
+// The framework message table's text for "SafeRunnable.errorMessage"; the
+// table lives above this library.
+constexpr const char* ERROR_MESSAGE = "An error has occurred. See error log for more details.";
 
-// Logs the failure (a cancellation is not one), then shows it with the
-// runnable's message; a failing log falls back to the console.
-void report(const std::string& message, const Ref<Exception>& failure, bool cancelled) {
-    if (!cancelled) {
+class DefaultRunner : public ISafeRunnableRunner {
+public:
+    void run(ISafeRunnable& code) override {
+        Ref<Exception> failure;
+        bool cancelled = false;
         try {
-            Policy::getLog()->log(Status(ERROR_SEVERITY, Policy::KITX, INTERNAL_ERROR, "Exception occurred", failure));
+            code.run();
+            return;
+        } catch (const kitx::core::runtime::OperationCanceledException& e) {
+            failure = e.clone();
+            cancelled = true;
         } catch (...) {
-            if (failure) writeException(*failure);
+            failure = kit::kithelper::captureException(std::current_exception());
         }
+        if (!cancelled) {
+            try {
+                Policy::getLog()->log(
+                    Status(ERROR_SEVERITY, Policy::KITX, INTERNAL_ERROR, "Exception occurred", failure));
+            } catch (...) {
+                writeException(*failure);
+                std::fflush(stdout);
+            }
+        }
+        code.handleException(*failure);
     }
-    Policy::getStatusHandler()->show(make<Status>(ERROR_SEVERITY, Policy::KITX, message, failure), message);
+};
+
+// A function run as a safe runnable.
+class FunctionRunnable : public SafeRunnable {
+public:
+    FunctionRunnable(const std::string& message, const std::function<void()>& code)
+        : SafeRunnable(message), code_(code) {}
+    void run() override { code_(); }
+
+private:
+    const std::function<void()>& code_;  // borrowed: lives through the call that runs it
+};
+
+struct RunnerSlot {
+    std::mutex lock;
+    Ref<ISafeRunnableRunner> runner;
+};
+
+RunnerSlot& slot() {
+    static RunnerSlot s;
+    return s;
 }
 
 }  // namespace
 
-void SafeRunnable::run(const std::string& message, const std::function<void()>& code) {
-    try {
-        code();
-    } catch (const kitx::core::runtime::OperationCanceledException& e) {
-        report(message, e.clone(), true);
-    } catch (...) {
-        report(message, kit::kithelper::captureException(std::current_exception()), false);
-    }
+void SafeRunnable::handleException(const Exception& exception) {
+    if (!message_) message_ = ERROR_MESSAGE;
+    auto status = make<Status>(ERROR_SEVERITY, Policy::KITX, *message_, exception.clone());
+    Policy::getStatusHandler()->show(status, ERROR_MESSAGE);
 }
+
+void SafeRunnable::run(ISafeRunnable& code) { getRunner()->run(code); }
+
+void SafeRunnable::run(const std::string& message, const std::function<void()>& code) {
+    FunctionRunnable runnable(message, code);
+    run(runnable);
+}
+
+Ref<ISafeRunnableRunner> SafeRunnable::getRunner() {
+    std::lock_guard<std::mutex> guard(slot().lock);
+    if (!slot().runner) slot().runner = createDefaultRunner();
+    return slot().runner;
+}
+
+void SafeRunnable::setRunner(Ref<ISafeRunnableRunner> runner) {
+    std::lock_guard<std::mutex> guard(slot().lock);
+    slot().runner = std::move(runner);
+}
+
+Ref<ISafeRunnableRunner> SafeRunnable::createDefaultRunner() { return make<DefaultRunner>(); }
 
 }  // namespace kitx::ui::util

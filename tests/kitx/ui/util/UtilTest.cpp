@@ -9,7 +9,9 @@
 #include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/utils.h"
 #include "kitx/ui/util/Geometry.h"
+#include "kitx/core/runtime/OperationCanceledException.h"
 #include "kitx/ui/util/Policy.h"
+#include "kitx/ui/util/SafeRunnable.h"
 #include "kitx/ui/util/Util.h"
 
 namespace {
@@ -113,6 +115,48 @@ TEST(Policy, ReplaceableServices) {
     EXPECT_EQ(Policy::getStatusHandler(), collect);
     Policy::setStatusHandler(nullptr);
     EXPECT_NE(Policy::getStatusHandler(), collect);  // back to a default
+}
+
+// A failing runnable: logged (not when cancelled), then its own
+// handleException; nothing escapes, and the default message is the
+// framework's general error text.
+TEST(SafeRunnable, FailuresAreLoggedThenHandledByTheRunnable) {
+    class Failing : public kitx::ui::util::SafeRunnable {
+    public:
+        explicit Failing(bool cancel) : cancel_(cancel) {}
+        void run() override {
+            if (cancel_) throw kitx::core::runtime::OperationCanceledException();
+            throw kit::kithelper::Exception("broken");
+        }
+        void handleException(const kit::kithelper::Exception& e) override {
+            handled = e.msg;
+            SafeRunnable::handleException(e);
+        }
+        std::string handled = "none";
+
+    private:
+        bool cancel_;
+    };
+    class Collect : public kitx::ui::util::StatusHandler {
+    public:
+        void show(const Ref<kitx::core::runtime::IStatus>& status, const std::string&) override {
+            seen.push_back(status->getMessage());
+        }
+        std::vector<std::string> seen;
+    };
+    auto collect = make<Collect>();
+    Policy::setStatusHandler(collect);
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "failed");
+        Failing code(cancel);
+        testing::internal::CaptureStdout();
+        kitx::ui::util::SafeRunnable::run(code);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code.handled, cancel ? "" : "broken");
+        EXPECT_EQ(out.rfind("Exception occurred\n", 0) == 0, !cancel) << out;
+    }
+    EXPECT_EQ(collect->seen, std::vector<std::string>(2, "An error has occurred. See error log for more details."));
+    Policy::setStatusHandler(nullptr);
 }
 
 }  // namespace
