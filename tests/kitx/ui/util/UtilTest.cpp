@@ -38,6 +38,15 @@ public:
 
 Ref<Object> num(int v) { return make<Num>(v); }
 
+// Keeps the messages of the statuses it is asked to show.
+class Collect : public kitx::ui::util::StatusHandler {
+public:
+    void show(const Ref<kitx::core::runtime::IStatus>& status, const std::string&) override {
+        seen.push_back(status->getMessage());
+    }
+    std::vector<std::string> seen;
+};
+
 TEST(Util, ComparisonsAnswerMinusOneZeroOrOne) {
     struct Case {
         int left, right, expected;
@@ -103,13 +112,6 @@ TEST(Geometry, PointArithmetic) {
 TEST(Policy, ReplaceableServices) {
     EXPECT_EQ(Policy::getLog(), Policy::getLog());
     EXPECT_EQ(Policy::getComparator()("a", "b"), -1);
-    class Collect : public kitx::ui::util::StatusHandler {
-    public:
-        void show(const Ref<kitx::core::runtime::IStatus>& status, const std::string&) override {
-            seen.push_back(status->getMessage());
-        }
-        std::vector<std::string> seen;
-    };
     auto collect = make<Collect>();
     Policy::setStatusHandler(collect);
     EXPECT_EQ(Policy::getStatusHandler(), collect);
@@ -136,13 +138,6 @@ TEST(SafeRunnable, FailuresAreLoggedThenHandledByTheRunnable) {
 
     private:
         bool cancel_;
-    };
-    class Collect : public kitx::ui::util::StatusHandler {
-    public:
-        void show(const Ref<kitx::core::runtime::IStatus>& status, const std::string&) override {
-            seen.push_back(status->getMessage());
-        }
-        std::vector<std::string> seen;
     };
     auto collect = make<Collect>();
     Policy::setStatusHandler(collect);
