@@ -38,19 +38,72 @@ Ref<ILazyContentProvider> AbstractTableViewer::lazyProvider() const {
 
 void AbstractTableViewer::hookControl(Control* control) {
     ColumnViewer::hookControl(control);
-    if ((control->getStyle() & KIT::VIRTUAL) == 0) return;
-    WeakRef<Object> self(static_cast<Object*>(this));
-    control->addListener(KIT::SetData, kit::widgets::Listener::dgListener([self](Event* e) {
-                             auto v = cast<AbstractTableViewer>(self.lock());
-                             if (!v) return;
-                             if (auto provider = v->lazyProvider()) {
-                                 // Cleared, not set: the provider's replace must be served.
-                                 BusyScope notBusy(v.get(), false);
-                                 provider->updateElement(e->index);
-                             } else if (e->index >= 0 && e->index < static_cast<int>(v->cachedElements_.size())) {
-                                 v->updateItem(e->item.get(), v->cachedElements_[static_cast<size_t>(e->index)]);
-                             }
-                         }).get());
+    if (control->getStyle() & KIT::VIRTUAL) virtualManager_ = VirtualManager::create(this);
+}
+
+// ---- Virtual manager -----------------------------------------------------------------------------
+
+Ref<AbstractTableViewer::VirtualManager> AbstractTableViewer::VirtualManager::create(AbstractTableViewer* viewer) {
+    Ref<VirtualManager> manager(new VirtualManager(viewer));
+    WeakRef<Object> self(static_cast<Object*>(viewer));
+    viewer->getControl()->addListener(
+        KIT::SetData, kit::widgets::Listener::dgListener([self](Event* e) {
+            auto v = cast<AbstractTableViewer>(self.lock());
+            if (!v || !v->virtualManager_) return;
+            Item* item = asItem(e->item.get());
+            const int index = item ? v->doIndexOf(item) : e->index;
+            Ref<Object> element = v->virtualManager_->resolveElement(index);
+            if (!element) {
+                if (auto provider = v->lazyProvider()) {
+                    // Cleared, not set: the provider's replace must be served.
+                    BusyScope notBusy(v.get(), false);
+                    provider->updateElement(index);
+                }
+                return;  // a row without an element stays empty
+            }
+            v->associate(element, item);
+            v->updateItem(item, element);
+        }).get());
+    return manager;
+}
+
+Ref<Object> AbstractTableViewer::VirtualManager::resolveElement(int index) {
+    if (index < 0 || index >= static_cast<int>(cachedElements_.size())) return nullptr;
+    return cachedElements_[static_cast<size_t>(index)];
+}
+
+void AbstractTableViewer::VirtualManager::notVisibleAdded(const Ref<Object>& element, int index) {
+    const int count = viewer_->doGetItemCount();
+    adjustCacheSize(count);
+    const size_t at = static_cast<size_t>(std::clamp(index, 0, count));
+    cachedElements_.insert(cachedElements_.begin() + static_cast<std::ptrdiff_t>(at), element);
+    viewer_->doSetItemCount(count + 1);
+}
+
+void AbstractTableViewer::VirtualManager::removeIndices(std::vector<int> indices) {
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+        if (*it >= 0 && *it < static_cast<int>(cachedElements_.size())) cachedElements_.erase(cachedElements_.begin() + *it);
+}
+
+void AbstractTableViewer::VirtualManager::removeIndicesFromTo(int from, int to) {
+    from = std::max(from, 0);
+    to = std::min(to, static_cast<int>(cachedElements_.size()) - 1);
+    if (from > to) return;
+    cachedElements_.erase(cachedElements_.begin() + from, cachedElements_.begin() + to + 1);
+}
+
+int AbstractTableViewer::VirtualManager::find(const Object* element) {
+    for (size_t i = 0; i < cachedElements_.size(); ++i)
+        if (cachedElements_[i] && kit::kithelper::objectsEqual(cachedElements_[i].get(), element))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void AbstractTableViewer::VirtualManager::adjustCacheSize(int count) {
+    if (count >= 0 && static_cast<size_t>(count) != cachedElements_.size())
+        cachedElements_.resize(static_cast<size_t>(count));
 }
 
 void AbstractTableViewer::inputChanged(const Ref<Object>&, const Ref<Object>&) {
@@ -133,11 +186,10 @@ int AbstractTableViewer::indexForElement(const Ref<Object>& element) {
 }
 
 void AbstractTableViewer::createItem(const Ref<Object>& element, int index) {
-    if (isVirtual()) {
-        // A virtual row is filled when shown: keep the element for it.
-        const size_t at = std::min(static_cast<size_t>(std::max(index, 0)), cachedElements_.size());
-        cachedElements_.insert(cachedElements_.begin() + static_cast<std::ptrdiff_t>(at), element);
-        doSetItemCount(static_cast<int>(cachedElements_.size()));
+    if (virtualManager_) {
+        // A virtual row is filled when shown: keep the element for it; the
+        // rows after it move down and ask again.
+        virtualManager_->notVisibleAdded(element, index);
         doClearAll();
         return;
     }
@@ -180,18 +232,11 @@ void AbstractTableViewer::internalRemove(const Elements& elements) {
         if (Item* item = asItem(findItem(e.get()).get())) {
             disassociate(item);
             indices.push_back(doIndexOf(item));
-        } else if (isVirtual()) {
-            auto it = std::find_if(cachedElements_.begin(), cachedElements_.end(),
-                                   [&](const Ref<Object>& c) { return equals(c.get(), e.get()); });
-            if (it != cachedElements_.end()) indices.push_back(static_cast<int>(it - cachedElements_.begin()));
+        } else if (virtualManager_) {
+            if (int at = virtualManager_->find(e.get()); at >= 0) indices.push_back(at);
         }
     }
-    if (isVirtual()) {
-        std::vector<int> sorted = indices;
-        std::sort(sorted.rbegin(), sorted.rend());
-        for (int i : sorted)
-            if (i < static_cast<int>(cachedElements_.size())) cachedElements_.erase(cachedElements_.begin() + i);
-    }
+    if (virtualManager_) virtualManager_->removeIndices(indices);
     doRemove(indices);
     if (doGetItemCount() == 0) doRemoveAll();
 }
@@ -205,8 +250,7 @@ void AbstractTableViewer::setItemCount(int count) {
             if (Ref<Item> row = doGetItem(i); row->getData()) disassociate(row.get());
     }
     doSetItemCount(count);
-    if (isVirtual() && static_cast<size_t>(std::max(count, 0)) != cachedElements_.size())
-        cachedElements_.resize(static_cast<size_t>(std::max(count, 0)));  // rows past the cache have no element yet
+    if (virtualManager_) virtualManager_->adjustCacheSize(count);  // rows past the cache have no element yet
     getControl()->redraw();
 }
 
@@ -262,8 +306,8 @@ void AbstractTableViewer::internalRefreshAll(bool updateLabels) {
 void AbstractTableViewer::internalVirtualRefreshAll() {
     Ref<Object> root = getRoot();
     if (!lazyProvider() && cast<IStructuredContentProvider>(getContentProvider()) && root) {
-        cachedElements_ = getSortedChildren(root);
-        doSetItemCount(static_cast<int>(cachedElements_.size()));
+        virtualManager_->setCachedElements(getSortedChildren(root));
+        doSetItemCount(static_cast<int>(virtualManager_->cachedElements().size()));
     }
     doClearAll();  // every visible row asks again
 }
@@ -304,8 +348,8 @@ Elements AbstractTableViewer::virtualSelection() {
         if (lazy) {
             BusyScope notBusy(this, false);  // the provider answers through replace
             lazy->updateElement(index);
-        } else if (index < static_cast<int>(cachedElements_.size())) {
-            element = cachedElements_[static_cast<size_t>(index)];
+        } else {
+            element = virtualManager_->resolveElement(index);
         }
         if (!element && index < doGetItemCount()) element = doGetItem(index)->getData();
         if (element) out.push_back(element);
@@ -341,8 +385,9 @@ void AbstractTableViewer::virtualSetSelectionToWidget(const Elements& elements, 
             if (Ref<Object> data = row->getData(); data && takeWanted(data.get())) indices.push_back(i);
         }
     } else {
-        for (size_t i = 0; !wanted.empty() && i < cachedElements_.size(); ++i) {
-            const Ref<Object>& cached = cachedElements_[i];
+        const Elements& cache = virtualManager_->cachedElements();
+        for (size_t i = 0; !wanted.empty() && i < cache.size(); ++i) {
+            const Ref<Object>& cached = cache[i];
             if (!cached || !takeWanted(cached.get())) continue;
             indices.push_back(static_cast<int>(i));
             (void)doGetItem(static_cast<int>(i))->getText();  // the table asks for the row's data

@@ -14,6 +14,32 @@ namespace kitx::ui::viewers {
 
 class AbstractTableViewer : public ColumnViewer {
 public:
+    // The element cache of a VIRTUAL table (index = row) and its answers to
+    // the table's requests for row data.
+    class VirtualManager : public Object {
+    public:
+        // Registers for the table's data requests.
+        static Ref<VirtualManager> create(AbstractTableViewer* viewer);
+        // The cached element of the row, null beyond the cache.
+        virtual Ref<Object> resolveElement(int index);
+        // The element goes in at `index`; the table gains a row.
+        virtual void notVisibleAdded(const Ref<Object>& element, int index);
+        virtual void removeIndices(std::vector<int> indices);
+        // Rows from..to (inclusive) leave the cache.
+        virtual void removeIndicesFromTo(int from, int to);
+        // The first cached index of the element, -1 when absent.
+        virtual int find(const Object* element);
+        // Cut or padded with rows that have no element yet.
+        virtual void adjustCacheSize(int count);
+        const Elements& cachedElements() const { return cachedElements_; }
+        void setCachedElements(Elements elements) { cachedElements_ = std::move(elements); }
+
+    private:
+        explicit VirtualManager(AbstractTableViewer* viewer) : viewer_(viewer) {}
+        AbstractTableViewer* viewer_;  // non-owning: the viewer owns its manager
+        Elements cachedElements_;
+    };
+
     virtual void add(const Elements& elements);
     void add(const Ref<Object>& element) { add(Elements{element}); }
     // The element of row `index`; null outside the rows or for a row without one.
@@ -83,8 +109,8 @@ protected:
 
 private:
     Ref<ILazyContentProvider> lazyProvider() const;
-    // A VIRTUAL table over a structured provider: the sorted elements, by row.
-    Elements cachedElements_;
+    // Only for a VIRTUAL table.
+    Ref<VirtualManager> virtualManager_;
 };
 
 class TableViewer : public AbstractTableViewer {

@@ -121,6 +121,30 @@ TEST_F(TableViewerTest, PostSelectionFollowsOnceTheClickIsHandled) {
     EXPECT_EQ(later->seen, std::vector<std::string>{"[b]"});
 }
 
+// A virtual table over a structured provider keeps its elements by row:
+// added and removed elements move the rows after them.
+TEST_F(TableViewerTest, VirtualRowsFollowAddedAndRemovedElements) {
+    auto root = parseTree("a b c");
+    auto v = makeViewer(KIT::VIRTUAL | KIT::MULTI);
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    Table* table = v->getTable();
+    auto shown = [&] {
+        UpdateWindow(table->topHandle());
+        pump(display.get());
+        return texts(table);
+    };
+    EXPECT_EQ(shown(), "a b c ");
+    v->insert(el("x"), 1);
+    EXPECT_EQ(shown(), "a x b c ");
+    v->remove(root->children[1]);
+    EXPECT_EQ(shown(), "a x c ");
+    v->setItemCount(0);
+    EXPECT_EQ(table->getItemCount(), 0);
+    v->setItemCount(2);
+    EXPECT_EQ(shown(), "  ");  // rows past the cache have no element
+}
+
 // Rows of a virtual table that were never shown are selected by index: from
 // the viewer's cache for a structured provider, by asking a lazy provider
 // row by row until the elements are found.
