@@ -171,6 +171,11 @@ TEST_F(DialogTest, SecondFailureTurnsTheDialogIntoAListOfErrors) {
     list->setSelectionIndex(1);
     list->notifyListeners(kit::KIT::Selection, kit::kithelper::make<kit::widgets::Event>());
     EXPECT_EQ(dialog->getStatus()->getMessage(), "first failure");
+    list->deselectAll();  // nothing selected: the dialog keeps showing a status, and nothing fails
+    testing::internal::CaptureStdout();
+    list->notifyListeners(kit::KIT::Selection, kit::kithelper::make<kit::widgets::Event>());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(dialog->getStatus()->getMessage(), "first failure");
     EXPECT_TRUE(dialog->close());
     EXPECT_EQ(SafeRunnableDialog::current(), nullptr);
 }
