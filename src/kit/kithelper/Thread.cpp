@@ -59,7 +59,12 @@ void Thread::start(Ref<Object> keepAlive) {
     }
     try {
         // Detached: the Thread object, not the std::thread, is what callers
-        // join; the new thread holds a reference to it while it runs.
+        // join; the new thread holds a reference to it while it runs. The
+        // new thread waits for `lock_` before its body, so it cannot end
+        // before it is detached: with mingw-w64's threads under Wine, a
+        // thread that ended first had its bookkeeping freed twice, and a
+        // later thread then started on freed memory or a wait never woke.
+        std::lock_guard<std::mutex> gate(lock_);
         std::thread([self] { self->runBody(); }).detach();
     } catch (const std::system_error& e) {
         {
@@ -75,6 +80,7 @@ void Thread::start(Ref<Object> keepAlive) {
 }
 
 void Thread::runBody() {
+    { std::lock_guard<std::mutex> untilDetached(lock_); }  // see start
     tlsCurrent = this;
     Ref<Exception> failure;
     try {

@@ -3,6 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "ChildProcess.h"
 #include "kit/kithelper/Thread.h"
@@ -75,6 +80,40 @@ TEST(Thread, JoinAllWaitsForNonDaemonThreadsOnly) {
     EXPECT_TRUE(daemon->isRunning());
     release = true;
     daemon->join();
+}
+
+// Bodies that end at once, started back to back: each thread may end before
+// start has handed it off, which once corrupted the runtime's bookkeeping
+// under Wine (a later start ran on freed memory, or a join never woke). On
+// one processor the new thread often runs to its end before its starter
+// moves on, so the faulty order comes up in most runs.
+TEST(Thread, ShortLivedThreadsStartedBackToBackAllRunOnce) {
+#ifdef _WIN32
+    struct OneProcessor {
+        DWORD_PTR process = 0, system = 0;
+        OneProcessor() {
+            if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+                SetProcessAffinityMask(GetCurrentProcess(), process & (~process + 1));  // lowest one
+        }
+        ~OneProcessor() {
+            if (process) SetProcessAffinityMask(GetCurrentProcess(), process);
+        }
+    } oneProcessor;
+#endif
+    constexpr int kRounds = 150, kBurst = 20;
+    std::atomic<int> runs = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<Ref<Thread>> burst;
+        for (int i = 0; i < kBurst; ++i) {
+            burst.push_back(make<Thread>([&] { ++runs; }));
+            burst.back()->start();
+        }
+        for (const Ref<Thread>& t : burst) {
+            t->join();
+            EXPECT_FALSE(t->isRunning());
+        }
+        ASSERT_EQ(runs, (round + 1) * kBurst);
+    }
 }
 
 // A daemon thread is not waited for: its body may end while the program's
