@@ -112,7 +112,7 @@ TEST_F(StyledTextKeys, OverwriteReplacesWholeCharactersAndReadOnlyIgnoresKeys) {
 // Mouse messages as the system sends them, delivered through the event loop.
 TEST_F(StyledTextKeys, ClicksPlaceTheCaretAndDoubleClicksSelectWords) {
     text->setText("alpha beta gamma\r\nsecond line");
-    SetCursorPos(1000, 700);  // the real pointer, away from the shell, sends no moves of its own
+    ASSERT_TRUE(widgets::test::pointerTo(POINT{1000, 700}));  // the real pointer, away from the shell, sends no moves of its own
     widgets::test::pump(display.get());
     const auto mouse = [&](UINT msg, int x, int y, WPARAM keys) {
         SendMessageW(hwnd(), msg, keys, MAKELPARAM(x, y));
@@ -132,7 +132,7 @@ TEST_F(StyledTextKeys, ClicksPlaceTheCaretAndDoubleClicksSelectWords) {
     mouse(WM_LBUTTONDOWN, 290, second, MK_LBUTTON);
     // A move at the screen point of the previous one reports nothing: post it
     // with the pointer at a new (off-shell) point.
-    SetCursorPos(1003, 703);
+    ASSERT_TRUE(widgets::test::pointerTo(POINT{1003, 703}));
     PostMessageW(hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0, 5));
     widgets::test::pump(display.get());
     display->runDeferredEvents();
