@@ -465,3 +465,98 @@ TEST_F(Reference, GoJpegSamplesHeadersGiveTheirSizeSamplingAndScanKind) {
     }
     EXPECT_GE(read, 20);
 }
+
+namespace {
+
+// djpeg's decode (integer inverse DCT) as RGBA; empty when it fails.
+Bytes djpegRgba(const std::string& file, const std::string& options = "") {
+    Bytes pnm = run("djpeg -dct int " + options + " -pnm '" + file + "' 2>/dev/null");
+    // P5 or P6, width, height, maxval 255, one whitespace byte, samples.
+    size_t at = 0;
+    auto token = [&]() {
+        while (at < pnm.size() && std::isspace(pnm[at])) ++at;
+        size_t start = at;
+        while (at < pnm.size() && !std::isspace(pnm[at])) ++at;
+        return std::string(pnm.begin() + static_cast<long>(start), pnm.begin() + static_cast<long>(at));
+    };
+    const std::string magic = token();
+    const int w = std::atoi(token().c_str()), h = std::atoi(token().c_str());
+    (void)token();
+    ++at;
+    const size_t channels = magic == "P6" ? 3 : 1;
+    if ((magic != "P5" && magic != "P6") || pnm.size() < at + channels * static_cast<size_t>(w) * h) return {};
+    Bytes out;
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+        const uint8_t* s = pnm.data() + at + i * channels;
+        if (channels == 1) out.insert(out.end(), {s[0], s[0], s[0], 255});
+        else out.insert(out.end(), {s[0], s[1], s[2], 255});
+    }
+    return out;
+}
+
+struct Agreement {
+    size_t samples = 0, over = 0;
+    int maxDiff = 0;
+};
+
+// How many colour samples differ by more than `tolerance`.
+Agreement agreement(const Bytes& ours, const Bytes& ref, int tolerance = 2) {
+    Agreement a;
+    if (ours.size() != ref.size()) {
+        a.over = a.samples = std::max<size_t>(1, ref.size());
+        return a;
+    }
+    for (size_t i = 0; i < ours.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const int d = std::abs(ours[i] - ref[i]);
+        ++a.samples;
+        a.maxDiff = std::max(a.maxDiff, d);
+        if (d > tolerance) ++a.over;
+    }
+    return a;
+}
+
+}  // namespace
+
+// Every Go sample decodes as djpeg decodes it. The 4:4:0 files are compared
+// with djpeg's plain upsampling: this decoder replicates rows for a
+// vertical-only ratio, where djpeg interpolates. The truncated progressive
+// file is smoothed by both, with slightly different filters.
+TEST_F(Reference, GoJpegSamplesDecodeAsDjpegDoes) {
+    if (!haveTool("djpeg")) {
+        if (inCi()) FAIL() << "djpeg missing in CI (scripts/setup.sh installs libjpeg-turbo-progs)";
+        GTEST_SKIP() << "djpeg missing";
+    }
+    int compared = 0;
+    for (auto& e : fs::directory_iterator(std::string(goTestdata) + "/testdata")) {
+        if (e.path().extension() != ".jpeg") continue;
+        const std::string name = e.path().filename().string();
+        SCOPED_TRACE(name);
+        if (name.find("cmyk") != std::string::npos) {
+            EXPECT_EQ(errorCode([&] { (void)load(readFile(e.path())); }), KIT::ERROR_INVALID_IMAGE);
+            continue;
+        }
+        Ref<ImageData> image = load(readFile(e.path()))[0];
+        EXPECT_EQ(image->depth, name.find("gray") != std::string::npos ? 8 : 24);
+        const bool vertical = name.find(".440") != std::string::npos;
+        const Bytes ref = vertical ? djpegRgba(e.path().string(), "-nosmooth") : djpegRgba(e.path().string());
+        ASSERT_FALSE(ref.empty());
+        const Agreement a = agreement(toRgba(*image), ref);
+        if (name.find("truncated") != std::string::npos) {
+            EXPECT_LE(a.over * 1000, a.samples) << a.over << " of " << a.samples;
+        } else {
+            EXPECT_EQ(a.maxDiff, 0);
+        }
+        ++compared;
+    }
+    EXPECT_GE(compared, 23);
+}
+
+// The truncated progressive file gives the picture decoded so far, as Go's
+// own decode of it shows.
+TEST_F(Reference, TruncatedProgressiveGoSampleMatchesItsPng) {
+    const std::string base = std::string(goTestdata) + "/testdata/video-001.progressive.truncated";
+    Ref<ImageData> image = load(readFile(base + ".jpeg"))[0];
+    const Agreement a = agreement(toRgba(*image), referenceRgba(base + ".png"));
+    EXPECT_EQ(a.over, 0u) << "largest difference " << a.maxDiff;
+}
