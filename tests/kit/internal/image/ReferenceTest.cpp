@@ -4,6 +4,8 @@
 // ImageMagick reads; then has ImageMagick read back the files we write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -559,4 +561,125 @@ TEST_F(Reference, TruncatedProgressiveGoSampleMatchesItsPng) {
     Ref<ImageData> image = load(readFile(base + ".jpeg"))[0];
     const Agreement a = agreement(toRgba(*image), referenceRgba(base + ".png"));
     EXPECT_EQ(a.over, 0u) << "largest difference " << a.maxDiff;
+}
+
+namespace {
+
+// A smooth picture with some detail: gradients and a slow wave per channel.
+Bytes picture(int w, int h) {
+    Bytes rgb;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double wave = 30 * std::sin((x + 2 * y) / 8.0);
+            rgb.push_back(static_cast<uint8_t>(std::clamp(30 + 180 * x / std::max(w, 1) + wave, 0.0, 255.0)));
+            rgb.push_back(static_cast<uint8_t>(std::clamp(200 - 150 * y / std::max(h, 1) + wave / 2, 0.0, 255.0)));
+            rgb.push_back(static_cast<uint8_t>(100 + 60 * std::cos((x - y) / 9.0)));
+        }
+    return rgb;
+}
+
+Bytes ppm(int w, int h, const Bytes& rgb) {
+    const std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    Bytes b(head.begin(), head.end());
+    b.insert(b.end(), rgb.begin(), rgb.end());
+    return b;
+}
+
+// A 24-bit image holding the picture.
+Ref<ImageData> image24(int w, int h, const Bytes& rgb) {
+    auto image = make<ImageData>(w, h, 24, make<graphics::PaletteData>(0xFF0000, 0xFF00, 0xFF));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = rgb.data() + 3 * (static_cast<size_t>(y) * w + x);
+            image->setPixel(x, y, p[0] << 16 | p[1] << 8 | p[2]);
+        }
+    return image;
+}
+
+double psnr(const Bytes& rgba, const Bytes& rgb) {
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = 0, j = 0; i < rgba.size() && j < rgb.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const double d = double(rgba[i]) - rgb[j++];
+        sum += d * d;
+        ++n;
+    }
+    return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(n) / sum);
+}
+
+}  // namespace
+
+// Files cjpeg makes (qualities, samplings, restart intervals, progressive
+// and non-interleaved scans, gray) at widths 1, 7, 17 and 333 decode as
+// djpeg decodes them.
+TEST_F(Reference, CjpegFilesDecodeAsDjpegDoes) {
+    if (!haveTool("cjpeg") || !haveTool("djpeg")) {
+        if (inCi()) FAIL() << "cjpeg/djpeg missing in CI (scripts/setup.sh installs libjpeg-turbo-progs)";
+        GTEST_SKIP() << "cjpeg/djpeg missing";
+    }
+    writeFile("separate.scans", {'0', ';', '1', ';', '2', ';', '\n'});
+    const std::string variants[] = {
+        "-quality 10",
+        "-quality 100 -sample 1x1",
+        "-quality 50 -sample 2x1",
+        "-quality 75 -sample 2x2 -restart 1",
+        "-quality 90 -sample 2x2 -restart 3B",
+        "-quality 80 -sample 4x1",
+        "-progressive -quality 85",
+        "-progressive -sample 1x1 -restart 2B",
+        "-quality 70 -sample 1x1 -scans " + path("separate.scans"),
+        "-quality 60 -grayscale",
+        "-progressive -grayscale",
+        "-optimize -quality 95",
+    };
+    for (int w : {1, 7, 17, 333}) {
+        const int h = 23;
+        writeFile("in.ppm", ppm(w, h, picture(w, h)));
+        for (const std::string& options : variants) {
+            SCOPED_TRACE(std::to_string(w) + " " + options);
+            sh("cjpeg -dct int " + options + " -outfile " + path("out.jpg") + " " + path("in.ppm"));
+            std::optional<ImageList> loaded = loadOrFail(path("out.jpg"));
+            if (!loaded) continue;
+            const Agreement a = agreement(toRgba(*(*loaded)[0]), djpegRgba(path("out.jpg")));
+            EXPECT_LE(a.over * 1000, a.samples) << a.over << " of " << a.samples << ", largest " << a.maxDiff;
+        }
+    }
+}
+
+// What we write decodes in djpeg to the same size, close to the source.
+TEST_F(Reference, JpegWeWriteDecodesInDjpeg) {
+    if (!haveTool("djpeg")) {
+        if (inCi()) FAIL() << "djpeg missing in CI (scripts/setup.sh installs libjpeg-turbo-progs)";
+        GTEST_SKIP() << "djpeg missing";
+    }
+    const std::pair<int, int> sizes[] = {{1, 1}, {17, 1}, {1, 17}, {7, 9}, {16, 16}, {333, 41}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const Bytes rgb = picture(w, h);
+        writeFile("ours.jpg", save({image24(w, h, rgb)}, ImageData::IMAGE_JPEG));
+        const Bytes decoded = djpegRgba(path("ours.jpg"));
+        ASSERT_EQ(decoded.size(), static_cast<size_t>(w) * h * 4);
+        EXPECT_GE(psnr(decoded, rgb), 30.0);
+        // And our own decoder agrees with djpeg on it.
+        EXPECT_EQ(agreement(toRgba(*load(readFile(path("ours.jpg")))[0]), decoded).maxDiff, 0);
+    }
+}
+
+// Images one pixel wide or high keep their colour: the chroma of their
+// partial 2 x 2 cells is the average of the pixels there.
+TEST_F(Reference, OnePixelWideOrHighImagesKeepTheirColour) {
+    for (auto [w, h] : {std::pair{1, 9}, std::pair{9, 1}, std::pair{1, 1}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Bytes red;
+        for (int i = 0; i < w * h; ++i) red.insert(red.end(), {200, 30, 40});
+        writeFile("red.jpg", save({image24(w, h, red)}, ImageData::IMAGE_JPEG));
+        const Bytes decoded = djpegRgba(path("red.jpg"));
+        ASSERT_EQ(decoded.size(), static_cast<size_t>(w) * h * 4);
+        for (size_t i = 0; i < decoded.size(); i += 4) {
+            EXPECT_NEAR(decoded[i], 200, 8);
+            EXPECT_NEAR(decoded[i + 1], 30, 8);
+            EXPECT_NEAR(decoded[i + 2], 40, 8);
+        }
+    }
 }
