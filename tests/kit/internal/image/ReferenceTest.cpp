@@ -683,3 +683,48 @@ TEST_F(Reference, OnePixelWideOrHighImagesKeepTheirColour) {
         }
     }
 }
+
+// A progressive file read with a listener sends one event per scan, the
+// last marked as the end; the final image is the one decoded without.
+TEST_F(Reference, ProgressiveJpegSendsAnEventPerScan) {
+    const Bytes file = readFile(std::string(goTestdata) + "/testdata/video-001.progressive.jpeg");
+    int scans = 0;
+    for (size_t i = 0; i + 1 < file.size(); ++i) scans += file[i] == 0xFF && file[i + 1] == 0xDA;
+    ASSERT_GT(scans, 1);
+    graphics::ImageLoader loader;
+    std::vector<std::pair<int, bool>> events;
+    loader.addListener([&](const graphics::ImageLoaderEvent& e) { events.emplace_back(e.incrementCount, e.endOfImage); });
+    const Ref<ImageData> withEvents = load(file, &loader)[0];
+    ASSERT_EQ(events.size(), static_cast<size_t>(scans));
+    for (int i = 0; i < scans; ++i) {
+        EXPECT_EQ(events[static_cast<size_t>(i)].first, i);
+        EXPECT_EQ(events[static_cast<size_t>(i)].second, i == scans - 1);
+    }
+    EXPECT_EQ(withEvents->data, load(file)[0]->data);
+}
+
+// Restart markers numbered one step ahead or behind: the decoder
+// resynchronises as djpeg does.
+TEST_F(Reference, MisnumberedRestartMarkersResynchroniseAsDjpegDoes) {
+    if (!haveTool("cjpeg") || !haveTool("djpeg")) {
+        if (inCi()) FAIL() << "cjpeg/djpeg missing in CI (scripts/setup.sh installs libjpeg-turbo-progs)";
+        GTEST_SKIP() << "cjpeg/djpeg missing";
+    }
+    writeFile("in.ppm", ppm(64, 48, picture(64, 48)));
+    sh("cjpeg -quality 80 -restart 1B -outfile " + path("r.jpg") + " " + path("in.ppm"));
+    const Bytes good = readFile(path("r.jpg"));
+    for (int step : {+1, -1, +4}) {
+        SCOPED_TRACE(step);
+        Bytes bad = good;
+        int seen = 0;
+        for (size_t i = 0; i + 1 < bad.size(); ++i)
+            if (bad[i] == 0xFF && bad[i + 1] >= 0xD0 && bad[i + 1] <= 0xD7 && ++seen == 3) {
+                bad[i + 1] = static_cast<uint8_t>(0xD0 + ((bad[i + 1] - 0xD0 + step) & 7));
+                break;
+            }
+        ASSERT_EQ(seen, 3);
+        writeFile("bad.jpg", bad);
+        const Agreement a = agreement(toRgba(*load(bad)[0]), djpegRgba(path("bad.jpg")));
+        EXPECT_EQ(a.maxDiff, 0);
+    }
+}
