@@ -1,7 +1,7 @@
 // Decodes the same files with our codecs and with a reference library in
 // one run and prints the speed ratio (ours / reference; above 1 is faster).
 //
-//   bench-codecs [seconds-per-measurement]
+//   bench-codecs [seconds-per-measurement [format]]   (format: PNG, GIF, BMP or JPEG; default all)
 #include <gif_lib.h>
 #include <png.h>
 
@@ -164,7 +164,7 @@ bool djpeg(const std::string& file, bool scalar) {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string args[] = {"djpeg", "-dct", "int", "-bmp", "-outfile", "/dev/null", file};
+    std::string args[] = {"djpeg", "-dct", "int", "-pnm", "-outfile", "/dev/null", file};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -193,10 +193,13 @@ Bytes largePicture(int w, int h) {
 
 int main(int argc, char** argv) {
     if (argc > 1) seconds = std::atof(argv[1]);
+    const std::string only = argc > 2 ? argv[2] : "";
+    const auto wanted = [&](const std::string& name) { return only.empty() || name.rfind(only, 0) == 0; };
     MagickCoreGenesis(argv[0], MagickFalse);
     const std::string go = "/usr/share/go-1.19/src/image/";
     std::vector<Row> rows;
     auto measure = [&](const std::string& name, const Bytes& b, void (*reference)(const Bytes&)) {
+        if (!wanted(name)) return;
         if (b.empty()) {
             std::printf("%-34s missing\n", name.c_str());
             return;
@@ -236,7 +239,7 @@ int main(int argc, char** argv) {
     // JPEG: files cjpeg makes from a 2400 x 1600 picture, decoded by ours
     // and by djpeg with and without its SIMD code. djpeg's process start
     // (measured on a 1 x 1 file) is taken off its time.
-    {
+    if (wanted("JPEG")) {
         char dirTemplate[] = "/tmp/ql-bench-jpeg-XXXXXX";
         const std::string dir = mkdtemp(dirTemplate);
         const Bytes ppm = largePicture(2400, 1600);

@@ -497,33 +497,31 @@ std::vector<Ref<graphics::ImageData>> JPEGDecoder::loadImage(FileFormat& codec) 
     const int rowBytes = static_cast<int>(bytes / cinfo.image_height);
     startDecompress(cinfo, codec);
 
-    std::vector<uint8_t> pixels(static_cast<size_t>(bytes));
+    // Rows are decoded straight into the image's zero-filled data.
     auto image = ImageData::createFull({.width = cinfo.output_width,
                                         .height = cinfo.output_height,
                                         .depth = depth,
                                         .palette = palette,
                                         .scanlinePad = ScanlinePad,
-                                        .data = pixels,
                                         .type = ImageData::IMAGE_JPEG});
+    if (image->data.size() != static_cast<size_t>(bytes)) invalidImage();
     if (cinfo.buffered_image) {
         for (;;) {
             const int scan = cinfo.input_scan_number;
             cinfo.output_scan_number = std::max(scan, 1);
-            outputPass(cinfo, pixels, rowBytes);
+            outputPass(cinfo, image->data, rowBytes);
             // The rest of this scan and the markers up to the next one.
             while (cinfo.input_scan_number <= cinfo.output_scan_number && !cinfo.eoi_reached) (void)consumeInput(cinfo);
             const bool done = cinfo.eoi_reached;
-            image->data = pixels;
             codec.notifyProgress(image, scan - 1, done ? FileFormat::Progress::ImageDone : FileFormat::Progress::Partial);
             if (done) break;
         }
     } else {
-        outputPass(cinfo, pixels, rowBytes);
+        outputPass(cinfo, image->data, rowBytes);
         // The markers after the last scan, up to the end of the image.
         while (consumeInput(cinfo) != REACHED_END) {
         }
     }
-    image->data = std::move(pixels);
     return {image};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "kit/internal/image/FileFormat.h"
 #include "kit/internal/image/JPEGSegment.h"
@@ -14,16 +15,19 @@ namespace {
 // between the column and the row pass.
 constexpr int CONST_BITS = 13;
 constexpr int PASS1_BITS = 2;
-constexpr int64_t FIX_0_298631336 = 2446, FIX_0_390180644 = 3196, FIX_0_541196100 = 4433, FIX_0_765366865 = 6270,
-                  FIX_0_899976223 = 7373, FIX_1_175875602 = 9633, FIX_1_501321110 = 12299,
-                  FIX_1_847759065 = 15137, FIX_1_961570560 = 16069, FIX_2_053119869 = 16819,
-                  FIX_2_562915447 = 20995, FIX_3_072711026 = 25172;
+// The arithmetic wraps at 32 bits (unsigned) so that damaged coefficients
+// give wrong samples rather than undefined behaviour; valid data never wraps.
+using W = uint32_t;
+constexpr W FIX_0_298631336 = 2446, FIX_0_390180644 = 3196, FIX_0_541196100 = 4433, FIX_0_765366865 = 6270,
+            FIX_0_899976223 = 7373, FIX_1_175875602 = 9633, FIX_1_501321110 = 12299, FIX_1_847759065 = 15137,
+            FIX_1_961570560 = 16069, FIX_2_053119869 = 16819, FIX_2_562915447 = 20995, FIX_3_072711026 = 25172;
 // Samples are looked up at 256 + 128 + (v & 1023) in the range-limit table.
 constexpr int RangeLimitOffset = 256;
 constexpr int RangeCenter = 128;
 constexpr int RangeMask = 1023;
 
-constexpr int64_t descale(int64_t x, int n) { return (x + (int64_t(1) << (n - 1))) >> n; }
+// Rounded arithmetic shift right of a wrapped value.
+inline int descale(W x, int n) { return static_cast<int32_t>(x + (W(1) << (n - 1))) >> n; }
 
 jpeg_component_info& scanComponent(jpeg_decompress_struct& cinfo, int i) {
     return cinfo.comp_info[static_cast<size_t>(cinfo.cur_comp_info[static_cast<size_t>(i)])];
@@ -31,29 +35,29 @@ jpeg_component_info& scanComponent(jpeg_decompress_struct& cinfo, int i) {
 
 // The even and odd butterflies of one column or row; `in` are the eight
 // (dequantized) inputs, `out` the eight results before descaling.
-inline void butterflies(const int64_t in[8], int64_t out[8]) {
-    int64_t z2 = in[2], z3 = in[6];
-    int64_t z1 = (z2 + z3) * FIX_0_541196100;
-    const int64_t tmp2 = z1 - z3 * FIX_1_847759065;
-    const int64_t tmp3 = z1 + z2 * FIX_0_765366865;
-    const int64_t tmp0e = (in[0] + in[4]) * (int64_t(1) << CONST_BITS);
-    const int64_t tmp1e = (in[0] - in[4]) * (int64_t(1) << CONST_BITS);
-    const int64_t tmp10 = tmp0e + tmp3, tmp13 = tmp0e - tmp3, tmp11 = tmp1e + tmp2, tmp12 = tmp1e - tmp2;
+inline void butterflies(const W in[8], W out[8]) {
+    W z2 = in[2], z3 = in[6];
+    W z1 = (z2 + z3) * FIX_0_541196100;
+    const W tmp2 = z1 - z3 * FIX_1_847759065;
+    const W tmp3 = z1 + z2 * FIX_0_765366865;
+    const W tmp0e = (in[0] + in[4]) << CONST_BITS;
+    const W tmp1e = (in[0] - in[4]) << CONST_BITS;
+    const W tmp10 = tmp0e + tmp3, tmp13 = tmp0e - tmp3, tmp11 = tmp1e + tmp2, tmp12 = tmp1e - tmp2;
 
-    int64_t t0 = in[7], t1 = in[5], t2 = in[3], t3 = in[1];
+    W t0 = in[7], t1 = in[5], t2 = in[3], t3 = in[1];
     z1 = t0 + t3;
     z2 = t1 + t2;
     z3 = t0 + t2;
-    int64_t z4 = t1 + t3;
-    const int64_t z5 = (z3 + z4) * FIX_1_175875602;
+    W z4 = t1 + t3;
+    const W z5 = (z3 + z4) * FIX_1_175875602;
     t0 *= FIX_0_298631336;
     t1 *= FIX_2_053119869;
     t2 *= FIX_3_072711026;
     t3 *= FIX_1_501321110;
-    z1 *= -FIX_0_899976223;
-    z2 *= -FIX_2_562915447;
-    z3 = z3 * -FIX_1_961570560 + z5;
-    z4 = z4 * -FIX_0_390180644 + z5;
+    z1 *= W(0) - FIX_0_899976223;
+    z2 *= W(0) - FIX_2_562915447;
+    z3 = z3 * (W(0) - FIX_1_961570560) + z5;
+    z4 = z4 * (W(0) - FIX_0_390180644) + z5;
     t0 += z1 + z3;
     t1 += z2 + z4;
     t2 += z2 + z3;
@@ -89,34 +93,48 @@ void jpeg_inverse_dct::start_pass(jpeg_decompress_struct& cinfo) {
 void jpeg_inverse_dct::inverse_dct(const jpeg_decompress_struct& cinfo, const jpeg_component_info& c,
                                    const JBLOCK& block, const SampleRows& out, int col) {
     const uint8_t* range = cinfo.sample_range_limit.data() + RangeLimitOffset + RangeCenter;
+    const int* q = c.dct_table.data();
+    // A block with only its DC term is flat: the two passes below give every
+    // sample this value, so it is worked out once.
+    uint64_t ac = static_cast<uint16_t>(block[1] | block[2] | block[3]);
+    for (size_t i = 4; i < 64; i += 4) {
+        uint64_t word;
+        std::memcpy(&word, &block[i], sizeof word);
+        ac |= word;
+    }
+    if (ac == 0) {
+        const uint8_t v = range[descale(static_cast<W>(block[0] * q[0]) << PASS1_BITS, PASS1_BITS + 3) & RangeMask];
+        for (int r = 0; r < 8; ++r) std::memset(out.row(r) + col, v, 8);
+        return;
+    }
     std::array<int, 64> ws;
     for (int x = 0; x < 8; ++x) {
         const auto at = [&](int r) { return static_cast<size_t>(8 * r + x); };
-        const int64_t dc = int64_t(block[at(0)]) * c.dct_table[at(0)];
+        // 16-bit coefficients times 16-bit multipliers fit 32 bits.
+        const auto dequantized = [&](int r) { return static_cast<W>(block[at(r)] * q[at(r)]); };
         if (block[at(1)] == 0 && block[at(2)] == 0 && block[at(3)] == 0 && block[at(4)] == 0 && block[at(5)] == 0 &&
             block[at(6)] == 0 && block[at(7)] == 0) {
-            const int v = static_cast<int>(static_cast<uint64_t>(dc) << PASS1_BITS);
+            const int v = static_cast<int32_t>(dequantized(0) << PASS1_BITS);
             for (int r = 0; r < 8; ++r) ws[at(r)] = v;
             continue;
         }
-        int64_t in[8], res[8];
-        for (int r = 0; r < 8; ++r) in[r] = int64_t(block[at(r)]) * c.dct_table[at(r)];
+        W in[8], res[8];
+        for (int r = 0; r < 8; ++r) in[r] = dequantized(r);
         butterflies(in, res);
-        for (int r = 0; r < 8; ++r) ws[at(r)] = static_cast<int>(descale(res[r], CONST_BITS - PASS1_BITS));
+        for (int r = 0; r < 8; ++r) ws[at(r)] = descale(res[r], CONST_BITS - PASS1_BITS);
     }
     for (int r = 0; r < 8; ++r) {
         const int* w = &ws[static_cast<size_t>(8 * r)];
         uint8_t* o = out.row(r) + col;
         if (w[1] == 0 && w[2] == 0 && w[3] == 0 && w[4] == 0 && w[5] == 0 && w[6] == 0 && w[7] == 0) {
-            const uint8_t v = range[(static_cast<int>(descale(w[0], PASS1_BITS + 3))) & RangeMask];
+            const uint8_t v = range[descale(static_cast<W>(w[0]), PASS1_BITS + 3) & RangeMask];
             std::fill(o, o + 8, v);
             continue;
         }
-        int64_t in[8], res[8];
-        for (int i = 0; i < 8; ++i) in[i] = w[i];
+        W in[8], res[8];
+        for (int i = 0; i < 8; ++i) in[i] = static_cast<W>(w[i]);
         butterflies(in, res);
-        for (int i = 0; i < 8; ++i)
-            o[i] = range[static_cast<int>(descale(res[i], CONST_BITS + PASS1_BITS + 3)) & RangeMask];
+        for (int i = 0; i < 8; ++i) o[i] = range[descale(res[i], CONST_BITS + PASS1_BITS + 3) & RangeMask];
     }
 }
 
@@ -348,12 +366,13 @@ void jpeg_d_main_controller::start_pass() { iMCU_rows_done = 0; }
 
 void jpeg_d_main_controller::ensure(jpeg_decompress_struct& cinfo, int k, bool needNext) {
     const int want = std::min(needNext ? k + 1 : k, cinfo.total_iMCU_rows - 1);
-    std::vector<SampleRows> out(buffer.size());
+    if (iMCU_rows_done > want) return;
+    std::array<SampleRows, 10> out{};
     while (iMCU_rows_done <= want) {
         const int slot = iMCU_rows_done % Slots;
         for (size_t ci = 0; ci < buffer.size(); ++ci)
             out[ci] = {buffer[ci].data() + static_cast<ptrdiff_t>(slot) * groupRows[ci] * stride[ci], stride[ci]};
-        (void)cinfo.coef->decompress(cinfo, out);
+        (void)cinfo.coef->decompress(cinfo, std::span<const SampleRows>(out.data(), buffer.size()));
         ++iMCU_rows_done;
     }
 }

@@ -67,6 +67,7 @@ void jpeg_entropy_decoder::make_derived_table(const jpeg_decompress_struct& cinf
     dtbl.maxcode[17] = 0xFFFFF;
 
     dtbl.look_nbits.fill(0);
+    dtbl.lookup.fill(0);
     p = 0;
     for (int l = 1; l <= d_derived_tbl::LookaheadBits; ++l) {
         for (int i = 1; i <= h.bits[static_cast<size_t>(l)]; ++i, ++p) {
@@ -74,6 +75,8 @@ void jpeg_entropy_decoder::make_derived_table(const jpeg_decompress_struct& cinf
             for (int ctr = 1 << (d_derived_tbl::LookaheadBits - l); ctr > 0; --ctr, ++lookbits) {
                 dtbl.look_nbits[static_cast<size_t>(lookbits)] = l;
                 dtbl.look_sym[static_cast<size_t>(lookbits)] = h.huffval[static_cast<size_t>(p)];
+                dtbl.lookup[static_cast<size_t>(lookbits)] =
+                    static_cast<uint16_t>(l << 8 | h.huffval[static_cast<size_t>(p)]);
             }
         }
     }
@@ -82,11 +85,28 @@ void jpeg_entropy_decoder::make_derived_table(const jpeg_decompress_struct& cinf
             if (h.huffval[static_cast<size_t>(i)] > MaxDcSymbol) invalidImage();
 }
 
-void jpeg_entropy_decoder::fill_bit_buffer(jpeg_decompress_struct& cinfo, int nbits) {
-    while (bits_left <= AccumulatorRefill && cinfo.unread_marker == 0) {
-        int c = JPEGDecoder::readByte(cinfo);
+void jpeg_entropy_decoder::fill_bit_buffer(jpeg_decompress_struct& cinfo, BitState& b, int nbits) {
+    const auto next = [&cinfo] {
+        if (cinfo.next_input_byte < cinfo.bytes_in_buffer)
+            return static_cast<int>(cinfo.input_buffer[static_cast<size_t>(cinfo.next_input_byte++)]);
+        return JPEGDecoder::readByte(cinfo);
+    };
+    // Plain data bytes straight from the buffer; 0xFF and the buffer's end
+    // take the general path below.
+    if (cinfo.unread_marker == 0) {
+        const uint8_t* buf = cinfo.input_buffer.data();
+        int at = cinfo.next_input_byte;
+        const int end = cinfo.bytes_in_buffer;
+        while (b.bits_left <= AccumulatorRefill && at < end && buf[at] != 0xFF) {
+            b.get_buffer = b.get_buffer << 8 | buf[at++];
+            b.bits_left += 8;
+        }
+        cinfo.next_input_byte = at;
+    }
+    while (b.bits_left <= AccumulatorRefill && cinfo.unread_marker == 0) {
+        int c = next();
         if (c == 0xFF) {
-            do c = JPEGDecoder::readByte(cinfo);
+            do c = next();
             while (c == 0xFF);
             if (c == 0) {
                 c = 0xFF;  // a stuffed zero: the data byte 0xFF
@@ -95,35 +115,23 @@ void jpeg_entropy_decoder::fill_bit_buffer(jpeg_decompress_struct& cinfo, int nb
                 break;
             }
         }
-        get_buffer = get_buffer << 8 | static_cast<uint64_t>(c);
-        bits_left += 8;
+        b.get_buffer = b.get_buffer << 8 | static_cast<uint64_t>(c);
+        b.bits_left += 8;
     }
-    if (cinfo.unread_marker != 0 && bits_left < nbits) {
+    if (cinfo.unread_marker != 0 && b.bits_left < nbits) {
         // The data ran into a marker: supply zeros once and note it.
         insufficient_data = true;
-        get_buffer <<= ZeroFillBits - bits_left;
-        bits_left = ZeroFillBits;
+        b.get_buffer <<= ZeroFillBits - b.bits_left;
+        b.bits_left = ZeroFillBits;
     }
 }
 
-int jpeg_entropy_decoder::decode_symbol(jpeg_decompress_struct& cinfo, const d_derived_tbl& t) {
-    if (bits_left < d_derived_tbl::LookaheadBits) {
-        fill_bit_buffer(cinfo, 0);
-        if (bits_left < d_derived_tbl::LookaheadBits) return slow_decode(cinfo, t, 1);
-    }
-    const auto look = static_cast<size_t>((get_buffer >> (bits_left - d_derived_tbl::LookaheadBits)) & 0xFF);
-    if (const int nb = t.look_nbits[look]; nb != 0) {
-        bits_left -= nb;
-        return t.look_sym[look];
-    }
-    return slow_decode(cinfo, t, d_derived_tbl::LookaheadBits + 1);
-}
-
-int jpeg_entropy_decoder::slow_decode(jpeg_decompress_struct& cinfo, const d_derived_tbl& t, int minBits) {
+int jpeg_entropy_decoder::slow_decode(jpeg_decompress_struct& cinfo, BitState& b, const d_derived_tbl& t,
+                                      int minBits) {
     int l = minBits;
-    int code = get_bits(cinfo, l);
+    int code = get_bits(cinfo, b, l);
     while (code > t.maxcode[static_cast<size_t>(l)]) {
-        code = code << 1 | get_bit(cinfo);
+        code = code << 1 | get_bit(cinfo, b);
         ++l;
     }
     if (l > 16) return 0;  // a corrupt code: symbol 0
@@ -132,8 +140,8 @@ int jpeg_entropy_decoder::slow_decode(jpeg_decompress_struct& cinfo, const d_der
 }
 
 void jpeg_entropy_decoder::process_restart(jpeg_decompress_struct& cinfo) {
-    cinfo.discarded_bytes += bits_left / 8;
-    bits_left = 0;
+    cinfo.discarded_bytes += bits_.bits_left / 8;
+    bits_.bits_left = 0;
     if (cinfo.unread_marker == 0) JPEGDecoder::nextMarker(cinfo);
     const int desired = cinfo.next_restart_num;
     if (cinfo.unread_marker == RST0 + desired) {
@@ -188,11 +196,12 @@ void huff_entropy_decoder::start_pass(jpeg_decompress_struct& cinfo) {
 bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<JBLOCK*> blocks) {
     if (cinfo.restart_interval != 0 && restarts_to_go == 0) process_restart(cinfo);
     if (!insufficient_data) {
-        for (int b = 0; b < cinfo.blocks_in_MCU; ++b) {
-            const size_t bi = static_cast<size_t>(b);
+        BitState b = bits_;
+        for (int i = 0; i < cinfo.blocks_in_MCU; ++i) {
+            const size_t bi = static_cast<size_t>(i);
             JBLOCK& block = *blocks[bi];
-            int s = decode_symbol(cinfo, *dc_cur_tbls[bi]);
-            if (s != 0) s = extend(get_bits(cinfo, s), s);
+            int s = 0;
+            (void)decode_with_value(cinfo, b, *dc_cur_tbls[bi], s);
             if (dc_needed[bi]) {
                 const auto ci = static_cast<size_t>(cinfo.MCU_membership[bi]);
                 last_dc_val[ci] = addDc(last_dc_val[ci], s);
@@ -200,12 +209,12 @@ bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<J
             }
             const d_derived_tbl& ac = *ac_cur_tbls[bi];
             for (int k = 1; k < 64; ++k) {
-                s = decode_symbol(cinfo, ac);
+                int v = 0;
+                s = decode_with_value(cinfo, b, ac, v);
                 const int r = s >> 4;
                 s &= 15;
                 if (s != 0) {
                     k += r;
-                    const int v = extend(get_bits(cinfo, s), s);
                     if (ac_needed[bi]) block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])] = static_cast<int16_t>(v);
                 } else {
                     if (r != 15) break;
@@ -213,6 +222,7 @@ bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<J
                 }
             }
         }
+        bits_ = b;
     }
     --restarts_to_go;
     return true;
@@ -255,84 +265,86 @@ void phuff_entropy_decoder::start_pass(jpeg_decompress_struct& cinfo) {
 
 bool phuff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<JBLOCK*> blocks) {
     if (cinfo.restart_interval != 0 && restarts_to_go == 0) process_restart(cinfo);
+    BitState b = bits_;
     switch (kind_) {
         case Kind::DcFirst:
-            if (!insufficient_data) dcFirst(cinfo, blocks);
+            if (!insufficient_data) dcFirst(cinfo, b, blocks);
             break;
-        case Kind::DcRefine: dcRefine(cinfo, blocks); break;
+        case Kind::DcRefine: dcRefine(cinfo, b, blocks); break;
         case Kind::AcFirst:
-            if (!insufficient_data) acFirst(cinfo, *blocks[0]);
+            if (!insufficient_data) acFirst(cinfo, b, *blocks[0]);
             break;
         case Kind::AcRefine:
-            if (!insufficient_data) acRefine(cinfo, *blocks[0]);
+            if (!insufficient_data) acRefine(cinfo, b, *blocks[0]);
             break;
     }
+    bits_ = b;
     --restarts_to_go;
     return true;
 }
 
-void phuff_entropy_decoder::dcFirst(jpeg_decompress_struct& cinfo, std::span<JBLOCK*> blocks) {
+void phuff_entropy_decoder::dcFirst(jpeg_decompress_struct& cinfo, BitState& bs, std::span<JBLOCK*> blocks) {
     for (int b = 0; b < cinfo.blocks_in_MCU; ++b) {
         const auto ci = static_cast<size_t>(cinfo.MCU_membership[static_cast<size_t>(b)]);
         const jpeg_component_info& c = scanComponent(cinfo, static_cast<int>(ci));
-        int s = decode_symbol(cinfo, derived_tbls[static_cast<size_t>(c.dc_tbl_no)]);
-        if (s != 0) s = extend(get_bits(cinfo, s), s);
+        int s = decode_symbol(cinfo, bs, derived_tbls[static_cast<size_t>(c.dc_tbl_no)]);
+        if (s != 0) s = extend(get_bits(cinfo, bs, s), s);
         last_dc_val[ci] = addDc(last_dc_val[ci], s);
         (*blocks[static_cast<size_t>(b)])[0] =
             static_cast<int16_t>(static_cast<uint32_t>(last_dc_val[ci]) << cinfo.Al);
     }
 }
 
-void phuff_entropy_decoder::dcRefine(jpeg_decompress_struct& cinfo, std::span<JBLOCK*> blocks) {
+void phuff_entropy_decoder::dcRefine(jpeg_decompress_struct& cinfo, BitState& bs, std::span<JBLOCK*> blocks) {
     const int p1 = 1 << cinfo.Al;
     for (int b = 0; b < cinfo.blocks_in_MCU; ++b)
-        if (get_bit(cinfo)) (*blocks[static_cast<size_t>(b)])[0] = static_cast<int16_t>((*blocks[static_cast<size_t>(b)])[0] | p1);
+        if (get_bit(cinfo, bs)) (*blocks[static_cast<size_t>(b)])[0] = static_cast<int16_t>((*blocks[static_cast<size_t>(b)])[0] | p1);
 }
 
-void phuff_entropy_decoder::acFirst(jpeg_decompress_struct& cinfo, JBLOCK& block) {
+void phuff_entropy_decoder::acFirst(jpeg_decompress_struct& cinfo, BitState& bs, JBLOCK& block) {
     if (EOBRUN > 0) {
         --EOBRUN;
         return;
     }
     for (int k = cinfo.Ss; k <= cinfo.Se; ++k) {
-        int s = decode_symbol(cinfo, *ac_derived_tbl);
+        int s = decode_symbol(cinfo, bs, *ac_derived_tbl);
         const int r = s >> 4;
         s &= 15;
         if (s != 0) {
             k += r;
-            const int v = extend(get_bits(cinfo, s), s);
+            const int v = extend(get_bits(cinfo, bs, s), s);
             block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])] =
                 static_cast<int16_t>(static_cast<uint32_t>(v) << cinfo.Al);
         } else if (r == 15) {
             k += 15;
         } else {
             EOBRUN = 1 << r;
-            if (r != 0) EOBRUN += get_bits(cinfo, r);
+            if (r != 0) EOBRUN += get_bits(cinfo, bs, r);
             --EOBRUN;
             break;
         }
     }
 }
 
-void phuff_entropy_decoder::acRefine(jpeg_decompress_struct& cinfo, JBLOCK& block) {
+void phuff_entropy_decoder::acRefine(jpeg_decompress_struct& cinfo, BitState& bs, JBLOCK& block) {
     const int p1 = 1 << cinfo.Al;
     const int m1 = -1 * p1;
     const int Se = cinfo.Se;
     int k = cinfo.Ss;
     // Gives a correction bit to an already non-zero coefficient.
     auto correct = [&](int16_t& coef) {
-        if (get_bit(cinfo) && (coef & p1) == 0) coef = static_cast<int16_t>(coef >= 0 ? coef + p1 : coef + m1);
+        if (get_bit(cinfo, bs) && (coef & p1) == 0) coef = static_cast<int16_t>(coef >= 0 ? coef + p1 : coef + m1);
     };
     if (EOBRUN == 0) {
         for (; k <= Se; ++k) {
-            int s = decode_symbol(cinfo, *ac_derived_tbl);
+            int s = decode_symbol(cinfo, bs, *ac_derived_tbl);
             int r = s >> 4;
             s &= 15;
             if (s != 0) {
-                s = get_bit(cinfo) ? p1 : m1;  // a new coefficient of size 1 and this sign
+                s = get_bit(cinfo, bs) ? p1 : m1;  // a new coefficient of size 1 and this sign
             } else if (r != 15) {
                 EOBRUN = 1 << r;
-                if (r != 0) EOBRUN += get_bits(cinfo, r);
+                if (r != 0) EOBRUN += get_bits(cinfo, bs, r);
                 break;
             }
             do {
