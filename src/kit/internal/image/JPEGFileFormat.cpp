@@ -73,13 +73,10 @@ int D(int x, int n) {
 }  // namespace
 
 bool JPEGFileFormat::recognize(LEDataInputStream& stream) {
-    try {
-        JPEGStartOfImage soi(stream);
-        stream.unread(soi.bytes);
-        return soi.marker() == StartOfImageMarker;
-    } catch (...) {
-        return false;
-    }
+    // Only the bytes actually read are pushed back, so a one-byte stream
+    // reaches the next format test as it was.
+    const std::vector<uint8_t> b = peekBytes(stream, JPEGStartOfImage::ByteCount);
+    return b.size() == JPEGStartOfImage::ByteCount && (b[0] << 8 | b[1]) == StartOfImageMarker;
 }
 
 ImageList JPEGFileFormat::decodeImages() { return JPEGDecoder::loadImage(*this); }
