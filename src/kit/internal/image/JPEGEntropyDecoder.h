@@ -129,7 +129,9 @@ protected:
     // Drops the bits held, reads the expected restart marker (or
     // resynchronises) and clears the DC predictions.
     void process_restart(jpeg_decompress_struct& cinfo);
-    static int extend(int r, int s) { return r < (1 << (s - 1)) ? r + ((-1) << s) + 1 : r; }
+    // r + 1 - 2^s when r < 2^(s-1), else r; without a branch, as the sign of
+    // a coefficient is a coin toss for the branch predictor.
+    static int extend(int r, int s) { return r + (((r - (1 << (s - 1))) >> 31) & ((-1 * (1 << s)) + 1)); }
     // last + diff, wrapping at 32 bits instead of overflowing.
     static int addDc(int last, int diff) {
         return static_cast<int>(static_cast<uint32_t>(last) + static_cast<uint32_t>(diff));

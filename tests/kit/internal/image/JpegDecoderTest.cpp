@@ -10,12 +10,7 @@ using namespace codec_test;
 
 namespace {
 
-Bytes segment(int marker, const Bytes& payload) {
-    const int length = static_cast<int>(payload.size()) + 2;
-    Bytes b{0xFF, static_cast<uint8_t>(marker), static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
-    b.insert(b.end(), payload.begin(), payload.end());
-    return b;
-}
+Bytes segment(int marker, const Bytes& payload) { return jpegSegment(marker, payload); }
 
 struct Component {
     int id, h, v;
