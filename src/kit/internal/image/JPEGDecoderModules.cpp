@@ -174,6 +174,16 @@ void jpeg_d_coef_controller::start_input_pass(jpeg_decompress_struct& cinfo) {
 }
 
 JPEGDecoder::Result jpeg_d_coef_controller::consume_data(jpeg_decompress_struct& cinfo) {
+    // Once the data has run into a marker that no restart can clear, every
+    // further MCU of the scan would be left as it is: end the scan at once,
+    // so that a small file of many empty scans costs no pass over the image.
+    constexpr int RST0 = 0xD0, RST7 = 0xD7;
+    if (cinfo.entropy->insufficient_data &&
+        (cinfo.restart_interval == 0 || cinfo.unread_marker < RST0 || cinfo.unread_marker > RST7)) {
+        cinfo.input_iMCU_row = cinfo.total_iMCU_rows;
+        cinfo.consume = jpeg_decompress_struct::Consume::Markers;
+        return JPEGDecoder::SCAN_COMPLETED;
+    }
     std::array<JBLOCK*, 10> blocks{};
     for (int yoffset = MCU_vert_offset; yoffset < MCU_rows_per_iMCU_row; ++yoffset) {
         for (int mcu = MCU_ctr; mcu < cinfo.MCUs_per_row; ++mcu) {
