@@ -21,6 +21,13 @@ constexpr std::array<int, 80> natural_order{
     6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
     39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
+// The derived table of a table number, error 40 outside 0..3 (checked
+// before the slot is touched).
+d_derived_tbl& slot(std::array<d_derived_tbl, 4>& tables, int tblno) {
+    if (tblno < 0 || tblno >= static_cast<int>(tables.size())) invalidImage();
+    return tables[static_cast<size_t>(tblno)];
+}
+
 jpeg_component_info& scanComponent(jpeg_decompress_struct& cinfo, int i) {
     return cinfo.comp_info[static_cast<size_t>(cinfo.cur_comp_info[static_cast<size_t>(i)])];
 }
@@ -177,8 +184,8 @@ void jpeg_entropy_decoder::process_restart(jpeg_decompress_struct& cinfo) {
 void huff_entropy_decoder::start_pass(jpeg_decompress_struct& cinfo) {
     for (int ci = 0; ci < cinfo.comps_in_scan; ++ci) {
         const jpeg_component_info& c = scanComponent(cinfo, ci);
-        make_derived_table(cinfo, HuffClass::Dc, c.dc_tbl_no, dc_derived_tbls[static_cast<size_t>(c.dc_tbl_no)]);
-        make_derived_table(cinfo, HuffClass::Ac, c.ac_tbl_no, ac_derived_tbls[static_cast<size_t>(c.ac_tbl_no)]);
+        make_derived_table(cinfo, HuffClass::Dc, c.dc_tbl_no, slot(dc_derived_tbls, c.dc_tbl_no));
+        make_derived_table(cinfo, HuffClass::Ac, c.ac_tbl_no, slot(ac_derived_tbls, c.ac_tbl_no));
     }
     last_dc_val.fill(0);
     for (int b = 0; b < cinfo.blocks_in_MCU; ++b) {
@@ -249,11 +256,10 @@ void phuff_entropy_decoder::start_pass(jpeg_decompress_struct& cinfo) {
     for (int ci = 0; ci < cinfo.comps_in_scan; ++ci) {
         const jpeg_component_info& c = scanComponent(cinfo, ci);
         if (isDc) {
-            if (cinfo.Ah == 0)
-                make_derived_table(cinfo, HuffClass::Dc, c.dc_tbl_no, derived_tbls[static_cast<size_t>(c.dc_tbl_no)]);
+            if (cinfo.Ah == 0) make_derived_table(cinfo, HuffClass::Dc, c.dc_tbl_no, slot(derived_tbls, c.dc_tbl_no));
         } else {
-            make_derived_table(cinfo, HuffClass::Ac, c.ac_tbl_no, derived_tbls[static_cast<size_t>(c.ac_tbl_no)]);
-            ac_derived_tbl = &derived_tbls[static_cast<size_t>(c.ac_tbl_no)];
+            ac_derived_tbl = &slot(derived_tbls, c.ac_tbl_no);
+            make_derived_table(cinfo, HuffClass::Ac, c.ac_tbl_no, slot(derived_tbls, c.ac_tbl_no));
         }
     }
     last_dc_val.fill(0);

@@ -22,6 +22,7 @@ struct Header {
     int scanComponents = -1;  // all
     Bytes before;             // segments after SOI
     Bytes scanTail{0, 63, 0}; // Ss, Se, Ah << 4 | Al
+    uint8_t scanTables = 0x00; // DC << 4 | AC table of every scan component
 };
 
 Bytes build(const Header& h) {
@@ -40,7 +41,7 @@ Bytes build(const Header& h) {
     b.insert(b.end(), f.begin(), f.end());
     const size_t n = h.scanComponents < 0 ? h.components.size() : static_cast<size_t>(h.scanComponents);
     Bytes sos{static_cast<uint8_t>(n)};
-    for (size_t i = 0; i < n; ++i) sos.insert(sos.end(), {static_cast<uint8_t>(h.components[i].id), 0x00});
+    for (size_t i = 0; i < n; ++i) sos.insert(sos.end(), {static_cast<uint8_t>(h.components[i].id), h.scanTables});
     sos.insert(sos.end(), h.scanTail.begin(), h.scanTail.end());
     Bytes s = segment(0xDA, sos);
     b.insert(b.end(), s.begin(), s.end());
@@ -232,6 +233,19 @@ TEST(JpegDecoderSetup, UnsupportedFramesScansAndTablesAreInvalid) {
     add("three codes of length 1", [](Header& h) { h.before = tables(dht(0x00, {3}, {0, 1, 2})); });
     add("DC symbol 16", [](Header& h) { h.before = tables(dht(0x00, {1}, {16})); });
     add("missing table", [](Header& h) { h.before = dht(0x00, {1}, {0}); });
+    add("DC table 15", [](Header& h) { h.scanTables = 0xF0; });
+    add("AC table 15", [](Header& h) { h.scanTables = 0x0F; });
+    add("progressive DC table 15", [](Header& h) {
+        h.sofMarker = 0xC2;
+        h.scanTables = 0xF0;
+        h.scanTail = {0, 0, 0};
+    });
+    add("progressive AC table 15", [](Header& h) {
+        h.sofMarker = 0xC2;
+        h.scanComponents = 1;
+        h.scanTables = 0x0F;
+        h.scanTail = {1, 63, 0};
+    });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(loadError(build(c.h)), 40);
