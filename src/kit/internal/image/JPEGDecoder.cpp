@@ -506,7 +506,9 @@ std::vector<Ref<graphics::ImageData>> JPEGDecoder::loadImage(FileFormat& codec) 
                                         .type = ImageData::IMAGE_JPEG});
     if (image->data.size() != static_cast<size_t>(bytes)) invalidImage();
     if (cinfo.buffered_image) {
-        for (;;) {
+        for (int pass = 1;; ++pass) {
+            if (pass == MaxProgressPasses)
+                while (!cinfo.eoi_reached) (void)consumeInput(cinfo);
             const int scan = cinfo.input_scan_number;
             cinfo.output_scan_number = std::max(scan, 1);
             outputPass(cinfo, image->data, rowBytes);

@@ -141,6 +141,10 @@ public:
     static constexpr int MaxScans = 1000;
     // At most this many segments skipped by their length before the end.
     static constexpr int MaxSkippedMarkers = 10000;
+    // Progress events cost a pass over the whole image each: after this
+    // many, the rest of the file is read at once and only the final image
+    // is sent, so a small file of many tiny scans stays cheap to show.
+    static constexpr int MaxProgressPasses = 64;
 
     JPEGDecoder() = delete;
 

@@ -703,6 +703,33 @@ TEST_F(Reference, ProgressiveJpegSendsAnEventPerScan) {
     EXPECT_EQ(withEvents->data, load(file)[0]->data);
 }
 
+// A file of very many scans sends events for the first ones and then only
+// the final image, which is the one decoded without listeners.
+TEST_F(Reference, ProgressiveJpegOfManyScansStopsSendingEventsForEachScan) {
+    if (!haveTool("cjpeg")) {
+        if (inCi()) FAIL() << "cjpeg missing in CI (scripts/setup.sh installs libjpeg-turbo-progs)";
+        GTEST_SKIP() << "cjpeg missing";
+    }
+    // The DC of all three components, then AC bands of two coefficients:
+    // 97 scans (cjpeg takes at most 100).
+    std::string script = "0,1,2: 0-0, 0, 0;\n";
+    for (int c = 0; c < 3; ++c)
+        for (int k = 1; k < 64; k += 2)
+            script += std::to_string(c) + ": " + std::to_string(k) + "-" + std::to_string(std::min(k + 1, 63)) + ", 0, 0;\n";
+    writeFile("many.scans", Bytes(script.begin(), script.end()));
+    writeFile("in.ppm", ppm(40, 24, picture(40, 24)));
+    sh("cjpeg -progressive -scans " + path("many.scans") + " -outfile " + path("many.jpg") + " " + path("in.ppm"));
+    const Bytes file = readFile(path("many.jpg"));
+    graphics::ImageLoader loader;
+    std::vector<std::pair<int, bool>> events;
+    loader.addListener([&](const graphics::ImageLoaderEvent& e) { events.emplace_back(e.incrementCount, e.endOfImage); });
+    const Ref<ImageData> withEvents = load(file, &loader)[0];
+    ASSERT_EQ(events.size(), static_cast<size_t>(JPEGDecoder::MaxProgressPasses));
+    EXPECT_EQ(events[62], (std::pair{62, false}));
+    EXPECT_EQ(events.back(), (std::pair{96, true}));  // increment = scan number - 1
+    EXPECT_EQ(withEvents->data, load(file)[0]->data);
+}
+
 // Restart markers numbered one step ahead or behind: the decoder
 // resynchronises as djpeg does.
 TEST_F(Reference, MisnumberedRestartMarkersResynchroniseAsDjpegDoes) {
