@@ -11,9 +11,13 @@
 #include "kit/custom/TextChangingEvent.h"
 #include "kit/events/ModifyListener.h"
 #include "kit/events/VerifyListener.h"
+#include "kit/dnd/Clipboard.h"
 #include "kit/graphics/GC.h"
+#include "kit/widgets/Caret.h"
+#include "kit/widgets/IME.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Listener.h"
+#include "kit/widgets/ScrollBar.h"
 
 namespace kit::custom {
 
@@ -50,15 +54,26 @@ StyledText::StyledText(widgets::Composite* parent, int style) : Canvas(parent, c
     if (alignment_ == 0) alignment_ = KIT::LEFT;
 }
 
+StyledText::~StyledText() = default;
+
 Ref<StyledText> StyledText::create(widgets::Composite* parent, int style) {
     Ref<StyledText> text(new StyledText(parent, style));
     text->createWidget();
     // The widget detects drags itself; the control's own detection would hold the button press.
     text->Canvas::setDragDetect(false);
+    text->Canvas::setForeground(text->getForeground().get());
+    text->clipboard_ = make<dnd::Clipboard>(Ref<widgets::Display>(text->getDisplay()));
     text->installDefaultContent();
-    text->renderer_ = make<StyledTextRenderer>(text->getDisplay());
+    text->renderer_ = make<StyledTextRenderer>(text->getDisplay(), text.get());
     text->renderer_->setContent(text->content_);
     text->renderer_->setFont(text->getFont(), text->tabLength_);
+    const Rectangle client = text->getClientArea();
+    text->clientAreaWidth_ = client.width;
+    text->clientAreaHeight_ = client.height;
+    text->defaultCaret_ = widgets::Caret::create(text.get(), 0);
+    if (style & KIT::WRAP) text->setWordWrap(true);
+    text->setCaret(text->defaultCaret_.get());
+    text->calculateScrollBars();
     StyledText* self = text.get();
     text->addListener(KIT::Dispose, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleDispose(e); }).get());
     text->addListener(KIT::Paint, widgets::Listener::dgListener([self](widgets::Event* e) { self->handlePaint(e); }).get());
@@ -67,7 +82,13 @@ Ref<StyledText> StyledText::create(widgets::Composite* parent, int style) {
     text->addListener(KIT::MouseDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseDown(e); }).get());
     text->addListener(KIT::MouseMove, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseMove(e); }).get());
     text->addListener(KIT::MouseUp, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseUp(e); }).get());
+    text->addListener(KIT::Resize, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleResize(e); }).get());
+    if (widgets::ScrollBar* bar = text->getVerticalBar())
+        bar->addListener(KIT::Selection, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleVerticalScroll(e); }).get());
+    if (widgets::ScrollBar* bar = text->getHorizontalBar())
+        bar->addListener(KIT::Selection, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleHorizontalScroll(e); }).get());
     text->createKeyBindings();
+    text->setCursor(nullptr);
     return text;
 }
 
@@ -96,10 +117,17 @@ void StyledText::setContent(Ref<StyledTextContent> content) {
 void StyledText::reset() {
     caretOffset_ = 0;
     caretAlignment_ = 0;
-    selection_ = Point(0, 0);
-    selectionAnchor_ = -1;
+    topIndex_ = 0;
+    topIndexY_ = 0;
+    verticalScrollOffset_ = 0;
+    horizontalScrollOffset_ = 0;
+    resetSelection();
     renderer_->setContent(content_);
-    redraw();
+    if (widgets::ScrollBar* bar = getVerticalBar()) bar->setSelection(0);
+    if (widgets::ScrollBar* bar = getHorizontalBar()) bar->setSelection(0);
+    resetCache(0, 0);
+    setCaretLocation();
+    Canvas::redraw();
 }
 
 void StyledText::handleTextSet() { reset(); }
@@ -108,15 +136,55 @@ void StyledText::handleTextChanging(TextChangingEvent* e) {
     lastTextChangeStart_ = e->start;
     lastTextChangeReplaceCharCount_ = e->replaceCharCount;
     lastTextChangeNewCharCount_ = e->newCharCount;
+    lastTextChangeNewLineCount_ = e->newLineCount;
+    lastTextChangeReplaceLineCount_ = e->replaceLineCount;
+    const int lineIndex = content_->getLineAtOffset(e->start);
+    // Where the text after the change begins now, and where it will begin.
+    const int srcY = getLinePixel(lineIndex + e->replaceLineCount + 1);
+    const int destY = getLinePixel(lineIndex + 1) + e->newLineCount * renderer_->getLineHeight();
+    lastLineBottom_ = destY;
+    if (srcY < 0 && destY < 0) {
+        // Entirely above the view: only the offsets move.
+        lastLineBottom_ += srcY - destY;
+        verticalScrollOffset_ += destY - srcY;
+        calculateTopIndex(destY - srcY);
+        setScrollBars(true);
+    } else {
+        scrollText(srcY, destY);
+    }
     renderer_->textChanging(e);
     const int newCount = content_->getCharCount() - e->replaceCharCount + e->newCharCount;
     caretOffset_ = std::min(caretOffset_, newCount);
 }
 
 void StyledText::handleTextChanged() {
-    // Until scrolling and line geometry exist the whole client area is drawn again.
-    redraw();
+    if (ime) {
+        const int compositionOffset = ime->getCompositionOffset();
+        if (compositionOffset != -1 && lastTextChangeStart_ < compositionOffset)
+            ime->setCompositionOffset(compositionOffset + lastTextChangeNewCharCount_ - lastTextChangeReplaceCharCount_);
+    }
+    const int firstLine = content_->getLineAtOffset(lastTextChangeStart_);
+    resetCache(firstLine, 0);
+    if (!fixedLineHeight_ && topIndex_ > firstLine) {
+        topIndex_ = firstLine;
+        topIndexY_ = 0;
+        Canvas::redraw();
+    } else {
+        const int lastLine = firstLine + lastTextChangeNewLineCount_;
+        const int firstLineTop = getLinePixel(firstLine);
+        const int newLastLineBottom = getLinePixel(lastLine + 1);
+        if (lastLineBottom_ != newLastLineBottom) {
+            Canvas::redraw();
+        } else {
+            // Only the changed lines are drawn again; the text below was moved.
+            Canvas::redrawArea(0, firstLineTop, clientAreaWidth_, newLastLineBottom - firstLineTop, false);
+            redrawLinesBullet(renderer_->redrawLines);
+        }
+    }
+    renderer_->redrawLines.clear();
     updateSelection(lastTextChangeStart_, lastTextChangeReplaceCharCount_, lastTextChangeNewCharCount_);
+    if (lastTextChangeReplaceLineCount_ > 0 || wordWrap_) claimBottomFreeSpace();
+    if (lastTextChangeReplaceCharCount_ > 0) claimRightFreeSpace();
 }
 
 bool StyledText::isLineDelimiter(int offset) {
@@ -134,6 +202,7 @@ void StyledText::setCaretOffset(int offset) {
         caretAlignment_ = 0;
         clearSelection(false);
     }
+    setCaretLocation();
 }
 
 Point StyledText::getSelection() {
@@ -164,8 +233,10 @@ void StyledText::setSelection(const Point* point) {
     setSelection(point->x, point->y);
 }
 
-// Scrolling the selection into view comes with the line geometry.
-void StyledText::setSelection(int start, int end) { setSelectionRange(start, end - start); }
+void StyledText::setSelection(int start, int end) {
+    setSelectionRange(start, end - start);
+    showSelection();
+}
 
 void StyledText::setSelectionRange(int start, int length) {
     checkWidget();
@@ -175,6 +246,7 @@ void StyledText::setSelectionRange(int start, int length) {
     length = end - start;
     if (isLineDelimiter(start) || isLineDelimiter(end)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     setSelection(start, length, false);
+    setCaretLocation();
 }
 
 void StyledText::selectAll() {
@@ -191,7 +263,9 @@ void StyledText::clearSelection(bool sendEvent) {
     const Point old = selection_;
     resetSelection();
     if (old.y > old.x) {
-        redraw();
+        const int count = content_->getCharCount();
+        const int start = std::min(old.x, count);
+        internalRedrawRange(start, std::min(old.y, count) - start);
         if (sendEvent) sendSelectionEvent();
     }
 }
@@ -221,17 +295,27 @@ void StyledText::setSelection(int start, int length, bool sendEvent) {
     }
     selection_ = Point(start, end);
     caretAlignment_ = 0;
-    redraw();
+    internalRedrawRange(start, end - start);
 }
 
 void StyledText::updateSelection(int start, int replacedLength, int newLength) {
-    if (selection_.y <= start) return;
-    if (selection_.x < start + replacedLength) {
+    if (selection_.y <= start) {
+        if (wordWrap_) setCaretLocation();
+        return;
+    }
+    if (selection_.x < start) internalRedrawRange(selection_.x, start - selection_.x);
+    if (selection_.y > start + replacedLength && selection_.x < start + replacedLength) {
+        const int netNewLength = newLength - replacedLength;
+        const int redrawStart = start + newLength;
+        internalRedrawRange(redrawStart, selection_.y + netNewLength - redrawStart);
+    }
+    if (selection_.y > start && selection_.x < start + replacedLength) {
         // The change overlaps the selection: it collapses behind the new text.
         setSelection(start + newLength, 0, true);
     } else {
         setSelection(selection_.x + newLength - replacedLength, selection_.y - selection_.x, true);
     }
+    setCaretLocation();
 }
 
 void StyledText::checkRange(int start, int length) {
@@ -321,7 +405,10 @@ void StyledText::modifyContent(widgets::Event* event, bool updateCaret) {
     const int replacedLength = event->end - event->start;
     Ref<StyledTextEvent> extended = extendedModifyEvent(event->start, replacedLength, event->text);
     content_->replaceTextRange(event->start, replacedLength, event->text);
-    if (updateCaret) setSelection(event->start + static_cast<int>(event->text.size()), 0, true);
+    if (updateCaret) {
+        setSelection(event->start + static_cast<int>(event->text.size()), 0, true);
+        showCaret();
+    }
     sendEventRecord(KIT::Modify, Ref<widgets::Event>(event));
     if (extended && !isDisposed()) sendEventRecord(StyledTextEvent::ExtendedModify, extended);
 }
@@ -395,8 +482,9 @@ void StyledText::setStyleRangesIn(int start, int length, const std::vector<Ref<S
         for (const Ref<StyleRange>& s : *styles) copies.push_back(s->clone());  // the caller keeps its own objects
         renderer_->setStyleRanges(std::nullopt, copies);
     }
-    renderer_->reset(0, renderer_->getLineCount());
-    redraw();
+    resetCache(0, renderer_->getLineCount());
+    setCaretLocation();
+    Canvas::redraw();
 }
 
 void StyledText::setStyleRange(Ref<StyleRange> range) {
@@ -447,74 +535,11 @@ void StyledText::removeExtendedModifyListener(ExtendedModifyListener* listener) 
     removeTypedListeners(listener, {StyledTextEvent::ExtendedModify});
 }
 
-Point StyledText::computeSize(int wHint, int hHint, bool) {
-    checkWidget();
-    const int lines = isSingleLine() ? 1 : content_->getLineCount();
-    int width = 0;
-    int height = 0;
-    if (wHint == KIT::DEFAULT || hHint == KIT::DEFAULT) {
-        renderer_->calculate(0, lines);
-        width = renderer_->getWidth();
-        height = lines * renderer_->getLineHeight();
-    }
-    // An empty widget still asks for some room.
-    if (width == 0) width = 64;
-    if (height == 0) height = 64;
-    if (wHint != KIT::DEFAULT) width = wHint;
-    if (hHint != KIT::DEFAULT) height = hHint;
-    const Rectangle trim = computeTrim(0, 0, width + leftMargin_ + rightMargin_, height + topMargin_ + bottomMargin_);
-    return Point(trim.width, trim.height);
-}
-
-void StyledText::setFont(graphics::Font* font) {
-    checkWidget();
-    Canvas::setFont(font);
-    renderer_->setFont(getFont(), tabLength_);
-    renderer_->reset(0, renderer_->getLineCount());
-    redraw();
-}
-
-void StyledText::handlePaint(widgets::Event* event) {
-    const Rectangle client = getClientArea();
-    if (event->width == 0 || event->height == 0 || client.width == 0 || client.height == 0) return;
-    graphics::GC* gc = event->gc.get();
-    const Ref<graphics::Color> background = getBackground();
-    const Ref<graphics::Color> foreground = getForeground();
-    gc->setBackground(background.get());
-    gc->fillRectangle(client.x, client.y, client.width, client.height);
-    gc->setForeground(foreground.get());
-    const int endY = event->y + event->height;
-    const int lines = isSingleLine() ? 1 : content_->getLineCount();
-    int y = topMargin_;
-    for (int line = 0; line < lines && y < endY; ++line) {
-        const Ref<graphics::TextLayout> layout = renderer_->getTextLayoutWith(line, KIT::LEFT_TO_RIGHT, -1, 0);
-        const int height = layout->getBounds().height;
-        if (y + height > event->y) {
-            if (const Ref<graphics::Color> lineBackground = renderer_->getLineBackground(line, nullptr)) {
-                gc->setBackground(lineBackground.get());
-                gc->fillRectangle(client.x, y, client.width, height);
-                gc->setBackground(background.get());
-            }
-            const int lineOffset = content_->getOffsetAtLine(line);
-            const int selectionStart = selection_.x - lineOffset;
-            const int selectionEnd = selection_.y - lineOffset;
-            const int lineLength = static_cast<int>(layout->getText().size());
-            if (selectionStart == selectionEnd || selectionEnd <= 0 || selectionStart > lineLength - 1) {
-                layout->draw(gc, leftMargin_, y);
-            } else {
-                const Ref<graphics::Color> selectionForeground = getDisplay()->getSystemColor(KIT::COLOR_LIST_SELECTION_TEXT);
-                const Ref<graphics::Color> selectionBackground = getDisplay()->getSystemColor(KIT::COLOR_LIST_SELECTION);
-                layout->drawWithSelection(gc, leftMargin_, y, std::max(0, selectionStart),
-                                          std::min(lineLength, selectionEnd) - 1, selectionForeground.get(),
-                                          selectionBackground.get());
-            }
-        }
-        renderer_->disposeTextLayout(layout);
-        y += height;
-    }
-}
-
 void StyledText::handleDispose(widgets::Event*) {
+    endAutoScroll();
+    if (clipboard_) clipboard_->dispose();
+    clipboard_ = nullptr;
+    defaultCaret_ = nullptr;
     if (content_ && textChangeListener_) content_->removeTextChangeListener(textChangeListener_.get());
     if (textChangeListener_) textChangeListener_->detach();
     if (renderer_) renderer_->dispose();

@@ -2,10 +2,9 @@
 // replaceable content object and is drawn line by line through its renderer
 // with per-range styles.
 //
-// Built so far: construction, the content binding, the text operations with
-// their Verify, Modify and ExtendedModify events, style ranges, sizing and
-// painting. Caret movement, selection, keys, mouse, scrolling, word wrap,
-// clipboard, input method, accessibility and printing are not here yet.
+// Lines have one fixed height until word wrap, line spacing or a style that
+// changes heights makes them variable; then positions are summed from the
+// renderer's per-line heights around the top line.
 #pragma once
 
 #include <map>
@@ -19,12 +18,16 @@
 #include "kit/widgets/Canvas.h"
 
 namespace kit::events { class ModifyListener; class VerifyListener; }
+namespace kit::dnd { class Clipboard; }
+namespace kit::widgets { class Caret; }
 
 namespace kit::custom {
 
 class ExtendedModifyListener;
 class StyledTextEvent;
+class StyledTextRenderer;
 class TextChangeListener;
+class TextWriter;
 
 class StyledText : public widgets::Canvas {
 public:
@@ -92,7 +95,7 @@ public:
     virtual int getLineAtOffset(int offset);
     virtual int getOffsetAtLine(int lineIndex);
     virtual std::string getLineDelimiter();
-    // The height of every line (line heights are fixed so far).
+    // The renderer's line height (the height of every line while heights are fixed).
     virtual int getLineHeight();
     virtual int getCaretOffset();
     // Clamped into the text; error 5 inside a line delimiter. Collapses the selection.
@@ -136,11 +139,100 @@ public:
     // Key bindings: a letter key binds both cases; action 0 removes the binding.
     virtual void setKeyBinding(int key, int action);
     virtual int getKeyBinding(int key);
-    // Performs one action; actions not built yet (line and page moves, the
-    // clipboard) do nothing.
     virtual void invokeAction(int action);
     virtual void setTextLimit(int limit);
     virtual int getTextLimit();
+
+    // ---- Line geometry and scrolling (StyledTextScroll.cpp) ----
+    // y of the line's top in client coordinates; the index is clamped to 0 .. line count.
+    virtual int getLinePixel(int lineIndex);
+    // The line at client y, clamped to the lines.
+    virtual int getLineIndex(int y);
+    virtual int getTopIndex();
+    virtual int getTopPixel();
+    virtual int getHorizontalIndex();
+    virtual int getHorizontalPixel();
+    virtual int getVerticalIncrement();
+    virtual int getHorizontalIncrement();
+    virtual int getPartialTopIndex();
+    virtual int getPartialBottomIndex();
+    virtual int getBottomIndex();
+    virtual int getFullyVisibleLineCount();
+    // Programmatic scrolling: targets are clamped, never rejected.
+    virtual void setTopIndex(int index);
+    virtual void setTopPixel(int pixel);
+    virtual void setHorizontalIndex(int index);
+    virtual void setHorizontalPixel(int pixel);
+    // Offset of the character at a client point; error 4 for null, 5 outside the text.
+    virtual int getOffsetAtLocation(const graphics::Point* point);
+    // Error 6 outside 0 .. character count.
+    virtual graphics::Point getLocationAtOffset(int offset);
+    // start .. end inclusive; error 6 outside the text.
+    virtual graphics::Rectangle getTextBounds(int start, int end);
+    virtual int getBaseline();
+    virtual int getBaseline(int offset);
+    virtual int getLineHeight(int offset);
+    virtual bool getWordWrap();
+    virtual void setWordWrap(bool wrap);
+    // Width lines wrap at, or -1 without word wrap.
+    virtual int getWrapWidth();
+    virtual bool isFixedLineHeight();
+    virtual int getLineSpacing();
+    virtual void setLineSpacing(int spacing);
+    virtual void setMargins(int left, int top, int right, int bottom);
+    virtual int getTabs();
+    virtual void setTabs(int tabs);
+    virtual int getAlignment();
+    virtual void setAlignment(int alignment);
+    virtual int getIndent();
+    virtual void setIndent(int indent);
+    virtual bool getJustify();
+    virtual void setJustify(bool justify);
+    void redraw() override;
+    void redrawArea(int x, int y, int width, int height, bool all) override;
+    // Error 6 outside the text.
+    virtual void redrawRange(int start, int length, bool clearBackground);
+    void scroll(int destX, int destY, int x, int y, int width, int height, bool all) override;
+    Ref<graphics::Color> getBackground() override;
+    Ref<graphics::Color> getForeground() override;
+    void setBackground(graphics::Color* color) override;
+    void setForeground(graphics::Color* color) override;
+
+    // ---- Caret and selection display (StyledTextCaret.cpp) ----
+    virtual int getCaretWidth();
+    void setCaret(widgets::Caret* caret) override;
+    virtual void showSelection();
+    virtual Ref<graphics::Color> getSelectionBackground();
+    virtual Ref<graphics::Color> getSelectionForeground();
+    // Null means the system colour; error 5 for a disposed colour.
+    virtual void setSelectionBackground(graphics::Color* color);
+    virtual void setSelectionForeground(graphics::Color* color);
+
+    // ---- Line attributes (StyledTextLines.cpp) ----
+    // Getters: error 5 outside 0 .. line count; the line count itself answers the default.
+    virtual int getLineAlignment(int index);
+    virtual int getLineIndent(int index);
+    virtual bool getLineJustify(int index);
+    virtual Ref<graphics::Color> getLineBackground(int index);
+    virtual Ref<Bullet> getLineBullet(int index);
+    // Setters: error 5 unless the lines exist.
+    virtual void setLineAlignment(int startLine, int lineCount, int alignment);
+    virtual void setLineIndent(int startLine, int lineCount, int indent);
+    virtual void setLineJustify(int startLine, int lineCount, bool justify);
+    virtual void setLineBullet(int startLine, int lineCount, Ref<Bullet> bullet);
+    virtual void setLineBackground(int startLine, int lineCount, Ref<graphics::Color> background);
+    virtual void redrawLines(int startLine, int lineCount);
+
+    // ---- Clipboard and printing entry (StyledTextClipboard.cpp) ----
+    virtual void copy();
+    // DND::SystemClipboard or DND::SelectionClipboard; other types do nothing.
+    virtual void copy(int clipboardType);
+    virtual void cut();
+    virtual void paste();
+    bool getDragDetect() override;
+    void setDragDetect(bool dragDetect) override;
+    // Null means the I-beam.
+    void setCursor(graphics::Cursor* cursor) override;
 
     virtual void addModifyListener(events::ModifyListener* listener);
     virtual void removeModifyListener(events::ModifyListener* listener);
@@ -151,6 +243,7 @@ public:
 
 protected:
     StyledText(widgets::Composite* parent, int style);
+    ~StyledText() override;
 
     virtual void modifyContent(widgets::Event* event, bool updateCaret);
     virtual void handlePaint(widgets::Event* event);
@@ -164,6 +257,9 @@ protected:
     virtual void handleMouseDown(widgets::Event* event);
     virtual void handleMouseMove(widgets::Event* event);
     virtual void handleMouseUp(widgets::Event* event);
+    virtual void handleResize(widgets::Event* event);
+    virtual void handleVerticalScroll(widgets::Event* event);
+    virtual void handleHorizontalScroll(widgets::Event* event);
     virtual void doContent(char32_t character);
     virtual void doBackspace();
     virtual void doDelete();
@@ -190,13 +286,64 @@ private:
     int getClusterPrevious(int offset, int lineIndex);
     int getWordNext(int offset, int movement);
     int getWordPrevious(int offset, int movement);
-    // Line geometry with fixed line heights and no scrolling yet.
-    int getLinePixel(int lineIndex);
-    int getLineIndex(int y);
+    friend class StyledTextRenderer;
+    enum class Bar { keep, adjust };  // whether a scroll moves the scroll bar too
+    int getVerticalScrollOffset();
+    int getAvailableHeightAbove(int height);
+    int getAvailableHeightBelow(int height);
     int getOffsetAtPoint(int x, int y);
+    int getOffsetAtPoint(int x, int y, int lineIndex);
+    // -1 outside the text (with `inTextOnly`, outside the lines' text as well).
+    int getOffsetAtPoint(int x, int y, std::vector<int>* trailing, bool inTextOnly);
+    bool showLocation(graphics::Rectangle rect, bool scrollPage);
+    bool scrollVertical(int pixels, Bar bar);
+    bool scrollHorizontal(int pixels, Bar bar);
+    void scrollText(int srcY, int destY);
+    void setScrollBars(bool vertical);
+    void calculateScrollBars();
+    void calculateTopIndex(int delta);
+    void claimBottomFreeSpace();
+    void claimRightFreeSpace();
+    void setVariableLineHeight();
+    void resetCache(int firstLine, int count);
+    void internalRedrawRange(int start, int length);
+    void redrawBand(int y, int height);
+    void redrawLinesBullet(const std::vector<int>& lines);
+    int getVisualLineIndex(graphics::TextLayout* layout, int offsetInLine);
+    int getCaretLine();
+    graphics::Point getPointAtOffset(int offset);
+    graphics::Rectangle getBoundsAtOffset(int offset);
+    int getCaretDirection();
+    void setCaretLocation();
+    void setCaretLocation(graphics::Point location, int direction);
+    void showCaret();
+    void setMouseWordSelectionAnchor();
+    void doLineDown(bool select);
+    void doLineUp(bool select);
+    void doPageDown(bool select, int height);
+    void doPageUp(bool select, int height);
+    void doPageStart();
+    void doPageEnd();
+    void doVisualNext();
+    void doVisualPrevious();
+    void doSelectionLineDown();
+    void doSelectionLineUp();
+    void doSelectionPageDown(int pixels);
+    void doSelectionPageUp(int pixels);
     void doMouseLocationChange(int x, int y, bool select);
+    int doMouseWordSelect(int x, int newOffset, int line);
     void doMouseSelection();
+    void doAutoScroll(widgets::Event* event);
+    void doAutoScroll(int direction, int distance);
+    void endAutoScroll();
+    bool checkDragDetect(widgets::Event* event);
+    std::string getClipboardContent(int clipboardType);
+    void setClipboardContent(int start, int length, int clipboardType);
+    std::string fillTextWriter(TextWriter& writer);
+    void pasteText(const std::string& text);
     void moveCaret(int offset, int alignment);
+    void checkLines(int startLine, int lineCount);
+    void lineAttributesChanged(int startLine, int lineCount);
     void doSelection(int direction);
     void doCursorPrevious(bool select);
     void doCursorNext(bool select);
@@ -232,6 +379,34 @@ private:
     int lastTextChangeStart_ = 0;
     int lastTextChangeReplaceCharCount_ = 0;
     int lastTextChangeNewCharCount_ = 0;
+    int lastTextChangeNewLineCount_ = 0;
+    int lastTextChangeReplaceLineCount_ = 0;
+    int lastLineBottom_ = 0;
+    // Geometry: the offset is -1 while it must be summed again from the top line.
+    int verticalScrollOffset_ = 0;
+    int horizontalScrollOffset_ = 0;
+    int topIndex_ = 0;
+    int topIndexY_ = 0;
+    int clientAreaWidth_ = 0;
+    int clientAreaHeight_ = 0;
+    bool fixedLineHeight_ = true;
+    bool wordWrap_ = false;
+    int lineSpacing_ = 0;
+    int indent_ = 0;
+    bool justify_ = false;
+    int columnX_ = 0;
+    int caretWidth_ = 0;
+    int caretDirection_ = 0;
+    Ref<widgets::Caret> defaultCaret_;
+    Ref<graphics::Color> background_;
+    Ref<graphics::Color> foreground_;
+    Ref<graphics::Color> selectionBackground_;
+    Ref<graphics::Color> selectionForeground_;
+    graphics::Point doubleClickSelection_{0, 0};
+    int autoScrollDirection_ = 0;
+    int autoScrollDistance_ = 0;
+    bool dragDetect_ = true;
+    Ref<dnd::Clipboard> clipboard_;
 };
 
 }  // namespace kit::custom

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/custom/StyledText.h"
 #include "kit/custom/StyledTextContent.h"
 #include "kit/custom/TextChangingEvent.h"
 #include "kit/graphics/FontData.h"
 #include "kit/graphics/FontMetrics.h"
+#include "kit/graphics/GC.h"
 
 namespace kit::custom {
 
@@ -26,7 +28,15 @@ std::string StyledTextRenderer::bulletText(const Bullet& bullet, int index) {
     return text;
 }
 
+void StyledTextRenderer::disposeCache() {
+    for (const Ref<TextLayout>& layout : layouts_)
+        if (layout) layout->dispose();
+    layouts_.clear();
+    cacheTop_ = -1;
+}
+
 void StyledTextRenderer::resetAll() {
+    disposeCache();
     lineCount_ = 0;
     lineWidth_.clear();
     lineHeight_.clear();
@@ -93,6 +103,11 @@ void StyledTextRenderer::setFont(Ref<Font> font, int tabs) {
     tabLayout->setText(std::string(static_cast<size_t>(std::max(0, tabs)), ' '));
     tabWidth_ = tabLayout->getBounds().width;
     tabLayout->dispose();
+    if (styledText_) {
+        const Ref<graphics::GC> gc = graphics::GC::create(styledText_);
+        averageCharWidth_ = gc->getFontMetrics()->getAverageCharWidth();
+        gc->dispose();
+    }
 }
 
 void StyledTextRenderer::dispose() {
@@ -100,6 +115,7 @@ void StyledTextRenderer::dispose() {
     resetAll();
     content_ = nullptr;
     device_ = nullptr;
+    styledText_ = nullptr;
 }
 
 Ref<StyleRange> StyledTextRenderer::getStyleRange(const Ref<StyleRange>& style) {
@@ -111,12 +127,45 @@ Ref<StyleRange> StyledTextRenderer::getStyleRange(const Ref<StyleRange>& style) 
     return copy;
 }
 
+Ref<TextLayout> StyledTextRenderer::getTextLayout(int lineIndex) {
+    if (!styledText_) return getTextLayoutWith(lineIndex, KIT::LEFT_TO_RIGHT, -1, 0);
+    const int orientation = (styledText_->getStyle() & KIT::MIRRORED) ? KIT::RIGHT_TO_LEFT : KIT::LEFT_TO_RIGHT;
+    return getTextLayoutWith(lineIndex, orientation, styledText_->getWrapWidth(), styledText_->lineSpacing_);
+}
+
+// Keeps the cached layouts that are still inside the cache after its top moves.
+void StyledTextRenderer::moveCache(int newTop) {
+    std::vector<Ref<TextLayout>> moved(CACHE_SIZE);
+    for (int i = 0; i < static_cast<int>(layouts_.size()); ++i) {
+        if (!layouts_[static_cast<size_t>(i)]) continue;
+        const int to = i + cacheTop_ - newTop;
+        if (cacheTop_ >= 0 && to >= 0 && to < CACHE_SIZE) moved[static_cast<size_t>(to)] = layouts_[static_cast<size_t>(i)];
+        else layouts_[static_cast<size_t>(i)]->dispose();
+    }
+    layouts_ = std::move(moved);
+    cacheTop_ = newTop;
+}
+
 Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orientation, int width, int lineSpacing) {
-    auto layout = TextLayout::create(device_);
+    Ref<TextLayout> layout;
+    if (styledText_) {
+        const int newTop = std::max(0, styledText_->topIndex_ - 1);
+        if (layouts_.empty() || newTop != cacheTop_) moveCache(newTop);
+        const int slot = lineIndex - cacheTop_;
+        if (slot >= 0 && slot < CACHE_SIZE) {
+            Ref<TextLayout>& cached = layouts_[static_cast<size_t>(slot)];
+            const bool measured = lineIndex < static_cast<int>(lineWidth_.size()) && lineWidth_[static_cast<size_t>(lineIndex)] != -1;
+            if (cached && measured) return cached;
+            if (cached) cached->dispose();
+            cached = TextLayout::create(device_);
+            layout = cached;
+        }
+    }
+    if (!layout) layout = TextLayout::create(device_);
     const std::string line = content_->getLine(lineIndex);
     const int lineOffset = content_->getOffsetAtLine(lineIndex);
     const int lineLength = static_cast<int>(line.size());
-    int indent = getLineIndent(lineIndex, 0);
+    int indent = getLineIndent(lineIndex, styledText_ ? styledText_->indent_ : 0);
     const Ref<Bullet> bullet = getLineBullet(lineIndex, nullptr);
     if (bullet && bullet->style->metrics) indent += bullet->style->metrics->width;
     layout->setFont(regularFont_.get());
@@ -129,8 +178,8 @@ Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orienta
     layout->setSpacing(lineSpacing);
     layout->setTabs({tabWidth_});
     layout->setIndent(indent);
-    layout->setAlignment(getLineAlignment(lineIndex, KIT::LEFT));
-    layout->setJustify(getLineJustify(lineIndex, false));
+    layout->setAlignment(getLineAlignment(lineIndex, styledText_ ? styledText_->alignment_ : KIT::LEFT));
+    layout->setJustify(getLineJustify(lineIndex, styledText_ && styledText_->justify_));
     const std::vector<int> ranges = getRanges(lineOffset, lineLength);
     const std::vector<Ref<StyleRange>> styles = getStyleRanges(lineOffset, lineLength, Spans::separate);
     for (size_t i = 0; i < styles.size(); ++i) {
@@ -145,17 +194,20 @@ Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orienta
 }
 
 void StyledTextRenderer::disposeTextLayout(const Ref<TextLayout>& layout) {
-    if (layout) layout->dispose();
+    if (!layout) return;
+    if (std::find(layouts_.begin(), layouts_.end(), layout) != layouts_.end()) return;  // cached: kept
+    layout->dispose();
 }
 
 void StyledTextRenderer::calculate(int startLine, int count) {
     if (startLine < 0 || count < 0 || startLine + count > static_cast<int>(lineWidth_.size())) return;
+    const int hTrim = styledText_ ? styledText_->leftMargin_ + styledText_->rightMargin_ + styledText_->caretWidth_ : 0;
     for (int i = startLine; i < startLine + count; ++i) {
         const size_t k = static_cast<size_t>(i);
         if (lineWidth_[k] == -1 || lineHeight_[k] == -1) {
-            const Ref<TextLayout> layout = getTextLayoutWith(i, KIT::LEFT_TO_RIGHT, -1, 0);
+            const Ref<TextLayout> layout = getTextLayout(i);
             const graphics::Rectangle bounds = layout->getBounds();
-            lineWidth_[k] = bounds.width;
+            lineWidth_[k] = bounds.width + hTrim;
             lineHeight_[k] = bounds.height;
             disposeTextLayout(layout);
         }
@@ -197,14 +249,23 @@ int StyledTextRenderer::getLineHeightAt(int lineIndex) {
     return lineHeight_[static_cast<size_t>(lineIndex)];
 }
 
+int StyledTextRenderer::estimatedHeight(int lineIndex) const {
+    const int h = getLineHeight();
+    const int wrapWidth = styledText_ ? styledText_->getWrapWidth() : -1;
+    if (wrapWidth <= 0 || !content_) return h;
+    const long long length = static_cast<long long>(content_->getLine(lineIndex).size());
+    return h * static_cast<int>(length * averageCharWidth_ / wrapWidth + 1);
+}
+
 int StyledTextRenderer::getHeight() const {
     const int h = getLineHeight();
+    if (!styledText_ || styledText_->fixedLineHeight_) return lineCount_ * h;
     int height = 0;
     for (int i = 0; i < lineCount_; ++i) {
         const int measured = lineHeight_[static_cast<size_t>(i)];
-        height += measured == -1 ? h : measured;
+        height += measured == -1 ? estimatedHeight(i) : measured;
     }
-    return height;
+    return height + styledText_->topMargin_ + styledText_->bottomMargin_;
 }
 
 void StyledTextRenderer::textChanging(const TextChangingEvent* e) {
@@ -213,6 +274,7 @@ void StyledTextRenderer::textChanging(const TextChangingEvent* e) {
     int startLine = content_->getLineAtOffset(e->start);
     if (e->replaceCharCount == content_->getCharCount()) lines_.clear();
     if (e->replaceLineCount == lineCount_) {
+        disposeCache();
         lineCount_ = e->newLineCount;
         lineWidth_.assign(static_cast<size_t>(lineCount_), -1);
         lineHeight_.assign(static_cast<size_t>(lineCount_), -1);
@@ -221,6 +283,19 @@ void StyledTextRenderer::textChanging(const TextChangingEvent* e) {
         return;
     }
     const int delta = e->newLineCount - e->replaceLineCount;
+    if (!layouts_.empty()) {
+        // Cached layouts of the changed lines go; those after them move with their lines.
+        std::vector<Ref<TextLayout>> moved(CACHE_SIZE);
+        for (int i = 0; i < CACHE_SIZE; ++i) {
+            Ref<TextLayout>& layout = layouts_[static_cast<size_t>(i)];
+            if (!layout) continue;
+            const int line = cacheTop_ + i;
+            const int to = line > startLine + e->replaceLineCount ? i + delta : line < startLine ? i : -1;
+            if (to >= 0 && to < CACHE_SIZE) moved[static_cast<size_t>(to)] = layout;
+            else layout->dispose();
+        }
+        layouts_ = std::move(moved);
+    }
     // The changed lines become unmeasured; the lines after them move along.
     for (std::vector<int>* metric : {&lineWidth_, &lineHeight_}) {
         const auto from = metric->begin() + startLine;
