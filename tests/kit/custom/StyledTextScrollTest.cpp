@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "../../support/KitErrors.h"
+#include "../widgets/WidgetTestSupport.h"
+#include "kit/custom/Bullet.h"
+#include "kit/custom/StyledText.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/GlyphMetrics.h"
+#include "kit/widgets/ScrollBar.h"
+
+namespace kit::custom {
+namespace {
+
+using graphics::Point;
+using graphics::Rectangle;
+using kit_test::errorCode;
+using widgets::test::WidgetFixture;
+
+std::string numberedLines(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += (i ? "\r\n" : "") + std::string("line ") + std::to_string(i);
+    return text;
+}
+
+// A widget whose client area is exactly ten lines high.
+struct StyledTextScroll : WidgetFixture {
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        shell->open();
+        text = StyledText::create(shell.get(), KIT::V_SCROLL | KIT::H_SCROLL);
+        lineHeight = text->getLineHeight();
+        ASSERT_GT(lineHeight, 0);
+        const Rectangle trim = text->computeTrim(0, 0, 200, 10 * lineHeight);
+        text->setBounds(0, 0, trim.width, trim.height);
+        ASSERT_EQ(text->getClientArea().height, 10 * lineHeight);
+        widgets::test::pump(display.get());
+    }
+    HWND hwnd() const { return reinterpret_cast<HWND>(text->getHandle()); }
+    // The part of the client area waiting to be painted, after everything before was painted.
+    RECT damage(const std::function<void()>& change) {
+        text->update();
+        change();
+        RECT rect{};
+        GetUpdateRect(hwnd(), &rect, FALSE);
+        return rect;
+    }
+    Ref<StyledText> text;
+    int lineHeight = 0;
+};
+
+TEST_F(StyledTextScroll, TopIndexAndPixelAreClampedToWholePages) {
+    text->setText(numberedLines(100));
+    text->setTopIndex(95);  // only ten lines fit: the last page starts at 90
+    EXPECT_EQ(text->getTopIndex(), 90);
+    EXPECT_EQ(text->getLinePixel(90), 0);
+    EXPECT_EQ(text->getBottomIndex(), 99);
+    EXPECT_EQ(text->getTopPixel(), 90 * lineHeight);
+    EXPECT_EQ(text->getVerticalBar()->getSelection(), 90 * lineHeight);
+    struct Case { int y; int line; };
+    for (const Case c : {Case{0, 90}, Case{lineHeight - 1, 90}, Case{lineHeight, 91}, Case{-1, 89}, Case{100000, 99}})
+        EXPECT_EQ(text->getLineIndex(c.y), c.line) << "y " << c.y;
+    text->setTopPixel(-5);
+    EXPECT_EQ(text->getTopPixel(), 0);
+    EXPECT_EQ(text->getTopIndex(), 0);
+    text->setTopPixel(1000000);  // stops with the last line at the bottom
+    EXPECT_EQ(text->getTopPixel(), 90 * lineHeight);
+    // Half a line down: line 0 is still partly visible, line 10 partly too.
+    text->setTopPixel(lineHeight / 2);
+    EXPECT_EQ(text->getPartialTopIndex(), 0);
+    EXPECT_EQ(text->getTopIndex(), 1);
+    EXPECT_EQ(text->getPartialBottomIndex(), 10);
+    EXPECT_EQ(text->getLinePixel(1), lineHeight - lineHeight / 2);
+}
+
+TEST_F(StyledTextScroll, ScrollBarMessagesScrollTheText) {
+    text->setText(numberedLines(30));
+    SendMessageW(hwnd(), WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+    widgets::test::pump(display.get());
+    EXPECT_EQ(text->getTopIndex(), 1);
+    SendMessageW(hwnd(), WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+    widgets::test::pump(display.get());
+    EXPECT_EQ(text->getTopIndex(), 11);
+    const Point topLeft(0, 0);
+    EXPECT_EQ(text->getOffsetAtLocation(&topLeft), text->getOffsetAtLine(11));
+    // A short text disables the bar: it fits.
+    text->setText("short");
+    EXPECT_EQ(text->getVerticalBar()->getMaximum(), 1);
+    EXPECT_EQ(text->getTopIndex(), 0);
+}
+
+TEST_F(StyledTextScroll, LocationsAndOffsetsCheckTheirArguments) {
+    text->setText("abc\r\ndef");
+    const Point start = text->getLocationAtOffset(4);  // after the last character of line 0
+    EXPECT_EQ(start.y, 0);
+    EXPECT_GT(start.x, 0);
+    EXPECT_EQ(text->getLocationAtOffset(5), Point(0, lineHeight));
+    EXPECT_EQ(errorCode([&] { (void)text->getLocationAtOffset(9); }), 6);
+    EXPECT_EQ(errorCode([&] { (void)text->getOffsetAtLocation(nullptr); }), 4);
+    const Point right(150, 1);
+    EXPECT_EQ(errorCode([&] { (void)text->getOffsetAtLocation(&right); }), 5);  // right of the line's text
+    const Point onB(text->getLocationAtOffset(1).x + 1, 1);
+    EXPECT_EQ(text->getOffsetAtLocation(&onB), 1);
+    const Rectangle bounds = text->getTextBounds(0, 7);
+    EXPECT_EQ(bounds.y, 0);
+    EXPECT_EQ(bounds.height, 2 * lineHeight);
+    EXPECT_EQ(errorCode([&] { (void)text->getTextBounds(0, 8); }), 6);
+    EXPECT_EQ(errorCode([&] { (void)text->getTextBounds(3, 2); }), 6);
+}
+
+TEST_F(StyledTextScroll, TypingPastTheRightEdgeScrollsAQuarterAndDeletingClaimsTheSpace) {
+    const std::string longLine(80, 'w');
+    text->setText(longLine);
+    const int visibleWidth = text->getClientArea().width;
+    ASSERT_GT(text->getLocationAtOffset(80).x, visibleWidth);
+    text->setCaretOffset(80);
+    text->setSelection(80, 80);  // shows the caret
+    const int scrolled = text->getHorizontalPixel();
+    EXPECT_GT(scrolled, 0);
+    const Point caret = text->getLocationAtOffset(80);
+    EXPECT_GE(caret.x, 0);
+    EXPECT_LE(caret.x, visibleWidth);
+    // Removing the long text leaves no empty space at the right.
+    text->replaceTextRange(2, 78, "");
+    EXPECT_EQ(text->getHorizontalPixel(), 0);
+}
+
+TEST_F(StyledTextScroll, WordWrapMakesLinesVariableAndRewrapsOnResize) {
+    auto single = StyledText::create(shell.get(), KIT::SINGLE);
+    single->setWordWrap(true);
+    EXPECT_FALSE(single->getWordWrap());
+    const std::string words = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda";
+    text->setText(words + "\r\nsecond");
+    EXPECT_TRUE(text->isFixedLineHeight());
+    text->setWordWrap(true);
+    EXPECT_FALSE(text->isFixedLineHeight());
+    EXPECT_EQ(text->getWrapWidth(), text->getClientArea().width);
+    const int wrappedRows = text->getLinePixel(1) / lineHeight;
+    EXPECT_GE(wrappedRows, 2);
+    EXPECT_EQ(text->getLineIndex(text->getLinePixel(1) - 1), 0);
+    // Wider: fewer rows for the first line.
+    text->setSize(text->getSize().x * 3, text->getSize().y);
+    EXPECT_LT(text->getLinePixel(1) / lineHeight, wrappedRows);
+    // Sizing with a width hint wraps at it.
+    const Point size = text->computeSize(100, KIT::DEFAULT, false);
+    const Rectangle trim = text->computeTrim(0, 0, 0, 0);
+    EXPECT_GT(size.y - trim.height, 3 * lineHeight);
+    EXPECT_EQ(size.x - trim.width, 100 + text->getCaretWidth());
+}
+
+TEST_F(StyledTextScroll, ATypedCharacterRepaintsOnlyItsLine) {
+    text->setText(numberedLines(8));
+    text->setCaretOffset(2);
+    const RECT sameLine = damage([&] { text->replaceTextRange(2, 0, "x"); });
+    EXPECT_LT(sameLine.top, sameLine.bottom);
+    EXPECT_LE(sameLine.bottom, lineHeight);
+    // A new line moves the pixels of the lines below it: only the two lines it touches are drawn.
+    const RECT newLine = damage([&] { text->replaceTextRange(2, 0, "\r\n"); });
+    EXPECT_EQ(newLine.top, 0);
+    EXPECT_EQ(newLine.bottom, 2 * lineHeight);
+    // A new selection draws the old and the new one, not the rest of the line.
+    const int line5 = text->getOffsetAtLine(5);
+    text->setSelection(line5, line5 + 2);
+    const RECT grown = damage([&] { text->setSelectionRange(line5, 3); });
+    EXPECT_GE(grown.top, 5 * lineHeight);
+    EXPECT_LE(grown.bottom, 6 * lineHeight);
+    EXPECT_LE(grown.right, text->getLocationAtOffset(line5 + 4).x);
+}
+
+TEST_F(StyledTextScroll, LineAttributesAreCheckedAndMoveTheText) {
+    text->setText("one\r\ntwo\r\nthree");
+    EXPECT_EQ(errorCode([&] { text->setLineAlignment(2, 2, KIT::CENTER); }), 5);
+    EXPECT_EQ(errorCode([&] { text->setLineIndent(-1, 1, 4); }), 5);
+    EXPECT_EQ(errorCode([&] { (void)text->getLineAlignment(4); }), 5);
+    // The line count itself answers the widget's default instead of reading past the lines.
+    EXPECT_EQ(text->getLineAlignment(3), KIT::LEFT);
+    EXPECT_EQ(text->getLineIndent(3), 0);
+    EXPECT_EQ(text->getLineBullet(3), nullptr);
+    EXPECT_EQ(text->getLineBackground(3), nullptr);
+    text->setLineIndent(1, 1, 30);
+    EXPECT_EQ(text->getLineIndent(1), 30);
+    EXPECT_EQ(text->getLocationAtOffset(5).x, 30);
+    auto bulletStyle = make<StyleRange>();
+    bulletStyle->metrics = make<graphics::GlyphMetrics>(0, 0, 40);
+    text->setLineBullet(0, 3, make<Bullet>(bulletStyle, Bullet::NUMBER));
+    EXPECT_EQ(text->getLocationAtOffset(0).x, 40);
+    EXPECT_EQ(text->getLocationAtOffset(5).x, 70);  // indent and bullet add up
+    EXPECT_NE(text->getLineBullet(2), nullptr);
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    text->setLineBackground(2, 1, red);
+    EXPECT_EQ(text->getLineBackground(2), red);
+    text->setLineBackground(2, 1, nullptr);
+    EXPECT_EQ(text->getLineBackground(2), nullptr);
+}
+
+}  // namespace
+}  // namespace kit::custom
