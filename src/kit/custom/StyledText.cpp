@@ -524,15 +524,11 @@ void StyledText::addVerifyListener(events::VerifyListener* listener) { addTypedL
 void StyledText::removeVerifyListener(events::VerifyListener* listener) { removeTypedListeners(listener, {KIT::Verify}); }
 
 void StyledText::addExtendedModifyListener(ExtendedModifyListener* listener) {
-    checkWidget();
-    if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    addListener(StyledTextEvent::ExtendedModify, make<StyledTextListener>(listener).get());
+    addStyledListener(listener, {StyledTextEvent::ExtendedModify});
 }
 
 void StyledText::removeExtendedModifyListener(ExtendedModifyListener* listener) {
-    checkWidget();
-    if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    removeTypedListeners(listener, {StyledTextEvent::ExtendedModify});
+    removeStyledListener(listener, {StyledTextEvent::ExtendedModify});
 }
 
 void StyledText::handleDispose(widgets::Event*) {

@@ -7,6 +7,7 @@
 // renderer's per-line heights around the top line.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,13 +18,19 @@
 #include "kit/custom/StyledTextRenderer.h"
 #include "kit/widgets/Canvas.h"
 
-namespace kit::events { class ModifyListener; class VerifyListener; }
+namespace kit::events { class ModifyListener; class SelectionListener; class VerifyListener; }
 namespace kit::dnd { class Clipboard; }
 namespace kit::widgets { class Caret; }
 
 namespace kit::custom {
 
+class BidiSegmentListener;
 class ExtendedModifyListener;
+class LineBackgroundListener;
+class LineStyleListener;
+class MovementListener;
+class PaintObjectListener;
+class VerifyKeyListener;
 class StyledTextEvent;
 class StyledTextRenderer;
 class TextChangeListener;
@@ -240,6 +247,22 @@ public:
     virtual void removeVerifyListener(events::VerifyListener* listener);
     virtual void addExtendedModifyListener(ExtendedModifyListener* listener);
     virtual void removeExtendedModifyListener(ExtendedModifyListener* listener);
+    // The first line-style listener drops the stored styles and line styles;
+    // the first line-background listener the stored line backgrounds.
+    virtual void addLineStyleListener(LineStyleListener* listener);
+    virtual void removeLineStyleListener(LineStyleListener* listener);
+    virtual void addLineBackgroundListener(LineBackgroundListener* listener);
+    virtual void removeLineBackgroundListener(LineBackgroundListener* listener);
+    virtual void addBidiSegmentListener(BidiSegmentListener* listener);
+    virtual void removeBidiSegmentListener(BidiSegmentListener* listener);
+    virtual void addPaintObjectListener(PaintObjectListener* listener);
+    virtual void removePaintObjectListener(PaintObjectListener* listener);
+    virtual void addVerifyKeyListener(VerifyKeyListener* listener);
+    virtual void removeVerifyKeyListener(VerifyKeyListener* listener);
+    virtual void addWordMovementListener(MovementListener* listener);
+    virtual void removeWordMovementListener(MovementListener* listener);
+    virtual void addSelectionListener(events::SelectionListener* listener);
+    virtual void removeSelectionListener(events::SelectionListener* listener);
 
 protected:
     StyledText(widgets::Composite* parent, int style);
@@ -287,6 +310,17 @@ private:
     int getWordNext(int offset, int movement);
     int getWordPrevious(int offset, int movement);
     friend class StyledTextRenderer;
+    void addStyledListener(internal::KITEventListener* listener, std::initializer_list<int> types);
+    void removeStyledListener(internal::KITEventListener* listener, std::initializer_list<int> types);
+    // The event answered by the listeners of `eventType`, or null without listeners.
+    Ref<StyledTextEvent> sendLineEvent(int eventType, int lineOffset, const std::string& line);
+    Ref<StyledTextEvent> getLineStyleData(int lineOffset, const std::string& line);
+    Ref<StyledTextEvent> getLineBackgroundData(int lineOffset, const std::string& line);
+    // The listeners' word boundary; error 5 inside a line delimiter.
+    int sendWordBoundaryEvent(int type, int movement, int offset, int newOffset, const std::string& lineText,
+                              int lineOffset);
+    void paintObject(graphics::GC* gc, int x, int y, int ascent, int descent, Ref<StyleRange> style,
+                     Ref<Bullet> bullet, int bulletIndex);
     enum class Bar { keep, adjust };  // whether a scroll moves the scroll bar too
     int getVerticalScrollOffset();
     int getAvailableHeightAbove(int height);

@@ -220,17 +220,29 @@ int StyledText::getClusterPrevious(int offset, int lineIndex) {
 }
 
 int StyledText::getWordNext(int offset, int movement) {
-    if (offset >= content_->getCharCount()) return offset;
-    const int line = content_->getLineAtOffset(offset);
-    if (offset >= lineEndOffset(line)) return content_->getOffsetAtLine(line + 1);
-    return layoutOffset(offset, line, movement, Direction::next);
+    int line = 0;
+    int newOffset = offset;
+    if (offset >= content_->getCharCount()) {
+        line = content_->getLineCount() - 1;
+    } else {
+        line = content_->getLineAtOffset(offset);
+        newOffset = offset >= lineEndOffset(line) ? content_->getOffsetAtLine(line + 1)
+                                                  : layoutOffset(offset, line, movement, Direction::next);
+    }
+    return sendWordBoundaryEvent(StyledTextEvent::WordNext, movement, offset, newOffset, content_->getLine(line),
+                                 content_->getOffsetAtLine(line));
 }
 
 int StyledText::getWordPrevious(int offset, int movement) {
-    if (offset <= 0) return 0;
-    const int line = content_->getLineAtOffset(offset);
-    if (offset == content_->getOffsetAtLine(line)) return lineEndOffset(line - 1);
-    return layoutOffset(offset, line, movement, Direction::previous);
+    int line = 0;
+    int newOffset = 0;
+    if (offset > 0) {
+        line = content_->getLineAtOffset(offset);
+        newOffset = offset == content_->getOffsetAtLine(line) ? lineEndOffset(line - 1)
+                                                             : layoutOffset(offset, line, movement, Direction::previous);
+    }
+    return sendWordBoundaryEvent(StyledTextEvent::WordPrevious, movement, offset, newOffset, content_->getLine(line),
+                                 content_->getOffsetAtLine(line));
 }
 
 void StyledText::moveCaret(int offset, int alignment) {

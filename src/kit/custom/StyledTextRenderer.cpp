@@ -5,6 +5,7 @@
 #include "kit/KIT.h"
 #include "kit/custom/StyledText.h"
 #include "kit/custom/StyledTextContent.h"
+#include "kit/custom/StyledTextEvent.h"
 #include "kit/custom/TextChangingEvent.h"
 #include "kit/graphics/FontData.h"
 #include "kit/graphics/FontMetrics.h"
@@ -166,7 +167,36 @@ Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orienta
     const int lineOffset = content_->getOffsetAtLine(lineIndex);
     const int lineLength = static_cast<int>(line.size());
     int indent = getLineIndent(lineIndex, styledText_ ? styledText_->indent_ : 0);
-    const Ref<Bullet> bullet = getLineBullet(lineIndex, nullptr);
+    int alignment = getLineAlignment(lineIndex, styledText_ ? styledText_->alignment_ : KIT::LEFT);
+    bool justify = getLineJustify(lineIndex, styledText_ && styledText_->justify_);
+    Ref<Bullet> bullet = getLineBullet(lineIndex, nullptr);
+    // (start, length) pairs, absolute, with their styles; listeners' styles replace the stored ones.
+    std::vector<int> ranges;
+    std::vector<Ref<StyleRange>> styles;
+    const Ref<StyledTextEvent> event = styledText_ ? styledText_->getLineStyleData(lineOffset, line) : nullptr;
+    if (event) {
+        indent = event->indent;
+        alignment = event->alignment;
+        justify = event->justify;
+        bullet = event->bullet;
+        styles = event->styles;
+        ranges = event->ranges;
+        if (ranges.size() != 2 * styles.size()) {
+            ranges.clear();
+            for (const Ref<StyleRange>& style : styles) ranges.insert(ranges.end(), {style->start, style->length});
+        }
+        const bool variable = std::any_of(styles.begin(), styles.end(), [](const Ref<StyleRange>& style) {
+            return style && style->isVariableHeight();
+        });
+        if (variable && styledText_->fixedLineHeight_) {
+            styledText_->verticalScrollOffset_ = -1;
+            styledText_->setVariableLineHeight();
+            styledText_->Canvas::redraw();
+        }
+    } else {
+        ranges = getRanges(lineOffset, lineLength);
+        styles = getStyleRanges(lineOffset, lineLength, Spans::separate);
+    }
     if (bullet && bullet->style->metrics) indent += bullet->style->metrics->width;
     layout->setFont(regularFont_.get());
     layout->setAscent(ascent_);
@@ -178,13 +208,13 @@ Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orienta
     layout->setSpacing(lineSpacing);
     layout->setTabs({tabWidth_});
     layout->setIndent(indent);
-    layout->setAlignment(getLineAlignment(lineIndex, styledText_ ? styledText_->alignment_ : KIT::LEFT));
-    layout->setJustify(getLineJustify(lineIndex, styledText_ && styledText_->justify_));
-    const std::vector<int> ranges = getRanges(lineOffset, lineLength);
-    const std::vector<Ref<StyleRange>> styles = getStyleRanges(lineOffset, lineLength, Spans::separate);
+    layout->setAlignment(alignment);
+    layout->setJustify(justify);
     for (size_t i = 0; i < styles.size(); ++i) {
-        const int start = ranges[2 * i] - lineOffset;
-        const int end = start + ranges[2 * i + 1];
+        if (!styles[i]) continue;
+        const int start = std::max(0, ranges[2 * i] - lineOffset);
+        const int end = std::min(lineLength, ranges[2 * i] + ranges[2 * i + 1] - lineOffset);
+        if (start >= end) continue;
         // The layout keeps the style, so it gets one of its own.
         Ref<StyleRange> style = getStyleRange(styles[i]);
         if (style == styles[i]) style = style->clone();

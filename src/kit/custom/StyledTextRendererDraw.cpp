@@ -4,6 +4,7 @@
 
 #include "kit/KIT.h"
 #include "kit/custom/StyledText.h"
+#include "kit/custom/StyledTextEvent.h"
 #include "kit/custom/StyledTextRenderer.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/FontMetrics.h"
@@ -75,7 +76,11 @@ int StyledTextRenderer::drawLine(int lineIndex, int paintX, int paintY, graphics
     const int selectionEnd = selection.y - lineOffset;
     const Rectangle client = styledText_->getClientArea();
     const int height = layout->getBounds().height;
-    if (const Ref<graphics::Color> lineBackground = getLineBackground(lineIndex, nullptr)) {
+    Ref<graphics::Color> lineBackground = getLineBackground(lineIndex, nullptr);
+    const std::string& line = layout->getText();
+    if (const Ref<StyledTextEvent> event = styledText_->getLineBackgroundData(lineOffset, line); event && event->lineBackground)
+        lineBackground = event->lineBackground;
+    if (lineBackground) {
         gc->setBackground(lineBackground.get());
         gc->fillRectangle(client.x, paintY, client.width, height);
     } else {
@@ -94,15 +99,47 @@ int StyledTextRenderer::drawLine(int lineIndex, int paintX, int paintY, graphics
         const Ref<graphics::Color> background = styledText_->getSelectionBackground();
         layout->drawWithFlags(gc, paintX, paintY, start, end, foreground.get(), background.get(), flags);
     }
-    for (const Ref<Bullet>& bullet : bullets_) {
-        const int index = bullet->indexOf(lineIndex);
-        if (index == -1) continue;
+    Ref<Bullet> bullet;
+    int bulletIndex = -1;
+    if (styledText_->isListening(StyledTextEvent::LineGetStyle)) {
+        if (const Ref<StyledTextEvent> event = styledText_->getLineStyleData(lineOffset, line)) {
+            bullet = event->bullet;
+            bulletIndex = event->bulletIndex;
+        }
+    } else {
+        for (const Ref<Bullet>& candidate : bullets_) {
+            bulletIndex = candidate->indexOf(lineIndex);
+            if (bulletIndex == -1) continue;
+            bullet = candidate;
+            break;
+        }
+    }
+    if (bullet) {
         const Ref<graphics::FontMetrics> metrics = layout->getLineMetrics(0);
-        // Custom bullets are painted by the widget's PaintObject listeners.
-        if (!(bullet->type & Bullet::CUSTOM))
-            drawBullet(*bullet, gc, paintX, paintY, index, metrics->getAscent() + metrics->getLeading(),
-                       metrics->getDescent());
-        break;
+        const int lineAscent = metrics->getAscent() + metrics->getLeading();
+        if (bullet->type & Bullet::CUSTOM) {
+            Ref<StyleRange> style = bullet->style->clone();
+            style->start = lineOffset;
+            styledText_->paintObject(gc, paintX, paintY, lineAscent, metrics->getDescent(), style, bullet, bulletIndex);
+        } else {
+            drawBullet(*bullet, gc, paintX, paintY, bulletIndex, lineAscent, metrics->getDescent());
+        }
+    }
+    // Objects with glyph metrics are painted by the widget's PaintObject listeners.
+    if (styledText_->isListening(StyledTextEvent::PaintObject)) {
+        const std::vector<int> ranges = layout->getRanges();
+        const std::vector<Ref<graphics::TextStyle>> styles = layout->getStyles();
+        for (size_t i = 0; i < styles.size(); ++i) {
+            const auto* style = dynamic_cast<StyleRange*>(styles[i].get());
+            if (!style || !style->metrics) continue;
+            Ref<StyleRange> object = style->clone();
+            object->start = ranges[2 * i] + lineOffset;
+            object->length = ranges[2 * i + 1] - ranges[2 * i] + 1;
+            const graphics::Point point = layout->getLocation(ranges[2 * i], false);
+            const Ref<graphics::FontMetrics> metrics = layout->getLineMetrics(layout->getLineIndex(ranges[2 * i]));
+            styledText_->paintObject(gc, point.x + paintX, point.y + paintY, metrics->getAscent() + metrics->getLeading(),
+                                     metrics->getDescent(), object, nullptr, 0);
+        }
     }
     disposeTextLayout(layout);
     return height;
