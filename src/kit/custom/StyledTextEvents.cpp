@@ -33,10 +33,15 @@ void StyledText::addLineStyleListener(LineStyleListener* listener) {
         renderer_->clearLineStyle(0, content_->getLineCount());
     }
     addStyledListener(listener, {StyledTextEvent::LineGetStyle});
+    // Layouts made before the listener came have the stored styles.
+    resetCache(0, content_->getLineCount());
+    Canvas::redraw();
 }
 
 void StyledText::removeLineStyleListener(LineStyleListener* listener) {
     removeStyledListener(listener, {StyledTextEvent::LineGetStyle});
+    resetCache(0, content_->getLineCount());
+    Canvas::redraw();
 }
 
 void StyledText::addLineBackgroundListener(LineBackgroundListener* listener) {

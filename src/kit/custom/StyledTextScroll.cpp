@@ -534,13 +534,14 @@ void StyledText::setTopIndex(int index) {
     if (content_->getCharCount() == 0) return;
     const int lineCount = content_->getLineCount();
     int pixel = 0;
+    // The line goes to the top of the text area, below the top margin, so it is the top line.
     if (fixedLineHeight_) {
         const int pageSize = std::max(1, std::min(lineCount, getFullyVisibleLineCount()));
         index = std::clamp(index, 0, lineCount - pageSize);
-        pixel = getLinePixel(index);
+        pixel = getLinePixel(index) - topMargin_;
     } else {
         index = std::clamp(index, 0, lineCount - 1);
-        pixel = getLinePixel(index);
+        pixel = getLinePixel(index) - topMargin_;
         pixel = pixel > 0 ? getAvailableHeightBelow(pixel) : -getAvailableHeightAbove(-pixel);
     }
     scrollVertical(pixel, Bar::adjust);

@@ -9,6 +9,7 @@
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/custom/Bullet.h"
 #include "kit/custom/StyledText.h"
+#include "kit/custom/StyledTextRenderer.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/GlyphMetrics.h"
 #include "kit/widgets/ScrollBar.h"
@@ -75,6 +76,11 @@ TEST_F(StyledTextScroll, TopIndexAndPixelAreClampedToWholePages) {
     EXPECT_EQ(text->getTopIndex(), 1);
     EXPECT_EQ(text->getPartialBottomIndex(), 10);
     EXPECT_EQ(text->getLinePixel(1), lineHeight - lineHeight / 2);
+    // With a top margin the top line starts below it, and is still the top line.
+    text->setMargins(0, 4, 0, 0);
+    text->setTopIndex(20);
+    EXPECT_EQ(text->getTopIndex(), 20);
+    EXPECT_EQ(text->getLinePixel(20), 4);
 }
 
 TEST_F(StyledTextScroll, ScrollBarMessagesScrollTheText) {
@@ -195,6 +201,53 @@ TEST_F(StyledTextScroll, LineAttributesAreCheckedAndMoveTheText) {
     EXPECT_EQ(text->getLineBackground(2), red);
     text->setLineBackground(2, 1, nullptr);
     EXPECT_EQ(text->getLineBackground(2), nullptr);
+}
+
+TEST_F(StyledTextScroll, TheLayoutCacheFollowsTheTopLineAndKeepsMeasuredLayouts) {
+    text->setText(numberedLines(400));
+    // A renderer of its own over the widget's content and view.
+    auto renderer = make<StyledTextRenderer>(display.get(), text.get());
+    renderer->setContent(text->getContent());
+    renderer->setFont(text->getFont(), 4);
+    renderer->calculate(0, 1);
+    const Ref<graphics::TextLayout> first = renderer->getTextLayout(0);
+    renderer->disposeTextLayout(first);  // cached: kept, not disposed
+    EXPECT_FALSE(first->isDisposed());
+    EXPECT_EQ(renderer->getTextLayout(0), first);
+    // Beyond the cache every request makes a layout of its own.
+    const Ref<graphics::TextLayout> outside = renderer->getTextLayout(300);
+    EXPECT_NE(renderer->getTextLayout(300), outside);
+    renderer->disposeTextLayout(outside);
+    EXPECT_TRUE(outside->isDisposed());
+    // The cache starts one line above the top line: line 0 leaves it, line 149 is in.
+    text->setTopIndex(150);
+    renderer->calculate(149, 1);
+    const Ref<graphics::TextLayout> above = renderer->getTextLayout(149);
+    EXPECT_EQ(renderer->getTextLayout(149), above);
+    EXPECT_TRUE(first->isDisposed());
+    // A line marked unmeasured gets a fresh layout.
+    renderer->reset(149, 1);
+    EXPECT_NE(renderer->getTextLayout(149), above);
+    EXPECT_EQ(renderer->getHeight(), 400 * lineHeight);  // fixed heights: no margins
+    renderer->dispose();
+}
+
+TEST_F(StyledTextScroll, VariableHeightsAreMeasuredInTheBackgroundForTheScrollBar) {
+    text->setText(numberedLines(300));
+    text->setMargins(0, 5, 0, 7);
+    text->setWordWrap(true);
+    // Background measuring ends with the bar's maximum at the measured height plus the margins.
+    const int expected = 300 * lineHeight + 12;
+    const auto end = GetTickCount64() + 5000;
+    while (text->getVerticalBar()->getMaximum() != expected && GetTickCount64() < end) {
+        widgets::test::pump(display.get());
+        Sleep(5);
+    }
+    EXPECT_EQ(text->getVerticalBar()->getMaximum(), expected);
+    text->setTopIndex(100);
+    EXPECT_EQ(text->getTopIndex(), 100);
+    EXPECT_EQ(text->getLinePixel(100), 5);  // the top margin stays
+    EXPECT_EQ(text->getTopPixel(), 100 * lineHeight);
 }
 
 }  // namespace

@@ -163,5 +163,52 @@ TEST_F(StyledTextTest, ALinkStyleOverTheWholeTextPaintsBlue) {
     EXPECT_TRUE(t->getStyleRanges().empty());
 }
 
+class LineStyles : public Object, public LineStyleListener, public LineBackgroundListener, public MovementListener {
+public:
+    void lineGetStyle(LineStyleEvent* e) override {
+        ++asked;
+        if (e->lineOffset == 0) e->styles = {make<StyleRange>(0, 3, blue, nullptr)};
+    }
+    void lineGetBackground(LineBackgroundEvent* e) override {
+        if (e->lineOffset > 0) e->lineBackground = yellow;
+    }
+    void getNextOffset(MovementEvent* e) override { e->newOffset = e->offset + 1; }  // words of one character
+    void getPreviousOffset(MovementEvent* e) override { e->newOffset = std::max(0, e->offset - 1); }
+    Ref<graphics::Color> blue;
+    Ref<graphics::Color> yellow;
+    int asked = 0;
+};
+
+TEST_F(StyledTextTest, ListenersSupplyLineStylesBackgroundsAndWordBoundaries) {
+    auto t = text();
+    auto listener = make<LineStyles>();
+    listener->blue = graphics::Color::create(display.get(), 0, 0, 255);
+    listener->yellow = graphics::Color::create(display.get(), 255, 255, 0);
+    t->setText("abc def\r\nsecond");
+    t->setStyleRange(make<StyleRange>(4, 3, listener->yellow, nullptr));
+    t->setLineIndent(0, 1, 20);
+    t->addLineStyleListener(listener.get());
+    EXPECT_TRUE(t->getStyleRanges().empty());  // the stored styles went
+    EXPECT_EQ(t->getLineIndent(0), 0);
+    t->setStyleRange(make<StyleRange>(0, 2, listener->yellow, nullptr));  // ignored while the listener styles
+    EXPECT_TRUE(t->getStyleRanges().empty());
+    EXPECT_EQ(count(*paint(t.get()), RGB(255, 255, 0)), 0);
+    EXPECT_GT(count(*paint(t.get()), RGB(0, 0, 255)), 10);
+    EXPECT_GT(listener->asked, 0);
+    t->addLineBackgroundListener(listener.get());
+    EXPECT_GT(count(*paint(t.get()), RGB(255, 255, 0)), 20 * t->getLineHeight());
+    // Word moves ask the movement listeners, whose answers are checked.
+    t->addWordMovementListener(listener.get());
+    t->setCaretOffset(0);
+    t->invokeAction(StyledText::Action::WORD_NEXT);
+    EXPECT_EQ(t->getCaretOffset(), 1);
+    t->setCaretOffset(7);
+    EXPECT_EQ(errorCode([&] { t->invokeAction(StyledText::Action::WORD_NEXT); }), 5);  // into the delimiter
+    t->removeWordMovementListener(listener.get());
+    t->removeLineStyleListener(listener.get());
+    t->removeLineBackgroundListener(listener.get());
+    EXPECT_EQ(errorCode([&] { t->addLineStyleListener(nullptr); }), 4);
+}
+
 }  // namespace
 }  // namespace kit::custom
