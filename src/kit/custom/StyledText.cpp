@@ -4,6 +4,7 @@
 
 #include "kit/KIT.h"
 #include "kit/custom/DefaultContent.h"
+#include "kit/custom/StyledTextDropTargetEffect.h"
 #include "kit/custom/StyledTextEvent.h"
 #include "kit/custom/StyledTextListener.h"
 #include "kit/custom/StyledTextListeners.h"
@@ -89,6 +90,8 @@ Ref<StyledText> StyledText::create(widgets::Composite* parent, int style) {
         bar->addListener(KIT::Selection, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleHorizontalScroll(e); }).get());
     text->createKeyBindings();
     text->setCursor(nullptr);
+    // Drop targets made on the widget take this effect.
+    text->setKeyedData("DEFAULT_DROP_TARGET_EFFECT", make<StyledTextDropTargetEffect>(text.get()));
     return text;
 }
 

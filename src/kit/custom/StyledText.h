@@ -310,6 +310,7 @@ private:
     int getWordNext(int offset, int movement);
     int getWordPrevious(int offset, int movement);
     friend class StyledTextRenderer;
+    friend class StyledTextDropTargetEffect;
     void addStyledListener(internal::KITEventListener* listener, std::initializer_list<int> types);
     void removeStyledListener(internal::KITEventListener* listener, std::initializer_list<int> types);
     // The event answered by the listeners of `eventType`, or null without listeners.

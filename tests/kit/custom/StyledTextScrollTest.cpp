@@ -9,6 +9,10 @@
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/custom/Bullet.h"
 #include "kit/custom/StyledText.h"
+#include "kit/custom/StyledTextDropTargetEffect.h"
+#include "kit/dnd/DND.h"
+#include "kit/dnd/DNDEvent.h"
+#include "kit/dnd/DropTargetEvent.h"
 #include "kit/custom/StyledTextRenderer.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/GlyphMetrics.h"
@@ -248,6 +252,56 @@ TEST_F(StyledTextScroll, VariableHeightsAreMeasuredInTheBackgroundForTheScrollBa
     EXPECT_EQ(text->getTopIndex(), 100);
     EXPECT_EQ(text->getLinePixel(100), 5);  // the top margin stays
     EXPECT_EQ(text->getTopPixel(), 100 * lineHeight);
+}
+
+TEST_F(StyledTextScroll, TheDropEffectShowsACaretAndScrollsWhenThePointerRests) {
+    text->setText(numberedLines(40));
+    auto* effect = dynamic_cast<StyledTextDropTargetEffect*>(text->getKeyedData("DEFAULT_DROP_TARGET_EFFECT").get());
+    ASSERT_NE(effect, nullptr);
+    text->setTopIndex(5);
+    // Events carry display coordinates.
+    const auto over = [&](int x, int y, int feedback) {
+        auto record = make<dnd::DNDEvent>();
+        record->widget = text.get();
+        const Point local(x, y);
+        const Point onScreen = text->toDisplayPoint(&local);
+        record->x = onScreen.x;
+        record->y = onScreen.y;
+        record->feedback = feedback;
+        dnd::DropTargetEvent event(record.get());
+        effect->dragOver(&event);
+    };
+    auto enter = make<dnd::DNDEvent>();
+    enter->widget = text.get();
+    dnd::DropTargetEvent entered(enter.get());
+    effect->dragEnter(&entered);
+    const int onLine7 = 2 * lineHeight + 1;
+    over(0, onLine7, dnd::DND::FeedbackSelect);
+    EXPECT_EQ(effect->getCurrentOffset(), text->getOffsetAtLine(7));
+    // The right half of a character puts the caret after it.
+    const int afterFirst = text->getLocationAtOffset(text->getOffsetAtLine(7) + 1).x;
+    over(afterFirst - 1, onLine7, dnd::DND::FeedbackSelect);
+    EXPECT_EQ(effect->getCurrentOffset(), text->getOffsetAtLine(7) + 1);
+    // Resting near the top edge for 100 ms scrolls up by a line.
+    over(5, 2, dnd::DND::FeedbackScroll);
+    EXPECT_EQ(text->getTopIndex(), 5);
+    Sleep(150);
+    over(8, 3, dnd::DND::FeedbackScroll);
+    EXPECT_EQ(text->getTopIndex(), 4);
+    // Dropping moves the caret to the drop position.
+    dnd::DropTargetEvent accepted(enter.get());
+    effect->dropAccept(&accepted);
+    EXPECT_EQ(text->getCaretOffset(), text->getOffsetAtLine(7) + 1);
+    EXPECT_EQ(effect->getCurrentOffset(), -1);
+    effect->dragLeave(&entered);
+    // An empty text never scrolls.
+    text->setText("");
+    effect->dragEnter(&entered);
+    over(5, 2, dnd::DND::FeedbackScroll);
+    Sleep(150);
+    over(5, 2, dnd::DND::FeedbackScroll);
+    EXPECT_EQ(text->getTopIndex(), 0);
+    effect->dragLeave(&entered);
 }
 
 }  // namespace
