@@ -71,6 +71,7 @@ Ref<StyledText> StyledText::create(widgets::Composite* parent, int style) {
     const Rectangle client = text->getClientArea();
     text->clientAreaWidth_ = client.width;
     text->clientAreaHeight_ = client.height;
+    widgets::IME::create(text.get(), 0);  // installs itself on the widget
     text->defaultCaret_ = widgets::Caret::create(text.get(), 0);
     if (style & KIT::WRAP) text->setWordWrap(true);
     text->setCaret(text->defaultCaret_.get());
@@ -88,6 +89,9 @@ Ref<StyledText> StyledText::create(widgets::Composite* parent, int style) {
         bar->addListener(KIT::Selection, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleVerticalScroll(e); }).get());
     if (widgets::ScrollBar* bar = text->getHorizontalBar())
         bar->addListener(KIT::Selection, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleHorizontalScroll(e); }).get());
+    text->getIME()->addListener(KIT::ImeComposition, widgets::Listener::dgListener([self](widgets::Event* e) {
+        self->handleComposition(e);
+    }).get());
     text->createKeyBindings();
     text->setCursor(nullptr);
     // Drop targets made on the widget take this effect.

@@ -282,6 +282,11 @@ protected:
     virtual void handleMouseUp(widgets::Event* event);
     virtual void handleResize(widgets::Event* event);
     virtual void handleVerticalScroll(widgets::Event* event);
+    // Input method: the composed text changed (kept in the content), a
+    // click asks for the offset under it, or the input method asks for the selection.
+    virtual void handleCompositionChanged(widgets::Event* event);
+    virtual void handleCompositionOffset(widgets::Event* event);
+    virtual void handleCompositionSelection(widgets::Event* event);
     virtual void handleHorizontalScroll(widgets::Event* event);
     virtual void doContent(char32_t character);
     virtual void doBackspace();
@@ -310,6 +315,7 @@ private:
     int getWordNext(int offset, int movement);
     int getWordPrevious(int offset, int movement);
     friend class StyledTextRenderer;
+    void handleComposition(widgets::Event* event);
     friend class StyledTextDropTargetEffect;
     void addStyledListener(internal::KITEventListener* listener, std::initializer_list<int> types);
     void removeStyledListener(internal::KITEventListener* listener, std::initializer_list<int> types);

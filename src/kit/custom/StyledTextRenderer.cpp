@@ -10,6 +10,7 @@
 #include "kit/graphics/FontData.h"
 #include "kit/graphics/FontMetrics.h"
 #include "kit/graphics/GC.h"
+#include "kit/widgets/IME.h"
 
 namespace kit::custom {
 
@@ -220,7 +221,34 @@ Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orienta
         if (style == styles[i]) style = style->clone();
         layout->setStyle(style.get(), start, end - 1);
     }
+    if (styledText_) applyComposition(layout.get(), lineOffset, lineLength);
     return layout;
+}
+
+// The text an input method is composing on this line shows the method's clause styles.
+void StyledTextRenderer::applyComposition(TextLayout* layout, int lineOffset, int lineLength) {
+    widgets::IME* ime = styledText_->getIME();
+    if (!ime || ime->isDisposed()) return;
+    const int compositionOffset = ime->getCompositionOffset();
+    if (compositionOffset == -1) return;
+    const int compositionLength = static_cast<int>(ime->getText().size());
+    if (compositionLength == ime->getCommitCount()) return;
+    if (compositionOffset < lineOffset || compositionOffset > lineOffset + lineLength) return;
+    const std::vector<int> ranges = ime->getRanges();
+    const std::vector<Ref<graphics::TextStyle>> styles = ime->getStyles();
+    for (size_t i = 0; i < styles.size() && 2 * i + 1 < ranges.size(); ++i) {
+        const int start = ranges[2 * i] - lineOffset;
+        const int end = ranges[2 * i + 1] - lineOffset;
+        if (!styles[i] || start < 0 || end >= lineLength || start > end) continue;
+        // Unset colours and font come from the text's own style there.
+        const Ref<graphics::TextStyle> style = graphics::TextStyle::copyOf(styles[i].get());
+        if (const Ref<graphics::TextStyle> own = layout->getStyle(start)) {
+            if (!style->font) style->font = own->font;
+            if (!style->foreground) style->foreground = own->foreground;
+            if (!style->background) style->background = own->background;
+        }
+        layout->setStyle(style.get(), start, end);
+    }
 }
 
 void StyledTextRenderer::disposeTextLayout(const Ref<TextLayout>& layout) {

@@ -170,6 +170,7 @@ private:
     void disposeCache();
     void moveCache(int newTop);
     void runIdle();
+    void applyComposition(graphics::TextLayout* layout, int lineOffset, int lineLength);
     int estimatedHeight(int lineIndex) const;
 
     graphics::Device* device_ = nullptr;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/custom/StyledText.h"
 #include "kit/custom/StyledTextListeners.h"
@@ -8,6 +10,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
+#include "kit/widgets/IME.h"
 
 namespace kit::custom {
 namespace {
@@ -208,6 +211,41 @@ TEST_F(StyledTextTest, ListenersSupplyLineStylesBackgroundsAndWordBoundaries) {
     t->removeLineStyleListener(listener.get());
     t->removeLineBackgroundListener(listener.get());
     EXPECT_EQ(errorCode([&] { t->addLineStyleListener(nullptr); }), 4);
+}
+
+TEST_F(StyledTextTest, InputMethodRequestsAreAnsweredAndCompositionsSkipTheEditEvents) {
+    auto t = text(KIT::READ_ONLY);
+    t->setText("hello world");
+    widgets::IME* ime = t->getIME();
+    ASSERT_NE(ime, nullptr);
+    const auto ask = [&](int detail, const std::function<void(widgets::Event*)>& fill) {
+        auto event = make<widgets::Event>();
+        event->detail = detail;
+        fill(event.get());
+        ime->notifyListeners(KIT::ImeComposition, event);
+        return event;
+    };
+    t->setSelection(6, 11);
+    const auto selection = ask(KIT::COMPOSITION_SELECTION, [](widgets::Event*) {});
+    EXPECT_EQ(selection->start, 6);
+    EXPECT_EQ(selection->end, 11);
+    EXPECT_EQ(selection->text, "world");
+    const int x = t->getLocationAtOffset(1).x + 1;
+    const auto onText = ask(KIT::COMPOSITION_OFFSET, [&](widgets::Event* e) { e->x = x; e->y = 2; });
+    EXPECT_EQ(onText->index, 1);
+    const auto below = ask(KIT::COMPOSITION_OFFSET, [&](widgets::Event* e) { e->x = x; e->y = 90; });
+    EXPECT_EQ(below->index, -1);  // outside the text
+    // Composed text goes into the content without Verify or Modify, even when read-only.
+    auto recorder = make<Recorder>();
+    t->addListener(KIT::Verify, recorder.get());
+    t->addListener(KIT::Modify, recorder.get());
+    ask(KIT::COMPOSITION_CHANGED, [](widgets::Event* e) {
+        e->start = 5;
+        e->end = 5;
+        e->text = "\xE3\x81\x8B";  // hiragana ka
+    });
+    EXPECT_EQ(t->getText(), "hello\xE3\x81\x8B world");
+    EXPECT_TRUE(recorder->types.empty());
 }
 
 }  // namespace
