@@ -20,6 +20,8 @@
 
 namespace kit::events { class ModifyListener; class SelectionListener; class VerifyListener; }
 namespace kit::dnd { class Clipboard; }
+namespace kit::kithelper { class Runnable; }
+namespace kit::printing { class Printer; }
 namespace kit::widgets { class Caret; }
 
 namespace kit::custom {
@@ -32,6 +34,7 @@ class MovementListener;
 class PaintObjectListener;
 class VerifyKeyListener;
 class StyledTextEvent;
+class StyledTextPrintOptions;
 class StyledTextRenderer;
 class TextChangeListener;
 class TextWriter;
@@ -230,7 +233,15 @@ public:
     virtual void setLineBackground(int startLine, int lineCount, Ref<graphics::Color> background);
     virtual void redrawLines(int startLine, int lineCount);
 
-    // ---- Clipboard and printing entry (StyledTextClipboard.cpp) ----
+    // ---- Printing (StyledTextPrinting.cpp) ----
+    class Printing;
+    // The whole text on the default printer, with colours, font styles and line backgrounds.
+    virtual void print();
+    // Error 4 for null. The job, not yet run.
+    [[nodiscard]] virtual Ref<kithelper::Runnable> print(printing::Printer* printer);
+    [[nodiscard]] virtual Ref<kithelper::Runnable> print(printing::Printer* printer, StyledTextPrintOptions* options);
+
+    // ---- Clipboard (StyledTextClipboard.cpp) ----
     virtual void copy();
     // DND::SystemClipboard or DND::SelectionClipboard; other types do nothing.
     virtual void copy(int clipboardType);

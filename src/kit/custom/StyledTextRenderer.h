@@ -40,6 +40,7 @@ public:
 
     // Forgets everything per line and takes the content's lines, unmeasured.
     virtual void setContent(Ref<StyledTextContent> content);
+    const Ref<StyledTextContent>& getContent() const { return content_; }
     // The regular font (null keeps it) and the tab stop width in spaces; sets
     // the line ascent and descent over the four font styles.
     virtual void setFont(Ref<graphics::Font> font, int tabs);
