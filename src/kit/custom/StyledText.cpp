@@ -55,48 +55,52 @@ StyledText::StyledText(widgets::Composite* parent, int style) : Canvas(parent, c
     if (alignment_ == 0) alignment_ = KIT::LEFT;
 }
 
-StyledText::~StyledText() = default;
-
 Ref<StyledText> StyledText::create(widgets::Composite* parent, int style) {
     Ref<StyledText> text(new StyledText(parent, style));
-    text->createWidget();
+    text->finishCreation();
+    return text;
+}
+
+StyledText::~StyledText() = default;
+
+void StyledText::finishCreation() {
+    createWidget();
     // The widget detects drags itself; the control's own detection would hold the button press.
-    text->Canvas::setDragDetect(false);
-    text->Canvas::setForeground(text->getForeground().get());
-    text->clipboard_ = make<dnd::Clipboard>(Ref<widgets::Display>(text->getDisplay()));
-    text->installDefaultContent();
-    text->renderer_ = make<StyledTextRenderer>(text->getDisplay(), text.get());
-    text->renderer_->setContent(text->content_);
-    text->renderer_->setFont(text->getFont(), text->tabLength_);
-    const Rectangle client = text->getClientArea();
-    text->clientAreaWidth_ = client.width;
-    text->clientAreaHeight_ = client.height;
-    widgets::IME::create(text.get(), 0);  // installs itself on the widget
-    text->defaultCaret_ = widgets::Caret::create(text.get(), 0);
-    if (style & KIT::WRAP) text->setWordWrap(true);
-    text->setCaret(text->defaultCaret_.get());
-    text->calculateScrollBars();
-    StyledText* self = text.get();
-    text->addListener(KIT::Dispose, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleDispose(e); }).get());
-    text->addListener(KIT::Paint, widgets::Listener::dgListener([self](widgets::Event* e) { self->handlePaint(e); }).get());
-    text->addListener(KIT::KeyDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleKeyDown(e); }).get());
-    text->addListener(KIT::Traverse, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleTraverse(e); }).get());
-    text->addListener(KIT::MouseDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseDown(e); }).get());
-    text->addListener(KIT::MouseMove, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseMove(e); }).get());
-    text->addListener(KIT::MouseUp, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseUp(e); }).get());
-    text->addListener(KIT::Resize, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleResize(e); }).get());
-    if (widgets::ScrollBar* bar = text->getVerticalBar())
+    Canvas::setDragDetect(false);
+    Canvas::setForeground(getForeground().get());
+    clipboard_ = make<dnd::Clipboard>(Ref<widgets::Display>(getDisplay()));
+    installDefaultContent();
+    renderer_ = make<StyledTextRenderer>(getDisplay(), this);
+    renderer_->setContent(content_);
+    renderer_->setFont(getFont(), tabLength_);
+    const Rectangle client = getClientArea();
+    clientAreaWidth_ = client.width;
+    clientAreaHeight_ = client.height;
+    widgets::IME::create(this, 0);  // installs itself on the widget
+    defaultCaret_ = widgets::Caret::create(this, 0);
+    if (getStyle() & KIT::WRAP) setWordWrap(true);
+    setCaret(defaultCaret_.get());
+    calculateScrollBars();
+    StyledText* self = this;
+    addListener(KIT::Dispose, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleDispose(e); }).get());
+    addListener(KIT::Paint, widgets::Listener::dgListener([self](widgets::Event* e) { self->handlePaint(e); }).get());
+    addListener(KIT::KeyDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleKeyDown(e); }).get());
+    addListener(KIT::Traverse, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleTraverse(e); }).get());
+    addListener(KIT::MouseDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseDown(e); }).get());
+    addListener(KIT::MouseMove, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseMove(e); }).get());
+    addListener(KIT::MouseUp, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseUp(e); }).get());
+    addListener(KIT::Resize, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleResize(e); }).get());
+    if (widgets::ScrollBar* bar = getVerticalBar())
         bar->addListener(KIT::Selection, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleVerticalScroll(e); }).get());
-    if (widgets::ScrollBar* bar = text->getHorizontalBar())
+    if (widgets::ScrollBar* bar = getHorizontalBar())
         bar->addListener(KIT::Selection, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleHorizontalScroll(e); }).get());
-    text->getIME()->addListener(KIT::ImeComposition, widgets::Listener::dgListener([self](widgets::Event* e) {
+    getIME()->addListener(KIT::ImeComposition, widgets::Listener::dgListener([self](widgets::Event* e) {
         self->handleComposition(e);
     }).get());
-    text->createKeyBindings();
-    text->setCursor(nullptr);
+    createKeyBindings();
+    setCursor(nullptr);
     // Drop targets made on the widget take this effect.
-    text->setKeyedData("DEFAULT_DROP_TARGET_EFFECT", make<StyledTextDropTargetEffect>(text.get()));
-    return text;
+    setKeyedData("DEFAULT_DROP_TARGET_EFFECT", make<StyledTextDropTargetEffect>(this));
 }
 
 void StyledText::installDefaultContent() {
