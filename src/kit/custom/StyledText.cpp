@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/graphics/Win32.h"  // windows.h without its RGB macro, before the accessibility headers
+#include "kit/accessibility/Accessible.h"
 #include "kit/custom/DefaultContent.h"
 #include "kit/custom/StyledTextDropTargetEffect.h"
 #include "kit/custom/StyledTextEvent.h"
@@ -99,6 +101,7 @@ void StyledText::finishCreation() {
     }).get());
     createKeyBindings();
     setCursor(nullptr);
+    initializeAccessible();
     // Drop targets made on the widget take this effect.
     setKeyedData("DEFAULT_DROP_TARGET_EFFECT", make<StyledTextDropTargetEffect>(this));
 }
@@ -282,6 +285,7 @@ void StyledText::clearSelection(bool sendEvent) {
 }
 
 void StyledText::sendSelectionEvent() {
+    getAccessible()->textSelectionChanged();
     auto event = make<widgets::Event>();
     event->x = selection_.x;
     event->y = selection_.y;
@@ -420,7 +424,7 @@ void StyledText::modifyContent(widgets::Event* event, bool updateCaret) {
         setSelection(event->start + static_cast<int>(event->text.size()), 0, true);
         showCaret();
     }
-    sendEventRecord(KIT::Modify, Ref<widgets::Event>(event));
+    sendAccessibleTextChanged(event);
     if (extended && !isDisposed()) sendEventRecord(StyledTextEvent::ExtendedModify, extended);
 }
 
@@ -435,7 +439,7 @@ void StyledText::setText(std::string_view text) {
     if (!event->doit || isDisposed()) return;
     Ref<StyledTextEvent> extended = extendedModifyEvent(0, event->end, event->text);
     content_->setText(event->text);
-    sendEventRecord(KIT::Modify, event);
+    sendAccessibleTextChanged(event.get());
     if (extended && !isDisposed()) sendEventRecord(StyledTextEvent::ExtendedModify, extended);
 }
 

@@ -22,7 +22,7 @@ namespace kit::events { class ModifyListener; class SelectionListener; class Ver
 namespace kit::dnd { class Clipboard; }
 namespace kit::kithelper { class Runnable; }
 namespace kit::printing { class Printer; }
-namespace kit::widgets { class Caret; }
+namespace kit::widgets { class Caret; class Label; }
 
 namespace kit::custom {
 
@@ -235,6 +235,14 @@ public:
     virtual void setLineBackground(int startLine, int lineCount, Ref<graphics::Color> background);
     virtual void redrawLines(int startLine, int lineCount);
 
+    // ---- Accessibility (StyledTextAccessibility.cpp) ----
+    // The label directly before the widget among its parent's children, or null.
+    virtual Ref<widgets::Label> getAssociatedLabel();
+    // The text without its first single '&' ("&&" stays).
+    static std::string stripMnemonic(const std::string& text);
+    // The lower-cased character after the first single '&', or 0.
+    static char32_t findMnemonic(const std::string& text);
+
     // ---- Printing (StyledTextPrinting.cpp) ----
     class Printing;
     // The whole text on the default printer, with colours, font styles and line backgrounds.
@@ -330,6 +338,9 @@ private:
     int getWordPrevious(int offset, int movement);
     friend class StyledTextRenderer;
     void handleComposition(widgets::Event* event);
+    void initializeAccessible();
+    // Tells accessibility clients of the change, then sends Modify.
+    void sendAccessibleTextChanged(widgets::Event* event);
     friend class StyledTextDropTargetEffect;
     void addStyledListener(internal::KITEventListener* listener, std::initializer_list<int> types);
     void removeStyledListener(internal::KITEventListener* listener, std::initializer_list<int> types);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/graphics/Win32.h"  // windows.h without its RGB macro, before the accessibility headers
+#include "kit/accessibility/Accessible.h"
 #include "kit/custom/StyledText.h"
 #include "kit/graphics/Color.h"
 #include "kit/internal/BidiUtil.h"
@@ -133,6 +135,7 @@ void StyledText::setCaretLocation(Point location, int direction) {
         if (isDefault && imageDirection == KIT::RIGHT) location.x -= caret->getSize().x - 1;
         if (isDefault) caret->setBounds(location.x, location.y, caretWidth_, height);
         else caret->setLocation(location.x, location.y);
+        getAccessible()->textCaretMoved(caretOffset_);
         if (direction != caretDirection_) caretDirection_ = direction;
     }
     columnX_ = location.x;
