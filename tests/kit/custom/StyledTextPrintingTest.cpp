@@ -16,6 +16,7 @@
 #include "kit/custom/StyledTextPrinting.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/GC.h"
+#include "kit/internal/win32/OS.h"
 
 namespace kit::custom {
 namespace {
@@ -111,10 +112,19 @@ TEST_F(StyledTextPrinting, AParagraphCrossingThePageEndContinuesOnTheNext) {
     for (int i = 0; i < 2500; ++i) paragraph += "word" + std::to_string(i) + " ";
     text->setText(text40 + paragraph);
     auto options = make<StyledTextPrintOptions>();
-    options->jobName = "ql-styled-text-split";
     options->printLineNumbers = true;
-    auto job = make<RecordingJob>(text.get(), printer, options);
+    // This job goes to a file of its own, removed after.
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring file = std::wstring(folder) + L"ql-styled-text-split.prn";
+    auto data = printing::Printer::getDefaultPrinterData();
+    data->toFile = true;
+    data->outputFileName = internal::win32::OS::fromWide(file.c_str());
+    auto toFile = printing::Printer::create(data.get());
+    auto job = make<RecordingJob>(text.get(), toFile, options);
     job->run();
+    toFile->dispose();
+    DeleteFileW(file.c_str());
     ASSERT_GE(job->getPageCount(), 2);
     std::vector<int> ys;
     for (const auto& [index, y] : job->lines)
