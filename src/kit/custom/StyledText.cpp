@@ -478,52 +478,122 @@ std::string StyledText::toContentLineDelimiters(std::string_view text) {
     return out;
 }
 
-void StyledText::setStyleRangesIn(int start, int length, const std::vector<Ref<StyleRange>>* styles, bool resetAll) {
-    const int end = start + length;
+void StyledText::setStyleRangesIn(int start, int length, const std::vector<int>* ranges,
+                                  const std::vector<Ref<StyleRange>>* styles, bool resetAll) {
+    const int cutStart = start;  // the old styles cut out are those of the span given, before widening
+    int end = start + length;
     if (start < 0 || start > end) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    const int count = content_->getCharCount();
+    // The span of each style: from the ranges when given, else its own.
+    const auto spanOf = [&](size_t i) {
+        return ranges ? std::pair((*ranges)[2 * i], (*ranges)[2 * i + 1])
+                      : std::pair((*styles)[i]->start, (*styles)[i]->length);
+    };
     if (styles) {
-        if (end > content_->getCharCount()) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+        if (end > count) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+        if (ranges && ranges->size() != 2 * styles->size()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
         int previousEnd = 0;
-        for (const Ref<StyleRange>& s : *styles) {
-            if (!s || s->length < 0 || s->start < previousEnd || s->start > content_->getCharCount() - s->length)
+        bool variableHeight = false;
+        for (size_t i = 0; i < styles->size(); ++i) {
+            if (!(*styles)[i]) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+            const auto [spanStart, spanLength] = spanOf(i);
+            if (spanLength < 0 || spanStart < previousEnd || spanStart > count - spanLength)
                 KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-            previousEnd = s->start + s->length;
+            previousEnd = spanStart + spanLength;
+            variableHeight = variableHeight || (*styles)[i]->isVariableHeight();
+        }
+        if (variableHeight) setVariableLineHeight();
+        if (!styles->empty()) {
+            start = std::min(start, spanOf(0).first);
+            end = std::max(end, spanOf(styles->size() - 1).first + spanOf(styles->size() - 1).second);
         }
     }
+    const int firstLine = content_->getLineAtOffset(start);
+    const int lastLine = content_->getLineAtOffset(end);
+    int expectedBottom = 0;
+    if (!fixedLineHeight_ && !resetAll && lastLine + 1 <= getPartialBottomIndex()) expectedBottom = getLinePixel(lastLine + 1);
     if (resetAll) renderer_->setStyleRanges(std::nullopt, std::nullopt);
-    else renderer_->updateRanges(start, length, length);
+    else renderer_->updateRanges(cutStart, length, length);
     if (styles && !styles->empty()) {
         std::vector<Ref<StyleRange>> copies;
         for (const Ref<StyleRange>& s : *styles) copies.push_back(s->clone());  // the caller keeps its own objects
-        renderer_->setStyleRanges(std::nullopt, copies);
+        if (ranges) renderer_->setStyleRanges(*ranges, copies);
+        else renderer_->setStyleRanges(std::nullopt, copies);
     }
-    resetCache(0, renderer_->getLineCount());
+    if (resetAll) {
+        resetCache(0, content_->getLineCount());
+        Canvas::redraw();
+    } else {
+        // Only the lines of the span are drawn again.
+        resetCache(firstLine, lastLine - firstLine + 1);
+        const int partialTop = getPartialTopIndex();
+        const int partialBottom = getPartialBottomIndex();
+        if (firstLine <= partialBottom && lastLine >= partialTop) {
+            const int top = std::max(0, getLinePixel(std::max(firstLine, partialTop)));
+            const int bottom = std::min(clientAreaHeight_, getLinePixel(lastLine + 1));
+            if (!fixedLineHeight_ && expectedBottom != 0) scrollText(expectedBottom, bottom);
+            Canvas::redrawArea(0, top, clientAreaWidth_, bottom - top, false);
+        }
+    }
     setCaretLocation();
-    Canvas::redraw();
 }
 
 void StyledText::setStyleRange(Ref<StyleRange> range) {
     checkWidget();
     if (isListening(StyledTextEvent::LineGetStyle)) return;
     if (!range) {
-        setStyleRangesIn(0, 0, nullptr, true);
+        setStyleRangesIn(0, 0, nullptr, nullptr, true);
     } else if (range->isUnstyled()) {
-        setStyleRangesIn(range->start, range->length, nullptr, false);
+        setStyleRangesIn(range->start, range->length, nullptr, nullptr, false);
     } else {
         const std::vector<Ref<StyleRange>> one{range};
-        setStyleRangesIn(range->start, 0, &one, false);
+        setStyleRangesIn(range->start, 0, nullptr, &one, false);
     }
 }
 
 void StyledText::setStyleRanges(const std::vector<Ref<StyleRange>>& styles) {
     checkWidget();
     if (isListening(StyledTextEvent::LineGetStyle)) return;
-    setStyleRangesIn(0, 0, &styles, true);
+    setStyleRangesIn(0, 0, nullptr, &styles, true);
+}
+
+void StyledText::setStyleRanges(const std::vector<int>& ranges, const std::vector<Ref<StyleRange>>& styles) {
+    checkWidget();
+    if (isListening(StyledTextEvent::LineGetStyle)) return;
+    setStyleRangesIn(0, 0, &ranges, &styles, true);
+}
+
+void StyledText::setStyleRanges(int start, int length, const std::vector<int>* ranges,
+                                const std::vector<Ref<StyleRange>>* styles) {
+    checkWidget();
+    if (isListening(StyledTextEvent::LineGetStyle)) return;
+    if (!ranges || !styles) setStyleRangesIn(start, length, nullptr, nullptr, false);
+    else setStyleRangesIn(start, length, ranges, styles, false);
+}
+
+void StyledText::replaceStyleRanges(int start, int length, const std::vector<Ref<StyleRange>>& styles) {
+    checkWidget();
+    if (isListening(StyledTextEvent::LineGetStyle)) return;
+    setStyleRangesIn(start, length, nullptr, &styles, false);
 }
 
 std::vector<Ref<StyleRange>> StyledText::getStyleRanges() {
     checkWidget();
-    return renderer_->getStyleRanges(0, content_->getCharCount(), StyledTextRenderer::Spans::include);
+    return getStyleRanges(0, content_->getCharCount(), StyledTextRenderer::Spans::include);
+}
+
+std::vector<Ref<StyleRange>> StyledText::getStyleRanges(int start, int length, StyledTextRenderer::Spans spans) {
+    checkWidget();
+    checkRange(start, length);
+    if (isListening(StyledTextEvent::LineGetStyle)) return {};
+    return renderer_->getStyleRanges(start, length, spans);
+}
+
+std::vector<int> StyledText::getRanges(int start, int length) {
+    checkWidget();
+    checkRange(start, length);
+    if (isListening(StyledTextEvent::LineGetStyle)) return {};
+    return renderer_->getRanges(start, length);
 }
 
 Ref<StyleRange> StyledText::getStyleRangeAtOffset(int offset) {

@@ -144,7 +144,17 @@ public:
     virtual void setStyleRange(Ref<StyleRange> range);
     // Replaces every style with these (sorted, not overlapping, inside the text: else error 5).
     virtual void setStyleRanges(const std::vector<Ref<StyleRange>>& styles);
+    // Replaces every style; (start, length) pairs in `ranges` give the spans (error 5 unless two per style).
+    virtual void setStyleRanges(const std::vector<int>& ranges, const std::vector<Ref<StyleRange>>& styles);
+    // Replaces the styles inside start .. start + length; null ranges or styles only remove them.
+    virtual void setStyleRanges(int start, int length, const std::vector<int>* ranges,
+                                const std::vector<Ref<StyleRange>>* styles);
+    virtual void replaceStyleRanges(int start, int length, const std::vector<Ref<StyleRange>>& styles);
     virtual std::vector<Ref<StyleRange>> getStyleRanges();
+    // Error 6 outside the text; Spans::include fills each style's start and length.
+    virtual std::vector<Ref<StyleRange>> getStyleRanges(int start, int length, StyledTextRenderer::Spans spans);
+    // The (start, length) pairs of the styles meeting the range; error 6 outside the text.
+    virtual std::vector<int> getRanges(int start, int length);
     // The style at `offset`, or null; error 6 outside the text.
     virtual Ref<StyleRange> getStyleRangeAtOffset(int offset);
 
@@ -419,7 +429,10 @@ private:
     void doLineEnd();
     void deleteRange(int start, int end);
     void installDefaultContent();
-    void setStyleRangesIn(int start, int length, const std::vector<Ref<StyleRange>>* styles, bool resetAll);
+    // Checks and stores styles (spans from `ranges` when given); with resetAll
+    // every old style goes, else those inside start .. start + length.
+    void setStyleRangesIn(int start, int length, const std::vector<int>* ranges,
+                          const std::vector<Ref<StyleRange>>* styles, bool resetAll);
     Ref<StyledTextEvent> extendedModifyEvent(int start, int replacedLength, const std::string& newText);
     void checkRange(int start, int length);
 

@@ -179,6 +179,11 @@ TEST_F(StyledTextScroll, ATypedCharacterRepaintsOnlyItsLine) {
     EXPECT_GE(grown.top, 5 * lineHeight);
     EXPECT_LE(grown.bottom, 6 * lineHeight);
     EXPECT_LE(grown.right, text->getLocationAtOffset(line5 + 4).x);
+    // A style on one line draws that line only.
+    const int line3 = text->getOffsetAtLine(3);
+    const RECT styled = damage([&] { text->setStyleRange(make<StyleRange>(line3, 2, nullptr, nullptr, KIT::BOLD)); });
+    EXPECT_EQ(styled.top, 3 * lineHeight);
+    EXPECT_EQ(styled.bottom, 4 * lineHeight);
 }
 
 TEST_F(StyledTextScroll, LineAttributesAreCheckedAndMoveTheText) {

@@ -166,6 +166,45 @@ TEST_F(StyledTextTest, ALinkStyleOverTheWholeTextPaintsBlue) {
     EXPECT_TRUE(t->getStyleRanges().empty());
 }
 
+TEST_F(StyledTextTest, StyleArraysAreCheckedWholeAndReplaceOnlyTheirSpan) {
+    auto t = text();
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    auto blue = graphics::Color::create(display.get(), 0, 0, 255);
+    t->setText("0123456789abcdef");
+    t->setStyleRanges({make<StyleRange>(0, 4, red, nullptr), make<StyleRange>(8, 4, red, nullptr)});
+    const auto unchanged = [&] { return t->getRanges(0, t->getCharCount()) == std::vector<int>{0, 4, 8, 4}; };
+    struct Case {
+        const char* what;
+        std::vector<int> ranges;
+        int styles;
+    } const invalid[] = {
+        {"overlapping spans", {0, 5, 4, 2}, 2},
+        {"spans out of order", {6, 2, 0, 2}, 2},
+        {"a span past the text", {10, 7}, 1},
+        {"a negative length", {2, -1}, 1},
+        {"one pair for two styles", {0, 2}, 2},
+    };
+    for (const Case& c : invalid) {
+        std::vector<Ref<StyleRange>> styles;
+        for (int i = 0; i < c.styles; ++i) styles.push_back(make<StyleRange>(0, 0, blue, nullptr));
+        EXPECT_EQ(errorCode([&] { t->setStyleRanges(c.ranges, styles); }), 5) << c.what;
+        EXPECT_TRUE(unchanged()) << c.what;
+    }
+    EXPECT_EQ(errorCode([&] { (void)t->getRanges(10, 7); }), 6);
+    EXPECT_EQ(errorCode([&] { (void)t->getStyleRanges(-1, 2, StyledTextRenderer::Spans::include); }), 6);
+    // Replacing inside 2 .. 10 keeps what lies outside it.
+    t->replaceStyleRanges(2, 8, {make<StyleRange>(5, 2, blue, nullptr)});
+    EXPECT_EQ(t->getRanges(0, t->getCharCount()), (std::vector<int>{0, 2, 5, 2, 10, 2}));
+    EXPECT_EQ(t->getStyleRangeAtOffset(5)->foreground, blue);
+    // Without styles the span is only cleared.
+    t->setStyleRanges(0, 6, nullptr, nullptr);
+    EXPECT_EQ(t->getRanges(0, t->getCharCount()), (std::vector<int>{6, 1, 10, 2}));
+    const auto styles = t->getStyleRanges(9, 3, StyledTextRenderer::Spans::include);
+    ASSERT_EQ(styles.size(), 1u);
+    EXPECT_EQ(styles[0]->start, 10);
+    EXPECT_EQ(styles[0]->foreground, red);
+}
+
 class LineStyles : public Object, public LineStyleListener, public LineBackgroundListener, public MovementListener {
 public:
     void lineGetStyle(LineStyleEvent* e) override {
