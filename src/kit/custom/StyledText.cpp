@@ -51,6 +51,7 @@ int StyledText::checkStyle(int style) {
 }
 
 StyledText::StyledText(widgets::Composite* parent, int style) : Canvas(parent, checkStyle(style)) {
+    mirrored_ = (Canvas::getStyle() & KIT::MIRRORED) != 0;
     if (style & KIT::READ_ONLY) editable_ = false;
     if ((style & KIT::SINGLE) && (style & KIT::BORDER)) leftMargin_ = topMargin_ = rightMargin_ = bottomMargin_ = 2;
     alignment_ = style & (KIT::LEFT | KIT::CENTER | KIT::RIGHT);

@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -245,6 +246,16 @@ public:
     virtual void setLineBackground(int startLine, int lineCount, Ref<graphics::Color> background);
     virtual void redrawLines(int startLine, int lineCount);
 
+    // ---- Orientation and bidirectional text (StyledTextBidi.cpp) ----
+    // The direction bits follow the orientation: RIGHT_TO_LEFT and MIRRORED, or LEFT_TO_RIGHT.
+    int getStyle() const override;
+    virtual int getOrientation();
+    // Exactly one of LEFT_TO_RIGHT and RIGHT_TO_LEFT; the arrow keys follow it.
+    virtual void setOrientation(int orientation);
+    virtual bool isMirrored();
+    virtual bool getBidiColoring();
+    virtual void setBidiColoring(bool coloring);
+
     // ---- Accessibility (StyledTextAccessibility.cpp) ----
     // The label directly before the widget among its parent's children, or null.
     virtual Ref<widgets::Label> getAssociatedLabel();
@@ -349,6 +360,10 @@ private:
     friend class StyledTextRenderer;
     void handleComposition(widgets::Event* event);
     void initializeAccessible();
+    bool isBidi();
+    // Segment offsets of a line for its layout, or none when the text is not bidirectional.
+    std::optional<std::vector<int>> getBidiSegments(int lineOffset, const std::string& line);
+    std::vector<int> getStyleBidiSegments(int lineOffset, const std::string& line);
     // Tells accessibility clients of the change, then sends Modify.
     void sendAccessibleTextChanged(widgets::Event* event);
     friend class StyledTextDropTargetEffect;
@@ -451,6 +466,8 @@ private:
     int bottomMargin_ = 0;
     int alignment_ = KIT::LEFT;
     std::map<int, int> keyActionMap_;
+    bool mirrored_ = false;
+    bool bidiColoring_ = false;
     bool overwrite_ = false;
     bool doubleClickEnabled_ = true;
     int clickCount_ = 0;  // clicks of the held button 1; 0 when none is held

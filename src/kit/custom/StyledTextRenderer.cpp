@@ -204,7 +204,10 @@ Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orienta
     layout->setDescent(descent_);
     layout->setText(line);
     layout->setOrientation(orientation);
-    layout->setSegments(getLineSegments(lineIndex, {}));
+    std::vector<int> segments = getLineSegments(lineIndex, {});
+    if (styledText_)
+        if (std::optional<std::vector<int>> bidi = styledText_->getBidiSegments(lineOffset, line)) segments = *bidi;
+    layout->setSegments(segments);
     layout->setWidth(width);
     layout->setSpacing(lineSpacing);
     layout->setTabs({tabWidth_});

@@ -294,6 +294,35 @@ TEST_F(StyledTextKeys, CutCopyAndPasteGoThroughTheClipboardWithRtf) {
     EXPECT_EQ(text->getText(), "one\ntwo threeone\r\ntwothree");
 }
 
+TEST_F(StyledTextKeys, OrientationSwapsTheArrowsAndBidirectionalLinesAreWalkedWhole) {
+    // Latin, then Hebrew (alef bet gimel, two units each).
+    text->setText("abc \xD7\x90\xD7\x91\xD7\x92");
+    EXPECT_EQ(text->getOrientation(), KIT::LEFT_TO_RIGHT);
+    text->setCaretOffset(0);
+    for (int i = 0; i < 7; ++i) key(VK_RIGHT);
+    EXPECT_EQ(text->getCaretOffset(), 10);  // every character once, whole
+    key(VK_LEFT);
+    EXPECT_EQ(text->getCaretOffset(), 8);
+    // A click on the Hebrew puts the caret inside it.
+    const graphics::Point inHebrew = text->getLocationAtOffset(6);
+    SendMessageW(hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inHebrew.x + 1, inHebrew.y + 2));
+    SendMessageW(hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(inHebrew.x + 1, inHebrew.y + 2));
+    display->runDeferredEvents();
+    widgets::test::pump(display.get());
+    EXPECT_GE(text->getCaretOffset(), 4);
+    // Both directions at once, or the same one, change nothing.
+    text->setOrientation(KIT::LEFT_TO_RIGHT | KIT::RIGHT_TO_LEFT);
+    EXPECT_EQ(text->getOrientation(), KIT::LEFT_TO_RIGHT);
+    text->setOrientation(KIT::RIGHT_TO_LEFT);
+    EXPECT_EQ(text->getOrientation(), KIT::RIGHT_TO_LEFT);
+    EXPECT_TRUE(text->getStyle() & KIT::MIRRORED);
+    text->setCaretOffset(0);
+    key(VK_LEFT);  // mirrored: left is the next character
+    EXPECT_EQ(text->getCaretOffset(), 1);
+    key(VK_RIGHT);
+    EXPECT_EQ(text->getCaretOffset(), 0);
+}
+
 TEST_F(StyledTextKeys, DraggingBelowTheWidgetScrollsAndSelectsUntilRelease) {
     recreate(KIT::V_SCROLL, 5);
     text->setText(lines(60));
