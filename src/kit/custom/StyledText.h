@@ -397,6 +397,8 @@ private:
     void claimRightFreeSpace();
     void setVariableLineHeight();
     void resetCache(int firstLine, int count);
+    // After a setting that changes every line's layout: measure again, place the caret, draw.
+    void relayout();
     void internalRedrawRange(int start, int length);
     void redrawBand(int y, int height);
     void redrawLinesBullet(const std::vector<int>& lines);

@@ -39,12 +39,10 @@ void StyledText::setOrientation(int orientation) {
     if (!internal::BidiUtil::setOrientationForWindow(getHandle(), orientation)) return;
     mirrored_ = orientation == KIT::RIGHT_TO_LEFT;
     caretDirection_ = 0;
-    resetCache(0, content_->getLineCount());
-    setCaretLocation();
     // The arrows exchange their meanings.
     keyActionMap_.clear();
     createKeyBindings();
-    Canvas::redraw();
+    relayout();
 }
 
 bool StyledText::getBidiColoring() {

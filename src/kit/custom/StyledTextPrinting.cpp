@@ -49,24 +49,24 @@ Ref<StyledTextContent> StyledText::Printing::copyContent(StyledTextContent* sour
     return content;
 }
 
-Ref<graphics::Color> StyledText::Printing::printerColor(const Ref<graphics::Color>& color) {
-    if (!color) return nullptr;
-    Ref<Object>& twin = resources_[color.get()];
+// One printer twin per screen resource, made on first use.
+template <typename R, typename Make>
+Ref<R> StyledText::Printing::printerTwin(const Ref<R>& screen, Make makeTwin) {
+    if (!screen) return nullptr;
+    Ref<Object>& twin = resources_[screen.get()];
     if (!twin) {
-        twin = graphics::Color::create(printer_.get(), color->getRGB());
-        screenResources_.push_back(color);
+        twin = makeTwin(*screen);
+        screenResources_.push_back(screen);
     }
-    return cast<graphics::Color>(twin);
+    return cast<R>(twin);
+}
+
+Ref<graphics::Color> StyledText::Printing::printerColor(const Ref<graphics::Color>& color) {
+    return printerTwin(color, [&](graphics::Color& c) { return graphics::Color::create(printer_.get(), c.getRGB()); });
 }
 
 Ref<graphics::Font> StyledText::Printing::printerFontOf(const Ref<graphics::Font>& font) {
-    if (!font) return nullptr;
-    Ref<Object>& twin = resources_[font.get()];
-    if (!twin) {
-        twin = graphics::Font::create(printer_.get(), font->getFontData());
-        screenResources_.push_back(font);
-    }
-    return cast<graphics::Font>(twin);
+    return printerTwin(font, [&](graphics::Font& f) { return graphics::Font::create(printer_.get(), f.getFontData()); });
 }
 
 void StyledText::Printing::cacheLineData(StyledText* styledText) {

@@ -39,6 +39,8 @@ protected:
     graphics::Rectangle clientArea{0, 0, 0, 0};
 
 private:
+    template <typename R, typename Make>
+    Ref<R> printerTwin(const Ref<R>& screen, Make makeTwin);
     Ref<graphics::Color> printerColor(const Ref<graphics::Color>& color);
     Ref<graphics::Font> printerFontOf(const Ref<graphics::Font>& font);
     void startPage(int page, graphics::TextLayout* printLayout);

@@ -828,6 +828,12 @@ void StyledText::resetCache(int firstLine, int count) {
 
 // ---- Appearance ------------------------------------------------------------------------
 
+void StyledText::relayout() {
+    resetCache(0, content_->getLineCount());
+    setCaretLocation();
+    Canvas::redraw();
+}
+
 Ref<graphics::Color> StyledText::getBackground() {
     checkWidget();
     return background_ ? background_ : getDisplay()->getSystemColor(KIT::COLOR_LIST_BACKGROUND);
@@ -882,9 +888,7 @@ void StyledText::setTabs(int tabs) {
     checkWidget();
     tabLength_ = tabs;
     renderer_->setFont(nullptr, tabs);
-    resetCache(0, content_->getLineCount());
-    setCaretLocation();
-    Canvas::redraw();
+    relayout();
 }
 
 int StyledText::getLineSpacing() {
@@ -897,9 +901,7 @@ void StyledText::setLineSpacing(int spacing) {
     if (spacing == lineSpacing_ || spacing < 0) return;
     lineSpacing_ = spacing;
     setVariableLineHeight();
-    resetCache(0, content_->getLineCount());
-    setCaretLocation();
-    Canvas::redraw();
+    relayout();
 }
 
 void StyledText::setMargins(int left, int top, int right, int bottom) {
@@ -958,9 +960,7 @@ void StyledText::setAlignment(int alignment) {
     alignment &= KIT::LEFT | KIT::RIGHT | KIT::CENTER;
     if (alignment == 0 || alignment_ == alignment) return;
     alignment_ = alignment;
-    resetCache(0, content_->getLineCount());
-    setCaretLocation();
-    Canvas::redraw();
+    relayout();
 }
 
 int StyledText::getIndent() {
@@ -972,9 +972,7 @@ void StyledText::setIndent(int indent) {
     checkWidget();
     if (indent_ == indent || indent < 0) return;
     indent_ = indent;
-    resetCache(0, content_->getLineCount());
-    setCaretLocation();
-    Canvas::redraw();
+    relayout();
 }
 
 bool StyledText::getJustify() {
@@ -986,9 +984,7 @@ void StyledText::setJustify(bool justify) {
     checkWidget();
     if (justify_ == justify) return;
     justify_ = justify;
-    resetCache(0, content_->getLineCount());
-    setCaretLocation();
-    Canvas::redraw();
+    relayout();
 }
 
 }  // namespace kit::custom

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "../accessibility/AccessibleClient.h"
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/accessibility/Accessible.h"
 #include "kit/custom/StyledText.h"
@@ -19,19 +20,8 @@ namespace {
 using vexa::sys::win32::com::ComRef;
 using widgets::test::WidgetFixture;
 
-VARIANT self() {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = CHILDID_SELF;
-    return v;
-}
-
-std::wstring take(BSTR b) {
-    std::wstring s = b ? std::wstring(b, SysStringLen(b)) : L"<null>";
-    SysFreeString(b);
-    return s;
-}
+using kit_test::takeBstr;
+VARIANT self() { return kit_test::accSelf(); }
 
 TEST(StyledTextMnemonics, TheFirstSingleAmpersandMarksTheMnemonic) {
     struct Case {
@@ -69,13 +59,13 @@ TEST_F(StyledTextAccessibility, NameAndShortcutComeFromTheLabelBefore) {
     ASSERT_TRUE(acc);
     BSTR b = nullptr;
     ASSERT_EQ(acc->get_accName(self(), &b), S_OK);
-    EXPECT_EQ(take(b), L"Name:");
+    EXPECT_EQ(takeBstr(b), L"Name:");
     ASSERT_EQ(acc->get_accKeyboardShortcut(self(), &b), S_OK);
-    EXPECT_EQ(take(b), L"Alt+n");
+    EXPECT_EQ(takeBstr(b), L"Alt+n");
     ASSERT_EQ(acc->get_accValue(self(), &b), S_OK);
-    EXPECT_EQ(take(b), L"the value");
+    EXPECT_EQ(takeBstr(b), L"the value");
     ASSERT_EQ(acc->get_accHelp(self(), &b), S_OK);
-    EXPECT_EQ(take(b), L"helpful");
+    EXPECT_EQ(takeBstr(b), L"helpful");
     VARIANT role;
     VariantInit(&role);
     ASSERT_EQ(acc->get_accRole(self(), &role), S_OK);
@@ -83,10 +73,10 @@ TEST_F(StyledTextAccessibility, NameAndShortcutComeFromTheLabelBefore) {
     // A doubled ampersand is no mnemonic: the name keeps it and there is no shortcut.
     label->setText("A && B");
     ASSERT_EQ(acc->get_accName(self(), &b), S_OK);
-    EXPECT_EQ(take(b), L"A && B");
+    EXPECT_EQ(takeBstr(b), L"A && B");
     b = nullptr;
     acc->get_accKeyboardShortcut(self(), &b);
-    EXPECT_EQ(take(b), L"<null>");
+    EXPECT_EQ(takeBstr(b), L"<null>");
 }
 
 TEST_F(StyledTextAccessibility, AReadOnlyDisabledWidgetIsReadOnlyAndNotFocusable) {
