@@ -259,6 +259,30 @@ TEST_F(StyledTextScroll, VariableHeightsAreMeasuredInTheBackgroundForTheScrollBa
     EXPECT_EQ(text->getTopPixel(), 100 * lineHeight);
 }
 
+TEST_F(StyledTextScroll, AWidgetWithoutRoomStillAnswersAndMoves) {
+    for (const int style : {KIT::V_SCROLL | KIT::H_SCROLL, KIT::V_SCROLL | KIT::WRAP}) {
+        auto empty = StyledText::create(shell.get(), style);
+        empty->setBounds(0, 0, 0, 0);
+        empty->setText(numberedLines(30));
+        SCOPED_TRACE(style);
+        EXPECT_EQ(empty->getWrapWidth(), (style & KIT::WRAP) ? 1 : -1);
+        EXPECT_GE(empty->getFullyVisibleLineCount(), 0);
+        EXPECT_GE(empty->getPartialBottomIndex(), 0);
+        empty->setTopIndex(5);
+        empty->setTopPixel(3 * lineHeight);
+        empty->setHorizontalPixel(50);
+        for (const int action : {StyledText::Action::PAGE_DOWN, StyledText::Action::LINE_DOWN,
+                                 StyledText::Action::PAGE_UP, StyledText::Action::WINDOW_END,
+                                 StyledText::Action::SELECT_PAGE_DOWN, StyledText::Action::LINE_END})
+            empty->invokeAction(action);
+        EXPECT_GE(empty->getTopIndex(), 0);
+        EXPECT_LT(empty->getTopIndex(), 30);
+        EXPECT_GE(empty->getCaretOffset(), 0);
+        EXPECT_GT(empty->computeSize(0, KIT::DEFAULT, false).y, 0);
+        empty->dispose();
+    }
+}
+
 TEST_F(StyledTextScroll, TheDropEffectShowsACaretAndScrollsWhenThePointerRests) {
     text->setText(numberedLines(40));
     auto* effect = dynamic_cast<StyledTextDropTargetEffect*>(text->getKeyedData("DEFAULT_DROP_TARGET_EFFECT").get());
