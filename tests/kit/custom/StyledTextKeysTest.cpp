@@ -326,12 +326,12 @@ TEST_F(StyledTextKeys, OrientationSwapsTheArrowsAndBidirectionalLinesAreWalkedWh
 TEST_F(StyledTextKeys, DraggingBelowTheWidgetScrollsAndSelectsUntilRelease) {
     recreate(KIT::V_SCROLL, 5);
     text->setText(lines(60));
-    SetCursorPos(1010, 710);  // the real pointer stays away from the shell
+    ASSERT_TRUE(widgets::test::pointerTo(POINT{1010, 710}));  // the real pointer stays away from the shell
     widgets::test::pump(display.get());
     SendMessageW(hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 2));
     display->runDeferredEvents();
     widgets::test::pump(display.get());
-    SetCursorPos(1021, 723);  // a point no earlier move reported
+    ASSERT_TRUE(widgets::test::pointerTo(POINT{1021, 723}));  // a point no earlier move reported
     const int below = text->getClientArea().height + 30;
     PostMessageW(hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2, below));
     EXPECT_TRUE(pumpUntil([&] { return text->getTopIndex() >= 10; }));
