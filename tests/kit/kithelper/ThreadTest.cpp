@@ -85,8 +85,9 @@ TEST(Thread, JoinAllWaitsForNonDaemonThreadsOnly) {
 // Bodies that end at once, started back to back: each thread may end before
 // start has handed it off, which once corrupted the runtime's bookkeeping
 // under Wine (a later start ran on freed memory, or a join never woke). On
-// one processor the new thread often runs to its end before its starter
-// moves on, so the faulty order comes up in most runs.
+// one processor a new thread more often runs to its end before its starter
+// moves on, which makes that order far likelier; it still depends on the
+// scheduler, so a run without a failure proves less than one with.
 TEST(Thread, ShortLivedThreadsStartedBackToBackAllRunOnce) {
 #ifdef _WIN32
     struct OneProcessor {
