@@ -136,6 +136,9 @@ public:
     // The font: the own one (not owned), else the parent's, else the stock GUI font.
     virtual HFONT font() const;
     virtual void setFont(HFONT f);
+    bool hasOwnBackColor() const { return ownBackColor_.has_value(); }
+    bool hasOwnForeColor() const { return ownForeColor_.has_value(); }
+    bool hasOwnFont() const { return ownFont_ != nullptr; }
     HBRUSH backgroundBrush();
     void deleteBackgroundBrush();
 
@@ -310,9 +313,6 @@ private:
     void layoutAnchored(Control& child);
     void rememberAnchorDistances();
     void handDownAmbient(void (Control::*raiser)(event::EventArgs&), bool (Control::*hasOwn)() const);
-    bool hasOwnBackColor() const { return ownBackColor_.has_value(); }
-    bool hasOwnForeColor() const { return ownForeColor_.has_value(); }
-    bool hasOwnFont() const { return ownFont_ != nullptr; }
 
     HWND hwnd_ = nullptr;
     std::string name_ = "forms.control.Control";

@@ -51,6 +51,21 @@ struct AnchorDistances {
     bool taken = false;
 };
 
+// Where a label's or button's content sits.
+enum class ContentAlignment : uint8_t {
+    TopLeft = 0,
+    BottomCenter = 1,
+    BottomLeft = 2,
+    BottomRight = 3,
+    MiddleCenter = 4,
+    MiddleLeft = 5,
+    MiddleRight = 6,
+    TopCenter = 7,
+    TopRight = 8,
+};
+
+enum class BorderStyle : uint8_t { None = 0, Fixed3D = 1, FixedSingle = 2 };
+
 // Behaviour bits of a control.
 enum class ControlStyles : uint32_t {
     ContainerControl = 0x1,
