@@ -336,9 +336,13 @@ void Control::ControlCollection::remove(Control* c) {
         array_.erase(array_.begin() + i);
         c->parent_ = nullptr;
     } else {
-        // The control survives its window and can be added again.
+        // The control survives its window and can be added again as it was:
+        // the hide that comes with the destruction is not the control's own.
+        bool wasVisible = c->visible();
         DestroyWindow(c->hwnd_);
         c->parent_ = nullptr;
+        c->setBit(CBits::Visible, wasVisible);
+        if (wasVisible) c->style_ |= WS_VISIBLE;
     }
     ControlEventArgs e(c);
     owner_.onControlRemoved(e);
