@@ -291,6 +291,8 @@ protected:
     // The clock of the dialog-code guard (GetTickCount); tests replace it.
     virtual uint32_t tickCount() const { return GetTickCount(); }
     void setOwnStyleBits(uint32_t set, uint32_t clear) { setStyle((style_ & ~clear) | set); }
+    // The object's copy of the style only, the window left alone.
+    void setStyleField(uint32_t s) { style_ = s; }
     // The client size kept for a window that does not exist yet.
     void setClientSizeFields(int width, int height) { clientSize_ = {width, height}; }
     // Subclasses with their own default size call this from their constructor.

@@ -214,7 +214,7 @@ void Form::createHandle() {
     }
     if (show) {
         setBit(CBits::Visible, true);
-        setStyle(style() | WS_VISIBLE);
+        setStyleField(style() | WS_VISIBLE);
         if (isRecreating()) ShowWindow(h, SW_SHOW);
         else if (style() & WS_MAXIMIZE) ShowWindow(h, SW_SHOWMAXIMIZED);
         else if (style() & WS_MINIMIZE) ShowWindow(h, SW_SHOWMINIMIZED);
@@ -235,7 +235,7 @@ void Form::setVisibleCore(bool b) {
         if (b && (style() & WS_MAXIMIZE)) {
             ShowWindow(handle(), SW_SHOWMAXIMIZED);
             setBit(CBits::Visible, true);
-            setStyle(style() | WS_VISIBLE);
+            setStyleField(style() | WS_VISIBLE);
             onVisibleChanged(event::EventArgs::empty());
             return;
         }
