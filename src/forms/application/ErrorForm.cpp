@@ -79,17 +79,19 @@ std::string ErrForm::toString() const { return errorBox_ ? errorBox_->text() : s
 bool ErrForm::runUntilClosed() {
     kit::Ref<ErrForm> keep(this);
     setVisible(true);
-    while (HWND w = handle()) {
-        WaitMessage();
+    // Only this form's own windows are served while it is open. Everything
+    // already queued is taken before waiting again: the wait returns only for
+    // messages that arrive after it started.
+    while (handle()) {
         MSG m{};
-        // Only this form's own windows are served while it is open.
-        if (PeekMessageW(&m, w, 0, 0, PM_REMOVE | PM_NOYIELD)) {
+        while (handle() && PeekMessageW(&m, handle(), 0, 0, PM_REMOVE | PM_NOYIELD)) {
             try {
                 Application::dispatchOne(&m);
             } catch (...) {
                 // A failure inside the error form itself has nowhere to go.
             }
         }
+        if (handle()) WaitMessage();
     }
     return continueChosen_;
 }

@@ -268,6 +268,7 @@ void Form::applyStyles() {
 void Form::setFormBorderStyle(FormBorderStyle value) {
     BorderBits bits = borderBits(value);  // refuses values outside the enumeration before anything changes
     if (value == formBorderStyle()) return;
+    control::Size client = clientSize();
     bool wasVisible = handle() && IsWindowVisible(handle());
     if (wasVisible) {
         setBit(CBits::Recreating, true);
@@ -286,7 +287,8 @@ void Form::setFormBorderStyle(FormBorderStyle value) {
         ShowWindow(handle(), SW_SHOWNA);
         redraw(true);
     }
-    if (!handle()) recomputeClientSize();
+    // A form without a window keeps its client area; the frame grows or shrinks around it.
+    if (!handle()) setClientSizeCore(client.width, client.height);
 }
 
 void Form::setControlBox(bool on) {

@@ -254,11 +254,11 @@ void TextBoxBase::wndProc(base::Message& m) {
 
 bool TextBoxBase::processKeyEventArgs(base::Message& m) {
     bool tabKey = (m.msg == WM_KEYDOWN || m.msg == WM_KEYUP || m.msg == WM_CHAR) && m.wParam == VK_TAB;
-    if (!tabKey || !acceptsTab_) return ControlSuperClass::processKeyEventArgs(m);
-    // The box types the tab itself, once, on the key-down.
     bool handled = ControlSuperClass::processKeyEventArgs(m);
-    if (!handled && m.msg == WM_KEYDOWN && multiline()) SendMessageA(m.hWnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("\t"));
-    return true;
+    // The tab is typed by the edit control from the character message that
+    // the key-down is translated into; typing it at the key-down as well
+    // would put two tabs in the box.
+    return (tabKey && acceptsTab_) || handled;
 }
 
 }  // namespace forms::textbox
