@@ -1,6 +1,7 @@
 #include "FormsTestSupport.h"
 
 #include "forms/base/FormsException.h"
+#include "forms/control/ContainerControl.h"
 
 using namespace forms;
 using control::Anchor;
@@ -224,4 +225,50 @@ TEST_F(ControlTree, RepeatedKeyDownsRaiseOncePerRepeatAndHandledKeysStopThere) {
     EXPECT_EQ(log.downs, 3);
     log.handle = true;
     EXPECT_EQ(SendMessageW(c->handle(), WM_KEYDOWN, 'A', 1), 0);
+}
+
+namespace {
+struct Scroller : control::ScrollableControl {
+    Scroller() {
+        setStyle(style() | WS_VSCROLL);
+        setScrollSize({0, 500});
+    }
+};
+}  // namespace
+
+TEST_F(ControlTree, ScrollRequestsMoveWithinTheExtentAndTheWheelByLinesOfTheBaseHeight) {
+    auto f = shownForm(300, 300);
+    kit::Ref<Scroller> s = kit::make<Scroller>();
+    f->controls().add(s.get());
+    f->show();
+    s->setClientSize(100, 200);
+    s->setVisible(false);
+    s->setVisible(true);  // the bars are set up when it is shown
+    struct Step {
+        WORD code;
+        int position;
+    };
+    // Extent 500 and page 200: the last position is 300.
+    const Step steps[] = {{SB_PAGEDOWN, 200}, {SB_PAGEDOWN, 300}, {SB_LINEDOWN, 300}, {SB_LINEUP, 287},
+                          {SB_TOP, 0},        {SB_LINEUP, 0},     {SB_BOTTOM, 300},   {SB_PAGEUP, 100}};
+    for (const Step& st : steps) {
+        SendMessageW(s->handle(), WM_VSCROLL, st.code, 0);
+        EXPECT_EQ(s->scrollPosition().y, st.position) << "code " << st.code;
+    }
+    UINT lines = 0;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    SendMessageW(s->handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    EXPECT_EQ(s->scrollPosition().y, 100 + static_cast<int>(13 * lines));
+}
+
+TEST_F(ControlTree, ScalingToANewBaseSizeScalesTheTree) {
+    auto f = shownForm();
+    f->setSize(300, 200);
+    auto c = child(*f, {10, 20, 30, 40});
+    f->scaleTo({10, 26});
+    EXPECT_EQ(f->bounds().width, 600);
+    EXPECT_EQ(f->bounds().height, 400);
+    EXPECT_EQ(c->bounds(), (Bounds{20, 40, 60, 80}));
+    EXPECT_EQ(f->autoScaleBaseSize(), (control::Size{10, 26}));
+    EXPECT_EQ(control::ScrollableControl::scaleSize({10, 26}, {5, 13}), (control::Size{10, 26}));
 }

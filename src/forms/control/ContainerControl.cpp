@@ -27,13 +27,15 @@ void ControlSuperClass::wndProc(base::Message& m) {
         DeleteObject(clip);
         SetBkColor(dc, backColor().toRgb());
         SetTextColor(dc, foreColor().toRgb());
-        PaintEventArgs e(dc, r);
+        PaintEventArgs e(kit::make<drawing::CommonGraphics>(m.hWnd, dc, drawing::Ownership::Borrowed),
+                         Bounds::fromRECT(r));
         onPaint(e);
         return;
     }
     case WM_PRINTCLIENT: {
         callClassProc(m);
-        PaintEventArgs e(reinterpret_cast<HDC>(m.wParam), RECT{0, 0, clientSize().width, clientSize().height});
+        PaintEventArgs e(kit::make<drawing::Graphics>(reinterpret_cast<HDC>(m.wParam), drawing::Ownership::Borrowed),
+                         Bounds{0, 0, clientSize().width, clientSize().height});
         onPaint(e);
         return;
     }
@@ -81,7 +83,7 @@ void ControlSuperClass::onPaintBackground(PaintEventArgs& e) {
     base::Message m;
     m.hWnd = handle();
     m.msg = WM_ERASEBKGND;
-    m.wParam = reinterpret_cast<WPARAM>(e.dc);
+    m.wParam = reinterpret_cast<WPARAM>(e.graphics->handle());
     callClassProc(m);
 }
 
@@ -274,19 +276,10 @@ void ScrollableControl::scaleControl(Control& c, Size old, Size newBase, bool ro
     c.resumeLayout(false);
 }
 
-Size ScrollableControl::measureScaleSize(HWND w, HFONT font) {
-    HDC dc = GetDC(w);
-    if (!dc) return {5, 13};
-    HGDIOBJ old = SelectObject(dc, font);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    // The average width of the alphabet, as the base size is meant.
-    static const wchar_t alphabet[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    SIZE s{};
-    GetTextExtentPoint32W(dc, alphabet, 52, &s);
-    SelectObject(dc, old);
-    ReleaseDC(w, dc);
-    return {static_cast<int>(std::lround(s.cx / 52.0)), static_cast<int>(tm.tmHeight)};
+Size ScrollableControl::measureScaleSize(HWND w, const drawing::Font* font) {
+    drawing::CommonGraphics g(w, GetDC(w), drawing::Ownership::Owned);
+    if (!g.handle()) return {5, 13};
+    return g.getScaleSize(font);
 }
 
 // ----- containers -----

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "forms/control/Control.h"
+#include "forms/drawing/Graphics.h"
 
 namespace forms::control {
 
@@ -41,7 +42,7 @@ public:
     void wndProc(base::Message& m) override;
 
     // The font's average character width and height, the unit of auto-scaling.
-    static Size measureScaleSize(HWND w, HFONT font);
+    static Size measureScaleSize(HWND w, const drawing::Font* font);
 
 protected:
     void clampScroll();

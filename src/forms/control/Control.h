@@ -20,6 +20,7 @@
 #include "forms/base/Interfaces.h"
 #include "forms/base/Message.h"
 #include "forms/control/ControlTypes.h"
+#include "forms/drawing/Font.h"
 #include "forms/event/EventArgs.h"
 #include "forms/event/HandlerList.h"
 
@@ -133,12 +134,14 @@ public:
     virtual void setBackColor(Color c);
     virtual Color foreColor() const;
     virtual void setForeColor(Color c);
-    // The font: the own one (not owned), else the parent's, else the stock GUI font.
-    virtual HFONT font() const;
-    virtual void setFont(HFONT f);
+    // The font: the own one, else the parent's, else the stock GUI font. The
+    // object lives as long as whoever set it keeps it set.
+    virtual drawing::Font* font() const;
+    virtual void setFont(kit::Ref<drawing::Font> f);
+    static drawing::Font* defaultFont();
     bool hasOwnBackColor() const { return ownBackColor_.has_value(); }
     bool hasOwnForeColor() const { return ownForeColor_.has_value(); }
-    bool hasOwnFont() const { return ownFont_ != nullptr; }
+    bool hasOwnFont() const { return ownFont_.get() != nullptr; }
     HBRUSH backgroundBrush();
     void deleteBackgroundBrush();
 
@@ -323,7 +326,7 @@ private:
     Anchor anchor_ = Anchor::TopLeft;
     AnchorDistances anchorDistances_{};
     std::optional<Color> ownBackColor_, ownForeColor_;
-    HFONT ownFont_ = nullptr;
+    kit::Ref<drawing::Font> ownFont_;
     Bounds bounds_{};
     Size clientSize_{};
     kit::WeakRef<Control> parent_;

@@ -7,7 +7,10 @@
 #include <string>
 #include <type_traits>
 
+#include "forms/drawing/Color.h"
+#include "forms/drawing/Geometry.h"
 #include "forms/event/EventArgs.h"
+#include "forms/event/PaintEventArgs.h"
 
 namespace forms::control {
 
@@ -15,26 +18,10 @@ class Control;
 
 // Position and size: in the parent's client coordinates, screen coordinates
 // for a top-level window.
-struct Bounds {
-    int x = 0, y = 0, width = 0, height = 0;
-    friend bool operator==(const Bounds&, const Bounds&) = default;
-};
-
-struct Size {
-    int width = 0, height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
-};
-
-// A colour as the controls keep it: an RGB value, or a system colour index
-// that is read when the colour is used.
-struct Color {
-    COLORREF rgb = 0;
-    int systemIndex = -1;  // -1: a plain RGB value
-    static Color fromRgb(COLORREF c) { return {c, -1}; }
-    static Color system(int index) { return {0, index}; }
-    COLORREF toRgb() const { return systemIndex >= 0 ? GetSysColor(systemIndex) : rgb; }
-    friend bool operator==(const Color&, const Color&) = default;
-};
+using Bounds = drawing::Rect;
+using Size = drawing::Size;
+using Color = drawing::Color;
+using PaintEventArgs = event::PaintEventArgs;
 
 // Which parts of a bounds change apply.
 enum class BoundsSpecified : uint32_t { None = 0, X = 1, Y = 2, Width = 4, Height = 8, Location = 3, Size = 12, All = 15 };
@@ -129,14 +116,6 @@ struct CreateParams {
     uint32_t classStyle = 0;
     uint32_t exStyle = 0;
     uint32_t style = 0;
-};
-
-// Painting on a device context the event does not own.
-class PaintEventArgs : public event::EventArgs {
-public:
-    PaintEventArgs(HDC dc, RECT clip) : dc(dc), clip(clip) {}
-    HDC dc;
-    RECT clip;
 };
 
 class LayoutEventArgs : public event::EventArgs {

@@ -180,19 +180,26 @@ void Control::setEnabled(bool b) {
 Color Control::backColor() const {
     if (ownBackColor_) return *ownBackColor_;
     if (Control* p = parent()) return p->backColor();
-    return Color::system(COLOR_BTNFACE);
+    return drawing::SystemColors::buttonFace();
 }
 
 Color Control::foreColor() const {
     if (ownForeColor_) return *ownForeColor_;
     if (Control* p = parent()) return p->foreColor();
-    return Color::system(COLOR_BTNTEXT);
+    return drawing::SystemColors::buttonText();
 }
 
-HFONT Control::font() const {
-    if (ownFont_) return ownFont_;
+drawing::Font* Control::font() const {
+    if (ownFont_) return ownFont_.get();
     if (Control* p = parent()) return p->font();
-    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    return defaultFont();
+}
+
+drawing::Font* Control::defaultFont() {
+    // The stock GUI font, shared and never deleted.
+    static const kit::Ref<drawing::Font> stock =
+        kit::make<drawing::Font>(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), drawing::Ownership::Borrowed);
+    return stock.get();
 }
 
 void Control::setBackColor(Color c) {
@@ -212,11 +219,11 @@ void Control::setForeColor(Color c) {
     if (hwnd_) redraw(true);
 }
 
-void Control::setFont(HFONT f) {
-    if (ownFont_ == f) return;
-    ownFont_ = f;
+void Control::setFont(kit::Ref<drawing::Font> f) {
+    if (ownFont_.get() == f.get()) return;
+    ownFont_ = std::move(f);
     // Without an own font the window gets the effective one, never a null handle.
-    if (hwnd_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()), TRUE);
+    if (hwnd_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()->handle()), TRUE);
     onFontChanged(event::EventArgs::empty());
     handDownAmbient(&Control::onFontChanged, &Control::hasOwnFont);
 }
@@ -229,7 +236,7 @@ void Control::onBackColorChanged(event::EventArgs& e) {
 void Control::onForeColorChanged(event::EventArgs& e) { foreColorChanged.raise(this, e); }
 
 void Control::onFontChanged(event::EventArgs& e) {
-    if (hwnd_ && !ownFont_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()), TRUE);
+    if (hwnd_ && !ownFont_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()->handle()), TRUE);
     fontChanged.raise(this, e);
 }
 
@@ -251,8 +258,8 @@ HBRUSH Control::backgroundBrush() {
         return backBrush_;
     }
     Color c = backColor();
-    backBrush_ = c.systemIndex >= 0 ? GetSysColorBrush(c.systemIndex) : CreateSolidBrush(c.rgb);
-    setBit(CBits::OwnBrush, c.systemIndex < 0);  // system colour brushes are shared and never deleted
+    backBrush_ = c.createBrush();
+    setBit(CBits::OwnBrush, !c.isSystem());  // system colour brushes are shared and never deleted
     return backBrush_;
 }
 
@@ -366,7 +373,7 @@ void Control::setParent(Control* p) {
         throw base::FormsException("Cannot add a top level control to a control");
     kit::Ref<Control> keep(this);
     Color oldBack = backColor(), oldFore = foreColor();
-    HFONT oldFont = font();
+    drawing::Font* oldFont = font();
     if (old) old->controls_.remove(this);
     parent_ = p;
     if (p) {
@@ -518,7 +525,7 @@ void Control::disposeCore(bool disposing) {
     if (disposing) {
         setBit(CBits::Disposed, true);
         name_.clear();
-        ownFont_ = nullptr;
+        ownFont_ = {};
         cachedText_.clear();
         deleteBackgroundBrush();
         for (auto& c : controls_.array_) c->parent_ = nullptr;
@@ -551,7 +558,7 @@ void Control::onHandleCreated(event::EventArgs&) {
                 fn(hwnd_, L" ", L" ");  // a blank theme name switches the theme off
         }
     }
-    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()), FALSE);
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()->handle()), FALSE);
 }
 
 // ----- layout -----
@@ -920,7 +927,7 @@ void Control::onPaintMessage(base::Message& m) {
         PAINTSTRUCT* ps;
         ~End() { EndPaint(w, ps); }
     } end{m.hWnd, &ps};
-    PaintEventArgs e(dc, ps.rcPaint);
+    PaintEventArgs e(kit::make<drawing::Graphics>(dc, drawing::Ownership::Borrowed), Bounds::fromRECT(ps.rcPaint));
     if (ps.fErase) {
         SetBkColor(dc, backColor().toRgb());
         SetTextColor(dc, foreColor().toRgb());
@@ -943,12 +950,17 @@ void Control::onEraseBackground(base::Message& m) {
     auto dc = reinterpret_cast<HDC>(m.wParam);
     SetBkColor(dc, backColor().toRgb());
     SetTextColor(dc, foreColor().toRgb());
-    PaintEventArgs e(dc, RECT{0, 0, clientSize_.width, clientSize_.height});
+    PaintEventArgs e(kit::make<drawing::Graphics>(dc, drawing::Ownership::Borrowed),
+                     Bounds{0, 0, clientSize_.width, clientSize_.height});
     onPaintBackground(e);
     m.result = 1;
 }
 
-void Control::onPaintBackground(PaintEventArgs& e) { FillRect(e.dc, &e.clip, backgroundBrush()); }
+void Control::onPaintBackground(PaintEventArgs& e) {
+    const Bounds& c = e.clipRectangle;
+    RECT r{c.x, c.y, c.right(), c.bottom()};
+    FillRect(e.graphics->handle(), &r, backgroundBrush());
+}
 
 void Control::onWindowPosChanged(base::Message& m) {
     UINT f = reinterpret_cast<const WINDOWPOS*>(m.lParam)->flags;

@@ -547,7 +547,7 @@ void Form::onPaint(control::PaintEventArgs& e) {
     ContainerControl::onPaint(e);
     if (gripShown()) {
         RECT r = gripRect();
-        DrawFrameControl(e.dc, &r, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+        e.graphics->drawSizeGrip(r.right, r.bottom);
     }
 }
 

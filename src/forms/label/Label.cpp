@@ -8,7 +8,8 @@ namespace forms::label {
 using control::CBits;
 
 namespace {
-constexpr int MeasureWidth = 0x7FFF;  // wide enough that only line breaks in the text wrap it
+constexpr int MeasureWidth = 0x7FFF;
+constexpr int BackgroundTransparent = 1;  // SetBkMode's TRANSPARENT, a name the system headers' users undefine  // wide enough that only line breaks in the text wrap it
 
 UINT alignFlags(ContentAlignment a) {
     switch (a) {
@@ -29,6 +30,7 @@ UINT alignFlags(ContentAlignment a) {
 
 Label::Label() {
     setName("forms.label.Label");
+    format_.setFormatFlags(DT_WORDBREAK | DT_EDITCONTROL);
     setBit(CBits::RedrawOnResize, true);
     applyDefaultSize();
 }
@@ -57,24 +59,15 @@ BorderStyle Label::borderStyle() const {
     return BorderStyle::None;
 }
 
-control::Size Label::measure(HDC dc) {
-    HGDIOBJ old = SelectObject(dc, font());
-    RECT r{0, 0, MeasureWidth, 0};
-    DRAWTEXTPARAMS params{};
-    params.cbSize = sizeof params;
-    internal::utf::drawTextEx(dc, text(), &r, textFormat() | DT_CALCRECT | DT_EXPANDTABS | DT_TABSTOP, &params);
-    SelectObject(dc, old);
-    return {r.right - r.left, r.bottom - r.top};
-}
+control::Size Label::measure(drawing::Graphics& g) { return g.measureText(text(), font(), MeasureWidth, format_); }
 
 control::Size Label::preferredSize() {
     HWND w = handle();
     HDC dc = w ? GetDC(w) : GetWindowDC(nullptr);
     if (!dc) return {};
+    drawing::CommonGraphics g(w, dc, drawing::Ownership::Owned);
     if (w) SetTextColor(dc, foreColor().toRgb());
-    control::Size s = measure(dc);
-    ReleaseDC(w, dc);
-    return s;
+    return measure(g);
 }
 
 void Label::setAutoSize(bool b) {
@@ -89,11 +82,12 @@ void Label::fitToText() {
 }
 
 void Label::setTextAlign(ContentAlignment value) {
-    align_ = alignFlags(value);
+    format_.alignment = alignFlags(value);
     redrawSelf();
 }
 
 ContentAlignment Label::textAlign() const {
+    const uint32_t align_ = format_.alignment;
     if (align_ & DT_BOTTOM) {
         if (align_ & DT_RIGHT) return ContentAlignment::BottomRight;
         return (align_ & DT_CENTER) ? ContentAlignment::BottomCenter : ContentAlignment::BottomLeft;
@@ -124,37 +118,33 @@ void Label::onEnabledChanged(event::EventArgs& e) {
 }
 
 void Label::onPaint(control::PaintEventArgs& e) {
+    drawing::Graphics& g = *e.graphics;
+    HDC dc = g.handle();
     control::Size client = clientSize();
+    const uint32_t align = format_.alignment;
     int top = 0, height = client.height;
-    if (align_ & (DT_VCENTER | DT_BOTTOM)) {
-        int textHeight = measure(e.dc).height;
-        top = (align_ & DT_VCENTER) ? (client.height - textHeight) / 2 : client.height - textHeight;
+    if (align & (DT_VCENTER | DT_BOTTOM)) {
+        int textHeight = measure(g).height;
+        top = (align & DT_VCENTER) ? (client.height - textHeight) / 2 : client.height - textHeight;
         height = textHeight;
     }
-    RECT r{0, top, client.width, top + height};
-    // DrawText centres and bottoms single lines only; the rectangle does it for more.
-    UINT flags = (textFormat() & ~static_cast<UINT>(DT_VCENTER | DT_BOTTOM)) | DT_EXPANDTABS | DT_TABSTOP;
-    DRAWTEXTPARAMS params{};
-    params.cbSize = sizeof params;
-    HGDIOBJ oldFont = SelectObject(e.dc, font());
-    int oldMode = SetBkMode(e.dc, TRANSPARENT);
-    COLORREF oldColor;
+    // DrawText centres and bottoms single lines only; the rectangle places the text instead.
+    drawing::TextFormat format = format_;
+    format.alignment &= ~static_cast<uint32_t>(DT_VCENTER | DT_BOTTOM);
     if (enabled()) {
+        RECT r{0, top, client.width, top + height};
+        HGDIOBJ oldFont = SelectObject(dc, font()->handle());
+        int oldMode = SetBkMode(dc, BackgroundTransparent);
         // Opaque colours: the text colour laid over the background is the text colour.
-        oldColor = SetTextColor(e.dc, foreColor().toRgb());
-        internal::utf::drawTextEx(e.dc, text(), &r, flags, &params);
+        COLORREF oldColor = SetTextColor(dc, foreColor().solidColor(backColor()).toRgb());
+        DRAWTEXTPARAMS params = format.params;
+        internal::utf::drawTextEx(dc, text(), &r, format.flags() | DT_EXPANDTABS | DT_TABSTOP, &params);
+        SetTextColor(dc, oldColor);
+        SetBkMode(dc, oldMode);
+        SelectObject(dc, oldFont);
     } else {
-        // The disabled look: the text embossed in the shadow colours.
-        RECT lit = r;
-        OffsetRect(&lit, 1, 1);
-        oldColor = SetTextColor(e.dc, GetSysColor(COLOR_3DHILIGHT));
-        internal::utf::drawTextEx(e.dc, text(), &lit, flags, &params);
-        SetTextColor(e.dc, GetSysColor(COLOR_GRAYTEXT));
-        internal::utf::drawTextEx(e.dc, text(), &r, flags, &params);
+        g.drawTextDisabled(text(), font(), foreColor(), backColor(), {0, top, client.width, height}, format);
     }
-    SetTextColor(e.dc, oldColor);
-    SetBkMode(e.dc, oldMode);
-    SelectObject(e.dc, oldFont);
     Control::onPaint(e);
 }
 

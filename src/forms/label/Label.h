@@ -4,6 +4,8 @@
 #pragma once
 
 #include "forms/control/Control.h"
+#include "forms/drawing/Graphics.h"
+#include "forms/drawing/TextFormat.h"
 
 namespace forms::label {
 
@@ -23,8 +25,7 @@ public:
     void fitToText();
     void setTextAlign(ContentAlignment value);
     ContentAlignment textAlign() const;
-    // DrawText flags: the format and the alignment.
-    UINT textFormat() const { return format_ | align_; }
+    const drawing::TextFormat& textFormat() const { return format_; }
 
     void setText(const std::string& value) override;
     control::Size defaultSize() const override { return {100, 23}; }
@@ -35,10 +36,9 @@ public:
     bool processMnemonic(char32_t c) override;
 
 private:
-    control::Size measure(HDC dc);
+    control::Size measure(drawing::Graphics& g);
 
-    UINT format_ = DT_WORDBREAK | DT_EDITCONTROL;
-    UINT align_ = 0;  // DT_CENTER, DT_RIGHT, DT_VCENTER, DT_BOTTOM
+    drawing::TextFormat format_;  // its alignment holds DT_CENTER, DT_RIGHT, DT_VCENTER, DT_BOTTOM
     bool autoSize_ = false;
 };
 

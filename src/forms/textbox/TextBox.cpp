@@ -26,11 +26,11 @@ TextBoxBase::TextBoxBase() {
 }
 
 control::Color TextBoxBase::backColor() const {
-    return hasOwnBackColor() ? Control::backColor() : control::Color::system(COLOR_WINDOW);
+    return hasOwnBackColor() ? Control::backColor() : drawing::SystemColors::window();
 }
 
 control::Color TextBoxBase::foreColor() const {
-    return hasOwnForeColor() ? Control::foreColor() : control::Color::system(COLOR_WINDOWTEXT);
+    return hasOwnForeColor() ? Control::foreColor() : drawing::SystemColors::windowText();
 }
 
 void TextBoxBase::setBorderStyle(BorderStyle value) {
