@@ -416,3 +416,27 @@ TEST_F(Controls, TheErrorFormsButtonsEndItWithTheirAnswersAndNothingElseCloses) 
         EXPECT_FALSE(f->runUntilClosed());
     }
 }
+
+TEST_F(Controls, BorderStylesSetTheirBitsOnTheWindowAndReadBack) {
+    auto f = shownForm();
+    auto l = add<Label>(*f, {10, 10, 100, 20});
+    auto t = add<TextBox>(*f, {10, 40, 100, 23});
+    f->show();
+    struct Case {
+        control::BorderStyle style;
+        LONG_PTR border, edge;
+    };
+    const Case cases[] = {{control::BorderStyle::FixedSingle, WS_BORDER, 0},
+                          {control::BorderStyle::Fixed3D, 0, WS_EX_CLIENTEDGE},
+                          {control::BorderStyle::None, 0, 0}};
+    for (const Case& c : cases) {
+        l->setBorderStyle(c.style);
+        t->setBorderStyle(c.style);
+        EXPECT_EQ(l->borderStyle(), c.style);
+        EXPECT_EQ(t->borderStyle(), c.style);
+        for (HWND w : {l->handle(), t->handle()}) {
+            EXPECT_EQ(GetWindowLongPtrW(w, GWL_STYLE) & WS_BORDER, c.border);
+            EXPECT_EQ(GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, c.edge);
+        }
+    }
+}

@@ -187,22 +187,17 @@ void ScrollableControl::onScroll(base::Message& m, int bar) {
     int extent = vertical ? scrollSize_.height : scrollSize_.width;
     int max = extent - static_cast<int>(si.nPage);
     int delta = 0;
-    switch (LOWORD(m.wParam)) {
+    WORD code = LOWORD(m.wParam);
+    switch (code) {
     case SB_LINEUP:
-        if (pos <= 0) return;
-        delta = -std::min<int>(line, pos);
+    case SB_PAGEUP:
+        if (pos <= 0) return;  // at the start: no default processing either
+        delta = -std::min<int>(code == SB_LINEUP ? line : page, pos);
         break;
     case SB_LINEDOWN:
-        if (pos >= max) return;
-        delta = std::min<int>(line, max - pos);
-        break;
-    case SB_PAGEUP:
-        if (pos <= 0) return;
-        delta = -std::min<int>(page, pos);
-        break;
     case SB_PAGEDOWN:
         if (pos >= max) return;
-        delta = std::min<int>(page, max - pos);
+        delta = std::min<int>(code == SB_LINEDOWN ? line : page, max - pos);
         break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK:

@@ -294,6 +294,9 @@ protected:
     // The clock of the dialog-code guard (GetTickCount); tests replace it.
     virtual uint32_t tickCount() const { return GetTickCount(); }
     void setOwnStyleBits(uint32_t set, uint32_t clear) { setStyle((style_ & ~clear) | set); }
+    // The border bits of BorderStyle: none, WS_EX_CLIENTEDGE (3-D) or WS_BORDER (single).
+    void applyBorderStyle(BorderStyle value);
+    BorderStyle borderStyleFromBits() const;
     // The object's copy of the style only, the window left alone.
     void setStyleField(uint32_t s) { style_ = s; }
     // The client size kept for a window that does not exist yet.

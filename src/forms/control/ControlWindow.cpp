@@ -269,6 +269,32 @@ void Control::deleteBackgroundBrush() {
     backBrush_ = nullptr;
 }
 
+void Control::applyBorderStyle(BorderStyle value) {
+    constexpr auto Edge = static_cast<uint32_t>(WS_EX_CLIENTEDGE);
+    constexpr auto Line = static_cast<uint32_t>(WS_BORDER);
+    switch (value) {
+    case BorderStyle::None:
+        setStyle(style_ & ~Line);
+        setExStyle(exStyle_ & ~Edge);
+        break;
+    case BorderStyle::Fixed3D:
+        setStyle(style_ & ~Line);
+        setExStyle(exStyle_ | Edge);
+        break;
+    case BorderStyle::FixedSingle:
+        setExStyle(exStyle_ & ~Edge);
+        setStyle(style_ | Line);
+        break;
+    }
+    updateFrame();
+}
+
+BorderStyle Control::borderStyleFromBits() const {
+    if (exStyle_ & WS_EX_CLIENTEDGE) return BorderStyle::Fixed3D;
+    if (style_ & WS_BORDER) return BorderStyle::FixedSingle;
+    return BorderStyle::None;
+}
+
 void Control::setDock(DockStyle v) {
     if (v == dock_) return;
     DockStyle old = dock_;

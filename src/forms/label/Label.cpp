@@ -35,29 +35,9 @@ Label::Label() {
     applyDefaultSize();
 }
 
-void Label::setBorderStyle(BorderStyle value) {
-    switch (value) {
-    case BorderStyle::None:
-        setStyle(style() & ~static_cast<uint32_t>(WS_BORDER));
-        setExStyle(exStyle() & ~static_cast<uint32_t>(WS_EX_CLIENTEDGE));
-        break;
-    case BorderStyle::Fixed3D:
-        setStyle(style() & ~static_cast<uint32_t>(WS_BORDER));
-        setExStyle(exStyle() | WS_EX_CLIENTEDGE);
-        break;
-    case BorderStyle::FixedSingle:
-        setExStyle(exStyle() & ~static_cast<uint32_t>(WS_EX_CLIENTEDGE));
-        setStyle(style() | WS_BORDER);
-        break;
-    }
-    updateFrame();
-}
+void Label::setBorderStyle(BorderStyle value) { applyBorderStyle(value); }
 
-BorderStyle Label::borderStyle() const {
-    if (exStyle() & WS_EX_CLIENTEDGE) return BorderStyle::Fixed3D;
-    if (style() & WS_BORDER) return BorderStyle::FixedSingle;
-    return BorderStyle::None;
-}
+BorderStyle Label::borderStyle() const { return borderStyleFromBits(); }
 
 control::Size Label::measure(drawing::Graphics& g) { return g.measureText(text(), font(), MeasureWidth, format_); }
 

@@ -12,7 +12,6 @@ namespace {
 // No limit: the largest the EDIT class accepts for each kind of box.
 constexpr uint32_t NoLimitSingleLine = 0x7FFFFFFE;
 constexpr uint32_t NoLimitMultiline = 0xFFFFFFFF;
-constexpr UINT FrameChanged = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
 }  // namespace
 
 TextBoxBase::TextBoxBase() {
@@ -33,29 +32,9 @@ control::Color TextBoxBase::foreColor() const {
     return hasOwnForeColor() ? Control::foreColor() : drawing::SystemColors::windowText();
 }
 
-void TextBoxBase::setBorderStyle(BorderStyle value) {
-    switch (value) {
-    case BorderStyle::None:
-        setStyle(style() & ~static_cast<uint32_t>(WS_BORDER));
-        setExStyle(exStyle() & ~static_cast<uint32_t>(WS_EX_CLIENTEDGE));
-        break;
-    case BorderStyle::Fixed3D:
-        setStyle(style() & ~static_cast<uint32_t>(WS_BORDER));
-        setExStyle(exStyle() | WS_EX_CLIENTEDGE);
-        break;
-    case BorderStyle::FixedSingle:
-        setExStyle(exStyle() & ~static_cast<uint32_t>(WS_EX_CLIENTEDGE));
-        setStyle(style() | WS_BORDER);
-        break;
-    }
-    if (windowExists() && handle()) SetWindowPos(handle(), nullptr, 0, 0, 0, 0, FrameChanged);
-}
+void TextBoxBase::setBorderStyle(BorderStyle value) { applyBorderStyle(value); }
 
-BorderStyle TextBoxBase::borderStyle() const {
-    if (exStyle() & WS_EX_CLIENTEDGE) return BorderStyle::Fixed3D;
-    if (style() & WS_BORDER) return BorderStyle::FixedSingle;
-    return BorderStyle::None;
-}
+BorderStyle TextBoxBase::borderStyle() const { return borderStyleFromBits(); }
 
 void TextBoxBase::setMaxLength(uint32_t n) {
     if (n == 0) n = multiline() ? NoLimitMultiline : NoLimitSingleLine;
