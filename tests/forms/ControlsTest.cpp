@@ -440,3 +440,41 @@ TEST_F(Controls, BorderStylesSetTheirBitsOnTheWindowAndReadBack) {
         }
     }
 }
+
+TEST_F(Controls, TheTextBoxMenuEnablesWhatTheBoxCanDo) {
+    auto f = shownForm();
+    auto t = add<TextBox>(*f, {10, 10, 200, 23});
+    f->show();
+    using C = TextBox::MenuCommand;
+    auto enabled = [&](C c) { return !(t->menuItem(c)->state() & MFS_GRAYED); };
+    auto open = [&] { SendMessageW(t->handle(), WM_INITMENU, reinterpret_cast<WPARAM>(t->contextMenu()->handle), 0); };
+    ASSERT_NE(t->contextMenu(), nullptr);
+    EXPECT_EQ(t->contextMenu()->items.count(), 8u);
+    EXPECT_EQ(t->contextMenu()->items[7].text(), "Select &All");
+
+    open();  // empty box
+    EXPECT_FALSE(enabled(C::SelectAll));
+    EXPECT_FALSE(enabled(C::Copy));
+
+    t->setText("hello");
+    t->setReadOnly(true);
+    SendMessageW(t->handle(), EM_SETSEL, 1, 3);
+    open();
+    EXPECT_TRUE(enabled(C::Copy));
+    EXPECT_FALSE(enabled(C::Cut));
+    EXPECT_FALSE(enabled(C::Paste));
+    EXPECT_FALSE(enabled(C::Delete));
+    EXPECT_TRUE(enabled(C::SelectAll));
+
+    t->setReadOnly(false);
+    t->selectAll();
+    open();  // everything selected
+    EXPECT_TRUE(enabled(C::Cut));
+    EXPECT_TRUE(enabled(C::Delete));
+    EXPECT_FALSE(enabled(C::SelectAll));
+
+    // The items run their commands: Delete clears the selection.
+    SendMessageW(t->handle(), WM_COMMAND, t->menuItem(C::Delete)->id, 0);
+    EXPECT_EQ(t->text(), "");
+    EXPECT_TRUE(t->canUndo());
+}

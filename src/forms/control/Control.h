@@ -21,6 +21,7 @@
 #include "forms/base/Message.h"
 #include "forms/control/ControlTypes.h"
 #include "forms/drawing/Font.h"
+#include "forms/menu/ContextMenu.h"
 #include "forms/event/EventArgs.h"
 #include "forms/event/HandlerList.h"
 
@@ -53,7 +54,7 @@ public:
     using Event = event::HandlerList<Control, Args>;
     Event<event::EventArgs> backColorChanged, click, disposed, dockChanged, doubleClick, enabledChanged,
         fontChanged, foreColorChanged, gotFocus, handleCreated, handleDestroyed, lostFocus, move, parentChanged,
-        resize, textChanged, visibleChanged;
+        resize, textChanged, visibleChanged, contextMenuChanged, systemColorsChanged;
     Event<ControlEventArgs> controlAdded, controlRemoved;
     Event<event::KeyEventArgs> keyDown, keyUp;
     Event<event::KeyPressEventArgs> keyPress;
@@ -144,6 +145,10 @@ public:
     bool hasOwnFont() const { return ownFont_.get() != nullptr; }
     HBRUSH backgroundBrush();
     void deleteBackgroundBrush();
+
+    // Shown by a right click or the menu key.
+    menu::ContextMenu* contextMenu() const { return contextMenu_.get(); }
+    virtual void setContextMenu(kit::Ref<menu::ContextMenu> m);
 
     virtual DockStyle dock() const { return dock_; }
     virtual void setDock(DockStyle v);
@@ -262,6 +267,8 @@ public:
     virtual void onForeColorChanged(event::EventArgs& e);
     virtual void onFontChanged(event::EventArgs& e);
     virtual void onClick(event::EventArgs& e) { click.raise(this, e); }
+    virtual void onContextMenuChanged(event::EventArgs& e) { contextMenuChanged.raise(this, e); }
+    virtual void onSystemColorsChanged(event::EventArgs& e) { systemColorsChanged.raise(this, e); }
     virtual void onDoubleClick(event::EventArgs& e) { doubleClick.raise(this, e); }
     virtual void onDockChanged(event::EventArgs& e);
     virtual void onEnabledChanged(event::EventArgs& e) { enabledChanged.raise(this, e); }
@@ -317,6 +324,8 @@ private:
     void onMouseMoveMessage(base::Message& m);
     void onLeftButtonUp(base::Message& m);
     void reflectTo(HWND child, base::Message& m);
+    void onContextMenuMessage(base::Message& m);
+    void sendToChildren(const base::Message& m);
     void layoutDocked(Control& child, Bounds& area);
     void layoutAnchored(Control& child);
     void rememberAnchorDistances();
@@ -330,6 +339,7 @@ private:
     AnchorDistances anchorDistances_{};
     std::optional<Color> ownBackColor_, ownForeColor_;
     kit::Ref<drawing::Font> ownFont_;
+    kit::Ref<menu::ContextMenu> contextMenu_;
     Bounds bounds_{};
     Size clientSize_{};
     kit::WeakRef<Control> parent_;

@@ -295,6 +295,12 @@ BorderStyle Control::borderStyleFromBits() const {
     return BorderStyle::None;
 }
 
+void Control::setContextMenu(kit::Ref<menu::ContextMenu> m) {
+    if (contextMenu_.get() == m.get()) return;
+    contextMenu_ = std::move(m);
+    if (hwnd_) onContextMenuChanged(event::EventArgs::empty());
+}
+
 void Control::setDock(DockStyle v) {
     if (v == dock_) return;
     DockStyle old = dock_;
@@ -552,6 +558,7 @@ void Control::disposeCore(bool disposing) {
         setBit(CBits::Disposed, true);
         name_.clear();
         ownFont_ = {};
+        contextMenu_ = {};
         cachedText_.clear();
         deleteBackgroundBrush();
         for (auto& c : controls_.array_) c->parent_ = nullptr;
@@ -840,6 +847,30 @@ void Control::wndProc(base::Message& m) {
             reflectTo(reinterpret_cast<HWND>(m.lParam), m);
             return;
         }
+        menu::reflectMenuMessage(m);
+        break;
+    case WM_INITMENU:
+        menu::reflectMenuMessage(m);
+        break;
+    case WM_INITMENUPOPUP:
+        if (!HIWORD(m.lParam)) menu::reflectMenuMessage(m);  // not the system menu
+        break;
+    case WM_MENUSELECT:
+        if (!(HIWORD(m.wParam) & MF_SYSMENU)) menu::reflectMenuMessage(m);
+        break;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(m.wParam) == m.hWnd && contextMenu_) {
+            onContextMenuMessage(m);
+            return;
+        }
+        break;
+    case WM_SYSCOLORCHANGE:
+        onSystemColorsChanged(event::EventArgs::empty());
+        sendToChildren(m);
+        break;
+    case WM_SETTINGCHANGE:
+    case WM_PALETTECHANGED:
+        sendToChildren(m);
         break;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -915,6 +946,23 @@ void Control::wndProc(base::Message& m) {
         break;
     }
     defWndProc(m);
+}
+
+void Control::onContextMenuMessage(base::Message& m) {
+    POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+    if (m.lParam == -1 || static_cast<uint32_t>(m.lParam) == 0xFFFFFFFFu) {  // from the keyboard: at the client origin
+        p = {0, 0};
+        ClientToScreen(m.hWnd, &p);
+    }
+    kit::Ref<menu::ContextMenu> keep = contextMenu_;
+    SetFocus(m.hWnd);
+    SetForegroundWindow(m.hWnd);
+    TrackPopupMenu(keep->handle, TPM_RIGHTBUTTON, p.x, p.y, 0, m.hWnd, nullptr);
+    m.result = 0;
+}
+
+void Control::sendToChildren(const base::Message& m) {
+    for (auto& c : controls_.items()) SendMessageW(c->getHandle(), m.msg, m.wParam, m.lParam);
 }
 
 void Control::reflectTo(HWND child, base::Message& m) {

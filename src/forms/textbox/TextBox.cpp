@@ -22,6 +22,53 @@ TextBoxBase::TextBoxBase() {
     setStyleBit(ControlStyles::Selectable, true);
     setClassStyle(Application::systemClassStyle("EDIT"));
     applyDefaultSize();
+    buildContextMenu();
+}
+
+void TextBoxBase::buildContextMenu() {
+    kit::Ref<menu::ContextMenu> m = kit::make<menu::ContextMenu>();
+    struct Entry {
+        const char* text;
+        void (*run)(TextBoxBase&);
+    };
+    static const Entry entries[] = {
+        {"&Undo", [](TextBoxBase& t) { t.undo(); }},   {"-", nullptr},
+        {"Cu&t", [](TextBoxBase& t) { t.cut(); }},     {"&Copy", [](TextBoxBase& t) { t.copy(); }},
+        {"&Paste", [](TextBoxBase& t) { t.paste(); }}, {"&Delete", [](TextBoxBase& t) { t.clear(); }},
+        {"-", nullptr},                                {"Select &All", [](TextBoxBase& t) { t.selectAll(); }},
+    };
+    size_t command = 0;
+    for (const Entry& e : entries) {
+        kit::Ref<menu::MenuItem> item = kit::make<menu::MenuItem>(e.text);
+        m->items.add(item);
+        if (!e.run) continue;
+        // The item's handler finds its box through the menu, which the box owns.
+        item->click.add(this, [](void* self, menu::MenuItem* it, event::EventArgs&) {
+            for (const Entry& x : entries)
+                if (x.run && it->text() == x.text) x.run(*static_cast<TextBoxBase*>(self));
+        });
+        menuItems_[command++] = item;
+    }
+    m->popup.add(this, [](void* self, menu::ContextMenu*, event::EventArgs&) {
+        static_cast<TextBoxBase*>(self)->onMenuPopup();
+    });
+    setContextMenu(m);
+}
+
+void TextBoxBase::onMenuPopup() {
+    int sel = selectionLength(), len = textLength();
+    bool writable = !readOnly();
+    bool pasteable = false;
+    if (OpenClipboard(handle())) {
+        pasteable = IsClipboardFormatAvailable(CF_TEXT) != FALSE;
+        CloseClipboard();
+    }
+    const bool enabled[] = {canUndo(), writable && sel != 0, sel != 0, writable && pasteable, writable && sel != 0,
+                            len != 0 && len != sel};
+    for (size_t i = 0; i < 6; ++i) {
+        uint32_t s = menuItems_[i]->state();
+        menuItems_[i]->setState(enabled[i] ? (s & ~static_cast<uint32_t>(MFS_GRAYED)) : (s | MFS_GRAYED));
+    }
 }
 
 control::Color TextBoxBase::backColor() const {

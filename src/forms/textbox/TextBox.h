@@ -58,7 +58,14 @@ public:
     void callClassProc(base::Message& m) override;
     void onTextChanged(event::EventArgs& e) override;
 
+    // The box's own edit menu; its items are enabled each time it opens.
+    enum class MenuCommand : uint8_t { Undo, Cut, Copy, Paste, Delete, SelectAll };
+    menu::MenuItem* menuItem(MenuCommand c) const { return menuItems_[static_cast<size_t>(c)].get(); }
+    void onMenuPopup();
+
 private:
+    void buildContextMenu();
+    kit::Ref<menu::MenuItem> menuItems_[6];
     bool windowExists() const { return handle() != nullptr || isRecreating(); }
     std::pair<DWORD, DWORD> selection() const;
 
