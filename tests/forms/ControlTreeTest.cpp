@@ -2,6 +2,7 @@
 
 #include "forms/base/FormsException.h"
 #include "forms/control/ContainerControl.h"
+#include "forms/textbox/TextBox.h"
 
 using namespace forms;
 using control::Anchor;
@@ -271,4 +272,41 @@ TEST_F(ControlTree, ScalingToANewBaseSizeScalesTheTree) {
     EXPECT_EQ(c->bounds(), (Bounds{20, 40, 60, 80}));
     EXPECT_EQ(f->autoScaleBaseSize(), (control::Size{10, 26}));
     EXPECT_EQ(control::ScrollableControl::scaleSize({10, 26}, {5, 13}), (control::Size{10, 26}));
+}
+
+TEST_F(ControlTree, CursorsAreInheritedAndSetOnTheWindowClassWhenAsked) {
+    auto f = shownForm();
+    auto c = child(*f, {10, 10, 50, 50});
+    auto box = kit::make<textbox::TextBox>();
+    f->controls().add(box.get());
+    f->show();
+    EXPECT_EQ(c->cursor(), Control::defaultCursor());
+    EXPECT_EQ(box->cursor()->handle, LoadCursorW(nullptr, IDC_IBEAM));
+    Counter changes;
+    formstest::count(c->cursorChanged, changes);
+    kit::Ref<base::Cursor> hand = kit::make<base::Cursor>(LoadCursorW(nullptr, IDC_HAND), false);
+    f->setCursor(hand);
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(c->cursor(), hand.get());
+    EXPECT_EQ(box->cursor()->handle, LoadCursorW(nullptr, IDC_IBEAM));  // a text box keeps its own
+    SendMessageW(c->handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(c->handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(c->handle(), GCLP_HCURSOR)), hand->handle);
+    f->setCursor({});
+}
+
+TEST_F(ControlTree, HelpAndSystemColourChangesReachTheirHandlers) {
+    auto f = shownForm();
+    auto c = child(*f);
+    f->show();
+    Counter colours;
+    formstest::count(c->systemColorsChanged, colours);
+    SendMessageW(f->handle(), WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(colours.count, 1);  // passed on to the children
+
+    HELPINFO info{};
+    info.cbSize = sizeof info;
+    info.MousePos = {7, 8};
+    EXPECT_EQ(SendMessageW(c->handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 0);
+    c->helpRequested.add(nullptr, [](void*, Control*, control::HelpEventArgs& e) { e.handled = e.mousePos.x == 7; });
+    EXPECT_EQ(SendMessageW(c->handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 1);
 }

@@ -18,6 +18,7 @@
 
 #include "forms/base/DObject.h"
 #include "forms/base/Interfaces.h"
+#include "forms/base/Handles.h"
 #include "forms/base/Message.h"
 #include "forms/control/ControlTypes.h"
 #include "forms/drawing/Font.h"
@@ -54,7 +55,8 @@ public:
     using Event = event::HandlerList<Control, Args>;
     Event<event::EventArgs> backColorChanged, click, disposed, dockChanged, doubleClick, enabledChanged,
         fontChanged, foreColorChanged, gotFocus, handleCreated, handleDestroyed, lostFocus, move, parentChanged,
-        resize, textChanged, visibleChanged, contextMenuChanged, systemColorsChanged;
+        resize, textChanged, visibleChanged, contextMenuChanged, systemColorsChanged, cursorChanged;
+    Event<HelpEventArgs> helpRequested;
     Event<ControlEventArgs> controlAdded, controlRemoved;
     Event<event::KeyEventArgs> keyDown, keyUp;
     Event<event::KeyPressEventArgs> keyPress;
@@ -143,8 +145,14 @@ public:
     bool hasOwnBackColor() const { return ownBackColor_.has_value(); }
     bool hasOwnForeColor() const { return ownForeColor_.has_value(); }
     bool hasOwnFont() const { return ownFont_.get() != nullptr; }
+    bool hasOwnCursor() const { return ownCursor_.get() != nullptr; }
     HBRUSH backgroundBrush();
     void deleteBackgroundBrush();
+
+    // The cursor over the control: the own one, else the parent's, else the arrow.
+    virtual base::Cursor* cursor() const;
+    void setCursor(kit::Ref<base::Cursor> c);
+    static base::Cursor* defaultCursor();
 
     // Shown by a right click or the menu key.
     menu::ContextMenu* contextMenu() const { return contextMenu_.get(); }
@@ -268,6 +276,8 @@ public:
     virtual void onFontChanged(event::EventArgs& e);
     virtual void onClick(event::EventArgs& e) { click.raise(this, e); }
     virtual void onContextMenuChanged(event::EventArgs& e) { contextMenuChanged.raise(this, e); }
+    virtual void onCursorChanged(event::EventArgs& e);
+    virtual void onHelpRequested(HelpEventArgs& e) { helpRequested.raise(this, e); }
     virtual void onSystemColorsChanged(event::EventArgs& e) { systemColorsChanged.raise(this, e); }
     virtual void onDoubleClick(event::EventArgs& e) { doubleClick.raise(this, e); }
     virtual void onDockChanged(event::EventArgs& e);
@@ -326,6 +336,7 @@ private:
     void reflectTo(HWND child, base::Message& m);
     void onContextMenuMessage(base::Message& m);
     void sendToChildren(const base::Message& m);
+    void onSetCursor(base::Message& m);
     void layoutDocked(Control& child, Bounds& area);
     void layoutAnchored(Control& child);
     void rememberAnchorDistances();
@@ -340,6 +351,7 @@ private:
     std::optional<Color> ownBackColor_, ownForeColor_;
     kit::Ref<drawing::Font> ownFont_;
     kit::Ref<menu::ContextMenu> contextMenu_;
+    kit::Ref<base::Cursor> ownCursor_;
     Bounds bounds_{};
     Size clientSize_{};
     kit::WeakRef<Control> parent_;

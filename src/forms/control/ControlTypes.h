@@ -118,6 +118,13 @@ struct CreateParams {
     uint32_t style = 0;
 };
 
+class HelpEventArgs : public event::EventArgs {
+public:
+    explicit HelpEventArgs(drawing::Point mousePos) : mousePos(mousePos) {}
+    drawing::Point mousePos;
+    bool handled = false;
+};
+
 class LayoutEventArgs : public event::EventArgs {
 public:
     explicit LayoutEventArgs(Control* affected) : affectedControl(affected) {}

@@ -295,6 +295,49 @@ BorderStyle Control::borderStyleFromBits() const {
     return BorderStyle::None;
 }
 
+base::Cursor* Control::cursor() const {
+    if (ownCursor_) return ownCursor_.get();
+    if (Control* p = parent()) return p->cursor();
+    return defaultCursor();
+}
+
+base::Cursor* Control::defaultCursor() {
+    // The shared arrow; a shared cursor is never destroyed.
+    static const kit::Ref<base::Cursor> arrow = kit::make<base::Cursor>(LoadCursorW(nullptr, IDC_ARROW), false);
+    return arrow.get();
+}
+
+void Control::setCursor(kit::Ref<base::Cursor> c) {
+    if (ownCursor_.get() == c.get()) return;
+    base::Cursor* before = cursor();
+    ownCursor_ = std::move(c);
+    onCursorChanged(event::EventArgs::empty());
+    for (auto& child : controls_.items())
+        if (!child->ownCursor_ && child->cursor() != before) child->onCursorChanged(event::EventArgs::empty());
+}
+
+void Control::onCursorChanged(event::EventArgs& e) {
+    // Under the pointer the new cursor shows at once, not at the next move.
+    POINT p{};
+    if (hwnd_ && visible() && enabled() && GetCursorPos(&p) && WindowFromPoint(p) == hwnd_) {
+        LRESULT hit = SendMessageW(hwnd_, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
+        SendMessageW(hwnd_, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd_), MAKELPARAM(LOWORD(hit), WM_MOUSEMOVE));
+    }
+    cursorChanged.raise(this, e);
+}
+
+void Control::onSetCursor(base::Message& m) {
+    if (reinterpret_cast<HWND>(m.wParam) != m.hWnd) {
+        defWndProc(m);
+        return;
+    }
+    base::Cursor* c = cursor();
+    auto wanted = reinterpret_cast<LONG_PTR>(c ? c->handle : nullptr);
+    if (static_cast<LONG_PTR>(GetClassLongPtrW(m.hWnd, GCLP_HCURSOR)) != wanted)
+        SetClassLongPtrW(m.hWnd, GCLP_HCURSOR, wanted);
+    m.result = DefWindowProcW(m.hWnd, m.msg, m.wParam, m.lParam);  // the base processing, never a system class's
+}
+
 void Control::setContextMenu(kit::Ref<menu::ContextMenu> m) {
     if (contextMenu_.get() == m.get()) return;
     contextMenu_ = std::move(m);
@@ -559,6 +602,7 @@ void Control::disposeCore(bool disposing) {
         name_.clear();
         ownFont_ = {};
         contextMenu_ = {};
+        ownCursor_ = {};
         cachedText_.clear();
         deleteBackgroundBrush();
         for (auto& c : controls_.array_) c->parent_ = nullptr;
@@ -864,6 +908,28 @@ void Control::wndProc(base::Message& m) {
             return;
         }
         break;
+    case WM_SETCURSOR:
+        onSetCursor(m);
+        return;
+    case WM_HELP: {
+        const auto* info = reinterpret_cast<const HELPINFO*>(m.lParam);
+        HelpEventArgs e({info->MousePos.x, info->MousePos.y});
+        onHelpRequested(e);
+        if (e.handled) {
+            m.result = 1;
+            return;
+        }
+        break;
+    }
+    case WM_PRINTCLIENT: {
+        auto dc = reinterpret_cast<HDC>(m.wParam);
+        SetBkColor(dc, backColor().toRgb());
+        SetTextColor(dc, foreColor().toRgb());
+        PaintEventArgs e(kit::make<drawing::Graphics>(dc, drawing::Ownership::Borrowed),
+                         Bounds{0, 0, clientSize_.width, clientSize_.height});
+        onPaint(e);
+        return;
+    }
     case WM_SYSCOLORCHANGE:
         onSystemColorsChanged(event::EventArgs::empty());
         sendToChildren(m);

@@ -79,6 +79,12 @@ control::Color TextBoxBase::foreColor() const {
     return hasOwnForeColor() ? Control::foreColor() : drawing::SystemColors::windowText();
 }
 
+base::Cursor* TextBoxBase::cursor() const {
+    if (hasOwnCursor()) return ControlSuperClass::cursor();
+    static const kit::Ref<base::Cursor> beam = kit::make<base::Cursor>(LoadCursorW(nullptr, IDC_IBEAM), false);
+    return beam.get();
+}
+
 void TextBoxBase::setBorderStyle(BorderStyle value) { applyBorderStyle(value); }
 
 BorderStyle TextBoxBase::borderStyle() const { return borderStyleFromBits(); }

@@ -48,6 +48,8 @@ public:
     std::string toString() const override { return text(); }
     control::Color backColor() const override;
     control::Color foreColor() const override;
+    // The own cursor, else the I-beam that all text boxes share.
+    base::Cursor* cursor() const override;
     control::Size defaultSize() const override { return {120, 23}; }
     void createParams(control::CreateParams& cp) override;
     void createHandle() override;
