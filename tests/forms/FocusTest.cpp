@@ -273,3 +273,41 @@ TEST_F(Focus, ADisabledFormIsNoDialogAndAClosingHandlerCanKeepADialogOpen) {
     EXPECT_EQ(f->showDialog(), form::DialogResult::Yes);
     EXPECT_EQ(keep.refusals, 2);
 }
+
+TEST_F(Focus, OwnedFormsAreListedUntilTheirWindowGoesAndShareTheParkingWindow) {
+    auto owner = shownForm();
+    auto a = makeForm(), b = makeForm();
+    a->setOwner(owner.get());
+    b->setOwner(owner.get());
+    EXPECT_EQ(owner->ownedForms(), (std::vector<Form*>{a.get(), b.get()}));
+    a->createHandle();
+    EXPECT_EQ(GetWindow(a->handle(), GW_OWNER), owner->handle());
+    a->dispose();
+    EXPECT_EQ(owner->ownedForms(), (std::vector<Form*>{b.get()}));
+    b->setOwner(nullptr);
+    EXPECT_TRUE(owner->ownedForms().empty());
+
+    // Outside the taskbar and without an owner, forms hang from one hidden window.
+    auto c = makeForm(), d = makeForm();
+    c->setShowInTaskbar(false);
+    d->setShowInTaskbar(false);
+    c->createHandle();
+    d->createHandle();
+    HWND parking = application::Application::parkingWindow();
+    EXPECT_EQ(GetWindow(c->handle(), GW_OWNER), parking);
+    EXPECT_EQ(GetWindow(d->handle(), GW_OWNER), parking);
+    EXPECT_FALSE(IsWindowVisible(parking));
+}
+
+TEST_F(Focus, OpacityMakesALayeredWindow) {
+    auto f = makeForm();
+    f->setOpacity(0.5);
+    f->createHandle();
+    EXPECT_TRUE(GetWindowLongPtrW(f->handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(f->handle(), nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 127);
+    EXPECT_EQ(flags, static_cast<DWORD>(LWA_ALPHA));
+    EXPECT_TRUE(SendMessageW(f->handle(), WM_GETICON, ICON_SMALL, 0));
+}

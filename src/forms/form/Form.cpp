@@ -85,6 +85,31 @@ Form::~Form() {
     if (filterRegistered_) Application::removeMessageFilter(&filter_);
 }
 
+void Form::setOwner(Form* f) {
+    if (owner_.get() == f) return;
+    removeFromOwner();
+    owner_ = kit::Ref<Form>(f);
+    if (f) f->ownedForms_.emplace_back(this);
+}
+
+std::vector<Form*> Form::ownedForms() const {
+    std::vector<Form*> out;
+    for (auto& w : ownedForms_)
+        if (kit::Ref<Form> f = w.lock()) out.push_back(f.get());
+    return out;
+}
+
+void Form::removeFromOwner() {
+    if (!owner_) return;
+    auto& list = owner_->ownedForms_;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->lock().get() == this) {
+            list.erase(it);  // the first occurrence only
+            break;
+        }
+    }
+}
+
 void Form::recomputeClientSize() {
     Bounds b = bounds();
     RECT r{0, 0, b.width, b.height};
@@ -131,6 +156,8 @@ void Form::createParams(control::CreateParams& cp) {
     else cp.parent = nullptr;
     if (!cp.parent) cp.parent = dialogOwnerWindow_;
     if (!cp.parent && !(exStyle() & WS_EX_APPWINDOW)) cp.parent = Application::parkingWindow();
+    // Opacity and a colour key need a layered window.
+    if (opacity_ < 1.0 || !transparencyKey_.isEmpty()) cp.exStyle |= WS_EX_LAYERED;
     if (isRecreating()) return;
     switch (startPosition_) {
     case FormStartPosition::CenterParent: {
@@ -191,6 +218,7 @@ void Form::createHandle() {
                                            cp.width, cp.height, cp.parent, cp.menu, cp.instance, cp.param);
     Application::setCreatingControl(nullptr);
     if (!h) throw failure();
+    applyLayering();
     if (!filterRegistered_) {
         Application::addMessageFilter(&filter_);
         filterRegistered_ = true;
@@ -220,6 +248,27 @@ void Form::createHandle() {
         else if (style() & WS_MINIMIZE) ShowWindow(h, SW_SHOWMINIMIZED);
         else ShowWindow(h, SW_SHOW);
     }
+}
+
+void Form::applyLayering() {
+    if (!Application::layeredAttributesEntry()) return;
+    auto alpha = static_cast<BYTE>(static_cast<int>(opacity_ * 255.0));
+    DWORD flags = 0;
+    if (alpha != 255) flags |= LWA_ALPHA;
+    if (!transparencyKey_.isEmpty()) flags |= LWA_COLORKEY;
+    if (flags) SetLayeredWindowAttributes(handle(), control::Color(transparencyKey_).toRgb(), alpha, flags);
+}
+
+void Form::refreshIcons() {
+    HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
+    int cx = GetSystemMetrics(SM_CXSMICON), cy = GetSystemMetrics(SM_CYSMICON);
+    auto copy = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, cx, cy, LR_COPYFROMRESOURCE));
+    if (!copy) copy = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, cx, cy, 0));
+    smallIcon_.reset(copy);
+    HICON small = copy ? copy : icon;  // both copies failed: the large icon serves for both
+    SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    if (visible()) updateFrame();
 }
 
 void Form::destroyHandle() {
@@ -402,7 +451,7 @@ int Form::showDialog() {
     }
     if (dialogOwnerWindow_) {
         if (GetWindowLongPtrW(dialogOwnerWindow_, GWL_STYLE) & WS_CHILD) throw refuse();
-        owner_ = kit::Ref<Form>(dynamic_cast<Form*>(Application::lookupControl(dialogOwnerWindow_)));
+        setOwner(dynamic_cast<Form*>(Application::lookupControl(dialogOwnerWindow_)));
         if (IsWindowEnabled(dialogOwnerWindow_)) {
             ownerDisabled_ = true;
             EnableWindow(dialogOwnerWindow_, FALSE);
@@ -520,9 +569,7 @@ void Form::onVisibleChanged(event::EventArgs& e) {
 
 void Form::onHandleCreated(event::EventArgs& e) {
     ContainerControl::onHandleCreated(e);
-    HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
-    SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    SendMessageW(handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    refreshIcons();
 }
 
 bool Form::gripShown() const {
@@ -552,6 +599,7 @@ void Form::onPaint(control::PaintEventArgs& e) {
 }
 
 void Form::onWindowDestroyed() {
+    if (!isRecreating()) removeFromOwner();
     if (filterRegistered_) {
         Application::removeMessageFilter(&filter_);
         filterRegistered_ = false;

@@ -14,6 +14,7 @@
 #include "forms/control/ContainerControl.h"
 #include "forms/event/EventArgs.h"
 #include "forms/event/HandlerList.h"
+#include "kit/internal/win32/Handles.h"
 
 namespace forms::form {
 
@@ -103,7 +104,15 @@ public:
     // The owning form: its window is this one's owner, and CenterParent
     // centres on it.
     Form* owner() const { return owner_.get(); }
-    void setOwner(Form* f) { owner_ = kit::Ref<Form>(f); }
+    void setOwner(Form* f);
+    // The forms this one owns, in the order they were given it.
+    std::vector<Form*> ownedForms() const;
+    // Leaves the owner's list.
+    void removeFromOwner();
+
+    // Layered-window opacity (1.0 opaque) and colour key, applied when the window is created.
+    void setOpacity(double o) { opacity_ = o; }
+    void setTransparencyKey(control::Color key) { transparencyKey_ = key; }
     // Owner window of a modal dialog.
     HWND dialogOwnerWindow() const { return dialogOwnerWindow_; }
     void setDialogOwnerWindow(HWND w) { dialogOwnerWindow_ = w; }
@@ -174,6 +183,8 @@ private:
     bool hasMenu() const { return false; }  // main menus are not attached yet
     void applyStyles();
     void updateSystemMenu();
+    void refreshIcons();
+    void applyLayering();
     void recomputeClientSize();
     bool clearDefaultButton();
     void setDefaultButton(control::Control& c, bool hadDefault);
@@ -186,6 +197,10 @@ private:
     bool filterRegistered_ = false;
     FormStartPosition startPosition_ = FormStartPosition::DefaultLocation;
     kit::Ref<Form> owner_;
+    std::vector<kit::WeakRef<Form>> ownedForms_;  // the owned hold their owner, not the other way round
+    double opacity_ = 1.0;
+    control::Color transparencyKey_;
+    kit::internal::win32::UniqueIcon smallIcon_;
     HWND dialogOwnerWindow_ = nullptr;
     HWND defaultButtonWindow_ = nullptr;
     HWND lastFocusWindow_ = nullptr;
