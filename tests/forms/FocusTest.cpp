@@ -311,3 +311,32 @@ TEST_F(Focus, OpacityMakesALayeredWindow) {
     EXPECT_EQ(flags, static_cast<DWORD>(LWA_ALPHA));
     EXPECT_TRUE(SendMessageW(f->handle(), WM_GETICON, ICON_SMALL, 0));
 }
+
+TEST_F(Focus, DocumentFormsLiveInTheClientAreaOfTheirMdiParent) {
+    kit::Ref<form::MdiClient> loose = kit::make<form::MdiClient>();
+    EXPECT_THROW(loose->createHandle(), base::FormsException);
+    EXPECT_EQ(loose->backColor().toRgb(), GetSysColor(COLOR_APPWORKSPACE));
+
+    auto frame = shownForm(400, 300);
+    kit::Ref<form::MdiClient> client = frame->createMdiClient();
+    frame->show();
+    ASSERT_TRUE(client->handle());
+    EXPECT_EQ(client->bounds(), (control::Bounds{0, 0, 400, 300}));  // docked to fill
+    for (auto b : {control::BorderStyle::FixedSingle, control::BorderStyle::None, control::BorderStyle::Fixed3D}) {
+        client->setBorderStyle(b);
+        EXPECT_EQ(client->borderStyle(), b);
+    }
+
+    auto doc = makeForm();
+    doc->setText("Document");
+    doc->setMdiParent(frame.get());
+    doc->show();
+    ASSERT_TRUE(doc->handle());
+    EXPECT_EQ(GetParent(doc->handle()), client->handle());
+    EXPECT_EQ(doc->controlKind(), 2u);
+    EXPECT_EQ(frame->mdiChildren(), (std::vector<Form*>{doc.get()}));
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(client->handle(), WM_MDIGETACTIVE, 0, 0)), doc->handle());
+    doc->dispose();
+    EXPECT_TRUE(frame->mdiChildren().empty());
+    EXPECT_THROW(makeForm()->setMdiParent(makeForm().get()), base::FormsException);  // no client area
+}

@@ -99,7 +99,47 @@ std::vector<Form*> Form::ownedForms() const {
     return out;
 }
 
+kit::Ref<MdiClient> Form::createMdiClient() {
+    if (!mdiClient_) {
+        mdiClient_ = kit::make<MdiClient>();
+        controls().add(mdiClient_.get());
+    }
+    return mdiClient_;
+}
+
+void Form::setMdiParent(Form* p) {
+    if (mdiParent_.get() == p) return;
+    removeFromOwner();
+    mdiParent_ = kit::Ref<Form>(p);
+    if (!p) {
+        setExStyle(exStyle() & ~static_cast<uint32_t>(WS_EX_MDICHILD));
+        setStyle(style() & ~static_cast<uint32_t>(WS_CHILD));
+        return;
+    }
+    if (!p->mdiClient_) throw base::FormsException("Invalid MDI child parent");
+    setExStyle(exStyle() | WS_EX_MDICHILD);
+    setStyle(style() | WS_CHILD);
+    p->mdiChildren_.emplace_back(this);
+}
+
+std::vector<Form*> Form::mdiChildren() const {
+    std::vector<Form*> out;
+    for (auto& w : mdiChildren_)
+        if (kit::Ref<Form> f = w.lock()) out.push_back(f.get());
+    return out;
+}
+
 void Form::removeFromOwner() {
+    if (mdiParent_) {
+        auto& list = mdiParent_->mdiChildren_;
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->lock().get() == this) {
+                list.erase(it);
+                break;
+            }
+        }
+        return;
+    }
     if (!owner_) return;
     auto& list = owner_->ownedForms_;
     for (auto it = list.begin(); it != list.end(); ++it) {
@@ -151,7 +191,8 @@ void Form::createParams(control::CreateParams& cp) {
     ContainerControl::createParams(cp);
     cp.className = "FORMS_Form";
     cp.menu = nullptr;
-    if ((style() & WS_CHILD) && parent()) cp.parent = parent()->getHandle();
+    if (mdiParent_) cp.parent = mdiParent_->mdiClient_->getHandle();
+    else if ((style() & WS_CHILD) && parent()) cp.parent = parent()->getHandle();
     else if (owner_) cp.parent = owner_->getHandle();
     else cp.parent = nullptr;
     if (!cp.parent) cp.parent = dialogOwnerWindow_;
@@ -691,6 +732,7 @@ void Form::wndProc(base::Message& m) {
 void Form::defWndProc(base::Message& m) {
     switch (m.msg) {
     case WM_SETFOCUS:
+        if (mdiParent_) m.result = DefMDIChildProcW(m.hWnd, m.msg, m.wParam, m.lParam);
         return;  // the form places the focus itself, not the dialog manager
     case WM_NEXTDLGCTL:
         if (LOWORD(m.lParam)) {
@@ -707,9 +749,19 @@ void Form::defWndProc(base::Message& m) {
         if (LOWORD(m.wParam) == WA_INACTIVE) endDefaultButton();
         else restoreFocus();
         return;
+    case WM_MDIACTIVATE:
+        if (reinterpret_cast<HWND>(m.lParam) == m.hWnd) restoreFocus();
+        else if (reinterpret_cast<HWND>(m.wParam) == m.hWnd) endDefaultButton();
+        break;
     default:
-        m.result = DefDlgProcW(m.hWnd, m.msg, m.wParam, m.lParam);
+        break;
     }
+    if (mdiClient_ && mdiClient_->handle() && m.msg != WM_SIZE)
+        m.result = DefFrameProcW(m.hWnd, mdiClient_->handle(), m.msg, m.wParam, m.lParam);
+    else if (exStyle() & WS_EX_MDICHILD)
+        m.result = DefMDIChildProcW(m.hWnd, m.msg, m.wParam, m.lParam);
+    else
+        m.result = DefDlgProcW(m.hWnd, m.msg, m.wParam, m.lParam);
 }
 
 }  // namespace forms::form

@@ -14,6 +14,7 @@
 #include "forms/control/ContainerControl.h"
 #include "forms/event/EventArgs.h"
 #include "forms/event/HandlerList.h"
+#include "forms/form/MdiClient.h"
 #include "kit/internal/win32/Handles.h"
 
 namespace forms::form {
@@ -107,8 +108,16 @@ public:
     void setOwner(Form* f);
     // The forms this one owns, in the order they were given it.
     std::vector<Form*> ownedForms() const;
-    // Leaves the owner's list.
+    // Leaves the owner's (or the MDI parent's) list.
     void removeFromOwner();
+
+    // Multiple documents: the client area that holds them, made on request,
+    // and the document forms that live in another form's client area.
+    virtual kit::Ref<MdiClient> createMdiClient();
+    MdiClient* mdiClient() const { return mdiClient_.get(); }
+    void setMdiParent(Form* p);
+    Form* mdiParent() const { return mdiParent_.get(); }
+    std::vector<Form*> mdiChildren() const;
 
     // Layered-window opacity (1.0 opaque) and colour key, applied when the window is created.
     void setOpacity(double o) { opacity_ = o; }
@@ -198,6 +207,9 @@ private:
     FormStartPosition startPosition_ = FormStartPosition::DefaultLocation;
     kit::Ref<Form> owner_;
     std::vector<kit::WeakRef<Form>> ownedForms_;  // the owned hold their owner, not the other way round
+    std::vector<kit::WeakRef<Form>> mdiChildren_;
+    kit::Ref<Form> mdiParent_;
+    kit::Ref<MdiClient> mdiClient_;
     double opacity_ = 1.0;
     control::Color transparencyKey_;
     kit::internal::win32::UniqueIcon smallIcon_;

@@ -12,6 +12,9 @@ bool FormMessageFilter::preFilterMessage(base::Message& m) {
     Form& f = form_;
     HWND fw = f.handle();
     if (!fw || (m.hWnd != fw && !IsChild(fw, m.hWnd))) return false;
+    // Keys of the documents belong to the documents' own forms.
+    if (HWND client = f.mdiClient_ ? f.mdiClient_->handle() : nullptr)
+        if (m.hWnd == client || IsChild(client, m.hWnd)) return false;
 
     HWND focus = GetFocus();
     if (focus != f.lastFocusWindow_ && f.isOwnDescendant(focus)) f.lastFocusWindow_ = focus;
