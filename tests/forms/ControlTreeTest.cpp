@@ -310,3 +310,23 @@ TEST_F(ControlTree, HelpAndSystemColourChangesReachTheirHandlers) {
     c->helpRequested.add(nullptr, [](void*, Control*, control::HelpEventArgs& e) { e.handled = e.mousePos.x == 7; });
     EXPECT_EQ(SendMessageW(c->handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 1);
 }
+
+TEST_F(ControlTree, AControlAddedToAShownAutoScaledFormIsScaledToItsFont) {
+    auto f = shownForm();
+    f->show();
+    LOGFONTA big{};
+    big.lfHeight = -24;  // about twice the GUI font
+    lstrcpyA(big.lfFaceName, "Tahoma");
+    f->setFont(kit::make<drawing::Font>(big));
+    f->setBit(control::CBits::AutoScale, true);  // still at the base size the layout was made for
+    control::Size base = f->autoScaleBaseSize();
+    ASSERT_EQ(base, (control::Size{5, 13}));
+    kit::Ref<Control> c = kit::make<Control>();
+    c->setBounds(50, 26, 100, 52);
+    f->controls().add(c.get());
+    control::Size now = control::ScrollableControl::measureScaleSize(f->handle(), f->font());
+    ASSERT_GT(now.height, base.height);
+    auto sx = [&](int v) { return static_cast<int>(static_cast<double>(v) / base.width * now.width); };
+    auto sy = [&](int v) { return static_cast<int>(static_cast<double>(v) / base.height * now.height); };
+    EXPECT_EQ(c->bounds(), (Bounds{sx(50), sy(26), sx(100), sy(52)}));
+}

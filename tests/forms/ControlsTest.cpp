@@ -478,3 +478,21 @@ TEST_F(Controls, TheTextBoxMenuEnablesWhatTheBoxCanDo) {
     EXPECT_EQ(t->text(), "");
     EXPECT_TRUE(t->canUndo());
 }
+
+TEST_F(Controls, RecreatingAWindowKeepsItsPlaceAndTheFocus) {
+    auto f = shownForm();
+    auto a = add<TextBox>(*f, {10, 10, 100, 23});
+    auto b = add<TextBox>(*f, {10, 40, 100, 23});
+    auto c = add<TextBox>(*f, {10, 70, 100, 23});
+    f->show();
+    f->focusControl(*b);
+    HWND old = b->handle();
+    b->setMultiline(true);
+    EXPECT_NE(b->handle(), old);
+    auto items = f->controls().items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1].get(), b.get());
+    EXPECT_EQ(Control::controlOfWindowOrAncestor(GetFocus()), b.get());
+    pump();  // the posted end of the re-creation
+    EXPECT_FALSE(b->isRecreating());
+}

@@ -152,6 +152,18 @@ void ScrollableControl::onResize(event::EventArgs& e) {
     clampScroll();
 }
 
+// A control added to a shown, auto-scaled tree is brought to its font's size.
+void ScrollableControl::onControlAdded(ControlEventArgs& e) {
+    Control::onControlAdded(e);
+    if (!handle()) return;
+    auto* added = dynamic_cast<ScrollableControl*>(e.control);
+    if (added && added->has(CBits::AutoScale) && added->handle()) {
+        added->scaleTo(measureScaleSize(added->handle(), added->font()));
+    } else if (has(CBits::AutoScale)) {
+        scaleTo(measureScaleSize(handle(), font()));
+    }
+}
+
 void ScrollableControl::onVisibleChanged(event::EventArgs& e) {
     if (visible()) updateScrollBars(false);
     Control::onVisibleChanged(e);

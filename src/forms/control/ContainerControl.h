@@ -36,6 +36,7 @@ public:
     static Size scaleSize(Size a, Size b);
 
     void onResize(event::EventArgs& e) override;
+    void onControlAdded(ControlEventArgs& e) override;
     void onMouseWheel(event::MouseEventArgs& e) override;
     void onVisibleChanged(event::EventArgs& e) override;
     void onHandleCreated(event::EventArgs& e) override;
