@@ -17,11 +17,8 @@ constexpr LONG WEIGHT_NORMAL = FW_NORMAL;
 constexpr LONG WEIGHT_BOLD = FW_BOLD;
 constexpr BYTE DEFAULT_CHARACTER_SET = DEFAULT_CHARSET;
 
-// The screen's window context, the one sizes are measured against.
-WindowDC screenContext() { return WindowDC::adopt(nullptr, GetWindowDC(nullptr)); }
-
 int screenDpi() {
-    const WindowDC dc = screenContext();
+    const WindowDC dc = screenWindowContext();
     return GetDeviceCaps(dc.get(), LOGPIXELSY);
 }
 
@@ -112,7 +109,7 @@ void Font::describe(const FontRecord& record) {
 
 float Font::getSize(GraphicsUnit unit) const {
     if (unit == GraphicsUnit::Pixel) return static_cast<float>(std::abs(int64_t{pixelHeight_}));
-    const WindowDC dc = screenContext();
+    const WindowDC dc = screenWindowContext();
     return fromPixels(unit, pixelHeight_, dc.get());
 }
 

@@ -30,4 +30,9 @@ private:
     kit::internal::win32::GdiObject<H> owner_;
 };
 
+// The screen's window context (GetWindowDC of no window), which sizes are measured against.
+inline kit::internal::win32::WindowDC screenWindowContext() {
+    return kit::internal::win32::WindowDC::adopt(nullptr, GetWindowDC(nullptr));
+}
+
 }  // namespace forms::drawing

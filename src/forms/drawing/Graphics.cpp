@@ -16,7 +16,6 @@ namespace {
 using kit::internal::win32::MemoryDC;
 using kit::internal::win32::Selection;
 using kit::internal::win32::UniqueBitmap;
-using kit::internal::win32::WindowDC;
 
 // The background mode that leaves the pixels behind text alone (TRANSPARENT of wingdi.h).
 constexpr int BACKGROUND_TRANSPARENT = 1;
@@ -174,7 +173,7 @@ void CommonGraphics::dispose() {
 // ----- MemoryGraphics -----
 
 MemoryGraphics::MemoryGraphics(int width, int height)
-    : MemoryGraphics(width, height, WindowDC::adopt(nullptr, GetWindowDC(nullptr)).get()) {}
+    : MemoryGraphics(width, height, screenWindowContext().get()) {}
 
 MemoryGraphics::MemoryGraphics(int width, int height, HDC compatible)
     : Graphics(nullptr, Ownership::Owned), width_(width), height_(height) {

@@ -43,22 +43,27 @@ void Menu::destroyHandle() {
     handle = nullptr;
 }
 
-bool Menu::setInfo(UINT item, ItemBy by, MENUITEMINFOW info, const std::string& text) {
+// The record with the text (UTF-16, zero-terminated) when there is one, for the call.
+template <typename Call>
+bool withText(MENUITEMINFOW info, const std::string& text, Call&& call) {
     std::wstring wide;
     if (!text.empty()) {
         wide = internal::utf::wide(text);
         info.dwTypeData = wide.data();
     }
-    return internal::utf::setMenuItemInfo(handle, item, byPosition(by), &info);
+    return call(&info);
+}
+
+bool Menu::setInfo(UINT item, ItemBy by, MENUITEMINFOW info, const std::string& text) {
+    return withText(info, text, [&](const MENUITEMINFOW* i) {
+        return internal::utf::setMenuItemInfo(handle, item, byPosition(by), i);
+    });
 }
 
 bool Menu::insertItem(UINT item, ItemBy by, MENUITEMINFOW info, const std::string& text) {
-    std::wstring wide;
-    if (!text.empty()) {
-        wide = internal::utf::wide(text);
-        info.dwTypeData = wide.data();
-    }
-    return internal::utf::insertMenuItem(handle, item, byPosition(by), &info);
+    return withText(info, text, [&](const MENUITEMINFOW* i) {
+        return internal::utf::insertMenuItem(handle, item, byPosition(by), i);
+    });
 }
 
 bool Menu::removeItem(UINT item, UINT flags) { return RemoveMenu(handle, item, flags) != 0; }
@@ -71,6 +76,9 @@ void Menu::MenuItemCollection::renumberFrom(size_t i) {
 
 void Menu::MenuItemCollection::insert(size_t i, kit::Ref<MenuItem> item) {
     if (!item) throw base::FormsException("Invalid menu item");
+    // An item inside its own submenu would make a native menu that contains itself.
+    for (const Menu* m = &owner_; m; m = m->parentMenu())
+        if (m == item.get()) throw base::FormsException("Invalid menu item");
     // An item lives in one menu at a time: moving it takes it out of the old one first.
     if (item->parent_) item->parent_->items.remove(item.get());
     i = std::min(i, items_.size());

@@ -82,6 +82,9 @@ public:
     HMENU handle = nullptr;
     MenuItemCollection items{*this};
 
+    // The menu that holds this one as an item, if any.
+    [[nodiscard]] virtual Menu* parentMenu() const { return nullptr; }
+
 protected:
     Menu() = default;
     // Destroys the handle now when this menu owns it, after unhooking the items' submenus.
@@ -113,6 +116,7 @@ public:
     // Moves the item within its collection; nothing for a detached item.
     void setIndex(int i);
     [[nodiscard]] Menu* parent() const { return parent_; }
+    Menu* parentMenu() const override { return parent_; }
 
     // After the item has been placed in a collection, and before it leaves one.
     void attach();

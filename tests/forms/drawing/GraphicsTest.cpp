@@ -184,6 +184,24 @@ TEST(MemoryGraphics, CopiesToABitmapAndDisposesOnce) {
     g->dispose();  // nothing left to give back
 }
 
+TEST(MemoryGraphics, ASizeTheSystemCannotMakeIsReported) {
+    EXPECT_EQ(messageOf<FormsException>([] { kit::make<MemoryGraphics>(200000, 200000); }),
+              "Unable to allocate Graphics memory");
+}
+
+TEST(GraphicsShapes, BrushesOfColoursFillWithThem) {
+    auto g = canvas(20, 20);
+    const RECT own{0, 0, 5, 5}, sys{10, 10, 15, 15};
+    const HBRUSH brush = Color::fromRgb(RGB(0, 99, 0)).createBrush();
+    FillRect(g->handle(), &own, brush);
+    DeleteObject(brush);
+    FillRect(g->handle(), &sys, SystemColors::buttonShadow().createBrush());  // the system's: not deleted
+    EXPECT_EQ(pixel(*g, 4, 4), RGB(0, 99, 0));
+    EXPECT_EQ(pixel(*g, 10, 14), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(inked(*g, 20, 20), 2 * 25);
+    EXPECT_NE(GetObjectType(GetSysColorBrush(COLOR_BTNSHADOW)), 0u);
+}
+
 TEST(Screen, BoundsAndWorkingArea) {
     Screen& screen = Screen::primaryScreen();
     EXPECT_EQ(&screen, &Screen::primaryScreen());
@@ -425,4 +443,49 @@ TEST(DrawItemArgs, BackgroundAndFocusRectangle) {
     const forms::event::PaintEventArgs paint(g, Rect(1, 2, 3, 4));
     EXPECT_EQ(paint.graphics.get(), g.get());
     EXPECT_EQ(paint.clipRectangle, Rect(1, 2, 3, 4));
+}
+
+// ----- pictures read by the system's loader -----
+
+#include "forms/drawing/Picture.h"
+
+TEST(PictureImage, LoadedFromAStreamMeasuredDrawnAndCached) {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    {
+        const std::vector<uint8_t> file = bmpFile(38, 19, RGB(0, 0, 255), RGB(255, 0, 0));
+        const auto stream = kit::make<vexa::io::MemoryStream>();
+        stream->writeBlock(file.data(), file.size());
+        stream->seek(0, 0);
+        const auto picture = kit::make<Picture>(Picture::loadPicture(stream));
+        EXPECT_EQ(picture->size(), Size(38, 19));
+        EXPECT_EQ(picture->width(), 38);
+
+        auto g = canvas(60, 40);
+        picture->draw(*g, Point(2, 3));
+        EXPECT_EQ(pixel(*g, 2, 3), RGB(255, 0, 0));  // upright: the marked corner is top left
+        EXPECT_EQ(pixel(*g, 39, 21), RGB(0, 0, 255));
+        EXPECT_EQ(inked(*g, 60, 40), 38 * 19);
+        EXPECT_EQ(pixel(*g, 39, 22), WHITE);  // nothing below the picture
+        auto s = canvas(100, 60);
+        picture->drawStretched(*s, Rect(0, 0, 76, 38));
+        EXPECT_EQ(pixel(*s, 0, 0), RGB(255, 0, 0));
+        EXPECT_EQ(pixel(*s, 1, 1), RGB(255, 0, 0));
+        EXPECT_EQ(inked(*s, 100, 60), 76 * 38);
+
+        HANDLE first = nullptr, second = nullptr;
+        EXPECT_EQ(picture->handleAndKind(&first), ImageKind::Bitmap);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(picture->handleAndKind(&second), ImageKind::Bitmap);
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(kit::make<Bitmap>(static_cast<HBITMAP>(first), Ownership::Borrowed)->size(), Size(38, 19));
+        EXPECT_EQ(picture->toBitmap()->size(), Size(38, 19));
+        picture->dispose();
+        EXPECT_EQ(GetObjectType(first), 0u);
+
+        const auto junk = kit::make<vexa::io::MemoryStream>();
+        junk->writeBlock("not a picture", 13);
+        junk->seek(0, 0);
+        EXPECT_FALSE(Picture::loadPicture(junk));
+    }
+    CoUninitialize();
 }

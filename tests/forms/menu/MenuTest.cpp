@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
 #include "forms/base/Message.h"
 #include "forms/menu/ContextMenu.h"
@@ -114,6 +115,12 @@ TEST(MenuItems, MovingAndRemovingKeepListAndNativeMenuInStep) {
     EXPECT_EQ(nativeTexts(menu->handle), (std::vector<std::wstring>{L"c", L"a"}));
     EXPECT_EQ(b->parent(), nullptr);
     EXPECT_EQ(messageOf<FormsException>([&] { menu->items.removeAt(2); }), "Invalid menu index");
+
+    // No item goes into its own submenu, however deep.
+    const auto inner = b->items.add("inner");
+    EXPECT_EQ(messageOf<FormsException>([&] { b->items.add(b); }), "Invalid menu item");
+    EXPECT_EQ(messageOf<FormsException>([&] { inner->items.add(b); }), "Invalid menu item");
+    EXPECT_EQ(b->parent(), nullptr);
 
     menu->items.clear();
     EXPECT_EQ(GetMenuItemCount(menu->handle), 0);
@@ -276,4 +283,23 @@ TEST(MenuMessages, CommandsSelectionAndPopupsReachTheirItems) {
     EXPECT_EQ(menuPopups.calls, 1);
     EXPECT_EQ(clicks.calls, 1);  // closed without a choice
     DestroyWindow(w);
+}
+
+TEST(MenuShutdown, MenusDestroyedAtShutdownAreNotDestroyedAgainByTheirObjects) {
+    auto menu = kit::make<ContextMenu>();
+    auto file = menu->items.add("File");
+    file->items.add("New");
+    HMENU top = menu->handle, sub = file->handle;
+    forms::application::Application::destroyMenus();
+    EXPECT_FALSE(IsMenu(top));
+    EXPECT_FALSE(IsMenu(sub));
+    EXPECT_EQ(menu->handle, nullptr);
+    EXPECT_EQ(file->handle, nullptr);
+    // A menu made afterwards may get a recycled handle: the old objects leave it alone.
+    const auto fresh = kit::make<ContextMenu>();
+    fresh->items.add("Fresh");
+    file = nullptr;
+    menu = nullptr;
+    EXPECT_TRUE(IsMenu(fresh->handle));
+    EXPECT_EQ(nativeTexts(fresh->handle), (std::vector<std::wstring>{L"Fresh"}));
 }
