@@ -2,6 +2,7 @@
 
 #include "forms/base/FormsException.h"
 #include "forms/control/ContainerControl.h"
+#include "forms/control/DragDrop.h"
 #include "forms/textbox/TextBox.h"
 
 using namespace forms;
@@ -329,4 +330,21 @@ TEST_F(ControlTree, AControlAddedToAShownAutoScaledFormIsScaledToItsFont) {
     auto sx = [&](int v) { return static_cast<int>(static_cast<double>(v) / base.width * now.width); };
     auto sy = [&](int v) { return static_cast<int>(static_cast<double>(v) / base.height * now.height); };
     EXPECT_EQ(c->bounds(), (Bounds{sx(50), sy(26), sx(100), sy(52)}));
+}
+
+TEST_F(ControlTree, AllowingDropsRegistersTheTargetWithTheWindowAndRaisesDragEvents) {
+    auto f = shownForm();
+    auto c = child(*f, {10, 10, 50, 50});
+    c->setAllowDrop(true);  // before the window: registered when it is made
+    f->show();
+    ASSERT_TRUE(c->allowDrop());
+    // A second registration fails while the first holds.
+    EXPECT_EQ(RegisterDragDrop(c->handle(), c->dropTarget()->comPtr()), DRAGDROP_E_ALREADYREGISTERED);
+    Counter leaves;
+    formstest::count(c->dragLeave, leaves);
+    c->dropTarget()->comPtr()->DragLeave();
+    EXPECT_EQ(leaves.count, 1);
+    c->setAllowDrop(false);
+    EXPECT_FALSE(c->allowDrop());
+    EXPECT_EQ(RevokeDragDrop(c->handle()), DRAGDROP_E_NOTREGISTERED);
 }

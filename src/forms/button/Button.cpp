@@ -14,7 +14,6 @@ using control::ControlStyles;
 namespace {
 
 constexpr uint32_t AlignMask = 0xF00;  // BS_LEFT, BS_RIGHT, BS_TOP and BS_BOTTOM
-constexpr uint32_t ButtonLeft = 0x100000;
 constexpr uint32_t KindRadio = 1, KindAutoRadio = 8;
 
 uint32_t alignBits(ContentAlignment a) {
@@ -66,7 +65,7 @@ void ButtonBase::onReflectedMessage(base::Message& m) {
 void ButtonBase::wndProc(base::Message& m) {
     if (m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONUP) {
         bool down = m.msg == WM_LBUTTONDOWN;
-        event::MouseEventArgs e(ButtonLeft, down ? 0 : 1, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
+        event::MouseEventArgs e(control::MouseButtons::Left, down ? 0 : 1, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
         if (down) onMouseDown(e);
         else onMouseUp(e);
         callClassProc(m);

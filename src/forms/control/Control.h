@@ -21,6 +21,7 @@
 #include "forms/base/Handles.h"
 #include "forms/base/Message.h"
 #include "forms/control/ControlTypes.h"
+#include "forms/control/DragDropEvents.h"
 #include "forms/drawing/Font.h"
 #include "forms/menu/ContextMenu.h"
 #include "forms/event/EventArgs.h"
@@ -33,6 +34,8 @@ class Form;
 namespace forms::control {
 
 class Control;
+class DropRegistration;
+class DropTarget;
 
 // A call waiting in some window's queue: what runs, on which control, with
 // which words.
@@ -42,7 +45,7 @@ struct PostedBlock {
     std::vector<uintptr_t> words;
 };
 
-class Control : public base::DObject, public base::IWindow {
+class Control : public base::DObject, public base::IWindow, public DragDropEvents {
 public:
     using PostedCall = decltype(PostedBlock::fn);
 
@@ -57,6 +60,10 @@ public:
         fontChanged, foreColorChanged, gotFocus, handleCreated, handleDestroyed, lostFocus, move, parentChanged,
         resize, textChanged, visibleChanged, contextMenuChanged, systemColorsChanged, cursorChanged;
     Event<HelpEventArgs> helpRequested;
+    Event<event::DragEventArgs> dragEnter, dragOver, dragDrop;
+    Event<event::EventArgs> dragLeave;
+    Event<event::QueryContinueDragEventArgs> queryContinueDrag;
+    Event<event::GiveFeedbackEventArgs> giveFeedback;
     Event<ControlEventArgs> controlAdded, controlRemoved;
     Event<event::KeyEventArgs> keyDown, keyUp;
     Event<event::KeyPressEventArgs> keyPress;
@@ -153,6 +160,11 @@ public:
     virtual base::Cursor* cursor() const;
     void setCursor(kit::Ref<base::Cursor> c);
     static base::Cursor* defaultCursor();
+
+    // Drops onto the control raise its drag events.
+    void setAllowDrop(bool allow);
+    bool allowDrop() const;
+    DropTarget* dropTarget() const;
 
     // Shown by a right click or the menu key.
     menu::ContextMenu* contextMenu() const { return contextMenu_.get(); }
@@ -278,6 +290,12 @@ public:
     virtual void onContextMenuChanged(event::EventArgs& e) { contextMenuChanged.raise(this, e); }
     virtual void onCursorChanged(event::EventArgs& e);
     virtual void onHelpRequested(HelpEventArgs& e) { helpRequested.raise(this, e); }
+    void onDragEnter(event::DragEventArgs& e) override { dragEnter.raise(this, e); }
+    void onDragOver(event::DragEventArgs& e) override { dragOver.raise(this, e); }
+    void onDragDrop(event::DragEventArgs& e) override { dragDrop.raise(this, e); }
+    void onDragLeave(event::EventArgs& e) override { dragLeave.raise(this, e); }
+    void onQueryContinueDrag(event::QueryContinueDragEventArgs& e) override { queryContinueDrag.raise(this, e); }
+    void onGiveFeedback(event::GiveFeedbackEventArgs& e) override { giveFeedback.raise(this, e); }
     virtual void onSystemColorsChanged(event::EventArgs& e) { systemColorsChanged.raise(this, e); }
     virtual void onDoubleClick(event::EventArgs& e) { doubleClick.raise(this, e); }
     virtual void onDockChanged(event::EventArgs& e);
@@ -352,6 +370,7 @@ private:
     kit::Ref<drawing::Font> ownFont_;
     kit::Ref<menu::ContextMenu> contextMenu_;
     kit::Ref<base::Cursor> ownCursor_;
+    std::unique_ptr<DropRegistration> dropRegistration_;
     Bounds bounds_{};
     Size clientSize_{};
     kit::WeakRef<Control> parent_;

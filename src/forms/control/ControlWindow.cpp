@@ -7,6 +7,7 @@
 #include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
 #include "forms/control/Control.h"
+#include "forms/control/DragDrop.h"
 #include "forms/form/Form.h"
 #include "forms/internal/win.h"
 #include "kit/kithelper/NativeGuard.h"
@@ -18,13 +19,12 @@ using application::Application;
 namespace {
 
 // Mouse buttons of the library's mouse events.
-constexpr uint32_t ButtonLeft = 0x100000, ButtonRight = 0x200000, ButtonMiddle = 0x400000;
 
 uint32_t mouseButtons(WPARAM keys) {
     uint32_t b = 0;
-    if (keys & MK_LBUTTON) b |= ButtonLeft;
-    if (keys & MK_RBUTTON) b |= ButtonRight;
-    if (keys & MK_MBUTTON) b |= ButtonMiddle;
+    if (keys & MK_LBUTTON) b |= MouseButtons::Left;
+    if (keys & MK_RBUTTON) b |= MouseButtons::Right;
+    if (keys & MK_MBUTTON) b |= MouseButtons::Middle;
     return b;
 }
 
@@ -54,7 +54,11 @@ void clearRecreating(Control* c, const uintptr_t*, size_t) {
 
 }  // namespace
 
-Control::Control() = default;
+Control::Control() : dropRegistration_(std::make_unique<DropRegistration>()) {}
+
+void Control::setAllowDrop(bool allow) { dropRegistration_->setAllowDrop(allow, *this, hwnd_); }
+bool Control::allowDrop() const { return dropRegistration_->allowDrop(); }
+DropTarget* Control::dropTarget() const { return dropRegistration_->target(); }
 
 Control::~Control() { deleteBackgroundBrush(); }
 
@@ -636,6 +640,7 @@ void Control::onHandleCreated(event::EventArgs&) {
         }
     }
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()->handle()), FALSE);
+    dropRegistration_->handleCreated(hwnd_);
 }
 
 // ----- layout -----
@@ -801,6 +806,7 @@ void Control::bookkeeping(base::Message& m) {
         break;
     case WM_DESTROY:
         setBit(CBits::HasWindow, false);
+        if (allowDrop()) RevokeDragDrop(m.hWnd);  // the system holds the target only while the window lives
         if (!isRecreating()) setBit(CBits::Loaded, false);
         onWindowDestroyed();
         if (isRecreating()) {
@@ -953,7 +959,7 @@ void Control::wndProc(base::Message& m) {
         return;
     case WM_LBUTTONDOWN: {
         setBit(CBits::LeftButtonDown, true);
-        event::MouseEventArgs e(ButtonLeft, 1, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
+        event::MouseEventArgs e(MouseButtons::Left, 1, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
         onMouseDown(e);
         break;
     }
@@ -961,7 +967,7 @@ void Control::wndProc(base::Message& m) {
         onLeftButtonUp(m);
         return;
     case WM_LBUTTONDBLCLK: {
-        event::MouseEventArgs e(ButtonLeft, 2, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
+        event::MouseEventArgs e(MouseButtons::Left, 2, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
         onMouseDown(e);
         if (getStyleBit(ControlStyles::StandardClick) && getStyleBit(ControlStyles::StandardDoubleClick))
             onDoubleClick(event::EventArgs::empty());
@@ -973,14 +979,14 @@ void Control::wndProc(base::Message& m) {
     case WM_MBUTTONDBLCLK: {
         bool right = m.msg == WM_RBUTTONDOWN || m.msg == WM_RBUTTONDBLCLK;
         bool dbl = m.msg == WM_RBUTTONDBLCLK || m.msg == WM_MBUTTONDBLCLK;
-        event::MouseEventArgs e(right ? ButtonRight : ButtonMiddle, dbl ? 2 : 1, GET_X_LPARAM(m.lParam),
+        event::MouseEventArgs e(right ? MouseButtons::Right : MouseButtons::Middle, dbl ? 2 : 1, GET_X_LPARAM(m.lParam),
                                 GET_Y_LPARAM(m.lParam), 0);
         onMouseDown(e);
         break;
     }
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
-        event::MouseEventArgs e(m.msg == WM_RBUTTONUP ? ButtonRight : ButtonMiddle, 1, GET_X_LPARAM(m.lParam),
+        event::MouseEventArgs e(m.msg == WM_RBUTTONUP ? MouseButtons::Right : MouseButtons::Middle, 1, GET_X_LPARAM(m.lParam),
                                 GET_Y_LPARAM(m.lParam), 0);
         onMouseUp(e);
         break;
@@ -1166,7 +1172,7 @@ void Control::onLeftButtonUp(base::Message& m) {
     }
     bool wasDown = has(CBits::LeftButtonDown);
     setBit(CBits::LeftButtonDown, false);
-    event::MouseEventArgs e(ButtonLeft, 1, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
+    event::MouseEventArgs e(MouseButtons::Left, 1, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
     onMouseUp(e);
     // The far edges count as inside.
     bool inside = e.x >= 0 && e.y >= 0 && e.x <= clientSize_.width && e.y <= clientSize_.height;
