@@ -496,3 +496,14 @@ TEST_F(Controls, RecreatingAWindowKeepsItsPlaceAndTheFocus) {
     pump();  // the posted end of the re-creation
     EXPECT_FALSE(b->isRecreating());
 }
+
+TEST_F(Controls, AButtonShowsItsImageOnceItHasAWindow) {
+    auto f = shownForm();
+    auto b = add<Button>(*f, {10, 10, 75, 23});
+    HDC screen = GetDC(nullptr);
+    HBITMAP raw = CreateCompatibleBitmap(screen, 8, 8);
+    ReleaseDC(nullptr, screen);
+    b->setImage(kit::make<drawing::Bitmap>(raw, drawing::Ownership::Owned));  // kept until the window exists
+    f->show();
+    EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessageW(b->handle(), BM_GETIMAGE, IMAGE_BITMAP, 0)), raw);
+}

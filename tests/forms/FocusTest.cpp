@@ -340,3 +340,20 @@ TEST_F(Focus, DocumentFormsLiveInTheClientAreaOfTheirMdiParent) {
     EXPECT_TRUE(frame->mdiChildren().empty());
     EXPECT_THROW(makeForm()->setMdiParent(makeForm().get()), base::FormsException);  // no client area
 }
+
+TEST_F(Focus, AMenuBarTakesItsRoomFromTheWindowAndItsCommandsReachTheItems) {
+    auto f = shownForm(300, 200);
+    kit::Ref<menu::MainMenu> bar = kit::make<menu::MainMenu>();
+    kit::Ref<menu::MenuItem> file = bar->items.add("&File");
+    kit::Ref<menu::MenuItem> quit = file->items.add("&Quit");
+    f->setMenu(bar);
+    f->show();
+    EXPECT_EQ(GetMenu(f->handle()), bar->handle);
+    EXPECT_EQ(f->clientSize(), (control::Size{300, 200}));
+    Counter picks;
+    formstest::count(quit->click, picks);
+    SendMessageW(f->handle(), WM_COMMAND, quit->id, 0);
+    EXPECT_EQ(picks.count, 1);
+    f->dispose();
+    EXPECT_TRUE(IsMenu(bar->handle));  // still the menu object's
+}

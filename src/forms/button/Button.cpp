@@ -145,8 +145,11 @@ void Button::onHandleCreated(event::EventArgs& e) {
 
 void Button::applyImage() {
     if (!image_ || !handle()) return;
-    if (imageType_ != IMAGE_BITMAP && imageType_ != IMAGE_ICON) return;
-    SendMessageW(handle(), BM_SETIMAGE, imageType_, reinterpret_cast<LPARAM>(image_));
+    HANDLE h = nullptr;
+    drawing::ImageKind kind = image_->handleAndKind(&h);
+    if (kind != drawing::ImageKind::Bitmap && kind != drawing::ImageKind::Icon) return;
+    SendMessageW(handle(), BM_SETIMAGE, kind == drawing::ImageKind::Bitmap ? IMAGE_BITMAP : IMAGE_ICON,
+                 reinterpret_cast<LPARAM>(h));
     redrawSelf();
 }
 

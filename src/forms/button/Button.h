@@ -3,6 +3,7 @@
 
 #include "forms/base/Interfaces.h"
 #include "forms/control/ContainerControl.h"
+#include "forms/drawing/Image.h"
 
 namespace forms::button {
 
@@ -38,8 +39,9 @@ public:
     void notifyDefault(bool b) override;
     // Raises click when the button is enabled, visible and has a window.
     void performClick() override;
-    // A bitmap or icon shown on the button; not owned.
-    void setImage(HANDLE image, UINT type) { image_ = image; imageType_ = type; applyImage(); }
+    // A bitmap or icon shown on the button.
+    void setImage(kit::Ref<drawing::Image> image) { image_ = std::move(image); applyImage(); }
+    drawing::Image* image() const { return image_.get(); }
 
     void onClick(event::EventArgs& e) override;
     void onHandleCreated(event::EventArgs& e) override;
@@ -48,8 +50,7 @@ public:
 private:
     void applyImage();
     int dialogResult_ = 0;
-    HANDLE image_ = nullptr;
-    UINT imageType_ = IMAGE_BITMAP;
+    kit::Ref<drawing::Image> image_;
 };
 
 class CheckBox : public ButtonBase {

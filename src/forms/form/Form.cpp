@@ -99,6 +99,19 @@ std::vector<Form*> Form::ownedForms() const {
     return out;
 }
 
+void Form::setMenu(kit::Ref<menu::MainMenu> m) {
+    if (menu_.get() == m.get()) return;
+    control::Size client = clientSize();
+    if (menu_) menu_->setOwnerWindow(nullptr);
+    menu_ = std::move(m);
+    if (handle()) {
+        SetMenu(handle(), menu_ ? menu_->handle : nullptr);
+        if (menu_) menu_->setOwnerWindow(handle());
+    } else {
+        setClientSizeCore(client.width, client.height);  // the bar comes out of the window, not the client area
+    }
+}
+
 kit::Ref<MdiClient> Form::createMdiClient() {
     if (!mdiClient_) {
         mdiClient_ = kit::make<MdiClient>();
@@ -190,7 +203,7 @@ POINT Form::centerLocation() const {
 void Form::createParams(control::CreateParams& cp) {
     ContainerControl::createParams(cp);
     cp.className = "FORMS_Form";
-    cp.menu = nullptr;
+    cp.menu = menu_ && !(style() & WS_CHILD) ? menu_->handle : nullptr;
     if (mdiParent_) cp.parent = mdiParent_->mdiClient_->getHandle();
     else if ((style() & WS_CHILD) && parent()) cp.parent = parent()->getHandle();
     else if (owner_) cp.parent = owner_->getHandle();
@@ -610,6 +623,7 @@ void Form::onVisibleChanged(event::EventArgs& e) {
 
 void Form::onHandleCreated(event::EventArgs& e) {
     ContainerControl::onHandleCreated(e);
+    if (menu_) menu_->setOwnerWindow(handle());
     refreshIcons();
 }
 
@@ -641,6 +655,10 @@ void Form::onPaint(control::PaintEventArgs& e) {
 
 void Form::onWindowDestroyed() {
     if (!isRecreating()) removeFromOwner();
+    if (menu_) {
+        menu_->setOwnerWindow(nullptr);
+        if (handle()) SetMenu(handle(), nullptr);  // the menu object, not the window, destroys its handle
+    }
     if (filterRegistered_) {
         Application::removeMessageFilter(&filter_);
         filterRegistered_ = false;

@@ -15,6 +15,7 @@
 #include "forms/event/EventArgs.h"
 #include "forms/event/HandlerList.h"
 #include "forms/form/MdiClient.h"
+#include "forms/menu/MainMenu.h"
 #include "kit/internal/win32/Handles.h"
 
 namespace forms::form {
@@ -119,6 +120,10 @@ public:
     Form* mdiParent() const { return mdiParent_.get(); }
     std::vector<Form*> mdiChildren() const;
 
+    // The menu bar.
+    menu::MainMenu* menu() const { return menu_.get(); }
+    void setMenu(kit::Ref<menu::MainMenu> m);
+
     // Layered-window opacity (1.0 opaque) and colour key, applied when the window is created.
     void setOpacity(double o) { opacity_ = o; }
     void setTransparencyKey(control::Color key) { transparencyKey_ = key; }
@@ -189,7 +194,7 @@ protected:
 
 private:
     friend class FormMessageFilter;
-    bool hasMenu() const { return false; }  // main menus are not attached yet
+    bool hasMenu() const { return menu_.get() != nullptr; }
     void applyStyles();
     void updateSystemMenu();
     void refreshIcons();
@@ -210,6 +215,7 @@ private:
     std::vector<kit::WeakRef<Form>> mdiChildren_;
     kit::Ref<Form> mdiParent_;
     kit::Ref<MdiClient> mdiClient_;
+    kit::Ref<menu::MainMenu> menu_;
     double opacity_ = 1.0;
     control::Color transparencyKey_;
     kit::internal::win32::UniqueIcon smallIcon_;
