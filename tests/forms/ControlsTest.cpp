@@ -353,7 +353,9 @@ TEST_F(Controls, ATextBoxThatAcceptsTabsTypesThemInsteadOfMovingTheFocus) {
     t->setAcceptsTab(true);
     auto other = add<Button>(*f, {10, 80, 75, 23});
     f->show();
+    formstest::activate(*f);
     f->focusControl(*t);
+    ASSERT_EQ(Control::controlOfWindowOrAncestor(GetFocus()), t.get());
     formstest::postKey(t->handle(), VK_TAB);  // the queue translates it into the character
     EXPECT_EQ(t->text(), "\t");
     EXPECT_EQ(Control::controlOfWindowOrAncestor(GetFocus()), t.get());
@@ -485,7 +487,9 @@ TEST_F(Controls, RecreatingAWindowKeepsItsPlaceAndTheFocus) {
     auto b = add<TextBox>(*f, {10, 40, 100, 23});
     auto c = add<TextBox>(*f, {10, 70, 100, 23});
     f->show();
+    formstest::activate(*f);
     f->focusControl(*b);
+    ASSERT_EQ(Control::controlOfWindowOrAncestor(GetFocus()), b.get());
     HWND old = b->handle();
     b->setMultiline(true);
     EXPECT_NE(b->handle(), old);

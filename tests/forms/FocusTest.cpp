@@ -22,8 +22,9 @@ SHORT ctrlShiftDown(int vk) { return (vk == VK_SHIFT || vk == VK_CONTROL) ? stat
 
 class Focus : public formstest::FormsTest {
 protected:
-    // A shown form with three push buttons in a row.
-    void makeRow() {
+    // A shown form with three push buttons in a row, the first focused.
+    enum class Refocus : uint8_t { IfLost, Never };
+    void makeRow(Refocus refocus = Refocus::IfLost) {
         form = shownForm();
         for (int i = 0; i < 3; ++i) {
             buttons[i] = kit::make<Button>();
@@ -33,6 +34,10 @@ protected:
         }
         form->show();
         pump();
+        if (refocus == Refocus::IfLost && !GetFocus()) {  // another program's window took the activation
+            formstest::activate(*form);
+            form->focusControl(*buttons[0]);
+        }
     }
     Control* focused() { return Control::controlOfWindowOrAncestor(GetFocus()); }
     kit::Ref<Form> form;
@@ -42,8 +47,8 @@ protected:
 }  // namespace
 
 TEST_F(Focus, LoadingFocusesTheFirstTabStopAndTabWalksTheOrderSkippingDisabledControls) {
-    makeRow();
-    EXPECT_EQ(focused(), buttons[0].get());
+    makeRow(Refocus::Never);
+    EXPECT_EQ(focused(), buttons[0].get());  // by the form's own first selection
     buttons[1]->setEnabled(false);
     postKey(GetFocus(), VK_TAB);
     EXPECT_EQ(focused(), buttons[2].get());
@@ -136,6 +141,10 @@ TEST_F(Focus, ALabelsMnemonicMovesTheFocusToTheControlAfterIt) {
     f->controls().add(box.get());
     f->show();
     pump();
+    if (!GetFocus()) {
+        formstest::activate(*f);
+        f->focusControl(*other);
+    }
     ASSERT_EQ(Control::controlOfWindowOrAncestor(GetFocus()), other.get());
 
     PostMessageW(other->handle(), WM_SYSCHAR, 'x', 0);  // matches nothing: not consumed

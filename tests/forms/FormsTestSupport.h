@@ -30,6 +30,14 @@ void count(forms::event::HandlerList<Sender, Args>& list, Counter& c) {
     list.add(&c, &Counter::hit<Sender, Args>);
 }
 
+// Makes the form the active window, so that focus can land in it: another
+// program's window may have been activated since the form was shown.
+inline void activate(forms::form::Form& f) {
+    SetForegroundWindow(f.handle());
+    SetActiveWindow(f.handle());
+    pump();
+}
+
 // Key presses as the queue delivers them.
 inline void postKey(HWND w, WPARAM vk) {
     PostMessageW(w, WM_KEYDOWN, vk, 1);
