@@ -30,7 +30,7 @@ AboutAction::AboutAction() : Action("&About@Ctrl+A", storedIcon("about16.png")) 
     setToolTipText("About this Software");
 }
 
-void AboutAction::run() { dialog::AboutDialog::AboutDialog::show(); }
+void AboutAction::run() { dialog::AboutDialog::AboutDialog::show(Quillory::MainWindow::instance()); }
 
 Ref<ExitAction>& exitAction() {
     static Ref<ExitAction> action = make<ExitAction>();

@@ -52,23 +52,29 @@ StyledText::StyledText(widgets::Composite* parent, int style) : Canvas(parent, c
 
 Ref<StyledText> StyledText::create(widgets::Composite* parent, int style) {
     Ref<StyledText> text(new StyledText(parent, style));
-    text->createWidget();
-    // The widget detects drags itself; the control's own detection would hold the button press.
-    text->Canvas::setDragDetect(false);
-    text->installDefaultContent();
-    text->renderer_ = make<StyledTextRenderer>(text->getDisplay());
-    text->renderer_->setContent(text->content_);
-    text->renderer_->setFont(text->getFont(), text->tabLength_);
-    StyledText* self = text.get();
-    text->addListener(KIT::Dispose, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleDispose(e); }).get());
-    text->addListener(KIT::Paint, widgets::Listener::dgListener([self](widgets::Event* e) { self->handlePaint(e); }).get());
-    text->addListener(KIT::KeyDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleKeyDown(e); }).get());
-    text->addListener(KIT::Traverse, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleTraverse(e); }).get());
-    text->addListener(KIT::MouseDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseDown(e); }).get());
-    text->addListener(KIT::MouseMove, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseMove(e); }).get());
-    text->addListener(KIT::MouseUp, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseUp(e); }).get());
-    text->createKeyBindings();
+    text->finishCreation();
     return text;
+}
+
+StyledText::~StyledText() = default;
+
+void StyledText::finishCreation() {
+    createWidget();
+    // The widget detects drags itself; the control's own detection would hold the button press.
+    Canvas::setDragDetect(false);
+    installDefaultContent();
+    renderer_ = make<StyledTextRenderer>(getDisplay());
+    renderer_->setContent(content_);
+    renderer_->setFont(getFont(), tabLength_);
+    StyledText* self = this;
+    addListener(KIT::Dispose, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleDispose(e); }).get());
+    addListener(KIT::Paint, widgets::Listener::dgListener([self](widgets::Event* e) { self->handlePaint(e); }).get());
+    addListener(KIT::KeyDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleKeyDown(e); }).get());
+    addListener(KIT::Traverse, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleTraverse(e); }).get());
+    addListener(KIT::MouseDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseDown(e); }).get());
+    addListener(KIT::MouseMove, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseMove(e); }).get());
+    addListener(KIT::MouseUp, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseUp(e); }).get());
+    createKeyBindings();
 }
 
 void StyledText::installDefaultContent() {

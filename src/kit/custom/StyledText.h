@@ -70,6 +70,8 @@ public:
     };
 
     static Ref<StyledText> create(widgets::Composite* parent, int style);
+    // Out of line: the content adapter is complete only in StyledText.cpp.
+    ~StyledText() override;
     // SINGLE drops the scroll bars, WRAP and MULTI; otherwise MULTI is set and
     // WRAP drops H_SCROLL. The widget paints every pixel itself.
     [[nodiscard]] static int checkStyle(int style);
@@ -151,6 +153,8 @@ public:
 
 protected:
     StyledText(widgets::Composite* parent, int style);
+    // The second phase of create, for subclasses' own factories.
+    void finishCreation();
 
     virtual void modifyContent(widgets::Event* event, bool updateCaret);
     virtual void handlePaint(widgets::Event* event);
