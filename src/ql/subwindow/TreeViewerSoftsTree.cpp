@@ -60,6 +60,10 @@ void createTreeViewerSofts(kitx::ui::viewers::TreeViewer* viewer) {
         tree->setItemCount(root->getChildCount());
         for (int type : {KIT::MouseDoubleClick, KIT::MouseDown, KIT::Selection})
             tree->addListener(type, Listener::dgListenerFunction(handleTreeEvent).get());
+        // Heard but ignored: a tree with a DefaultSelection listener keeps the
+        // native control from toggling a double-clicked item itself, which
+        // would undo toggleExpanded.
+        tree->addListener(KIT::DefaultSelection, Listener::dgListenerFunction(handleTreeEvent).get());
     } catch (const std::exception& e) {
         utils::error(std::string("createTreeViewerSofts catch {}") + e.what());
     }
