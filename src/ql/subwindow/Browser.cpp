@@ -1,5 +1,7 @@
 #include "ql/subwindow/Browser.h"
 
+#include <utility>
+
 #include <mshtml.h>
 
 #include "ql/Quillory/MainWindow.h"
@@ -30,27 +32,42 @@ constexpr LONG kTop = -30;
 // How long the first document and each loaded page are waited for.
 constexpr int32_t kDocumentWaitMs = 5000;
 
+// A browser is made once: one that could not be made, whose process ended
+// or that was closed is not made again, so the pane stays as it is.
+enum class Phase { NotCreated, Running, Gone };
+
 struct State {
     ComRef<IWebBrowser2> webBrowser;
     HWND browserWindow = nullptr;
     HWND originalParent = nullptr;
     HWND paneWindow = nullptr;
-    bool creationFailed = false;  // reported once, not retried
-    bool closed = false;
+    Phase phase = Phase::NotCreated;
+    // The page's context-menu hook, left when the browser is released: its
+    // connection would otherwise keep the browser's document alive.
+    vexa::sys::win32::com::EventProvider* contextMenuSink = nullptr;
 };
 State& state() {
     static State s;
     return s;
 }
 
-// The browser when it is usable; a missing or ended one is logged once.
+void forget(State& s) {
+    if (auto* sink = std::exchange(s.contextMenuSink, nullptr)) {
+        sink->disconnect();
+        sink->Release();
+    }
+    s.webBrowser.reset();
+    s.browserWindow = nullptr;
+    s.phase = Phase::Gone;
+}
+
+// The browser when it is usable; one found ended is logged once and dropped.
 IWebBrowser2* usable(const char* operation) {
     auto& s = state();
-    if (!s.webBrowser) return nullptr;
+    if (s.phase != Phase::Running) return nullptr;
     if (!IE::isAlive(s.webBrowser.get())) {
         utils::error(std::string("the browser has ended; ") + operation + " not done");
-        s.webBrowser.reset();  // not used again
-        s.browserWindow = nullptr;
+        forget(s);
         return nullptr;
     }
     return s.webBrowser.get();
@@ -60,15 +77,15 @@ IWebBrowser2* usable(const char* operation) {
 
 IWebBrowser2* create() {
     auto& s = state();
-    if (s.webBrowser) return s.webBrowser.get();
-    if (s.creationFailed || s.closed) return nullptr;
+    if (s.phase != Phase::NotCreated) return s.webBrowser.get();
     s.webBrowser = ComRef<IWebBrowser2>::adopt(
         vexa::sys::win32::tlb::InternetExplorer::createInstance(CLSCTX_LOCAL_SERVER));
     if (!s.webBrowser) {
-        s.creationFailed = true;
+        forget(s);
         utils::error("the browser could not be created; pages cannot be shown");
         return nullptr;
     }
+    s.phase = Phase::Running;
     IWebBrowser2* b = s.webBrowser.get();
     s.browserWindow = IE::getWindowHandle(b);
     s.originalParent = s.browserWindow ? GetParent(s.browserWindow) : nullptr;
@@ -133,28 +150,34 @@ bool hookContextMenu(IHTMLDocument2* document, bool result) {
         return false;
     }
     if (!sink) return false;
-    // The connection point keeps the sink; this reference is dropped however
-    // the binding goes.
-    Core::callAndRelease(
-        [&] { sink->bindHandler("oncontextmenu", [result] { return VARIANT_BOOL(result ? VARIANT_TRUE : VARIANT_FALSE); }); },
-        sink);
+    try {
+        sink->bindHandler("oncontextmenu",
+                          [result] { return VARIANT_BOOL(result ? VARIANT_TRUE : VARIANT_FALSE); });
+    } catch (...) {
+        sink->disconnect();
+        sink->Release();
+        throw;
+    }
+    // Kept (one reference) until the browser is released, which leaves the connection.
+    if (auto* old = std::exchange(state().contextMenuSink, sink)) {
+        old->disconnect();
+        old->Release();
+    }
     return true;
 }
 
 void close() {
     auto& s = state();
-    s.closed = true;
     if (s.webBrowser && IE::isAlive(s.webBrowser.get())) {
         SetParent(s.browserWindow, s.originalParent);
         s.webBrowser->put_Visible(VARIANT_FALSE);
         s.webBrowser->Quit();
     }
-    s.webBrowser.reset();
-    s.browserWindow = nullptr;
+    forget(s);
 }
 
-bool isAlive() { return state().webBrowser && IE::isAlive(state().webBrowser.get()); }
+bool isAlive() { return state().phase == Phase::Running && IE::isAlive(state().webBrowser.get()); }
 
-HWND window() { return state().webBrowser ? state().browserWindow : nullptr; }
+HWND window() { return state().phase == Phase::Running ? state().browserWindow : nullptr; }
 
 }  // namespace ql::subwindow::Browser

@@ -2,8 +2,9 @@
 // COM automation, stripped of its bars and made a child window of the main
 // window's browser pane. One browser per process.
 //
-// When the browser cannot be created, or its process has ended, every
-// operation here logs that once and does nothing: the pane stays empty.
+// When the browser cannot be created, or its process has ended, that is
+// logged once and every operation here does nothing from then on: no other
+// browser is started and the pane keeps what it shows.
 #pragma once
 
 #include <windows.h>
@@ -14,7 +15,8 @@
 
 namespace ql::subwindow::Browser {
 
-// The browser, created on the first call; null when it could not be created.
+// The browser, created on the first call; null when it could not be created
+// or is gone.
 IWebBrowser2* create();
 // Sends the browser to the address; returns at once.
 void navigate(const std::string& address);

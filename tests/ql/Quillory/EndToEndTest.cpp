@@ -8,7 +8,6 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <exdisp.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "SmallCatalog.h"
+#include "StandIn.h"
 #include "ql/Fixture.h"
 #include "ql/config/AppData.h"
 #include "ql/config/Config.h"
@@ -32,22 +33,6 @@ using ql::config::Config;
 constexpr int kWaitMs = 20000;      // for anything the program does in response
 constexpr int kSendTimeoutMs = 5000;  // a window that does not answer fails the test instead of hanging it
 
-const char* const kCatalog = R"sql(
-CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);
-CREATE TABLE Quillory_softs (name TEXT, keyword TEXT, homeUrl TEXT, buyUrl TEXT, downloadUrl TEXT,
-  screenUrl TEXT, home TEXT, review TEXT, howto TEXT, faq TEXT, license TEXT, affiliate TEXT, vendorID TEXT,
-  productID TEXT, vendorRank TEXT, attribute TEXT, earn TEXT, ad TEXT, belongto TEXT, created TEXT,
-  modified TEXT, download TEXT, buy TEXT, pr TEXT, linkme TEXT, total TEXT);
-INSERT INTO Quillory_categories VALUES
-  ('audio software', '01', 'audio software'), ('Players', '011', 'audio software | Players'),
-  ('Editors', '012', 'audio software | Editors'), ('Video', '02', 'Video'), ('Games', '03', 'Games');
-INSERT INTO Quillory_softs (name, keyword, homeUrl, buyUrl, downloadUrl, home, attribute, belongto, total) VALUES
-  ('Tuner', 'tuner', 'http://tuner.example.com/', 'http://buy.example.com/tuner', 'http://dl.example.com/tuner.zip',
-   'Tunes **every** radio.', 'publish', 'audio software | Players | Tuner', '5'),
-  ('Mixer', 'mixer', '', 'http://a.b', '', 'Mixes tracks.', 'publish', 'audio software | Editors | Mixer', '4'),
-  ('Clip', 'clip', '', '', '', 'Cuts clips.', 'publish', 'Video | Clip', '3'),
-  ('Chess', 'chess', '', '', '', 'Plays chess.', 'publish', 'Games | Chess', '2');
-)sql";
 
 bool waitUntil(const std::function<bool()>& done, int ms = kWaitMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -137,27 +122,6 @@ std::wstring wide(const std::string& s) {
     return w;
 }
 
-// A build-tree path as Wine sees it (drive Z: is "/").
-std::wstring fromUnix(const std::string& unixPath) {
-    std::wstring w = L"Z:";
-    for (char c : unixPath) w += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-    return w;
-}
-
-int runAndWait(const std::wstring& commandLine) {
-    std::wstring command = commandLine;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
-    WaitForSingleObject(pi.hProcess, 30000);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(code);
-}
-
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
@@ -178,7 +142,7 @@ public:
         si.hStdOutput = out_;
         si.hStdError = out_;
         si.hStdInput = nullptr;
-        std::wstring command = L"\"" + fromUnix(QL_PROGRAM_PATH) + L"\"";
+        std::wstring command = L"\"" + qltest::fromUnix(QL_PROGRAM_PATH) + L"\"";
         started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi_);
     }
     ~Program() {
@@ -267,34 +231,9 @@ void keys(std::initializer_list<WORD> held, WORD key) {
     SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
 }
 
-// The stand-in server outlives a program that was ended by force (its
-// browser is never released) and, under Wine, shares this test's output
-// pipes: it is asked for its process id and given ten seconds to end.
-void endStandin() {
-    CoInitialize(nullptr);
-    DWORD pid = 0;
-    IWebBrowser2* browser = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_InternetExplorer, nullptr, CLSCTX_LOCAL_SERVER, IID_IWebBrowser2,
-                                   reinterpret_cast<void**>(&browser)))) {
-        VARIANT value;
-        VariantInit(&value);
-        BSTR name = SysAllocString(L"standin.pid");
-        if (SUCCEEDED(browser->GetProperty(name, &value)) && value.vt == VT_BSTR)
-            pid = static_cast<DWORD>(std::wcstoul(value.bstrVal, nullptr, 10));
-        SysFreeString(name);
-        VariantClear(&value);
-        browser->Release();
-    }
-    CoUninitialize();
-    if (HANDLE p = pid ? OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid) : nullptr) {
-        if (WaitForSingleObject(p, 10000) != WAIT_OBJECT_0) TerminateProcess(p, 1);
-        CloseHandle(p);
-    }
-}
-
 struct ProgramTest : ::testing::Test {
     static void SetUpTestSuite() {
-        ASSERT_EQ(runAndWait(L"\"" + fromUnix(QL_STANDIN_PATH) + L"\" /register"), 0);
+        ASSERT_EQ(qltest::registerStandin(), 0);
         // Wine's browser launcher runs the recorder instead of a host browser.
         HKEY key = nullptr;
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", 0, nullptr, 0, KEY_SET_VALUE,
@@ -306,8 +245,7 @@ struct ProgramTest : ::testing::Test {
         RegCloseKey(key);
     }
     static void TearDownTestSuite() {
-        endStandin();
-        runAndWait(L"\"" + fromUnix(QL_STANDIN_PATH) + L"\" /unregister");
+        qltest::endStandin();
         HKEY key = nullptr;
         if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
             RegDeleteValueW(key, L"Browsers");
@@ -320,13 +258,13 @@ struct ProgramTest : ::testing::Test {
         fs::remove_all(fs::u8path(Config::getDataFolder()), ec);
         fs::remove(opened(), ec);
     }
-    static fs::path opened() { return fs::path(fromUnix(QL_RECORDER_PATH)).parent_path() / "opened.txt"; }
+    static fs::path opened() { return fs::path(qltest::fromUnix(QL_RECORDER_PATH)).parent_path() / "opened.txt"; }
     // The addresses handed to the default browser so far.
     static std::string openedAddresses() { return readFile(opened()); }
 };
 
 TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
-    qltest::writeCatalogSql(kCatalog);
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
     const fs::path config = fs::u8path(Config::getConfigPath());
     ASSERT_FALSE(fs::exists(config));
 
@@ -364,7 +302,7 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
 
     // The browser stand-in sits in the pane and shows the start page.
     HWND browser = findChild(main, "Edit");
-    ASSERT_NE(browser, nullptr) << "the browser window is placed into the pane";
+    ASSERT_NE(browser, nullptr) << "the browser window is placed into the pane\n" << program.output();
     ASSERT_TRUE(waitUntil([&] { return !textOf(browser).empty(); })) << "the start page";
 
     // Double clicks open a category like an accordion: top level first, then
@@ -450,6 +388,15 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
     PostMessageW(about, WM_CLOSE, 0, 0);
     ASSERT_TRUE(waitUntil([&] { return !IsWindow(about); }));
 
+    // The user closes the browser: the next page is not loaded, that is
+    // logged, and the window still closes.
+    HWND standin = GetParent(browser);
+    PostMessageW(standin, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(standin); }));
+    select(tree, mixer);
+    const std::string ended = "error: the browser has ended; page load not done";
+    ASSERT_TRUE(waitUntil([&] { return program.output().find(ended) != std::string::npos; })) << program.output();
+
     std::error_code ec;
     fs::remove(config, ec);  // written again when the program ends
     SetForegroundWindow(main);
@@ -458,7 +405,7 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
     EXPECT_TRUE(fs::exists(config)) << "saved on exit";
     const std::string log = program.output();
-    EXPECT_EQ(log.find("error: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("error: "), log.find(ended)) << "nothing else went wrong:\n" << log;
 }
 
 TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsExplainedInAMessageBox) {
