@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "kit/graphics/Win32.h"  // before the image classes: no RGB macro
+#include "kit/graphics/Image.h"
 #include "kit/dnd/TransferData.h"
 #include "kit/widgets/Event.h"
 
@@ -15,6 +17,7 @@ public:
     std::vector<Ref<TransferData>> dataTypes;  // drop side: every acceptable offered type
     int operations = 0;                        // drop side: operations both sides allow
     int feedback = 0;                          // drop side: feedback bits a listener asks for
+    Ref<graphics::Image> image;                // drag side: the drag image, or null for none
 };
 
 }  // namespace kit::dnd

@@ -6,11 +6,17 @@
 #include "kit/dnd/DragSourceEffect.h"
 #include "kit/dnd/DragSourceListener.h"
 #include "kit/dnd/OleEnumFORMATETC.h"
+#include "kit/dnd/TableDragSourceEffect.h"
+#include "kit/dnd/TreeDragSourceEffect.h"
+#include "kit/internal/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/kithelper/values.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Listener.h"
+#include "kit/widgets/Shell.h"
+#include "kit/widgets/Table.h"
+#include "kit/widgets/Tree.h"
 #include "vexa/sys/win32/com/Core.h"
 
 namespace kit::dnd {
@@ -118,6 +124,10 @@ void DragSource::hookControl() {
     addListener(KIT::Dispose, Listener::dgListener([this](widgets::Event*) { onDispose(); }).get());
     if (auto* chosen = dynamic_cast<DragSourceEffect*>(control_->getKeyedData("DEFAULT_DRAG_SOURCE_EFFECT").get()))
         effect_ = Ref<DragSourceEffect>(chosen);
+    else if (auto* tree = dynamic_cast<widgets::Tree*>(control_))
+        effect_ = make<TreeDragSourceEffect>(tree);
+    else if (auto* table = dynamic_cast<widgets::Table*>(control_))
+        effect_ = make<TableDragSourceEffect>(table);
 }
 
 void DragSource::setDragSourceEffect(Ref<DragSourceEffect> effect) { effect_ = std::move(effect); }
@@ -165,10 +175,21 @@ void DragSource::drag(widgets::Event* dragDetect) {
     HRESULT result = DRAGDROP_S_CANCEL;
     {
         struct Restore {
+            DragSource* source;
             widgets::Display* d;
             Ref<Object> before;
-            ~Restore() { d->setKeyedData(widgets::Display::RUN_MESSAGES_IN_IDLE_KEY, before); }
-        } restore{display, idleBefore};
+            Ref<internal::ImageList> images;  // outlives the drag image shown from it
+            ~Restore() {
+                source->hideDragImage();
+                if (images) images->dispose();
+                d->setKeyedData(widgets::Display::RUN_MESSAGES_IN_IDLE_KEY, before);
+            }
+        } restore{this, display, idleBefore, nullptr};
+        if (start->image) {
+            restore.images = make<internal::ImageList>(0);
+            restore.images->add(start->image.get());
+            showDragImage(dragDetect, start.get(), restore.images->getHandle());
+        }
         result = DoDragDrop(data_->comPtr(), dropSource_->comPtr(), DND::toDropEffect(getStyle()), &effect);
     }
     if (isDisposed()) return;
@@ -190,9 +211,65 @@ void DragSource::drag(widgets::Event* dragDetect) {
     notifyListeners(DND::DragEnd, end);
 }
 
+void DragSource::showDragImage(widgets::Event* dragDetect, DNDEvent* start, HIMAGELIST list) {
+    widgets::Shell* shell = control_->getShell();
+    dragImageShell_ = Ref<widgets::Shell>(shell);
+    int offsetX = start->x - dragDetect->x;
+    const int offsetY = start->y - dragDetect->y;
+    dragImageWindow_ = shell->getHandle();
+    if (shell->getStyle() & KIT::RIGHT_TO_LEFT) {
+        // A mirrored shell would draw the image mirrored: draw over a plain
+        // transparent child instead, with the hot spot mirrored to match.
+        int width = 0, height = 0;
+        ImageList_GetIconSize(list, &width, &height);
+        offsetX = width - offsetX;
+        RECT client{};
+        GetClientRect(shell->getHandle(), &client);
+        dragImageWindow_ = CreateWindowExW(WS_EX_TRANSPARENT | WS_EX_NOINHERITLAYOUT, L"#32770", nullptr,
+                                           WS_CHILD | WS_CLIPSIBLINGS, 0, 0, client.right - client.left,
+                                           client.bottom - client.top, shell->getHandle(), nullptr,
+                                           GetModuleHandleW(nullptr), nullptr);
+        ownsDragImageWindow_ = dragImageWindow_ != nullptr;
+        if (!dragImageWindow_) dragImageWindow_ = shell->getHandle();
+        else ShowWindow(dragImageWindow_, SW_SHOW);
+    }
+    ImageList_BeginDrag(list, 0, offsetX, offsetY);
+    // Pending paints finish before the drag locks the window.
+    RedrawWindow(shell->getHandle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    POINT point{dragDetect->x, dragDetect->y};
+    MapWindowPoints(control_->getHandle(), nullptr, &point, 1);
+    RECT window{};
+    GetWindowRect(dragImageWindow_, &window);
+    ImageList_DragEnter(dragImageWindow_, point.x - window.left, point.y - window.top);
+}
+
+void DragSource::hideDragImage() {
+    if (!dragImageWindow_) return;
+    ImageList_DragLeave(dragImageWindow_);
+    ImageList_EndDrag();
+    if (ownsDragImageWindow_) DestroyWindow(dragImageWindow_);
+    ownsDragImageWindow_ = false;
+    dragImageWindow_ = nullptr;
+    dragImageShell_ = nullptr;
+}
+
 HRESULT DragSource::queryContinueDrag(BOOL escapePressed, DWORD keyState) {
-    if (escapePressed) return DRAGDROP_S_CANCEL;
-    if (!(keyState & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) return DRAGDROP_S_DROP;
+    if (dragImageShell_ && dragImageShell_->isDisposed()) return DRAGDROP_S_CANCEL;
+    if (escapePressed) {
+        if (dragImageWindow_) ImageList_DragLeave(dragImageWindow_);
+        return DRAGDROP_S_CANCEL;
+    }
+    if (!(keyState & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
+        if (dragImageWindow_) ImageList_DragLeave(dragImageWindow_);
+        return DRAGDROP_S_DROP;
+    }
+    if (dragImageWindow_) {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        RECT window{};
+        GetWindowRect(dragImageWindow_, &window);
+        ImageList_DragMove(cursor.x - window.left, cursor.y - window.top);
+    }
     return S_OK;
 }
 

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <ole2.h>
+#include <commctrl.h>
 
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 namespace kit::widgets {
 class Control;
+class Shell;
 }
 
 namespace kit::dnd {
@@ -59,6 +61,8 @@ private:
     DragSource(widgets::Control* control, int style);
     void hookControl();
     void drag(widgets::Event* dragDetect);
+    void showDragImage(widgets::Event* dragDetect, DNDEvent* start, HIMAGELIST list);
+    void hideDragImage();
     void onDispose();
 
     widgets::Control* control_ = nullptr;  // its keyed data keeps us alive
@@ -68,6 +72,9 @@ private:
     DragSourceDropSource* dropSource_ = nullptr;  // one COM reference each
     DragSourceData* data_ = nullptr;
     int performedOperation_ = 0;
+    Ref<widgets::Shell> dragImageShell_;  // the control's shell while a drag image shows
+    HWND dragImageWindow_ = nullptr;      // the window the drag image is drawn over
+    bool ownsDragImageWindow_ = false;    // made for a mirrored shell, destroyed after the drag
 };
 
 }  // namespace kit::dnd

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/accessibility/Accessible.h"
 #include "kit/graphics/Cursor.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/GC.h"
@@ -757,6 +758,7 @@ std::vector<Menu*> Control::findMenus(Control* control) {
 
 void Control::releaseWidget() {
     Widget::releaseWidget();
+    if (accessible) std::exchange(accessible, nullptr)->releaseAccessible();
     if (OS::IsDBLocale && OS::ImmAssociateContext && handle) OS::ImmAssociateContext(handle, nullptr);
     toolTipText.clear();
     backgroundImage = nullptr;
@@ -767,6 +769,20 @@ void Control::releaseWidget() {
     deregister();
     layoutData = nullptr;
     font = nullptr;
+}
+
+Ref<accessibility::Accessible> Control::getAccessible() {
+    checkWidget();
+    if (!accessible) accessible = createAccessible();
+    return accessible;
+}
+
+Ref<accessibility::Accessible> Control::createAccessible() { return accessibility::Accessible::createForControl(this); }
+
+Result Control::onGetObject(WPARAM wParam, LPARAM lParam) {
+    if (!accessible) return nullptr;
+    LRESULT answer = accessible->answerGetObject(wParam, lParam);
+    return answer != 0 ? make<LKITRESULT>(answer) : nullptr;
 }
 
 void Control::releaseHandle() {
@@ -897,7 +913,6 @@ QL_NULL_HANDLER(onEndSession)
 QL_NULL_HANDLER(onEnterIdle)
 QL_NULL_HANDLER(onGetDlgCode)
 QL_NULL_HANDLER(onGetFont)
-QL_NULL_HANDLER(onGetObject)
 QL_NULL_HANDLER(onGetMinMaxInfo)
 QL_NULL_HANDLER(onHotKey)
 QL_NULL_HANDLER(onImeComposition)

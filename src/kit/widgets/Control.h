@@ -34,6 +34,7 @@ class MouseWheelListener; class PaintListener; class TraverseListener;
 }
 
 namespace kit::graphics { class Region; }
+namespace kit::accessibility { class Accessible; }
 
 namespace kit::widgets {
 
@@ -261,6 +262,8 @@ protected:
     Ref<graphics::Image> backgroundImage;
     Ref<graphics::Font> font;
     int drawCount = 0;
+    Ref<accessibility::Accessible> accessible;  // null until first asked for
+    virtual Ref<accessibility::Accessible> createAccessible();
     int foreground = -1;
     int background = -1;
 
@@ -356,6 +359,8 @@ public:
     virtual bool dragDetectAt(int button, int count, int stateMask, int x, int y);
 
     virtual std::string getToolTipText();
+    // The control's answer to accessibility clients, made on first use.
+    Ref<accessibility::Accessible> getAccessible();
     virtual void setToolTipText(std::string_view text);
     virtual void applyToolTipText(Shell* shell, std::string_view text);
 

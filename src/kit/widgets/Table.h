@@ -134,6 +134,7 @@ public:
     Result onPaint(WPARAM wParam, LPARAM lParam) override;
     Result onRButtonDblClk(WPARAM wParam, LPARAM lParam) override;
     Result onRButtonDown(WPARAM wParam, LPARAM lParam) override;
+    Result onGetObject(WPARAM wParam, LPARAM lParam) override;
     Result onSetFocus(WPARAM wParam, LPARAM lParam) override;
     Result onSetFont(WPARAM wParam, LPARAM lParam) override;
     Result onSetRedraw(WPARAM wParam, LPARAM lParam) override;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/accessibility/Accessible.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/NativeControls.h"
@@ -262,6 +263,12 @@ Result Table::onMouseHover(WPARAM wParam, LPARAM lParam) {
 }
 
 // ---- Focus, redraw, size -------------------------------------------------------------------------
+
+Result Table::onGetObject(WPARAM wParam, LPARAM lParam) {
+    // Check-box rows need our answers from the first request on.
+    if (!accessible && (style & KIT::CHECK)) accessible = createAccessible();
+    return Control::onGetObject(wParam, lParam);
+}
 
 Result Table::onSetFocus(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onSetFocus(wParam, lParam);

@@ -128,6 +128,7 @@ public:
     Result onPaint(WPARAM wParam, LPARAM lParam) override;
     Result onPrintClient(WPARAM wParam, LPARAM lParam) override;
     Result onRButtonDown(WPARAM wParam, LPARAM lParam) override;
+    Result onGetObject(WPARAM wParam, LPARAM lParam) override;
     Result onSetFocus(WPARAM wParam, LPARAM lParam) override;
     Result onSetFont(WPARAM wParam, LPARAM lParam) override;
     Result onSize(WPARAM wParam, LPARAM lParam) override;

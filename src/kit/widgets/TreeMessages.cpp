@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/accessibility/Accessible.h"
 #include "kit/internal/win32/Keys.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
@@ -318,8 +319,10 @@ void Tree::toggleCheck(HTREEITEM hItem) {
     if (index == 0) return;
     tvItem.state = INDEXTOSTATEIMAGEMASK(toggledCheckIndex(index));
     send(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem));
-    // Wine's tree has no TVM_MAPHTREEITEMTOACCID: the handle names the child.
-    NotifyWinEvent(EVENT_OBJECT_FOCUS, handle, OBJID_CLIENT, static_cast<LONG>(reinterpret_cast<intptr_t>(hItem)));
+    // A toggle changes the item's state, it does not move the focus. Wine's
+    // tree has no TVM_MAPHTREEITEMTOACCID: the handle names the child.
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, handle, OBJID_CLIENT,
+                   static_cast<LONG>(reinterpret_cast<intptr_t>(hItem)));
 }
 
 // Posts Selection (detail 0 or CHECK) or, for detail -1, DefaultSelection.
@@ -570,6 +573,12 @@ Result Tree::onMouseMove(WPARAM wParam, LPARAM lParam) {
 }
 
 // ---- Focus, scrolling, size ----------------------------------------------------------------------
+
+Result Tree::onGetObject(WPARAM wParam, LPARAM lParam) {
+    // Check boxes and a frame window need our answers from the first request on.
+    if (!accessible && ((style & KIT::CHECK) || frameHandle)) accessible = createAccessible();
+    return Control::onGetObject(wParam, lParam);
+}
 
 Result Tree::onSetFocus(WPARAM wParam, LPARAM lParam) {
     if ((style & KIT::MULTI) ||

@@ -11,10 +11,10 @@ namespace {
 constexpr int kHandCursor = 21;  // the pointing hand in the display's cursor styles
 }
 
-LinkText::LinkText(widgets::Composite* parent, int style) : StyledText(parent, style) {}
+LinkText::LinkText(widgets::Composite* owner, int bits) : StyledText(owner, bits) {}
 
-Ref<LinkText> LinkText::create(widgets::Composite* parent, int style, const std::string& address) {
-    Ref<LinkText> link(new LinkText(parent, style));
+Ref<LinkText> LinkText::create(widgets::Composite* owner, int bits, const std::string& address) {
+    Ref<LinkText> link(new LinkText(owner, bits));
     link->finishCreation();
     link->setLink(address);
     return link;

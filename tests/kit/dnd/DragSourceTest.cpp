@@ -3,8 +3,11 @@
 // drag run by the system's drag loop.
 #include <gtest/gtest.h>
 
-#include <windows.h>
+#include "kit/graphics/Win32.h"
+
 #include <ole2.h>
+#include <commctrl.h>
+#include <shobjidl.h>
 
 #include <cstring>
 #include <string>
@@ -15,7 +18,15 @@
 #include "kit/dnd/DragSource.h"
 #include "kit/dnd/DragSourceEffect.h"
 #include "kit/dnd/DragSourceListener.h"
+#include "kit/dnd/TableDragSourceEffect.h"
 #include "kit/dnd/TextTransfer.h"
+#include "kit/dnd/TreeDragSourceEffect.h"
+#include "kit/graphics/Image.h"
+#include "kit/graphics/ImageData.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/Table.h"
+#include "kit/widgets/TableItem.h"
+#include "kit/widgets/Tree.h"
 #include "kit/kithelper/values.h"
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/WidgetTestSupport.h"
@@ -185,6 +196,188 @@ TEST_F(DragSourceTest, TheEffectRunsBeforeTheListener) {
     GlobalUnlock(m.hGlobal);
     ReleaseStgMedium(&m);
     EXPECT_EQ(kit_test::errorCode([] { AnsweringEffect none(nullptr); }), KIT::ERROR_ARGUMENT_NULL);
+}
+
+}  // namespace
+
+// ---- Drag images --------------------------------------------------------------------
+
+namespace {
+
+// What a window answers when the shell asks it for its drag image: a 2×2
+// picture with the hot spot at (0, 2) and the given colour key.
+struct ShellImage {
+    COLORREF key = CLR_NONE;
+    HBITMAP handed = nullptr;  // the bitmap given away, to check it was deleted
+    int asked = 0;
+};
+
+LRESULT CALLBACK answerShellImage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    static const UINT getDragImage = RegisterWindowMessageW(L"ShellGetDragImage");
+    if (msg != getDragImage) return DefSubclassProc(hwnd, msg, wParam, lParam);
+    auto* shell = reinterpret_cast<ShellImage*>(data);
+    ++shell->asked;
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = 2;
+    h.biHeight = -2;
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    h.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits, nullptr, 0);
+    // Blue, green, red, alpha per pixel; the alphas are 0x10, 0x20, 0x30, 0x40.
+    const uint8_t pixels[16] = {1, 2, 3, 0x10, 4, 5, 6, 0x20, 7, 8, 9, 0x30, 10, 11, 12, 0x40};
+    std::memcpy(bits, pixels, sizeof pixels);
+    auto* out = reinterpret_cast<SHDRAGIMAGE*>(lParam);
+    out->sizeDragImage = {2, 2};
+    out->ptOffset = {0, 2};
+    out->hbmpDragImage = bitmap;
+    out->crColorKey = shell->key;
+    shell->handed = bitmap;
+    return TRUE;
+}
+
+struct DragImageTest : WidgetFixture {
+    // The effect a drag source chooses for the control, driven as a drag would.
+    static DragSourceEffect* effectOf(DragSource* source) { return source->getDragSourceEffect(); }
+    static DragSourceEvent startEvent(DNDEvent* record, Widget* source) {
+        record->widget = source;
+        record->x = 10;
+        record->y = 20;
+        return DragSourceEvent(record);
+    }
+};
+
+TEST_F(DragImageTest, TreesAndTablesTakeTheImageTheirWindowDrawsAndDisposeItAtTheEnd) {
+    auto tree = Tree::create(shell.get(), 0);
+    auto table = Table::create(shell.get(), KIT::RIGHT_TO_LEFT);  // mirrored
+    struct Case { Control* control; COLORREF key; int x; bool alpha; };
+    const Case cases[] = {
+        {tree.get(), CLR_NONE, 10, true},
+        {tree.get(), 0x030201, 10, false},
+        {table.get(), CLR_NONE, 12, true},  // mirrored: the hot spot counts from the right edge (2 - 0)
+    };
+    ASSERT_TRUE(table->getStyle() & KIT::MIRRORED);
+    auto treeSource = DragSource::create(tree.get(), 0);
+    auto tableSource = DragSource::create(table.get(), 0);
+    EXPECT_NE(dynamic_cast<TreeDragSourceEffect*>(effectOf(treeSource.get())), nullptr);
+    EXPECT_NE(dynamic_cast<TableDragSourceEffect*>(effectOf(tableSource.get())), nullptr);
+
+    // A window that does not answer gives no image and leaves the position alone.
+    for (DragSource* s : {treeSource.get(), tableSource.get()}) {
+        auto record = make<DNDEvent>();
+        DragSourceEvent e = startEvent(record.get(), s);
+        effectOf(s)->dragStart(&e);
+        EXPECT_EQ(e.image, nullptr);
+        EXPECT_EQ(e.x, 10);
+        EXPECT_EQ(e.y, 20);
+        effectOf(s)->dragFinished(&e);  // nothing to dispose
+    }
+
+    for (const Case& c : cases) {
+        ShellImage answer;
+        answer.key = c.key;
+        ASSERT_TRUE(SetWindowSubclass(c.control->getHandle(), answerShellImage, 1, reinterpret_cast<DWORD_PTR>(&answer)));
+        DragSource* s = c.control == tree.get() ? treeSource.get() : tableSource.get();
+        auto record = make<DNDEvent>();
+        DragSourceEvent e = startEvent(record.get(), s);
+        effectOf(s)->dragStart(&e);
+        RemoveWindowSubclass(c.control->getHandle(), answerShellImage, 1);
+        ASSERT_EQ(answer.asked, 1);
+        ASSERT_NE(e.image, nullptr);
+        EXPECT_EQ(e.x, c.x);
+        EXPECT_EQ(e.y, 22);
+        EXPECT_EQ(GetObjectType(answer.handed), 0u);  // the window's bitmap was ours to delete
+        Ref<graphics::ImageData> data = e.image->getImageData();
+        EXPECT_EQ(data->width, 2);
+        EXPECT_EQ(data->height, 2);
+        if (c.alpha) {
+            EXPECT_EQ(data->alphaData, (std::vector<uint8_t>{0x10, 0x20, 0x30, 0x40}));
+        } else {
+            EXPECT_TRUE(data->alphaData.empty());
+            EXPECT_EQ(data->transparentPixel, static_cast<int>(c.key << 8));
+        }
+        Ref<graphics::Image> image = e.image;
+        effectOf(s)->dragFinished(&e);
+        EXPECT_TRUE(image->isDisposed());
+    }
+}
+
+TEST_F(DragImageTest, BeforeShellImagesTheFirstTenSelectedRowsMakeTheImage) {
+    auto table = Table::create(shell.get(), KIT::MULTI);
+    table->setBounds(0, 0, 300, 280);
+    auto icon = graphics::Image::withSize(display.get(), 16, 16);
+    for (int i = 0; i < 12; ++i) {
+        auto row = TableItem::create(table.get(), 0);
+        row->setText("row " + std::to_string(i));
+        row->setImage(icon);
+    }
+    auto source = DragSource::create(table.get(), 0);
+    struct Restore {
+        int version = internal::win32::OS::WIN32_VERSION;
+        ~Restore() { internal::win32::OS::WIN32_VERSION = version; }
+    } restore;
+    internal::win32::OS::WIN32_VERSION = internal::win32::OS::makeVersion(5, 0);
+    auto record = make<DNDEvent>();
+    DragSourceEvent e = startEvent(record.get(), source.get());
+    effectOf(source.get())->dragStart(&e);
+    EXPECT_EQ(e.image, nullptr);  // nothing selected
+    table->selectAll();
+    effectOf(source.get())->dragStart(&e);
+    ASSERT_NE(e.image, nullptr);
+    EXPECT_EQ(e.image->getBounds().height, 10 * table->getItemHeight());
+    EXPECT_EQ(e.x, 10);  // the position stays where the drag started
+    Ref<graphics::Image> image = e.image;
+    effectOf(source.get())->dragFinished(&e);
+    EXPECT_TRUE(image->isDisposed());
+}
+
+// Shows an image for each drag and records what the drag left behind.
+struct ImageStarter final : Object, DragSourceAdapter {
+    Ref<graphics::Image> image;
+    int ends = 0;
+    void dragStart(DragSourceEvent* e) override {
+        e->image = image;
+        e->x += 3;  // the hot spot three pixels right of the pointer
+    }
+    void dragFinished(DragSourceEvent*) override { ++ends; }
+};
+
+int childDialogs(HWND parent) {
+    int n = 0;
+    for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        wchar_t name[16]{};
+        GetClassNameW(w, name, 16);
+        n += std::wstring(name) == L"#32770";
+    }
+    return n;
+}
+
+TEST_F(DragImageTest, ADragImageIsShownForTheDragAndNothingOfItRemains) {
+    for (int style : {0, KIT::RIGHT_TO_LEFT}) {
+        auto window = Shell::create(display.get(), KIT::SHELL_TRIM | style);
+        window->setBounds(20, 20, 200, 150);
+        window->open();
+        auto canvas = Canvas::create(window.get(), 0);
+        canvas->setBounds(0, 0, 100, 100);
+        pump(display.get());
+        auto source = DragSource::create(canvas.get(), DND::OperationCopy);
+        source->setTransfer({TextTransfer::getInstance()});
+        auto starter = make<ImageStarter>();
+        starter->image = graphics::Image::withSize(display.get(), 8, 8);
+        source->addDragListener(starter.get());
+        auto detect = make<Event>();
+        detect->x = 5;
+        detect->y = 5;
+        canvas->notifyListeners(KIT::DragDetect, detect);
+        EXPECT_EQ(starter->ends, 1) << style;
+        EXPECT_EQ(childDialogs(window->getHandle()), 0) << style;  // a mirrored shell's cover window is gone
+        POINT at{}, hotSpot{};
+        EXPECT_EQ(ImageList_GetDragImage(&at, &hotSpot), nullptr) << style;  // the drag image ended
+        EXPECT_FALSE(starter->image->isDisposed());  // the listener's image stays its own
+        window->dispose();
+    }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using kit::internal::win32::UniqueIcon;
 
 TEST(ProgramIcon, ResourceOneHoldsASixteenAndAThirtyTwoPixelEntry) {
     HMODULE self = GetModuleHandleW(nullptr);
-    HRSRC group = FindResourceW(self, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+    HRSRC group = FindResourceW(self, MAKEINTRESOURCEW(1), RT_GROUP_ICON);
     ASSERT_NE(group, nullptr);
     auto* directory = static_cast<BYTE*>(LockResource(LoadResource(self, group)));
     ASSERT_NE(directory, nullptr);

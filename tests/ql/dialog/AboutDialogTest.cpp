@@ -62,19 +62,19 @@ TEST_F(AboutDialogTest, IsFourHundredFiftyWideMinimizableNotResizableAndTitledAf
     EXPECT_EQ(AboutDialog::instance(), dialog);
     EXPECT_EQ(dialog->getParentWindow(), main.get());
     dialog->create();
-    auto* shell = dialog->getShell();
-    EXPECT_EQ(shell->getParent(), main->getShell()) << "over the window it was opened from";
-    EXPECT_EQ(shell->getText(), "About " + Config::instance()->getTitle());
-    EXPECT_EQ(shell->getText(), "About Best Quillory");
-    EXPECT_EQ(shell->getSize().x, 450);
-    EXPECT_NE(shell->getStyle() & KIT::MIN, 0);
-    EXPECT_EQ(shell->getStyle() & KIT::RESIZE, 0);
-    const auto native = GetWindowLongPtrW(shell->getHandle(), GWL_STYLE);
+    auto* dialogShell = dialog->getShell();
+    EXPECT_EQ(dialogShell->getParent(), main->getShell()) << "over the window it was opened from";
+    EXPECT_EQ(dialogShell->getText(), "About " + Config::instance()->getTitle());
+    EXPECT_EQ(dialogShell->getText(), "About Best Quillory");
+    EXPECT_EQ(dialogShell->getSize().x, 450);
+    EXPECT_NE(dialogShell->getStyle() & KIT::MIN, 0);
+    EXPECT_EQ(dialogShell->getStyle() & KIT::RESIZE, 0);
+    const auto native = GetWindowLongPtrW(dialogShell->getHandle(), GWL_STYLE);
     EXPECT_NE(native & WS_MINIMIZEBOX, 0);
     EXPECT_EQ(native & WS_THICKFRAME, 0) << "no sizing border";
 
     auto& images = ImageManager::getInstance();
-    EXPECT_EQ(shell->getImage().get(), images.getImage("soft32.ico"));
+    EXPECT_EQ(dialogShell->getImage().get(), images.getImage("soft32.ico"));
     EXPECT_EQ(dialog->getTitleImageLabel()->getImage().get(), images.getImage("download150.gif"));
     EXPECT_EQ(dialog->getShownTitle(), "Freeware");
     const std::string info = "Name:\t\tBest Quillory\r\nVersion:\t" + ql::texts::aboutVersion() + "\r\nDate:\t\t" +

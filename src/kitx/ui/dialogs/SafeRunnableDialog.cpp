@@ -4,16 +4,19 @@
 #include <mutex>
 
 #include "kit/KIT.h"
-#include "kit/events/SelectionAdapter.h"
 #include "kit/kithelper/Runnable.h"
 #include "kit/layout/GridData.h"
 #include "kit/widgets/Button.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Label.h"
-#include "kit/widgets/List.h"
 #include "kit/widgets/Shell.h"
+#include "kit/widgets/List.h"
+#include "kit/widgets/Table.h"
 #include "kitx/ui/resource/UIResources.h"
+#include "kitx/ui/viewers/CellLabelProvider.h"
+#include "kitx/ui/viewers/TableViewer.h"
+#include "kitx/ui/viewers/ViewerComparator.h"
 
 namespace kitx::ui::dialogs {
 
@@ -26,13 +29,53 @@ using kitx::ui::resource::UIResources;
 
 namespace {
 
-class ListSelection : public kit::events::SelectionAdapter {
+// The list's elements are the dialog's statuses, whatever the input.
+class StatusContent : public viewers::IStructuredContentProvider {
 public:
-    explicit ListSelection(std::function<void()> changed) : changed_(std::move(changed)) {}
-    void widgetSelected(kit::events::SelectionEvent*) override { changed_(); }
+    explicit StatusContent(kit::kithelper::WeakRef<SafeRunnableDialog> dialog) : dialog_(std::move(dialog)) {}
+    void dispose() override {}
+    void inputChanged(viewers::Viewer*, const Ref<Object>&, const Ref<Object>&) override {}
+    std::vector<Ref<Object>> getElements(const Ref<Object>&) override {
+        std::vector<Ref<Object>> out;
+        if (auto d = dialog_.lock())
+            for (const auto& s : d->getStatuses()) out.push_back(s);
+        return out;
+    }
 
 private:
-    std::function<void()> changed_;
+    kit::kithelper::WeakRef<SafeRunnableDialog> dialog_;
+};
+
+class StatusMessages : public viewers::ColumnLabelProvider {
+public:
+    std::string getText(const Object* element) override {
+        return static_cast<const IStatus*>(element)->getMessage();
+    }
+};
+
+// By message, a status without one after any other.
+class ByMessage : public viewers::ViewerComparator {
+public:
+    int compare(viewers::Viewer*, const Object* a, const Object* b) override {
+        const std::string ma = static_cast<const IStatus*>(a)->getMessage();
+        const std::string mb = static_cast<const IStatus*>(b)->getMessage();
+        if (ma.empty() != mb.empty()) return ma.empty() ? 1 : -1;
+        return util::Policy::getDefaultComparator()(ma, mb);
+    }
+};
+
+class StatusSelection : public viewers::ISelectionChangedListener {
+public:
+    explicit StatusSelection(kit::kithelper::WeakRef<SafeRunnableDialog> dialog) : dialog_(std::move(dialog)) {}
+    void selectionChanged(const viewers::SelectionChangedEvent&) override;
+
+private:
+    kit::kithelper::WeakRef<SafeRunnableDialog> dialog_;
+};
+
+class DialogHandler : public util::StatusHandler {
+public:
+    void show(const Ref<IStatus>& status, const std::string&) override { SafeRunnableDialog::show(status); }
 };
 
 // Only errors are shown (the severity of IStatus::ERROR; the name clashes with a system macro).
@@ -84,47 +127,46 @@ void SafeRunnableDialog::refresh() {
 
 void SafeRunnableDialog::createStatusList(Composite* parent) {
     if (statuses_.size() <= 1 || !parent || parent->isDisposed()) return;
-    if (!statusList_) {
+    if (!statusListViewer_) {
         setMessage(UIResources::getString("SafeRunnableDialog_MultipleErrorsMessage"));
         getShell()->setText(UIResources::getString("SafeRunnableDialog_MultipleErrorsTitle"));
-        // Border, both scroll bars, one selection.
-        statusList_ = kit::widgets::List::create(parent, KIT::BORDER | KIT::H_SCROLL | KIT::V_SCROLL | KIT::SINGLE);
-        auto data = make<kit::layout::GridData>(kit::layout::GridData::FILL_BOTH);
-        data->heightHint = convertHeightInCharsToPixels(10);  // ten errors before it scrolls
-        data->horizontalSpan = 2;
-        statusList_->setLayoutData(data);
-        kit::kithelper::WeakRef<SafeRunnableDialog> self(this);
-        statusList_->addSelectionListener(make<ListSelection>([self] {
-            if (auto d = self.lock()) d->handleSelectionChange();
-        }).get());
-        applyDialogFont(parent);
+        createStatusListArea(parent);
         showDetailsArea();
     }
     refreshStatusList();
 }
 
-std::vector<Ref<IStatus>> SafeRunnableDialog::sortedStatuses() const {
-    auto sorted = statuses_;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Ref<IStatus>& a, const Ref<IStatus>& b) {
-        const std::string ma = a->getMessage(), mb = b->getMessage();
-        if (ma.empty() != mb.empty()) return mb.empty();  // empty messages go last
-        return ma < mb;
-    });
-    return sorted;
+void SafeRunnableDialog::createStatusListArea(Composite* parent) {
+    // Border, both scroll bars, one selection.
+    statusListViewer_ = viewers::TableViewer::create(parent, KIT::BORDER | KIT::H_SCROLL | KIT::V_SCROLL | KIT::SINGLE);
+    statusListViewer_->setComparator(make<ByMessage>());
+    auto data = make<kit::layout::GridData>(kit::layout::GridData::FILL_BOTH);
+    data->heightHint = convertHeightInCharsToPixels(10);  // ten errors before it scrolls
+    data->horizontalSpan = 2;
+    statusListViewer_->getControl()->setLayoutData(data);
+    kit::kithelper::WeakRef<SafeRunnableDialog> self(this);
+    statusListViewer_->setContentProvider(make<StatusContent>(self));
+    statusListViewer_->setLabelProvider(make<StatusMessages>());
+    statusListViewer_->addSelectionChangedListener(make<StatusSelection>(self));
+    applyDialogFont(parent);
+    statusListViewer_->setInput(Ref<Object>(this));
 }
 
 void SafeRunnableDialog::refreshStatusList() {
-    if (!statusList_ || statusList_->isDisposed()) return;
-    statusList_->removeAll();
-    for (const auto& status : sortedStatuses()) statusList_->add(status->getMessage());
+    if (!statusListViewer_ || statusListViewer_->getControl()->isDisposed()) return;
+    statusListViewer_->refresh();
     auto size = getShell()->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
     getShell()->setSize(size.x, size.y);
 }
 
 void SafeRunnableDialog::handleSelectionChange() {
-    int index = statusList_ ? statusList_->getSelectionIndex() : -1;
-    auto sorted = sortedStatuses();
-    if (index >= 0 && index < static_cast<int>(sorted.size())) setStatus(sorted[static_cast<size_t>(index)]);
+    // The error dialog always shows a status: without exactly one selected,
+    // it keeps the one it shows.
+    auto selection = statusListViewer_ ? kit::kithelper::cast<viewers::IStructuredSelection>(
+                                             statusListViewer_->getSelection())
+                                       : nullptr;
+    if (selection && selection->size() == 1)
+        if (auto status = kit::kithelper::cast<IStatus>(selection->getFirstElement())) setStatus(status);
     updateEnablements();
     showDetailsArea();
 }
@@ -137,6 +179,12 @@ void SafeRunnableDialog::setMessage(const std::string& text) {
     message_ = text;
     if (messageLabel_ && !messageLabel_->isDisposed()) messageLabel_->setText(text);
 }
+
+void StatusSelection::selectionChanged(const viewers::SelectionChangedEvent&) {
+    if (auto d = dialog_.lock()) d->handleSelectionChange();
+}
+
+Ref<util::StatusHandler> SafeRunnableDialog::statusHandler() { return make<DialogHandler>(); }
 
 Ref<SafeRunnableDialog> SafeRunnableDialog::current() {
     std::lock_guard<std::mutex> lock(currentLock);

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "kitx/ui/dialogs/ErrorDialog.h"
+#include "kitx/ui/util/Policy.h"
+
+namespace kitx::ui::viewers { class TableViewer; }
 
 namespace kitx::ui::dialogs {
 
@@ -16,14 +19,20 @@ public:
 
     virtual void addStatus(Ref<kitx::core::runtime::IStatus> status);
     const std::vector<Ref<kitx::core::runtime::IStatus>>& getStatuses() const { return statuses_; }
-    // The collected statuses as listed: by message, empty messages last.
-    kit::widgets::List* getStatusList() const { return statusList_.get(); }
+    // The collected statuses as listed: by message, empty messages last;
+    // null until a second status arrives.
+    viewers::TableViewer* getStatusListViewer() const { return statusListViewer_.get(); }
     void setMessage(const std::string& text);
+    // The selected status becomes the one whose details are shown.
+    virtual void handleSelectionChange();
     // Shows a status: in the open dialog when there is one, else in a new one.
     // Runs on the user-interface thread (moved there when called elsewhere).
     static void show(Ref<kitx::core::runtime::IStatus> status);
     // The dialog show() keeps while it is open, or null.
     static Ref<SafeRunnableDialog> current();
+    // A status handler that shows statuses through show(); the framework's
+    // policy takes it where failures may open windows.
+    static Ref<util::StatusHandler> statusHandler();
 
 protected:
     void initialize() override;
@@ -31,14 +40,13 @@ protected:
     bool shouldShowDetailsButton() override { return true; }
     virtual void refresh();
     virtual void refreshStatusList();
-    virtual void handleSelectionChange();
 
 private:
     void createStatusList(kit::widgets::Composite* parent);
+    void createStatusListArea(kit::widgets::Composite* parent);
     void updateEnablements();
-    std::vector<Ref<kitx::core::runtime::IStatus>> sortedStatuses() const;
 
-    Ref<kit::widgets::List> statusList_;
+    Ref<viewers::TableViewer> statusListViewer_;
     std::vector<Ref<kitx::core::runtime::IStatus>> statuses_;
 };
 

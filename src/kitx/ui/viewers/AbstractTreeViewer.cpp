@@ -35,7 +35,7 @@ void AbstractTreeViewer::addTreeListener(const Ref<ITreeViewerListener>& l) { tr
 void AbstractTreeViewer::removeTreeListener(const Ref<ITreeViewerListener>& l) { treeListeners_->remove(l); }
 
 void AbstractTreeViewer::hookControl(Control* control) {
-    StructuredViewer::hookControl(control);
+    ColumnViewer::hookControl(control);
     WeakRef<Object> self(static_cast<Object*>(this));
     control->addListener(kit::KIT::Expand, kit::widgets::Listener::dgListener([self](Event* e) {
                              if (auto v = cast<AbstractTreeViewer>(self.lock())) v->handleTreeExpand(e);
@@ -144,6 +144,11 @@ Elements AbstractTreeViewer::getRawChildren(const Ref<Object>& parentElementOrTr
     if (auto path = cast<TreePath>(element)) element = path->getLastSegment();
     if (!element) return {};
     if (equals(element.get(), getRoot().get())) return StructuredViewer::getRawChildren(element);
+    if (auto byPath = cast<ITreePathContentProvider>(getContentProvider())) {
+        Elements children = byPath->getChildren(pathOf(parentElementOrTreePath));
+        assertElementsNotNull(children);
+        return children;
+    }
     if (auto provider = cast<ITreeContentProvider>(getContentProvider())) {
         Elements children = provider->getChildren(element);
         assertElementsNotNull(children);
@@ -168,7 +173,14 @@ Elements AbstractTreeViewer::getSortedChildren(const Ref<Object>& parentElementO
     return children;
 }
 
+Ref<TreePath> AbstractTreeViewer::pathOf(const Ref<Object>& elementOrTreePath) {
+    if (auto path = cast<TreePath>(elementOrTreePath)) return path;
+    if (Item* item = asItem(findItem(elementOrTreePath.get()).get())) return getTreePathFromItem(item);
+    return make<TreePath>(std::vector<Ref<Object>>{elementOrTreePath});
+}
+
 bool AbstractTreeViewer::isExpandable(const Ref<Object>& element) {
+    if (auto byPath = cast<ITreePathContentProvider>(getContentProvider())) return element && byPath->hasChildren(pathOf(element));
     auto provider = cast<ITreeContentProvider>(getContentProvider());
     Ref<Object> e = element;
     if (auto path = cast<TreePath>(e)) e = path->getLastSegment();
@@ -177,6 +189,11 @@ bool AbstractTreeViewer::isExpandable(const Ref<Object>& element) {
 
 Ref<Object> AbstractTreeViewer::getParentElement(const Ref<Object>& elementOrTreePath) {
     if (auto path = cast<TreePath>(elementOrTreePath)) return path->getParentPath();
+    if (auto byPath = cast<ITreePathContentProvider>(getContentProvider())) {
+        std::vector<Ref<TreePath>> paths = byPath->getParents(elementOrTreePath);
+        if (paths.empty()) return nullptr;
+        return paths[0]->getSegmentCount() == 0 ? getRoot() : paths[0]->getLastSegment();
+    }
     if (auto tree = cast<ITreeContentProvider>(getContentProvider())) return tree->getParent(elementOrTreePath);
     if (auto lazy = cast<ILazyTreeContentProvider>(getContentProvider())) return lazy->getParent(elementOrTreePath);
     return nullptr;
@@ -362,7 +379,7 @@ void AbstractTreeViewer::doUpdateItem(Widget* widget, const Ref<Object>& element
         unmapElement(element.get(), item);
         return;
     }
-    buildLabel(item, element.get());
+    updateColumns(item, element);
 }
 
 // ---- Expansion -----------------------------------------------------------------------------------
@@ -427,20 +444,109 @@ bool AbstractTreeViewer::getExpandedState(const Ref<Object>& elementOrTreePath) 
     return item && getExpanded(item);
 }
 
-Elements AbstractTreeViewer::getExpandedElements() {
-    Elements out;
+void AbstractTreeViewer::walkExpanded(Descent descent, const std::function<void(Item*)>& visit) {
     std::vector<Ref<Item>> stack;
     Items top = getChildren(getControl());
     for (auto it = top.rbegin(); it != top.rend(); ++it) stack.push_back(*it);
     while (!stack.empty()) {
         Ref<Item> item = stack.back();
         stack.pop_back();
-        if (getExpanded(item.get()))
-            if (Ref<Object> data = item->getData()) out.push_back(data);
+        const bool expanded = getExpanded(item.get());
+        if (expanded) visit(item.get());
+        if (!expanded && descent == Descent::ExpandedOnly) continue;
         Items children = getChildren(item.get());
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
+}
+
+Elements AbstractTreeViewer::getExpandedElements() {
+    Elements out;
+    walkExpanded(Descent::Everywhere, [&](Item* item) {
+        if (Ref<Object> data = item->getData()) out.push_back(data);
+    });
     return out;
+}
+
+Elements AbstractTreeViewer::getVisibleExpandedElements() {
+    Elements out;
+    walkExpanded(Descent::ExpandedOnly, [&](Item* item) {
+        if (Ref<Object> data = item->getData()) out.push_back(data);
+    });
+    return out;
+}
+
+std::vector<Ref<TreePath>> AbstractTreeViewer::getExpandedTreePaths() {
+    std::vector<Ref<TreePath>> out;
+    walkExpanded(Descent::Everywhere, [&](Item* item) {
+        // A row without an element (a placeholder) has no path.
+        for (Ref<Item> i(item); i; i = getParentItem(i.get()))
+            if (!i->getData()) return;
+        out.push_back(getTreePathFromItem(item));
+    });
+    return out;
+}
+
+namespace {
+
+// Tree paths as keys of an element table: equal and hashed segment by
+// segment under the viewer's comparer.
+class PathComparer : public IElementComparer {
+public:
+    explicit PathComparer(Ref<IElementComparer> comparer) : comparer_(std::move(comparer)) {}
+    bool equals(const Object* a, const Object* b) const override {
+        auto* pa = dynamic_cast<const TreePath*>(a);
+        auto* pb = dynamic_cast<const TreePath*>(b);
+        return pa && pb && pa->equals(pb, comparer_.get());
+    }
+    uint32_t hashCode(const Object* element) const override {
+        auto* path = dynamic_cast<const TreePath*>(element);
+        return path ? path->hashCode(comparer_.get()) : 0;
+    }
+
+private:
+    Ref<IElementComparer> comparer_;
+};
+
+}  // namespace
+
+void AbstractTreeViewer::setExpandedTreePaths(const std::vector<Ref<TreePath>>& treePaths) {
+    for (const auto& p : treePaths) Assert::isNotNull(p.get());
+    if (checkBusy()) return;
+    auto wanted = make<CustomHashtable>(static_cast<int>(2 * treePaths.size() + 1), make<PathComparer>(getComparer()));
+    for (const auto& path : treePaths) {
+        internalExpand(path, false);
+        wanted->put(path, path);
+    }
+    std::function<void(Widget*, const Ref<TreePath>&)> walk = [&](Widget* widget, const Ref<TreePath>& current) {
+        for (auto& child : getChildren(widget)) {
+            Ref<Object> data = child->getData();
+            if (!data) continue;  // no element, no path: nothing below is matched
+            Ref<TreePath> childPath = current->createChildPath(data);
+            const bool expand = wanted->remove(childPath.get()) != nullptr;
+            if (expand != getExpanded(child.get())) {
+                if (expand) createChildren(child.get());
+                setExpanded(child.get(), expand);
+            }
+            if (wanted->size() > 0) walk(child.get(), childPath);
+        }
+    };
+    walk(getControl(), TreePath::EMPTY());
+}
+
+Ref<Item> AbstractTreeViewer::scrollDown(int x, int y) {
+    Ref<Item> item = getItem(x, y);
+    if (!item) return nullptr;
+    Ref<Item> next = getNextItem(item.get(), true);
+    showItem(next ? next.get() : item.get());
+    return next;
+}
+
+Ref<Item> AbstractTreeViewer::scrollUp(int x, int y) {
+    Ref<Item> item = getItem(x, y);
+    if (!item) return nullptr;
+    Ref<Item> previous = getPreviousItem(item.get());
+    showItem(previous ? previous.get() : item.get());
+    return previous;
 }
 
 // ---- Add, insert and remove ---------------------------------------------------------------------

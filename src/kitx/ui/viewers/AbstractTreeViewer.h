@@ -7,7 +7,7 @@
 // Arguments named elementOrTreePath take an element or a TreePath.
 #pragma once
 
-#include "kitx/ui/viewers/StructuredViewer.h"
+#include "kitx/ui/viewers/ColumnViewer.h"
 #include "kitx/ui/viewers/TreeSelection.h"
 
 namespace kitx::ui::viewers {
@@ -33,7 +33,7 @@ public:
 
 using Items = std::vector<Ref<kit::widgets::Item>>;
 
-class AbstractTreeViewer : public StructuredViewer {
+class AbstractTreeViewer : public ColumnViewer {
 public:
     static constexpr int ALL_LEVELS = -1;
 
@@ -52,6 +52,17 @@ public:
     virtual bool getExpandedState(const Ref<Object>& elementOrTreePath);
     // Every expanded item's element, also under collapsed parents (pre-order).
     virtual Elements getExpandedElements();
+    // The same, but only where the user can see them (under expanded items).
+    virtual Elements getVisibleExpandedElements();
+    // The paths of every expanded item that has an element.
+    virtual std::vector<Ref<TreePath>> getExpandedTreePaths();
+    // Expands exactly the listed paths (and what leads to them) among the
+    // items walked; others met on the way are collapsed.
+    virtual void setExpandedTreePaths(const std::vector<Ref<TreePath>>& treePaths);
+    // Shows the item after (before) the one at a display point; that item,
+    // or null when there is none at the point.
+    virtual Ref<kit::widgets::Item> scrollDown(int x, int y);
+    virtual Ref<kit::widgets::Item> scrollUp(int x, int y);
     // Expands exactly the listed elements (and the ancestors needed to reach
     // them) among the items walked; others met on the way are collapsed.
     virtual void setExpandedElements(const Elements& elements);
@@ -103,6 +114,9 @@ protected:
     Elements getRawChildren(const Ref<Object>& parentElementOrTreePath) override;
     Elements getSortedChildren(const Ref<Object>& parentElementOrTreePath) override;
     virtual Ref<Object> getParentElement(const Ref<Object>& elementOrTreePath);
+    // The argument when it is a path, else the path of the element's item, else
+    // a path of the element alone.
+    Ref<TreePath> pathOf(const Ref<Object>& elementOrTreePath);
 
     // ---- Finding items ----
     Widgets internalFindItems(const Ref<Object>& elementOrTreePath);
@@ -130,20 +144,11 @@ protected:
     void fireTreeCollapsed(const TreeExpansionEvent& event);
     void handleDoubleSelect(kit::widgets::Event* event) override;
 
-    // Sets busy for a scope and restores the old state however it ends.
-    class BusyScope {
-    public:
-        explicit BusyScope(StructuredViewer* v, bool busy = true) : v_(v), saved_(v->isBusy()) { v_->setBusy(busy); }
-        ~BusyScope() { v_->setBusy(saved_); }
-        BusyScope(const BusyScope&) = delete;
-        BusyScope& operator=(const BusyScope&) = delete;
-
-    private:
-        StructuredViewer* v_;
-        bool saved_;
-    };
-
 private:
+    enum class Descent { Everywhere, ExpandedOnly };
+    // Pre-order over the items; visits the expanded ones.
+    void walkExpanded(Descent descent, const std::function<void(kit::widgets::Item*)>& visit);
+
     Ref<kitx::core::runtime::ListenerList> treeListeners_;
     int autoExpandLevel_ = 0;
 };

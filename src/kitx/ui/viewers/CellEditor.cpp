@@ -3,6 +3,7 @@
 #include "kit/events/KeyEvent.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/Control.h"
+#include "kit/widgets/Display.h"
 #include "kitx/core/runtime/Assert.h"
 #include "kitx/ui/viewers/SafeNotify.h"
 
@@ -57,6 +58,11 @@ void CellEditor::valueChanged(bool oldValidState, bool newValidState) {
     valid_ = newValidState;
     dirty_ = true;
     fireEditorValueChanged(oldValidState, newValidState);
+}
+
+int CellEditor::getDoubleClickTimeout() {
+    Ref<kit::widgets::Display> display = kit::widgets::Display::getCurrent();
+    return display ? display->getDoubleClickTime() : 0;
 }
 
 Ref<Object> CellEditor::getValue() { return valid_ ? doGetValue() : nullptr; }

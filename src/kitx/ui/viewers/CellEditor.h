@@ -16,6 +16,8 @@ namespace kit::events { class KeyEvent; }
 
 namespace kitx::ui::viewers {
 
+class ColumnViewerEditorActivationEvent;
+class ColumnViewerEditorDeactivationEvent;
 using kit::kithelper::Object;
 using kit::kithelper::Ref;
 
@@ -76,6 +78,13 @@ public:
     virtual void focusLost();
     virtual void setFocus() { doSetFocus(); }
     virtual void valueChanged(bool oldValidState, bool newValidState);
+    // The viewer editor's entry points: they start and end an edit.
+    virtual void activate(ColumnViewerEditorActivationEvent&) { activate(); }
+    virtual void deactivate(ColumnViewerEditorDeactivationEvent&) { deactivate(); }
+    // The viewer editor applies the value when the control loses the focus.
+    virtual bool dependsOnExternalFocusListener() { return true; }
+    // Two clicks within this time (ms) are a double click: the display's.
+    virtual int getDoubleClickTimeout();
 
     // Null while the value is not valid.
     Ref<Object> getValue();

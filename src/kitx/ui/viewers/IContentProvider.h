@@ -28,6 +28,16 @@ public:
     virtual bool hasChildren(const Ref<Object>& element) = 0;
 };
 
+// A tree addressed by paths: the same element may appear under several
+// parents, and each appearance is its own path.
+class ITreePathContentProvider : public virtual IStructuredContentProvider {
+public:
+    virtual std::vector<Ref<Object>> getChildren(const Ref<TreePath>& parentPath) = 0;
+    virtual bool hasChildren(const Ref<TreePath>& path) = 0;
+    // Every path the element is found under (a path of no segments: the input).
+    virtual std::vector<Ref<TreePath>> getParents(const Ref<Object>& element) = 0;
+};
+
 // What a lazy provider calls back on the tree viewer it serves.
 class ILazyTreeViewer : public virtual Object {
 public:
@@ -42,6 +52,16 @@ public:
     virtual void updateElement(const Ref<Object>& parent, int index) = 0;
     virtual void updateChildCount(const Ref<Object>& element, int currentChildCount) = 0;
     virtual Ref<Object> getParent(const Ref<Object>& element) = 0;
+};
+
+// The lazy provider of a tree addressed by paths; answers through the same
+// calls as the element-based one, with paths as parents.
+class ILazyTreePathContentProvider : public virtual IContentProvider {
+public:
+    virtual void updateElement(const Ref<TreePath>& parentPath, int index) = 0;
+    virtual void updateChildCount(const Ref<TreePath>& treePath, int currentChildCount) = 0;
+    virtual void updateHasChildren(const Ref<TreePath>& path) = 0;
+    virtual std::vector<Ref<TreePath>> getParents(const Ref<Object>& element) = 0;
 };
 
 }  // namespace kitx::ui::viewers

@@ -2,6 +2,11 @@
 // listeners. The source is the viewer (or selection provider) that sent it.
 #pragma once
 
+// <windows.h> maps OpenEvent to a kernel function: the event class keeps its name.
+#ifdef OpenEvent
+#undef OpenEvent
+#endif
+
 #include "kitx/ui/viewers/ISelection.h"
 
 namespace kitx::ui::viewers {

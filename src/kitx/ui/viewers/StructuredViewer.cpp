@@ -8,13 +8,18 @@
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Item.h"
 #include "kit/widgets/Listener.h"
-#include "kit/widgets/TreeItem.h"
+#include "kit/events/SelectionAdapter.h"
 #include "kitx/core/runtime/Assert.h"
+#include "kit/kithelper/exceptions.h"
+#include "kitx/core/runtime/Status.h"
+#include "kitx/ui/util/OpenStrategy.h"
+#include "kitx/ui/util/Policy.h"
 #include "kitx/ui/util/SafeRunnable.h"
 #include "kitx/ui/viewers/SafeNotify.h"
 
 namespace kitx::ui::viewers {
 
+using kit::KIT;
 using kit::kithelper::cast;
 using kit::kithelper::make;
 using kit::kithelper::WeakRef;
@@ -323,21 +328,6 @@ void StructuredViewer::updateItem(Widget* item, const Ref<Object>& element) {
                             [&] { doUpdateItem(item, element, true); });
 }
 
-void StructuredViewer::buildLabel(Item* item, const Object* element) {
-    Ref<IBaseLabelProvider> base = getLabelProvider();
-    if (auto provider = cast<ILabelProvider>(base)) {
-        item->setText(provider->getText(element));
-        item->setImage(provider->getImage(element));
-    }
-    auto* treeItem = dynamic_cast<kit::widgets::TreeItem*>(item);
-    if (!treeItem) return;
-    if (auto colors = cast<IColorProvider>(base)) {
-        treeItem->setBackground(colors->getBackground(element).get());
-        treeItem->setForeground(colors->getForeground(element).get());
-    }
-    if (auto fonts = cast<IFontProvider>(base)) treeItem->setFont(fonts->getFont(element).get());
-}
-
 void StructuredViewer::handleLabelProviderChanged(const LabelProviderChangedEvent& event) {
     if (event.hasElements()) update(event.getElements(), nullptr);
     else ContentViewer::handleLabelProviderChanged(event);
@@ -431,31 +421,82 @@ bool StructuredViewer::checkBusy() {
     if (!busy_) return false;
     if (!busyLogged_) {
         busyLogged_ = true;
-        std::printf("Ignored reentrant call while viewer is busy. This is only logged once per viewer instance, "
-                    "but similar calls will still be ignored.\n");
-        std::fflush(stdout);
+        constexpr int WARNING_SEVERITY = 2;  // IStatus's warning
+        // The exception carries the place of the refused call into the log.
+        util::Policy::getLog()->log(kitx::core::runtime::Status(
+            WARNING_SEVERITY, util::Policy::KITX,
+            "Ignored reentrant call while viewer is busy. This is only logged once per viewer instance, "
+            "but similar calls will still be ignored.",
+            kit::kithelper::make<kit::kithelper::RuntimeException>()));
     }
     return true;
 }
 
+// Outside the anonymous namespace only to reach the viewer's protected handlers.
+class StructuredViewerEvents {
+public:
+    enum class Stream { Selection, PostSelection, Open };
+    static void deliver(StructuredViewer* v, Stream stream, Event* e) {
+        if (stream == Stream::PostSelection) v->handlePostSelect(e);
+        else if (stream == Stream::Open) v->handleOpen(e);
+        else if (e->type == KIT::DefaultSelection) v->handleDoubleSelect(e);
+        else if (!v->inChange_) v->handleSelect(e);
+    }
+};
+
+namespace {
+
+// Hands an event of one of the open strategy's streams to the viewer.
+void relay(const WeakRef<Object>& viewer, StructuredViewerEvents::Stream stream, kit::events::SelectionEvent* e,
+           int type) {
+    auto v = cast<StructuredViewer>(viewer.lock());
+    if (!v) return;
+    auto raw = make<Event>();
+    raw->type = type;
+    raw->item = e->item;
+    raw->detail = e->detail;
+    raw->stateMask = e->stateMask;
+    StructuredViewerEvents::deliver(v.get(), stream, raw.get());
+}
+
+// The selection and post-selection streams; the viewer is watched weakly.
+class SelectionRelay : public kit::events::SelectionAdapter {
+public:
+    SelectionRelay(WeakRef<Object> viewer, StructuredViewerEvents::Stream stream)
+        : viewer_(std::move(viewer)), stream_(stream) {}
+    void widgetSelected(kit::events::SelectionEvent* e) override { relay(viewer_, stream_, e, KIT::Selection); }
+    void widgetDefaultSelected(kit::events::SelectionEvent* e) override {
+        relay(viewer_, stream_, e, KIT::DefaultSelection);
+    }
+
+private:
+    WeakRef<Object> viewer_;
+    StructuredViewerEvents::Stream stream_;
+};
+
+class OpenRelay : public util::IOpenEventListener {
+public:
+    explicit OpenRelay(WeakRef<Object> viewer) : viewer_(std::move(viewer)) {}
+    void handleOpen(kit::events::SelectionEvent* e) override {
+        relay(viewer_, StructuredViewerEvents::Stream::Open, e, KIT::DefaultSelection);
+    }
+
+private:
+    WeakRef<Object> viewer_;
+};
+
+}  // namespace
+
 void StructuredViewer::hookControl(kit::widgets::Control* control) {
     ContentViewer::hookControl(control);
     WeakRef<Object> self(static_cast<Object*>(this));
-    using kit::KIT;
-    // The selection relays: a click selects and posts at once; a double click
-    // or Enter reports double-click and open.
-    control->addListener(KIT::Selection, kit::widgets::Listener::dgListener([self](Event* e) {
-                             auto v = cast<StructuredViewer>(self.lock());
-                             if (!v) return;
-                             if (!v->inChange_) v->handleSelect(e);
-                             v->handlePostSelect(e);
-                         }).get());
-    control->addListener(KIT::DefaultSelection, kit::widgets::Listener::dgListener([self](Event* e) {
-                             auto v = cast<StructuredViewer>(self.lock());
-                             if (!v) return;
-                             v->handleDoubleSelect(e);
-                             v->handleOpen(e);
-                         }).get());
+    using Stream = StructuredViewerEvents::Stream;
+    // A click selects at once and posts once it is handled; arrow keys post
+    // after a pause; a double click or Enter reports double-click and open.
+    openStrategy_ = util::OpenStrategy::create(control);
+    openStrategy_->addSelectionListener(make<SelectionRelay>(self, Stream::Selection).get());
+    openStrategy_->addPostSelectionListener(make<SelectionRelay>(self, Stream::PostSelection).get());
+    openStrategy_->addOpenListener(make<OpenRelay>(self));
 }
 
 void StructuredViewer::handleDispose() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kitx/ui/util/OpenStrategy.h"
 #include "kitx/ui/viewers/CustomHashtable.h"
 #include "kitx/ui/viewers/StructuredSelection.h"
 #include "kitx/ui/viewers/Viewer.h"
@@ -135,9 +136,6 @@ protected:
 
     // The label update of one item inside a safe runnable.
     void updateItem(kit::widgets::Widget* item, const Ref<Object>& element);
-    // Text and image from the label provider; colours and font when it offers
-    // them (null resets to the control's defaults).
-    void buildLabel(kit::widgets::Item* item, const Object* element);
     virtual bool needsRefilter(const Object* element, const std::string& property);
     virtual void internalUpdate(kit::widgets::Widget* item, const Ref<Object>& element,
                                 const std::vector<std::string>* properties);
@@ -145,6 +143,7 @@ protected:
     bool inChange() const { return inChange_; }
 
 private:
+    friend class StructuredViewerEvents;  // the open strategy's relay
     Ref<CustomHashtable> elementMap_;
     Ref<IElementComparer> comparer_;
     Ref<ViewerComparator> sorter_;
@@ -155,6 +154,7 @@ private:
     bool busy_ = false;
     bool busyLogged_ = false;
     Ref<kitx::core::runtime::ListenerList> doubleClickListeners_, openListeners_, postSelectionChangedListeners_;
+    Ref<kitx::ui::util::OpenStrategy> openStrategy_;
 };
 
 }  // namespace kitx::ui::viewers

@@ -7,8 +7,10 @@
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Table.h"
+#include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
 #include "kitx/core/runtime/Assert.h"
+#include "kitx/ui/viewers/TableViewerEditor.h"
 
 namespace kitx::ui::viewers {
 
@@ -26,18 +28,6 @@ using kitx::core::runtime::Assert;
 namespace {
 Item* asItem(Widget* w) { return dynamic_cast<Item*>(w); }
 
-// Sets busy for a scope and restores the old state however it ends.
-class BusyScope {
-public:
-    BusyScope(StructuredViewer* v, bool busy) : v_(v), saved_(v->isBusy()) { v_->setBusy(busy); }
-    ~BusyScope() { v_->setBusy(saved_); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    StructuredViewer* v_;
-    bool saved_;
-};
 }  // namespace
 
 // ---- Abstract table viewer -----------------------------------------------------------------------
@@ -47,32 +37,78 @@ Ref<ILazyContentProvider> AbstractTableViewer::lazyProvider() const {
 }
 
 void AbstractTableViewer::hookControl(Control* control) {
-    StructuredViewer::hookControl(control);
-    if ((control->getStyle() & KIT::VIRTUAL) == 0) return;
-    WeakRef<Object> self(static_cast<Object*>(this));
-    control->addListener(KIT::SetData, kit::widgets::Listener::dgListener([self](Event* e) {
-                             auto v = cast<AbstractTableViewer>(self.lock());
-                             if (!v) return;
-                             if (auto provider = v->lazyProvider()) {
-                                 // Cleared, not set: the provider's replace must be served.
-                                 BusyScope notBusy(v.get(), false);
-                                 provider->updateElement(e->index);
-                             } else if (e->index >= 0 && e->index < static_cast<int>(v->cachedElements_.size())) {
-                                 v->updateItem(e->item.get(), v->cachedElements_[static_cast<size_t>(e->index)]);
-                             }
-                         }).get());
+    ColumnViewer::hookControl(control);
+    if (control->getStyle() & KIT::VIRTUAL) virtualManager_ = VirtualManager::create(this);
+}
+
+// ---- Virtual manager -----------------------------------------------------------------------------
+
+Ref<AbstractTableViewer::VirtualManager> AbstractTableViewer::VirtualManager::create(AbstractTableViewer* viewer) {
+    Ref<VirtualManager> manager(new VirtualManager(viewer));
+    WeakRef<Object> self(static_cast<Object*>(viewer));
+    viewer->getControl()->addListener(
+        KIT::SetData, kit::widgets::Listener::dgListener([self](Event* e) {
+            auto v = cast<AbstractTableViewer>(self.lock());
+            if (!v || !v->virtualManager_) return;
+            Item* item = asItem(e->item.get());
+            const int index = item ? v->doIndexOf(item) : e->index;
+            Ref<Object> element = v->virtualManager_->resolveElement(index);
+            if (!element) {
+                if (auto provider = v->lazyProvider()) {
+                    // Cleared, not set: the provider's replace must be served.
+                    BusyScope notBusy(v.get(), false);
+                    provider->updateElement(index);
+                }
+                return;  // a row without an element stays empty
+            }
+            v->associate(element, item);
+            v->updateItem(item, element);
+        }).get());
+    return manager;
+}
+
+Ref<Object> AbstractTableViewer::VirtualManager::resolveElement(int index) {
+    if (index < 0 || index >= static_cast<int>(cachedElements_.size())) return nullptr;
+    return cachedElements_[static_cast<size_t>(index)];
+}
+
+void AbstractTableViewer::VirtualManager::notVisibleAdded(const Ref<Object>& element, int index) {
+    const int count = viewer_->doGetItemCount();
+    adjustCacheSize(count);
+    const size_t at = static_cast<size_t>(std::clamp(index, 0, count));
+    cachedElements_.insert(cachedElements_.begin() + static_cast<std::ptrdiff_t>(at), element);
+    viewer_->doSetItemCount(count + 1);
+}
+
+void AbstractTableViewer::VirtualManager::removeIndices(std::vector<int> indices) {
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+        if (*it >= 0 && *it < static_cast<int>(cachedElements_.size())) cachedElements_.erase(cachedElements_.begin() + *it);
+}
+
+void AbstractTableViewer::VirtualManager::removeIndicesFromTo(int from, int to) {
+    from = std::max(from, 0);
+    to = std::min(to, static_cast<int>(cachedElements_.size()) - 1);
+    if (from > to) return;
+    cachedElements_.erase(cachedElements_.begin() + from, cachedElements_.begin() + to + 1);
+}
+
+int AbstractTableViewer::VirtualManager::find(const Object* element) {
+    for (size_t i = 0; i < cachedElements_.size(); ++i)
+        if (cachedElements_[i] && kit::kithelper::objectsEqual(cachedElements_[i].get(), element))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void AbstractTableViewer::VirtualManager::adjustCacheSize(int count) {
+    if (count >= 0 && static_cast<size_t>(count) != cachedElements_.size())
+        cachedElements_.resize(static_cast<size_t>(count));
 }
 
 void AbstractTableViewer::inputChanged(const Ref<Object>&, const Ref<Object>&) {
-    Control* control = getControl();
-    control->setRedraw(false);
-    try {
-        preservingSelection([&] { internalRefresh(getRoot()); });
-    } catch (...) {
-        control->setRedraw(true);
-        throw;
-    }
-    control->setRedraw(true);
+    RedrawOff quiet(getControl());
+    preservingSelection([&] { internalRefresh(getRoot()); });
 }
 
 void AbstractTableViewer::assertContentProviderType(const Ref<IContentProvider>& provider) {
@@ -107,10 +143,11 @@ void AbstractTableViewer::doUpdateItem(Widget* widget, const Ref<Object>& elemen
         item->setData(element);
         mapElement(element, item);
     }
-    if (!item->isDisposed()) buildLabel(item, element.get());
+    if (!item->isDisposed()) updateColumns(item, element);
 }
 
 Elements AbstractTableViewer::getSelectionFromWidget() {
+    if (isVirtual()) return virtualSelection();
     Elements out;
     for (auto& item : doGetSelection())
         if (Ref<Object> data = item->getData()) out.push_back(data);
@@ -149,11 +186,10 @@ int AbstractTableViewer::indexForElement(const Ref<Object>& element) {
 }
 
 void AbstractTableViewer::createItem(const Ref<Object>& element, int index) {
-    if (isVirtual()) {
-        // A virtual row is filled when shown: keep the element for it.
-        const size_t at = std::min(static_cast<size_t>(std::max(index, 0)), cachedElements_.size());
-        cachedElements_.insert(cachedElements_.begin() + static_cast<std::ptrdiff_t>(at), element);
-        doSetItemCount(static_cast<int>(cachedElements_.size()));
+    if (virtualManager_) {
+        // A virtual row is filled when shown: keep the element for it; the
+        // rows after it move down and ask again.
+        virtualManager_->notVisibleAdded(element, index);
         doClearAll();
         return;
     }
@@ -196,18 +232,11 @@ void AbstractTableViewer::internalRemove(const Elements& elements) {
         if (Item* item = asItem(findItem(e.get()).get())) {
             disassociate(item);
             indices.push_back(doIndexOf(item));
-        } else if (isVirtual()) {
-            auto it = std::find_if(cachedElements_.begin(), cachedElements_.end(),
-                                   [&](const Ref<Object>& c) { return equals(c.get(), e.get()); });
-            if (it != cachedElements_.end()) indices.push_back(static_cast<int>(it - cachedElements_.begin()));
+        } else if (virtualManager_) {
+            if (int at = virtualManager_->find(e.get()); at >= 0) indices.push_back(at);
         }
     }
-    if (isVirtual()) {
-        std::vector<int> sorted = indices;
-        std::sort(sorted.rbegin(), sorted.rend());
-        for (int i : sorted)
-            if (i < static_cast<int>(cachedElements_.size())) cachedElements_.erase(cachedElements_.begin() + i);
-    }
+    if (virtualManager_) virtualManager_->removeIndices(indices);
     doRemove(indices);
     if (doGetItemCount() == 0) doRemoveAll();
 }
@@ -221,6 +250,8 @@ void AbstractTableViewer::setItemCount(int count) {
             if (Ref<Item> row = doGetItem(i); row->getData()) disassociate(row.get());
     }
     doSetItemCount(count);
+    if (virtualManager_) virtualManager_->adjustCacheSize(count);  // rows past the cache have no element yet
+    getControl()->redraw();
 }
 
 void AbstractTableViewer::replace(const Ref<Object>& element, int index) {
@@ -275,8 +306,8 @@ void AbstractTableViewer::internalRefreshAll(bool updateLabels) {
 void AbstractTableViewer::internalVirtualRefreshAll() {
     Ref<Object> root = getRoot();
     if (!lazyProvider() && cast<IStructuredContentProvider>(getContentProvider()) && root) {
-        cachedElements_ = getSortedChildren(root);
-        doSetItemCount(static_cast<int>(cachedElements_.size()));
+        virtualManager_->setCachedElements(getSortedChildren(root));
+        doSetItemCount(static_cast<int>(virtualManager_->cachedElements().size()));
     }
     doClearAll();  // every visible row asks again
 }
@@ -284,6 +315,10 @@ void AbstractTableViewer::internalVirtualRefreshAll() {
 void AbstractTableViewer::setSelectionToWidget(const Elements* elements, Reveal reveal) {
     if (!elements) {
         doDeselectAll();
+        return;
+    }
+    if (isVirtual()) {
+        virtualSetSelectionToWidget(*elements, reveal);
         return;
     }
     if (reveal == Reveal::Yes) {
@@ -303,6 +338,71 @@ void AbstractTableViewer::setSelectionToWidget(const Elements* elements, Reveal 
                 break;
             }
     if (!indices.empty()) doSelect(indices);
+}
+
+Elements AbstractTableViewer::virtualSelection() {
+    Ref<ILazyContentProvider> lazy = lazyProvider();
+    Elements out;
+    for (int index : doGetSelectionIndices()) {
+        Ref<Object> element;
+        if (lazy) {
+            BusyScope notBusy(this, false);  // the provider answers through replace
+            lazy->updateElement(index);
+        } else {
+            element = virtualManager_->resolveElement(index);
+        }
+        if (!element && index < doGetItemCount()) element = doGetItem(index)->getData();
+        if (element) out.push_back(element);
+    }
+    return out;
+}
+
+void AbstractTableViewer::virtualSetSelectionToWidget(const Elements& elements, Reveal reveal) {
+    std::vector<int> indices;
+    Ref<Item> firstRow;
+    Elements wanted;
+    for (const auto& e : elements) {
+        if (Ref<Widget> w = findItem(e.get()); Item* row = asItem(w.get())) {
+            if (!firstRow) firstRow = Ref<Item>(row);
+            indices.push_back(doIndexOf(row));
+        } else {
+            wanted.push_back(e);
+        }
+    }
+    auto takeWanted = [&](const Object* element) {
+        auto it = std::find_if(wanted.begin(), wanted.end(), [&](const Ref<Object>& w) { return equals(w.get(), element); });
+        if (it == wanted.end()) return false;
+        wanted.erase(it);
+        return true;
+    };
+    if (Ref<ILazyContentProvider> lazy = lazyProvider()) {
+        for (int i = 0; !wanted.empty() && i < doGetItemCount(); ++i) {
+            {
+                BusyScope notBusy(this, false);  // the provider answers through replace
+                lazy->updateElement(i);
+            }
+            Ref<Item> row = doGetItem(i);
+            if (Ref<Object> data = row->getData(); data && takeWanted(data.get())) indices.push_back(i);
+        }
+    } else {
+        const Elements& cache = virtualManager_->cachedElements();
+        for (size_t i = 0; !wanted.empty() && i < cache.size(); ++i) {
+            const Ref<Object>& cached = cache[i];
+            if (!cached || !takeWanted(cached.get())) continue;
+            indices.push_back(static_cast<int>(i));
+            (void)doGetItem(static_cast<int>(i))->getText();  // the table asks for the row's data
+        }
+    }
+    doDeselectAll();
+    if (!indices.empty()) doSelect(indices);
+    if (reveal == Reveal::Yes && firstRow) doShowItem(firstRow.get());
+}
+
+Ref<Widget> AbstractTableViewer::getColumnViewerOwner(int columnIndex) {
+    const int count = doGetColumnCount();
+    if (columnIndex < 0 || (columnIndex > 0 && columnIndex >= count)) return nullptr;
+    if (count == 0) return Ref<Widget>(getControl());
+    return doGetColumn(columnIndex);
 }
 
 // ---- Table viewer --------------------------------------------------------------------------------
@@ -361,5 +461,41 @@ Ref<Item> TableViewer::internalCreateNewRowPart(int style, int index) {
 }
 
 bool TableViewer::isVirtual() { return (table_->getStyle() & KIT::VIRTUAL) != 0; }
+
+std::vector<int> TableViewer::doGetSelectionIndices() { return table_->getSelectionIndices(); }
+
+Ref<Widget> TableViewer::doGetColumn(int index) { return table_->getColumn(index); }
+
+void TableViewer::doResetItem(Item* item) {
+    auto* row = static_cast<TableItem*>(item);
+    const int columns = std::max(1, table_->getColumnCount());
+    for (int i = 0; i < columns; ++i) {
+        row->setTextAt(i, "");
+        if (row->getImageAt(i)) row->setImageAt(i, nullptr);
+    }
+}
+
+void TableViewer::refresh(const Ref<Object>& element, bool updateLabels, Reveal reveal) {
+    if (checkBusy()) return;
+    if (isCellEditorActive()) cancelEditing();
+    preservingSelection([&] { internalRefresh(element, updateLabels); }, reveal);
+}
+
+Ref<ViewerRow> TableViewer::getViewerRowFromItem(Widget* item) {
+    auto* tableItem = dynamic_cast<TableItem*>(item);
+    if (!tableItem) return nullptr;
+    if (!cachedRow_) cachedRow_ = kit::kithelper::make<TableViewerRow>(tableItem);
+    else cachedRow_->setItem(tableItem);
+    return cachedRow_;
+}
+
+Ref<Item> TableViewer::getItemAt(const kit::graphics::Point& point) { return itemAtPoint(table_.get(), point); }
+
+int TableViewer::doGetColumnCount() { return table_->getColumnCount(); }
+
+Ref<ColumnViewerEditor> TableViewer::createViewerEditor() {
+    return kit::kithelper::make<TableViewerEditor>(this, kit::kithelper::make<ColumnViewerEditorActivationStrategy>(this),
+                                                   ColumnViewerEditor::TABBING_NONE);
+}
 
 }  // namespace kitx::ui::viewers

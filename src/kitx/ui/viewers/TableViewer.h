@@ -5,14 +5,41 @@
 // supplies them over the toolkit's Table.
 #pragma once
 
-#include "kitx/ui/viewers/StructuredViewer.h"
+#include "kitx/ui/viewers/ColumnViewer.h"
+#include "kitx/ui/viewers/TableViewerRow.h"
 
 namespace kit::widgets { class Composite; class Table; }
 
 namespace kitx::ui::viewers {
 
-class AbstractTableViewer : public StructuredViewer {
+class AbstractTableViewer : public ColumnViewer {
 public:
+    // The element cache of a VIRTUAL table (index = row) and its answers to
+    // the table's requests for row data.
+    class VirtualManager : public Object {
+    public:
+        // Registers for the table's data requests.
+        static Ref<VirtualManager> create(AbstractTableViewer* viewer);
+        // The cached element of the row, null beyond the cache.
+        virtual Ref<Object> resolveElement(int index);
+        // The element goes in at `index`; the table gains a row.
+        virtual void notVisibleAdded(const Ref<Object>& element, int index);
+        virtual void removeIndices(std::vector<int> indices);
+        // Rows from..to (inclusive) leave the cache.
+        virtual void removeIndicesFromTo(int from, int to);
+        // The first cached index of the element, -1 when absent.
+        virtual int find(const Object* element);
+        // Cut or padded with rows that have no element yet.
+        virtual void adjustCacheSize(int count);
+        const Elements& cachedElements() const { return cachedElements_; }
+        void setCachedElements(Elements elements) { cachedElements_ = std::move(elements); }
+
+    private:
+        explicit VirtualManager(AbstractTableViewer* viewer) : viewer_(viewer) {}
+        AbstractTableViewer* viewer_;  // non-owning: the viewer owns its manager
+        Elements cachedElements_;
+    };
+
     virtual void add(const Elements& elements);
     void add(const Ref<Object>& element) { add(Elements{element}); }
     // The element of row `index`; null outside the rows or for a row without one.
@@ -27,6 +54,9 @@ public:
     virtual void replace(const Ref<Object>& element, int index);
     virtual void clear(int index);
     void reveal(const Ref<Object>& element) override;
+    // The control itself without columns, else the table column; null for
+    // an index that does not exist.
+    Ref<kit::widgets::Widget> getColumnViewerOwner(int columnIndex) override;
 
 protected:
     AbstractTableViewer() = default;
@@ -37,6 +67,10 @@ protected:
     virtual std::vector<Ref<kit::widgets::Item>> doGetItems() = 0;
     virtual Ref<kit::widgets::Item> doGetItem(int index) = 0;
     virtual std::vector<Ref<kit::widgets::Item>> doGetSelection() = 0;
+    virtual std::vector<int> doGetSelectionIndices() = 0;
+    virtual Ref<kit::widgets::Widget> doGetColumn(int index) = 0;
+    // Empties every cell of the row (column 0 when there are no columns).
+    virtual void doResetItem(kit::widgets::Item* item) = 0;
     virtual void doClearAll() = 0;
     virtual void doRemove(int start, int end) = 0;
     virtual void doRemoveAll() = 0;
@@ -68,11 +102,15 @@ protected:
     void internalRefreshAll(bool updateLabels);
     void internalVirtualRefreshAll();
     void internalRemove(const Elements& elements);
+    // A VIRTUAL table: rows without an item yet are found through the cache
+    // or, with a lazy provider, by asking for rows in order.
+    void virtualSetSelectionToWidget(const Elements& elements, Reveal reveal);
+    Elements virtualSelection();
 
 private:
     Ref<ILazyContentProvider> lazyProvider() const;
-    // A VIRTUAL table over a structured provider: the sorted elements, by row.
-    Elements cachedElements_;
+    // Only for a VIRTUAL table.
+    Ref<VirtualManager> virtualManager_;
 };
 
 class TableViewer : public AbstractTableViewer {
@@ -83,6 +121,18 @@ public:
     kit::widgets::Control* getControl() const override;
     kit::widgets::Table* getTable() const { return table_.get(); }
 
+    // Refused while busy; an open cell editor is cancelled first.
+    virtual void refresh(const Ref<Object>& element, bool updateLabels, Reveal reveal);
+    virtual void refresh(bool updateLabels, Reveal reveal) { refresh(getRoot(), updateLabels, reveal); }
+    using AbstractTableViewer::refresh;
+
+    // ---- Rows and columns ----
+    // One row object, re-pointed to each item asked for.
+    Ref<ViewerRow> getViewerRowFromItem(kit::widgets::Widget* item) override;
+    // With one row selected, a point in any of its cells finds it.
+    Ref<kit::widgets::Item> getItemAt(const kit::graphics::Point& point) override;
+    int doGetColumnCount() override;
+
 protected:
     explicit TableViewer(kit::widgets::Table* table);
 
@@ -92,6 +142,9 @@ protected:
     std::vector<Ref<kit::widgets::Item>> doGetItems() override;
     Ref<kit::widgets::Item> doGetItem(int index) override;
     std::vector<Ref<kit::widgets::Item>> doGetSelection() override;
+    std::vector<int> doGetSelectionIndices() override;
+    Ref<kit::widgets::Widget> doGetColumn(int index) override;
+    void doResetItem(kit::widgets::Item* item) override;
     void doClearAll() override;
     void doRemove(int start, int end) override;
     void doRemoveAll() override;
@@ -103,9 +156,12 @@ protected:
     void doSelect(const std::vector<int>& indices) override;
     Ref<kit::widgets::Item> internalCreateNewRowPart(int style, int index) override;
     bool isVirtual() override;
+    // Clicks on a cell of the one selected row; no Tab handling.
+    Ref<ColumnViewerEditor> createViewerEditor() override;
 
 private:
     Ref<kit::widgets::Table> table_;
+    Ref<TableViewerRow> cachedRow_;
 };
 
 }  // namespace kitx::ui::viewers

@@ -7,9 +7,11 @@
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Tree.h"
+#include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
 #include "kit/kithelper/exceptions.h"
 #include "kitx/core/runtime/Assert.h"
+#include "kitx/ui/viewers/TreeViewerEditor.h"
 
 namespace kitx::ui::viewers {
 
@@ -125,6 +127,48 @@ void TreeViewer::removeAll(Control*) { tree_->removeAll(); }
 
 void TreeViewer::showItem(Item* item) { tree_->showItem(static_cast<TreeItem*>(item)); }
 
+// ---- Rows and columns ----------------------------------------------------------------------------
+
+Ref<ViewerRow> TreeViewer::getViewerRowFromItem(Widget* item) {
+    auto* treeItem = asTreeItem(item);
+    if (!treeItem) return nullptr;
+    if (!cachedRow_) cachedRow_ = make<TreeViewerRow>(treeItem);
+    else cachedRow_->setItem(treeItem);
+    return cachedRow_;
+}
+
+Ref<Widget> TreeViewer::getColumnViewerOwner(int columnIndex) {
+    const int count = tree_->getColumnCount();
+    if (columnIndex < 0 || (columnIndex > 0 && columnIndex >= count)) return nullptr;
+    if (count == 0) return Ref<Widget>(tree_.get());
+    return tree_->getColumn(columnIndex);
+}
+
+Ref<Item> TreeViewer::getItemAt(const kit::graphics::Point& point) { return itemAtPoint(tree_.get(), point); }
+
+int TreeViewer::doGetColumnCount() { return tree_->getColumnCount(); }
+
+void TreeViewer::editElement(const Ref<Object>& elementOrTreePath, int columnIndex) {
+    auto path = cast<TreePath>(elementOrTreePath);
+    if (!path) {
+        AbstractTreeViewer::editElement(elementOrTreePath, columnIndex);
+        return;
+    }
+    RedrawOff quiet(tree_.get());
+    setSelection(make<TreeSelection>(path), Reveal::No);
+    std::vector<Ref<TreeItem>> selected = tree_->getSelection();
+    if (selected.size() != 1) return;
+    if (Ref<ViewerCell> cell = getViewerRowFromItem(selected[0].get())->getCell(columnIndex)) {
+        auto activation = ColumnViewerEditorActivationEvent::programmatic(cell);
+        triggerEditorActivationEvent(activation);
+    }
+}
+
+Ref<ColumnViewerEditor> TreeViewer::createViewerEditor() {
+    return make<TreeViewerEditor>(this, make<ColumnViewerEditorActivationStrategy>(this),
+                                  ColumnViewerEditor::TABBING_NONE);
+}
+
 // ---- Set-up --------------------------------------------------------------------------------------
 
 void TreeViewer::hookControl(Control* control) {
@@ -151,14 +195,24 @@ Ref<ILazyTreeContentProvider> TreeViewer::lazyProvider() const {
     return contentProviderIsLazy_ ? cast<ILazyTreeContentProvider>(getContentProvider()) : nullptr;
 }
 
+Ref<ILazyTreePathContentProvider> TreeViewer::lazyPathProvider() const {
+    return contentProviderIsLazy_ ? cast<ILazyTreePathContentProvider>(getContentProvider()) : nullptr;
+}
+
 void TreeViewer::assertContentProviderType(const Ref<IContentProvider>& provider) {
-    if (cast<ILazyTreeContentProvider>(provider)) return;
+    if (cast<ILazyTreeContentProvider>(provider) || cast<ILazyTreePathContentProvider>(provider)) return;
     AbstractTreeViewer::assertContentProviderType(provider);
 }
 
 void TreeViewer::setContentProvider(const Ref<IContentProvider>& provider) {
-    contentProviderIsLazy_ = cast<ILazyTreeContentProvider>(provider) != nullptr;
+    contentProviderIsTreeBased_ = cast<ILazyTreePathContentProvider>(provider) != nullptr;
+    contentProviderIsLazy_ = cast<ILazyTreeContentProvider>(provider) != nullptr || contentProviderIsTreeBased_;
     AbstractTreeViewer::setContentProvider(provider);
+}
+
+Ref<TreePath> TreeViewer::widgetPath(Widget* widget) {
+    auto* item = asTreeItem(widget);
+    return item ? getTreePathFromItem(item) : TreePath::EMPTY();
 }
 
 Elements TreeViewer::getRawChildren(const Ref<Object>& parent) {
@@ -187,12 +241,30 @@ void TreeViewer::virtualLazyUpdateWidget(Widget* widget, int index) {
     // Busy is cleared, not set: the provider's answers (replace, setChildCount)
     // must be served even when the paint happens inside another operation.
     BusyScope notBusy(this, false);
-    if (auto provider = lazyProvider()) provider->updateElement(widget->getData(), index);
+    if (auto provider = lazyProvider()) {
+        provider->updateElement(widget->getData(), index);
+    } else if (auto byPath = lazyPathProvider()) {
+        // A row without an element has no path yet.
+        if (asTreeItem(widget) && !widget->getData()) return;
+        byPath->updateElement(widgetPath(widget), index);
+    }
 }
 
 void TreeViewer::virtualLazyUpdateChildCount(Widget* widget, int currentChildCount) {
     BusyScope notBusy(this, false);
     if (auto provider = lazyProvider()) provider->updateChildCount(widget->getData(), currentChildCount);
+    else if (auto byPath = lazyPathProvider()) byPath->updateChildCount(widgetPath(widget), currentChildCount);
+}
+
+void TreeViewer::virtualLazyUpdateHasChildren(TreeItem* item, int currentChildCount) {
+    BusyScope notBusy(this, false);
+    if (auto provider = lazyProvider()) {
+        provider->updateChildCount(item->getData(), currentChildCount);
+    } else if (auto byPath = lazyPathProvider()) {
+        Ref<TreePath> path = getTreePathFromItem(item);
+        if (currentChildCount == 0) byPath->updateHasChildren(path);
+        else byPath->updateChildCount(path, currentChildCount);
+    }
 }
 
 void TreeViewer::virtualMaterializeItem(TreeItem* item) {
@@ -230,10 +302,7 @@ void TreeViewer::updatePlus(Item* item, const Ref<Object>& element) {
         return;
     }
     // A row without an element has nothing to ask about yet.
-    if (Ref<Object> data = item->getData()) {
-        BusyScope notBusy(this, false);
-        lazyProvider()->updateChildCount(data, getItemCount(item));
-    }
+    if (item->getData()) virtualLazyUpdateHasChildren(static_cast<TreeItem*>(item), getItemCount(item));
 }
 
 bool TreeViewer::isExpandable(const Ref<Object>& element) {
@@ -248,6 +317,10 @@ Ref<Object> TreeViewer::getParentElement(const Ref<Object>& elementOrTreePath) {
     if (!contentProviderIsLazy_ || cast<TreePath>(elementOrTreePath))
         return AbstractTreeViewer::getParentElement(elementOrTreePath);
     BusyScope busy(this);
+    if (auto byPath = lazyPathProvider()) {
+        std::vector<Ref<TreePath>> paths = byPath->getParents(elementOrTreePath);
+        return paths.empty() ? nullptr : Ref<Object>(paths[0]);
+    }
     return lazyProvider()->getParent(elementOrTreePath);
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "kitx/ui/viewers/AbstractTreeViewer.h"
+#include "kitx/ui/viewers/TreeViewerRow.h"
 
 namespace kit::widgets { class Composite; class Tree; class TreeItem; }
 
@@ -35,6 +36,16 @@ public:
     virtual void setHasChildren(const Ref<Object>& elementOrTreePath, bool hasChildren);
     using AbstractTreeViewer::remove;
 
+    // ---- Rows and columns ----
+    // One row object, re-pointed to each item asked for.
+    Ref<ViewerRow> getViewerRowFromItem(kit::widgets::Widget* item) override;
+    Ref<kit::widgets::Widget> getColumnViewerOwner(int columnIndex) override;
+    // With one row selected, a point in any of its cells finds it.
+    Ref<kit::widgets::Item> getItemAt(const kit::graphics::Point& point) override;
+    int doGetColumnCount() override;
+    // A path selects exactly that occurrence before its cell is edited.
+    void editElement(const Ref<Object>& elementOrTreePath, int columnIndex) override;
+
 protected:
     explicit TreeViewer(kit::widgets::Tree* tree);
 
@@ -50,6 +61,8 @@ protected:
     void showItem(kit::widgets::Item* item) override;
 
     void hookControl(kit::widgets::Control* control) override;
+    // Clicks on a cell of the one selected row; no Tab handling.
+    Ref<ColumnViewerEditor> createViewerEditor() override;
     void assertContentProviderType(const Ref<IContentProvider>& provider) override;
     Elements getRawChildren(const Ref<Object>& parent) override;
     void preservingSelection(const std::function<void()>& update, Reveal reveal = Reveal::No) override;
@@ -72,6 +85,12 @@ protected:
 
 private:
     Ref<ILazyTreeContentProvider> lazyProvider() const;
+    Ref<ILazyTreePathContentProvider> lazyPathProvider() const;
+    // The item's path, or the empty path for the tree.
+    Ref<TreePath> widgetPath(kit::widgets::Widget* widget);
+    // Element-based: the child count; by path: whether there are children
+    // when none are known yet, else the count.
+    void virtualLazyUpdateHasChildren(kit::widgets::TreeItem* item, int currentChildCount);
     Ref<kit::widgets::TreeItem> childAt(kit::widgets::Widget* parent, int index);
     // Row `index` of the parent, or null when there is none.
     Ref<kit::widgets::TreeItem> rowAt(kit::widgets::Widget* parent, int index);
@@ -83,8 +102,10 @@ private:
                                                    const Ref<Object>& parentElement);
 
     Ref<kit::widgets::Tree> tree_;
+    Ref<TreeViewerRow> cachedRow_;
     bool treeIsDisposed_ = false;
     bool contentProviderIsLazy_ = false;
+    bool contentProviderIsTreeBased_ = false;  // lazy, addressed by paths
     bool insidePreservingSelection_ = false;
     std::unordered_set<const kit::widgets::Widget*> disposeHooked_;  // items with an unmapping dispose listener
     // Items expanded through the viewer or by the user, so that a lazy refresh

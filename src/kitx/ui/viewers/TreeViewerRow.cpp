@@ -1,8 +1,5 @@
 #include "kitx/ui/viewers/TreeViewerRow.h"
 
-#include "kit/kithelper/exceptions.h"
-#include "kit/widgets/Tree.h"
-#include "kit/widgets/TreeItem.h"
 #include "kitx/core/runtime/Assert.h"
 
 namespace kitx::ui::viewers {
@@ -31,16 +28,6 @@ Ref<TreeItem> lastVisibleDescendant(Ref<TreeItem> item) {
 
 }  // namespace
 
-TreeViewerRow::TreeViewerRow(TreeItem* item) : item_(item) {}
-
-void TreeViewerRow::setItem(TreeItem* item) { item_ = Ref<TreeItem>(item); }
-
-kit::widgets::Control* TreeViewerRow::getControl() const { return item_->getParent(); }
-
-int TreeViewerRow::getColumnCount() const { return item_->getParent()->getColumnCount(); }
-
-Ref<Object> TreeViewerRow::getElement() const { return item_->getData(); }
-
 Ref<TreePath> TreeViewerRow::getTreePath() const {
     std::vector<Ref<Object>> segments;
     for (Ref<TreeItem> i = item_; i; i = i->getParentItem()) {
@@ -51,23 +38,11 @@ Ref<TreePath> TreeViewerRow::getTreePath() const {
     return make<TreePath>(std::move(segments));
 }
 
-Ref<TreeViewerRow> TreeViewerRow::clone() const { return make<TreeViewerRow>(item_.get()); }
+Ref<ViewerRow> TreeViewerRow::clone() const { return make<TreeViewerRow>(item_.get()); }
 
-kit::graphics::Rectangle TreeViewerRow::getBounds(int columnIndex) const { return item_->getBoundsAt(columnIndex); }
-kit::graphics::Rectangle TreeViewerRow::getBounds() const { return item_->getBounds(); }
-std::string TreeViewerRow::getText(int columnIndex) const { return item_->getTextAt(columnIndex); }
-void TreeViewerRow::setText(int columnIndex, const std::string& text) { item_->setTextAt(columnIndex, text); }
-Ref<kit::graphics::Image> TreeViewerRow::getImage(int columnIndex) const { return item_->getImageAt(columnIndex); }
-
-void TreeViewerRow::setImage(int columnIndex, const Ref<kit::graphics::Image>& image) {
-    if (item_->getImageAt(columnIndex) != image) item_->setImageAt(columnIndex, image);
-}
-
-Ref<TreeViewerRow> TreeViewerRow::getNeighbor(int direction, bool sameLevel) const {
-    Ref<TreeItem> next;
-    if (direction == ABOVE) next = above(sameLevel);
-    else if (direction == BELOW) next = below(sameLevel);
-    else throw kit::kithelper::IllegalArgumentException("Illegal value of direction argument.");
+Ref<ViewerRow> TreeViewerRow::getNeighbor(int direction, bool sameLevel) const {
+    checkDirection(direction);
+    Ref<TreeItem> next = direction == ABOVE ? above(sameLevel) : below(sameLevel);
     return next ? make<TreeViewerRow>(next.get()) : nullptr;
 }
 
@@ -84,13 +59,5 @@ Ref<TreeItem> TreeViewerRow::above(bool sameLevel) const {
     return sameLevel ? previous : lastVisibleDescendant(previous);
 }
 
-bool TreeViewerRow::opEquals(const Object* other) const {
-    auto* that = dynamic_cast<const TreeViewerRow*>(other);
-    return that && elementsEqual(nullptr, item_.get(), that->item_.get());
-}
-
-uint32_t TreeViewerRow::toHash() const { return 31 + (item_ ? item_->toHash() : 0); }
-
-std::string TreeViewerRow::toString() const { return item_ ? item_->toString() : "row"; }
 
 }  // namespace kitx::ui::viewers

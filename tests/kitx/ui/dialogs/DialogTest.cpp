@@ -11,6 +11,12 @@
 #include "kitx/ui/dialogs/Dialog.h"
 #include "kitx/ui/dialogs/ErrorDialog.h"
 #include "kitx/ui/dialogs/SafeRunnableDialog.h"
+#include "kit/widgets/Table.h"
+#include "kit/widgets/TableItem.h"
+#include "kitx/core/runtime/OperationCanceledException.h"
+#include "kitx/ui/util/Policy.h"
+#include "kitx/ui/util/SafeRunnable.h"
+#include "kitx/ui/viewers/TableViewer.h"
 
 namespace kitx::ui::dialogs {
 namespace {
@@ -150,21 +156,53 @@ TEST_F(DialogTest, SecondFailureTurnsTheDialogIntoAListOfErrors) {
     auto dialog = SafeRunnableDialog::current();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->getShell()->getText(), "Error");
-    EXPECT_EQ(dialog->getStatusList(), nullptr);
+    EXPECT_EQ(dialog->getStatusListViewer(), nullptr);
     SafeRunnableDialog::show(kit::kithelper::make<Status>(ERROR_SEVERITY, "kitx.ui", ""));
     SafeRunnableDialog::show(kit::kithelper::make<Status>(ERROR_SEVERITY, "kitx.ui", "another failure"));
     EXPECT_EQ(SafeRunnableDialog::current(), dialog) << "one dialog collects them";
     EXPECT_EQ(dialog->getShell()->getText(), "Multiple Errors have Occurred");
-    ASSERT_NE(dialog->getStatusList(), nullptr);
-    EXPECT_EQ(dialog->getStatusList()->getItems(),
-              (std::vector<std::string>{"another failure", "first failure", ""}));
+    ASSERT_NE(dialog->getStatusListViewer(), nullptr);
+    kit::widgets::Table* list = dialog->getStatusListViewer()->getTable();
+    std::vector<std::string> listed;
+    for (auto& item : list->getItems()) listed.push_back(item->getText());
+    EXPECT_EQ(listed, (std::vector<std::string>{"another failure", "first failure", ""}));
     EXPECT_NE(dialog->getDetailsList(), nullptr) << "the details opened";
     EXPECT_TRUE(dialog->getButton(IDialogConstants::DETAILS_ID)->getEnabled());
-    dialog->getStatusList()->setSelectionIndex(1);
-    dialog->getStatusList()->notifyListeners(kit::KIT::Selection, kit::kithelper::make<kit::widgets::Event>());
+    list->setSelectionIndex(1);
+    list->notifyListeners(kit::KIT::Selection, kit::kithelper::make<kit::widgets::Event>());
+    EXPECT_EQ(dialog->getStatus()->getMessage(), "first failure");
+    list->deselectAll();  // nothing selected: the dialog keeps showing a status, and nothing fails
+    testing::internal::CaptureStdout();
+    list->notifyListeners(kit::KIT::Selection, kit::kithelper::make<kit::widgets::Event>());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(dialog->getStatus()->getMessage(), "first failure");
     EXPECT_TRUE(dialog->close());
     EXPECT_EQ(SafeRunnableDialog::current(), nullptr);
+}
+
+// Failing callbacks run safely, with the dialog as the policy's status
+// handler: logged on the console, collected in one dialog; a cancellation is
+// shown but not logged.
+TEST_F(DialogTest, SafeRunnableFailuresAreLoggedAndCollectedInTheDialog) {
+    util::Policy::setStatusHandler(SafeRunnableDialog::statusHandler());
+    const std::string message = "An error has occurred. See error log for more details.";
+    testing::internal::CaptureStdout();
+    util::SafeRunnable::run(message, [] { throw kit::kithelper::Exception("listener failed"); });
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Exception occurred\nException of type kit.kithelper.Exception in ", 0), 0u) << out;
+    auto dialog = SafeRunnableDialog::current();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getStatuses().size(), 1u);
+    EXPECT_EQ(dialog->getStatuses()[0]->getMessage(), message);
+
+    testing::internal::CaptureStdout();
+    util::SafeRunnable::run(message, [] { throw kitx::core::runtime::OperationCanceledException(); });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(SafeRunnableDialog::current(), dialog);
+    EXPECT_EQ(dialog->getStatuses().size(), 2u);
+    EXPECT_NE(dialog->getStatusListViewer(), nullptr);
+    util::Policy::setStatusHandler(util::Policy::getDummyStatusHandler());
+    EXPECT_TRUE(dialog->close());
 }
 
 }  // namespace

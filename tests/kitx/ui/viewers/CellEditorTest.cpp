@@ -2,9 +2,7 @@
 // applies and hides, Escape cancels, values checked by a validator.
 #include <gtest/gtest.h>
 
-#include "Elements.h"
-#include "kit/events/KeyEvent.h"
-#include "kit/widgets/Text.h"
+#include "TextCellEditor.h"
 #include "kit/widgets/WidgetTestSupport.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/ui/viewers/CellEditor.h"
@@ -19,24 +17,6 @@ using kit::widgets::test::pump;
 using kitx::ui::viewers::CellEditor;
 using kitx::ui::viewers::ICellEditorListener;
 using kitx::ui::viewers::ICellEditorValidator;
-
-// A text field editor, as an application would write one.
-class TextEditor : public CellEditor {
-protected:
-    Ref<kit::widgets::Control> createControl(kit::widgets::Composite* parent) override {
-        text = Text::create(parent, KIT::SINGLE);
-        text->addListener(KIT::KeyUp, kit::widgets::Listener::dgListener([this](Event* e) {
-                              keyReleaseOccured(kit::events::KeyEvent(e));
-                          }).get());
-        return text;
-    }
-    Ref<Object> doGetValue() override { return el(text->getText()); }
-    void doSetFocus() override { text->setFocus(); }
-    void doSetValue(const Ref<Object>& value) override { text->setText(value->toString()); }
-
-public:
-    Ref<Text> text;
-};
 
 class EditorLog : public ICellEditorListener {
 public:
@@ -63,11 +43,7 @@ struct CellEditorTest : kit::widgets::test::WidgetFixture {
         editor->create(shell.get());
         editor->addListener(log);
     }
-    void key(char16_t character) {
-        auto e = make<Event>();
-        e->character = character;
-        editor->text->notifyListeners(KIT::KeyUp, e);
-    }
+    void key(char16_t character) { editor->key(character); }
     Ref<TextEditor> editor = make<TextEditor>();
     Ref<EditorLog> log = make<EditorLog>();
 };

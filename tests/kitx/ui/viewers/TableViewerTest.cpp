@@ -96,5 +96,84 @@ TEST_F(TableViewerTest, LazyTableAsksOnlyForShownRows) {
     EXPECT_EQ(v->getTable()->getItemCount(), 2);
 }
 
+class Heard : public ISelectionChangedListener {
+public:
+    void selectionChanged(const SelectionChangedEvent& e) override { seen.push_back(e.getSelection()->toString()); }
+    std::vector<std::string> seen;
+};
+
+// A click on a row: the viewer's selection listeners hear at once, its
+// post-selection listeners once the click has been handled.
+TEST_F(TableViewerTest, PostSelectionFollowsOnceTheClickIsHandled) {
+    auto v = makeViewer(KIT::SINGLE);
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(parseTree("a b"));
+    auto now = make<Heard>(), later = make<Heard>();
+    v->addSelectionChangedListener(now);
+    v->addPostSelectionChangedListener(later);
+    v->getTable()->setSelectionIndex(1);
+    auto click = make<kit::widgets::Event>();
+    click->item = v->getTable()->getItem(1);
+    v->getTable()->notifyListeners(KIT::Selection, click);
+    EXPECT_EQ(now->seen, std::vector<std::string>{"[b]"});
+    EXPECT_TRUE(later->seen.empty());
+    pump(display.get());
+    EXPECT_EQ(later->seen, std::vector<std::string>{"[b]"});
+}
+
+// A virtual table over a structured provider keeps its elements by row:
+// added and removed elements move the rows after them.
+TEST_F(TableViewerTest, VirtualRowsFollowAddedAndRemovedElements) {
+    auto root = parseTree("a b c");
+    auto v = makeViewer(KIT::VIRTUAL | KIT::MULTI);
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    Table* table = v->getTable();
+    auto shown = [&] {
+        UpdateWindow(table->topHandle());
+        pump(display.get());
+        return texts(table);
+    };
+    EXPECT_EQ(shown(), "a b c ");
+    v->insert(el("x"), 1);
+    EXPECT_EQ(shown(), "a x b c ");
+    v->remove(root->children[1]);
+    EXPECT_EQ(shown(), "a x c ");
+    v->setItemCount(0);
+    EXPECT_EQ(table->getItemCount(), 0);
+    v->setItemCount(2);
+    EXPECT_EQ(shown(), "  ");  // rows past the cache have no element
+}
+
+// Rows of a virtual table that were never shown are selected by index: from
+// the viewer's cache for a structured provider, by asking a lazy provider
+// row by row until the elements are found.
+TEST_F(TableViewerTest, VirtualSelectionReachesRowsNeverShown) {
+    auto root = make<Node>("input");
+    for (int i = 0; i < 500; ++i) root->add("row " + std::to_string(i));
+    auto v = makeViewer(KIT::VIRTUAL | KIT::MULTI);
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    pump(display.get());
+    Ref<Object> distant = root->children[400];
+    v->setSelection(make<StructuredSelection>(distant));
+    EXPECT_EQ(v->getTable()->getSelectionIndices(), std::vector<int>{400});
+    EXPECT_EQ(v->getSelection()->toString(), "[row 400]");
+
+    auto lazy = makeViewer(KIT::VIRTUAL | KIT::MULTI);
+    auto provider = make<LazyRows>();
+    lazy->setContentProvider(provider);
+    lazy->setInput(make<Node>("input"));
+    lazy->setItemCount(300);
+    provider->requests.clear();
+    lazy->setSelection(make<StructuredSelection>(el("row 250")));
+    EXPECT_EQ(lazy->getTable()->getSelectionIndices(), std::vector<int>{250});
+    ASSERT_GE(provider->requests.size(), 251u);
+    EXPECT_EQ(provider->requests[250], 250);  // asked in order until found
+    provider->requests.clear();
+    EXPECT_EQ(lazy->getSelection()->toString(), "[row 250]");
+    EXPECT_EQ(provider->requests, std::vector<int>{250});  // the selected row is asked again
+}
+
 }  // namespace
 }  // namespace viewers_test

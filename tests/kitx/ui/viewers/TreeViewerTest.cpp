@@ -115,8 +115,10 @@ TEST_F(TreeViewerTest, RefreshFromInsideTheProviderIsIgnoredAndLoggedOnce) {
     testing::internal::CaptureStdout();
     v->setInput(parseTree("a b"));
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Ignored reentrant call while viewer is busy. This is only logged once per viewer instance, "
-                   "but similar calls will still be ignored.\n");
+    const std::string warning = "Ignored reentrant call while viewer is busy. This is only logged once per viewer "
+                                "instance, but similar calls will still be ignored.\n";
+    EXPECT_EQ(out.rfind(warning + "Exception of type kit.kithelper.RuntimeException in ", 0), 0u) << out;
+    EXPECT_EQ(out.find(warning, 1), std::string::npos) << "logged once";
     EXPECT_EQ(texts(v->getTree()), "a b ");
 }
 

@@ -1,0 +1,48 @@
+#include "kitx/ui/viewers/ColumnViewerEditorActivationStrategy.h"
+
+#include "kit/KIT.h"
+#include "kit/widgets/Control.h"
+#include "kitx/ui/viewers/ColumnViewer.h"
+#include "kitx/ui/viewers/ColumnViewerEditor.h"
+
+namespace kitx::ui::viewers {
+
+using kit::KIT;
+using kit::kithelper::cast;
+using kit::kithelper::WeakRef;
+using kit::widgets::Event;
+
+ColumnViewerEditorActivationStrategy::ColumnViewerEditorActivationStrategy(ColumnViewer* viewer) : viewer_(viewer) {}
+
+bool ColumnViewerEditorActivationStrategy::isEditorActivationEvent(const ColumnViewerEditorActivationEvent& event) {
+    using E = ColumnViewerEditorActivationEvent;
+    if (event.eventType == E::PROGRAMMATIC || event.eventType == E::TRAVERSAL) return true;
+    if (event.eventType != E::MOUSE_CLICK_SELECTION || !event.sourceEvent || event.sourceEvent->button != 1)
+        return false;
+    auto selection = cast<IStructuredSelection>(viewer_->getSelection());
+    return selection && selection->size() == 1;
+}
+
+void ColumnViewerEditorActivationStrategy::setEnableEditorActivationWithKeyboard(bool enable) {
+    kit::widgets::Control* control = viewer_->getControl();
+    if (enable) {
+        if (keyboardActivationListener_) return;
+        WeakRef<Object> viewer(static_cast<Object*>(viewer_));
+        auto listener = kit::widgets::Listener::dgListener([viewer](Event* e) {
+            auto v = cast<ColumnViewer>(viewer.lock());
+            if (!v || !v->getColumnViewerEditor()) return;
+            if (Ref<ViewerCell> cell = v->getColumnViewerEditor()->getFocusCell()) {
+                auto activation = ColumnViewerEditorActivationEvent::fromKey(cell, e);
+                v->triggerEditorActivationEvent(activation);
+            }
+        });
+        control->addListener(KIT::KeyDown, listener.get());
+        keyboardActivationListener_ = listener;
+    } else if (keyboardActivationListener_) {
+        if (control && !control->isDisposed())
+            control->removeListener(KIT::KeyDown, dynamic_cast<kit::widgets::Listener*>(keyboardActivationListener_.get()));
+        keyboardActivationListener_ = nullptr;
+    }
+}
+
+}  // namespace kitx::ui::viewers

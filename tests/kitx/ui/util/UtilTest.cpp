@@ -1,0 +1,157 @@
+// The framework's small value services: null-safe comparisons that never
+// overflow, array equality and hashing, bundle lookups with a default, text
+// replacement, point arithmetic, and the policy's replaceable defaults.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "kit/kithelper/ResourceBundle.h"
+#include "kit/kithelper/exceptions.h"
+#include "kit/kithelper/utils.h"
+#include "kitx/ui/util/Geometry.h"
+#include "kitx/core/runtime/OperationCanceledException.h"
+#include "kitx/ui/util/Policy.h"
+#include "kitx/ui/util/SafeRunnable.h"
+#include "kitx/ui/util/Util.h"
+
+namespace {
+
+using kit::kithelper::make;
+using kit::kithelper::Object;
+using kit::kithelper::Ref;
+using kitx::ui::util::Geometry;
+using kitx::ui::util::Objects;
+using kitx::ui::util::Policy;
+using kitx::ui::util::Util;
+
+class Num : public Object, public kit::kithelper::Comparable {
+public:
+    explicit Num(int v) : v(v) {}
+    int compareWith(const Object* o) const override { return Util::compareInts(v, static_cast<const Num*>(o)->v); }
+    bool opEquals(const Object* o) const override {
+        auto* n = dynamic_cast<const Num*>(o);
+        return n && n->v == v;
+    }
+    uint32_t toHash() const override { return static_cast<uint32_t>(v); }
+    int v;
+};
+
+Ref<Object> num(int v) { return make<Num>(v); }
+
+// Keeps the messages of the statuses it is asked to show.
+class Collect : public kitx::ui::util::StatusHandler {
+public:
+    void show(const Ref<kitx::core::runtime::IStatus>& status, const std::string&) override {
+        seen.push_back(status->getMessage());
+    }
+    std::vector<std::string> seen;
+};
+
+TEST(Util, ComparisonsAnswerMinusOneZeroOrOne) {
+    struct Case {
+        int left, right, expected;
+    };
+    for (const Case& c : {Case{INT_MIN, INT_MAX, -1}, Case{INT_MAX, INT_MIN, 1}, Case{7, 7, 0}, Case{-1, 1, -1}})
+        EXPECT_EQ(Util::compareInts(c.left, c.right), c.expected) << c.left << " " << c.right;
+    EXPECT_EQ(Util::compareBooleans(true, true), 0);
+    EXPECT_EQ(Util::compareBooleans(false, false), 0);
+    EXPECT_EQ(Util::compareBooleans(true, false), 1);
+    EXPECT_EQ(Util::compareBooleans(false, true), -1);
+    EXPECT_LT(Util::compareTexts("a", "b"), 0);
+    EXPECT_EQ(Util::compareTexts("b", "b"), 0);
+    EXPECT_EQ(Util::compareObjects(nullptr, nullptr), 0);
+    EXPECT_EQ(Util::compareObjects(nullptr, num(1).get()), -1);
+    EXPECT_EQ(Util::compareObjects(num(1).get(), nullptr), 1);
+    EXPECT_EQ(Util::compareObjects(num(1).get(), num(2).get()), -1);
+    EXPECT_THROW(Util::compareObjects(make<Object>().get(), num(2).get()), kit::kithelper::IllegalArgumentException);
+}
+
+TEST(Util, ArraysCompareEqualAndHash) {
+    const Objects none;
+    const Objects shortOne = std::vector<Ref<Object>>{num(5)};
+    const Objects pair = std::vector<Ref<Object>>{num(1), num(2)};
+    const Objects pairAgain = std::vector<Ref<Object>>{num(1), num(2)};
+    const Objects withNull = std::vector<Ref<Object>>{nullptr, num(3)};
+    EXPECT_EQ(Util::compareArrays(none, none), 0);
+    EXPECT_EQ(Util::compareArrays(none, pair), -1);
+    EXPECT_LT(Util::compareArrays(shortOne, pair), 0);  // the shorter first, whatever the elements
+    EXPECT_EQ(Util::compareArrays(pair, pairAgain), 0);
+    EXPECT_TRUE(Util::equalsArrays(pair, pairAgain));
+    EXPECT_TRUE(Util::equalsArrays(none, none));
+    EXPECT_FALSE(Util::equalsArrays(none, pair));
+    EXPECT_FALSE(Util::equalsArrays(withNull, pair));
+    EXPECT_EQ(Util::hashArray(none), 0u);
+    EXPECT_EQ(Util::hashArray(withNull), 89u * 31u + 3u);  // the null is skipped without the multiplication
+    EXPECT_EQ(Util::hashTextArray(std::vector<std::string>{}), 89u);
+    EXPECT_EQ(Util::hashTextArray(std::nullopt), 89u);
+    EXPECT_EQ(Util::hashTextArray(std::vector<std::string>{"ab"}), 89u * 31u + Util::hashText("ab"));
+}
+
+TEST(Util, LookupAndReplace) {
+    auto bundle = kit::kithelper::ResourceBundle::createFromText("k=value\nempty=\n", "test");
+    EXPECT_EQ(Util::lookupString(bundle.get(), std::string("k"), "d"), "value");
+    EXPECT_EQ(Util::lookupString(bundle.get(), std::string("empty"), "d"), "");  // an empty text is a text
+    EXPECT_EQ(Util::lookupString(bundle.get(), std::string("missing"), "d"), "d");
+    EXPECT_EQ(Util::lookupString(nullptr, std::string("k"), "d"), "d");
+    EXPECT_EQ(Util::lookupString(bundle.get(), std::nullopt, "d"), "d");
+    EXPECT_EQ(Util::replaceAll("a&b&c", "&", "&&"), "a&&b&&c");
+    EXPECT_EQ(Util::replaceAll("aaa", "aa", "b"), "ba");  // no overlap
+    EXPECT_EQ(Util::replaceAll("plain", "&", "&&"), "plain");
+    EXPECT_THROW(Util::replaceAll("x", "", "y"), kit::kithelper::IllegalArgumentException);
+}
+
+TEST(Geometry, PointArithmetic) {
+    using kit::graphics::Point;
+    EXPECT_EQ(Geometry::centerPoint(kit::graphics::Rectangle(0, 0, -3, 5)), Point(-1, 2));
+    EXPECT_EQ(Geometry::distanceSquared(Point(1, 2), Point(4, 6)), 25);
+    EXPECT_EQ(Geometry::max(Point(1, 9), Point(4, 6)), Point(4, 9));
+    EXPECT_EQ(Geometry::distanceSquared(Point(INT_MIN, 0), Point(INT_MAX, 0)), 1);  // wraps, never traps
+}
+
+// The defaults are made once; a replaced handler gets every status.
+TEST(Policy, ReplaceableServices) {
+    EXPECT_EQ(Policy::getLog(), Policy::getLog());
+    EXPECT_EQ(Policy::getComparator()("a", "b"), -1);
+    auto collect = make<Collect>();
+    Policy::setStatusHandler(collect);
+    EXPECT_EQ(Policy::getStatusHandler(), collect);
+    Policy::setStatusHandler(nullptr);
+    EXPECT_NE(Policy::getStatusHandler(), collect);  // back to a default
+}
+
+// A failing runnable: logged (not when cancelled), then its own
+// handleException; nothing escapes, and the default message is the
+// framework's general error text.
+TEST(SafeRunnable, FailuresAreLoggedThenHandledByTheRunnable) {
+    class Failing : public kitx::ui::util::SafeRunnable {
+    public:
+        explicit Failing(bool cancel) : cancel_(cancel) {}
+        void run() override {
+            if (cancel_) throw kitx::core::runtime::OperationCanceledException();
+            throw kit::kithelper::Exception("broken");
+        }
+        void handleException(const kit::kithelper::Exception& e) override {
+            handled = e.msg;
+            SafeRunnable::handleException(e);
+        }
+        std::string handled = "none";
+
+    private:
+        bool cancel_;
+    };
+    auto collect = make<Collect>();
+    Policy::setStatusHandler(collect);
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "failed");
+        Failing code(cancel);
+        testing::internal::CaptureStdout();
+        kitx::ui::util::SafeRunnable::run(code);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code.handled, cancel ? "" : "broken");
+        EXPECT_EQ(out.rfind("Exception occurred\n", 0) == 0, !cancel) << out;
+    }
+    EXPECT_EQ(collect->seen, std::vector<std::string>(2, "An error has occurred. See error log for more details."));
+    Policy::setStatusHandler(nullptr);
+}
+
+}  // namespace
