@@ -207,21 +207,24 @@ std::string MainWindow::getStatusText() {
     return line->getMessageLabel()->getText();
 }
 
-void MainWindow::onDownload(Event*) {
+namespace {
+// The selected program's record; null when no program is selected or its
+// record cannot be read.
+RecordPtr selectedRecord() {
     auto node = utils::getSelectedProgram();
-    if (!node) return;
-    auto record = subwindow::TreeViewerSofts::checkSoftMap(*node);
-    if (!record) return;
-    const std::string address = subwindow::TreeViewerSofts::getDownloadUrl(*record);
+    return node ? subwindow::TreeViewerSofts::checkSoftMap(*node) : nullptr;
+}
+}  // namespace
+
+void MainWindow::onDownload(Event*) {
+    auto record = selectedRecord();
+    const std::string address = record ? subwindow::TreeViewerSofts::getDownloadUrl(*record) : "";
     if (!address.empty()) subwindow::Browser::navigate(address);
 }
 
 void MainWindow::onBuy(Event*) {
-    auto node = utils::getSelectedProgram();
-    if (!node) return;
-    auto record = subwindow::TreeViewerSofts::checkSoftMap(*node);
-    if (!record) return;
-    const std::string address = subwindow::TreeViewerSofts::getBuyUrl(*record);
+    auto record = selectedRecord();
+    const std::string address = record ? subwindow::TreeViewerSofts::getBuyUrl(*record) : "";
     if (!address.empty()) Config::openInDefaultBrowser(address);
 }
 
