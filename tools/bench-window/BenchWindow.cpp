@@ -116,7 +116,9 @@ int runCatalog(int programs) {
         category = childNamed(tree, top.get(), largest.substr(largest.rfind(" | ") + 3));
     }
     if (!category) {
-        std::fprintf(stderr, "category %s not found\n", largest.c_str());
+        std::string names;
+        for (auto& i : top ? top->getItems() : tree->getItems()) names += "[" + i->getText() + "]";
+        std::fprintf(stderr, "category %s not found among %s\n", largest.c_str(), names.c_str());
         return 1;
     }
     tree->setSelection(category.get());

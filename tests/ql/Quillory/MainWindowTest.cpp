@@ -69,8 +69,12 @@ struct MainWindowTest : ::testing::Test {
             tree()->setSelection(parent);
             TreeViewerSofts::toggleExpanded();
         }
-        for (auto& i : parent ? parent->getItems() : tree()->getItems())
+        std::string seen;
+        for (auto& i : parent ? parent->getItems() : tree()->getItems()) {
             if (i->getText() == name) return i;
+            seen += "[" + i->getText() + "]";
+        }
+        ADD_FAILURE() << name << " not among " << seen << (parent ? " below " + parent->getText() : "");
         return nullptr;
     }
     static void select(TreeItem* item) {
