@@ -3,8 +3,8 @@
 # with libFuzzer (clang, AddressSanitizer, UBSan), seeded with the test
 # material: Debian's PNG suite and GIF samples, BMP, OS/2 BMP and icon files
 # made here with ImageMagick and icotool, TIFF files made with ImageMagick
-# and tiffcp, Go's JPEG samples (the JPEG target covers the decoder's input
-# side for now), and zlib streams made with Python's
+# and tiffcp, Go's JPEG samples and small files made with cjpeg (restart
+# intervals, progressive and non-interleaved scans), and zlib streams made with Python's
 # zlib. The coder targets compare with a reference: inflate with zlib,
 # deflate by a round trip through ours and zlib, LZW by its own encoding.
 #
@@ -67,6 +67,17 @@ fi
 if [ ! -d "$seeds/jpeg" ]; then
   mkdir -p "$seeds/jpeg"
   cp /usr/share/go-1.19/src/image/testdata/*.jpeg "$seeds/jpeg/"
+fi
+if [ ! -f "$seeds/jpeg/cjpeg-gray.jpg" ]; then
+  tmp=$(mktemp -d)
+  convert -size 19x13 plasma:fractal -seed 7 -alpha off -depth 8 "$tmp/s.ppm"
+  printf '0;\n1;\n2;\n' > "$tmp/separate.scans"
+  cjpeg -quality 60 -restart 1B -outfile "$seeds/jpeg/cjpeg-restart.jpg" "$tmp/s.ppm"
+  cjpeg -progressive -restart 2B -outfile "$seeds/jpeg/cjpeg-progressive-restart.jpg" "$tmp/s.ppm"
+  cjpeg -sample 1x1 -scans "$tmp/separate.scans" -outfile "$seeds/jpeg/cjpeg-separate.jpg" "$tmp/s.ppm"
+  cjpeg -sample 4x1 -outfile "$seeds/jpeg/cjpeg-411.jpg" "$tmp/s.ppm"
+  cjpeg -grayscale -progressive -outfile "$seeds/jpeg/cjpeg-gray.jpg" "$tmp/s.ppm"
+  rm -rf "$tmp"
 fi
 if [ ! -d "$seeds/inflate" ]; then
   mkdir -p "$seeds"/{inflate,deflate,lzw}

@@ -226,8 +226,7 @@ TEST(Timer, StatesIntervalsAndSelfStop) {
 TEST(Menus, CommandIdsWrapWithoutCollisions) {
     std::vector<kit::Ref<menu::MenuItem>> items;
     auto add = [&] {
-        auto item = kit::make<menu::MenuItem>();
-        item->id = Application::addMenuItem(item.get());
+        auto item = kit::make<menu::MenuItem>();  // a menu item takes its id when it is made
         items.push_back(item);
         return item->id;
     };
@@ -245,7 +244,7 @@ TEST(Menus, CommandIdsWrapWithoutCollisions) {
     std::vector<kit::Ref<menu::MenuItem>> filler;
     for (int i = 204; i <= 9999; ++i) {
         auto item = kit::make<menu::MenuItem>();
-        last = item->id = Application::addMenuItem(item.get());
+        last = item->id;
         filler.push_back(item);
         if (i % 2) Application::removeMenu(item.get());  // keep the table below its limit
     }

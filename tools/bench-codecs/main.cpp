@@ -1,7 +1,7 @@
 // Decodes the same files with our codecs and with a reference library in
 // one run and prints the speed ratio (ours / reference; above 1 is faster).
 //
-//   bench-codecs [seconds-per-measurement]
+//   bench-codecs [seconds-per-measurement [format]]   (format: PNG, GIF, BMP or JPEG; default all)
 #include <gif_lib.h>
 #include <png.h>
 
@@ -17,6 +17,9 @@
 #include <vector>
 
 #include <magick/MagickCore.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "kit/internal/image/FileFormat.h"
 #include "kit/kithelper/ByteArrayInputStream.h"
@@ -150,14 +153,53 @@ struct Row {
     double ours, reference;
 };
 
+extern "C" char** environ;
+
+// libjpeg-turbo is run as its djpeg program (integer inverse DCT, output
+// discarded); `scalar` turns its SIMD code off. Returns false on failure.
+bool djpeg(const std::string& file, bool scalar) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    if (scalar) env.emplace_back("JSIMD_FORCENONE=1");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string args[] = {"djpeg", "-dct", "int", "-pnm", "-outfile", "/dev/null", file};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, argv.data(), envp.data()) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A large smooth picture with detail, as binary PPM.
+Bytes largePicture(int w, int h) {
+    std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    Bytes b(head.begin(), head.end());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double wave = 40 * std::sin((x + 2 * y) / 11.0) + 20 * std::cos(x * y / 900.0);
+            b.push_back(static_cast<uint8_t>(std::clamp(30 + 180.0 * x / w + wave, 0.0, 255.0)));
+            b.push_back(static_cast<uint8_t>(std::clamp(200 - 150.0 * y / h + wave / 2, 0.0, 255.0)));
+            b.push_back(static_cast<uint8_t>(std::clamp(100 + 60 * std::cos((x - y) / 9.0) + (x * 7 % 13), 0.0, 255.0)));
+        }
+    return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1) seconds = std::atof(argv[1]);
+    const std::string only = argc > 2 ? argv[2] : "";
+    const auto wanted = [&](const std::string& name) { return only.empty() || name.rfind(only, 0) == 0; };
     MagickCoreGenesis(argv[0], MagickFalse);
     const std::string go = "/usr/share/go-1.19/src/image/";
     std::vector<Row> rows;
     auto measure = [&](const std::string& name, const Bytes& b, void (*reference)(const Bytes&)) {
+        if (!wanted(name)) return;
         if (b.empty()) {
             std::printf("%-34s missing\n", name.c_str());
             return;
@@ -194,6 +236,48 @@ int main(int argc, char** argv) {
     measure("BMP 8-bit (from benchPaletted)", saveAs(pal, 0), magickBmp);
     measure("BMP RLE8 (from benchPaletted)", saveAs(pal, 1), magickBmp);
 
+    // JPEG: files cjpeg makes from a 2400 x 1600 picture, decoded by ours
+    // and by djpeg with and without its SIMD code. djpeg's process start
+    // (measured on a 1 x 1 file) is taken off its time.
+    if (wanted("JPEG")) {
+        char dirTemplate[] = "/tmp/ql-bench-jpeg-XXXXXX";
+        const std::string dir = mkdtemp(dirTemplate);
+        const Bytes ppm = largePicture(2400, 1600);
+        std::ofstream(dir + "/in.ppm", std::ios::binary).write(reinterpret_cast<const char*>(ppm.data()),
+                                                                 static_cast<std::streamsize>(ppm.size()));
+        std::ofstream(dir + "/tiny.ppm", std::ios::binary) << "P6\n1 1\n255\n" << std::string(3, '\x80');
+        const std::pair<const char*, const char*> variants[] = {
+            {"420", "-quality 90 -sample 2x2"}, {"444", "-quality 90 -sample 1x1"},
+            {"422-restart", "-quality 75 -sample 2x1 -restart 4"}, {"progressive-420", "-quality 90 -progressive"},
+            {"gray", "-quality 90 -grayscale"}};
+        const std::string tiny = dir + "/tiny.jpg";
+        bool ok = std::system(("cjpeg -outfile " + tiny + " " + dir + "/tiny.ppm").c_str()) == 0;
+        for (const auto& [name, options] : variants) {
+            const std::string file = dir + "/" + name + ".jpg";
+            ok = ok && std::system(("cjpeg " + std::string(options) + " -outfile " + file + " " + dir + "/in.ppm").c_str()) == 0;
+            if (!ok) break;
+            const Bytes b = readFile(file);
+            for (bool scalar : {false, true}) {
+                double best[3] = {0, 0, 0};
+                const double total = seconds;
+                seconds = total / 5;
+                for (int round = 0; round < 5; ++round) {
+                    best[0] = std::max(best[0], rate([&] { ours(b); }));
+                    best[1] = std::max(best[1], rate([&] { if (!djpeg(file, scalar)) std::abort(); }));
+                    best[2] = std::max(best[2], rate([&] { if (!djpeg(tiny, scalar)) std::abort(); }));
+                }
+                seconds = total;
+                const double reference = 1 / (1 / best[1] - 1 / best[2]);
+                rows.push_back({std::string(scalar ? "JPEG-scalar " : "JPEG-simd ") + name, best[0], reference});
+                const Row& r = rows.back();
+                std::printf("%-34s ours %8.1f/s  reference %8.1f/s  ratio %.2f\n", r.name.c_str(), r.ours,
+                            r.reference, r.ours / r.reference);
+            }
+        }
+        if (!ok) std::printf("JPEG: cjpeg or djpeg missing (libjpeg-turbo-progs)\n");
+        std::system(("rm -rf " + dir).c_str());
+    }
+
     auto summary = [&](const char* kind) {
         double product = 1;
         int n = 0;
@@ -207,6 +291,8 @@ int main(int argc, char** argv) {
     summary("PNG");
     summary("GIF");
     summary("BMP");
+    summary("JPEG-simd");
+    summary("JPEG-scalar");
     MagickCoreTerminus();
     return 0;
 }

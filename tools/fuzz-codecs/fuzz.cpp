@@ -5,7 +5,7 @@
 
 #include "kit/internal/image/FileFormat.h"
 #include "kit/internal/image/GIFFileFormat.h"
-#include "kit/internal/image/JPEGDecoder.h"
+#include "kit/internal/image/JPEGFileFormat.h"
 #include "kit/internal/image/OS2BMPFileFormat.h"
 #include "kit/internal/image/PNGFileFormat.h"
 #include "kit/internal/image/TIFFFileFormat.h"
@@ -27,16 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
 #if defined(FUZZ_DETECT)
         FileFormat::load(source, &loader);
-#elif defined(FUZZ_JPEG)
-        // The decoder's input side until pixels are decoded too: every scan's
-        // header and geometry, markers up to the end of the image.
-        jpeg_decompress_struct cinfo;
-        cinfo.input_stream = make<LEDataInputStream>(source);
-        JPEGDecoder::readHeader(cinfo);
-        do {
-            JPEGDecoder::perScanSetup(cinfo);
-            JPEGDecoder::latchQuantTables(cinfo);
-        } while (JPEGDecoder::readMarkers(cinfo) == JPEGDecoder::REACHED_SCAN);
 #else
 #if defined(FUZZ_PNG)
         auto codec = make<PNGFileFormat>();
@@ -50,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto codec = make<OS2BMPFileFormat>();
 #elif defined(FUZZ_TIFF)
         auto codec = make<TIFFFileFormat>();
+#elif defined(FUZZ_JPEG)
+        auto codec = make<JPEGFileFormat>();
 #endif
         codec->loader = &loader;
         ImageList images = codec->decodeStream(make<LEDataInputStream>(source));

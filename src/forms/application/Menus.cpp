@@ -79,8 +79,11 @@ menu::Menu* Application::menuByHandle(HMENU handle) {
 }
 
 void Application::destroyMenus() {
-    for (auto* m : menus)
+    // The objects may outlive the table: they must not destroy the handles again.
+    for (auto* m : menus) {
         if (m->handle) DestroyMenu(m->handle);
+        m->handle = nullptr;
+    }
     menus.clear();
     menus.shrink_to_fit();
 }

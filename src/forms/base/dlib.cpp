@@ -1,6 +1,24 @@
 #include "forms/base/dlib.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace forms::base::dlib {
+
+uint32_t textHash(std::string_view text) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : text) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+int compareBytes(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    if (n) {
+        const int c = std::memcmp(a.data(), b.data(), n);
+        if (c) return c;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
 
 std::string objectText(const kit::Object* o) { return o ? o->toString() : std::string(); }
 

@@ -22,6 +22,11 @@ char32_t lowerAscii(char32_t c);
 // loop over any byte string always ends.
 char32_t decodeUtf8(std::string_view text, size_t& index);
 
+// FNV-1a of the bytes: equal texts hash equal.
+uint32_t textHash(std::string_view text);
+// Byte-wise over the common prefix, then the shorter first.
+int compareBytes(std::string_view a, std::string_view b);
+
 }  // namespace forms::base::dlib
 
 namespace forms::base::winapi {

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/graphics/Win32.h"  // windows.h without its RGB macro, before the accessibility headers
+#include "kit/accessibility/Accessible.h"
 #include "kit/custom/DefaultContent.h"
+#include "kit/custom/StyledTextDropTargetEffect.h"
 #include "kit/custom/StyledTextEvent.h"
 #include "kit/custom/StyledTextListener.h"
 #include "kit/custom/StyledTextListeners.h"
@@ -11,9 +14,13 @@
 #include "kit/custom/TextChangingEvent.h"
 #include "kit/events/ModifyListener.h"
 #include "kit/events/VerifyListener.h"
+#include "kit/dnd/Clipboard.h"
 #include "kit/graphics/GC.h"
+#include "kit/widgets/Caret.h"
+#include "kit/widgets/IME.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Listener.h"
+#include "kit/widgets/ScrollBar.h"
 
 namespace kit::custom {
 
@@ -44,6 +51,7 @@ int StyledText::checkStyle(int style) {
 }
 
 StyledText::StyledText(widgets::Composite* parent, int style) : Canvas(parent, checkStyle(style)) {
+    mirrored_ = (Canvas::getStyle() & KIT::MIRRORED) != 0;
     if (style & KIT::READ_ONLY) editable_ = false;
     if ((style & KIT::SINGLE) && (style & KIT::BORDER)) leftMargin_ = topMargin_ = rightMargin_ = bottomMargin_ = 2;
     alignment_ = style & (KIT::LEFT | KIT::CENTER | KIT::RIGHT);
@@ -62,10 +70,20 @@ void StyledText::finishCreation() {
     createWidget();
     // The widget detects drags itself; the control's own detection would hold the button press.
     Canvas::setDragDetect(false);
+    Canvas::setForeground(getForeground().get());
+    clipboard_ = make<dnd::Clipboard>(Ref<widgets::Display>(getDisplay()));
     installDefaultContent();
-    renderer_ = make<StyledTextRenderer>(getDisplay());
+    renderer_ = make<StyledTextRenderer>(getDisplay(), this);
     renderer_->setContent(content_);
     renderer_->setFont(getFont(), tabLength_);
+    const Rectangle client = getClientArea();
+    clientAreaWidth_ = client.width;
+    clientAreaHeight_ = client.height;
+    widgets::IME::create(this, 0);  // installs itself on the widget
+    defaultCaret_ = widgets::Caret::create(this, 0);
+    if (getStyle() & KIT::WRAP) setWordWrap(true);
+    setCaret(defaultCaret_.get());
+    calculateScrollBars();
     StyledText* self = this;
     addListener(KIT::Dispose, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleDispose(e); }).get());
     addListener(KIT::Paint, widgets::Listener::dgListener([self](widgets::Event* e) { self->handlePaint(e); }).get());
@@ -74,7 +92,19 @@ void StyledText::finishCreation() {
     addListener(KIT::MouseDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseDown(e); }).get());
     addListener(KIT::MouseMove, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseMove(e); }).get());
     addListener(KIT::MouseUp, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseUp(e); }).get());
+    addListener(KIT::Resize, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleResize(e); }).get());
+    if (widgets::ScrollBar* bar = getVerticalBar())
+        bar->addListener(KIT::Selection, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleVerticalScroll(e); }).get());
+    if (widgets::ScrollBar* bar = getHorizontalBar())
+        bar->addListener(KIT::Selection, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleHorizontalScroll(e); }).get());
+    getIME()->addListener(KIT::ImeComposition, widgets::Listener::dgListener([self](widgets::Event* e) {
+        self->handleComposition(e);
+    }).get());
     createKeyBindings();
+    setCursor(nullptr);
+    initializeAccessible();
+    // Drop targets made on the widget take this effect.
+    setKeyedData("DEFAULT_DROP_TARGET_EFFECT", make<StyledTextDropTargetEffect>(this));
 }
 
 void StyledText::installDefaultContent() {
@@ -102,10 +132,17 @@ void StyledText::setContent(Ref<StyledTextContent> content) {
 void StyledText::reset() {
     caretOffset_ = 0;
     caretAlignment_ = 0;
-    selection_ = Point(0, 0);
-    selectionAnchor_ = -1;
+    topIndex_ = 0;
+    topIndexY_ = 0;
+    verticalScrollOffset_ = 0;
+    horizontalScrollOffset_ = 0;
+    resetSelection();
     renderer_->setContent(content_);
-    redraw();
+    if (widgets::ScrollBar* bar = getVerticalBar()) bar->setSelection(0);
+    if (widgets::ScrollBar* bar = getHorizontalBar()) bar->setSelection(0);
+    resetCache(0, 0);
+    setCaretLocation();
+    Canvas::redraw();
 }
 
 void StyledText::handleTextSet() { reset(); }
@@ -114,15 +151,55 @@ void StyledText::handleTextChanging(TextChangingEvent* e) {
     lastTextChangeStart_ = e->start;
     lastTextChangeReplaceCharCount_ = e->replaceCharCount;
     lastTextChangeNewCharCount_ = e->newCharCount;
+    lastTextChangeNewLineCount_ = e->newLineCount;
+    lastTextChangeReplaceLineCount_ = e->replaceLineCount;
+    const int lineIndex = content_->getLineAtOffset(e->start);
+    // Where the text after the change begins now, and where it will begin.
+    const int srcY = getLinePixel(lineIndex + e->replaceLineCount + 1);
+    const int destY = getLinePixel(lineIndex + 1) + e->newLineCount * renderer_->getLineHeight();
+    lastLineBottom_ = destY;
+    if (srcY < 0 && destY < 0) {
+        // Entirely above the view: only the offsets move.
+        lastLineBottom_ += srcY - destY;
+        verticalScrollOffset_ += destY - srcY;
+        calculateTopIndex(destY - srcY);
+        setScrollBars(true);
+    } else {
+        scrollText(srcY, destY);
+    }
     renderer_->textChanging(e);
     const int newCount = content_->getCharCount() - e->replaceCharCount + e->newCharCount;
     caretOffset_ = std::min(caretOffset_, newCount);
 }
 
 void StyledText::handleTextChanged() {
-    // Until scrolling and line geometry exist the whole client area is drawn again.
-    redraw();
+    if (ime) {
+        const int compositionOffset = ime->getCompositionOffset();
+        if (compositionOffset != -1 && lastTextChangeStart_ < compositionOffset)
+            ime->setCompositionOffset(compositionOffset + lastTextChangeNewCharCount_ - lastTextChangeReplaceCharCount_);
+    }
+    const int firstLine = content_->getLineAtOffset(lastTextChangeStart_);
+    resetCache(firstLine, 0);
+    if (!fixedLineHeight_ && topIndex_ > firstLine) {
+        topIndex_ = firstLine;
+        topIndexY_ = 0;
+        Canvas::redraw();
+    } else {
+        const int lastLine = firstLine + lastTextChangeNewLineCount_;
+        const int firstLineTop = getLinePixel(firstLine);
+        const int newLastLineBottom = getLinePixel(lastLine + 1);
+        if (lastLineBottom_ != newLastLineBottom) {
+            Canvas::redraw();
+        } else {
+            // Only the changed lines are drawn again; the text below was moved.
+            Canvas::redrawArea(0, firstLineTop, clientAreaWidth_, newLastLineBottom - firstLineTop, false);
+            redrawLinesBullet(renderer_->redrawLines);
+        }
+    }
+    renderer_->redrawLines.clear();
     updateSelection(lastTextChangeStart_, lastTextChangeReplaceCharCount_, lastTextChangeNewCharCount_);
+    if (lastTextChangeReplaceLineCount_ > 0 || wordWrap_) claimBottomFreeSpace();
+    if (lastTextChangeReplaceCharCount_ > 0) claimRightFreeSpace();
 }
 
 bool StyledText::isLineDelimiter(int offset) {
@@ -140,6 +217,7 @@ void StyledText::setCaretOffset(int offset) {
         caretAlignment_ = 0;
         clearSelection(false);
     }
+    setCaretLocation();
 }
 
 Point StyledText::getSelection() {
@@ -170,8 +248,10 @@ void StyledText::setSelection(const Point* point) {
     setSelection(point->x, point->y);
 }
 
-// Scrolling the selection into view comes with the line geometry.
-void StyledText::setSelection(int start, int end) { setSelectionRange(start, end - start); }
+void StyledText::setSelection(int start, int end) {
+    setSelectionRange(start, end - start);
+    showSelection();
+}
 
 void StyledText::setSelectionRange(int start, int length) {
     checkWidget();
@@ -181,6 +261,7 @@ void StyledText::setSelectionRange(int start, int length) {
     length = end - start;
     if (isLineDelimiter(start) || isLineDelimiter(end)) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     setSelection(start, length, false);
+    setCaretLocation();
 }
 
 void StyledText::selectAll() {
@@ -197,12 +278,15 @@ void StyledText::clearSelection(bool sendEvent) {
     const Point old = selection_;
     resetSelection();
     if (old.y > old.x) {
-        redraw();
+        const int count = content_->getCharCount();
+        const int start = std::min(old.x, count);
+        internalRedrawRange(start, std::min(old.y, count) - start);
         if (sendEvent) sendSelectionEvent();
     }
 }
 
 void StyledText::sendSelectionEvent() {
+    getAccessible()->textSelectionChanged();
     auto event = make<widgets::Event>();
     event->x = selection_.x;
     event->y = selection_.y;
@@ -227,17 +311,27 @@ void StyledText::setSelection(int start, int length, bool sendEvent) {
     }
     selection_ = Point(start, end);
     caretAlignment_ = 0;
-    redraw();
+    internalRedrawRange(start, end - start);
 }
 
 void StyledText::updateSelection(int start, int replacedLength, int newLength) {
-    if (selection_.y <= start) return;
-    if (selection_.x < start + replacedLength) {
+    if (selection_.y <= start) {
+        if (wordWrap_) setCaretLocation();
+        return;
+    }
+    if (selection_.x < start) internalRedrawRange(selection_.x, start - selection_.x);
+    if (selection_.y > start + replacedLength && selection_.x < start + replacedLength) {
+        const int netNewLength = newLength - replacedLength;
+        const int redrawStart = start + newLength;
+        internalRedrawRange(redrawStart, selection_.y + netNewLength - redrawStart);
+    }
+    if (selection_.y > start && selection_.x < start + replacedLength) {
         // The change overlaps the selection: it collapses behind the new text.
         setSelection(start + newLength, 0, true);
     } else {
         setSelection(selection_.x + newLength - replacedLength, selection_.y - selection_.x, true);
     }
+    setCaretLocation();
 }
 
 void StyledText::checkRange(int start, int length) {
@@ -327,8 +421,11 @@ void StyledText::modifyContent(widgets::Event* event, bool updateCaret) {
     const int replacedLength = event->end - event->start;
     Ref<StyledTextEvent> extended = extendedModifyEvent(event->start, replacedLength, event->text);
     content_->replaceTextRange(event->start, replacedLength, event->text);
-    if (updateCaret) setSelection(event->start + static_cast<int>(event->text.size()), 0, true);
-    sendEventRecord(KIT::Modify, Ref<widgets::Event>(event));
+    if (updateCaret) {
+        setSelection(event->start + static_cast<int>(event->text.size()), 0, true);
+        showCaret();
+    }
+    sendAccessibleTextChanged(event);
     if (extended && !isDisposed()) sendEventRecord(StyledTextEvent::ExtendedModify, extended);
 }
 
@@ -343,7 +440,7 @@ void StyledText::setText(std::string_view text) {
     if (!event->doit || isDisposed()) return;
     Ref<StyledTextEvent> extended = extendedModifyEvent(0, event->end, event->text);
     content_->setText(event->text);
-    sendEventRecord(KIT::Modify, event);
+    sendAccessibleTextChanged(event.get());
     if (extended && !isDisposed()) sendEventRecord(StyledTextEvent::ExtendedModify, extended);
 }
 
@@ -382,51 +479,122 @@ std::string StyledText::toContentLineDelimiters(std::string_view text) {
     return out;
 }
 
-void StyledText::setStyleRangesIn(int start, int length, const std::vector<Ref<StyleRange>>* styles, bool resetAll) {
-    const int end = start + length;
+void StyledText::setStyleRangesIn(int start, int length, const std::vector<int>* ranges,
+                                  const std::vector<Ref<StyleRange>>* styles, bool resetAll) {
+    const int cutStart = start;  // the old styles cut out are those of the span given, before widening
+    int end = start + length;
     if (start < 0 || start > end) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    const int count = content_->getCharCount();
+    // The span of each style: from the ranges when given, else its own.
+    const auto spanOf = [&](size_t i) {
+        return ranges ? std::pair((*ranges)[2 * i], (*ranges)[2 * i + 1])
+                      : std::pair((*styles)[i]->start, (*styles)[i]->length);
+    };
     if (styles) {
-        if (end > content_->getCharCount()) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+        if (end > count) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+        if (ranges && ranges->size() != 2 * styles->size()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
         int previousEnd = 0;
-        for (const Ref<StyleRange>& s : *styles) {
-            if (!s || s->length < 0 || s->start < previousEnd || s->start > content_->getCharCount() - s->length)
+        bool variableHeight = false;
+        for (size_t i = 0; i < styles->size(); ++i) {
+            if (!(*styles)[i]) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+            const auto [spanStart, spanLength] = spanOf(i);
+            if (spanLength < 0 || spanStart < previousEnd || spanStart > count - spanLength)
                 KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-            previousEnd = s->start + s->length;
+            previousEnd = spanStart + spanLength;
+            variableHeight = variableHeight || (*styles)[i]->isVariableHeight();
+        }
+        if (variableHeight) setVariableLineHeight();
+        if (!styles->empty()) {
+            start = std::min(start, spanOf(0).first);
+            end = std::max(end, spanOf(styles->size() - 1).first + spanOf(styles->size() - 1).second);
         }
     }
+    const int firstLine = content_->getLineAtOffset(start);
+    const int lastLine = content_->getLineAtOffset(end);
+    int expectedBottom = 0;
+    if (!fixedLineHeight_ && !resetAll && lastLine + 1 <= getPartialBottomIndex()) expectedBottom = getLinePixel(lastLine + 1);
     if (resetAll) renderer_->setStyleRanges(std::nullopt, std::nullopt);
-    else renderer_->updateRanges(start, length, length);
+    else renderer_->updateRanges(cutStart, length, length);
     if (styles && !styles->empty()) {
         std::vector<Ref<StyleRange>> copies;
         for (const Ref<StyleRange>& s : *styles) copies.push_back(s->clone());  // the caller keeps its own objects
-        renderer_->setStyleRanges(std::nullopt, copies);
+        if (ranges) renderer_->setStyleRanges(*ranges, copies);
+        else renderer_->setStyleRanges(std::nullopt, copies);
     }
-    renderer_->reset(0, renderer_->getLineCount());
-    redraw();
+    if (resetAll) {
+        resetCache(0, content_->getLineCount());
+        Canvas::redraw();
+    } else {
+        // Only the lines of the span are drawn again.
+        resetCache(firstLine, lastLine - firstLine + 1);
+        const int partialTop = getPartialTopIndex();
+        const int partialBottom = getPartialBottomIndex();
+        if (firstLine <= partialBottom && lastLine >= partialTop) {
+            const int top = std::max(0, getLinePixel(std::max(firstLine, partialTop)));
+            const int bottom = std::min(clientAreaHeight_, getLinePixel(lastLine + 1));
+            if (!fixedLineHeight_ && expectedBottom != 0) scrollText(expectedBottom, bottom);
+            Canvas::redrawArea(0, top, clientAreaWidth_, bottom - top, false);
+        }
+    }
+    setCaretLocation();
 }
 
 void StyledText::setStyleRange(Ref<StyleRange> range) {
     checkWidget();
     if (isListening(StyledTextEvent::LineGetStyle)) return;
     if (!range) {
-        setStyleRangesIn(0, 0, nullptr, true);
+        setStyleRangesIn(0, 0, nullptr, nullptr, true);
     } else if (range->isUnstyled()) {
-        setStyleRangesIn(range->start, range->length, nullptr, false);
+        setStyleRangesIn(range->start, range->length, nullptr, nullptr, false);
     } else {
         const std::vector<Ref<StyleRange>> one{range};
-        setStyleRangesIn(range->start, 0, &one, false);
+        setStyleRangesIn(range->start, 0, nullptr, &one, false);
     }
 }
 
 void StyledText::setStyleRanges(const std::vector<Ref<StyleRange>>& styles) {
     checkWidget();
     if (isListening(StyledTextEvent::LineGetStyle)) return;
-    setStyleRangesIn(0, 0, &styles, true);
+    setStyleRangesIn(0, 0, nullptr, &styles, true);
+}
+
+void StyledText::setStyleRanges(const std::vector<int>& ranges, const std::vector<Ref<StyleRange>>& styles) {
+    checkWidget();
+    if (isListening(StyledTextEvent::LineGetStyle)) return;
+    setStyleRangesIn(0, 0, &ranges, &styles, true);
+}
+
+void StyledText::setStyleRanges(int start, int length, const std::vector<int>* ranges,
+                                const std::vector<Ref<StyleRange>>* styles) {
+    checkWidget();
+    if (isListening(StyledTextEvent::LineGetStyle)) return;
+    if (!ranges || !styles) setStyleRangesIn(start, length, nullptr, nullptr, false);
+    else setStyleRangesIn(start, length, ranges, styles, false);
+}
+
+void StyledText::replaceStyleRanges(int start, int length, const std::vector<Ref<StyleRange>>& styles) {
+    checkWidget();
+    if (isListening(StyledTextEvent::LineGetStyle)) return;
+    setStyleRangesIn(start, length, nullptr, &styles, false);
 }
 
 std::vector<Ref<StyleRange>> StyledText::getStyleRanges() {
     checkWidget();
-    return renderer_->getStyleRanges(0, content_->getCharCount(), StyledTextRenderer::Spans::include);
+    return getStyleRanges(0, content_->getCharCount(), StyledTextRenderer::Spans::include);
+}
+
+std::vector<Ref<StyleRange>> StyledText::getStyleRanges(int start, int length, StyledTextRenderer::Spans spans) {
+    checkWidget();
+    checkRange(start, length);
+    if (isListening(StyledTextEvent::LineGetStyle)) return {};
+    return renderer_->getStyleRanges(start, length, spans);
+}
+
+std::vector<int> StyledText::getRanges(int start, int length) {
+    checkWidget();
+    checkRange(start, length);
+    if (isListening(StyledTextEvent::LineGetStyle)) return {};
+    return renderer_->getRanges(start, length);
 }
 
 Ref<StyleRange> StyledText::getStyleRangeAtOffset(int offset) {
@@ -442,85 +610,18 @@ void StyledText::addVerifyListener(events::VerifyListener* listener) { addTypedL
 void StyledText::removeVerifyListener(events::VerifyListener* listener) { removeTypedListeners(listener, {KIT::Verify}); }
 
 void StyledText::addExtendedModifyListener(ExtendedModifyListener* listener) {
-    checkWidget();
-    if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    addListener(StyledTextEvent::ExtendedModify, make<StyledTextListener>(listener).get());
+    addStyledListener(listener, {StyledTextEvent::ExtendedModify});
 }
 
 void StyledText::removeExtendedModifyListener(ExtendedModifyListener* listener) {
-    checkWidget();
-    if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    removeTypedListeners(listener, {StyledTextEvent::ExtendedModify});
-}
-
-Point StyledText::computeSize(int wHint, int hHint, bool) {
-    checkWidget();
-    const int lines = isSingleLine() ? 1 : content_->getLineCount();
-    int width = 0;
-    int height = 0;
-    if (wHint == KIT::DEFAULT || hHint == KIT::DEFAULT) {
-        renderer_->calculate(0, lines);
-        width = renderer_->getWidth();
-        height = lines * renderer_->getLineHeight();
-    }
-    // An empty widget still asks for some room.
-    if (width == 0) width = 64;
-    if (height == 0) height = 64;
-    if (wHint != KIT::DEFAULT) width = wHint;
-    if (hHint != KIT::DEFAULT) height = hHint;
-    const Rectangle trim = computeTrim(0, 0, width + leftMargin_ + rightMargin_, height + topMargin_ + bottomMargin_);
-    return Point(trim.width, trim.height);
-}
-
-void StyledText::setFont(graphics::Font* font) {
-    checkWidget();
-    Canvas::setFont(font);
-    renderer_->setFont(getFont(), tabLength_);
-    renderer_->reset(0, renderer_->getLineCount());
-    redraw();
-}
-
-void StyledText::handlePaint(widgets::Event* event) {
-    const Rectangle client = getClientArea();
-    if (event->width == 0 || event->height == 0 || client.width == 0 || client.height == 0) return;
-    graphics::GC* gc = event->gc.get();
-    const Ref<graphics::Color> background = getBackground();
-    const Ref<graphics::Color> foreground = getForeground();
-    gc->setBackground(background.get());
-    gc->fillRectangle(client.x, client.y, client.width, client.height);
-    gc->setForeground(foreground.get());
-    const int endY = event->y + event->height;
-    const int lines = isSingleLine() ? 1 : content_->getLineCount();
-    int y = topMargin_;
-    for (int line = 0; line < lines && y < endY; ++line) {
-        const Ref<graphics::TextLayout> layout = renderer_->getTextLayoutWith(line, KIT::LEFT_TO_RIGHT, -1, 0);
-        const int height = layout->getBounds().height;
-        if (y + height > event->y) {
-            if (const Ref<graphics::Color> lineBackground = renderer_->getLineBackground(line, nullptr)) {
-                gc->setBackground(lineBackground.get());
-                gc->fillRectangle(client.x, y, client.width, height);
-                gc->setBackground(background.get());
-            }
-            const int lineOffset = content_->getOffsetAtLine(line);
-            const int selectionStart = selection_.x - lineOffset;
-            const int selectionEnd = selection_.y - lineOffset;
-            const int lineLength = static_cast<int>(layout->getText().size());
-            if (selectionStart == selectionEnd || selectionEnd <= 0 || selectionStart > lineLength - 1) {
-                layout->draw(gc, leftMargin_, y);
-            } else {
-                const Ref<graphics::Color> selectionForeground = getDisplay()->getSystemColor(KIT::COLOR_LIST_SELECTION_TEXT);
-                const Ref<graphics::Color> selectionBackground = getDisplay()->getSystemColor(KIT::COLOR_LIST_SELECTION);
-                layout->drawWithSelection(gc, leftMargin_, y, std::max(0, selectionStart),
-                                          std::min(lineLength, selectionEnd) - 1, selectionForeground.get(),
-                                          selectionBackground.get());
-            }
-        }
-        renderer_->disposeTextLayout(layout);
-        y += height;
-    }
+    removeStyledListener(listener, {StyledTextEvent::ExtendedModify});
 }
 
 void StyledText::handleDispose(widgets::Event*) {
+    endAutoScroll();
+    if (clipboard_) clipboard_->dispose();
+    clipboard_ = nullptr;
+    defaultCaret_ = nullptr;
     if (content_ && textChangeListener_) content_->removeTextChangeListener(textChangeListener_.get());
     if (textChangeListener_) textChangeListener_->detach();
     if (renderer_) renderer_->dispose();

@@ -2,13 +2,14 @@
 // replaceable content object and is drawn line by line through its renderer
 // with per-range styles.
 //
-// Built so far: construction, the content binding, the text operations with
-// their Verify, Modify and ExtendedModify events, style ranges, sizing and
-// painting. Caret movement, selection, keys, mouse, scrolling, word wrap,
-// clipboard, input method, accessibility and printing are not here yet.
+// Lines have one fixed height until word wrap, line spacing or a style that
+// changes heights makes them variable; then positions are summed from the
+// renderer's per-line heights around the top line.
 #pragma once
 
+#include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,13 +19,26 @@
 #include "kit/custom/StyledTextRenderer.h"
 #include "kit/widgets/Canvas.h"
 
-namespace kit::events { class ModifyListener; class VerifyListener; }
+namespace kit::events { class ModifyListener; class SelectionListener; class VerifyListener; }
+namespace kit::dnd { class Clipboard; }
+namespace kit::kithelper { class Runnable; }
+namespace kit::printing { class Printer; }
+namespace kit::widgets { class Caret; class Label; }
 
 namespace kit::custom {
 
+class BidiSegmentListener;
 class ExtendedModifyListener;
+class LineBackgroundListener;
+class LineStyleListener;
+class MovementListener;
+class PaintObjectListener;
+class VerifyKeyListener;
 class StyledTextEvent;
+class StyledTextPrintOptions;
+class StyledTextRenderer;
 class TextChangeListener;
+class TextWriter;
 
 class StyledText : public widgets::Canvas {
 public:
@@ -94,7 +108,7 @@ public:
     virtual int getLineAtOffset(int offset);
     virtual int getOffsetAtLine(int lineIndex);
     virtual std::string getLineDelimiter();
-    // The height of every line (line heights are fixed so far).
+    // The renderer's line height (the height of every line while heights are fixed).
     virtual int getLineHeight();
     virtual int getCaretOffset();
     // Clamped into the text; error 5 inside a line delimiter. Collapses the selection.
@@ -131,18 +145,143 @@ public:
     virtual void setStyleRange(Ref<StyleRange> range);
     // Replaces every style with these (sorted, not overlapping, inside the text: else error 5).
     virtual void setStyleRanges(const std::vector<Ref<StyleRange>>& styles);
+    // Replaces every style; (start, length) pairs in `ranges` give the spans (error 5 unless two per style).
+    virtual void setStyleRanges(const std::vector<int>& ranges, const std::vector<Ref<StyleRange>>& styles);
+    // Replaces the styles inside start .. start + length; null ranges or styles only remove them.
+    virtual void setStyleRanges(int start, int length, const std::vector<int>* ranges,
+                                const std::vector<Ref<StyleRange>>* styles);
+    virtual void replaceStyleRanges(int start, int length, const std::vector<Ref<StyleRange>>& styles);
     virtual std::vector<Ref<StyleRange>> getStyleRanges();
+    // Error 6 outside the text; Spans::include fills each style's start and length.
+    virtual std::vector<Ref<StyleRange>> getStyleRanges(int start, int length, StyledTextRenderer::Spans spans);
+    // The (start, length) pairs of the styles meeting the range; error 6 outside the text.
+    virtual std::vector<int> getRanges(int start, int length);
     // The style at `offset`, or null; error 6 outside the text.
     virtual Ref<StyleRange> getStyleRangeAtOffset(int offset);
 
     // Key bindings: a letter key binds both cases; action 0 removes the binding.
     virtual void setKeyBinding(int key, int action);
     virtual int getKeyBinding(int key);
-    // Performs one action; actions not built yet (line and page moves, the
-    // clipboard) do nothing.
     virtual void invokeAction(int action);
     virtual void setTextLimit(int limit);
     virtual int getTextLimit();
+
+    // ---- Line geometry and scrolling (StyledTextScroll.cpp) ----
+    // y of the line's top in client coordinates; the index is clamped to 0 .. line count.
+    virtual int getLinePixel(int lineIndex);
+    // The line at client y, clamped to the lines.
+    virtual int getLineIndex(int y);
+    virtual int getTopIndex();
+    virtual int getTopPixel();
+    virtual int getHorizontalIndex();
+    virtual int getHorizontalPixel();
+    virtual int getVerticalIncrement();
+    virtual int getHorizontalIncrement();
+    virtual int getPartialTopIndex();
+    virtual int getPartialBottomIndex();
+    virtual int getBottomIndex();
+    virtual int getFullyVisibleLineCount();
+    // Programmatic scrolling: targets are clamped, never rejected.
+    virtual void setTopIndex(int index);
+    virtual void setTopPixel(int pixel);
+    virtual void setHorizontalIndex(int index);
+    virtual void setHorizontalPixel(int pixel);
+    // Offset of the character at a client point; error 4 for null, 5 outside the text.
+    virtual int getOffsetAtLocation(const graphics::Point* point);
+    // Error 6 outside 0 .. character count.
+    virtual graphics::Point getLocationAtOffset(int offset);
+    // start .. end inclusive; error 6 outside the text.
+    virtual graphics::Rectangle getTextBounds(int start, int end);
+    virtual int getBaseline();
+    virtual int getBaseline(int offset);
+    virtual int getLineHeight(int offset);
+    virtual bool getWordWrap();
+    virtual void setWordWrap(bool wrap);
+    // Width lines wrap at, or -1 without word wrap.
+    virtual int getWrapWidth();
+    virtual bool isFixedLineHeight();
+    virtual int getLineSpacing();
+    virtual void setLineSpacing(int spacing);
+    virtual void setMargins(int left, int top, int right, int bottom);
+    virtual int getTabs();
+    virtual void setTabs(int tabs);
+    virtual int getAlignment();
+    virtual void setAlignment(int alignment);
+    virtual int getIndent();
+    virtual void setIndent(int indent);
+    virtual bool getJustify();
+    virtual void setJustify(bool justify);
+    void redraw() override;
+    void redrawArea(int x, int y, int width, int height, bool all) override;
+    // Error 6 outside the text.
+    virtual void redrawRange(int start, int length, bool clearBackground);
+    void scroll(int destX, int destY, int x, int y, int width, int height, bool all) override;
+    Ref<graphics::Color> getBackground() override;
+    Ref<graphics::Color> getForeground() override;
+    void setBackground(graphics::Color* color) override;
+    void setForeground(graphics::Color* color) override;
+
+    // ---- Caret and selection display (StyledTextCaret.cpp) ----
+    virtual int getCaretWidth();
+    void setCaret(widgets::Caret* caret) override;
+    virtual void showSelection();
+    virtual Ref<graphics::Color> getSelectionBackground();
+    virtual Ref<graphics::Color> getSelectionForeground();
+    // Null means the system colour; error 5 for a disposed colour.
+    virtual void setSelectionBackground(graphics::Color* color);
+    virtual void setSelectionForeground(graphics::Color* color);
+
+    // ---- Line attributes (StyledTextLines.cpp) ----
+    // Getters: error 5 outside 0 .. line count; the line count itself answers the default.
+    virtual int getLineAlignment(int index);
+    virtual int getLineIndent(int index);
+    virtual bool getLineJustify(int index);
+    virtual Ref<graphics::Color> getLineBackground(int index);
+    virtual Ref<Bullet> getLineBullet(int index);
+    // Setters: error 5 unless the lines exist.
+    virtual void setLineAlignment(int startLine, int lineCount, int alignment);
+    virtual void setLineIndent(int startLine, int lineCount, int indent);
+    virtual void setLineJustify(int startLine, int lineCount, bool justify);
+    virtual void setLineBullet(int startLine, int lineCount, Ref<Bullet> bullet);
+    virtual void setLineBackground(int startLine, int lineCount, Ref<graphics::Color> background);
+    virtual void redrawLines(int startLine, int lineCount);
+
+    // ---- Orientation and bidirectional text (StyledTextBidi.cpp) ----
+    // The direction bits follow the orientation: RIGHT_TO_LEFT and MIRRORED, or LEFT_TO_RIGHT.
+    int getStyle() const override;
+    virtual int getOrientation();
+    // Exactly one of LEFT_TO_RIGHT and RIGHT_TO_LEFT; the arrow keys follow it.
+    virtual void setOrientation(int orientation);
+    virtual bool isMirrored();
+    virtual bool getBidiColoring();
+    virtual void setBidiColoring(bool coloring);
+
+    // ---- Accessibility (StyledTextAccessibility.cpp) ----
+    // The label directly before the widget among its parent's children, or null.
+    virtual Ref<widgets::Label> getAssociatedLabel();
+    // The text without its first single '&' ("&&" stays).
+    static std::string stripMnemonic(const std::string& text);
+    // The lower-cased character after the first single '&', or 0.
+    static char32_t findMnemonic(const std::string& text);
+
+    // ---- Printing (StyledTextPrinting.cpp) ----
+    class Printing;
+    // The whole text on the default printer, with colours, font styles and line backgrounds.
+    virtual void print();
+    // Error 4 for null. The job, not yet run.
+    [[nodiscard]] virtual Ref<kithelper::Runnable> print(printing::Printer* printer);
+    [[nodiscard]] virtual Ref<kithelper::Runnable> print(printing::Printer* printer, StyledTextPrintOptions* options);
+
+    // ---- Clipboard (StyledTextClipboard.cpp) ----
+    virtual void copy();
+    // DND::SystemClipboard or DND::SelectionClipboard; other types do nothing.
+    virtual void copy(int clipboardType);
+    virtual void cut();
+    virtual void paste();
+    bool getDragDetect() override;
+    void setDragDetect(bool dragDetect) override;
+    // Null means the I-beam.
+    void setCursor(graphics::Cursor* cursor) override;
 
     virtual void addModifyListener(events::ModifyListener* listener);
     virtual void removeModifyListener(events::ModifyListener* listener);
@@ -150,6 +289,22 @@ public:
     virtual void removeVerifyListener(events::VerifyListener* listener);
     virtual void addExtendedModifyListener(ExtendedModifyListener* listener);
     virtual void removeExtendedModifyListener(ExtendedModifyListener* listener);
+    // The first line-style listener drops the stored styles and line styles;
+    // the first line-background listener the stored line backgrounds.
+    virtual void addLineStyleListener(LineStyleListener* listener);
+    virtual void removeLineStyleListener(LineStyleListener* listener);
+    virtual void addLineBackgroundListener(LineBackgroundListener* listener);
+    virtual void removeLineBackgroundListener(LineBackgroundListener* listener);
+    virtual void addBidiSegmentListener(BidiSegmentListener* listener);
+    virtual void removeBidiSegmentListener(BidiSegmentListener* listener);
+    virtual void addPaintObjectListener(PaintObjectListener* listener);
+    virtual void removePaintObjectListener(PaintObjectListener* listener);
+    virtual void addVerifyKeyListener(VerifyKeyListener* listener);
+    virtual void removeVerifyKeyListener(VerifyKeyListener* listener);
+    virtual void addWordMovementListener(MovementListener* listener);
+    virtual void removeWordMovementListener(MovementListener* listener);
+    virtual void addSelectionListener(events::SelectionListener* listener);
+    virtual void removeSelectionListener(events::SelectionListener* listener);
 
 protected:
     StyledText(widgets::Composite* parent, int style);
@@ -168,6 +323,14 @@ protected:
     virtual void handleMouseDown(widgets::Event* event);
     virtual void handleMouseMove(widgets::Event* event);
     virtual void handleMouseUp(widgets::Event* event);
+    virtual void handleResize(widgets::Event* event);
+    virtual void handleVerticalScroll(widgets::Event* event);
+    // Input method: the composed text changed (kept in the content), a
+    // click asks for the offset under it, or the input method asks for the selection.
+    virtual void handleCompositionChanged(widgets::Event* event);
+    virtual void handleCompositionOffset(widgets::Event* event);
+    virtual void handleCompositionSelection(widgets::Event* event);
+    virtual void handleHorizontalScroll(widgets::Event* event);
     virtual void doContent(char32_t character);
     virtual void doBackspace();
     virtual void doDelete();
@@ -194,13 +357,86 @@ private:
     int getClusterPrevious(int offset, int lineIndex);
     int getWordNext(int offset, int movement);
     int getWordPrevious(int offset, int movement);
-    // Line geometry with fixed line heights and no scrolling yet.
-    int getLinePixel(int lineIndex);
-    int getLineIndex(int y);
+    friend class StyledTextRenderer;
+    void handleComposition(widgets::Event* event);
+    void initializeAccessible();
+    bool isBidi();
+    // Segment offsets of a line for its layout, or none when the text is not bidirectional.
+    std::optional<std::vector<int>> getBidiSegments(int lineOffset, const std::string& line);
+    std::vector<int> getStyleBidiSegments(int lineOffset, const std::string& line);
+    // Tells accessibility clients of the change, then sends Modify.
+    void sendAccessibleTextChanged(widgets::Event* event);
+    friend class StyledTextDropTargetEffect;
+    void addStyledListener(internal::KITEventListener* listener, std::initializer_list<int> types);
+    void removeStyledListener(internal::KITEventListener* listener, std::initializer_list<int> types);
+    // The event answered by the listeners of `eventType`, or null without listeners.
+    Ref<StyledTextEvent> sendLineEvent(int eventType, int lineOffset, const std::string& line);
+    Ref<StyledTextEvent> getLineStyleData(int lineOffset, const std::string& line);
+    Ref<StyledTextEvent> getLineBackgroundData(int lineOffset, const std::string& line);
+    // The listeners' word boundary; error 5 inside a line delimiter.
+    int sendWordBoundaryEvent(int type, int movement, int offset, int newOffset, const std::string& lineText,
+                              int lineOffset);
+    void paintObject(graphics::GC* gc, int x, int y, int ascent, int descent, Ref<StyleRange> style,
+                     Ref<Bullet> bullet, int bulletIndex);
+    enum class Bar { keep, adjust };  // whether a scroll moves the scroll bar too
+    int getVerticalScrollOffset();
+    int getAvailableHeightAbove(int height);
+    int getAvailableHeightBelow(int height);
     int getOffsetAtPoint(int x, int y);
+    int getOffsetAtPoint(int x, int y, int lineIndex);
+    // -1 outside the text (with `inTextOnly`, outside the lines' text as well).
+    int getOffsetAtPoint(int x, int y, std::vector<int>* trailing, bool inTextOnly);
+    bool showLocation(graphics::Rectangle rect, bool scrollPage);
+    bool scrollVertical(int pixels, Bar bar);
+    bool scrollHorizontal(int pixels, Bar bar);
+    void scrollText(int srcY, int destY);
+    void setScrollBars(bool vertical);
+    void calculateScrollBars();
+    void calculateTopIndex(int delta);
+    void claimBottomFreeSpace();
+    void claimRightFreeSpace();
+    void setVariableLineHeight();
+    void resetCache(int firstLine, int count);
+    // After a setting that changes every line's layout: measure again, place the caret, draw.
+    void relayout();
+    void internalRedrawRange(int start, int length);
+    void redrawBand(int y, int height);
+    void redrawLinesBullet(const std::vector<int>& lines);
+    int getVisualLineIndex(graphics::TextLayout* layout, int offsetInLine);
+    int getCaretLine();
+    graphics::Point getPointAtOffset(int offset);
+    graphics::Rectangle getBoundsAtOffset(int offset);
+    int getCaretDirection();
+    void setCaretLocation();
+    void setCaretLocation(graphics::Point location, int direction);
+    void showCaret();
+    void setMouseWordSelectionAnchor();
+    void doLineDown(bool select);
+    void doLineUp(bool select);
+    void doPageDown(bool select, int height);
+    void doPageUp(bool select, int height);
+    void doPageStart();
+    void doPageEnd();
+    void doVisualNext();
+    void doVisualPrevious();
+    void doSelectionLineDown();
+    void doSelectionLineUp();
+    void doSelectionPageDown(int pixels);
+    void doSelectionPageUp(int pixels);
     void doMouseLocationChange(int x, int y, bool select);
+    int doMouseWordSelect(int x, int newOffset, int line);
     void doMouseSelection();
+    void doAutoScroll(widgets::Event* event);
+    void doAutoScroll(int direction, int distance);
+    void endAutoScroll();
+    bool checkDragDetect(widgets::Event* event);
+    std::string getClipboardContent(int clipboardType);
+    void setClipboardContent(int start, int length, int clipboardType);
+    std::string fillTextWriter(TextWriter& writer);
+    void pasteText(const std::string& text);
     void moveCaret(int offset, int alignment);
+    void checkLines(int startLine, int lineCount);
+    void lineAttributesChanged(int startLine, int lineCount);
     void doSelection(int direction);
     void doCursorPrevious(bool select);
     void doCursorNext(bool select);
@@ -210,7 +446,10 @@ private:
     void doLineEnd();
     void deleteRange(int start, int end);
     void installDefaultContent();
-    void setStyleRangesIn(int start, int length, const std::vector<Ref<StyleRange>>* styles, bool resetAll);
+    // Checks and stores styles (spans from `ranges` when given); with resetAll
+    // every old style goes, else those inside start .. start + length.
+    void setStyleRangesIn(int start, int length, const std::vector<int>* ranges,
+                          const std::vector<Ref<StyleRange>>* styles, bool resetAll);
     Ref<StyledTextEvent> extendedModifyEvent(int start, int replacedLength, const std::string& newText);
     void checkRange(int start, int length);
 
@@ -229,6 +468,8 @@ private:
     int bottomMargin_ = 0;
     int alignment_ = KIT::LEFT;
     std::map<int, int> keyActionMap_;
+    bool mirrored_ = false;
+    bool bidiColoring_ = false;
     bool overwrite_ = false;
     bool doubleClickEnabled_ = true;
     int clickCount_ = 0;  // clicks of the held button 1; 0 when none is held
@@ -236,6 +477,34 @@ private:
     int lastTextChangeStart_ = 0;
     int lastTextChangeReplaceCharCount_ = 0;
     int lastTextChangeNewCharCount_ = 0;
+    int lastTextChangeNewLineCount_ = 0;
+    int lastTextChangeReplaceLineCount_ = 0;
+    int lastLineBottom_ = 0;
+    // Geometry: the offset is -1 while it must be summed again from the top line.
+    int verticalScrollOffset_ = 0;
+    int horizontalScrollOffset_ = 0;
+    int topIndex_ = 0;
+    int topIndexY_ = 0;
+    int clientAreaWidth_ = 0;
+    int clientAreaHeight_ = 0;
+    bool fixedLineHeight_ = true;
+    bool wordWrap_ = false;
+    int lineSpacing_ = 0;
+    int indent_ = 0;
+    bool justify_ = false;
+    int columnX_ = 0;
+    int caretWidth_ = 0;
+    int caretDirection_ = 0;
+    Ref<widgets::Caret> defaultCaret_;
+    Ref<graphics::Color> background_;
+    Ref<graphics::Color> foreground_;
+    Ref<graphics::Color> selectionBackground_;
+    Ref<graphics::Color> selectionForeground_;
+    graphics::Point doubleClickSelection_{0, 0};
+    int autoScrollDirection_ = 0;
+    int autoScrollDistance_ = 0;
+    bool dragDetect_ = true;
+    Ref<dnd::Clipboard> clipboard_;
 };
 
 }  // namespace kit::custom

@@ -200,7 +200,7 @@ void StyledText::doDeleteWordPrevious() {
 
 int StyledText::layoutOffset(int offset, int lineIndex, int movement, Direction direction) {
     const int lineOffset = content_->getOffsetAtLine(lineIndex);
-    const Ref<graphics::TextLayout> layout = renderer_->getTextLayoutWith(lineIndex, KIT::LEFT_TO_RIGHT, -1, 0);
+    const Ref<graphics::TextLayout> layout = renderer_->getTextLayout(lineIndex);
     const int inLine = direction == Direction::next ? layout->getNextOffset(offset - lineOffset, movement)
                                                     : layout->getPreviousOffset(offset - lineOffset, movement);
     renderer_->disposeTextLayout(layout);
@@ -220,17 +220,29 @@ int StyledText::getClusterPrevious(int offset, int lineIndex) {
 }
 
 int StyledText::getWordNext(int offset, int movement) {
-    if (offset >= content_->getCharCount()) return offset;
-    const int line = content_->getLineAtOffset(offset);
-    if (offset >= lineEndOffset(line)) return content_->getOffsetAtLine(line + 1);
-    return layoutOffset(offset, line, movement, Direction::next);
+    int line = 0;
+    int newOffset = offset;
+    if (offset >= content_->getCharCount()) {
+        line = content_->getLineCount() - 1;
+    } else {
+        line = content_->getLineAtOffset(offset);
+        newOffset = offset >= lineEndOffset(line) ? content_->getOffsetAtLine(line + 1)
+                                                  : layoutOffset(offset, line, movement, Direction::next);
+    }
+    return sendWordBoundaryEvent(StyledTextEvent::WordNext, movement, offset, newOffset, content_->getLine(line),
+                                 content_->getOffsetAtLine(line));
 }
 
 int StyledText::getWordPrevious(int offset, int movement) {
-    if (offset <= 0) return 0;
-    const int line = content_->getLineAtOffset(offset);
-    if (offset == content_->getOffsetAtLine(line)) return lineEndOffset(line - 1);
-    return layoutOffset(offset, line, movement, Direction::previous);
+    int line = 0;
+    int newOffset = 0;
+    if (offset > 0) {
+        line = content_->getLineAtOffset(offset);
+        newOffset = offset == content_->getOffsetAtLine(line) ? lineEndOffset(line - 1)
+                                                             : layoutOffset(offset, line, movement, Direction::previous);
+    }
+    return sendWordBoundaryEvent(StyledTextEvent::WordPrevious, movement, offset, newOffset, content_->getLine(line),
+                                 content_->getOffsetAtLine(line));
 }
 
 void StyledText::moveCaret(int offset, int alignment) {
@@ -257,7 +269,11 @@ void StyledText::doSelection(int direction) {
         }
     }
     if (!(old == selection_)) {
-        redraw();
+        // Only the ends that moved are drawn again.
+        const int startFrom = std::min(old.x, selection_.x);
+        const int endFrom = std::min(old.y, selection_.y);
+        internalRedrawRange(startFrom, std::max(old.x, selection_.x) - startFrom);
+        internalRedrawRange(endFrom, std::max(old.y, selection_.y) - endFrom);
         sendSelectionEvent();
     }
 }
@@ -275,7 +291,16 @@ void StyledText::doCursorNext(bool select) {
     if (!select && selection_.y > selection_.x) return moveCaret(selection_.y, 0);
     const int line = content_->getLineAtOffset(caretOffset_);
     const int lineEnd = lineEndOffset(line);
-    if (caretOffset_ < lineEnd) moveCaret(getClusterNext(caretOffset_, line), 0);
+    if (caretOffset_ < lineEnd) {
+        const int next = getClusterNext(caretOffset_, line);
+        // At a wrap point the caret goes to the start of the next visual line.
+        const Ref<graphics::TextLayout> layout = renderer_->getTextLayout(line);
+        const std::vector<int> offsets = layout->getLineOffsets();
+        renderer_->disposeTextLayout(layout);
+        const int inLine = next - content_->getOffsetAtLine(line);
+        const bool startsVisualLine = std::find(offsets.begin() + 1, offsets.end() - 1, inLine) != offsets.end() - 1;
+        moveCaret(next, startsVisualLine ? 1 : 0);
+    }
     else if (!isSingleLine() && line + 1 < content_->getLineCount()) moveCaret(content_->getOffsetAtLine(line + 1), 0);
 }
 
@@ -293,49 +318,83 @@ void StyledText::doWordNext(bool select) {
 }
 
 void StyledText::doLineStart() {
-    const int start = content_->getOffsetAtLine(content_->getLineAtOffset(caretOffset_));
+    const int line = content_->getLineAtOffset(caretOffset_);
+    int start = content_->getOffsetAtLine(line);
+    if (wordWrap_) {
+        const Ref<graphics::TextLayout> layout = renderer_->getTextLayout(line);
+        const int visualLine = getVisualLineIndex(layout.get(), caretOffset_ - start);
+        start += layout->getLineOffsets()[static_cast<size_t>(visualLine)];
+        renderer_->disposeTextLayout(layout);
+    }
     if (caretOffset_ > start) moveCaret(start, 1);
 }
 
 void StyledText::doLineEnd() {
-    const int end = lineEndOffset(content_->getLineAtOffset(caretOffset_));
+    const int line = content_->getLineAtOffset(caretOffset_);
+    int end = lineEndOffset(line);
+    if (wordWrap_) {
+        const int lineOffset = content_->getOffsetAtLine(line);
+        const Ref<graphics::TextLayout> layout = renderer_->getTextLayout(line);
+        const int visualLine = getVisualLineIndex(layout.get(), caretOffset_ - lineOffset);
+        end = lineOffset + layout->getLineOffsets()[static_cast<size_t>(visualLine) + 1];
+        // Inside the line the end of a visual line is the next one's start, after its last character.
+        if (visualLine + 1 < layout->getLineCount()) end = std::min(end, lineEndOffset(line));
+        renderer_->disposeTextLayout(layout);
+    }
     if (caretOffset_ < end) moveCaret(end, 0);
 }
 
 void StyledText::invokeAction(int action) {
     checkWidget();
     using A = Action;
+    // Moves that only place the caret; the selection follows after.
+    const auto textEnd = [this] {
+        if (isSingleLine()) doLineEnd();
+        else if (caretOffset_ < content_->getCharCount()) moveCaret(content_->getCharCount(), 0);
+    };
     switch (action) {
-        case A::COLUMN_PREVIOUS: doCursorPrevious(false); clearSelection(true); break;
-        case A::COLUMN_NEXT: doCursorNext(false); clearSelection(true); break;
-        case A::WORD_PREVIOUS: doWordPrevious(false); clearSelection(true); break;
-        case A::WORD_NEXT: doWordNext(false); clearSelection(true); break;
-        case A::LINE_START: doLineStart(); clearSelection(true); break;
-        case A::LINE_END: doLineEnd(); clearSelection(true); break;
-        case A::TEXT_START: if (caretOffset_ > 0) moveCaret(0, 0); clearSelection(true); break;
-        case A::TEXT_END:
-            if (isSingleLine()) doLineEnd();
-            else if (caretOffset_ < content_->getCharCount()) moveCaret(content_->getCharCount(), 0);
-            clearSelection(true);
-            break;
-        case A::SELECT_COLUMN_PREVIOUS: doCursorPrevious(true); doSelection(BACKWARD); break;
-        case A::SELECT_COLUMN_NEXT: doCursorNext(true); doSelection(FORWARD); break;
-        case A::SELECT_WORD_PREVIOUS: doWordPrevious(true); doSelection(BACKWARD); break;
-        case A::SELECT_WORD_NEXT: doWordNext(true); doSelection(FORWARD); break;
-        case A::SELECT_LINE_START: doLineStart(); doSelection(BACKWARD); break;
-        case A::SELECT_LINE_END: doLineEnd(); doSelection(FORWARD); break;
-        case A::SELECT_TEXT_START: if (caretOffset_ > 0) moveCaret(0, 0); doSelection(BACKWARD); break;
+        case A::LINE_UP: doLineUp(false); clearSelection(true); break;
+        case A::LINE_DOWN: doLineDown(false); clearSelection(true); break;
+        case A::PAGE_UP: doPageUp(false, -1); clearSelection(true); break;
+        case A::PAGE_DOWN: doPageDown(false, -1); clearSelection(true); break;
+        case A::WINDOW_START: doPageStart(); clearSelection(true); break;
+        case A::WINDOW_END: doPageEnd(); clearSelection(true); break;
+        case A::COLUMN_PREVIOUS: doCursorPrevious(false); showCaret(); clearSelection(true); break;
+        case A::COLUMN_NEXT: doCursorNext(false); showCaret(); clearSelection(true); break;
+        case A::WORD_PREVIOUS: doWordPrevious(false); showCaret(); clearSelection(true); break;
+        case A::WORD_NEXT: doWordNext(false); showCaret(); clearSelection(true); break;
+        case A::LINE_START: doLineStart(); showCaret(); clearSelection(true); break;
+        case A::LINE_END: doLineEnd(); showCaret(); clearSelection(true); break;
+        case A::TEXT_START: if (caretOffset_ > 0) moveCaret(0, 0); showCaret(); clearSelection(true); break;
+        case A::TEXT_END: textEnd(); showCaret(); clearSelection(true); break;
+        case A::SELECT_LINE_UP: doSelectionLineUp(); break;
+        case A::SELECT_LINE_DOWN: doSelectionLineDown(); break;
+        case A::SELECT_PAGE_UP: doSelectionPageUp(-1); break;
+        case A::SELECT_PAGE_DOWN: doSelectionPageDown(-1); break;
+        case A::SELECT_WINDOW_START: doPageStart(); doSelection(BACKWARD); break;
+        case A::SELECT_WINDOW_END: doPageEnd(); doSelection(FORWARD); break;
+        case A::SELECT_COLUMN_PREVIOUS: doCursorPrevious(true); showCaret(); doSelection(BACKWARD); break;
+        case A::SELECT_COLUMN_NEXT: doCursorNext(true); showCaret(); doSelection(FORWARD); break;
+        case A::SELECT_WORD_PREVIOUS: doWordPrevious(true); showCaret(); doSelection(BACKWARD); break;
+        case A::SELECT_WORD_NEXT: doWordNext(true); showCaret(); doSelection(FORWARD); break;
+        case A::SELECT_LINE_START: doLineStart(); showCaret(); doSelection(BACKWARD); break;
+        case A::SELECT_LINE_END: doLineEnd(); showCaret(); doSelection(FORWARD); break;
+        case A::SELECT_TEXT_START: if (caretOffset_ > 0) moveCaret(0, 0); showCaret(); doSelection(BACKWARD); break;
         case A::SELECT_TEXT_END:
             if (caretOffset_ < content_->getCharCount()) moveCaret(content_->getCharCount(), 0);
+            showCaret();
             doSelection(FORWARD);
             break;
         case A::SELECT_ALL: selectAll(); break;
+        case A::CUT: cut(); break;
+        case A::COPY: copy(); break;
+        case A::PASTE: paste(); break;
         case A::DELETE_PREVIOUS: doBackspace(); break;
         case A::DELETE_NEXT: doDelete(); break;
         case A::DELETE_WORD_PREVIOUS: doDeleteWordPrevious(); break;
         case A::DELETE_WORD_NEXT: doDeleteWordNext(); break;
         case A::TOGGLE_OVERWRITE: overwrite_ = !overwrite_; break;
-        default: break;  // line, page and window moves and the clipboard are not built yet
+        default: break;
     }
 }
 

@@ -1,18 +1,32 @@
-// Mouse selection of the styled text and the line geometry it needs.
+// Mouse selection of the styled text, with automatic scrolling while the
+// pointer is dragged outside the text.
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "kit/KIT.h"
+#include "kit/KITError.h"
 #include "kit/custom/StyledText.h"
+#include "kit/dnd/DND.h"
+#include "kit/graphics/Cursor.h"
+#include "kit/kithelper/Runnable.h"
+#include "kit/widgets/Display.h"
 
 namespace kit::custom {
 
 using graphics::Point;
-using graphics::Rectangle;
 
 namespace {
 
 constexpr int BACKWARD = StyledText::Action::COLUMN_PREVIOUS;  // selection growth directions
 constexpr int FORWARD = StyledText::Action::COLUMN_NEXT;
+// Auto-scroll directions beside BACKWARD and FORWARD.
+constexpr int SCROLL_UP = KIT::UP;
+constexpr int SCROLL_DOWN = KIT::DOWN;
+// Milliseconds between auto-scroll steps: lines move slower than characters.
+constexpr int V_SCROLL_PERIOD = 50;
+constexpr int H_SCROLL_PERIOD = 10;
+constexpr int CURSOR_IBEAM = 19;  // the display's system cursor of text input
 
 }  // namespace
 
@@ -26,58 +40,88 @@ void StyledText::setDoubleClickEnabled(bool enabled) {
     doubleClickEnabled_ = enabled;
 }
 
-int StyledText::getLineHeight() {
+bool StyledText::getDragDetect() {
     checkWidget();
-    return renderer_->getLineHeight();
+    return dragDetect_;
 }
 
-int StyledText::getLinePixel(int lineIndex) {
-    lineIndex = std::clamp(lineIndex, 0, content_->getLineCount());
-    return lineIndex * renderer_->getLineHeight() + topMargin_;
+void StyledText::setDragDetect(bool dragDetect) {
+    checkWidget();
+    dragDetect_ = dragDetect;
 }
 
-int StyledText::getLineIndex(int y) {
-    const int lineHeight = renderer_->getLineHeight();
-    // A font without height puts everything on the first line.
-    if (lineHeight <= 0) return 0;
-    return std::clamp((y - topMargin_) / lineHeight, 0, content_->getLineCount() - 1);
-}
-
-int StyledText::getOffsetAtPoint(int x, int y) {
-    const int line = getLineIndex(y);
-    const Ref<graphics::TextLayout> layout = renderer_->getTextLayoutWith(line, KIT::LEFT_TO_RIGHT, -1, 0);
-    std::vector<int> trailing(1, 0);
-    int offset = layout->getOffset(x - leftMargin_, y - getLinePixel(line), &trailing);
-    caretAlignment_ = 1;
-    if (trailing[0] != 0) {
-        offset += trailing[0];
-        caretAlignment_ = 0;
-    }
-    renderer_->disposeTextLayout(layout);
-    return offset + content_->getOffsetAtLine(line);
+void StyledText::setCursor(graphics::Cursor* cursor) {
+    checkWidget();
+    if (cursor) Canvas::setCursor(cursor);
+    else Canvas::setCursor(getDisplay()->getSystemCursor(CURSOR_IBEAM).get());
 }
 
 void StyledText::doMouseSelection() {
     const bool backward = caretOffset_ <= selection_.x ||
-                          (caretOffset_ < selection_.y && selectionAnchor_ == selection_.x);
+                          (caretOffset_ > selection_.x && caretOffset_ < selection_.y && selectionAnchor_ == selection_.x);
     doSelection(backward ? BACKWARD : FORWARD);
 }
 
+int StyledText::doMouseWordSelect(int x, int newOffset, int line) {
+    // The anchor flips to the other end of the double-clicked word when the pointer crosses it.
+    if (newOffset < selectionAnchor_ && selectionAnchor_ == selection_.x) selectionAnchor_ = doubleClickSelection_.y;
+    else if (newOffset > selectionAnchor_ && selectionAnchor_ == selection_.y) selectionAnchor_ = doubleClickSelection_.x;
+    if (x >= 0 && x < clientAreaWidth_) {
+        const bool wordSelect = clickCount_ % 2 == 0;
+        if (caretOffset_ == selection_.x) {
+            if (wordSelect) newOffset = getWordPrevious(newOffset, KIT::MOVEMENT_WORD_START);
+            else newOffset = content_->getOffsetAtLine(line);
+        } else {
+            if (wordSelect) {
+                newOffset = getWordNext(newOffset, KIT::MOVEMENT_WORD_END);
+            } else {
+                const int lineEnd = line + 1 < content_->getLineCount() ? content_->getOffsetAtLine(line + 1)
+                                                                        : content_->getCharCount();
+                newOffset = lineEnd;
+            }
+        }
+    }
+    return newOffset;
+}
+
 void StyledText::doMouseLocationChange(int x, int y, bool select) {
-    const Rectangle client = getClientArea();
+    const int line = getLineIndex(y);
+    if (line < 0 || (isSingleLine() && line > 0)) return;
     const int oldAlignment = caretAlignment_;
-    const int newOffset = getOffsetAtPoint(x, y);
-    const bool inside = y >= 0 && y < client.height && x >= 0 && x < client.width;
-    const bool otherLine = content_->getLineAtOffset(newOffset) != content_->getLineAtOffset(caretOffset_);
-    if ((inside || otherLine) && (newOffset != caretOffset_ || caretAlignment_ != oldAlignment)) {
+    int newOffset = getOffsetAtPoint(x, y);
+    if (doubleClickEnabled_ && clickCount_ > 1) newOffset = doMouseWordSelect(x, newOffset, line);
+    const bool inside = y >= 0 && y < clientAreaHeight_ &&
+                        ((x >= 0 && x < clientAreaWidth_) || wordWrap_ ||
+                         content_->getLineAtOffset(newOffset) != content_->getLineAtOffset(caretOffset_));
+    if (inside && (newOffset != caretOffset_ || caretAlignment_ != oldAlignment)) {
         caretOffset_ = newOffset;
         if (select) doMouseSelection();
-        else clearSelection(true);
+        showCaret();
     }
+    if (!select) {
+        caretOffset_ = newOffset;
+        clearSelection(true);
+    }
+}
+
+bool StyledText::checkDragDetect(widgets::Event* event) {
+    if (!isListening(KIT::DragDetect) || event->button != 1 || selection_.x == selection_.y) return false;
+    const int offset = getOffsetAtPoint(event->x, event->y, nullptr, true);
+    if (offset < selection_.x || offset >= selection_.y) return false;
+    return dragDetectEvent(event);
 }
 
 void StyledText::handleMouseDown(widgets::Event* event) {
     forceFocus();
+    if (dragDetect_ && checkDragDetect(event)) return;
+    if (event->button == 2) {
+        const std::string text = getClipboardContent(dnd::DND::SelectionClipboard);
+        if (!text.empty()) {
+            doMouseLocationChange(event->x, event->y, false);
+            pasteText(text);
+        }
+        return;
+    }
     if (event->button != 1) return;
     clickCount_ = event->count;
     if (clickCount_ == 1) {
@@ -102,15 +146,80 @@ void StyledText::handleMouseDown(widgets::Event* event) {
     caretOffset_ = start;
     resetSelection();
     caretOffset_ = end;
+    showCaret();
     doMouseSelection();
+    doubleClickSelection_ = selection_;
 }
 
 void StyledText::handleMouseMove(widgets::Event* event) {
     if (clickCount_ <= 0) return;
+    const auto alive = keepAlive(this);  // Selection and Paint listeners may dispose the widget
     doMouseLocationChange(event->x, event->y, true);
+    if (isDisposed()) return;
     update();
+    doAutoScroll(event);
 }
 
-void StyledText::handleMouseUp(widgets::Event*) { clickCount_ = 0; }
+void StyledText::handleMouseUp(widgets::Event* event) {
+    clickCount_ = 0;
+    endAutoScroll();
+    if (event->button == 1 && selection_.y > selection_.x) {
+        try {
+            setClipboardContent(selection_.x, selection_.y - selection_.x, dnd::DND::SelectionClipboard);
+        } catch (const KITError& e) {
+            // A busy clipboard must not break the click.
+            if (e.code != dnd::DND::ErrorCannotSetClipboard) throw;
+        }
+    }
+}
+
+void StyledText::doAutoScroll(widgets::Event* event) {
+    if (event->y > clientAreaHeight_) {
+        doAutoScroll(SCROLL_DOWN, event->y - clientAreaHeight_);
+    } else if (event->y < 0) {
+        doAutoScroll(SCROLL_UP, -event->y);
+    } else if (event->x < leftMargin_ && !wordWrap_) {
+        doAutoScroll(BACKWARD, leftMargin_ - event->x);
+    } else if (event->x > clientAreaWidth_ - leftMargin_ - rightMargin_ && !wordWrap_) {
+        doAutoScroll(FORWARD, event->x - (clientAreaWidth_ - leftMargin_ - rightMargin_));
+    } else {
+        endAutoScroll();
+    }
+}
+
+void StyledText::doAutoScroll(int direction, int distance) {
+    autoScrollDistance_ = distance;
+    if (autoScrollDirection_ == direction) return;
+    autoScrollDirection_ = direction;
+    const int period = direction == SCROLL_UP || direction == SCROLL_DOWN ? V_SCROLL_PERIOD : H_SCROLL_PERIOD;
+    // Each step reschedules itself while its direction holds; the widget is watched weakly.
+    WeakRef<StyledText> watched(this);
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [watched, direction, period, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        const Ref<StyledText> self = watched.lock();
+        if (!self || self->isDisposed() || self->autoScrollDirection_ != direction) return;
+        switch (direction) {
+            case SCROLL_UP: self->doSelectionPageUp(self->autoScrollDistance_); break;
+            case SCROLL_DOWN: self->doSelectionPageDown(self->autoScrollDistance_); break;
+            case FORWARD:
+                self->doVisualNext();
+                self->setMouseWordSelectionAnchor();
+                self->doMouseSelection();
+                break;
+            default:
+                self->doVisualPrevious();
+                self->setMouseWordSelectionAnchor();
+                self->doMouseSelection();
+                break;
+        }
+        if (const auto next = weakStep.lock())
+            self->getDisplay()->timerExec(period, kithelper::Runnable::fromDelegate([next] { (*next)(); }));
+    };
+    getDisplay()->timerExec(period, kithelper::Runnable::fromDelegate([step] { (*step)(); }));
+}
+
+void StyledText::endAutoScroll() {
+    autoScrollDirection_ = 0;  // a pending step sees this and stops
+}
 
 }  // namespace kit::custom

@@ -3,10 +3,14 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/custom/StyledText.h"
 #include "kit/custom/StyledTextContent.h"
+#include "kit/custom/StyledTextEvent.h"
 #include "kit/custom/TextChangingEvent.h"
 #include "kit/graphics/FontData.h"
 #include "kit/graphics/FontMetrics.h"
+#include "kit/graphics/GC.h"
+#include "kit/widgets/IME.h"
 
 namespace kit::custom {
 
@@ -26,7 +30,15 @@ std::string StyledTextRenderer::bulletText(const Bullet& bullet, int index) {
     return text;
 }
 
+void StyledTextRenderer::disposeCache() {
+    for (const Ref<TextLayout>& layout : layouts_)
+        if (layout) layout->dispose();
+    layouts_.clear();
+    cacheTop_ = -1;
+}
+
 void StyledTextRenderer::resetAll() {
+    disposeCache();
     lineCount_ = 0;
     lineWidth_.clear();
     lineHeight_.clear();
@@ -93,6 +105,11 @@ void StyledTextRenderer::setFont(Ref<Font> font, int tabs) {
     tabLayout->setText(std::string(static_cast<size_t>(std::max(0, tabs)), ' '));
     tabWidth_ = tabLayout->getBounds().width;
     tabLayout->dispose();
+    if (styledText_) {
+        const Ref<graphics::GC> gc = graphics::GC::create(styledText_);
+        averageCharWidth_ = gc->getFontMetrics()->getAverageCharWidth();
+        gc->dispose();
+    }
 }
 
 void StyledTextRenderer::dispose() {
@@ -100,6 +117,7 @@ void StyledTextRenderer::dispose() {
     resetAll();
     content_ = nullptr;
     device_ = nullptr;
+    styledText_ = nullptr;
 }
 
 Ref<StyleRange> StyledTextRenderer::getStyleRange(const Ref<StyleRange>& style) {
@@ -111,51 +129,146 @@ Ref<StyleRange> StyledTextRenderer::getStyleRange(const Ref<StyleRange>& style) 
     return copy;
 }
 
+Ref<TextLayout> StyledTextRenderer::getTextLayout(int lineIndex) {
+    if (!styledText_) return getTextLayoutWith(lineIndex, KIT::LEFT_TO_RIGHT, -1, 0);
+    const int orientation = (styledText_->getStyle() & KIT::MIRRORED) ? KIT::RIGHT_TO_LEFT : KIT::LEFT_TO_RIGHT;
+    return getTextLayoutWith(lineIndex, orientation, styledText_->getWrapWidth(), styledText_->lineSpacing_);
+}
+
+// Keeps the cached layouts that are still inside the cache after its top moves.
+void StyledTextRenderer::moveCache(int newTop) {
+    std::vector<Ref<TextLayout>> moved(CACHE_SIZE);
+    for (int i = 0; i < static_cast<int>(layouts_.size()); ++i) {
+        if (!layouts_[static_cast<size_t>(i)]) continue;
+        const int to = i + cacheTop_ - newTop;
+        if (cacheTop_ >= 0 && to >= 0 && to < CACHE_SIZE) moved[static_cast<size_t>(to)] = layouts_[static_cast<size_t>(i)];
+        else layouts_[static_cast<size_t>(i)]->dispose();
+    }
+    layouts_ = std::move(moved);
+    cacheTop_ = newTop;
+}
+
 Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orientation, int width, int lineSpacing) {
-    auto layout = TextLayout::create(device_);
+    Ref<TextLayout> layout;
+    if (styledText_) {
+        const int newTop = std::max(0, styledText_->topIndex_ - 1);
+        if (layouts_.empty() || newTop != cacheTop_) moveCache(newTop);
+        const int slot = lineIndex - cacheTop_;
+        if (slot >= 0 && slot < CACHE_SIZE) {
+            Ref<TextLayout>& cached = layouts_[static_cast<size_t>(slot)];
+            const bool measured = lineIndex < static_cast<int>(lineWidth_.size()) && lineWidth_[static_cast<size_t>(lineIndex)] != -1;
+            if (cached && measured) return cached;
+            if (cached) cached->dispose();
+            cached = TextLayout::create(device_);
+            layout = cached;
+        }
+    }
+    if (!layout) layout = TextLayout::create(device_);
     const std::string line = content_->getLine(lineIndex);
     const int lineOffset = content_->getOffsetAtLine(lineIndex);
     const int lineLength = static_cast<int>(line.size());
-    int indent = getLineIndent(lineIndex, 0);
-    const Ref<Bullet> bullet = getLineBullet(lineIndex, nullptr);
+    int indent = getLineIndent(lineIndex, styledText_ ? styledText_->indent_ : 0);
+    int alignment = getLineAlignment(lineIndex, styledText_ ? styledText_->alignment_ : KIT::LEFT);
+    bool justify = getLineJustify(lineIndex, styledText_ && styledText_->justify_);
+    Ref<Bullet> bullet = getLineBullet(lineIndex, nullptr);
+    // (start, length) pairs, absolute, with their styles; listeners' styles replace the stored ones.
+    std::vector<int> ranges;
+    std::vector<Ref<StyleRange>> styles;
+    const Ref<StyledTextEvent> event = styledText_ ? styledText_->getLineStyleData(lineOffset, line) : nullptr;
+    if (event) {
+        indent = event->indent;
+        alignment = event->alignment;
+        justify = event->justify;
+        bullet = event->bullet;
+        styles = event->styles;
+        ranges = event->ranges;
+        if (ranges.size() != 2 * styles.size()) {
+            ranges.clear();
+            for (const Ref<StyleRange>& style : styles) ranges.insert(ranges.end(), {style->start, style->length});
+        }
+        const bool variable = std::any_of(styles.begin(), styles.end(), [](const Ref<StyleRange>& style) {
+            return style && style->isVariableHeight();
+        });
+        if (variable && styledText_->fixedLineHeight_) {
+            styledText_->verticalScrollOffset_ = -1;
+            styledText_->setVariableLineHeight();
+            styledText_->Canvas::redraw();
+        }
+    } else {
+        ranges = getRanges(lineOffset, lineLength);
+        styles = getStyleRanges(lineOffset, lineLength, Spans::separate);
+    }
     if (bullet && bullet->style->metrics) indent += bullet->style->metrics->width;
     layout->setFont(regularFont_.get());
     layout->setAscent(ascent_);
     layout->setDescent(descent_);
     layout->setText(line);
     layout->setOrientation(orientation);
-    layout->setSegments(getLineSegments(lineIndex, {}));
+    std::vector<int> segments = getLineSegments(lineIndex, {});
+    if (styledText_)
+        if (std::optional<std::vector<int>> bidi = styledText_->getBidiSegments(lineOffset, line)) segments = *bidi;
+    layout->setSegments(segments);
     layout->setWidth(width);
     layout->setSpacing(lineSpacing);
     layout->setTabs({tabWidth_});
     layout->setIndent(indent);
-    layout->setAlignment(getLineAlignment(lineIndex, KIT::LEFT));
-    layout->setJustify(getLineJustify(lineIndex, false));
-    const std::vector<int> ranges = getRanges(lineOffset, lineLength);
-    const std::vector<Ref<StyleRange>> styles = getStyleRanges(lineOffset, lineLength, Spans::separate);
+    layout->setAlignment(alignment);
+    layout->setJustify(justify);
     for (size_t i = 0; i < styles.size(); ++i) {
-        const int start = ranges[2 * i] - lineOffset;
-        const int end = start + ranges[2 * i + 1];
+        if (!styles[i]) continue;
+        const int start = std::max(0, ranges[2 * i] - lineOffset);
+        const int end = std::min(lineLength, ranges[2 * i] + ranges[2 * i + 1] - lineOffset);
+        if (start >= end) continue;
         // The layout keeps the style, so it gets one of its own.
         Ref<StyleRange> style = getStyleRange(styles[i]);
         if (style == styles[i]) style = style->clone();
         layout->setStyle(style.get(), start, end - 1);
     }
+    if (styledText_) applyComposition(layout.get(), lineOffset, lineLength);
     return layout;
 }
 
+// The text an input method is composing on this line shows the method's clause styles.
+void StyledTextRenderer::applyComposition(TextLayout* layout, int lineOffset, int lineLength) {
+    widgets::IME* ime = styledText_->getIME();
+    if (!ime || ime->isDisposed()) return;
+    const int compositionOffset = ime->getCompositionOffset();
+    if (compositionOffset == -1) return;
+    const int compositionLength = static_cast<int>(ime->getText().size());
+    if (compositionLength == ime->getCommitCount()) return;
+    if (compositionOffset < lineOffset || compositionOffset > lineOffset + lineLength) return;
+    const std::vector<int> ranges = ime->getRanges();
+    const std::vector<Ref<graphics::TextStyle>> styles = ime->getStyles();
+    for (size_t i = 0; i < styles.size() && 2 * i + 1 < ranges.size(); ++i) {
+        const int start = ranges[2 * i] - lineOffset;
+        const int end = ranges[2 * i + 1] - lineOffset;
+        if (!styles[i] || start < 0 || end >= lineLength || start > end) continue;
+        // Unset colours and font come from the text's own style there.
+        const Ref<graphics::TextStyle> style = graphics::TextStyle::copyOf(styles[i].get());
+        if (const Ref<graphics::TextStyle> own = layout->getStyle(start)) {
+            if (!style->font) style->font = own->font;
+            if (!style->foreground) style->foreground = own->foreground;
+            if (!style->background) style->background = own->background;
+        }
+        layout->setStyle(style.get(), start, end);
+    }
+}
+
 void StyledTextRenderer::disposeTextLayout(const Ref<TextLayout>& layout) {
-    if (layout) layout->dispose();
+    if (!layout) return;
+    if (std::find(layouts_.begin(), layouts_.end(), layout) != layouts_.end()) return;  // cached: kept
+    layout->dispose();
 }
 
 void StyledTextRenderer::calculate(int startLine, int count) {
     if (startLine < 0 || count < 0 || startLine + count > static_cast<int>(lineWidth_.size())) return;
+    const int hTrim = styledText_ ? styledText_->leftMargin_ + styledText_->rightMargin_ + styledText_->caretWidth_ : 0;
     for (int i = startLine; i < startLine + count; ++i) {
         const size_t k = static_cast<size_t>(i);
         if (lineWidth_[k] == -1 || lineHeight_[k] == -1) {
-            const Ref<TextLayout> layout = getTextLayoutWith(i, KIT::LEFT_TO_RIGHT, -1, 0);
+            const Ref<TextLayout> layout = getTextLayout(i);
             const graphics::Rectangle bounds = layout->getBounds();
-            lineWidth_[k] = bounds.width;
+            lineWidth_[k] = bounds.width + hTrim;
             lineHeight_[k] = bounds.height;
             disposeTextLayout(layout);
         }
@@ -197,14 +310,23 @@ int StyledTextRenderer::getLineHeightAt(int lineIndex) {
     return lineHeight_[static_cast<size_t>(lineIndex)];
 }
 
+int StyledTextRenderer::estimatedHeight(int lineIndex) const {
+    const int h = getLineHeight();
+    const int wrapWidth = styledText_ ? styledText_->getWrapWidth() : -1;
+    if (wrapWidth <= 0 || !content_) return h;
+    const long long length = static_cast<long long>(content_->getLine(lineIndex).size());
+    return h * static_cast<int>(length * averageCharWidth_ / wrapWidth + 1);
+}
+
 int StyledTextRenderer::getHeight() const {
     const int h = getLineHeight();
+    if (!styledText_ || styledText_->fixedLineHeight_) return lineCount_ * h;
     int height = 0;
     for (int i = 0; i < lineCount_; ++i) {
         const int measured = lineHeight_[static_cast<size_t>(i)];
-        height += measured == -1 ? h : measured;
+        height += measured == -1 ? estimatedHeight(i) : measured;
     }
-    return height;
+    return height + styledText_->topMargin_ + styledText_->bottomMargin_;
 }
 
 void StyledTextRenderer::textChanging(const TextChangingEvent* e) {
@@ -213,6 +335,7 @@ void StyledTextRenderer::textChanging(const TextChangingEvent* e) {
     int startLine = content_->getLineAtOffset(e->start);
     if (e->replaceCharCount == content_->getCharCount()) lines_.clear();
     if (e->replaceLineCount == lineCount_) {
+        disposeCache();
         lineCount_ = e->newLineCount;
         lineWidth_.assign(static_cast<size_t>(lineCount_), -1);
         lineHeight_.assign(static_cast<size_t>(lineCount_), -1);
@@ -221,6 +344,19 @@ void StyledTextRenderer::textChanging(const TextChangingEvent* e) {
         return;
     }
     const int delta = e->newLineCount - e->replaceLineCount;
+    if (!layouts_.empty()) {
+        // Cached layouts of the changed lines go; those after them move with their lines.
+        std::vector<Ref<TextLayout>> moved(CACHE_SIZE);
+        for (int i = 0; i < CACHE_SIZE; ++i) {
+            Ref<TextLayout>& layout = layouts_[static_cast<size_t>(i)];
+            if (!layout) continue;
+            const int line = cacheTop_ + i;
+            const int to = line > startLine + e->replaceLineCount ? i + delta : line < startLine ? i : -1;
+            if (to >= 0 && to < CACHE_SIZE) moved[static_cast<size_t>(to)] = layout;
+            else layout->dispose();
+        }
+        layouts_ = std::move(moved);
+    }
     // The changed lines become unmeasured; the lines after them move along.
     for (std::vector<int>* metric : {&lineWidth_, &lineHeight_}) {
         const auto from = metric->begin() + startLine;

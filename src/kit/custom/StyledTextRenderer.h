@@ -19,6 +19,7 @@
 
 namespace kit::custom {
 
+class StyledText;
 class TextChangingEvent;
 
 class StyledTextRenderer : public Object {
@@ -26,12 +27,20 @@ public:
     // Pixels between a bullet's text and the right edge of its glyph box.
     static constexpr int BULLET_MARGIN = 8;
 
+    // Layouts kept, counted from the line above the widget's top line.
+    static constexpr int CACHE_SIZE = 128;
+    // Milliseconds of one slice of background measuring.
+    static constexpr int IDLE_TIME = 50;
+
     StyledTextRenderer() = default;
-    // `device` (not owned) makes the fonts and layouts.
-    explicit StyledTextRenderer(graphics::Device* device) : device_(device) {}
+    // `device` (not owned) makes the fonts and layouts; `styledText` (not
+    // owned, may be null for a printer) gives the view settings and the cache's top.
+    explicit StyledTextRenderer(graphics::Device* device, StyledText* styledText = nullptr)
+        : device_(device), styledText_(styledText) {}
 
     // Forgets everything per line and takes the content's lines, unmeasured.
     virtual void setContent(Ref<StyledTextContent> content);
+    const Ref<StyledTextContent>& getContent() const { return content_; }
     // The regular font (null keeps it) and the tab stop width in spaces; sets
     // the line ascent and descent over the four font styles.
     virtual void setFont(Ref<graphics::Font> font, int tabs);
@@ -40,15 +49,31 @@ public:
     int getBaseline() const { return ascent_; }
     int getLineHeight() const { return ascent_ + descent_; }
     int getWidth() const { return maxWidth_; }
+    int getAverageCharWidth() const { return averageCharWidth_; }
+    int getMaxWidthLineIndex() const { return maxWidthLineIndex_; }
     int getLineCount() const { return lineCount_; }
     // Measures the line first when it is not measured.
     virtual int getLineHeightAt(int lineIndex);
-    // The summed heights of the lines, unmeasured ones counted as one line height.
+    // Fixed heights: line count x line height. Variable: the summed heights
+    // (unmeasured lines estimated from their length) plus the vertical margins.
     virtual int getHeight() const;
+    // Measures the lines from the widget's top line that fill its client area.
+    virtual void calculateClientArea();
+    // Measures every unmeasured line in slices between other events.
+    virtual void calculateIdle();
+    // Draws one line with its background, selection and bullet; its height.
+    virtual int drawLine(int lineIndex, int paintX, int paintY, graphics::GC* gc, graphics::Color* widgetBackground,
+                         graphics::Color* widgetForeground);
+    virtual void drawBullet(const Bullet& bullet, graphics::GC* gc, int paintX, int paintY, int index, int lineAscent,
+                            int lineDescent);
+    // Gives `other` copies of the styles and line attributes.
+    virtual void copyInto(StyledTextRenderer* other) const;
     // Measures the unmeasured lines of the range; ranges outside the lines are ignored.
     virtual void calculate(int startLine, int count);
     // Marks the range unmeasured.
     virtual void reset(int startLine, int count);
+    // The layout of a line with the widget's orientation, wrap width and line spacing.
+    virtual Ref<graphics::TextLayout> getTextLayout(int lineIndex);
     // The layout of a line with its attributes, styles and bullet; give it
     // back through disposeTextLayout.
     virtual Ref<graphics::TextLayout> getTextLayoutWith(int lineIndex, int orientation, int width, int lineSpacing);
@@ -143,12 +168,22 @@ private:
     void resetAll();
     void disposeDerivedFonts();
     void findWidestLine();
+    void disposeCache();
+    void moveCache(int newTop);
+    void runIdle();
+    void applyComposition(graphics::TextLayout* layout, int lineOffset, int lineLength);
+    int estimatedHeight(int lineIndex) const;
 
     graphics::Device* device_ = nullptr;
+    StyledText* styledText_ = nullptr;  // not owned; cleared by dispose
     Ref<StyledTextContent> content_;
     Ref<graphics::Font> regularFont_;
     Ref<graphics::Font> derivedFonts_[3];  // bold, italic, bold italic
     int tabWidth_ = 0;
+    int averageCharWidth_ = 0;
+    std::vector<Ref<graphics::TextLayout>> layouts_;  // the cache; empty until first used
+    int cacheTop_ = -1;                                // line of layouts_[0]
+    bool idleRunning_ = false;
     int ascent_ = 0;
     int descent_ = 0;
     int lineCount_ = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleClient.h"
 #include "kit/accessibility/ACC.h"
 #include "kit/accessibility/Accessible.h"
 #include "kit/accessibility/AccessibleControlListener.h"
@@ -37,25 +38,9 @@ using vexa::sys::win32::com::ComRef;
 
 namespace {
 
-VARIANT self() {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = CHILDID_SELF;
-    return v;
-}
-
-VARIANT child(long id) {
-    VARIANT v = self();
-    v.lVal = id;
-    return v;
-}
-
-std::wstring takeBstr(BSTR b) {
-    std::wstring s = b ? std::wstring(b, SysStringLen(b)) : L"<null>";
-    SysFreeString(b);
-    return s;
-}
+VARIANT self() { return kit_test::accSelf(); }
+VARIANT child(long id) { return kit_test::accChild(id); }
+using kit_test::takeBstr;
 
 // What a client holds: the object the window hands out through WM_GETOBJECT.
 ComRef<IAccessible> fromWindow(Control* c) {

@@ -2,8 +2,16 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <functional>
+#include <string>
+
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/custom/StyledText.h"
+#include "kit/dnd/Clipboard.h"
+#include "kit/dnd/RTFTransfer.h"
+#include "kit/kithelper/values.h"
+#include "kit/widgets/Caret.h"
 
 namespace kit::custom {
 namespace {
@@ -37,6 +45,14 @@ struct StyledTextKeys : WidgetFixture {
         SendMessageW(hwnd(), WM_KEYUP, vk, 0xC0000000);
         modifiers(false, false);
     }
+    // Ctrl with a letter, as the system reports it: the key, then its control character.
+    void ctrlLetter(char letter) {
+        modifiers(true, false);
+        SendMessageW(hwnd(), WM_KEYDOWN, static_cast<WPARAM>(letter), 0);
+        SendMessageW(hwnd(), WM_CHAR, static_cast<WPARAM>(letter - '@'), 0);
+        SendMessageW(hwnd(), WM_KEYUP, static_cast<WPARAM>(letter), 0xC0000000);
+        modifiers(false, false);
+    }
     void type(const std::u16string& chars) {
         for (char16_t c : chars) {
             const SHORT vk = VkKeyScanW(c);
@@ -46,6 +62,30 @@ struct StyledTextKeys : WidgetFixture {
         }
     }
     HWND hwnd() const { return reinterpret_cast<HWND>(text->getHandle()); }
+    // Replaces the widget with one of `style` whose client area is `lines` lines high.
+    void recreate(int style, int lines) {
+        text->dispose();
+        text = StyledText::create(shell.get(), style);
+        const int height = text->getLineHeight() * lines;
+        const graphics::Rectangle trim = text->computeTrim(0, 0, 200, height);
+        text->setBounds(0, 0, trim.width, trim.height);
+        ASSERT_TRUE(text->setFocus());
+    }
+    // Dispatches events (timers included) until `done` holds or five seconds pass.
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            widgets::test::pump(display.get());
+            display->runDeferredEvents();
+            Sleep(5);
+        }
+        return done();
+    }
+    static std::string lines(int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += (i ? "\r\n" : "") + std::string("row ") + std::to_string(i);
+        return out;
+    }
     Ref<StyledText> text;
 };
 
@@ -145,6 +185,165 @@ TEST_F(StyledTextKeys, ClicksPlaceTheCaretAndDoubleClicksSelectWords) {
     mouse(WM_LBUTTONDBLCLK, 290, 5, MK_LBUTTON);
     mouse(WM_LBUTTONUP, 290, 5, 0);
     EXPECT_EQ(text->getSelectionText(), "gamma");
+}
+
+}  // namespace
+}  // namespace kit::custom
+
+namespace kit::custom {
+namespace {
+
+TEST_F(StyledTextKeys, LineAndPageMovesKeepTheColumnAndNeverScrollPastTheEnd) {
+    recreate(KIT::V_SCROLL, 10);
+    text->setText(lines(25));
+    const int h = text->getLineHeight();
+    text->setCaretOffset(2);  // "ro|w 0"
+    key(VK_DOWN);
+    EXPECT_EQ(text->getCaretOffset(), text->getOffsetAtLine(1) + 2);
+    key(VK_NEXT);  // page down: ten lines, the view follows
+    EXPECT_EQ(text->getLineAtOffset(text->getCaretOffset()), 11);
+    EXPECT_EQ(text->getCaretOffset() - text->getOffsetAtLine(11), 2);
+    EXPECT_EQ(text->getTopPixel(), 10 * h);
+    key(VK_NEXT);
+    key(VK_NEXT);
+    EXPECT_EQ(text->getLineAtOffset(text->getCaretOffset()), 24);
+    EXPECT_EQ(text->getTopPixel(), 15 * h);  // the last line at the bottom, not beyond
+    EXPECT_EQ(text->getTopIndex(), 15);
+    // Down on the last line: the caret stays; with Shift it selects to the end.
+    const int onLast = text->getCaretOffset();
+    key(VK_DOWN);
+    EXPECT_EQ(text->getCaretOffset(), onLast);
+    key(VK_DOWN, false, true);
+    EXPECT_EQ(text->getSelection(), graphics::Point(onLast, text->getCharCount()));
+    key(VK_PRIOR);
+    EXPECT_EQ(text->getSelectionCount(), 0);
+    EXPECT_EQ(text->getLineAtOffset(text->getCaretOffset()), 14);
+    EXPECT_EQ(text->getTopPixel(), 5 * h);
+    key(VK_HOME, true);  // text start scrolls back up
+    EXPECT_EQ(text->getTopPixel(), 0);
+    // A text shorter than the view: Page Down moves the caret, the view stays.
+    text->setText(lines(3));
+    key(VK_NEXT);
+    EXPECT_EQ(text->getLineAtOffset(text->getCaretOffset()), 2);
+    EXPECT_EQ(text->getTopPixel(), 0);
+    // The caret object follows the caret.
+    EXPECT_EQ(text->getCaret()->getLocation(), text->getLocationAtOffset(text->getCaretOffset()));
+}
+
+TEST_F(StyledTextKeys, WrappedLinesMoveByVisualLine) {
+    recreate(KIT::V_SCROLL | KIT::WRAP, 10);
+    text->setText("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu\r\nend");
+    const int h = text->getLineHeight();
+    ASSERT_GE(text->getLinePixel(1), 2 * h);  // the first line wraps
+    text->setCaretOffset(0);
+    key(VK_END);  // the end of the first row, not of the line
+    const int rowEnd = text->getCaretOffset();
+    EXPECT_GT(rowEnd, 0);
+    EXPECT_LT(rowEnd, text->getLine(0).size());
+    EXPECT_EQ(text->getLocationAtOffset(rowEnd).y, 0);
+    key(VK_HOME);
+    EXPECT_EQ(text->getCaretOffset(), 0);
+    key(VK_DOWN);  // the next row of the same line
+    EXPECT_EQ(text->getLineAtOffset(text->getCaretOffset()), 0);
+    EXPECT_EQ(text->getLocationAtOffset(text->getCaretOffset()).y, h);
+    key(VK_END, true);
+    EXPECT_EQ(text->getCaretOffset(), text->getCharCount());
+}
+
+TEST_F(StyledTextKeys, ShiftArrowRepaintsOnlyTheCharacterItAdds) {
+    text->setText("abcdefghijkl\r\nsecond line");
+    text->setCaretOffset(4);
+    key(VK_RIGHT, false, true);
+    text->update();
+    key(VK_RIGHT, false, true);
+    RECT damage{};
+    GetUpdateRect(hwnd(), &damage, FALSE);
+    EXPECT_EQ(text->getSelection(), graphics::Point(4, 6));
+    EXPECT_GE(damage.left, text->getLocationAtOffset(5).x - 1);
+    EXPECT_LE(damage.right, text->getLocationAtOffset(7).x + 1);
+    EXPECT_LE(damage.bottom, text->getLineHeight());
+}
+
+TEST_F(StyledTextKeys, CutCopyAndPasteGoThroughTheClipboardWithRtf) {
+    text->setText("one\ntwo three");  // the content keeps the LF it was given
+    text->setSelection(0, 7);
+    ctrlLetter('C');
+    auto clipboard = make<dnd::Clipboard>(display);
+    const Ref<Object> rtf = clipboard->getContents(dnd::RTFTransfer::getInstance());
+    ASSERT_NE(rtf, nullptr);
+    EXPECT_NE(kithelper::utils::unboxString(rtf).find("{\\rtf1"), std::string::npos);
+    clipboard->dispose();
+    // Pasted plain text has CR LF breaks; the content turns them into its own delimiter.
+    text->setCaretOffset(text->getCharCount());
+    ctrlLetter('V');
+    EXPECT_EQ(text->getText(), "one\ntwo threeone\r\ntwo");
+    // Cut on a read-only widget copies and deletes nothing.
+    text->setEditable(false);
+    text->setSelection(8, 13);
+    ctrlLetter('X');
+    EXPECT_EQ(text->getText(), "one\ntwo threeone\r\ntwo");
+    text->setEditable(true);
+    text->setSelection(0, 0);
+    key(VK_INSERT, false, true);  // Shift+Insert pastes too
+    EXPECT_EQ(text->getText(), "threeone\ntwo threeone\r\ntwo");
+    text->setSelection(0, 5);
+    ctrlLetter('X');
+    EXPECT_EQ(text->getText(), "one\ntwo threeone\r\ntwo");
+    text->setSelection(text->getCharCount(), text->getCharCount());
+    ctrlLetter('V');
+    EXPECT_EQ(text->getText(), "one\ntwo threeone\r\ntwothree");
+}
+
+TEST_F(StyledTextKeys, OrientationSwapsTheArrowsAndBidirectionalLinesAreWalkedWhole) {
+    // Latin, then Hebrew (alef bet gimel, two units each).
+    text->setText("abc \xD7\x90\xD7\x91\xD7\x92");
+    EXPECT_EQ(text->getOrientation(), KIT::LEFT_TO_RIGHT);
+    text->setCaretOffset(0);
+    for (int i = 0; i < 7; ++i) key(VK_RIGHT);
+    EXPECT_EQ(text->getCaretOffset(), 10);  // every character once, whole
+    key(VK_LEFT);
+    EXPECT_EQ(text->getCaretOffset(), 8);
+    // A click on the Hebrew puts the caret inside it.
+    const graphics::Point inHebrew = text->getLocationAtOffset(6);
+    SendMessageW(hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inHebrew.x + 1, inHebrew.y + 2));
+    SendMessageW(hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(inHebrew.x + 1, inHebrew.y + 2));
+    display->runDeferredEvents();
+    widgets::test::pump(display.get());
+    EXPECT_GE(text->getCaretOffset(), 4);
+    // Both directions at once, or the same one, change nothing.
+    text->setOrientation(KIT::LEFT_TO_RIGHT | KIT::RIGHT_TO_LEFT);
+    EXPECT_EQ(text->getOrientation(), KIT::LEFT_TO_RIGHT);
+    text->setOrientation(KIT::RIGHT_TO_LEFT);
+    EXPECT_EQ(text->getOrientation(), KIT::RIGHT_TO_LEFT);
+    EXPECT_TRUE(text->getStyle() & KIT::MIRRORED);
+    text->setCaretOffset(0);
+    key(VK_LEFT);  // mirrored: left is the next character
+    EXPECT_EQ(text->getCaretOffset(), 1);
+    key(VK_RIGHT);
+    EXPECT_EQ(text->getCaretOffset(), 0);
+}
+
+TEST_F(StyledTextKeys, DraggingBelowTheWidgetScrollsAndSelectsUntilRelease) {
+    recreate(KIT::V_SCROLL, 5);
+    text->setText(lines(60));
+    SetCursorPos(1010, 710);  // the real pointer stays away from the shell
+    widgets::test::pump(display.get());
+    SendMessageW(hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 2));
+    display->runDeferredEvents();
+    widgets::test::pump(display.get());
+    SetCursorPos(1021, 723);  // a point no earlier move reported
+    const int below = text->getClientArea().height + 30;
+    PostMessageW(hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2, below));
+    EXPECT_TRUE(pumpUntil([&] { return text->getTopIndex() >= 10; }));
+    SendMessageW(hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(2, below));
+    display->runDeferredEvents();
+    widgets::test::pump(display.get());
+    const int stopped = text->getTopIndex();
+    EXPECT_EQ(text->getSelection().x, 0);
+    EXPECT_GE(text->getSelection().y, text->getOffsetAtLine(10));
+    Sleep(200);
+    widgets::test::pump(display.get());
+    EXPECT_EQ(text->getTopIndex(), stopped);  // released: no more steps
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/custom/StyledText.h"
 #include "kit/custom/StyledTextListeners.h"
@@ -8,6 +10,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
+#include "kit/widgets/IME.h"
 
 namespace kit::custom {
 namespace {
@@ -161,6 +164,127 @@ TEST_F(StyledTextTest, ALinkStyleOverTheWholeTextPaintsBlue) {
     EXPECT_EQ(t->getStyleRanges()[0]->start, 4);
     t->setStyleRange(nullptr);
     EXPECT_TRUE(t->getStyleRanges().empty());
+}
+
+TEST_F(StyledTextTest, StyleArraysAreCheckedWholeAndReplaceOnlyTheirSpan) {
+    auto t = text();
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    auto blue = graphics::Color::create(display.get(), 0, 0, 255);
+    t->setText("0123456789abcdef");
+    t->setStyleRanges({make<StyleRange>(0, 4, red, nullptr), make<StyleRange>(8, 4, red, nullptr)});
+    const auto unchanged = [&] { return t->getRanges(0, t->getCharCount()) == std::vector<int>{0, 4, 8, 4}; };
+    struct Case {
+        const char* what;
+        std::vector<int> ranges;
+        int styles;
+    } const invalid[] = {
+        {"overlapping spans", {0, 5, 4, 2}, 2},
+        {"spans out of order", {6, 2, 0, 2}, 2},
+        {"a span past the text", {10, 7}, 1},
+        {"a negative length", {2, -1}, 1},
+        {"one pair for two styles", {0, 2}, 2},
+    };
+    for (const Case& c : invalid) {
+        std::vector<Ref<StyleRange>> styles;
+        for (int i = 0; i < c.styles; ++i) styles.push_back(make<StyleRange>(0, 0, blue, nullptr));
+        EXPECT_EQ(errorCode([&] { t->setStyleRanges(c.ranges, styles); }), 5) << c.what;
+        EXPECT_TRUE(unchanged()) << c.what;
+    }
+    EXPECT_EQ(errorCode([&] { (void)t->getRanges(10, 7); }), 6);
+    EXPECT_EQ(errorCode([&] { (void)t->getStyleRanges(-1, 2, StyledTextRenderer::Spans::include); }), 6);
+    // Replacing inside 2 .. 10 keeps what lies outside it.
+    t->replaceStyleRanges(2, 8, {make<StyleRange>(5, 2, blue, nullptr)});
+    EXPECT_EQ(t->getRanges(0, t->getCharCount()), (std::vector<int>{0, 2, 5, 2, 10, 2}));
+    EXPECT_EQ(t->getStyleRangeAtOffset(5)->foreground, blue);
+    // Without styles the span is only cleared.
+    t->setStyleRanges(0, 6, nullptr, nullptr);
+    EXPECT_EQ(t->getRanges(0, t->getCharCount()), (std::vector<int>{6, 1, 10, 2}));
+    const auto styles = t->getStyleRanges(9, 3, StyledTextRenderer::Spans::include);
+    ASSERT_EQ(styles.size(), 1u);
+    EXPECT_EQ(styles[0]->start, 10);
+    EXPECT_EQ(styles[0]->foreground, red);
+}
+
+class LineStyles : public Object, public LineStyleListener, public LineBackgroundListener, public MovementListener {
+public:
+    void lineGetStyle(LineStyleEvent* e) override {
+        ++asked;
+        if (e->lineOffset == 0) e->styles = {make<StyleRange>(0, 3, blue, nullptr)};
+    }
+    void lineGetBackground(LineBackgroundEvent* e) override {
+        if (e->lineOffset > 0) e->lineBackground = yellow;
+    }
+    void getNextOffset(MovementEvent* e) override { e->newOffset = e->offset + 1; }  // words of one character
+    void getPreviousOffset(MovementEvent* e) override { e->newOffset = std::max(0, e->offset - 1); }
+    Ref<graphics::Color> blue;
+    Ref<graphics::Color> yellow;
+    int asked = 0;
+};
+
+TEST_F(StyledTextTest, ListenersSupplyLineStylesBackgroundsAndWordBoundaries) {
+    auto t = text();
+    auto listener = make<LineStyles>();
+    listener->blue = graphics::Color::create(display.get(), 0, 0, 255);
+    listener->yellow = graphics::Color::create(display.get(), 255, 255, 0);
+    t->setText("abc def\r\nsecond");
+    t->setStyleRange(make<StyleRange>(4, 3, listener->yellow, nullptr));
+    t->setLineIndent(0, 1, 20);
+    t->addLineStyleListener(listener.get());
+    EXPECT_TRUE(t->getStyleRanges().empty());  // the stored styles went
+    EXPECT_EQ(t->getLineIndent(0), 0);
+    t->setStyleRange(make<StyleRange>(0, 2, listener->yellow, nullptr));  // ignored while the listener styles
+    EXPECT_TRUE(t->getStyleRanges().empty());
+    EXPECT_EQ(count(*paint(t.get()), RGB(255, 255, 0)), 0);
+    EXPECT_GT(count(*paint(t.get()), RGB(0, 0, 255)), 10);
+    EXPECT_GT(listener->asked, 0);
+    t->addLineBackgroundListener(listener.get());
+    EXPECT_GT(count(*paint(t.get()), RGB(255, 255, 0)), 20 * t->getLineHeight());
+    // Word moves ask the movement listeners, whose answers are checked.
+    t->addWordMovementListener(listener.get());
+    t->setCaretOffset(0);
+    t->invokeAction(StyledText::Action::WORD_NEXT);
+    EXPECT_EQ(t->getCaretOffset(), 1);
+    t->setCaretOffset(7);
+    EXPECT_EQ(errorCode([&] { t->invokeAction(StyledText::Action::WORD_NEXT); }), 5);  // into the delimiter
+    t->removeWordMovementListener(listener.get());
+    t->removeLineStyleListener(listener.get());
+    t->removeLineBackgroundListener(listener.get());
+    EXPECT_EQ(errorCode([&] { t->addLineStyleListener(nullptr); }), 4);
+}
+
+TEST_F(StyledTextTest, InputMethodRequestsAreAnsweredAndCompositionsSkipTheEditEvents) {
+    auto t = text(KIT::READ_ONLY);
+    t->setText("hello world");
+    widgets::IME* ime = t->getIME();
+    ASSERT_NE(ime, nullptr);
+    const auto ask = [&](int detail, const std::function<void(widgets::Event*)>& fill) {
+        auto event = make<widgets::Event>();
+        event->detail = detail;
+        fill(event.get());
+        ime->notifyListeners(KIT::ImeComposition, event);
+        return event;
+    };
+    t->setSelection(6, 11);
+    const auto selection = ask(KIT::COMPOSITION_SELECTION, [](widgets::Event*) {});
+    EXPECT_EQ(selection->start, 6);
+    EXPECT_EQ(selection->end, 11);
+    EXPECT_EQ(selection->text, "world");
+    const int x = t->getLocationAtOffset(1).x + 1;
+    const auto onText = ask(KIT::COMPOSITION_OFFSET, [&](widgets::Event* e) { e->x = x; e->y = 2; });
+    EXPECT_EQ(onText->index, 1);
+    const auto below = ask(KIT::COMPOSITION_OFFSET, [&](widgets::Event* e) { e->x = x; e->y = 90; });
+    EXPECT_EQ(below->index, -1);  // outside the text
+    // Composed text goes into the content without Verify or Modify, even when read-only.
+    auto recorder = make<Recorder>();
+    t->addListener(KIT::Verify, recorder.get());
+    t->addListener(KIT::Modify, recorder.get());
+    ask(KIT::COMPOSITION_CHANGED, [](widgets::Event* e) {
+        e->start = 5;
+        e->end = 5;
+        e->text = "\xE3\x81\x8B";  // hiragana ka
+    });
+    EXPECT_EQ(t->getText(), "hello\xE3\x81\x8B world");
+    EXPECT_TRUE(recorder->types.empty());
 }
 
 }  // namespace

@@ -17,62 +17,19 @@
 #include "kit/dnd/TextTransfer.h"
 #include "kit/kithelper/values.h"
 #include "kit/widgets/Display.h"
+#include "support/HostShell.h"
 #include "support/KitErrors.h"
 
 using namespace kit;
 using namespace kit::dnd;
 using kit::widgets::Display;
 using Text = kithelper::ArrayWrapperT<char>;
+using kit_test::readHostFile;
+using kit_test::runOnHost;
+using kit_test::serveFor;
+using kit_test::Wait;
 
 namespace {
-
-// Serves sent messages (OLE renders our data on demand) while waiting.
-void serveFor(DWORD ms) {
-    DWORD start = GetTickCount();
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(10);
-    } while (GetTickCount() - start < ms);
-}
-
-bool exists(const std::string& path) {
-    std::ifstream f(path);
-    return f.good();
-}
-
-// Runs a host shell command without blocking this thread, which keeps serving
-// the clipboard meanwhile. `wait`: until it finished (at most 15 s).
-enum class Wait { Finished, No };
-void runOnHost(const std::string& command, Wait wait) {
-    using Spawn = LONG(CDECL*)(char* const argv[], int wait);
-    static const auto spawn =
-        reinterpret_cast<Spawn>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
-    ASSERT_NE(spawn, nullptr) << "the host's processes cannot be started from here";
-    static int serial = 0;
-    const std::string done = "/tmp/ql-clipboard-" + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(++serial) + ".done";
-    std::string script = "(" + command + "); touch " + done;
-    char sh[] = "/bin/sh", dashC[] = "-c";
-    char* argv[] = {sh, dashC, script.data(), nullptr};
-    ASSERT_EQ(spawn(argv, 0), 0);
-    if (wait == Wait::No) return;
-    DWORD start = GetTickCount();
-    while (!exists("Z:" + done) && GetTickCount() - start < 15000) serveFor(20);
-    ASSERT_TRUE(exists("Z:" + done)) << command;
-    std::remove(("Z:" + done).c_str());
-}
-
-std::string readHostFile(const std::string& path) {
-    std::ifstream f("Z:" + path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::string textOf(const Ref<Object>& o) {
     auto* t = dynamic_cast<const Text*>(o.get());

@@ -4,6 +4,10 @@
 # it is not blank.
 set -eu
 job=$1
+# Optional: the fewest pages, and the mean grey level the first page stays below
+# (0.97 suits a black square; a page of text stays just below white).
+min_pages=${2:-1}
+max_mean=${3:-0.97}
 dir=${QL_PDF_DIR:-$HOME/PDF}
 for i in $(seq 1 60); do
   # Only a file written in the last two minutes: an older one is not this run's.
@@ -21,6 +25,8 @@ pdftoppm -r 20 -f 1 -l 1 -gray "$pdf" "$out/page"
 page=$(ls "$out"/page*.pgm | head -n 1)
 # The mean grey level of the page: a black square on white pulls it down.
 mean=$(convert "$page" -format '%[fx:mean]' info:)
-echo "page $pdf: mean $mean"
-awk -v m="$mean" 'BEGIN { exit !(m < 0.97 && m > 0.2) }'
+pages=$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')
+echo "page $pdf: mean $mean, $pages pages"
+[ "$pages" -ge "$min_pages" ]
+awk -v m="$mean" -v max="$max_mean" 'BEGIN { exit !(m < max && m > 0.2) }'
 rm -f "$pdf"

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "kit/internal/image/GIFFileFormat.h"
+#include "kit/internal/image/JPEGFileFormat.h"
 #include "kit/internal/image/OS2BMPFileFormat.h"
 #include "kit/internal/image/PNGFileFormat.h"
 #include "kit/internal/image/TIFFFileFormat.h"
@@ -29,10 +30,11 @@ Ref<FileFormat> FileFormat::create(int format) {
         case ImageData::IMAGE_BMP_RLE: return make<WinBMPFileFormat>();
         case ImageData::IMAGE_GIF: return make<GIFFileFormat>();
         case ImageData::IMAGE_ICO: return make<WinICOFileFormat>();
+        case ImageData::IMAGE_JPEG: return make<JPEGFileFormat>();
         case ImageData::IMAGE_PNG: return make<PNGFileFormat>();
         case ImageData::IMAGE_TIFF: return make<TIFFFileFormat>();
         case ImageData::IMAGE_OS2_BMP: return make<OS2BMPFileFormat>();
-        default: return nullptr;  // JPEG has no codec in this build
+        default: return nullptr;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kit/internal/image/FileFormat.h"
+#include "kit/internal/image/JPEGDecoderModules.h"
 #include "kit/kithelper/exceptions.h"
 
 namespace kit::internal::image {
@@ -339,6 +340,11 @@ void JPEGDecoder::initialSetup(jpeg_decompress_struct& cinfo) {
     }
     cinfo.total_iMCU_rows = ceilDiv(h, maxV * 8);
     cinfo.has_multiple_scans = cinfo.comps_in_scan < cinfo.num_components || cinfo.progressive_mode;
+    if (cinfo.progressive_mode) {
+        std::array<int, 64> unseen;
+        unseen.fill(-1);
+        cinfo.coef_bits.assign(static_cast<size_t>(cinfo.num_components), unseen);
+    }
 }
 
 void JPEGDecoder::perScanSetup(jpeg_decompress_struct& cinfo) {
@@ -387,7 +393,138 @@ void JPEGDecoder::latchQuantTables(jpeg_decompress_struct& cinfo) {
 void JPEGDecoder::readHeader(jpeg_decompress_struct& cinfo) {
     if (readMarkers(cinfo) != REACHED_SCAN) invalidImage();  // tables only: no image
     initialSetup(cinfo);
+    cinfo.inheaders = false;
     defaultDecompressParms(cinfo);
+}
+
+JPEGDecoder::Result JPEGDecoder::consumeInput(jpeg_decompress_struct& cinfo) {
+    if (cinfo.consume == jpeg_decompress_struct::Consume::CoefficientData) return cinfo.coef->consume_data(cinfo);
+    return consumeMarkers(cinfo);
+}
+
+JPEGDecoder::Result JPEGDecoder::consumeMarkers(jpeg_decompress_struct& cinfo) {
+    if (cinfo.eoi_reached) return REACHED_END;
+    const Result r = readMarkers(cinfo);
+    if (r == REACHED_SCAN) {
+        if (!cinfo.has_multiple_scans) invalidImage();  // a second scan in a one-scan file
+        startInputPass(cinfo);
+    } else if (r == REACHED_END) {
+        cinfo.eoi_reached = true;
+        cinfo.output_scan_number = std::min(cinfo.output_scan_number, cinfo.input_scan_number);
+    }
+    return r;
+}
+
+void JPEGDecoder::startInputPass(jpeg_decompress_struct& cinfo) {
+    perScanSetup(cinfo);
+    latchQuantTables(cinfo);
+    cinfo.entropy->start_pass(cinfo);
+    cinfo.coef->start_input_pass(cinfo);
+    cinfo.consume = jpeg_decompress_struct::Consume::CoefficientData;
+}
+
+namespace {
+
+// The range-limit table, used at offset 256: below it zeros, then the
+// identity, then saturation at 255, then the wrapped halves the inverse
+// DCT's masked lookups land in.
+std::vector<uint8_t> rangeLimitTable() {
+    constexpr size_t Size = 5 * 256 + 128;
+    std::vector<uint8_t> t(Size, 0);
+    for (size_t i = 0; i < 256; ++i) t[256 + i] = static_cast<uint8_t>(i);
+    std::fill(t.begin() + 512, t.begin() + 896, uint8_t{255});
+    for (size_t i = 0; i < 128; ++i) t[1280 + i] = static_cast<uint8_t>(i);
+    return t;
+}
+
+}  // namespace
+
+void JPEGDecoder::startDecompress(jpeg_decompress_struct& cinfo, FileFormat& codec) {
+    cinfo.output_width = cinfo.image_width;
+    cinfo.output_height = cinfo.image_height;
+    cinfo.sample_range_limit = rangeLimitTable();
+    cinfo.upsample = std::make_shared<jpeg_upsampler>(cinfo);
+    cinfo.idct = std::make_shared<jpeg_inverse_dct>(cinfo);
+    if (cinfo.arith_code) invalidImage();  // arithmetic coding is not decoded
+    if (cinfo.progressive_mode) cinfo.entropy = std::make_shared<phuff_entropy_decoder>();
+    else cinfo.entropy = std::make_shared<huff_entropy_decoder>();
+    cinfo.coef = std::make_shared<jpeg_d_coef_controller>(
+        cinfo,
+        cinfo.has_multiple_scans || cinfo.buffered_image ? jpeg_d_coef_controller::Storage::WholeImage
+                                                         : jpeg_d_coef_controller::Storage::SinglePass,
+        codec);
+    cinfo.main = std::make_shared<jpeg_d_main_controller>(cinfo);
+    startInputPass(cinfo);
+    if (cinfo.buffered_image) return;
+    if (cinfo.has_multiple_scans) {
+        while (consumeInput(cinfo) != REACHED_END) {
+        }
+    }
+    cinfo.output_scan_number = cinfo.input_scan_number;
+}
+
+void JPEGDecoder::outputPass(jpeg_decompress_struct& cinfo, std::vector<uint8_t>& pixels, int rowBytes) {
+    cinfo.idct->start_pass(cinfo);
+    cinfo.coef->start_output_pass(cinfo);
+    cinfo.main->start_pass();
+    for (cinfo.output_scanline = 0; cinfo.output_scanline < cinfo.output_height; ++cinfo.output_scanline)
+        cinfo.upsample->upsample_row(cinfo, cinfo.output_scanline,
+                                     pixels.data() + static_cast<size_t>(rowBytes) * static_cast<size_t>(cinfo.output_scanline));
+}
+
+std::vector<Ref<graphics::ImageData>> JPEGDecoder::loadImage(FileFormat& codec) {
+    jpeg_decompress_struct cinfo;
+    cinfo.input_stream = codec.input;
+    readHeader(cinfo);
+    ImageLoader* loader = codec.loader;
+    cinfo.buffered_image = cinfo.progressive_mode && loader && loader->hasListeners();
+
+    Ref<PaletteData> palette;
+    int depth = 0;
+    if (cinfo.out_color_space == JpegColorSpace::Rgb) {
+        palette = make<PaletteData>(0xFF, 0xFF00, 0xFF0000);
+        depth = 24;
+    } else if (cinfo.out_color_space == JpegColorSpace::Grayscale) {
+        std::vector<RGB> gray;
+        for (int i = 0; i < 256; ++i) gray.emplace_back(i, i, i);
+        palette = make<PaletteData>(std::move(gray));
+        depth = 8;
+    } else {
+        invalidImage();  // four-component and other colour spaces
+    }
+    constexpr int ScanlinePad = 4;
+    const int64_t bytes = codec.reserveImageBytes(cinfo.image_width, cinfo.image_height, depth, ScanlinePad);
+    const int rowBytes = static_cast<int>(bytes / cinfo.image_height);
+    startDecompress(cinfo, codec);
+
+    // Rows are decoded straight into the image's zero-filled data.
+    auto image = ImageData::createFull({.width = cinfo.output_width,
+                                        .height = cinfo.output_height,
+                                        .depth = depth,
+                                        .palette = palette,
+                                        .scanlinePad = ScanlinePad,
+                                        .type = ImageData::IMAGE_JPEG});
+    if (image->data.size() != static_cast<size_t>(bytes)) invalidImage();
+    if (cinfo.buffered_image) {
+        for (int pass = 1;; ++pass) {
+            if (pass == MaxProgressPasses)
+                while (!cinfo.eoi_reached) (void)consumeInput(cinfo);
+            const int scan = cinfo.input_scan_number;
+            cinfo.output_scan_number = std::max(scan, 1);
+            outputPass(cinfo, image->data, rowBytes);
+            // The rest of this scan and the markers up to the next one.
+            while (cinfo.input_scan_number <= cinfo.output_scan_number && !cinfo.eoi_reached) (void)consumeInput(cinfo);
+            const bool done = cinfo.eoi_reached;
+            codec.notifyProgress(image, scan - 1, done ? FileFormat::Progress::ImageDone : FileFormat::Progress::Partial);
+            if (done) break;
+        }
+    } else {
+        outputPass(cinfo, image->data, rowBytes);
+        // The markers after the last scan, up to the end of the image.
+        while (consumeInput(cinfo) != REACHED_END) {
+        }
+    }
+    return {image};
 }
 
 }  // namespace kit::internal::image

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "kit/graphics/ImageData.h"
 #include "kit/internal/image/LEDataInputStream.h"
 
 namespace kit::internal::image {
@@ -45,7 +47,14 @@ struct jpeg_component_info {
     int last_col_width = 0;
     int last_row_height = 0;
     std::optional<JQUANT_TBL> quant_table;  // latched at the component's first scan
+    std::array<int, 64> dct_table{};        // the inverse DCT's multipliers, natural order
 };
+
+class jpeg_entropy_decoder;
+class jpeg_d_coef_controller;
+class jpeg_d_main_controller;
+class jpeg_upsampler;
+class jpeg_inverse_dct;
 
 enum class JpegColorSpace { Unknown = 0, Grayscale = 1, Rgb = 2, YCbCr = 3, Cmyk = 4, Ycck = 5 };
 
@@ -94,7 +103,35 @@ struct jpeg_decompress_struct {
     int next_restart_num = 0;
     int discarded_bytes = 0;
     int skipped_markers = 0;
+
+    // Input controller: what consumeInput reads next, and where it stands.
+    enum class Consume { Markers, CoefficientData };
+    Consume consume = Consume::Markers;
+    bool eoi_reached = false;
+    bool inheaders = true;
+    int input_iMCU_row = 0;
+
+    // Output side.
+    bool buffered_image = false;
+    int output_width = 0, output_height = 0;
+    int out_color_components = 0;
+    int output_scanline = 0;
+    int output_scan_number = 0;
+    int output_iMCU_row = 0;
+    // Per component and coefficient (zigzag order): the bit position the
+    // progressive scans have reached so far, -1 before any.
+    std::vector<std::array<int, 64>> coef_bits;
+    // Clamps at offset 256 (see JPEGDecoderModules.cpp).
+    std::vector<uint8_t> sample_range_limit;
+
+    std::shared_ptr<jpeg_entropy_decoder> entropy;
+    std::shared_ptr<jpeg_d_coef_controller> coef;
+    std::shared_ptr<jpeg_d_main_controller> main;
+    std::shared_ptr<jpeg_upsampler> upsample;
+    std::shared_ptr<jpeg_inverse_dct> idct;
 };
+
+class FileFormat;
 
 class JPEGDecoder {
 public:
@@ -104,8 +141,16 @@ public:
     static constexpr int MaxScans = 1000;
     // At most this many segments skipped by their length before the end.
     static constexpr int MaxSkippedMarkers = 10000;
+    // Progress events cost a pass over the whole image each: after this
+    // many, the rest of the file is read at once and only the final image
+    // is sent, so a small file of many tiny scans stays cheap to show.
+    static constexpr int MaxProgressPasses = 64;
 
     JPEGDecoder() = delete;
+
+    // Decodes the codec's input into one image; progressive files send an
+    // event per scan through the codec's loader when someone listens.
+    [[nodiscard]] static std::vector<Ref<graphics::ImageData>> loadImage(FileFormat& codec);
 
     // Reads markers up to and including the first scan header, chooses the
     // colour spaces and works out the image and first scan's geometry.
@@ -122,11 +167,20 @@ public:
 
     static const std::array<int, 64> naturalOrder;
 
+    // Skips to the next marker and makes it the unread one.
+    static void nextMarker(jpeg_decompress_struct& cinfo);
+
+    // Input side: reads markers or the current scan's data.
+    static Result consumeInput(jpeg_decompress_struct& cinfo);
+
 private:
     static void fillInputBuffer(jpeg_decompress_struct& cinfo);
     [[nodiscard]] static int read2(jpeg_decompress_struct& cinfo);
     static void firstMarker(jpeg_decompress_struct& cinfo);
-    static void nextMarker(jpeg_decompress_struct& cinfo);
+    static Result consumeMarkers(jpeg_decompress_struct& cinfo);
+    static void startInputPass(jpeg_decompress_struct& cinfo);
+    static void startDecompress(jpeg_decompress_struct& cinfo, FileFormat& codec);
+    static void outputPass(jpeg_decompress_struct& cinfo, std::vector<uint8_t>& pixels, int rowBytes);
     static void getSoi(jpeg_decompress_struct& cinfo);
     static void getSof(jpeg_decompress_struct& cinfo, bool progressive, bool arithmetic);
     static void getSos(jpeg_decompress_struct& cinfo);

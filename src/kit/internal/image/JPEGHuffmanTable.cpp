@@ -1,5 +1,8 @@
 #include "kit/internal/image/JPEGHuffmanTable.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "kit/internal/image/FileFormat.h"
 
 namespace kit::internal::image {
@@ -9,10 +12,14 @@ namespace {
 // The standard's tables: class and destination, sixteen counts, symbols.
 std::vector<uint8_t> segmentOf(int classAndId, const std::array<uint8_t, 16>& counts, std::vector<uint8_t> symbols) {
     const int length = 2 + 1 + 16 + static_cast<int>(symbols.size());
-    std::vector<uint8_t> b{0xFF, 0xC4, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
-                           static_cast<uint8_t>(classAndId)};
-    b.insert(b.end(), counts.begin(), counts.end());
-    b.insert(b.end(), symbols.begin(), symbols.end());
+    // Sized first: growing a list-initialised vector trips a false
+    // array-bounds warning of GCC 12 at -O3.
+    std::vector<uint8_t> b(static_cast<size_t>(length) + 2);
+    const uint8_t head[] = {0xFF, 0xC4, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+                            static_cast<uint8_t>(classAndId)};
+    auto at = std::copy(std::begin(head), std::end(head), b.begin());
+    at = std::copy(counts.begin(), counts.end(), at);
+    std::copy(symbols.begin(), symbols.end(), at);
     return b;
 }
 

@@ -1,6 +1,7 @@
 #include "kit/internal/image/JPEGQuantizationTable.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kit::internal::image {
 
@@ -9,8 +10,12 @@ namespace {
 constexpr int Entries = 64;
 
 std::vector<uint8_t> segmentOf(int tableId, const std::array<uint8_t, Entries>& values) {
-    std::vector<uint8_t> b{0xFF, 0xDB, 0, 2 + 1 + Entries, static_cast<uint8_t>(tableId)};
-    b.insert(b.end(), values.begin(), values.end());
+    // Sized first: growing a list-initialised vector trips a false
+    // array-bounds warning of GCC 12 at -O3.
+    std::vector<uint8_t> b(5 + Entries);
+    const uint8_t head[] = {0xFF, 0xDB, 0, 2 + 1 + Entries, static_cast<uint8_t>(tableId)};
+    std::copy(std::begin(head), std::end(head), b.begin());
+    std::copy(values.begin(), values.end(), b.begin() + 5);
     return b;
 }
 

@@ -69,6 +69,14 @@ inline Bytes toRgba(const ImageData& image) {
     return out;
 }
 
+// A JPEG marker segment: marker, big-endian length counting itself, payload.
+inline Bytes jpegSegment(int marker, const Bytes& payload) {
+    const int length = static_cast<int>(payload.size()) + 2;
+    Bytes b{0xFF, static_cast<uint8_t>(marker), static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+}
+
 // --- hand-made PNG files ------------------------------------------------------------
 
 inline void putInt(Bytes& b, uint32_t v) {

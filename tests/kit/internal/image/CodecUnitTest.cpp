@@ -89,7 +89,7 @@ TEST(FileFormatDispatch, RefusalsAndSaveArguments) {
     EXPECT_EQ(errorCode([] { load({}); }), 42);
     EXPECT_EQ(errorCode([] { load({'h', 'e', 'l', 'l', 'o'}); }), 42);
     auto img = indexedImage(3, 2, 8, 4);
-    for (int format : {-1, 8, 4, 6}) EXPECT_EQ(errorCode([&] { save({img}, format); }), 42) << format;
+    for (int format : {-1, 8, 6}) EXPECT_EQ(errorCode([&] { save({img}, format); }), 42) << format;
     EXPECT_EQ(errorCode([] { save({}, 5); }), 5);
     // A codec's own error arrives as itself, not wrapped again.
     Bytes gif = save({img}, 2);

@@ -10,12 +10,7 @@ using namespace codec_test;
 
 namespace {
 
-Bytes segment(int marker, const Bytes& payload) {
-    const int length = static_cast<int>(payload.size()) + 2;
-    Bytes b{0xFF, static_cast<uint8_t>(marker), static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
-    b.insert(b.end(), payload.begin(), payload.end());
-    return b;
-}
+Bytes segment(int marker, const Bytes& payload) { return jpegSegment(marker, payload); }
 
 struct Component {
     int id, h, v;
@@ -26,6 +21,8 @@ struct Header {
     std::vector<Component> components{{1, 2, 2}, {2, 1, 1}, {3, 1, 1}};
     int scanComponents = -1;  // all
     Bytes before;             // segments after SOI
+    Bytes scanTail{0, 63, 0}; // Ss, Se, Ah << 4 | Al
+    uint8_t scanTables = 0x00; // DC << 4 | AC table of every scan component
 };
 
 Bytes build(const Header& h) {
@@ -44,8 +41,8 @@ Bytes build(const Header& h) {
     b.insert(b.end(), f.begin(), f.end());
     const size_t n = h.scanComponents < 0 ? h.components.size() : static_cast<size_t>(h.scanComponents);
     Bytes sos{static_cast<uint8_t>(n)};
-    for (size_t i = 0; i < n; ++i) sos.insert(sos.end(), {static_cast<uint8_t>(h.components[i].id), 0x00});
-    sos.insert(sos.end(), {0, 63, 0});
+    for (size_t i = 0; i < n; ++i) sos.insert(sos.end(), {static_cast<uint8_t>(h.components[i].id), h.scanTables});
+    sos.insert(sos.end(), h.scanTail.begin(), h.scanTail.end());
     Bytes s = segment(0xDA, sos);
     b.insert(b.end(), s.begin(), s.end());
     return b;
@@ -174,4 +171,88 @@ TEST(JpegDecoderInput, SkippedSegmentsAndStructuralErrors) {
     kit_test::Outcome o = kit_test::raised([&] { (void)header(build(twelveBit)); });
     EXPECT_EQ(o.code, 40);
     EXPECT_NE(o.message.find(" [data precision=12]"), std::string::npos) << o.message;
+}
+
+namespace {
+
+// A Huffman table segment: class and slot, counts per length 1..16, symbols.
+Bytes dht(int classAndSlot, std::vector<int> counts, const Bytes& symbols) {
+    Bytes p{static_cast<uint8_t>(classAndSlot)};
+    counts.resize(16, 0);
+    for (int c : counts) p.push_back(static_cast<uint8_t>(c));
+    p.insert(p.end(), symbols.begin(), symbols.end());
+    return segment(0xC4, p);
+}
+
+// Usable DC and AC tables in slot 0, then `extra`.
+Bytes tables(const Bytes& extra = {}) {
+    Bytes b = dht(0x00, {1}, {0});
+    Bytes ac = dht(0x10, {1}, {0});
+    b.insert(b.end(), ac.begin(), ac.end());
+    b.insert(b.end(), extra.begin(), extra.end());
+    return b;
+}
+
+int loadError(const Bytes& file) {
+    return errorCode([&] { (void)load(file); });
+}
+
+}  // namespace
+
+// Set-up refusals, raised before any pixel is decoded.
+TEST(JpegDecoderSetup, UnsupportedFramesScansAndTablesAreInvalid) {
+    struct Case {
+        const char* what;
+        Header h;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* what, auto change) {
+        Header h;
+        h.components = {{1, 1, 1}, {2, 1, 1}, {3, 1, 1}};
+        h.before = tables();
+        change(h);
+        cases.push_back({what, h});
+    };
+    add("factor 3 against a maximum of 4", [](Header& h) { h.components = {{1, 4, 1}, {2, 3, 1}, {3, 1, 1}}; });
+    add("arithmetic coding", [](Header& h) { h.sofMarker = 0xC9; });
+    add("four components", [](Header& h) { h.components.push_back({4, 1, 1}); });
+    add("two components", [](Header& h) { h.components.pop_back(); });
+    add("AC band of two components", [](Header& h) {
+        h.sofMarker = 0xC2;
+        h.scanComponents = 2;
+        h.scanTail = {1, 63, 0};
+    });
+    add("Al of 14", [](Header& h) {
+        h.sofMarker = 0xC2;
+        h.scanTail = {0, 0, 14};
+    });
+    add("Ah 3 with Al 1", [](Header& h) {
+        h.sofMarker = 0xC2;
+        h.scanTail = {0, 0, 0x31};
+    });
+    add("three codes of length 1", [](Header& h) { h.before = tables(dht(0x00, {3}, {0, 1, 2})); });
+    add("DC symbol 16", [](Header& h) { h.before = tables(dht(0x00, {1}, {16})); });
+    add("missing table", [](Header& h) { h.before = dht(0x00, {1}, {0}); });
+    add("DC table 15", [](Header& h) { h.scanTables = 0xF0; });
+    add("AC table 15", [](Header& h) { h.scanTables = 0x0F; });
+    add("progressive DC table 15", [](Header& h) {
+        h.sofMarker = 0xC2;
+        h.scanTables = 0xF0;
+        h.scanTail = {0, 0, 0};
+    });
+    add("progressive AC table 15", [](Header& h) {
+        h.sofMarker = 0xC2;
+        h.scanComponents = 1;
+        h.scanTables = 0x0F;
+        h.scanTail = {1, 63, 0};
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(loadError(build(c.h)), 40);
+    }
+    // Symbol 16 is fine in an AC table: the file decodes (to mid-gray, no data).
+    Header ac16;
+    ac16.components = {{1, 1, 1}};
+    ac16.before = tables(dht(0x10, {1}, {16}));
+    EXPECT_EQ(loadError(build(ac16)), 0);
 }

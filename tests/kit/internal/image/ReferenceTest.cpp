@@ -4,6 +4,8 @@
 // ImageMagick reads; then has ImageMagick read back the files we write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -464,4 +466,292 @@ TEST_F(Reference, GoJpegSamplesHeadersGiveTheirSizeSamplingAndScanKind) {
         ++read;
     }
     EXPECT_GE(read, 20);
+}
+
+namespace {
+
+// djpeg's decode (integer inverse DCT) as RGBA; empty when it fails.
+Bytes djpegRgba(const std::string& file, const std::string& options = "") {
+    Bytes pnm = run("djpeg -dct int " + options + " -pnm '" + file + "' 2>/dev/null");
+    // P5 or P6, width, height, maxval 255, one whitespace byte, samples.
+    size_t at = 0;
+    auto token = [&]() {
+        while (at < pnm.size() && std::isspace(pnm[at])) ++at;
+        size_t start = at;
+        while (at < pnm.size() && !std::isspace(pnm[at])) ++at;
+        return std::string(pnm.begin() + static_cast<long>(start), pnm.begin() + static_cast<long>(at));
+    };
+    const std::string magic = token();
+    const int w = std::atoi(token().c_str()), h = std::atoi(token().c_str());
+    (void)token();
+    ++at;
+    const size_t channels = magic == "P6" ? 3 : 1;
+    if ((magic != "P5" && magic != "P6") || pnm.size() < at + channels * static_cast<size_t>(w) * h) return {};
+    Bytes out;
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+        const uint8_t* s = pnm.data() + at + i * channels;
+        if (channels == 1) out.insert(out.end(), {s[0], s[0], s[0], 255});
+        else out.insert(out.end(), {s[0], s[1], s[2], 255});
+    }
+    return out;
+}
+
+struct Agreement {
+    size_t samples = 0, over = 0;
+    int maxDiff = 0;
+};
+
+// How many colour samples differ by more than `tolerance`.
+Agreement agreement(const Bytes& ours, const Bytes& ref, int tolerance = 2) {
+    Agreement a;
+    if (ours.size() != ref.size()) {
+        a.over = a.samples = std::max<size_t>(1, ref.size());
+        return a;
+    }
+    for (size_t i = 0; i < ours.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const int d = std::abs(ours[i] - ref[i]);
+        ++a.samples;
+        a.maxDiff = std::max(a.maxDiff, d);
+        if (d > tolerance) ++a.over;
+    }
+    return a;
+}
+
+}  // namespace
+
+// Every Go sample decodes as djpeg decodes it. The 4:4:0 files are compared
+// with djpeg's plain upsampling: this decoder replicates rows for a
+// vertical-only ratio, where djpeg interpolates. The truncated progressive
+// file is smoothed by both, with slightly different filters.
+TEST_F(Reference, GoJpegSamplesDecodeAsDjpegDoes) {
+    if (!haveTool("djpeg")) {
+        if (inCi()) FAIL() << "djpeg missing in CI (scripts/setup.sh installs libjpeg-turbo-progs)";
+        GTEST_SKIP() << "djpeg missing";
+    }
+    int compared = 0;
+    for (auto& e : fs::directory_iterator(std::string(goTestdata) + "/testdata")) {
+        if (e.path().extension() != ".jpeg") continue;
+        const std::string name = e.path().filename().string();
+        SCOPED_TRACE(name);
+        if (name.find("cmyk") != std::string::npos) {
+            EXPECT_EQ(errorCode([&] { (void)load(readFile(e.path())); }), KIT::ERROR_INVALID_IMAGE);
+            continue;
+        }
+        Ref<ImageData> image = load(readFile(e.path()))[0];
+        EXPECT_EQ(image->depth, name.find("gray") != std::string::npos ? 8 : 24);
+        const bool vertical = name.find(".440") != std::string::npos;
+        const Bytes ref = vertical ? djpegRgba(e.path().string(), "-nosmooth") : djpegRgba(e.path().string());
+        ASSERT_FALSE(ref.empty());
+        const Agreement a = agreement(toRgba(*image), ref);
+        if (name.find("truncated") != std::string::npos) {
+            EXPECT_LE(a.over * 1000, a.samples) << a.over << " of " << a.samples;
+        } else {
+            EXPECT_EQ(a.maxDiff, 0);
+        }
+        ++compared;
+    }
+    EXPECT_GE(compared, 23);
+}
+
+// The truncated progressive file gives the picture decoded so far, as Go's
+// own decode of it shows.
+TEST_F(Reference, TruncatedProgressiveGoSampleMatchesItsPng) {
+    const std::string base = std::string(goTestdata) + "/testdata/video-001.progressive.truncated";
+    Ref<ImageData> image = load(readFile(base + ".jpeg"))[0];
+    const Agreement a = agreement(toRgba(*image), referenceRgba(base + ".png"));
+    EXPECT_EQ(a.over, 0u) << "largest difference " << a.maxDiff;
+}
+
+namespace {
+
+// A smooth picture with some detail: gradients and a slow wave per channel.
+Bytes picture(int w, int h) {
+    Bytes rgb;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double wave = 30 * std::sin((x + 2 * y) / 8.0);
+            rgb.push_back(static_cast<uint8_t>(std::clamp(30 + 180 * x / std::max(w, 1) + wave, 0.0, 255.0)));
+            rgb.push_back(static_cast<uint8_t>(std::clamp(200 - 150 * y / std::max(h, 1) + wave / 2, 0.0, 255.0)));
+            rgb.push_back(static_cast<uint8_t>(100 + 60 * std::cos((x - y) / 9.0)));
+        }
+    return rgb;
+}
+
+Bytes ppm(int w, int h, const Bytes& rgb) {
+    const std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    Bytes b(head.begin(), head.end());
+    b.insert(b.end(), rgb.begin(), rgb.end());
+    return b;
+}
+
+// A 24-bit image holding the picture.
+Ref<ImageData> image24(int w, int h, const Bytes& rgb) {
+    auto image = make<ImageData>(w, h, 24, make<graphics::PaletteData>(0xFF0000, 0xFF00, 0xFF));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = rgb.data() + 3 * (static_cast<size_t>(y) * w + x);
+            image->setPixel(x, y, p[0] << 16 | p[1] << 8 | p[2]);
+        }
+    return image;
+}
+
+double psnr(const Bytes& rgba, const Bytes& rgb) {
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = 0, j = 0; i < rgba.size() && j < rgb.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const double d = double(rgba[i]) - rgb[j++];
+        sum += d * d;
+        ++n;
+    }
+    return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(n) / sum);
+}
+
+}  // namespace
+
+// Files cjpeg makes (qualities, samplings, restart intervals, progressive
+// and non-interleaved scans, gray) at widths 1, 7, 17 and 333 decode as
+// djpeg decodes them.
+TEST_F(Reference, CjpegFilesDecodeAsDjpegDoes) {
+    if (!haveTool("cjpeg") || !haveTool("djpeg")) {
+        if (inCi()) FAIL() << "cjpeg/djpeg missing in CI (scripts/setup.sh installs libjpeg-turbo-progs)";
+        GTEST_SKIP() << "cjpeg/djpeg missing";
+    }
+    writeFile("separate.scans", {'0', ';', '1', ';', '2', ';', '\n'});
+    const std::string variants[] = {
+        "-quality 10",
+        "-quality 100 -sample 1x1",
+        "-quality 50 -sample 2x1",
+        "-quality 75 -sample 2x2 -restart 1",
+        "-quality 90 -sample 2x2 -restart 3B",
+        "-quality 80 -sample 4x1",
+        "-progressive -quality 85",
+        "-progressive -sample 1x1 -restart 2B",
+        "-quality 70 -sample 1x1 -scans " + path("separate.scans"),
+        "-quality 60 -grayscale",
+        "-progressive -grayscale",
+        "-optimize -quality 95",
+    };
+    for (int w : {1, 7, 17, 333}) {
+        const int h = 23;
+        writeFile("in.ppm", ppm(w, h, picture(w, h)));
+        for (const std::string& options : variants) {
+            SCOPED_TRACE(std::to_string(w) + " " + options);
+            sh("cjpeg -dct int " + options + " -outfile " + path("out.jpg") + " " + path("in.ppm"));
+            std::optional<ImageList> loaded = loadOrFail(path("out.jpg"));
+            if (!loaded) continue;
+            const Agreement a = agreement(toRgba(*(*loaded)[0]), djpegRgba(path("out.jpg")));
+            EXPECT_LE(a.over * 1000, a.samples) << a.over << " of " << a.samples << ", largest " << a.maxDiff;
+        }
+    }
+}
+
+// What we write decodes in djpeg to the same size, close to the source.
+TEST_F(Reference, JpegWeWriteDecodesInDjpeg) {
+    if (!haveTool("djpeg")) {
+        if (inCi()) FAIL() << "djpeg missing in CI (scripts/setup.sh installs libjpeg-turbo-progs)";
+        GTEST_SKIP() << "djpeg missing";
+    }
+    const std::pair<int, int> sizes[] = {{1, 1}, {17, 1}, {1, 17}, {7, 9}, {16, 16}, {333, 41}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const Bytes rgb = picture(w, h);
+        writeFile("ours.jpg", save({image24(w, h, rgb)}, ImageData::IMAGE_JPEG));
+        const Bytes decoded = djpegRgba(path("ours.jpg"));
+        ASSERT_EQ(decoded.size(), static_cast<size_t>(w) * h * 4);
+        EXPECT_GE(psnr(decoded, rgb), 30.0);
+        // And our own decoder agrees with djpeg on it.
+        EXPECT_EQ(agreement(toRgba(*load(readFile(path("ours.jpg")))[0]), decoded).maxDiff, 0);
+    }
+}
+
+// Images one pixel wide or high keep their colour: the chroma of their
+// partial 2 x 2 cells is the average of the pixels there.
+TEST_F(Reference, OnePixelWideOrHighImagesKeepTheirColour) {
+    for (auto [w, h] : {std::pair{1, 9}, std::pair{9, 1}, std::pair{1, 1}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Bytes red;
+        for (int i = 0; i < w * h; ++i) red.insert(red.end(), {200, 30, 40});
+        writeFile("red.jpg", save({image24(w, h, red)}, ImageData::IMAGE_JPEG));
+        const Bytes decoded = djpegRgba(path("red.jpg"));
+        ASSERT_EQ(decoded.size(), static_cast<size_t>(w) * h * 4);
+        for (size_t i = 0; i < decoded.size(); i += 4) {
+            EXPECT_NEAR(decoded[i], 200, 8);
+            EXPECT_NEAR(decoded[i + 1], 30, 8);
+            EXPECT_NEAR(decoded[i + 2], 40, 8);
+        }
+    }
+}
+
+// A progressive file read with a listener sends one event per scan, the
+// last marked as the end; the final image is the one decoded without.
+TEST_F(Reference, ProgressiveJpegSendsAnEventPerScan) {
+    const Bytes file = readFile(std::string(goTestdata) + "/testdata/video-001.progressive.jpeg");
+    int scans = 0;
+    for (size_t i = 0; i + 1 < file.size(); ++i) scans += file[i] == 0xFF && file[i + 1] == 0xDA;
+    ASSERT_GT(scans, 1);
+    graphics::ImageLoader loader;
+    std::vector<std::pair<int, bool>> events;
+    loader.addListener([&](const graphics::ImageLoaderEvent& e) { events.emplace_back(e.incrementCount, e.endOfImage); });
+    const Ref<ImageData> withEvents = load(file, &loader)[0];
+    ASSERT_EQ(events.size(), static_cast<size_t>(scans));
+    for (int i = 0; i < scans; ++i) {
+        EXPECT_EQ(events[static_cast<size_t>(i)].first, i);
+        EXPECT_EQ(events[static_cast<size_t>(i)].second, i == scans - 1);
+    }
+    EXPECT_EQ(withEvents->data, load(file)[0]->data);
+}
+
+// A file of very many scans sends events for the first ones and then only
+// the final image, which is the one decoded without listeners.
+TEST_F(Reference, ProgressiveJpegOfManyScansStopsSendingEventsForEachScan) {
+    if (!haveTool("cjpeg")) {
+        if (inCi()) FAIL() << "cjpeg missing in CI (scripts/setup.sh installs libjpeg-turbo-progs)";
+        GTEST_SKIP() << "cjpeg missing";
+    }
+    // The DC of all three components, then AC bands of two coefficients:
+    // 97 scans (cjpeg takes at most 100).
+    std::string script = "0,1,2: 0-0, 0, 0;\n";
+    for (int c = 0; c < 3; ++c)
+        for (int k = 1; k < 64; k += 2)
+            script += std::to_string(c) + ": " + std::to_string(k) + "-" + std::to_string(std::min(k + 1, 63)) + ", 0, 0;\n";
+    writeFile("many.scans", Bytes(script.begin(), script.end()));
+    writeFile("in.ppm", ppm(40, 24, picture(40, 24)));
+    sh("cjpeg -progressive -scans " + path("many.scans") + " -outfile " + path("many.jpg") + " " + path("in.ppm"));
+    const Bytes file = readFile(path("many.jpg"));
+    graphics::ImageLoader loader;
+    std::vector<std::pair<int, bool>> events;
+    loader.addListener([&](const graphics::ImageLoaderEvent& e) { events.emplace_back(e.incrementCount, e.endOfImage); });
+    const Ref<ImageData> withEvents = load(file, &loader)[0];
+    ASSERT_EQ(events.size(), static_cast<size_t>(JPEGDecoder::MaxProgressPasses));
+    EXPECT_EQ(events[62], (std::pair{62, false}));
+    EXPECT_EQ(events.back(), (std::pair{96, true}));  // increment = scan number - 1
+    EXPECT_EQ(withEvents->data, load(file)[0]->data);
+}
+
+// Restart markers numbered one step ahead or behind: the decoder
+// resynchronises as djpeg does.
+TEST_F(Reference, MisnumberedRestartMarkersResynchroniseAsDjpegDoes) {
+    if (!haveTool("cjpeg") || !haveTool("djpeg")) {
+        if (inCi()) FAIL() << "cjpeg/djpeg missing in CI (scripts/setup.sh installs libjpeg-turbo-progs)";
+        GTEST_SKIP() << "cjpeg/djpeg missing";
+    }
+    writeFile("in.ppm", ppm(64, 48, picture(64, 48)));
+    sh("cjpeg -quality 80 -restart 1B -outfile " + path("r.jpg") + " " + path("in.ppm"));
+    const Bytes good = readFile(path("r.jpg"));
+    for (int step : {+1, -1, +4}) {
+        SCOPED_TRACE(step);
+        Bytes bad = good;
+        int seen = 0;
+        for (size_t i = 0; i + 1 < bad.size(); ++i)
+            if (bad[i] == 0xFF && bad[i + 1] >= 0xD0 && bad[i + 1] <= 0xD7 && ++seen == 3) {
+                bad[i + 1] = static_cast<uint8_t>(0xD0 + ((bad[i + 1] - 0xD0 + step) & 7));
+                break;
+            }
+        ASSERT_EQ(seen, 3);
+        writeFile("bad.jpg", bad);
+        const Agreement a = agreement(toRgba(*load(bad)[0]), djpegRgba(path("bad.jpg")));
+        EXPECT_EQ(a.maxDiff, 0);
+    }
 }

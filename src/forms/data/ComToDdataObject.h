@@ -1,0 +1,43 @@
+// A COM data object that another program offers (a drop), seen as a library
+// data object. The data belongs to the other program: storing changes nothing.
+#pragma once
+
+#include <windows.h>
+#include <objidl.h>
+
+#include "forms/data/IDataObject.h"
+#include "vexa/sys/win32/com/Core.h"
+
+namespace forms::data {
+
+class ComToDdataObject : public IDataObject {
+public:
+    explicit ComToDdataObject(::IDataObject* object)
+        : object_(vexa::sys::win32::com::ComRef<::IDataObject>::retain(object)) {}
+
+    [[nodiscard]] ::IDataObject* comObject() const { return object_.get(); }
+
+    // The data in global memory, read no further than the block's size.
+    [[nodiscard]] DataValue getDataById(int32_t id);
+
+    DataValue getData(std::string_view format) override;
+    DataValue getData(const TypeInfo& type) override;
+    DataValue getData(std::string_view format, AutoConvert) override { return getData(format); }
+    bool getDataPresent(std::string_view format) override;
+    bool getDataPresent(const TypeInfo& type) override;
+    bool getDataPresent(std::string_view format, AutoConvert) override { return getDataPresent(format); }
+    std::vector<std::string> getFormats() override;
+    void setData(const DataValue& value) override;
+    void setData(std::string_view format, const DataValue& value) override;
+    void setData(const TypeInfo& type, const DataValue& value) override;
+    void setData(std::string_view format, AutoConvert, const DataValue& value) override;
+
+private:
+    bool present(int32_t id);
+    vexa::sys::win32::com::ComRef<::IDataObject> object_;
+};
+
+// The FORMATETC the library builds and accepts: content, in global memory.
+FORMATETC globalFormat(int32_t id);
+
+}  // namespace forms::data

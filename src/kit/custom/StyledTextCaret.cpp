@@ -1,0 +1,453 @@
+// The caret of the styled text: where it is drawn, keeping it in view, and
+// the moves by line and page.
+#include <algorithm>
+
+#include "kit/KIT.h"
+#include "kit/graphics/Win32.h"  // windows.h without its RGB macro, before the accessibility headers
+#include "kit/accessibility/Accessible.h"
+#include "kit/custom/StyledText.h"
+#include "kit/graphics/Color.h"
+#include "kit/internal/BidiUtil.h"
+#include "kit/widgets/Caret.h"
+#include "kit/widgets/Display.h"
+
+namespace kit::custom {
+
+using graphics::Point;
+using graphics::Rectangle;
+using graphics::TextLayout;
+
+namespace {
+
+constexpr int BACKWARD = StyledText::Action::COLUMN_PREVIOUS;  // selection growth directions
+constexpr int FORWARD = StyledText::Action::COLUMN_NEXT;
+constexpr int CARET_NONE = -1;  // caret direction: plain caret without an image
+
+}  // namespace
+
+int StyledText::getCaretWidth() {
+    checkWidget();
+    widgets::Caret* caret = getCaret();
+    return caret ? caret->getSize().x : 0;
+}
+
+void StyledText::setCaret(widgets::Caret* caret) {
+    checkWidget();
+    Canvas::setCaret(caret);
+    caretDirection_ = 0;
+    if (caret) setCaretLocation();
+}
+
+int StyledText::getCaretLine() { return content_->getLineAtOffset(caretOffset_); }
+
+int StyledText::getVisualLineIndex(TextLayout* layout, int offsetInLine) {
+    int lineIndex = layout->getLineIndex(offsetInLine);
+    const std::vector<int> offsets = layout->getLineOffsets();
+    if (lineIndex != 0 && offsetInLine == offsets[static_cast<size_t>(lineIndex)]) {
+        // At a wrap point the visual line is the one the caret is drawn on.
+        if (widgets::Caret* caret = getCaret()) {
+            const int lineY = layout->getLineBounds(lineIndex).y;
+            const int caretY = caret->getLocation().y - topMargin_ - getLinePixel(getCaretLine());
+            if (lineY > caretY) --lineIndex;
+        }
+    }
+    return lineIndex;
+}
+
+Point StyledText::getPointAtOffset(int offset) {
+    const int lineIndex = content_->getLineAtOffset(offset);
+    const int lineLength = static_cast<int>(content_->getLine(lineIndex).size());
+    int offsetInLine = offset - content_->getOffsetAtLine(lineIndex);
+    if (offsetInLine > lineLength) offsetInLine = lineLength;  // inside the delimiter: the line end
+    const Ref<TextLayout> layout = renderer_->getTextLayout(lineIndex);
+    Point point(0, 0);
+    if (lineLength == 0) {
+        point = Point(layout->getIndent(), 0);
+    } else if (offsetInLine == lineLength || (caretAlignment_ != 1 && offsetInLine > 0)) {
+        point = layout->getLocation(layout->getPreviousOffset(offsetInLine, KIT::MOVEMENT_CLUSTER), true);
+    } else {
+        point = layout->getLocation(offsetInLine, false);
+    }
+    renderer_->disposeTextLayout(layout);
+    point.x += leftMargin_ - horizontalScrollOffset_;
+    point.y += getLinePixel(lineIndex);
+    return point;
+}
+
+Rectangle StyledText::getBoundsAtOffset(int offset) {
+    const int lineIndex = content_->getLineAtOffset(offset);
+    const int lineOffset = content_->getOffsetAtLine(lineIndex);
+    const std::string line = content_->getLine(lineIndex);
+    Rectangle bounds(0, 0, 0, 0);
+    if (line.empty()) {
+        bounds = Rectangle(0, 0, 0, renderer_->getLineHeight());
+    } else {
+        const int offsetInLine = std::min(offset - lineOffset, static_cast<int>(line.size()));
+        const Ref<TextLayout> layout = renderer_->getTextLayout(lineIndex);
+        bounds = layout->getBoundsOfRange(offsetInLine, offsetInLine);
+        renderer_->disposeTextLayout(layout);
+        if (offset == caretOffset_ && offsetInLine == static_cast<int>(line.size()) && caretAlignment_ == 0)
+            bounds.width += getCaretWidth();
+    }
+    bounds.x += leftMargin_ - horizontalScrollOffset_;
+    bounds.y += getLinePixel(lineIndex);
+    return bounds;
+}
+
+int StyledText::getCaretDirection() {
+    // Only a bidirectional keyboard gives the caret a direction image.
+    if (!internal::BidiUtil::isBidiPlatform()) return CARET_NONE;
+    if (caretDirection_ != 0) return caretDirection_;
+    const int line = getCaretLine();
+    const std::string text = content_->getLine(line);
+    const bool mirrored = (getStyle() & KIT::MIRRORED) != 0;
+    if (text.empty()) return mirrored ? KIT::RIGHT : KIT::LEFT;
+    int offset = caretOffset_ - content_->getOffsetAtLine(line);
+    if (caretAlignment_ == 0 && offset > 0) --offset;
+    if (offset == static_cast<int>(text.size()) && offset > 0) --offset;
+    while (offset > 0 && text[static_cast<size_t>(offset)] >= '0' && text[static_cast<size_t>(offset)] <= '9') --offset;
+    if (offset == 0 && text[0] >= '0' && text[0] <= '9') return mirrored ? KIT::RIGHT : KIT::LEFT;
+    const Ref<TextLayout> layout = renderer_->getTextLayout(line);
+    const int level = layout->getLevel(offset);
+    renderer_->disposeTextLayout(layout);
+    return (level & 1) ? KIT::RIGHT : KIT::LEFT;
+}
+
+void StyledText::setCaretLocation() {
+    if (!renderer_) return;
+    setCaretLocation(getPointAtOffset(caretOffset_), getCaretDirection());
+}
+
+void StyledText::setCaretLocation(Point location, int direction) {
+    widgets::Caret* caret = getCaret();
+    if (caret) {
+        const bool isDefault = caret == defaultCaret_.get();
+        int height = renderer_->getLineHeight();
+        if (!fixedLineHeight_ && isDefault) {
+            height = getBoundsAtOffset(caretOffset_).height;
+            if (height != renderer_->getLineHeight()) direction = CARET_NONE;
+        }
+        int imageDirection = direction;
+        if (getStyle() & KIT::MIRRORED) {
+            if (imageDirection == KIT::LEFT) imageDirection = KIT::RIGHT;
+            else if (imageDirection == KIT::RIGHT) imageDirection = KIT::LEFT;
+        }
+        if (isDefault && imageDirection == KIT::RIGHT) location.x -= caret->getSize().x - 1;
+        if (isDefault) caret->setBounds(location.x, location.y, caretWidth_, height);
+        else caret->setLocation(location.x, location.y);
+        getAccessible()->textCaretMoved(caretOffset_);
+        if (direction != caretDirection_) caretDirection_ = direction;
+    }
+    columnX_ = location.x;
+}
+
+void StyledText::showCaret() {
+    if (!showLocation(getBoundsAtOffset(caretOffset_), true)) setCaretLocation();
+}
+
+void StyledText::showSelection() {
+    checkWidget();
+    const bool caretAtStart = caretOffset_ == selection_.x;
+    const int caretEnd = caretAtStart ? selection_.x : selection_.y;
+    const int otherEnd = caretAtStart ? selection_.y : selection_.x;
+    Rectangle caretBounds = getBoundsAtOffset(caretEnd);
+    const Rectangle otherBounds = getBoundsAtOffset(otherEnd);
+    const int visibleWidth = clientAreaWidth_ - leftMargin_ - rightMargin_;
+    if (std::abs(caretBounds.x - otherBounds.x) > visibleWidth) {
+        showLocation(caretBounds, true);
+        return;
+    }
+    if (showLocation(otherBounds, false)) caretBounds = getBoundsAtOffset(caretEnd);
+    caretBounds.width = 0;
+    showLocation(caretBounds, false);
+}
+
+Ref<graphics::Color> StyledText::getSelectionBackground() {
+    checkWidget();
+    return selectionBackground_ ? selectionBackground_ : getDisplay()->getSystemColor(KIT::COLOR_LIST_SELECTION);
+}
+
+Ref<graphics::Color> StyledText::getSelectionForeground() {
+    checkWidget();
+    return selectionForeground_ ? selectionForeground_ : getDisplay()->getSystemColor(KIT::COLOR_LIST_SELECTION_TEXT);
+}
+
+void StyledText::setSelectionBackground(graphics::Color* color) {
+    checkWidget();
+    if (color && color->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    selectionBackground_ = Ref<graphics::Color>(color);
+    Canvas::redraw();
+}
+
+void StyledText::setSelectionForeground(graphics::Color* color) {
+    checkWidget();
+    if (color && color->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    selectionForeground_ = Ref<graphics::Color>(color);
+    Canvas::redraw();
+}
+
+void StyledText::setMouseWordSelectionAnchor() {
+    if (clickCount_ <= 1) return;
+    if (caretOffset_ < doubleClickSelection_.x) selectionAnchor_ = doubleClickSelection_.y;
+    else if (caretOffset_ > doubleClickSelection_.y) selectionAnchor_ = doubleClickSelection_.x;
+}
+
+// ---- Moves by visual position ----------------------------------------------------------
+
+void StyledText::doVisualNext() {
+    const int line = getCaretLine();
+    if (caretOffset_ < lineEndOffset(line)) moveCaret(getClusterNext(caretOffset_, line), 0);
+    showCaret();
+}
+
+void StyledText::doVisualPrevious() {
+    const int line = getCaretLine();
+    if (caretOffset_ > content_->getOffsetAtLine(line)) moveCaret(getClusterPrevious(caretOffset_, line), 1);
+    showCaret();
+}
+
+void StyledText::doLineDown(bool select) {
+    int caretLine = getCaretLine();
+    const int lineCount = content_->getLineCount();
+    int y = 0;
+    bool lastLine = false;
+    if (wordWrap_) {
+        const int lineOffset = content_->getOffsetAtLine(caretLine);
+        const Ref<TextLayout> layout = renderer_->getTextLayout(caretLine);
+        const int visualLine = getVisualLineIndex(layout.get(), caretOffset_ - lineOffset);
+        const int visualCount = layout->getLineCount();
+        if (visualLine == visualCount - 1) {
+            lastLine = caretLine == lineCount - 1;
+            ++caretLine;
+        } else {
+            y = layout->getLineBounds(visualLine + 1).y;
+        }
+        renderer_->disposeTextLayout(layout);
+    } else {
+        lastLine = caretLine == lineCount - 1;
+        ++caretLine;
+    }
+    if (lastLine) {
+        if (select) moveCaret(content_->getCharCount(), caretAlignment_);
+    } else {
+        caretOffset_ = getOffsetAtPoint(columnX_, y, caretLine);
+    }
+    const int oldColumnX = columnX_;
+    const int oldHScrollOffset = horizontalScrollOffset_;
+    if (select) {
+        setMouseWordSelectionAnchor();
+        doSelection(FORWARD);
+    }
+    showCaret();
+    columnX_ = oldColumnX + oldHScrollOffset - horizontalScrollOffset_;
+}
+
+void StyledText::doLineUp(bool select) {
+    int caretLine = getCaretLine();
+    int y = 0;
+    bool firstLine = false;
+    if (wordWrap_) {
+        const int lineOffset = content_->getOffsetAtLine(caretLine);
+        const Ref<TextLayout> layout = renderer_->getTextLayout(caretLine);
+        const int visualLine = getVisualLineIndex(layout.get(), caretOffset_ - lineOffset);
+        if (visualLine == 0) {
+            firstLine = caretLine == 0;
+            if (!firstLine) {
+                --caretLine;
+                y = renderer_->getLineHeightAt(caretLine) - 1;
+            }
+        } else {
+            y = layout->getLineBounds(visualLine - 1).y;
+        }
+        renderer_->disposeTextLayout(layout);
+    } else {
+        firstLine = caretLine == 0;
+        --caretLine;
+    }
+    if (firstLine) {
+        if (select) moveCaret(0, caretAlignment_);
+    } else {
+        caretOffset_ = getOffsetAtPoint(columnX_, y, caretLine);
+    }
+    const int oldColumnX = columnX_;
+    const int oldHScrollOffset = horizontalScrollOffset_;
+    if (select) setMouseWordSelectionAnchor();
+    showCaret();
+    if (select) doSelection(BACKWARD);
+    columnX_ = oldColumnX + oldHScrollOffset - horizontalScrollOffset_;
+}
+
+void StyledText::doSelectionLineDown() {
+    const int oldColumnX = columnX_ = getPointAtOffset(caretOffset_).x;
+    doLineDown(true);
+    columnX_ = oldColumnX;
+}
+
+void StyledText::doSelectionLineUp() {
+    const int oldColumnX = columnX_ = getPointAtOffset(caretOffset_).x;
+    doLineUp(true);
+    columnX_ = oldColumnX;
+}
+
+void StyledText::doPageDown(bool select, int height) {
+    if (isSingleLine()) return;
+    const int oldColumnX = columnX_;
+    const int oldHScrollOffset = horizontalScrollOffset_;
+    const int lineCount = content_->getLineCount();
+    if (fixedLineHeight_) {
+        const int lineHeight = renderer_->getLineHeight();
+        const int caretLine = getCaretLine();
+        // A line height of 0 leaves nothing to page by.
+        if (caretLine < lineCount - 1 && lineHeight > 0) {
+            const int pageHeight = height == -1 ? clientAreaHeight_ : height;
+            const int lines = std::max(1, std::min(lineCount - caretLine - 1, pageHeight / lineHeight));
+            caretOffset_ = getOffsetAtPoint(columnX_, getLinePixel(caretLine + lines));
+            if (select) doSelection(FORWARD);
+            const int verticalMaximum = lineCount * lineHeight;
+            const int scrollOffset = getVerticalScrollOffset();
+            int scrollLines = std::min(lineCount - caretLine - 1, lines);
+            scrollLines = std::max(0, std::min(scrollLines * lineHeight, verticalMaximum - scrollOffset - clientAreaHeight_));
+            if (scrollLines > 0) scrollVertical(scrollLines, Bar::adjust);
+        }
+    } else {
+        int caretLine = getCaretLine();
+        const int lineOffset = content_->getOffsetAtLine(caretLine);
+        const Ref<TextLayout> caretLayout = renderer_->getTextLayout(caretLine);
+        const int visualLine = getVisualLineIndex(caretLayout.get(), caretOffset_ - lineOffset);
+        int offsetY = getLinePixel(caretLine) + caretLayout->getLineBounds(visualLine).y;
+        renderer_->disposeTextLayout(caretLayout);
+        if (height == -1) {
+            const int bottom = getPartialBottomIndex();
+            const int bottomY = getLinePixel(bottom) + renderer_->getLineHeightAt(bottom);
+            height = bottomY <= clientAreaHeight_ ? bottomY - topMargin_ : clientAreaHeight_ - topMargin_ - bottomMargin_;
+        }
+        int y = offsetY - getLinePixel(caretLine) + height;
+        int line = caretLine;
+        while (line < lineCount - 1) {
+            const int lineHeight = renderer_->getLineHeightAt(line);
+            if (y < lineHeight) break;
+            y -= lineHeight;
+            ++line;
+        }
+        y = std::min(y, renderer_->getLineHeightAt(line) - 1);
+        caretOffset_ = getOffsetAtPoint(columnX_, y, line);
+        if (select) doSelection(FORWARD);
+        height = getAvailableHeightBelow(height);
+        scrollVertical(height, Bar::adjust);
+        if (height == 0) setCaretLocation();
+        caretLine = line;
+    }
+    showCaret();
+    columnX_ = oldColumnX + oldHScrollOffset - horizontalScrollOffset_;
+}
+
+void StyledText::doPageUp(bool select, int height) {
+    if (isSingleLine()) return;
+    const int oldColumnX = columnX_;
+    const int oldHScrollOffset = horizontalScrollOffset_;
+    if (fixedLineHeight_) {
+        const int lineHeight = renderer_->getLineHeight();
+        const int caretLine = getCaretLine();
+        if (caretLine > 0 && lineHeight > 0) {
+            const int pageHeight = height == -1 ? clientAreaHeight_ : height;
+            const int lines = std::max(1, std::min(caretLine, pageHeight / lineHeight));
+            caretOffset_ = getOffsetAtPoint(columnX_, getLinePixel(caretLine - lines));
+            if (select) doSelection(BACKWARD);
+            const int scrollOffset = getVerticalScrollOffset();
+            const int scrollPixels = std::min(scrollOffset, lines * lineHeight);
+            if (scrollPixels > 0) scrollVertical(-scrollPixels, Bar::adjust);
+        }
+    } else {
+        const int caretLine = getCaretLine();
+        const int lineOffset = content_->getOffsetAtLine(caretLine);
+        const Ref<TextLayout> caretLayout = renderer_->getTextLayout(caretLine);
+        const int visualLine = getVisualLineIndex(caretLayout.get(), caretOffset_ - lineOffset);
+        const Rectangle bounds = caretLayout->getLineBounds(visualLine);
+        renderer_->disposeTextLayout(caretLayout);
+        if (height == -1) height = topIndexY_ == 0 ? clientAreaHeight_ : clientAreaHeight_ + topIndexY_;
+        int y = height - (bounds.y + bounds.height);
+        int line = caretLine;
+        while (line > 0 && y > 0) {
+            --line;
+            y -= renderer_->getLineHeightAt(line);
+        }
+        if (y > 0) y = 0;
+        caretOffset_ = getOffsetAtPoint(columnX_, -y, line);
+        if (select) doSelection(BACKWARD);
+        height = getAvailableHeightAbove(height);
+        scrollVertical(-height, Bar::adjust);
+        if (height == 0) setCaretLocation();
+    }
+    showCaret();
+    columnX_ = oldColumnX + oldHScrollOffset - horizontalScrollOffset_;
+}
+
+void StyledText::doSelectionPageDown(int pixels) {
+    const int oldColumnX = columnX_ = getPointAtOffset(caretOffset_).x;
+    doPageDown(true, pixels);
+    columnX_ = oldColumnX;
+}
+
+void StyledText::doSelectionPageUp(int pixels) {
+    const int oldColumnX = columnX_ = getPointAtOffset(caretOffset_).x;
+    doPageUp(true, pixels);
+    columnX_ = oldColumnX;
+}
+
+void StyledText::doPageStart() {
+    int y = 0;
+    int line = topIndex_;
+    int offset = 0;
+    if (!wordWrap_) {
+        offset = content_->getOffsetAtLine(line);
+    } else {
+        if (topIndexY_ > 0) --line;
+        y = topIndexY_ > 0 ? topIndexY_ - renderer_->getLineHeightAt(line) : topIndexY_;
+        const Ref<TextLayout> layout = renderer_->getTextLayout(line);
+        const std::vector<int> offsets = layout->getLineOffsets();
+        int found = -1;
+        for (int i = 0; i < layout->getLineCount(); ++i) {
+            if (y + layout->getLineBounds(i).y >= 0) {
+                found = i;
+                break;
+            }
+        }
+        renderer_->disposeTextLayout(layout);
+        if (found >= 0) offset = content_->getOffsetAtLine(line) + offsets[static_cast<size_t>(found)];
+        else offset = content_->getOffsetAtLine(std::min(line + 1, content_->getLineCount() - 1));
+    }
+    if (offset < caretOffset_) moveCaret(offset, 1);
+    showCaret();
+}
+
+void StyledText::doPageEnd() {
+    if (isSingleLine()) {
+        doLineEnd();
+        return;
+    }
+    int offset = -1;
+    if (!wordWrap_) {
+        offset = lineEndOffset(getBottomIndex());
+    } else {
+        const int bottom = clientAreaHeight_ - bottomMargin_;
+        int line = getPartialBottomIndex();
+        const Ref<TextLayout> layout = renderer_->getTextLayout(line);
+        const int lineTop = getLinePixel(line);
+        const std::vector<int> offsets = layout->getLineOffsets();
+        const int lineOffset = content_->getOffsetAtLine(line);
+        for (int i = layout->getLineCount() - 1; i >= 0; --i) {
+            const Rectangle bounds = layout->getLineBounds(i);
+            if (lineTop + bounds.y + bounds.height <= bottom) {
+                offset = lineOffset + offsets[static_cast<size_t>(i) + 1];
+                if (i < layout->getLineCount() - 1) --offset;  // before the next visual line's start
+                break;
+            }
+        }
+        renderer_->disposeTextLayout(layout);
+        if (offset == -1 && line > 0) offset = lineEndOffset(line - 1);
+    }
+    if (offset > caretOffset_) moveCaret(offset, 1);
+    showCaret();
+}
+
+}  // namespace kit::custom

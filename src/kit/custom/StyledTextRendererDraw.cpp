@@ -1,0 +1,178 @@
+// Drawing of lines and bullets, background measuring and copies for printing.
+#include <algorithm>
+#include <chrono>
+
+#include "kit/KIT.h"
+#include "kit/custom/StyledText.h"
+#include "kit/custom/StyledTextEvent.h"
+#include "kit/custom/StyledTextRenderer.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/FontMetrics.h"
+#include "kit/graphics/GC.h"
+#include "kit/graphics/GlyphMetrics.h"
+#include "kit/kithelper/Runnable.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/ScrollBar.h"
+
+namespace kit::custom {
+
+using graphics::Rectangle;
+using graphics::TextLayout;
+
+namespace {
+
+// Selection drawing flag: the selection covers the line delimiter too.
+constexpr int DELIMITER_SELECTION = 0x20000;
+
+}  // namespace
+
+void StyledTextRenderer::calculateClientArea() {
+    if (!styledText_) return;
+    int index = std::max(0, styledText_->topIndex_);
+    int y = 0;
+    while (y < styledText_->clientAreaHeight_ && index < lineCount_) {
+        calculate(index, 1);
+        y += lineHeight_[static_cast<size_t>(index)];
+        ++index;
+    }
+}
+
+void StyledTextRenderer::calculateIdle() {
+    if (idleRunning_ || !styledText_) return;
+    idleRunning_ = true;
+    Ref<StyledTextRenderer> self(this);
+    styledText_->getDisplay()->asyncExec(kithelper::Runnable::fromDelegate([self] { self->runIdle(); }));
+}
+
+void StyledTextRenderer::runIdle() {
+    if (!styledText_ || styledText_->isDisposed()) {
+        idleRunning_ = false;
+        return;
+    }
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < lineCount_; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (lineWidth_[k] != -1 && lineHeight_[k] != -1) continue;
+        calculate(i, 1);
+        if (std::chrono::steady_clock::now() - began > std::chrono::milliseconds(IDLE_TIME)) {
+            Ref<StyledTextRenderer> self(this);
+            styledText_->getDisplay()->asyncExec(kithelper::Runnable::fromDelegate([self] { self->runIdle(); }));
+            return;
+        }
+    }
+    idleRunning_ = false;
+    styledText_->setScrollBars(true);
+    if (widgets::ScrollBar* bar = styledText_->getVerticalBar())
+        bar->setSelection(styledText_->getVerticalScrollOffset());
+}
+
+int StyledTextRenderer::drawLine(int lineIndex, int paintX, int paintY, graphics::GC* gc,
+                                 graphics::Color* widgetBackground, graphics::Color* widgetForeground) {
+    const Ref<TextLayout> layout = getTextLayout(lineIndex);
+    const int lineOffset = content_->getOffsetAtLine(lineIndex);
+    const int lineLength = static_cast<int>(layout->getText().size());
+    const graphics::Point selection = styledText_->selection_;
+    const int selectionStart = selection.x - lineOffset;
+    const int selectionEnd = selection.y - lineOffset;
+    const Rectangle client = styledText_->getClientArea();
+    const int height = layout->getBounds().height;
+    Ref<graphics::Color> lineBackground = getLineBackground(lineIndex, nullptr);
+    const std::string& line = layout->getText();
+    if (const Ref<StyledTextEvent> event = styledText_->getLineBackgroundData(lineOffset, line); event && event->lineBackground)
+        lineBackground = event->lineBackground;
+    if (lineBackground) {
+        gc->setBackground(lineBackground.get());
+        gc->fillRectangle(client.x, paintY, client.width, height);
+    } else {
+        gc->setBackground(widgetBackground);
+        styledText_->drawBackgroundOnGC(gc, client.x, paintY, client.width, height);
+    }
+    gc->setForeground(widgetForeground);
+    if (selectionStart == selectionEnd || (selectionEnd <= 0 && selectionStart > lineLength - 1)) {
+        layout->draw(gc, paintX, paintY);
+    } else {
+        const int start = std::max(0, selectionStart);
+        const int end = std::min(lineLength, selectionEnd) - 1;
+        int flags = (styledText_->getStyle() & KIT::FULL_SELECTION) ? KIT::FULL_SELECTION : DELIMITER_SELECTION;
+        if (selectionStart <= lineLength && lineLength < selectionEnd) flags |= KIT::LAST_LINE_SELECTION;
+        const Ref<graphics::Color> foreground = styledText_->getSelectionForeground();
+        const Ref<graphics::Color> background = styledText_->getSelectionBackground();
+        layout->drawWithFlags(gc, paintX, paintY, start, end, foreground.get(), background.get(), flags);
+    }
+    Ref<Bullet> bullet;
+    int bulletIndex = -1;
+    if (styledText_->isListening(StyledTextEvent::LineGetStyle)) {
+        if (const Ref<StyledTextEvent> event = styledText_->getLineStyleData(lineOffset, line)) {
+            bullet = event->bullet;
+            bulletIndex = event->bulletIndex;
+        }
+    } else {
+        for (const Ref<Bullet>& candidate : bullets_) {
+            bulletIndex = candidate->indexOf(lineIndex);
+            if (bulletIndex == -1) continue;
+            bullet = candidate;
+            break;
+        }
+    }
+    if (bullet) {
+        const Ref<graphics::FontMetrics> metrics = layout->getLineMetrics(0);
+        const int lineAscent = metrics->getAscent() + metrics->getLeading();
+        if (bullet->type & Bullet::CUSTOM) {
+            Ref<StyleRange> style = bullet->style->clone();
+            style->start = lineOffset;
+            styledText_->paintObject(gc, paintX, paintY, lineAscent, metrics->getDescent(), style, bullet, bulletIndex);
+        } else {
+            drawBullet(*bullet, gc, paintX, paintY, bulletIndex, lineAscent, metrics->getDescent());
+        }
+    }
+    // Objects with glyph metrics are painted by the widget's PaintObject listeners.
+    if (styledText_->isListening(StyledTextEvent::PaintObject)) {
+        const std::vector<int> ranges = layout->getRanges();
+        const std::vector<Ref<graphics::TextStyle>> styles = layout->getStyles();
+        for (size_t i = 0; i < styles.size(); ++i) {
+            const auto* style = dynamic_cast<StyleRange*>(styles[i].get());
+            if (!style || !style->metrics) continue;
+            Ref<StyleRange> object = style->clone();
+            object->start = ranges[2 * i] + lineOffset;
+            object->length = ranges[2 * i + 1] - ranges[2 * i] + 1;
+            const graphics::Point point = layout->getLocation(ranges[2 * i], false);
+            const Ref<graphics::FontMetrics> metrics = layout->getLineMetrics(layout->getLineIndex(ranges[2 * i]));
+            styledText_->paintObject(gc, point.x + paintX, point.y + paintY, metrics->getAscent() + metrics->getLeading(),
+                                     metrics->getDescent(), object, nullptr, 0);
+        }
+    }
+    disposeTextLayout(layout);
+    return height;
+}
+
+void StyledTextRenderer::drawBullet(const Bullet& bullet, graphics::GC* gc, int paintX, int paintY, int index,
+                                    int lineAscent, int lineDescent) {
+    const Ref<StyleRange>& style = bullet.style;
+    if (style->foreground) gc->setForeground(style->foreground.get());
+    if (style->font) gc->setFont(style->font.get());
+    auto layout = TextLayout::create(device_);
+    layout->setText(bulletText(bullet, index));
+    layout->setAscent(lineAscent);
+    layout->setDescent(lineDescent);
+    Ref<StyleRange> bulletStyle = style->clone();
+    bulletStyle->metrics = nullptr;
+    if (!bulletStyle->font) bulletStyle->font = getFont(bulletStyle->fontStyle);
+    layout->setStyle(bulletStyle.get(), 0, static_cast<int>(layout->getText().size()));
+    const int width = style->metrics ? style->metrics->width : 0;
+    const int x = paintX + std::max(0, width - layout->getBounds().width - BULLET_MARGIN);
+    layout->draw(gc, x, paintY);
+    layout->dispose();
+}
+
+void StyledTextRenderer::copyInto(StyledTextRenderer* other) const {
+    other->spans_.clear();
+    for (const Span& span : spans_) other->spans_.push_back(Span{span.start, span.length, span.style->clone()});
+    other->lines_.clear();
+    for (const Ref<LineInfo>& info : lines_) other->lines_.push_back(info ? make<LineInfo>(info.get()) : nullptr);
+    other->bullets_ = bullets_;
+    other->lineCount_ = lineCount_;
+    other->lineWidth_.assign(static_cast<size_t>(lineCount_), -1);
+    other->lineHeight_.assign(static_cast<size_t>(lineCount_), -1);
+}
+
+}  // namespace kit::custom

@@ -1,0 +1,113 @@
+// The output side of the JPEG decoder: the coefficient controller (whole
+// image or one pass), the integer inverse DCT, the main controller that
+// keeps the sample rows of three MCU rows per component (the one being
+// output and its neighbours above and below, for vertical interpolation),
+// and the upsampler with the colour conversion to gray or blue-green-red rows.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "kit/internal/image/JPEGEntropyDecoder.h"
+
+namespace kit::internal::image {
+
+class FileFormat;
+
+// Rows of samples: row r starts at base + r * stride.
+struct SampleRows {
+    uint8_t* base = nullptr;
+    ptrdiff_t stride = 0;
+    uint8_t* row(int r) const { return base + r * stride; }
+};
+
+class jpeg_inverse_dct {
+public:
+    explicit jpeg_inverse_dct(jpeg_decompress_struct& cinfo);
+    // Loads the multipliers of components whose table has been latched.
+    void start_pass(jpeg_decompress_struct& cinfo);
+    // One block to 8 x 8 samples at column `col` of `out`.
+    static void inverse_dct(const jpeg_decompress_struct& cinfo, const jpeg_component_info& c, const JBLOCK& block,
+                            const SampleRows& out, int col);
+
+private:
+    std::vector<int> cur_method;  // -1 until the component's table is loaded
+};
+
+class jpeg_d_coef_controller {
+public:
+    enum class Storage { WholeImage, SinglePass };
+    // Error 40 when the whole-image buffer would pass the codec's byte budget.
+    jpeg_d_coef_controller(jpeg_decompress_struct& cinfo, Storage storage, FileFormat& codec);
+
+    void start_input_pass(jpeg_decompress_struct& cinfo);
+    // Decodes one MCU row of the current scan into the whole-image buffer.
+    JPEGDecoder::Result consume_data(jpeg_decompress_struct& cinfo);
+    void start_output_pass(jpeg_decompress_struct& cinfo);
+    // Produces the samples of iMCU row output_iMCU_row, one SampleRows per
+    // component (8 x V rows each).
+    JPEGDecoder::Result decompress(jpeg_decompress_struct& cinfo, std::span<const SampleRows> out);
+
+private:
+    enum class Output { WholeImage, Smoothed, SinglePass };
+    void start_iMCU_row(jpeg_decompress_struct& cinfo);
+    JPEGDecoder::Result decompressOnePass(jpeg_decompress_struct& cinfo, std::span<const SampleRows> out);
+    void decompressWhole(jpeg_decompress_struct& cinfo, std::span<const SampleRows> out, bool smooth);
+    [[nodiscard]] bool smoothing_ok(jpeg_decompress_struct& cinfo);
+    void smoothBlock(const jpeg_decompress_struct& cinfo, int ci, int row, int col, JBLOCK& work) const;
+    JBLOCK& blockAt(int ci, int row, int col) {
+        return whole_image[static_cast<size_t>(ci)][static_cast<size_t>(row) * columns_[static_cast<size_t>(ci)] +
+                                                    static_cast<size_t>(col)];
+    }
+    const JBLOCK& blockAt(int ci, int row, int col) const {
+        return whole_image[static_cast<size_t>(ci)][static_cast<size_t>(row) * columns_[static_cast<size_t>(ci)] +
+                                                    static_cast<size_t>(col)];
+    }
+
+    Storage storage_;
+    Output output_ = Output::WholeImage;
+    int MCU_ctr = 0, MCU_vert_offset = 0, MCU_rows_per_iMCU_row = 0;
+    std::array<JBLOCK, 10> MCU_buffer{};
+    std::vector<std::vector<JBLOCK>> whole_image;
+    std::vector<size_t> columns_;
+    std::vector<std::array<int, 6>> coef_bits_latch;
+};
+
+class jpeg_d_main_controller {
+public:
+    explicit jpeg_d_main_controller(jpeg_decompress_struct& cinfo);
+    void start_pass();
+    // Makes the rows of iMCU row k and, when interpolation needs it, the
+    // first row of k + 1 available.
+    void ensure(jpeg_decompress_struct& cinfo, int k, bool needNext);
+    // Row r of component ci, clamped to the component's real rows.
+    const uint8_t* row(const jpeg_decompress_struct& cinfo, int ci, int r) const;
+
+private:
+    static constexpr int Slots = 3;  // iMCU rows k - 1, k and k + 1
+    std::vector<std::vector<uint8_t>> buffer;
+    std::vector<int> groupRows, stride;
+    int iMCU_rows_done = 0;
+};
+
+class jpeg_upsampler {
+public:
+    // Error 40 for sampling ratios that are not whole or colour spaces
+    // that cannot be output.
+    explicit jpeg_upsampler(jpeg_decompress_struct& cinfo);
+    bool need_context_rows = false;
+    // Output row y (gray, or three bytes blue-green-red per pixel) into `out`.
+    void upsample_row(jpeg_decompress_struct& cinfo, int y, uint8_t* out);
+
+private:
+    enum class Method { None, FullSize, FancyH, DoubleH, FancyHV, DoubleHV, Integral };
+    enum class Convert { Copy, Gray, YCbCrToRgb, GrayToRgb };
+    std::vector<Method> methods;
+    std::vector<int> h_expand, v_expand;
+    std::vector<std::vector<uint8_t>> color_buf;
+    Convert convert_ = Convert::Gray;
+    std::array<int, 256> Cr_r_tab{}, Cb_b_tab{}, Cr_g_tab{}, Cb_g_tab{};
+};
+
+}  // namespace kit::internal::image

@@ -1,0 +1,377 @@
+#include "kit/internal/image/JPEGEntropyDecoder.h"
+
+#include "kit/internal/image/FileFormat.h"
+
+namespace kit::internal::image {
+
+namespace {
+
+constexpr int RST0 = 0xD0;
+constexpr int MaxSymbols = 256;
+constexpr int MaxDcSymbol = 15;  // a DC difference has at most 15 bits
+// The accumulator is topped up while it has room for one more byte.
+constexpr int AccumulatorRefill = 56;
+// Zero bits given at a marker: enough for any symbol and its extra bits.
+constexpr int ZeroFillBits = 57;
+
+// Zigzag to natural order, with 16 spare entries of 63 so that a run past
+// the end of the block still lands inside it.
+constexpr std::array<int, 80> natural_order{
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
+    6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
+    39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+
+// The derived table of a table number, error 40 outside 0..3 (checked
+// before the slot is touched).
+d_derived_tbl& slot(std::array<d_derived_tbl, 4>& tables, int tblno) {
+    if (tblno < 0 || tblno >= static_cast<int>(tables.size())) invalidImage();
+    return tables[static_cast<size_t>(tblno)];
+}
+
+jpeg_component_info& scanComponent(jpeg_decompress_struct& cinfo, int i) {
+    return cinfo.comp_info[static_cast<size_t>(cinfo.cur_comp_info[static_cast<size_t>(i)])];
+}
+
+}  // namespace
+
+void jpeg_entropy_decoder::make_derived_table(const jpeg_decompress_struct& cinfo, HuffClass kind, int tblno,
+                                              d_derived_tbl& dtbl) {
+    if (tblno < 0 || tblno > 3) invalidImage();
+    const auto& slot = (kind == HuffClass::Dc ? cinfo.dc_huff_tbl_ptrs : cinfo.ac_huff_tbl_ptrs)[static_cast<size_t>(tblno)];
+    if (!slot) invalidImage();
+    dtbl.pub = *slot;
+    const JHUFF_TBL& h = dtbl.pub;
+
+    std::array<uint8_t, MaxSymbols + 1> huffsize{};
+    std::array<unsigned, MaxSymbols + 1> huffcode{};
+    int p = 0;
+    for (int l = 1; l <= 16; ++l) {
+        const int count = h.bits[static_cast<size_t>(l)];
+        if (p + count > MaxSymbols) invalidImage();
+        for (int i = 0; i < count; ++i) huffsize[static_cast<size_t>(p++)] = static_cast<uint8_t>(l);
+    }
+    const int numsymbols = p;
+    unsigned code = 0;
+    int si = huffsize[0];
+    p = 0;
+    while (huffsize[static_cast<size_t>(p)] != 0) {
+        while (huffsize[static_cast<size_t>(p)] == si) huffcode[static_cast<size_t>(p++)] = code++;
+        if (code >= (1u << si)) invalidImage();  // more codes than the length holds
+        code <<= 1;
+        ++si;
+    }
+    p = 0;
+    for (int l = 1; l <= 16; ++l) {
+        const int count = h.bits[static_cast<size_t>(l)];
+        if (count != 0) {
+            dtbl.valoffset[static_cast<size_t>(l)] = p - static_cast<int>(huffcode[static_cast<size_t>(p)]);
+            p += count;
+            dtbl.maxcode[static_cast<size_t>(l)] = static_cast<int>(huffcode[static_cast<size_t>(p - 1)]);
+        } else {
+            dtbl.maxcode[static_cast<size_t>(l)] = -1;
+        }
+    }
+    dtbl.maxcode[17] = 0xFFFFF;
+
+    dtbl.look_nbits.fill(0);
+    dtbl.lookup.fill(0);
+    p = 0;
+    for (int l = 1; l <= d_derived_tbl::LookaheadBits; ++l) {
+        for (int i = 1; i <= h.bits[static_cast<size_t>(l)]; ++i, ++p) {
+            int lookbits = static_cast<int>(huffcode[static_cast<size_t>(p)]) << (d_derived_tbl::LookaheadBits - l);
+            for (int ctr = 1 << (d_derived_tbl::LookaheadBits - l); ctr > 0; --ctr, ++lookbits) {
+                dtbl.look_nbits[static_cast<size_t>(lookbits)] = l;
+                dtbl.look_sym[static_cast<size_t>(lookbits)] = h.huffval[static_cast<size_t>(p)];
+                dtbl.lookup[static_cast<size_t>(lookbits)] =
+                    static_cast<uint16_t>(l << 8 | h.huffval[static_cast<size_t>(p)]);
+            }
+        }
+    }
+    if (kind == HuffClass::Dc)
+        for (int i = 0; i < numsymbols; ++i)
+            if (h.huffval[static_cast<size_t>(i)] > MaxDcSymbol) invalidImage();
+}
+
+void jpeg_entropy_decoder::fill_bit_buffer(jpeg_decompress_struct& cinfo, BitState& b, int nbits) {
+    const auto next = [&cinfo] {
+        if (cinfo.next_input_byte < cinfo.bytes_in_buffer)
+            return static_cast<int>(cinfo.input_buffer[static_cast<size_t>(cinfo.next_input_byte++)]);
+        return JPEGDecoder::readByte(cinfo);
+    };
+    // Plain data bytes straight from the buffer; 0xFF and the buffer's end
+    // take the general path below.
+    if (cinfo.unread_marker == 0) {
+        const uint8_t* buf = cinfo.input_buffer.data();
+        int at = cinfo.next_input_byte;
+        const int end = cinfo.bytes_in_buffer;
+        while (b.bits_left <= AccumulatorRefill && at < end && buf[at] != 0xFF) {
+            b.get_buffer = b.get_buffer << 8 | buf[at++];
+            b.bits_left += 8;
+        }
+        cinfo.next_input_byte = at;
+    }
+    while (b.bits_left <= AccumulatorRefill && cinfo.unread_marker == 0) {
+        int c = next();
+        if (c == 0xFF) {
+            do c = next();
+            while (c == 0xFF);
+            if (c == 0) {
+                c = 0xFF;  // a stuffed zero: the data byte 0xFF
+            } else {
+                cinfo.unread_marker = c;
+                break;
+            }
+        }
+        b.get_buffer = b.get_buffer << 8 | static_cast<uint64_t>(c);
+        b.bits_left += 8;
+    }
+    if (cinfo.unread_marker != 0 && b.bits_left < nbits) {
+        // The data ran into a marker: supply zeros once and note it.
+        insufficient_data = true;
+        b.get_buffer <<= ZeroFillBits - b.bits_left;
+        b.bits_left = ZeroFillBits;
+    }
+}
+
+int jpeg_entropy_decoder::slow_decode(jpeg_decompress_struct& cinfo, BitState& b, const d_derived_tbl& t,
+                                      int minBits) {
+    int l = minBits;
+    int code = get_bits(cinfo, b, l);
+    while (code > t.maxcode[static_cast<size_t>(l)]) {
+        code = code << 1 | get_bit(cinfo, b);
+        ++l;
+    }
+    if (l > 16) return 0;  // a corrupt code: symbol 0
+    const int index = t.valoffset[static_cast<size_t>(l)] + code;
+    return index >= 0 && index < MaxSymbols ? t.pub.huffval[static_cast<size_t>(index)] : 0;
+}
+
+void jpeg_entropy_decoder::process_restart(jpeg_decompress_struct& cinfo) {
+    cinfo.discarded_bytes += bits_.bits_left / 8;
+    bits_.bits_left = 0;
+    if (cinfo.unread_marker == 0) JPEGDecoder::nextMarker(cinfo);
+    const int desired = cinfo.next_restart_num;
+    if (cinfo.unread_marker == RST0 + desired) {
+        cinfo.unread_marker = 0;
+    } else {
+        // Resynchronise: markers ahead of the expected one stay pending,
+        // markers behind it are dropped and the next one is read.
+        for (;;) {
+            const int m = cinfo.unread_marker;
+            if (m < 0xC0) {
+                JPEGDecoder::nextMarker(cinfo);
+                continue;
+            }
+            if (m < RST0 || m > RST0 + 7) break;
+            if (m == RST0 + ((desired + 1) & 7) || m == RST0 + ((desired + 2) & 7)) break;
+            if (m == RST0 + ((desired - 1) & 7) || m == RST0 + ((desired - 2) & 7)) {
+                JPEGDecoder::nextMarker(cinfo);
+                continue;
+            }
+            cinfo.unread_marker = 0;  // any other restart stands for the expected one
+            break;
+        }
+    }
+    cinfo.next_restart_num = (desired + 1) & 7;
+    last_dc_val.fill(0);
+    EOBRUN = 0;
+    restarts_to_go = cinfo.restart_interval;
+    if (cinfo.unread_marker == 0) insufficient_data = false;
+}
+
+// --- Sequential ------------------------------------------------------------------------
+
+void huff_entropy_decoder::start_pass(jpeg_decompress_struct& cinfo) {
+    for (int ci = 0; ci < cinfo.comps_in_scan; ++ci) {
+        const jpeg_component_info& c = scanComponent(cinfo, ci);
+        make_derived_table(cinfo, HuffClass::Dc, c.dc_tbl_no, slot(dc_derived_tbls, c.dc_tbl_no));
+        make_derived_table(cinfo, HuffClass::Ac, c.ac_tbl_no, slot(ac_derived_tbls, c.ac_tbl_no));
+    }
+    last_dc_val.fill(0);
+    for (int b = 0; b < cinfo.blocks_in_MCU; ++b) {
+        const size_t bi = static_cast<size_t>(b);
+        const jpeg_component_info& c = scanComponent(cinfo, cinfo.MCU_membership[bi]);
+        dc_cur_tbls[bi] = &dc_derived_tbls[static_cast<size_t>(c.dc_tbl_no)];
+        ac_cur_tbls[bi] = &ac_derived_tbls[static_cast<size_t>(c.ac_tbl_no)];
+        dc_needed[bi] = ac_needed[bi] = c.component_needed;
+    }
+    resetBits();
+    insufficient_data = false;
+    restarts_to_go = cinfo.restart_interval;
+}
+
+bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<JBLOCK*> blocks) {
+    if (cinfo.restart_interval != 0 && restarts_to_go == 0) process_restart(cinfo);
+    if (!insufficient_data) {
+        BitState b = bits_;
+        for (int i = 0; i < cinfo.blocks_in_MCU; ++i) {
+            const size_t bi = static_cast<size_t>(i);
+            JBLOCK& block = *blocks[bi];
+            int s = 0;
+            (void)decode_with_value(cinfo, b, *dc_cur_tbls[bi], s);
+            if (dc_needed[bi]) {
+                const auto ci = static_cast<size_t>(cinfo.MCU_membership[bi]);
+                last_dc_val[ci] = addDc(last_dc_val[ci], s);
+                block[0] = static_cast<int16_t>(last_dc_val[ci]);
+            }
+            const d_derived_tbl& ac = *ac_cur_tbls[bi];
+            for (int k = 1; k < 64; ++k) {
+                int v = 0;
+                s = decode_with_value(cinfo, b, ac, v);
+                const int r = s >> 4;
+                s &= 15;
+                if (s != 0) {
+                    k += r;
+                    if (ac_needed[bi]) block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])] = static_cast<int16_t>(v);
+                } else {
+                    if (r != 15) break;
+                    k += 15;
+                }
+            }
+        }
+        bits_ = b;
+    }
+    --restarts_to_go;
+    return true;
+}
+
+// --- Progressive -----------------------------------------------------------------------
+
+void phuff_entropy_decoder::start_pass(jpeg_decompress_struct& cinfo) {
+    const bool isDc = cinfo.Ss == 0;
+    bool bad = false;
+    if (isDc) {
+        bad = cinfo.Se != 0;
+    } else {
+        bad = cinfo.Se < cinfo.Ss || cinfo.Se > 63 || cinfo.comps_in_scan != 1;
+    }
+    if (cinfo.Ah != 0 && cinfo.Al != cinfo.Ah - 1) bad = true;
+    if (cinfo.Al > 13) bad = true;  // a coefficient has at most 14 bits to refine
+    if (bad) invalidImage();
+    for (int ci = 0; ci < cinfo.comps_in_scan; ++ci) {
+        auto& bits = cinfo.coef_bits[static_cast<size_t>(cinfo.cur_comp_info[static_cast<size_t>(ci)])];
+        for (int k = cinfo.Ss; k <= cinfo.Se; ++k) bits[static_cast<size_t>(k)] = cinfo.Al;
+    }
+    kind_ = isDc ? (cinfo.Ah == 0 ? Kind::DcFirst : Kind::DcRefine) : (cinfo.Ah == 0 ? Kind::AcFirst : Kind::AcRefine);
+    for (int ci = 0; ci < cinfo.comps_in_scan; ++ci) {
+        const jpeg_component_info& c = scanComponent(cinfo, ci);
+        if (isDc) {
+            if (cinfo.Ah == 0) make_derived_table(cinfo, HuffClass::Dc, c.dc_tbl_no, slot(derived_tbls, c.dc_tbl_no));
+        } else {
+            ac_derived_tbl = &slot(derived_tbls, c.ac_tbl_no);
+            make_derived_table(cinfo, HuffClass::Ac, c.ac_tbl_no, slot(derived_tbls, c.ac_tbl_no));
+        }
+    }
+    last_dc_val.fill(0);
+    resetBits();
+    insufficient_data = false;
+    EOBRUN = 0;
+    restarts_to_go = cinfo.restart_interval;
+}
+
+bool phuff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<JBLOCK*> blocks) {
+    if (cinfo.restart_interval != 0 && restarts_to_go == 0) process_restart(cinfo);
+    BitState b = bits_;
+    switch (kind_) {
+        case Kind::DcFirst:
+            if (!insufficient_data) dcFirst(cinfo, b, blocks);
+            break;
+        case Kind::DcRefine: dcRefine(cinfo, b, blocks); break;
+        case Kind::AcFirst:
+            if (!insufficient_data) acFirst(cinfo, b, *blocks[0]);
+            break;
+        case Kind::AcRefine:
+            if (!insufficient_data) acRefine(cinfo, b, *blocks[0]);
+            break;
+    }
+    bits_ = b;
+    --restarts_to_go;
+    return true;
+}
+
+void phuff_entropy_decoder::dcFirst(jpeg_decompress_struct& cinfo, BitState& bs, std::span<JBLOCK*> blocks) {
+    for (int b = 0; b < cinfo.blocks_in_MCU; ++b) {
+        const auto ci = static_cast<size_t>(cinfo.MCU_membership[static_cast<size_t>(b)]);
+        const jpeg_component_info& c = scanComponent(cinfo, static_cast<int>(ci));
+        int s = decode_symbol(cinfo, bs, derived_tbls[static_cast<size_t>(c.dc_tbl_no)]);
+        if (s != 0) s = extend(get_bits(cinfo, bs, s), s);
+        last_dc_val[ci] = addDc(last_dc_val[ci], s);
+        (*blocks[static_cast<size_t>(b)])[0] =
+            static_cast<int16_t>(static_cast<uint32_t>(last_dc_val[ci]) << cinfo.Al);
+    }
+}
+
+void phuff_entropy_decoder::dcRefine(jpeg_decompress_struct& cinfo, BitState& bs, std::span<JBLOCK*> blocks) {
+    const int p1 = 1 << cinfo.Al;
+    for (int b = 0; b < cinfo.blocks_in_MCU; ++b)
+        if (get_bit(cinfo, bs)) (*blocks[static_cast<size_t>(b)])[0] = static_cast<int16_t>((*blocks[static_cast<size_t>(b)])[0] | p1);
+}
+
+void phuff_entropy_decoder::acFirst(jpeg_decompress_struct& cinfo, BitState& bs, JBLOCK& block) {
+    if (EOBRUN > 0) {
+        --EOBRUN;
+        return;
+    }
+    for (int k = cinfo.Ss; k <= cinfo.Se; ++k) {
+        int s = decode_symbol(cinfo, bs, *ac_derived_tbl);
+        const int r = s >> 4;
+        s &= 15;
+        if (s != 0) {
+            k += r;
+            const int v = extend(get_bits(cinfo, bs, s), s);
+            block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])] =
+                static_cast<int16_t>(static_cast<uint32_t>(v) << cinfo.Al);
+        } else if (r == 15) {
+            k += 15;
+        } else {
+            EOBRUN = 1 << r;
+            if (r != 0) EOBRUN += get_bits(cinfo, bs, r);
+            --EOBRUN;
+            break;
+        }
+    }
+}
+
+void phuff_entropy_decoder::acRefine(jpeg_decompress_struct& cinfo, BitState& bs, JBLOCK& block) {
+    const int p1 = 1 << cinfo.Al;
+    const int m1 = -1 * p1;
+    const int Se = cinfo.Se;
+    int k = cinfo.Ss;
+    // Gives a correction bit to an already non-zero coefficient.
+    auto correct = [&](int16_t& coef) {
+        if (get_bit(cinfo, bs) && (coef & p1) == 0) coef = static_cast<int16_t>(coef >= 0 ? coef + p1 : coef + m1);
+    };
+    if (EOBRUN == 0) {
+        for (; k <= Se; ++k) {
+            int s = decode_symbol(cinfo, bs, *ac_derived_tbl);
+            int r = s >> 4;
+            s &= 15;
+            if (s != 0) {
+                s = get_bit(cinfo, bs) ? p1 : m1;  // a new coefficient of size 1 and this sign
+            } else if (r != 15) {
+                EOBRUN = 1 << r;
+                if (r != 0) EOBRUN += get_bits(cinfo, bs, r);
+                break;
+            }
+            do {
+                int16_t& coef = block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])];
+                if (coef != 0) {
+                    correct(coef);
+                } else {
+                    if (--r < 0) break;
+                }
+                ++k;
+            } while (k <= Se);
+            if (s != 0 && k <= Se) block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])] = static_cast<int16_t>(s);
+        }
+    }
+    if (EOBRUN > 0) {
+        for (; k <= Se; ++k) {
+            int16_t& coef = block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])];
+            if (coef != 0) correct(coef);
+        }
+        --EOBRUN;
+    }
+}
+
+}  // namespace kit::internal::image

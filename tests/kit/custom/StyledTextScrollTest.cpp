@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "../../support/KitErrors.h"
+#include "../widgets/WidgetTestSupport.h"
+#include "kit/custom/Bullet.h"
+#include "kit/custom/StyledText.h"
+#include "kit/custom/StyledTextDropTargetEffect.h"
+#include "kit/dnd/DND.h"
+#include "kit/dnd/DNDEvent.h"
+#include "kit/dnd/DropTargetEvent.h"
+#include "kit/custom/StyledTextRenderer.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/GlyphMetrics.h"
+#include "kit/widgets/ScrollBar.h"
+
+namespace kit::custom {
+namespace {
+
+using graphics::Point;
+using graphics::Rectangle;
+using kit_test::errorCode;
+using widgets::test::WidgetFixture;
+
+std::string numberedLines(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += (i ? "\r\n" : "") + std::string("line ") + std::to_string(i);
+    return text;
+}
+
+// A widget whose client area is exactly ten lines high.
+struct StyledTextScroll : WidgetFixture {
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        shell->open();
+        text = StyledText::create(shell.get(), KIT::V_SCROLL | KIT::H_SCROLL);
+        lineHeight = text->getLineHeight();
+        ASSERT_GT(lineHeight, 0);
+        const Rectangle trim = text->computeTrim(0, 0, 200, 10 * lineHeight);
+        text->setBounds(0, 0, trim.width, trim.height);
+        ASSERT_EQ(text->getClientArea().height, 10 * lineHeight);
+        widgets::test::pump(display.get());
+    }
+    HWND hwnd() const { return reinterpret_cast<HWND>(text->getHandle()); }
+    // The part of the client area waiting to be painted, after everything before was painted.
+    RECT damage(const std::function<void()>& change) {
+        text->update();
+        change();
+        RECT rect{};
+        GetUpdateRect(hwnd(), &rect, FALSE);
+        return rect;
+    }
+    Ref<StyledText> text;
+    int lineHeight = 0;
+};
+
+TEST_F(StyledTextScroll, TopIndexAndPixelAreClampedToWholePages) {
+    text->setText(numberedLines(100));
+    text->setTopIndex(95);  // only ten lines fit: the last page starts at 90
+    EXPECT_EQ(text->getTopIndex(), 90);
+    EXPECT_EQ(text->getLinePixel(90), 0);
+    EXPECT_EQ(text->getBottomIndex(), 99);
+    EXPECT_EQ(text->getTopPixel(), 90 * lineHeight);
+    EXPECT_EQ(text->getVerticalBar()->getSelection(), 90 * lineHeight);
+    struct Case { int y; int line; };
+    for (const Case c : {Case{0, 90}, Case{lineHeight - 1, 90}, Case{lineHeight, 91}, Case{-1, 89}, Case{100000, 99}})
+        EXPECT_EQ(text->getLineIndex(c.y), c.line) << "y " << c.y;
+    text->setTopPixel(-5);
+    EXPECT_EQ(text->getTopPixel(), 0);
+    EXPECT_EQ(text->getTopIndex(), 0);
+    text->setTopPixel(1000000);  // stops with the last line at the bottom
+    EXPECT_EQ(text->getTopPixel(), 90 * lineHeight);
+    // Half a line down: line 0 is still partly visible, line 10 partly too.
+    text->setTopPixel(lineHeight / 2);
+    EXPECT_EQ(text->getPartialTopIndex(), 0);
+    EXPECT_EQ(text->getTopIndex(), 1);
+    EXPECT_EQ(text->getPartialBottomIndex(), 10);
+    EXPECT_EQ(text->getLinePixel(1), lineHeight - lineHeight / 2);
+    // With a top margin the top line starts below it, and is still the top line.
+    text->setMargins(0, 4, 0, 0);
+    text->setTopIndex(20);
+    EXPECT_EQ(text->getTopIndex(), 20);
+    EXPECT_EQ(text->getLinePixel(20), 4);
+}
+
+TEST_F(StyledTextScroll, ScrollBarMessagesScrollTheText) {
+    text->setText(numberedLines(30));
+    SendMessageW(hwnd(), WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+    widgets::test::pump(display.get());
+    EXPECT_EQ(text->getTopIndex(), 1);
+    SendMessageW(hwnd(), WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+    widgets::test::pump(display.get());
+    EXPECT_EQ(text->getTopIndex(), 11);
+    const Point topLeft(0, 0);
+    EXPECT_EQ(text->getOffsetAtLocation(&topLeft), text->getOffsetAtLine(11));
+    // A short text disables the bar: it fits.
+    text->setText("short");
+    EXPECT_EQ(text->getVerticalBar()->getMaximum(), 1);
+    EXPECT_EQ(text->getTopIndex(), 0);
+}
+
+TEST_F(StyledTextScroll, LocationsAndOffsetsCheckTheirArguments) {
+    text->setText("abc\r\ndef");
+    const Point start = text->getLocationAtOffset(4);  // after the last character of line 0
+    EXPECT_EQ(start.y, 0);
+    EXPECT_GT(start.x, 0);
+    EXPECT_EQ(text->getLocationAtOffset(5), Point(0, lineHeight));
+    EXPECT_EQ(errorCode([&] { (void)text->getLocationAtOffset(9); }), 6);
+    EXPECT_EQ(errorCode([&] { (void)text->getOffsetAtLocation(nullptr); }), 4);
+    const Point right(150, 1);
+    EXPECT_EQ(errorCode([&] { (void)text->getOffsetAtLocation(&right); }), 5);  // right of the line's text
+    const Point onB(text->getLocationAtOffset(1).x + 1, 1);
+    EXPECT_EQ(text->getOffsetAtLocation(&onB), 1);
+    const Rectangle bounds = text->getTextBounds(0, 7);
+    EXPECT_EQ(bounds.y, 0);
+    EXPECT_EQ(bounds.height, 2 * lineHeight);
+    EXPECT_EQ(errorCode([&] { (void)text->getTextBounds(0, 8); }), 6);
+    EXPECT_EQ(errorCode([&] { (void)text->getTextBounds(3, 2); }), 6);
+}
+
+TEST_F(StyledTextScroll, TypingPastTheRightEdgeScrollsAQuarterAndDeletingClaimsTheSpace) {
+    const std::string longLine(80, 'w');
+    text->setText(longLine);
+    const int visibleWidth = text->getClientArea().width;
+    ASSERT_GT(text->getLocationAtOffset(80).x, visibleWidth);
+    text->setCaretOffset(80);
+    text->setSelection(80, 80);  // shows the caret
+    const int scrolled = text->getHorizontalPixel();
+    EXPECT_GT(scrolled, 0);
+    const Point caret = text->getLocationAtOffset(80);
+    EXPECT_GE(caret.x, 0);
+    EXPECT_LE(caret.x, visibleWidth);
+    // Removing the long text leaves no empty space at the right.
+    text->replaceTextRange(2, 78, "");
+    EXPECT_EQ(text->getHorizontalPixel(), 0);
+}
+
+TEST_F(StyledTextScroll, WordWrapMakesLinesVariableAndRewrapsOnResize) {
+    auto single = StyledText::create(shell.get(), KIT::SINGLE);
+    single->setWordWrap(true);
+    EXPECT_FALSE(single->getWordWrap());
+    const std::string words = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda";
+    text->setText(words + "\r\nsecond");
+    EXPECT_TRUE(text->isFixedLineHeight());
+    text->setWordWrap(true);
+    EXPECT_FALSE(text->isFixedLineHeight());
+    EXPECT_EQ(text->getWrapWidth(), text->getClientArea().width);
+    const int wrappedRows = text->getLinePixel(1) / lineHeight;
+    EXPECT_GE(wrappedRows, 2);
+    EXPECT_EQ(text->getLineIndex(text->getLinePixel(1) - 1), 0);
+    // Wider: fewer rows for the first line.
+    text->setSize(text->getSize().x * 3, text->getSize().y);
+    EXPECT_LT(text->getLinePixel(1) / lineHeight, wrappedRows);
+    // Sizing with a width hint wraps at it.
+    const Point size = text->computeSize(100, KIT::DEFAULT, false);
+    const Rectangle trim = text->computeTrim(0, 0, 0, 0);
+    EXPECT_GT(size.y - trim.height, 3 * lineHeight);
+    EXPECT_EQ(size.x - trim.width, 100 + text->getCaretWidth());
+}
+
+TEST_F(StyledTextScroll, ATypedCharacterRepaintsOnlyItsLine) {
+    text->setText(numberedLines(8));
+    text->setCaretOffset(2);
+    const RECT sameLine = damage([&] { text->replaceTextRange(2, 0, "x"); });
+    EXPECT_LT(sameLine.top, sameLine.bottom);
+    EXPECT_LE(sameLine.bottom, lineHeight);
+    // A new line moves the pixels of the lines below it: only the two lines it touches are drawn.
+    const RECT newLine = damage([&] { text->replaceTextRange(2, 0, "\r\n"); });
+    EXPECT_EQ(newLine.top, 0);
+    EXPECT_EQ(newLine.bottom, 2 * lineHeight);
+    // A new selection draws the old and the new one, not the rest of the line.
+    const int line5 = text->getOffsetAtLine(5);
+    text->setSelection(line5, line5 + 2);
+    const RECT grown = damage([&] { text->setSelectionRange(line5, 3); });
+    EXPECT_GE(grown.top, 5 * lineHeight);
+    EXPECT_LE(grown.bottom, 6 * lineHeight);
+    EXPECT_LE(grown.right, text->getLocationAtOffset(line5 + 4).x);
+    // A style on one line draws that line only.
+    const int line3 = text->getOffsetAtLine(3);
+    const RECT styled = damage([&] { text->setStyleRange(make<StyleRange>(line3, 2, nullptr, nullptr, KIT::BOLD)); });
+    EXPECT_EQ(styled.top, 3 * lineHeight);
+    EXPECT_EQ(styled.bottom, 4 * lineHeight);
+}
+
+TEST_F(StyledTextScroll, LineAttributesAreCheckedAndMoveTheText) {
+    text->setText("one\r\ntwo\r\nthree");
+    EXPECT_EQ(errorCode([&] { text->setLineAlignment(2, 2, KIT::CENTER); }), 5);
+    EXPECT_EQ(errorCode([&] { text->setLineIndent(-1, 1, 4); }), 5);
+    EXPECT_EQ(errorCode([&] { (void)text->getLineAlignment(4); }), 5);
+    // The line count itself answers the widget's default instead of reading past the lines.
+    EXPECT_EQ(text->getLineAlignment(3), KIT::LEFT);
+    EXPECT_EQ(text->getLineIndent(3), 0);
+    EXPECT_EQ(text->getLineBullet(3), nullptr);
+    EXPECT_EQ(text->getLineBackground(3), nullptr);
+    text->setLineIndent(1, 1, 30);
+    EXPECT_EQ(text->getLineIndent(1), 30);
+    EXPECT_EQ(text->getLocationAtOffset(5).x, 30);
+    auto bulletStyle = make<StyleRange>();
+    bulletStyle->metrics = make<graphics::GlyphMetrics>(0, 0, 40);
+    text->setLineBullet(0, 3, make<Bullet>(bulletStyle, Bullet::NUMBER));
+    EXPECT_EQ(text->getLocationAtOffset(0).x, 40);
+    EXPECT_EQ(text->getLocationAtOffset(5).x, 70);  // indent and bullet add up
+    EXPECT_NE(text->getLineBullet(2), nullptr);
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    text->setLineBackground(2, 1, red);
+    EXPECT_EQ(text->getLineBackground(2), red);
+    text->setLineBackground(2, 1, nullptr);
+    EXPECT_EQ(text->getLineBackground(2), nullptr);
+}
+
+TEST_F(StyledTextScroll, TheLayoutCacheFollowsTheTopLineAndKeepsMeasuredLayouts) {
+    text->setText(numberedLines(400));
+    // A renderer of its own over the widget's content and view.
+    auto renderer = make<StyledTextRenderer>(display.get(), text.get());
+    renderer->setContent(text->getContent());
+    renderer->setFont(text->getFont(), 4);
+    renderer->calculate(0, 1);
+    const Ref<graphics::TextLayout> first = renderer->getTextLayout(0);
+    renderer->disposeTextLayout(first);  // cached: kept, not disposed
+    EXPECT_FALSE(first->isDisposed());
+    EXPECT_EQ(renderer->getTextLayout(0), first);
+    // Beyond the cache every request makes a layout of its own.
+    const Ref<graphics::TextLayout> outside = renderer->getTextLayout(300);
+    EXPECT_NE(renderer->getTextLayout(300), outside);
+    renderer->disposeTextLayout(outside);
+    EXPECT_TRUE(outside->isDisposed());
+    // The cache starts one line above the top line: line 0 leaves it, line 149 is in.
+    text->setTopIndex(150);
+    renderer->calculate(149, 1);
+    const Ref<graphics::TextLayout> above = renderer->getTextLayout(149);
+    EXPECT_EQ(renderer->getTextLayout(149), above);
+    EXPECT_TRUE(first->isDisposed());
+    // A line marked unmeasured gets a fresh layout.
+    renderer->reset(149, 1);
+    EXPECT_NE(renderer->getTextLayout(149), above);
+    EXPECT_EQ(renderer->getHeight(), 400 * lineHeight);  // fixed heights: no margins
+    renderer->dispose();
+}
+
+TEST_F(StyledTextScroll, VariableHeightsAreMeasuredInTheBackgroundForTheScrollBar) {
+    text->setText(numberedLines(300));
+    text->setMargins(0, 5, 0, 7);
+    text->setWordWrap(true);
+    // Background measuring ends with the bar's maximum at the measured height plus the margins.
+    const int expected = 300 * lineHeight + 12;
+    const auto end = GetTickCount64() + 5000;
+    while (text->getVerticalBar()->getMaximum() != expected && GetTickCount64() < end) {
+        widgets::test::pump(display.get());
+        Sleep(5);
+    }
+    EXPECT_EQ(text->getVerticalBar()->getMaximum(), expected);
+    text->setTopIndex(100);
+    EXPECT_EQ(text->getTopIndex(), 100);
+    EXPECT_EQ(text->getLinePixel(100), 5);  // the top margin stays
+    EXPECT_EQ(text->getTopPixel(), 100 * lineHeight);
+}
+
+TEST_F(StyledTextScroll, AWidgetWithoutRoomStillAnswersAndMoves) {
+    for (const int style : {KIT::V_SCROLL | KIT::H_SCROLL, KIT::V_SCROLL | KIT::WRAP}) {
+        auto empty = StyledText::create(shell.get(), style);
+        empty->setBounds(0, 0, 0, 0);
+        empty->setText(numberedLines(30));
+        SCOPED_TRACE(style);
+        EXPECT_EQ(empty->getWrapWidth(), (style & KIT::WRAP) ? 1 : -1);
+        EXPECT_GE(empty->getFullyVisibleLineCount(), 0);
+        EXPECT_GE(empty->getPartialBottomIndex(), 0);
+        empty->setTopIndex(5);
+        empty->setTopPixel(3 * lineHeight);
+        empty->setHorizontalPixel(50);
+        for (const int action : {StyledText::Action::PAGE_DOWN, StyledText::Action::LINE_DOWN,
+                                 StyledText::Action::PAGE_UP, StyledText::Action::WINDOW_END,
+                                 StyledText::Action::SELECT_PAGE_DOWN, StyledText::Action::LINE_END})
+            empty->invokeAction(action);
+        EXPECT_GE(empty->getTopIndex(), 0);
+        EXPECT_LT(empty->getTopIndex(), 30);
+        EXPECT_GE(empty->getCaretOffset(), 0);
+        EXPECT_GT(empty->computeSize(0, KIT::DEFAULT, false).y, 0);
+        empty->dispose();
+    }
+}
+
+TEST_F(StyledTextScroll, TheDropEffectShowsACaretAndScrollsWhenThePointerRests) {
+    text->setText(numberedLines(40));
+    auto* effect = dynamic_cast<StyledTextDropTargetEffect*>(text->getKeyedData("DEFAULT_DROP_TARGET_EFFECT").get());
+    ASSERT_NE(effect, nullptr);
+    text->setTopIndex(5);
+    // Events carry display coordinates.
+    const auto over = [&](int x, int y, int feedback) {
+        auto record = make<dnd::DNDEvent>();
+        record->widget = text.get();
+        const Point local(x, y);
+        const Point onScreen = text->toDisplayPoint(&local);
+        record->x = onScreen.x;
+        record->y = onScreen.y;
+        record->feedback = feedback;
+        dnd::DropTargetEvent event(record.get());
+        effect->dragOver(&event);
+    };
+    auto enter = make<dnd::DNDEvent>();
+    enter->widget = text.get();
+    dnd::DropTargetEvent entered(enter.get());
+    effect->dragEnter(&entered);
+    const int onLine7 = 2 * lineHeight + 1;
+    over(0, onLine7, dnd::DND::FeedbackSelect);
+    EXPECT_EQ(effect->getCurrentOffset(), text->getOffsetAtLine(7));
+    // The right half of a character puts the caret after it.
+    const int afterFirst = text->getLocationAtOffset(text->getOffsetAtLine(7) + 1).x;
+    over(afterFirst - 1, onLine7, dnd::DND::FeedbackSelect);
+    EXPECT_EQ(effect->getCurrentOffset(), text->getOffsetAtLine(7) + 1);
+    // Resting near the top edge for 100 ms scrolls up by a line.
+    over(5, 2, dnd::DND::FeedbackScroll);
+    EXPECT_EQ(text->getTopIndex(), 5);
+    Sleep(150);
+    over(8, 3, dnd::DND::FeedbackScroll);
+    EXPECT_EQ(text->getTopIndex(), 4);
+    // Dropping moves the caret to the drop position.
+    dnd::DropTargetEvent accepted(enter.get());
+    effect->dropAccept(&accepted);
+    EXPECT_EQ(text->getCaretOffset(), text->getOffsetAtLine(7) + 1);
+    EXPECT_EQ(effect->getCurrentOffset(), -1);
+    effect->dragLeave(&entered);
+    // An empty text never scrolls.
+    text->setText("");
+    effect->dragEnter(&entered);
+    over(5, 2, dnd::DND::FeedbackScroll);
+    Sleep(150);
+    over(5, 2, dnd::DND::FeedbackScroll);
+    EXPECT_EQ(text->getTopIndex(), 0);
+    effect->dragLeave(&entered);
+}
+
+}  // namespace
+}  // namespace kit::custom
