@@ -277,7 +277,7 @@ TEST(ErrorForm, ContinueResumesTheWait) {
         while (!stop) {
             HWND form = FindWindowW(L"FORMS_Form", L"Error");
             if (form) {
-                HWND button = FindWindowExW(form, nullptr, L"Button", L"&Continue");
+                HWND button = FindWindowExW(form, nullptr, L"FORMS_Button", L"&Continue");
                 if (button) {
                     SendMessageW(form, WM_CLOSE, 0, 0);  // ignored: only the buttons close it
                     PostMessageW(form, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(button));
@@ -364,7 +364,7 @@ TEST(Run, LoopEndsWhenTheContextExits) {
 }
 
 TEST(Classes, SuperclassesAreMadeOnce) {
-    EXPECT_EQ(Application::systemProcedure("EDIT"), nullptr);
+    // The error form's text box may have made it already.
     Application::superclassEdit();
     WNDPROC proc = Application::systemProcedure("EDIT");
     ASSERT_NE(proc, nullptr);
@@ -385,7 +385,7 @@ std::thread pressOnErrorForm(const wchar_t* label, int id) {
     return std::thread([label, id] {
         for (int i = 0; i < 500; ++i) {
             HWND form = FindWindowW(L"FORMS_Form", L"Error");
-            HWND button = form ? FindWindowExW(form, nullptr, L"Button", label) : nullptr;
+            HWND button = form ? FindWindowExW(form, nullptr, L"FORMS_Button", label) : nullptr;
             if (button) {
                 PostMessageW(form, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
                 return;

@@ -1,108 +1,104 @@
 // The error form: shown by handleThreadException when nobody listens to the
 // thread-exception event. It explains, shows the error's text read-only and
 // waits for "&Continue" or "&Quit"; closing it any other way does nothing.
+#include "forms/application/ErrorForm.h"
+
 #include "forms/application/Application.h"
 
 namespace forms::application {
 
-namespace {
+using control::BoundsSpecified;
+using control::CBits;
 
-constexpr int ClientWidth = 340, ClientHeight = 150, ButtonHeight = 23;
-constexpr int ContinueId = 1, QuitId = 2;
+ErrForm::ErrForm(const std::string& errorText) {
+    setName("forms.application.Application.ErrForm");
+    setText("Error");
+    setClientSize(ClientWidth, ClientHeight);
+    setStartPosition(form::FormStartPosition::CenterScreen);
+    setFormBorderStyle(form::FormBorderStyle::FixedDialog);
+    setMinimizeBox(false);
+    setMaximizeBox(false);
+    setControlBox(false);
+    control::Size client = clientSize();
 
-class ErrForm : public control::Control {
-public:
-    bool done = false;
-    bool continueChosen = false;
-    HWND continueButton = nullptr;
-    HWND errorBox = nullptr;
+    label_ = kit::make<label::Label>();
+    label_->setBounds(10, 10, client.width - 20, 40);
+    label_->setText("An application exception has occured. Click Continue to allow the application to ignore this "
+                    "error and attempt to continue.");
+    controls().add(label_.get());
 
-    void wndProc(base::Message& m) override {
-        switch (m.msg) {
-        case WM_CLOSE:
-            if (!done) return;  // only the buttons close the form
-            break;
-        case WM_COMMAND:
-            if (HIWORD(m.wParam) == BN_CLICKED && (LOWORD(m.wParam) == ContinueId || LOWORD(m.wParam) == QuitId)) {
-                done = true;
-                continueChosen = LOWORD(m.wParam) == ContinueId;
-                DestroyWindow(m.hWnd);
-                return;
-            }
-            break;
-        case WM_SYSCOMMAND:
-            // The system keeps the low four bits of a system command for itself.
-            if ((m.wParam & 0xFFF0) == SC_CLOSE && !done) return;
-            break;
-        }
-        Control::wndProc(m);
-    }
+    errorBox_ = kit::make<textbox::TextBox>();
+    errorBox_->setBounds(10, 50, client.width - 20, 50);
+    errorBox_->setBackColor(backColor());
+    errorBox_->setReadOnly(true);
+    errorBox_->setMultiline(true);
+    errorBox_->setText(errorText);
+    controls().add(errorBox_.get());
 
-    std::string toString() const override { return errorBox ? internal::utf::getWindowText(errorBox) : std::string(); }
-};
+    continueButton_ = kit::make<button::Button>();
+    continueButton_->setSize(ButtonWidth, continueButton_->bounds().height);
+    continueButton_->setLocation(client.width - 10 - ButtonWidth - 10 - ButtonWidth,
+                                 client.height - 10 - continueButton_->bounds().height);
+    continueButton_->setText("&Continue");
+    controls().add(continueButton_.get());
+    continueButton_->click.add(this, [](void* self, control::Control*, event::EventArgs&) {
+        static_cast<ErrForm*>(self)->finish(Choice::Continue);
+    });
+    setAcceptButton(continueButton_.get());
 
-HWND child(HWND parent, const wchar_t* cls, const std::string& text, DWORD style, int x, int y, int w, int h, int id) {
-    HWND c = CreateWindowExW(0, cls, internal::utf::wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y, w, h,
-                             parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                             nullptr);
-    SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return c;
+    quitButton_ = kit::make<button::Button>();
+    quitButton_->setSize(ButtonWidth, quitButton_->bounds().height);
+    quitButton_->setLocation(client.width - 10 - ButtonWidth, client.height - 10 - quitButton_->bounds().height);
+    quitButton_->setText("&Quit");
+    controls().add(quitButton_.get());
+    quitButton_->click.add(this, [](void* self, control::Control*, event::EventArgs&) {
+        static_cast<ErrForm*>(self)->finish(Choice::Quit);
+    });
+
+    setBit(CBits::AutoScale, true);
 }
 
-}  // namespace
+void ErrForm::raiseLoaded(event::EventArgs& e) {
+    Form::raiseLoaded(e);
+    focusControl(*continueButton_);
+}
 
-bool Application::showErrorForm(const kit::Object& error) {
-    HINSTANCE instance = registerBaseClasses();
-    kit::Ref<ErrForm> form = kit::make<ErrForm>();
+void ErrForm::raiseClosing(event::CancelEventArgs& e) {
+    Form::raiseClosing(e);
+    if (!done_) e.cancel = true;  // only the buttons close the form
+}
 
-    DWORD style = WS_POPUP | WS_CAPTION | WS_BORDER | DS_MODALFRAME;
-    RECT r{0, 0, ClientWidth, ClientHeight};
-    AdjustWindowRectEx(&r, style, FALSE, WS_EX_DLGMODALFRAME);
-    int w = r.right - r.left, h = r.bottom - r.top;
-    int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+void ErrForm::finish(Choice c) {
+    done_ = true;
+    continueChosen_ = c == Choice::Continue;
+    dispose();
+}
 
-    setCreatingControl(form.get());
-    HWND hwnd = CreateWindowExW(WS_EX_DLGMODALFRAME, L"FORMS_Form", L"Error", style, x, y, w, h, nullptr, nullptr,
-                                instance, nullptr);
-    setCreatingControl(nullptr);
-    if (!hwnd) return true;  // no form can be shown: going on is the safer choice
+std::string ErrForm::toString() const { return errorBox_ ? errorBox_->text() : std::string(); }
 
-    child(hwnd, L"STATIC",
-          "An application exception has occured. Click Continue to allow the application to ignore this error and "
-          "attempt to continue.",
-          0, 10, 10, ClientWidth - 20, 40, 0);
-    form->errorBox = child(hwnd, L"EDIT", error.toString(), ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER, 10, 50,
-                           ClientWidth - 20, 50, 0);
-    int by = ClientHeight - 10 - ButtonHeight;
-    form->continueButton = child(hwnd, L"BUTTON", "&Continue", BS_DEFPUSHBUTTON | WS_TABSTOP,
-                                 ClientWidth - 10 - 100 - 10 - 100, by, 100, ButtonHeight, ContinueId);
-    HWND quit = child(hwnd, L"BUTTON", "&Quit", BS_PUSHBUTTON | WS_TABSTOP, ClientWidth - 10 - 100, by, 100,
-                      ButtonHeight, QuitId);
-
-    ShowWindow(hwnd, SW_SHOW);
-    SetFocus(form->continueButton);
-
-    // Only the form's own windows are served while it is open.
-    HWND windows[] = {hwnd, form->errorBox, form->continueButton, quit};
-    while (IsWindow(hwnd)) {
-        for (HWND wnd : windows) {
-            MSG m{};
-            while (IsWindow(hwnd) && PeekMessageW(&m, wnd, 0, 0, PM_REMOVE | PM_NOYIELD)) {
-                if (m.message == WM_KEYDOWN && m.wParam == VK_RETURN) {
-                    // Enter presses the accept button.
-                    SendMessageW(form->continueButton, BM_CLICK, 0, 0);
-                    continue;
-                }
-                try {
-                    dispatchOne(&m);
-                } catch (...) {
-                    // A failure inside the error form itself has nowhere to go.
-                }
+bool ErrForm::runUntilClosed() {
+    kit::Ref<ErrForm> keep(this);
+    setVisible(true);
+    // Only this form's own windows are served while it is open. Everything
+    // already queued is taken before waiting again: the wait returns only for
+    // messages that arrive after it started.
+    while (handle()) {
+        MSG m{};
+        while (handle() && PeekMessageW(&m, handle(), 0, 0, PM_REMOVE | PM_NOYIELD)) {
+            try {
+                Application::dispatchOne(&m);
+            } catch (...) {
+                // A failure inside the error form itself has nowhere to go.
             }
         }
-        if (IsWindow(hwnd)) WaitMessage();
+        if (handle()) WaitMessage();
     }
-    return form->continueChosen;
+    return continueChosen_;
+}
+
+bool Application::showErrorForm(const kit::Object& error) {
+    kit::Ref<ErrForm> form = kit::make<ErrForm>(error.toString());
+    return form->runUntilClosed();
 }
 
 }  // namespace forms::application

@@ -2,6 +2,7 @@
 // library's private cross-thread call message.
 #include <ole2.h>
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -118,6 +119,28 @@ static void superclassOnce(const std::string& newName, const std::string& baseNa
     entry.style = r.wc.style;
 }
 
+HWND Application::parkingWindow() {
+    static std::mutex lock;
+    static std::atomic<HWND> window{nullptr};
+    if (HWND w = window.load()) return w;
+    std::lock_guard<std::mutex> g(lock);
+    if (HWND w = window.load()) return w;
+    HINSTANCE instance = registerBaseClasses();
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = instance;
+    wc.lpszClassName = L"FORMS_Parking";
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        throw base::FormsException("Unable to create park window");
+    HWND w = CreateWindowExW(WS_EX_TOOLWINDOW, L"FORMS_Parking", L"", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, nullptr, nullptr,
+                             instance, nullptr);
+    if (!w) throw base::FormsException("Unable to create park window");
+    window.store(w);
+    return w;
+}
+
 void Application::superclassEdit() { superclassOnce("FORMS_TextBox", "EDIT"); }
 void Application::superclassButton() { superclassOnce("FORMS_Button", "BUTTON"); }
 void Application::superclassMdiClient() { superclassOnce("FORMS_MdiClient", "MDICLIENT"); }
@@ -186,7 +209,7 @@ LRESULT CALLBACK Application::commonWindowProc(HWND window, UINT message, WPARAM
                 std::lock_guard<std::mutex> g(handleLock);
                 handleTable()[window] = c;
             }
-            c->setHandle(window);
+            c->attachHandle(window);
         } else {
             std::lock_guard<std::mutex> g(handleLock);
             auto& map = handleTable();
@@ -203,7 +226,7 @@ LRESULT CALLBACK Application::commonWindowProc(HWND window, UINT message, WPARAM
                     std::lock_guard<std::mutex> g(handleLock);
                     handleTable().erase(w);
                 }
-                c->onHandleDestroyed();
+                c->detachHandle();
             }
         } forget{window, message, c.get()};
 

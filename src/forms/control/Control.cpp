@@ -74,18 +74,6 @@ bool Control::invokeRequired() const {
     return hwnd_ && GetWindowThreadProcessId(hwnd_, nullptr) != GetCurrentThreadId();
 }
 
-void Control::wndProc(base::Message& m) {
-    if (m.msg == WM_GETDLGCODE) {
-        onGetDialogCode(m);
-        return;
-    }
-    if (m.msg == controlNameMessage() && m.msg != 0) {
-        onGetControlName(m);
-        return;
-    }
-    defWndProc(m);
-}
-
 void Control::onGetDialogCode(base::Message& m) {
     uint32_t now = tickCount();
     uint32_t& t = dialogCodeClock_;
@@ -104,6 +92,8 @@ void Control::onGetDialogCode(base::Message& m) {
         }
     }
     defWndProc(m);
+    if (getStyleBit(ControlStyles::WantsAllKeys)) m.result |= DLGC_WANTALLKEYS;
+    if (!isKeyDown(VK_MENU)) m.result |= DLGC_WANTCHARS;
 }
 
 void Control::onGetControlName(base::Message& m) {

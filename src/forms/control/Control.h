@@ -1,5 +1,10 @@
-// The root of every window of the forms library: its window handle, its name,
-// and the steps every message goes through.
+// The root of every window of the forms library.
+//
+// A control is a plain object first and a window second: every property can
+// be set before the window exists, is kept in the object, and is applied when
+// the window is created; afterwards the object's copy follows the window's
+// notifications (trackWindowState). Children live in the child list's array
+// until the parent has a window; from then on the child windows are the truth.
 #pragma once
 
 #include <windows.h>
@@ -7,16 +12,30 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "forms/base/DObject.h"
 #include "forms/base/Interfaces.h"
+#include "forms/base/Handles.h"
 #include "forms/base/Message.h"
+#include "forms/control/ControlTypes.h"
+#include "forms/control/DragDropEvents.h"
+#include "forms/drawing/Font.h"
+#include "forms/menu/ContextMenu.h"
+#include "forms/event/EventArgs.h"
+#include "forms/event/HandlerList.h"
+
+namespace forms::form {
+class Form;
+}
 
 namespace forms::control {
 
 class Control;
+class DropRegistration;
+class DropTarget;
 
 // A call waiting in some window's queue: what runs, on which control, with
 // which words.
@@ -26,61 +45,358 @@ struct PostedBlock {
     std::vector<uintptr_t> words;
 };
 
-class Control : public base::DObject, public base::IWindow {
+class Control : public base::DObject, public base::IWindow, public DragDropEvents {
 public:
     using PostedCall = decltype(PostedBlock::fn);
 
+    Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+    ~Control() override;
+
+    template <typename Args>
+    using Event = event::HandlerList<Control, Args>;
+    Event<event::EventArgs> backColorChanged, click, disposed, dockChanged, doubleClick, enabledChanged,
+        fontChanged, foreColorChanged, gotFocus, handleCreated, handleDestroyed, lostFocus, move, parentChanged,
+        resize, textChanged, visibleChanged, contextMenuChanged, systemColorsChanged, cursorChanged;
+    Event<HelpEventArgs> helpRequested;
+    Event<event::DragEventArgs> dragEnter, dragOver, dragDrop;
+    Event<event::EventArgs> dragLeave;
+    Event<event::QueryContinueDragEventArgs> queryContinueDrag;
+    Event<event::GiveFeedbackEventArgs> giveFeedback;
+    Event<ControlEventArgs> controlAdded, controlRemoved;
+    Event<event::KeyEventArgs> keyDown, keyUp;
+    Event<event::KeyPressEventArgs> keyPress;
+    Event<event::MouseEventArgs> mouseDown, mouseEnter, mouseHover, mouseLeave, mouseMove, mouseUp, mouseWheel;
+    Event<PaintEventArgs> paint;
+    Event<LayoutEventArgs> layout;
+
+    // ----- the child list -----
+
+    class ControlCollection {
+    public:
+        explicit ControlCollection(Control& owner) : owner_(owner) {}
+        ControlCollection(const ControlCollection&) = delete;
+        ControlCollection& operator=(const ControlCollection&) = delete;
+
+        size_t length() const;
+        // The child at position i; null past the end.
+        Control* at(size_t i) const;
+        void add(Control* c);
+        bool contains(const Control* c) const { return indexOf(c) != -1; }
+        // With the owner's window, every direct child window counts (those of
+        // other code too).
+        int indexOf(const Control* c) const;
+        void remove(Control* c);
+        void removeAt(size_t i);
+        // The children in list order (z-order once the owner has a window).
+        std::vector<kit::Ref<Control>> items() const;
+
+    private:
+        friend class Control;
+        Control& owner_;
+        std::vector<kit::Ref<Control>> array_;  // used while the owner has no window
+    };
+    ControlCollection& controls() { return controls_; }
+    const ControlCollection& controls() const { return controls_; }
+
+    // ----- identity and window -----
+
     HWND handle() const override { return hwnd_; }
-    void setHandle(HWND h) { hwnd_ = h; }
+    // The window, created first when there is none.
+    HWND getHandle();
+    bool hasWindow() const { return hwnd_ != nullptr || isRecreating(); }
 
     // Answered to the registered control-name message.
     const std::string& name() const { return name_; }
     void setName(std::string value) { name_ = std::move(value); }
 
+    std::string toString() const override { return text(); }
+    bool opEquals(const kit::Object* other) const override;
+    int opCmp(const kit::Object* other) const override;
+    virtual bool equalsControl(const Control& other) const;
+    virtual int compareControl(const Control& other) const;
+
+    // ----- properties -----
+
+    Bounds bounds() const { return bounds_; }
+    Size clientSize() const { return clientSize_; }
+    void setBounds(int x, int y, int width, int height) { setBoundsCore(x, y, width, height, BoundsSpecified::All); }
+    void setLocation(int x, int y) { setBoundsCore(x, y, 0, 0, BoundsSpecified::Location); }
+    void setSize(int width, int height) { setBoundsCore(0, 0, width, height, BoundsSpecified::Size); }
+    virtual void setBoundsCore(int x, int y, int width, int height, BoundsSpecified specified);
+    void setClientSize(int width, int height) { setClientSizeCore(width, height); }
+    virtual void setClientSizeCore(int width, int height);
+    // The area that docking fills.
+    virtual Bounds displayRectangle() const { return {0, 0, clientSize_.width, clientSize_.height}; }
+
+    virtual void setText(const std::string& value);
+    virtual std::string text() const;
+
+    bool visible() const { return has(CBits::Visible); }
+    void setVisible(bool b) { setVisibleCore(b); }
+    virtual void setVisibleCore(bool b);
+    bool enabled() const { return !(style_ & WS_DISABLED); }
+    void setEnabled(bool b);
+
+    // Colours: the own one, else the parent's, else the system's.
+    virtual Color backColor() const;
+    virtual void setBackColor(Color c);
+    virtual Color foreColor() const;
+    virtual void setForeColor(Color c);
+    // The font: the own one, else the parent's, else the stock GUI font. The
+    // object lives as long as whoever set it keeps it set.
+    virtual drawing::Font* font() const;
+    virtual void setFont(kit::Ref<drawing::Font> f);
+    static drawing::Font* defaultFont();
+    bool hasOwnBackColor() const { return ownBackColor_.has_value(); }
+    bool hasOwnForeColor() const { return ownForeColor_.has_value(); }
+    bool hasOwnFont() const { return ownFont_.get() != nullptr; }
+    bool hasOwnCursor() const { return ownCursor_.get() != nullptr; }
+    HBRUSH backgroundBrush();
+    void deleteBackgroundBrush();
+
+    // The cursor over the control: the own one, else the parent's, else the arrow.
+    virtual base::Cursor* cursor() const;
+    void setCursor(kit::Ref<base::Cursor> c);
+    static base::Cursor* defaultCursor();
+
+    // Drops onto the control raise its drag events.
+    void setAllowDrop(bool allow);
+    bool allowDrop() const;
+    DropTarget* dropTarget() const;
+
+    // Shown by a right click or the menu key.
+    menu::ContextMenu* contextMenu() const { return contextMenu_.get(); }
+    virtual void setContextMenu(kit::Ref<menu::ContextMenu> m);
+
+    virtual DockStyle dock() const { return dock_; }
+    virtual void setDock(DockStyle v);
+    // Distances to the anchored edges are kept when the parent is resized;
+    // top and left by default.
+    Anchor anchor() const { return anchor_; }
+    void setAnchor(Anchor a);
+
+    uint32_t style() const { return style_; }
+    uint32_t exStyle() const { return exStyle_; }
+    void setStyle(uint32_t s);
+    void setExStyle(uint32_t s);
+    uint32_t classStyle() const { return classStyle_; }
+    void setClassStyle(uint32_t s) { classStyle_ = s; }
+    bool getStyleBit(ControlStyles bits) const { return (ctrlStyle_ & static_cast<uint32_t>(bits)) != 0; }
+    void setStyleBit(ControlStyles bits, bool on);
+    bool wantsTabKey() const { return getStyleBit(ControlStyles::WantsTab); }
+    bool has(CBits b) const { return (cbits_ & static_cast<uint32_t>(b)) != 0; }
+    void setBit(CBits b, bool on);
+    bool isRecreating() const { return has(CBits::Recreating); }
+    bool isDisposed() const { return has(CBits::Disposed); }
+    void markRecreating();
+
+    // ----- the tree -----
+
+    // Non-owning: the parent holds its children, never the other way round.
+    Control* parent() const { return parent_.lock().get(); }
+    void setParent(Control* p);
+    int childIndex() const;
+    Control* topLevelControl();
+    form::Form* findForm();
+    bool hasChildren() const;
+    void createChildHandles();
+
+    // ----- window life -----
+
+    virtual void createParams(CreateParams& cp);
+    virtual void createHandle();
+    virtual void destroyHandle();
+    virtual void recreateHandle();
+    void recreateIfIdle();
+    virtual void dispose() { disposeCore(true); }
+    virtual void disposeCore(bool disposing);
+    virtual Size defaultSize() const { return {0, 0}; }
+
+    void invalidate() { redraw(true); }
+    void redraw(bool withChildren);
+    void redrawSelf();
+    void updateFrame();
+
+    // ----- layout -----
+
+    void suspendLayout() { ++layoutSuspendCount_; }
+    void resumeLayout(bool performNow);
+    void performLayout(Control* affected, bool onlyWhenVisible);
+    virtual void initLayout();
+    virtual void onLayout(LayoutEventArgs& e);
+
+    // ----- focus and keyboard navigation -----
+
+    virtual bool focused() const;
+    virtual void select(bool directed, bool forward);
+    void selectNextControl(Control* start, bool forward, bool tabStopOnly, bool nested, bool wrap);
+    void selectNextInContainer(form::Form& container, Control* start, bool forward, bool tabStopOnly, bool nested,
+                               bool wrap);
+    static void walkToNext(HWND root, form::Form& container, HWND start, const WalkRules& rules);
+    // Visits w and its following siblings (and, nested, their children) that
+    // are visible and enabled; false when the visitor or the budget stopped it.
+    template <typename Visitor>
+    static bool walkWindows(int& budget, bool nested, Visitor&& visit, HWND w);
+    static constexpr int WalkBudget = 2000;  // windows per walk: a runaway tree ends as if complete
+    static Control* controlOfWindow(HWND w);
+    static Control* controlOfWindowOrAncestor(HWND w);
+    static uint32_t modifierKeys();
+    static bool isMnemonic(char32_t c, const std::string& text);
+    // The key-state reader (GetKeyState-like); tests replace it because a
+    // display without a window manager keeps no keyboard state.
+    using KeyStateReader = SHORT (*)(int virtualKey);
+    static void setKeyStateReader(KeyStateReader r);
+    static bool isKeyDown(int virtualKey);
+    virtual bool processMnemonic(char32_t) { return false; }
+
+    // ----- messages -----
+
     // True when the window belongs to another thread than the caller's.
     [[nodiscard]] bool invokeRequired() const;
-
     // Runs fn(this, words) later, from the queue of the window's thread; may
     // be called from any thread. Throws "Must invoke with created handle"
     // without a window; false when the system refused the post.
     [[nodiscard]] bool delayInvoke(PostedCall fn, std::initializer_list<uintptr_t> words);
-
-    // The registered "WM_FORMS" message that carries posted calls, and the
-    // code of a posted call in its wParam.
     static UINT invokeMessage();
     static constexpr WPARAM InvokePosted = 80;
-    // The posted call a token stands for, taken out of the table; null when
-    // the token is none of ours.
     [[nodiscard]] static std::unique_ptr<PostedBlock> takePosted(LPARAM token);
+    static UINT controlNameMessage();
 
     // Runs for every message, also for one that a message filter consumed,
-    // so the control can keep its state.
-    virtual void bookkeeping(base::Message&) {}
+    // so the object's copy of the window's state stays true.
+    void bookkeeping(base::Message& m);
+    // The window was bound to this control at WM_NCCREATE / is gone after
+    // WM_NCDESTROY (called by the common window procedure).
+    void attachHandle(HWND h) { hwnd_ = h; }
+    void detachHandle() { hwnd_ = nullptr; }
     // True when the message has been fully handled here.
     virtual bool preProcessMessage(base::Message&) { return false; }
-    // The message handler: the dialog-code guard and the control-name
-    // message here, everything else to defWndProc.
     virtual void wndProc(base::Message& m);
-    // The system's default processing of a message.
     virtual void defWndProc(base::Message& m) { m.result = DefWindowProcW(m.hWnd, m.msg, m.wParam, m.lParam); }
+    virtual void onReflectedMessage(base::Message& m);
+    virtual bool processKeyEventArgs(base::Message& m);
+    virtual void onWindowDestroyed() {}
+    virtual uint32_t controlKind() const { return 0; }
+    HWND childHandleAt(int x, int y) const;
 
-    // The window went away: the common window procedure forgets it.
-    virtual void onHandleDestroyed() { hwnd_ = nullptr; }
+    // ----- raisers -----
 
-    // The registered "WM_GETCONTROLNAME" message.
-    static UINT controlNameMessage();
+    virtual void onBackColorChanged(event::EventArgs& e);
+    virtual void onForeColorChanged(event::EventArgs& e);
+    virtual void onFontChanged(event::EventArgs& e);
+    virtual void onClick(event::EventArgs& e) { click.raise(this, e); }
+    virtual void onContextMenuChanged(event::EventArgs& e) { contextMenuChanged.raise(this, e); }
+    virtual void onCursorChanged(event::EventArgs& e);
+    virtual void onHelpRequested(HelpEventArgs& e) { helpRequested.raise(this, e); }
+    void onDragEnter(event::DragEventArgs& e) override { dragEnter.raise(this, e); }
+    void onDragOver(event::DragEventArgs& e) override { dragOver.raise(this, e); }
+    void onDragDrop(event::DragEventArgs& e) override { dragDrop.raise(this, e); }
+    void onDragLeave(event::EventArgs& e) override { dragLeave.raise(this, e); }
+    void onQueryContinueDrag(event::QueryContinueDragEventArgs& e) override { queryContinueDrag.raise(this, e); }
+    void onGiveFeedback(event::GiveFeedbackEventArgs& e) override { giveFeedback.raise(this, e); }
+    virtual void onSystemColorsChanged(event::EventArgs& e) { systemColorsChanged.raise(this, e); }
+    virtual void onDoubleClick(event::EventArgs& e) { doubleClick.raise(this, e); }
+    virtual void onDockChanged(event::EventArgs& e);
+    virtual void onEnabledChanged(event::EventArgs& e) { enabledChanged.raise(this, e); }
+    virtual void onGotFocus(event::EventArgs& e) { gotFocus.raise(this, e); }
+    virtual void onLostFocus(event::EventArgs& e) { lostFocus.raise(this, e); }
+    virtual void onMove(event::EventArgs& e) { move.raise(this, e); }
+    virtual void onResize(event::EventArgs& e) { resize.raise(this, e); }
+    virtual void onTextChanged(event::EventArgs& e) { textChanged.raise(this, e); }
+    virtual void onParentChanged(event::EventArgs& e) { parentChanged.raise(this, e); }
+    virtual void onVisibleChanged(event::EventArgs& e);
+    virtual void onControlAdded(ControlEventArgs& e) { controlAdded.raise(this, e); }
+    virtual void onControlRemoved(ControlEventArgs& e) { controlRemoved.raise(this, e); }
+    virtual void onKeyDown(event::KeyEventArgs& e) { keyDown.raise(this, e); }
+    virtual void onKeyUp(event::KeyEventArgs& e) { keyUp.raise(this, e); }
+    virtual void onKeyPress(event::KeyPressEventArgs& e) { keyPress.raise(this, e); }
+    virtual void onMouseDown(event::MouseEventArgs& e) { mouseDown.raise(this, e); }
+    virtual void onMouseUp(event::MouseEventArgs& e) { mouseUp.raise(this, e); }
+    virtual void onMouseMove(event::MouseEventArgs& e) { mouseMove.raise(this, e); }
+    virtual void onMouseEnter(event::MouseEventArgs& e) { mouseEnter.raise(this, e); }
+    virtual void onMouseLeave(event::MouseEventArgs& e) { mouseLeave.raise(this, e); }
+    virtual void onMouseHover(event::MouseEventArgs& e) { mouseHover.raise(this, e); }
+    virtual void onMouseWheel(event::MouseEventArgs& e) { mouseWheel.raise(this, e); }
+    virtual void onPaint(PaintEventArgs& e) { paint.raise(this, e); }
+    virtual void onPaintBackground(PaintEventArgs& e);
+    virtual void onHandleCreated(event::EventArgs& e);
+    virtual void onHandleDestroyed(event::EventArgs& e) { handleDestroyed.raise(this, e); }
+    virtual void onDisposed(event::EventArgs& e) { disposed.raise(this, e); }
 
 protected:
     // The clock of the dialog-code guard (GetTickCount); tests replace it.
     virtual uint32_t tickCount() const { return GetTickCount(); }
+    void setOwnStyleBits(uint32_t set, uint32_t clear) { setStyle((style_ & ~clear) | set); }
+    // The border bits of BorderStyle: none, WS_EX_CLIENTEDGE (3-D) or WS_BORDER (single).
+    void applyBorderStyle(BorderStyle value);
+    BorderStyle borderStyleFromBits() const;
+    // The object's copy of the style only, the window left alone.
+    void setStyleField(uint32_t s) { style_ = s; }
+    // The client size kept for a window that does not exist yet.
+    void setClientSizeFields(int width, int height) { clientSize_ = {width, height}; }
+    // Subclasses with their own default size call this from their constructor.
+    void applyDefaultSize() {
+        Size d = defaultSize();
+        setBoundsCore(0, 0, d.width, d.height, BoundsSpecified::Size);
+    }
 
 private:
+    friend class ControlCollection;
     void onGetDialogCode(base::Message& m);
     void onGetControlName(base::Message& m);
+    void onPaintMessage(base::Message& m);
+    void onEraseBackground(base::Message& m);
+    void onWindowPosChanged(base::Message& m);
+    void onMouseMoveMessage(base::Message& m);
+    void onLeftButtonUp(base::Message& m);
+    void reflectTo(HWND child, base::Message& m);
+    void onContextMenuMessage(base::Message& m);
+    void sendToChildren(const base::Message& m);
+    void onSetCursor(base::Message& m);
+    void layoutDocked(Control& child, Bounds& area);
+    void layoutAnchored(Control& child);
+    void rememberAnchorDistances();
+    void handDownAmbient(void (Control::*raiser)(event::EventArgs&), bool (Control::*hasOwn)() const);
 
     HWND hwnd_ = nullptr;
     std::string name_ = "forms.control.Control";
     uint32_t dialogCodeClock_ = 0;  // runs ahead of the real clock by 50 ms per dialog-code query
+    DockStyle dock_ = DockStyle::None;
+    Anchor anchor_ = Anchor::TopLeft;
+    AnchorDistances anchorDistances_{};
+    std::optional<Color> ownBackColor_, ownForeColor_;
+    kit::Ref<drawing::Font> ownFont_;
+    kit::Ref<menu::ContextMenu> contextMenu_;
+    kit::Ref<base::Cursor> ownCursor_;
+    std::unique_ptr<DropRegistration> dropRegistration_;
+    Bounds bounds_{};
+    Size clientSize_{};
+    kit::WeakRef<Control> parent_;
+    ControlCollection controls_{*this};
+    std::string cachedText_;
+    uint32_t ctrlStyle_ = static_cast<uint32_t>(ControlStyles::StandardClick | ControlStyles::AllPaintingInPaint);
+    HBRUSH backBrush_ = nullptr;
+    int layoutSuspendCount_ = 0;
+    uint32_t style_ = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+    uint32_t exStyle_ = 0;
+    uint32_t classStyle_ = CS_DBLCLKS;
+    uint32_t cbits_ = static_cast<uint32_t>(CBits::Visible | CBits::VisualStyles | CBits::Reserved);
 };
+
+template <typename Visitor>
+bool Control::walkWindows(int& budget, bool nested, Visitor&& visit, HWND w) {
+    for (; w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (budget == 0) return false;
+        --budget;
+        auto s = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE));
+        if ((s & WS_VISIBLE) && !(s & WS_DISABLED)) {
+            if (!visit(w)) return false;
+            if (nested && !walkWindows(budget, nested, visit, GetWindow(w, GW_CHILD))) return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace forms::control

@@ -1,10 +1,13 @@
 #include "forms/form/Form.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 
 #include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
 #include "forms/internal/win.h"
+#include "kit/kithelper/NativeGuard.h"
 
 namespace forms::form {
 
@@ -63,117 +66,303 @@ POINT workAreaCentre(int width, int height) {
 
 }  // namespace
 
-Form::Form() : style_(FormStyle), exStyle_(FormExStyle) {
+using control::BoundsSpecified;
+using control::CBits;
+using control::ControlStyles;
+
+Form::Form() {
     setName("forms.form.Form");
+    setStyle(FormStyle);
+    setExStyle(FormExStyle);
+    setBit(CBits::IsForm, true);
+    setBit(CBits::Visible, false);  // a form is shown on request, never by creating it
+    control::Size d = defaultSize();
+    Control::setBoundsCore(0, 0, d.width, d.height, BoundsSpecified::Size);
     recomputeClientSize();
 }
 
+Form::~Form() {
+    if (filterRegistered_) Application::removeMessageFilter(&filter_);
+}
+
+void Form::setOwner(Form* f) {
+    if (owner_.get() == f) return;
+    removeFromOwner();
+    owner_ = kit::Ref<Form>(f);
+    if (f) f->ownedForms_.emplace_back(this);
+}
+
+std::vector<Form*> Form::ownedForms() const {
+    std::vector<Form*> out;
+    for (auto& w : ownedForms_)
+        if (kit::Ref<Form> f = w.lock()) out.push_back(f.get());
+    return out;
+}
+
+void Form::setMenu(kit::Ref<menu::MainMenu> m) {
+    if (menu_.get() == m.get()) return;
+    control::Size client = clientSize();
+    if (menu_) menu_->setOwnerWindow(nullptr);
+    menu_ = std::move(m);
+    if (handle()) {
+        SetMenu(handle(), menu_ ? menu_->handle : nullptr);
+        if (menu_) menu_->setOwnerWindow(handle());
+    } else {
+        setClientSizeCore(client.width, client.height);  // the bar comes out of the window, not the client area
+    }
+}
+
+kit::Ref<MdiClient> Form::createMdiClient() {
+    if (!mdiClient_) {
+        mdiClient_ = kit::make<MdiClient>();
+        controls().add(mdiClient_.get());
+    }
+    return mdiClient_;
+}
+
+void Form::setMdiParent(Form* p) {
+    if (mdiParent_.get() == p) return;
+    removeFromOwner();
+    mdiParent_ = kit::Ref<Form>(p);
+    if (!p) {
+        setExStyle(exStyle() & ~static_cast<uint32_t>(WS_EX_MDICHILD));
+        setStyle(style() & ~static_cast<uint32_t>(WS_CHILD));
+        return;
+    }
+    if (!p->mdiClient_) throw base::FormsException("Invalid MDI child parent");
+    setExStyle(exStyle() | WS_EX_MDICHILD);
+    setStyle(style() | WS_CHILD);
+    p->mdiChildren_.emplace_back(this);
+}
+
+std::vector<Form*> Form::mdiChildren() const {
+    std::vector<Form*> out;
+    for (auto& w : mdiChildren_)
+        if (kit::Ref<Form> f = w.lock()) out.push_back(f.get());
+    return out;
+}
+
+void Form::removeFromOwner() {
+    if (mdiParent_) {
+        auto& list = mdiParent_->mdiChildren_;
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->lock().get() == this) {
+                list.erase(it);
+                break;
+            }
+        }
+        return;
+    }
+    if (!owner_) return;
+    auto& list = owner_->ownedForms_;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->lock().get() == this) {
+            list.erase(it);  // the first occurrence only
+            break;
+        }
+    }
+}
+
 void Form::recomputeClientSize() {
-    RECT r{0, 0, bounds_.width, bounds_.height};
-    AdjustWindowRectEx(&r, style_, hasMenu() && !(style_ & WS_CHILD), exStyle_);
-    clientSize_ = {bounds_.width - ((r.right - r.left) - bounds_.width),
-                   bounds_.height - ((r.bottom - r.top) - bounds_.height)};
-}
-
-std::string Form::text() const { return handle() ? internal::utf::getWindowText(handle()) : cachedText_; }
-
-void Form::setText(const std::string& value) {
-    cachedText_ = value;
-    if (handle()) internal::utf::setWindowText(handle(), value);
-}
-
-Bounds Form::bounds() const {
-    if (!handle()) return bounds_;
-    RECT r{};
-    GetWindowRect(handle(), &r);
-    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
-}
-
-void Form::setBounds(int x, int y, int width, int height) {
-    bounds_ = {x, y, std::max(width, 0), std::max(height, 0)};
-    if (handle()) SetWindowPos(handle(), nullptr, x, y, bounds_.width, bounds_.height, SWP_NOZORDER | SWP_NOACTIVATE);
-    else recomputeClientSize();
-}
-
-void Form::setClientSize(int width, int height) {
-    RECT r{0, 0, width, height};
-    AdjustWindowRectEx(&r, style_, hasMenu() && !(style_ & WS_CHILD), exStyle_);
     Bounds b = bounds();
-    setBounds(b.x, b.y, r.right - r.left, r.bottom - r.top);
+    RECT r{0, 0, b.width, b.height};
+    AdjustWindowRectEx(&r, style(), hasMenu() && !(style() & WS_CHILD), exStyle());
+    // Only the client size changes; the window size stays as stored.
+    Control::setClientSizeFields(b.width - ((r.right - r.left) - b.width), b.height - ((r.bottom - r.top) - b.height));
+}
+
+control::Color Form::backColor() const {
+    return ContainerControl::backColor();  // no parent: the stored colour or the button face
+}
+
+void Form::setBoundsCore(int x, int y, int width, int height, BoundsSpecified specified) {
+    if (handle()) {
+        Control::setBoundsCore(x, y, width, height, specified);
+        return;
+    }
+    Control::setBoundsCore(x, y, width, height, specified);
+    recomputeClientSize();
+}
+
+void Form::setClientSizeCore(int width, int height) {
+    RECT r{0, 0, width, height};
+    AdjustWindowRectEx(&r, style(), hasMenu() && !(style() & WS_CHILD), exStyle());
+    setBoundsCore(0, 0, r.right - r.left, r.bottom - r.top, BoundsSpecified::Size);
 }
 
 POINT Form::centerLocation() const {
     Bounds self = bounds();
-    if (owner_ && owner_->handle() && IsWindowVisible(owner_->handle())) {
-        Bounds o = owner_->bounds();
-        return {o.x + (o.width - self.width) / 2, o.y + (o.height - self.height) / 2};
+    Control* o = (style() & WS_CHILD) ? parent() : owner_.get();
+    if (o && o->visible()) {
+        Bounds ob = o->bounds();
+        return {ob.x + (ob.width - self.width) / 2, ob.y + (ob.height - self.height) / 2};
     }
     return workAreaCentre(self.width, self.height);
 }
 
-void Form::createHandle() {
-    if (handle()) return;
-    if (owner_) owner_->createHandle();
-    HINSTANCE instance = Application::registerBaseClasses();
-
-    int x = bounds_.x, y = bounds_.y, width = bounds_.width, height = bounds_.height;
+void Form::createParams(control::CreateParams& cp) {
+    ContainerControl::createParams(cp);
+    cp.className = "FORMS_Form";
+    cp.menu = menu_ && !(style() & WS_CHILD) ? menu_->handle : nullptr;
+    if (mdiParent_) cp.parent = mdiParent_->mdiClient_->getHandle();
+    else if ((style() & WS_CHILD) && parent()) cp.parent = parent()->getHandle();
+    else if (owner_) cp.parent = owner_->getHandle();
+    else cp.parent = nullptr;
+    if (!cp.parent) cp.parent = dialogOwnerWindow_;
+    if (!cp.parent && !(exStyle() & WS_EX_APPWINDOW)) cp.parent = Application::parkingWindow();
+    // Opacity and a colour key need a layered window.
+    if (opacity_ < 1.0 || !transparencyKey_.isEmpty()) cp.exStyle |= WS_EX_LAYERED;
+    if (isRecreating()) return;
     switch (startPosition_) {
     case FormStartPosition::CenterParent: {
-        POINT p = centerLocation();
-        if (owner_ && owner_->handle() && IsWindowVisible(owner_->handle())) p = keepInside(p, width, height, workArea());
-        x = p.x; y = p.y;
+        Control* o = (style() & WS_CHILD) ? parent() : owner_.get();
+        if (o && o->visible()) {
+            Bounds ob = o->bounds();
+            POINT p{ob.x + (ob.width - cp.width) / 2, ob.y + (ob.height - cp.height) / 2};
+            p = keepInside(p, cp.width, cp.height, workArea());
+            cp.x = p.x;
+            cp.y = p.y;
+        } else {
+            POINT p = workAreaCentre(cp.width, cp.height);
+            cp.x = p.x;
+            cp.y = p.y;
+        }
         break;
     }
     case FormStartPosition::CenterScreen: {
-        POINT p = workAreaCentre(width, height);
-        x = p.x; y = p.y;
+        POINT p = workAreaCentre(cp.width, cp.height);
+        cp.x = p.x;
+        cp.y = p.y;
         break;
     }
     case FormStartPosition::Manual:
         break;
     case FormStartPosition::DefaultBounds:
-        width = height = CW_USEDEFAULT;
+        cp.width = cp.height = CW_USEDEFAULT;
         [[fallthrough]];
     case FormStartPosition::DefaultLocation:
-        x = CW_USEDEFAULT;
-        y = 0;  // the system reads y only when x is not CW_USEDEFAULT
+        cp.x = CW_USEDEFAULT;
+        cp.y = visible() ? SW_SHOW : 0;  // the system reads y as the show command when x is CW_USEDEFAULT
         break;
     }
-
-    HWND parent = owner_ ? owner_->handle() : nullptr;
-    Application::setCreatingControl(this);
-    HWND h = internal::utf::createWindowEx(exStyle_, "FORMS_Form", cachedText_, style_ & ~WS_VISIBLE, x, y, width,
-                                           height, parent, nullptr, instance, nullptr);
-    Application::setCreatingControl(nullptr);
-    if (!h) {
-        std::string message = "Form creation failure";
-        if (!name().empty()) message += " (" + name() + ")";
-        throw base::FormsException(message);
-    }
-    updateSystemMenu();
 }
 
-void Form::show() {
-    createHandle();
-    ShowWindow(handle(), (style_ & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
-    style_ |= WS_VISIBLE;
+void Form::createHandle() {
+    if (handle()) return;
+    auto failure = [this] {
+        std::string message = "Form creation failure";
+        if (!name().empty()) message += " (" + name() + ")";
+        return base::FormsException(message);
+    };
+    if (isDisposed()) throw failure();
+    if (owner_) {
+        owner_->createHandle();
+        if (handle()) return;
+    }
+    control::CreateParams cp;
+    createParams(cp);
+    setClassStyle(cp.classStyle);
+    setExStyle(cp.exStyle);
+    setStyle(cp.style);
+    bool show = visible();
+    int y = cp.x == CW_USEDEFAULT ? 0 : cp.y;
+    kit::Ref<Form> keep(this);
+    Application::setCreatingControl(this);
+    HWND h = internal::utf::createWindowEx(cp.exStyle, cp.className, cp.caption, cp.style & ~WS_VISIBLE, cp.x, y,
+                                           cp.width, cp.height, cp.parent, cp.menu, cp.instance, cp.param);
+    Application::setCreatingControl(nullptr);
+    if (!h) throw failure();
+    applyLayering();
+    if (!filterRegistered_) {
+        Application::addMessageFilter(&filter_);
+        filterRegistered_ = true;
+    }
+    try {
+        createChildHandles();
+    } catch (...) {
+        Application::handleThreadException(kit::kithelper::captureException(std::current_exception()));
+    }
+    performLayout(nullptr, false);
+    if (!isRecreating() && has(CBits::AutoScale)) {
+        scaleTo(measureScaleSize(h, font()));
+        if (startPosition_ == FormStartPosition::CenterParent) {
+            POINT p = centerLocation();
+            setLocation(p.x, p.y);
+        } else if (startPosition_ == FormStartPosition::CenterScreen) {
+            Bounds b = bounds();
+            POINT p = workAreaCentre(b.width, b.height);
+            setLocation(p.x, p.y);
+        }
+    }
+    if (show) {
+        setBit(CBits::Visible, true);
+        setStyleField(style() | WS_VISIBLE);
+        if (isRecreating()) ShowWindow(h, SW_SHOW);
+        else if (style() & WS_MAXIMIZE) ShowWindow(h, SW_SHOWMAXIMIZED);
+        else if (style() & WS_MINIMIZE) ShowWindow(h, SW_SHOWMINIMIZED);
+        else ShowWindow(h, SW_SHOW);
+    }
+}
+
+void Form::applyLayering() {
+    if (!Application::layeredAttributesEntry()) return;
+    auto alpha = static_cast<BYTE>(static_cast<int>(opacity_ * 255.0));
+    DWORD flags = 0;
+    if (alpha != 255) flags |= LWA_ALPHA;
+    if (!transparencyKey_.isEmpty()) flags |= LWA_COLORKEY;
+    if (flags) SetLayeredWindowAttributes(handle(), control::Color(transparencyKey_).toRgb(), alpha, flags);
+}
+
+void Form::refreshIcons() {
+    HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
+    int cx = GetSystemMetrics(SM_CXSMICON), cy = GetSystemMetrics(SM_CYSMICON);
+    auto copy = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, cx, cy, LR_COPYFROMRESOURCE));
+    if (!copy) copy = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, cx, cy, 0));
+    smallIcon_.reset(copy);
+    HICON small = copy ? copy : icon;  // both copies failed: the large icon serves for both
+    SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    if (visible()) updateFrame();
+}
+
+void Form::destroyHandle() {
+    if (!handle()) return;
+    if (exStyle() & WS_EX_MDICHILD) DefMDIChildProcW(handle(), WM_CLOSE, 0, 0);
+    if (handle()) DestroyWindow(handle());
+}
+
+void Form::setVisibleCore(bool b) {
+    if (handle()) {
+        if (visible() == b) return;
+        if (!modal_ && b) setBit(CBits::ClosingRequested, false);
+        if (b && (style() & WS_MAXIMIZE)) {
+            ShowWindow(handle(), SW_SHOWMAXIMIZED);
+            setBit(CBits::Visible, true);
+            setStyleField(style() | WS_VISIBLE);
+            onVisibleChanged(event::EventArgs::empty());
+            return;
+        }
+        if (b) {
+            ShowWindow(handle(), SW_SHOW);  // a top-level form is activated when shown
+            return;
+        }
+    }
+    ContainerControl::setVisibleCore(b);
 }
 
 FormBorderStyle Form::formBorderStyle() const {
-    if (exStyle_ & WS_EX_TOOLWINDOW)
-        return (style_ & WS_THICKFRAME) ? FormBorderStyle::SizableToolWindow : FormBorderStyle::FixedToolWindow;
-    if (style_ & WS_THICKFRAME) return FormBorderStyle::Sizable;
-    if (exStyle_ & WS_EX_CLIENTEDGE) return FormBorderStyle::Fixed3D;
-    if (exStyle_ & WS_EX_WINDOWEDGE) return FormBorderStyle::FixedDialog;
-    if (style_ & WS_BORDER) return FormBorderStyle::FixedSingle;
+    uint32_t s = style(), ex = exStyle();
+    if (ex & WS_EX_TOOLWINDOW)
+        return (s & WS_THICKFRAME) ? FormBorderStyle::SizableToolWindow : FormBorderStyle::FixedToolWindow;
+    if (s & WS_THICKFRAME) return FormBorderStyle::Sizable;
+    if (ex & WS_EX_CLIENTEDGE) return FormBorderStyle::Fixed3D;
+    if (ex & WS_EX_WINDOWEDGE) return FormBorderStyle::FixedDialog;
+    if (s & WS_BORDER) return FormBorderStyle::FixedSingle;
     return FormBorderStyle::None;
 }
 
 void Form::applyStyles() {
     if (!handle()) return;
-    SetWindowLongPtrW(handle(), GWL_STYLE, static_cast<LONG_PTR>(style_ & ~WS_VISIBLE) |
-                                               (IsWindowVisible(handle()) ? WS_VISIBLE : 0));
-    SetWindowLongPtrW(handle(), GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle_));
     SetWindowPos(handle(), nullptr, 0, 0, 0, 0, FrameChanged);
     GetSystemMenu(handle(), TRUE);  // back to the full system menu before trimming it again
     updateSystemMenu();
@@ -182,28 +371,82 @@ void Form::applyStyles() {
 void Form::setFormBorderStyle(FormBorderStyle value) {
     BorderBits bits = borderBits(value);  // refuses values outside the enumeration before anything changes
     if (value == formBorderStyle()) return;
-    style_ &= ~static_cast<DWORD>(WS_CAPTION | WS_THICKFRAME);
-    exStyle_ &= ~BorderExBits;
-    style_ |= bits.style;
-    exStyle_ |= bits.exStyle;
+    control::Size client = clientSize();
+    bool wasVisible = handle() && IsWindowVisible(handle());
+    if (wasVisible) {
+        setBit(CBits::Recreating, true);
+        ShowWindow(handle(), SW_HIDE);
+    }
+    struct Done {
+        Form* f;
+        ~Done() { f->setBit(CBits::Recreating, false); }
+    } done{this};
+    uint32_t s = style() & ~static_cast<uint32_t>(WS_CAPTION | WS_THICKFRAME);
+    uint32_t ex = exStyle() & ~BorderExBits;
+    setStyle(s | bits.style);
+    setExStyle(ex | bits.exStyle);
     applyStyles();
-    if (!handle()) recomputeClientSize();
+    if (wasVisible) {
+        ShowWindow(handle(), SW_SHOWNA);
+        redraw(true);
+    }
+    // A form without a window keeps its client area; the frame grows or shrinks around it.
+    if (!handle()) setClientSizeCore(client.width, client.height);
+}
+
+void Form::setControlBox(bool on) {
+    setStyle(on ? (style() | WS_SYSMENU) : (style() & ~static_cast<uint32_t>(WS_SYSMENU)));
+    if (handle() && visible()) {
+        setBit(CBits::Recreating, true);
+        struct Done {
+            Form* f;
+            ~Done() { f->setBit(CBits::Recreating, false); }
+        } done{this};
+        SetWindowPos(handle(), nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+        SetWindowPos(handle(), nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+    }
 }
 
 void Form::setMinimizeBox(bool on) {
-    if (((style_ & WS_MINIMIZEBOX) != 0) == on) return;
-    style_ = on ? (style_ | WS_MINIMIZEBOX) : (style_ & ~static_cast<DWORD>(WS_MINIMIZEBOX));
+    if (((style() & WS_MINIMIZEBOX) != 0) == on) return;
+    setStyle(on ? (style() | WS_MINIMIZEBOX) : (style() & ~static_cast<uint32_t>(WS_MINIMIZEBOX)));
     applyStyles();
 }
 
 void Form::setMaximizeBox(bool on) {
-    if (((style_ & WS_MAXIMIZEBOX) != 0) == on) return;
-    style_ = on ? (style_ | WS_MAXIMIZEBOX) : (style_ & ~static_cast<DWORD>(WS_MAXIMIZEBOX));
+    if (((style() & WS_MAXIMIZEBOX) != 0) == on) return;
+    setStyle(on ? (style() | WS_MAXIMIZEBOX) : (style() & ~static_cast<uint32_t>(WS_MAXIMIZEBOX)));
     applyStyles();
 }
 
+void Form::setShowInTaskbar(bool on) {
+    if (!handle()) {
+        setExStyle(on ? (exStyle() | WS_EX_APPWINDOW) : (exStyle() & ~static_cast<uint32_t>(WS_EX_APPWINDOW)));
+        return;
+    }
+    bool wasVisible = visible();
+    if (wasVisible) {
+        setBit(CBits::Recreating, true);
+        SetWindowPos(handle(), nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+    }
+    struct Done {
+        Form* f;
+        ~Done() { f->setBit(CBits::Recreating, false); }
+    } done{this};
+    if (on) {
+        setExStyle(exStyle() | WS_EX_APPWINDOW);
+        HWND parking = Application::parkingWindow();
+        if (GetParent(handle()) == parking) SetParent(handle(), nullptr);
+    } else {
+        setExStyle(exStyle() & ~static_cast<uint32_t>(WS_EX_APPWINDOW));
+        setBit(CBits::Recreating, false);
+        recreateHandle();
+    }
+    if (wasVisible) ShowWindow(handle(), SW_SHOW);
+}
+
 FormWindowState Form::windowState() const {
-    DWORD s = handle() ? static_cast<DWORD>(GetWindowLongPtrW(handle(), GWL_STYLE)) : style_;
+    uint32_t s = handle() ? static_cast<uint32_t>(GetWindowLongPtrW(handle(), GWL_STYLE)) : style();
     if (s & WS_MAXIMIZE) return FormWindowState::Maximized;
     if (s & WS_MINIMIZE) return FormWindowState::Minimized;
     return FormWindowState::Normal;
@@ -218,16 +461,212 @@ void Form::updateSystemMenu() {
         DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
         DeleteMenu(menu, SC_RESTORE, MF_BYCOMMAND);
     }
-    if (!(style_ & WS_MAXIMIZEBOX)) DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
-    if (!(style_ & WS_MINIMIZEBOX)) DeleteMenu(menu, SC_MINIMIZE, MF_BYCOMMAND);
+    if (!(style() & WS_MAXIMIZEBOX)) DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
+    if (!(style() & WS_MINIMIZEBOX)) DeleteMenu(menu, SC_MINIMIZE, MF_BYCOMMAND);
 }
+
+// ----- closing and the dialog result -----
 
 void Form::close() {
     if (!handle()) return;
+    if (modal_) {
+        setBit(CBits::ClosingRequested, true);
+        setVisible(false);  // the hide raises closing, which can cancel it
+        if (!modal_) raiseClosed(event::EventArgs::empty());
+        return;
+    }
     event::CancelEventArgs e;
     raiseClosing(e);
-    if (!e.cancel && handle()) DestroyWindow(handle());  // WM_DESTROY raises closed
+    if (!e.cancel && handle()) dispose();  // WM_DESTROY raises closed
 }
+
+void Form::setDialogResult(int r) {
+    dialogResult_ = r;
+    if (modal_ && r != DialogResult::None) close();
+}
+
+void Form::setAcceptButton(base::IButtonControl* b) {
+    if (acceptButton_ == b) return;
+    if (acceptButton_) acceptButton_->notifyDefault(false);
+    acceptButton_ = b;
+    if (b) b->notifyDefault(true);  // shown as the default until another button takes the focus
+}
+
+// ----- modal dialogs -----
+
+int Form::showDialog() {
+    ownerDisabled_ = false;
+    auto refuse = [] { return base::FormsException("Unable to show dialog"); };
+    if (!dialogOwnerWindow_ && owner_) dialogOwnerWindow_ = owner_->getHandle();
+    if (style() & WS_DISABLED) throw refuse();
+    if (handle()) {
+        bool ownerMismatch = !owner_ || dialogOwnerWindow_ != owner_->handle();
+        if ((visible() && (modal_ || ownerMismatch)) || dialogOwnerWindow_ == handle()) throw refuse();
+    }
+    if (dialogOwnerWindow_) {
+        if (GetWindowLongPtrW(dialogOwnerWindow_, GWL_STYLE) & WS_CHILD) throw refuse();
+        setOwner(dynamic_cast<Form*>(Application::lookupControl(dialogOwnerWindow_)));
+        if (IsWindowEnabled(dialogOwnerWindow_)) {
+            ownerDisabled_ = true;
+            EnableWindow(dialogOwnerWindow_, FALSE);
+        }
+    }
+    kit::Ref<Form> keep(this);
+    struct Exit {
+        Form* f;
+        ~Exit() {
+            if (f->ownerDisabled_ && f->dialogOwnerWindow_) {
+                EnableWindow(f->dialogOwnerWindow_, TRUE);
+                SetActiveWindow(f->dialogOwnerWindow_);
+            }
+            f->ownerDisabled_ = false;
+            f->modal_ = false;
+            f->dialogOwnerWindow_ = nullptr;
+            if (f->handle())
+                SetWindowPos(f->handle(), nullptr, 0, 0, 0, 0,
+                             SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+        }
+    } exit{this};
+    dialogResult_ = DialogResult::None;
+    setVisible(true);
+    modal_ = true;
+    bool keepGoing = true;
+    if (!Application::pumpPending(keepGoing)) {
+        modal_ = false;
+        return dialogResult_;
+    }
+    while (modal_) {
+        Application::waitForMessage();
+        keepGoing = true;
+        if (!Application::pumpPending(keepGoing)) {
+            modal_ = false;
+            break;
+        }
+    }
+    return dialogResult_;
+}
+
+// ----- focus and the default button -----
+
+bool Form::isOwnDescendant(HWND w) const { return w && w != handle() && IsChild(handle(), w); }
+
+bool Form::clearDefaultButton() {
+    if (!defaultButtonWindow_) return false;
+    if (isOwnDescendant(defaultButtonWindow_))
+        if (auto* b = dynamic_cast<base::IButtonControl*>(controlOfWindow(defaultButtonWindow_)))
+            b->notifyDefault(false);
+    return true;
+}
+
+void Form::setDefaultButton(control::Control& c, bool hadDefault) {
+    defaultButtonWindow_ = nullptr;
+    if (auto* b = dynamic_cast<base::IButtonControl*>(&c)) {
+        if (acceptButton_ && acceptButton_ != b) acceptButton_->notifyDefault(false);
+        defaultButtonWindow_ = c.handle();
+        b->notifyDefault(true);
+        return;
+    }
+    if (hadDefault && acceptButton_) acceptButton_->notifyDefault(true);
+}
+
+void Form::endDefaultButton() {
+    if (!clearDefaultButton() && acceptButton_) acceptButton_->notifyDefault(false);
+}
+
+void Form::restoreFocus() {
+    if (isOwnDescendant(lastFocusWindow_)) {
+        control::Control* c = controlOfWindowOrAncestor(lastFocusWindow_);
+        if (!c) c = this;
+        if (c->getStyleBit(ControlStyles::Selectable)) {
+            c->select(false, false);
+            if (dynamic_cast<base::IButtonControl*>(c)) return;
+        } else {
+            SetFocus(c->handle());
+        }
+    }
+    if (acceptButton_) acceptButton_->notifyDefault(true);
+}
+
+void Form::focusControl(control::Control& c) {
+    HWND w = c.handle();
+    if (!w || !c.getStyleBit(ControlStyles::Selectable) || !IsWindowVisible(w) || !IsWindowEnabled(w)) return;
+    bool hadDefault = clearDefaultButton();
+    DefDlgProcW(handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w), TRUE);
+    setDefaultButton(c, hadDefault);
+    lastFocusWindow_ = w;
+}
+
+void Form::focusWindow(HWND w) {
+    if (control::Control* c = controlOfWindow(w)) focusControl(*c);
+}
+
+void Form::focusFirst() {
+    HWND f = GetFocus();
+    if (!f || f == handle()) selectNextControl(nullptr, true, true, true, false);
+    if (!GetFocus()) select(false, false);
+}
+
+void Form::raiseLoaded(event::EventArgs& e) {
+    loaded.raise(this, e);
+    HWND f = GetFocus();
+    if (!f || !isOwnDescendant(f)) selectNextControl(nullptr, true, true, true, false);
+}
+
+void Form::onVisibleChanged(event::EventArgs& e) {
+    if (!modal_ && visible()) setBit(CBits::ClosingRequested, false);
+    if (visible() && !has(CBits::Loaded)) {
+        setBit(CBits::Loaded, true);
+        raiseLoaded(event::EventArgs::empty());
+    }
+    ContainerControl::onVisibleChanged(e);
+}
+
+void Form::onHandleCreated(event::EventArgs& e) {
+    ContainerControl::onHandleCreated(e);
+    if (menu_) menu_->setOwnerWindow(handle());
+    refreshIcons();
+}
+
+bool Form::gripShown() const {
+    constexpr uint32_t NoGrip = WS_MINIMIZE | WS_MAXIMIZE | WS_VSCROLL | WS_HSCROLL;
+    return sizingGrip_ && (style() & WS_THICKFRAME) && !(style() & NoGrip);
+}
+
+RECT Form::gripRect() const {
+    control::Size c = clientSize();
+    return {c.width - GetSystemMetrics(SM_CXVSCROLL), c.height - GetSystemMetrics(SM_CYHSCROLL), c.width, c.height};
+}
+
+void Form::onResize(event::EventArgs& e) {
+    ContainerControl::onResize(e);
+    if (gripShown() && handle()) {
+        RECT r = gripRect();
+        InvalidateRect(handle(), &r, TRUE);
+    }
+}
+
+void Form::onPaint(control::PaintEventArgs& e) {
+    ContainerControl::onPaint(e);
+    if (gripShown()) {
+        RECT r = gripRect();
+        e.graphics->drawSizeGrip(r.right, r.bottom);
+    }
+}
+
+void Form::onWindowDestroyed() {
+    if (!isRecreating()) removeFromOwner();
+    if (menu_) {
+        menu_->setOwnerWindow(nullptr);
+        if (handle()) SetMenu(handle(), nullptr);  // the menu object, not the window, destroys its handle
+    }
+    if (filterRegistered_) {
+        Application::removeMessageFilter(&filter_);
+        filterRegistered_ = false;
+    }
+    ContainerControl::onWindowDestroyed();
+}
+
+// ----- messages -----
 
 void Form::wndProc(base::Message& m) {
     switch (m.msg) {
@@ -241,11 +680,24 @@ void Form::wndProc(base::Message& m) {
         }
         break;
     }
+    case WM_NCCREATE:
+        SetWindowLongPtrW(m.hWnd, GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle()));
+        SetWindowLongPtrW(m.hWnd, GWL_STYLE, static_cast<LONG_PTR>(style() & ~static_cast<uint32_t>(WS_VISIBLE)));
+        break;
+    case WM_WINDOWPOSCHANGING: {
+        auto* wp = reinterpret_cast<WINDOWPOS*>(m.lParam);
+        if ((wp->flags & SWP_HIDEWINDOW) && modal_) {
+            event::CancelEventArgs e;
+            raiseClosing(e);
+            if (e.cancel) wp->flags &= ~static_cast<UINT>(SWP_HIDEWINDOW);
+        }
+        break;
+    }
     case WM_CLOSE:
-        close();
+        if (!isRecreating()) close();
         return;
     case WM_GETMINMAXINFO: {
-        Control::wndProc(m);
+        ContainerControl::wndProc(m);
         auto* info = reinterpret_cast<MINMAXINFO*>(m.lParam);
         if (minimumSize_.cx && minimumSize_.cy) {
             info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, minimumSize_.cx);
@@ -260,20 +712,36 @@ void Form::wndProc(base::Message& m) {
     default:
         break;
     }
-    Control::wndProc(m);
+    ContainerControl::wndProc(m);
     switch (m.msg) {
+    case WM_NCCREATE:
+        updateSystemMenu();
+        break;
+    case WM_NCHITTEST:
+        if (m.result != HTNOWHERE && m.result != HTTRANSPARENT && gripShown()) {
+            POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+            ScreenToClient(m.hWnd, &p);
+            RECT g = gripRect();
+            if (p.x >= g.left && p.y >= g.top) m.result = HTBOTTOMRIGHT;
+        }
+        break;
     case WM_ACTIVATE:
         if (LOWORD(m.wParam) == WA_INACTIVE) raiseDeactivated(event::EventArgs::empty());
         else raiseActivated(event::EventArgs::empty());
         break;
-    case WM_DESTROY: {
-        RECT r{};
-        GetWindowRect(m.hWnd, &r);
-        bounds_ = {r.left, r.top, r.right - r.left, r.bottom - r.top};
-        cachedText_ = internal::utf::getWindowText(m.hWnd);
-        raiseClosed(event::EventArgs::empty());
+    case WM_WINDOWPOSCHANGING:
+        if ((reinterpret_cast<WINDOWPOS*>(m.lParam)->flags & SWP_HIDEWINDOW)) {
+            if (ownerDisabled_ && dialogOwnerWindow_) {
+                EnableWindow(dialogOwnerWindow_, TRUE);
+                SetActiveWindow(dialogOwnerWindow_);
+                ownerDisabled_ = false;
+            }
+            modal_ = false;
+        }
         break;
-    }
+    case WM_DESTROY:
+        if (!isRecreating() && !has(CBits::ClosingRequested)) raiseClosed(event::EventArgs::empty());
+        break;
     default:
         break;
     }
@@ -282,11 +750,36 @@ void Form::wndProc(base::Message& m) {
 void Form::defWndProc(base::Message& m) {
     switch (m.msg) {
     case WM_SETFOCUS:
-    case WM_ACTIVATE:
+        if (mdiParent_) m.result = DefMDIChildProcW(m.hWnd, m.msg, m.wParam, m.lParam);
         return;  // the form places the focus itself, not the dialog manager
+    case WM_NEXTDLGCTL:
+        if (LOWORD(m.lParam)) {
+            focusWindow(reinterpret_cast<HWND>(m.wParam));
+        } else {
+            control::Control* from = controlOfWindowOrAncestor(GetFocus());
+            selectNextControl(from == this ? nullptr : from, m.wParam == 0, true, true, true);
+        }
+        return;
+    case WM_ENABLE:
+        if (m.wParam && GetActiveWindow() == m.hWnd) focusFirst();
+        return;
+    case WM_ACTIVATE:
+        if (LOWORD(m.wParam) == WA_INACTIVE) endDefaultButton();
+        else restoreFocus();
+        return;
+    case WM_MDIACTIVATE:
+        if (reinterpret_cast<HWND>(m.lParam) == m.hWnd) restoreFocus();
+        else if (reinterpret_cast<HWND>(m.wParam) == m.hWnd) endDefaultButton();
+        break;
     default:
-        m.result = DefDlgProcW(m.hWnd, m.msg, m.wParam, m.lParam);
+        break;
     }
+    if (mdiClient_ && mdiClient_->handle() && m.msg != WM_SIZE)
+        m.result = DefFrameProcW(m.hWnd, mdiClient_->handle(), m.msg, m.wParam, m.lParam);
+    else if (exStyle() & WS_EX_MDICHILD)
+        m.result = DefMDIChildProcW(m.hWnd, m.msg, m.wParam, m.lParam);
+    else
+        m.result = DefDlgProcW(m.hWnd, m.msg, m.wParam, m.lParam);
 }
 
 }  // namespace forms::form

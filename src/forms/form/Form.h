@@ -1,18 +1,26 @@
 // The library's top-level window: caption, border style, start position,
-// owner, accept and cancel buttons, and the closing and activation events.
+// owner, accept and cancel buttons, the keyboard filter, the closing and
+// activation events, and modal dialogs.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "forms/base/Interfaces.h"
-#include "forms/control/Control.h"
+#include "forms/control/ContainerControl.h"
 #include "forms/event/EventArgs.h"
 #include "forms/event/HandlerList.h"
+#include "forms/form/MdiClient.h"
+#include "forms/menu/MainMenu.h"
+#include "kit/internal/win32/Handles.h"
 
 namespace forms::form {
+
+using control::Bounds;
 
 // Where a form goes when its window is first created.
 enum class FormStartPosition : uint8_t {
@@ -35,17 +43,31 @@ enum class FormBorderStyle : uint8_t {
 
 enum class FormWindowState : uint8_t { Maximized = 0, Minimized = 1, Normal = 2 };
 
-struct Bounds {
-    int x = 0, y = 0, width = 0, height = 0;
-    friend bool operator==(const Bounds&, const Bounds&) = default;
+// A dialog's outcome; 0 means none.
+enum DialogResult : int { None = 0, OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+class Form;
+
+// The form's keyboard behaviour: shortcuts, Enter and Escape, arrows and Tab,
+// mnemonics, and the default button following clicks. Registered with the
+// message loop while the form's window exists.
+class FormMessageFilter : public base::IMessageFilter {
+public:
+    explicit FormMessageFilter(Form& f) : form_(f) {}
+    bool preFilterMessage(base::Message& m) override;
+
+private:
+    bool tryMnemonic(HWND w, char32_t c);
+    bool mnemonics(base::Message& m);
+    Form& form_;
 };
 
-class Form : public control::Control, public base::IDialogResult {
+class Form : public control::ContainerControl, public base::IDialogResult {
 public:
-    // The window keeps its form alive, so a form ends only after its window.
     Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
+    ~Form() override;
 
     template <typename Args>
     using Event = event::HandlerList<Form, Args>;
@@ -53,63 +75,112 @@ public:
     Event<event::EventArgs> deactivated;
     Event<event::CancelEventArgs> closing;
     Event<event::EventArgs> closed;
+    Event<event::EventArgs> loaded;
 
     // ----- creation and placement -----
 
-    // Creates the window (once), placed by the start position; hidden.
-    void createHandle();
+    void createParams(control::CreateParams& cp) override;
+    // Creates the window (once), placed by the start position.
+    void createHandle() override;
+    void destroyHandle() override;
     // Creates the window if needed and shows it.
-    void show();
-
-    std::string text() const;
-    void setText(const std::string& value);
+    void show() { setVisible(true); }
+    void setVisibleCore(bool b) override;
 
     FormStartPosition startPosition() const { return startPosition_; }
     void setStartPosition(FormStartPosition p) { startPosition_ = p; }
 
-    // Without a window these are kept and applied at creation; with one they
-    // move the window.
-    Bounds bounds() const;
-    void setBounds(int x, int y, int width, int height);
-    void setClientSize(int width, int height);
+    void setBoundsCore(int x, int y, int width, int height, control::BoundsSpecified specified) override;
+    void setClientSizeCore(int width, int height) override;
+    control::Size defaultSize() const override { return {DefaultWidth, DefaultHeight}; }
+    control::Color backColor() const override;
 
     FormBorderStyle formBorderStyle() const;
     void setFormBorderStyle(FormBorderStyle value);
+    void setControlBox(bool on);
     void setMinimizeBox(bool on);
     void setMaximizeBox(bool on);
+    void setShowInTaskbar(bool on);
     FormWindowState windowState() const;
-
-    uint32_t style() const { return style_; }
-    uint32_t exStyle() const { return exStyle_; }
 
     // The owning form: its window is this one's owner, and CenterParent
     // centres on it.
     Form* owner() const { return owner_.get(); }
-    void setOwner(Form* f) { owner_ = kit::Ref<Form>(f); }
+    void setOwner(Form* f);
+    // The forms this one owns, in the order they were given it.
+    std::vector<Form*> ownedForms() const;
+    // Leaves the owner's (or the MDI parent's) list.
+    void removeFromOwner();
+
+    // Multiple documents: the client area that holds them, made on request,
+    // and the document forms that live in another form's client area.
+    virtual kit::Ref<MdiClient> createMdiClient();
+    MdiClient* mdiClient() const { return mdiClient_.get(); }
+    void setMdiParent(Form* p);
+    Form* mdiParent() const { return mdiParent_.get(); }
+    std::vector<Form*> mdiChildren() const;
+
+    // The menu bar.
+    menu::MainMenu* menu() const { return menu_.get(); }
+    void setMenu(kit::Ref<menu::MainMenu> m);
+
+    // Layered-window opacity (1.0 opaque) and colour key, applied when the window is created.
+    void setOpacity(double o) { opacity_ = o; }
+    void setTransparencyKey(control::Color key) { transparencyKey_ = key; }
+    // Owner window of a modal dialog.
+    HWND dialogOwnerWindow() const { return dialogOwnerWindow_; }
+    void setDialogOwnerWindow(HWND w) { dialogOwnerWindow_ = w; }
 
     // ----- closing, buttons, sizes -----
 
-    // Raises closing; unless a handler cancels, destroys the window, which
-    // raises closed.
+    // A modal form hides (closing can cancel); any other raises closing and,
+    // unless a handler cancels, is disposed of (closed follows).
     void close();
 
     base::IButtonControl* acceptButton() const { return acceptButton_; }
-    void setAcceptButton(base::IButtonControl* b) { acceptButton_ = b; }
+    void setAcceptButton(base::IButtonControl* b);
     base::IButtonControl* cancelButton() const { return cancelButton_; }
     void setCancelButton(base::IButtonControl* b) { cancelButton_ = b; }
 
     int dialogResult() const override { return dialogResult_; }
-    void setDialogResult(int r) override { dialogResult_ = r; }
+    // A non-zero result closes a modal form.
+    void setDialogResult(int r) override;
 
     // Enforced only when both values are non-zero.
     void setMinimumSize(SIZE s) { minimumSize_ = s; }
     void setMaximumSize(SIZE s) { maximumSize_ = s; }
+    void setSizingGrip(bool on) { sizingGrip_ = on; }
+
+    // Called on the key-down of the key data (virtual key | Shift, Ctrl, Alt bits).
+    using ShortcutHandler = event::Handler<Form, event::FormShortcutEventArgs>;
+    void addShortcut(uint32_t keyData, ShortcutHandler h) { shortcuts_[keyData] = h; }
+    void removeShortcut(uint32_t keyData) { shortcuts_.erase(keyData); }
 
     // Where CenterParent and CenterScreen put a form of this size.
     POINT centerLocation() const;
 
+    // ----- modal dialogs -----
+
+    // Runs the form modally over its disabled owner window; its dialog result.
+    int showDialog();
+    bool modal() const { return modal_; }
+
+    // ----- focus and the default button -----
+
+    void focusControl(control::Control& c);
+    void focusWindow(HWND w);
+    void focusFirst();
+    bool isOwnDescendant(HWND w) const;
+    HWND lastFocusWindow() const { return lastFocusWindow_; }
+
     void wndProc(base::Message& m) override;
     void defWndProc(base::Message& m) override;
+    void onVisibleChanged(event::EventArgs& e) override;
+    void onHandleCreated(event::EventArgs& e) override;
+    void onResize(event::EventArgs& e) override;
+    void onPaint(control::PaintEventArgs& e) override;
+    void onWindowDestroyed() override;
+    uint32_t controlKind() const override { return (exStyle() & WS_EX_MDICHILD) ? 2 : 0; }
 
     static constexpr int DefaultWidth = 300;
     static constexpr int DefaultHeight = 300;
@@ -117,27 +188,49 @@ public:
 protected:
     virtual void raiseActivated(event::EventArgs& e) { activated.raise(this, e); }
     virtual void raiseDeactivated(event::EventArgs& e) { deactivated.raise(this, e); }
+    virtual void raiseLoaded(event::EventArgs& e);
     virtual void raiseClosing(event::CancelEventArgs& e) { closing.raise(this, e); }
     virtual void raiseClosed(event::EventArgs& e) { closed.raise(this, e); }
 
 private:
-    bool hasMenu() const { return false; }  // main menus are not attached yet
+    friend class FormMessageFilter;
+    bool hasMenu() const { return menu_.get() != nullptr; }
     void applyStyles();
     void updateSystemMenu();
+    void refreshIcons();
+    void applyLayering();
     void recomputeClientSize();
+    bool clearDefaultButton();
+    void setDefaultButton(control::Control& c, bool hadDefault);
+    void endDefaultButton();
+    void restoreFocus();
+    bool gripShown() const;
+    RECT gripRect() const;
 
-    uint32_t style_;
-    uint32_t exStyle_;
-    Bounds bounds_{0, 0, DefaultWidth, DefaultHeight};
-    SIZE clientSize_{};
-    std::string cachedText_;
+    FormMessageFilter filter_{*this};
+    bool filterRegistered_ = false;
     FormStartPosition startPosition_ = FormStartPosition::DefaultLocation;
     kit::Ref<Form> owner_;
+    std::vector<kit::WeakRef<Form>> ownedForms_;  // the owned hold their owner, not the other way round
+    std::vector<kit::WeakRef<Form>> mdiChildren_;
+    kit::Ref<Form> mdiParent_;
+    kit::Ref<MdiClient> mdiClient_;
+    kit::Ref<menu::MainMenu> menu_;
+    double opacity_ = 1.0;
+    control::Color transparencyKey_;
+    kit::internal::win32::UniqueIcon smallIcon_;
+    HWND dialogOwnerWindow_ = nullptr;
+    HWND defaultButtonWindow_ = nullptr;
+    HWND lastFocusWindow_ = nullptr;
     base::IButtonControl* acceptButton_ = nullptr;
     base::IButtonControl* cancelButton_ = nullptr;
     int dialogResult_ = 0;
+    bool modal_ = false;
+    bool ownerDisabled_ = false;
+    bool sizingGrip_ = false;
     SIZE minimumSize_{};
     SIZE maximumSize_{};
+    std::map<uint32_t, ShortcutHandler> shortcuts_;
 };
 
 }  // namespace forms::form

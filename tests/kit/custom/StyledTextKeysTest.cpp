@@ -152,7 +152,7 @@ TEST_F(StyledTextKeys, OverwriteReplacesWholeCharactersAndReadOnlyIgnoresKeys) {
 // Mouse messages as the system sends them, delivered through the event loop.
 TEST_F(StyledTextKeys, ClicksPlaceTheCaretAndDoubleClicksSelectWords) {
     text->setText("alpha beta gamma\r\nsecond line");
-    SetCursorPos(1000, 700);  // the real pointer, away from the shell, sends no moves of its own
+    ASSERT_TRUE(widgets::test::pointerTo(POINT{1000, 700}));  // the real pointer, away from the shell, sends no moves of its own
     widgets::test::pump(display.get());
     const auto mouse = [&](UINT msg, int x, int y, WPARAM keys) {
         SendMessageW(hwnd(), msg, keys, MAKELPARAM(x, y));
@@ -172,7 +172,7 @@ TEST_F(StyledTextKeys, ClicksPlaceTheCaretAndDoubleClicksSelectWords) {
     mouse(WM_LBUTTONDOWN, 290, second, MK_LBUTTON);
     // A move at the screen point of the previous one reports nothing: post it
     // with the pointer at a new (off-shell) point.
-    SetCursorPos(1003, 703);
+    ASSERT_TRUE(widgets::test::pointerTo(POINT{1003, 703}));
     PostMessageW(hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0, 5));
     widgets::test::pump(display.get());
     display->runDeferredEvents();
@@ -326,12 +326,12 @@ TEST_F(StyledTextKeys, OrientationSwapsTheArrowsAndBidirectionalLinesAreWalkedWh
 TEST_F(StyledTextKeys, DraggingBelowTheWidgetScrollsAndSelectsUntilRelease) {
     recreate(KIT::V_SCROLL, 5);
     text->setText(lines(60));
-    SetCursorPos(1010, 710);  // the real pointer stays away from the shell
+    ASSERT_TRUE(widgets::test::pointerTo(POINT{1010, 710}));  // the real pointer stays away from the shell
     widgets::test::pump(display.get());
     SendMessageW(hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 2));
     display->runDeferredEvents();
     widgets::test::pump(display.get());
-    SetCursorPos(1021, 723);  // a point no earlier move reported
+    ASSERT_TRUE(widgets::test::pointerTo(POINT{1021, 723}));  // a point no earlier move reported
     const int below = text->getClientArea().height + 30;
     PostMessageW(hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2, below));
     EXPECT_TRUE(pumpUntil([&] { return text->getTopIndex() >= 10; }));

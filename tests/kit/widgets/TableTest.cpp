@@ -671,8 +671,8 @@ TEST_F(TableTest, CellToolTipsWithMeasureItemUseTheRecordsOwnBuffer) {
     graphics::Rectangle row = table->getItem(0)->getBounds();
     POINT at{row.x + 2, row.y + row.height / 2};
     ClientToScreen(table->getHandle(), &at);
-    SetCursorPos(at.x, at.y);
-    flush();  // the message position is now over the cell
+    flush();
+    ASSERT_TRUE(pointerTo(at));  // the message position is now over the cell
     // The callback marker as the record's text: never written through.
     NMTTDISPINFOW request{};
     request.hdr.hwndFrom = tips;

@@ -78,13 +78,10 @@ struct TreeTest : WidgetFixture {
     }
     // Moves the pointer over a point of the tree and makes it the thread's
     // message position (GetMessagePos), as a real mouse message would.
-    void pointAt(Tree* tree, int x, int y) {
+    [[nodiscard]] bool pointAt(Tree* tree, int x, int y) {
         POINT pt{x, y};
         ClientToScreen(tree->getHandle(), &pt);
-        SetCursorPos(pt.x, pt.y);
-        PostMessageW(tree->getHandle(), WM_NULL, 0, 0);
-        MSG msg{};
-        PeekMessageW(&msg, tree->getHandle(), WM_NULL, WM_NULL, PM_REMOVE);
+        return pointerTo(pt);
     }
     static std::vector<TreeItem*> itemsOf(const std::vector<Ref<TreeItem>>& refs) {
         std::vector<TreeItem*> out;
@@ -860,7 +857,7 @@ TEST_F(TreeTest, CutOffCellsGetTheItemToolTipWithTheirText) {
     EXPECT_EQ(rect.top, cut.y);
     EXPECT_GT(rect.right, rect.left);
     // The tip asks for its text with the pointer over the cell.
-    pointAt(tree.get(), cut.x + 5, cut.y + 2);
+    ASSERT_TRUE(pointAt(tree.get(), cut.x + 5, cut.y + 2));
     std::string text;
     EXPECT_TRUE(tree->toolTipText(0, tips, reinterpret_cast<UINT_PTR>(tree->getHandle()), &text));
     EXPECT_EQ(text, "a note far too long for thirty pixels");
@@ -900,7 +897,7 @@ TEST_F(TreeTest, DoubleClickWithADefaultSelectionListenerDoesNotExpand) {
     graphics::Rectangle bounds = root->getBounds();
     const LPARAM at = OS::makeLParam(bounds.x + 2, bounds.y + 2);
     // The control's double-click notification is placed by the message position.
-    pointAt(tree.get(), bounds.x + 2, bounds.y + 2);
+    ASSERT_TRUE(pointAt(tree.get(), bounds.x + 2, bounds.y + 2));
     PostMessageW(tree->getHandle(), WM_LBUTTONUP, 0, at);
     SendMessageW(tree->getHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
     pump(display.get());

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "kit/KIT.h"
 #include "kit/kithelper/Exception.h"
 #include "kit/widgets/Composite.h"
@@ -43,6 +45,39 @@ public:
 // Handles all pending messages without waiting.
 inline void pump(Display* display) {
     for (int i = 0; i < 1000 && display->readAndDispatch(); ++i) {}
+}
+
+// Moves the real pointer to a screen point, waits (two seconds at most) until
+// it stays there, and makes it the thread's message position (GetMessagePos)
+// as a real mouse message would. Wine's virtual desktop is another process:
+// it handles the pointer crossings of windows made or destroyed earlier late,
+// and each puts the pointer back where it was then, after our move.
+[[nodiscard]] inline bool pointerTo(POINT screen) {
+    // Taken back by this helper only, so no other queued message sets the position.
+    static const UINT mark = RegisterWindowMessageW(L"QuilloryTestPointerMark");
+    // Rounds in a row at the point, each after the desktop drained its queue.
+    constexpr int steadyRounds = 5;
+    const ULONGLONG deadline = GetTickCount64() + 2000;
+    int steady = 0;
+    while (GetTickCount64() < deadline) {
+        // The desktop handles the crossings it holds before it answers.
+        SendMessageTimeoutW(GetDesktopWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, nullptr);
+        POINT now{};
+        GetCursorPos(&now);
+        if (now.x != screen.x || now.y != screen.y) {
+            SetCursorPos(screen.x, screen.y);
+            steady = 0;
+        } else if (++steady == steadyRounds) {
+            PostThreadMessageW(GetCurrentThreadId(), mark, 0, 0);
+            MSG msg{};
+            PeekMessageW(&msg, reinterpret_cast<HWND>(-1), mark, mark, PM_REMOVE);
+            const DWORD pos = GetMessagePos();
+            if (static_cast<short>(LOWORD(pos)) == screen.x && static_cast<short>(HIWORD(pos)) == screen.y) return true;
+            steady = 0;
+        }
+        Sleep(10);
+    }
+    return false;
 }
 
 struct WidgetFixture : ::testing::Test {

@@ -197,6 +197,11 @@ TEST_F(ColumnViewerTest, ANativeClickOnTheSelectedRowOpensTheEditor) {
     pump(display.get());
     Rectangle cell = cellOf(e.row(1).get(), 0);
     const LPARAM at = MAKELPARAM(cell.x + cell.width / 2, cell.y + cell.height / 2);
+    // The list view reads the real pointer while it tells a click from a drag:
+    // it must stand where the click is, not where an earlier test left it.
+    POINT screen{cell.x + cell.width / 2, cell.y + cell.height / 2};
+    ClientToScreen(v->getTable()->getHandle(), &screen);
+    ASSERT_TRUE(kit::widgets::test::pointerTo(screen));
     PostMessageW(v->getTable()->getHandle(), WM_LBUTTONUP, 0, at);
     SendMessageW(v->getTable()->getHandle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
     pump(display.get());

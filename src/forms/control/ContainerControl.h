@@ -1,0 +1,72 @@
+// The three classes between Control and the concrete controls: superclassed
+// system controls, scrollable controls, and containers (forms derive from it).
+#pragma once
+
+#include "forms/control/Control.h"
+#include "forms/drawing/Graphics.h"
+
+namespace forms::control {
+
+// A control whose window class is a copy of a system class: the system's own
+// procedure does its work first, the library's events follow it.
+class ControlSuperClass : public Control {
+public:
+    // Hands a message to the system class's own window procedure.
+    virtual void callClassProc(base::Message& m) = 0;
+    void wndProc(base::Message& m) override;
+    void defWndProc(base::Message& m) override;
+    void onPaintBackground(PaintEventArgs& e) override;
+};
+
+class ScrollableControl : public Control {
+public:
+    struct DockPaddingEdges {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
+    DockPaddingEdges dockPadding;
+
+    Bounds displayRectangle() const override;
+    Size autoScaleBaseSize() const { return autoScaleBaseSize_; }
+    Size scrollSize() const { return scrollSize_; }
+    void setScrollSize(Size s) { scrollSize_ = s; }
+    POINT scrollPosition() const { return scrollPosition_; }
+
+    // Scales the control tree from the current base size to newBase.
+    void scaleTo(Size newBase);
+    static Size scaleSize(Size a, Size b);
+
+    void onResize(event::EventArgs& e) override;
+    void onControlAdded(ControlEventArgs& e) override;
+    void onMouseWheel(event::MouseEventArgs& e) override;
+    void onVisibleChanged(event::EventArgs& e) override;
+    void onHandleCreated(event::EventArgs& e) override;
+    void wndProc(base::Message& m) override;
+
+    // The font's average character width and height, the unit of auto-scaling.
+    static Size measureScaleSize(HWND w, const drawing::Font* font);
+
+protected:
+    void clampScroll();
+    void updateScrollBars(bool redrawBars);
+
+private:
+    static void scaleControl(Control& c, Size old, Size newBase, bool root);
+    void onScroll(base::Message& m, int bar);
+
+    Size autoScaleBaseSize_{5, 13};  // the size the library's layouts were made for
+    Size scrollSize_{};
+    POINT scrollPosition_{};
+};
+
+class ContainerControl : public ScrollableControl {
+public:
+    ContainerControl() { setStyleBit(ControlStyles::ContainerControl, true); }
+
+    // The focused descendant of this container, or null.
+    virtual Control* activeControl();
+    // Throws "Unable to activate control" when c cannot take the focus.
+    virtual void setActiveControl(Control* c);
+    bool activate(Control* c);
+};
+
+}  // namespace forms::control

@@ -1,0 +1,1221 @@
+// A control's properties, its window's life, its place in the tree, the dock
+// and anchor layout, and the base handling of its messages.
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "forms/application/Application.h"
+#include "forms/base/FormsException.h"
+#include "forms/control/Control.h"
+#include "forms/control/DragDrop.h"
+#include "forms/form/Form.h"
+#include "forms/internal/win.h"
+#include "kit/kithelper/NativeGuard.h"
+
+namespace forms::control {
+
+using application::Application;
+
+namespace {
+
+// Mouse buttons of the library's mouse events.
+
+uint32_t mouseButtons(WPARAM keys) {
+    uint32_t b = 0;
+    if (keys & MK_LBUTTON) b |= MouseButtons::Left;
+    if (keys & MK_RBUTTON) b |= MouseButtons::Right;
+    if (keys & MK_MBUTTON) b |= MouseButtons::Middle;
+    return b;
+}
+
+// Move or size only, never activate or reorder.
+constexpr UINT PlainPos = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+constexpr UINT ShowChild = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW;
+constexpr UINT ShowTop = SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW;
+constexpr UINT HideChild = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW;
+constexpr UINT FrameChanged = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
+
+Size clientOf(HWND w) {
+    RECT r{};
+    GetClientRect(w, &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+// The direct child windows of w, topmost first.
+std::vector<HWND> childWindows(HWND w) {
+    std::vector<HWND> out;
+    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+    return out;
+}
+
+void clearRecreating(Control* c, const uintptr_t*, size_t) {
+    if (c) c->setBit(CBits::Recreating, false);
+}
+
+}  // namespace
+
+Control::Control() : dropRegistration_(std::make_unique<DropRegistration>()) {}
+
+void Control::setAllowDrop(bool allow) { dropRegistration_->setAllowDrop(allow, *this, hwnd_); }
+bool Control::allowDrop() const { return dropRegistration_->allowDrop(); }
+DropTarget* Control::dropTarget() const { return dropRegistration_->target(); }
+
+Control::~Control() { deleteBackgroundBrush(); }
+
+bool Control::opEquals(const kit::Object* other) const {
+    auto* c = dynamic_cast<const Control*>(other);
+    return c && equalsControl(*c);
+}
+
+int Control::opCmp(const kit::Object* other) const {
+    auto* c = dynamic_cast<const Control*>(other);
+    return c ? compareControl(*c) : -1;
+}
+
+bool Control::equalsControl(const Control& other) const {
+    if (hwnd_) return hwnd_ == other.hwnd_;
+    return this == &other;
+}
+
+int Control::compareControl(const Control& other) const {
+    if (hwnd_ && hwnd_ == other.hwnd_) return 0;
+    return DObject::opCmp(&other);
+}
+
+HWND Control::getHandle() {
+    if (!hwnd_) createHandle();
+    return hwnd_;
+}
+
+void Control::setBit(CBits b, bool on) {
+    if (on) cbits_ |= static_cast<uint32_t>(b);
+    else cbits_ &= ~static_cast<uint32_t>(b);
+}
+
+void Control::setStyleBit(ControlStyles bits, bool on) {
+    if (on) ctrlStyle_ |= static_cast<uint32_t>(bits);
+    else ctrlStyle_ &= ~static_cast<uint32_t>(bits);
+}
+
+void Control::setStyle(uint32_t s) {
+    if (hwnd_) SetWindowLongPtrW(hwnd_, GWL_STYLE, static_cast<LONG_PTR>(s));
+    style_ = s;
+}
+
+void Control::setExStyle(uint32_t s) {
+    if (hwnd_) SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, static_cast<LONG_PTR>(s));
+    exStyle_ = s;
+}
+
+void Control::markRecreating() {
+    setBit(CBits::Recreating, true);
+    for (auto& c : controls_.items()) c->markRecreating();
+}
+
+// ----- properties -----
+
+void Control::setBoundsCore(int x, int y, int width, int height, BoundsSpecified specified) {
+    if (specified == BoundsSpecified::None) return;
+    if (!hwnd_) {
+        if (any(specified, BoundsSpecified::X)) bounds_.x = x;
+        if (any(specified, BoundsSpecified::Y)) bounds_.y = y;
+        if (any(specified, BoundsSpecified::Width)) bounds_.width = clientSize_.width = std::max(width, 0);
+        if (any(specified, BoundsSpecified::Height)) bounds_.height = clientSize_.height = std::max(height, 0);
+        return;
+    }
+    UINT flags = PlainPos;
+    if (any(specified, BoundsSpecified::Location)) {
+        flags &= ~static_cast<UINT>(SWP_NOMOVE);
+        if (!any(specified, BoundsSpecified::X)) x = bounds_.x;
+        if (!any(specified, BoundsSpecified::Y)) y = bounds_.y;
+    }
+    if (any(specified, BoundsSpecified::Size)) {
+        flags &= ~static_cast<UINT>(SWP_NOSIZE);
+        if (!any(specified, BoundsSpecified::Width)) width = bounds_.width;
+        if (!any(specified, BoundsSpecified::Height)) height = bounds_.height;
+    }
+    SetWindowPos(hwnd_, nullptr, x, y, width, height, flags);
+}
+
+void Control::setClientSizeCore(int width, int height) {
+    RECT r{0, 0, width, height};
+    AdjustWindowRectEx(&r, style_, FALSE, exStyle_);
+    setBoundsCore(0, 0, r.right - r.left, r.bottom - r.top, BoundsSpecified::Size);
+}
+
+void Control::setText(const std::string& value) {
+    if (hwnd_) {
+        if (getStyleBit(ControlStyles::CacheText)) cachedText_ = value;
+        internal::utf::setWindowText(hwnd_, value);  // WM_SETTEXT raises textChanged
+    } else {
+        cachedText_ = value;
+    }
+}
+
+std::string Control::text() const {
+    if (hwnd_ && !getStyleBit(ControlStyles::CacheText)) return internal::utf::getWindowText(hwnd_);
+    return cachedText_;
+}
+
+void Control::setVisibleCore(bool b) {
+    if (hwnd_) {
+        if (visible() == b) return;
+        SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, b ? (parent() ? ShowChild : ShowTop) : HideChild);
+        return;
+    }
+    setBit(CBits::Visible, b);
+    style_ = b ? (style_ | WS_VISIBLE) : (style_ & ~static_cast<uint32_t>(WS_VISIBLE));
+    if (b) {
+        createHandle();
+        createChildHandles();
+    }
+}
+
+void Control::setEnabled(bool b) {
+    if (enabled() == b) return;
+    if (hwnd_) {
+        EnableWindow(hwnd_, b);  // WM_ENABLE updates the style and raises enabledChanged
+        return;
+    }
+    style_ = b ? (style_ & ~static_cast<uint32_t>(WS_DISABLED)) : (style_ | WS_DISABLED);
+    onEnabledChanged(event::EventArgs::empty());
+}
+
+Color Control::backColor() const {
+    if (ownBackColor_) return *ownBackColor_;
+    if (Control* p = parent()) return p->backColor();
+    return drawing::SystemColors::buttonFace();
+}
+
+Color Control::foreColor() const {
+    if (ownForeColor_) return *ownForeColor_;
+    if (Control* p = parent()) return p->foreColor();
+    return drawing::SystemColors::buttonText();
+}
+
+drawing::Font* Control::font() const {
+    if (ownFont_) return ownFont_.get();
+    if (Control* p = parent()) return p->font();
+    return defaultFont();
+}
+
+drawing::Font* Control::defaultFont() {
+    // The stock GUI font, shared and never deleted.
+    static const kit::Ref<drawing::Font> stock =
+        kit::make<drawing::Font>(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), drawing::Ownership::Borrowed);
+    return stock.get();
+}
+
+void Control::setBackColor(Color c) {
+    if (ownBackColor_ && *ownBackColor_ == c) return;
+    deleteBackgroundBrush();
+    ownBackColor_ = c;
+    onBackColorChanged(event::EventArgs::empty());
+    handDownAmbient(&Control::onBackColorChanged, &Control::hasOwnBackColor);
+    if (hwnd_) redraw(true);
+}
+
+void Control::setForeColor(Color c) {
+    if (ownForeColor_ && *ownForeColor_ == c) return;
+    ownForeColor_ = c;
+    onForeColorChanged(event::EventArgs::empty());
+    handDownAmbient(&Control::onForeColorChanged, &Control::hasOwnForeColor);
+    if (hwnd_) redraw(true);
+}
+
+void Control::setFont(kit::Ref<drawing::Font> f) {
+    if (ownFont_.get() == f.get()) return;
+    ownFont_ = std::move(f);
+    // Without an own font the window gets the effective one, never a null handle.
+    if (hwnd_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()->handle()), TRUE);
+    onFontChanged(event::EventArgs::empty());
+    handDownAmbient(&Control::onFontChanged, &Control::hasOwnFont);
+}
+
+void Control::onBackColorChanged(event::EventArgs& e) {
+    deleteBackgroundBrush();
+    backColorChanged.raise(this, e);
+}
+
+void Control::onForeColorChanged(event::EventArgs& e) { foreColorChanged.raise(this, e); }
+
+void Control::onFontChanged(event::EventArgs& e) {
+    if (hwnd_ && !ownFont_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()->handle()), TRUE);
+    fontChanged.raise(this, e);
+}
+
+// Every descendant that inherits the value hears of the change.
+void Control::handDownAmbient(void (Control::*raiser)(event::EventArgs&), bool (Control::*hasOwn)() const) {
+    for (auto& c : controls_.items()) {
+        if ((c.get()->*hasOwn)()) continue;
+        (c.get()->*raiser)(event::EventArgs::empty());
+        c->handDownAmbient(raiser, hasOwn);
+    }
+}
+
+HBRUSH Control::backgroundBrush() {
+    if (backBrush_) return backBrush_;
+    Control* p = parent();
+    if (!ownBackColor_ && p && p->backColor() == backColor()) {
+        setBit(CBits::OwnBrush, false);
+        backBrush_ = p->backgroundBrush();
+        return backBrush_;
+    }
+    Color c = backColor();
+    backBrush_ = c.createBrush();
+    setBit(CBits::OwnBrush, !c.isSystem());  // system colour brushes are shared and never deleted
+    return backBrush_;
+}
+
+void Control::deleteBackgroundBrush() {
+    if (has(CBits::OwnBrush) && backBrush_) DeleteObject(backBrush_);
+    setBit(CBits::OwnBrush, false);
+    backBrush_ = nullptr;
+}
+
+void Control::applyBorderStyle(BorderStyle value) {
+    constexpr auto Edge = static_cast<uint32_t>(WS_EX_CLIENTEDGE);
+    constexpr auto Line = static_cast<uint32_t>(WS_BORDER);
+    switch (value) {
+    case BorderStyle::None:
+        setStyle(style_ & ~Line);
+        setExStyle(exStyle_ & ~Edge);
+        break;
+    case BorderStyle::Fixed3D:
+        setStyle(style_ & ~Line);
+        setExStyle(exStyle_ | Edge);
+        break;
+    case BorderStyle::FixedSingle:
+        setExStyle(exStyle_ & ~Edge);
+        setStyle(style_ | Line);
+        break;
+    }
+    updateFrame();
+}
+
+BorderStyle Control::borderStyleFromBits() const {
+    if (exStyle_ & WS_EX_CLIENTEDGE) return BorderStyle::Fixed3D;
+    if (style_ & WS_BORDER) return BorderStyle::FixedSingle;
+    return BorderStyle::None;
+}
+
+base::Cursor* Control::cursor() const {
+    if (ownCursor_) return ownCursor_.get();
+    if (Control* p = parent()) return p->cursor();
+    return defaultCursor();
+}
+
+base::Cursor* Control::defaultCursor() {
+    // The shared arrow; a shared cursor is never destroyed.
+    static const kit::Ref<base::Cursor> arrow = kit::make<base::Cursor>(LoadCursorW(nullptr, IDC_ARROW), false);
+    return arrow.get();
+}
+
+void Control::setCursor(kit::Ref<base::Cursor> c) {
+    if (ownCursor_.get() == c.get()) return;
+    base::Cursor* before = cursor();
+    ownCursor_ = std::move(c);
+    onCursorChanged(event::EventArgs::empty());
+    for (auto& child : controls_.items())
+        if (!child->ownCursor_ && child->cursor() != before) child->onCursorChanged(event::EventArgs::empty());
+}
+
+void Control::onCursorChanged(event::EventArgs& e) {
+    // Under the pointer the new cursor shows at once, not at the next move.
+    POINT p{};
+    if (hwnd_ && visible() && enabled() && GetCursorPos(&p) && WindowFromPoint(p) == hwnd_) {
+        LRESULT hit = SendMessageW(hwnd_, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
+        SendMessageW(hwnd_, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd_), MAKELPARAM(LOWORD(hit), WM_MOUSEMOVE));
+    }
+    cursorChanged.raise(this, e);
+}
+
+void Control::onSetCursor(base::Message& m) {
+    if (reinterpret_cast<HWND>(m.wParam) != m.hWnd) {
+        defWndProc(m);
+        return;
+    }
+    base::Cursor* c = cursor();
+    auto wanted = reinterpret_cast<LONG_PTR>(c ? c->handle : nullptr);
+    if (static_cast<LONG_PTR>(GetClassLongPtrW(m.hWnd, GCLP_HCURSOR)) != wanted)
+        SetClassLongPtrW(m.hWnd, GCLP_HCURSOR, wanted);
+    m.result = DefWindowProcW(m.hWnd, m.msg, m.wParam, m.lParam);  // the base processing, never a system class's
+}
+
+void Control::setContextMenu(kit::Ref<menu::ContextMenu> m) {
+    if (contextMenu_.get() == m.get()) return;
+    contextMenu_ = std::move(m);
+    if (hwnd_) onContextMenuChanged(event::EventArgs::empty());
+}
+
+void Control::setDock(DockStyle v) {
+    if (v == dock_) return;
+    DockStyle old = dock_;
+    dock_ = v;
+    if (v == DockStyle::None) {
+        if (old != DockStyle::None) setBit(CBits::Docked, false);
+        return;
+    }
+    if (old == DockStyle::None && has(CBits::Docked)) throw base::FormsException("Control already has a layout");
+    setBit(CBits::Docked, true);
+    if (hwnd_) onDockChanged(event::EventArgs::empty());
+}
+
+void Control::onDockChanged(event::EventArgs& e) {
+    if (Control* p = parent()) p->performLayout(this, true);
+    dockChanged.raise(this, e);
+}
+
+void Control::setAnchor(Anchor a) {
+    anchor_ = a;
+    anchorDistances_.taken = false;
+    rememberAnchorDistances();
+}
+
+void Control::rememberAnchorDistances() {
+    Control* p = parent();
+    if (!p) return;
+    Bounds area = p->displayRectangle();
+    anchorDistances_ = {bounds_.x - area.x, bounds_.y - area.y, area.x + area.width - (bounds_.x + bounds_.width),
+                        area.y + area.height - (bounds_.y + bounds_.height), true};
+}
+
+// ----- the tree -----
+
+size_t Control::ControlCollection::length() const { return items().size(); }
+
+Control* Control::ControlCollection::at(size_t i) const {
+    auto all = items();
+    return i < all.size() ? all[i].get() : nullptr;
+}
+
+std::vector<kit::Ref<Control>> Control::ControlCollection::items() const {
+    if (!owner_.hwnd_) return array_;
+    std::vector<kit::Ref<Control>> out;
+    for (HWND w : childWindows(owner_.hwnd_))
+        if (Control* c = Application::lookupControl(w)) out.emplace_back(c);
+    return out;
+}
+
+void Control::ControlCollection::add(Control* c) {
+    if (c) c->setParent(&owner_);
+}
+
+int Control::ControlCollection::indexOf(const Control* c) const {
+    if (!c) return -1;
+    if (!owner_.hwnd_) {
+        for (size_t i = 0; i < array_.size(); ++i)
+            if (array_[i]->equalsControl(*c)) return static_cast<int>(i);
+        return -1;
+    }
+    if (!c->hwnd_) return -1;
+    auto all = childWindows(owner_.hwnd_);
+    auto it = std::find(all.begin(), all.end(), c->hwnd_);
+    return it == all.end() ? -1 : static_cast<int>(it - all.begin());
+}
+
+void Control::ControlCollection::remove(Control* c) {
+    int i = indexOf(c);
+    if (i < 0) return;
+    kit::Ref<Control> keep(c);
+    if (!owner_.hwnd_) {
+        array_.erase(array_.begin() + i);
+        c->parent_ = nullptr;
+    } else {
+        // The control survives its window and can be added again as it was:
+        // the hide that comes with the destruction is not the control's own.
+        bool wasVisible = c->visible();
+        DestroyWindow(c->hwnd_);
+        c->parent_ = nullptr;
+        c->setBit(CBits::Visible, wasVisible);
+        if (wasVisible) c->style_ |= WS_VISIBLE;
+    }
+    ControlEventArgs e(c);
+    owner_.onControlRemoved(e);
+}
+
+void Control::ControlCollection::removeAt(size_t i) {
+    if (!owner_.hwnd_) {
+        if (i < array_.size()) remove(array_[i].get());
+        return;
+    }
+    auto all = childWindows(owner_.hwnd_);
+    if (i >= all.size()) return;
+    if (Control* c = Application::lookupControl(all[i])) remove(c);
+    else DestroyWindow(all[i]);
+}
+
+void Control::setParent(Control* p) {
+    Control* old = parent();
+    if (p == old) return;
+    if (p && (!(style_ & WS_CHILD) || (exStyle_ & WS_EX_MDICHILD)))
+        throw base::FormsException("Cannot add a top level control to a control");
+    kit::Ref<Control> keep(this);
+    Color oldBack = backColor(), oldFore = foreColor();
+    drawing::Font* oldFont = font();
+    if (old) old->controls_.remove(this);
+    parent_ = p;
+    if (p) {
+        if (p->hwnd_) {
+            if (hwnd_) SetParent(hwnd_, p->hwnd_);
+            else if (visible()) createHandle();
+        } else {
+            p->controls_.array_.emplace_back(this);
+            if (hwnd_) {
+                // The new parent has no window yet: this one waits for it.
+                DestroyWindow(hwnd_);
+            }
+            setBit(CBits::AddedWithoutParentWindow, true);
+        }
+        rememberAnchorDistances();
+        ControlEventArgs e(this);
+        p->onControlAdded(e);
+    }
+    onParentChanged(event::EventArgs::empty());
+    if (!(backColor() == oldBack)) {
+        onBackColorChanged(event::EventArgs::empty());
+        handDownAmbient(&Control::onBackColorChanged, &Control::hasOwnBackColor);
+    }
+    if (!(foreColor() == oldFore)) {
+        onForeColorChanged(event::EventArgs::empty());
+        handDownAmbient(&Control::onForeColorChanged, &Control::hasOwnForeColor);
+    }
+    if (font() != oldFont) {
+        onFontChanged(event::EventArgs::empty());
+        handDownAmbient(&Control::onFontChanged, &Control::hasOwnFont);
+    }
+    if (p && hwnd_ && visible()) p->performLayout(this, true);
+}
+
+int Control::childIndex() const {
+    Control* p = parent();
+    if (!p) return 0;
+    if (!p->hwnd_) return p->controls_.indexOf(this);
+    int n = 0;
+    for (HWND w : childWindows(p->hwnd_)) {
+        if (w == hwnd_) return n;
+        Control* c = Application::lookupControl(w);
+        if (c && c->parent() == p) ++n;
+    }
+    return -1;
+}
+
+Control* Control::topLevelControl() {
+    if (hwnd_) {
+        HWND w = hwnd_;
+        while (HWND up = GetParent(w)) {
+            if (!(GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD)) break;  // an owner, not a parent
+            w = up;
+        }
+        return Application::lookupControl(w);
+    }
+    Control* c = this;
+    while (Control* p = c->parent()) c = p;
+    return c;
+}
+
+form::Form* Control::findForm() {
+    for (Control* c = this; c; c = c->parent())
+        if (auto* f = dynamic_cast<form::Form*>(c)) return f;
+    return nullptr;
+}
+
+bool Control::hasChildren() const {
+    return hwnd_ ? GetWindow(hwnd_, GW_CHILD) != nullptr : !controls_.array_.empty();
+}
+
+void Control::createChildHandles() {
+    std::vector<kit::Ref<Control>> taken = std::move(controls_.array_);
+    controls_.array_.clear();
+    for (auto& c : taken) {
+        c->createHandle();
+        c->createChildHandles();
+    }
+}
+
+// ----- window life -----
+
+void Control::createParams(CreateParams& cp) {
+    cp.className = "FORMS_Control";
+    cp.caption = cachedText_;
+    cp.parent = parent() ? parent()->getHandle() : nullptr;
+    cp.instance = Application::registerBaseClasses();
+    cp.x = bounds_.x;
+    cp.y = bounds_.y;
+    cp.width = bounds_.width;
+    cp.height = bounds_.height;
+    cp.classStyle = classStyle_;
+    cp.exStyle = exStyle_;
+    style_ |= WS_VISIBLE;
+    if (!visible()) style_ &= ~static_cast<uint32_t>(WS_VISIBLE);
+    cp.style = style_;
+}
+
+void Control::createHandle() {
+    if (hwnd_) return;
+    auto failure = [this] {
+        std::string message = "Control creation failure";
+        if (!name_.empty()) message += " (" + name_ + ")";
+        return base::FormsException(message);
+    };
+    if (isDisposed()) throw failure();
+    if (Control* p = parent()) {
+        p->createHandle();
+        if (hwnd_) return;
+    }
+    CreateParams cp;
+    createParams(cp);
+    cachedText_ = cp.caption;
+    classStyle_ = cp.classStyle;
+    exStyle_ = cp.exStyle;
+    style_ = cp.style;
+    uint32_t ex = exStyle_;
+    if (getStyleBit(ControlStyles::ContainerControl) && (style_ & WS_CHILD)) ex |= WS_EX_CONTROLPARENT;
+    bool show = (style_ & WS_VISIBLE) != 0;
+    kit::Ref<Control> keep(this);
+    Application::setCreatingControl(this);
+    HWND h = internal::utf::createWindowEx(ex, cp.className, cp.caption, style_ & ~static_cast<uint32_t>(WS_VISIBLE),
+                                           cp.x, cp.y, cp.width, cp.height, cp.parent, cp.menu, cp.instance, cp.param);
+    Application::setCreatingControl(nullptr);
+    if (!h) throw failure();
+    if (show) SetWindowPos(h, nullptr, 0, 0, 0, 0, parent() ? ShowChild : ShowTop);
+}
+
+void Control::destroyHandle() {
+    if (hwnd_) DestroyWindow(hwnd_);
+}
+
+void Control::recreateHandle() {
+    if (!hwnd_ || isRecreating()) return;
+    bool hadFocus = focused();
+    HWND above = GetWindow(hwnd_, GW_HWNDPREV);
+    markRecreating();
+    destroyHandle();
+    createHandle();
+    SetWindowPos(hwnd_, above ? above : HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    if (hadFocus) select(false, false);
+}
+
+void Control::recreateIfIdle() {
+    if (!isRecreating()) recreateHandle();
+}
+
+void Control::disposeCore(bool disposing) {
+    if (disposing) {
+        setBit(CBits::Disposed, true);
+        name_.clear();
+        ownFont_ = {};
+        contextMenu_ = {};
+        ownCursor_ = {};
+        cachedText_.clear();
+        deleteBackgroundBrush();
+        for (auto& c : controls_.array_) c->parent_ = nullptr;
+        controls_.array_.clear();  // no cycle is left behind
+    }
+    if (hwnd_) {
+        destroyHandle();
+        onDisposed(event::EventArgs::empty());
+    }
+    if (disposing) parent_ = nullptr;
+}
+
+void Control::redraw(bool withChildren) {
+    if (hwnd_) RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | (withChildren ? RDW_ALLCHILDREN : RDW_NOCHILDREN));
+}
+
+void Control::redrawSelf() {
+    if (hwnd_) RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
+}
+
+void Control::updateFrame() {
+    if (hwnd_) SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, FrameChanged);
+}
+
+void Control::onHandleCreated(event::EventArgs&) {
+    if (!has(CBits::VisualStyles)) {
+        if (HMODULE theme = GetModuleHandleA("uxtheme.dll")) {
+            using SetTheme = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+            if (auto fn = reinterpret_cast<SetTheme>(reinterpret_cast<void*>(GetProcAddress(theme, "SetWindowTheme"))))
+                fn(hwnd_, L" ", L" ");  // a blank theme name switches the theme off
+        }
+    }
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()->handle()), FALSE);
+    dropRegistration_->handleCreated(hwnd_);
+}
+
+// ----- layout -----
+
+void Control::resumeLayout(bool performNow) {
+    if (layoutSuspendCount_ > 0) --layoutSuspendCount_;
+    if (performNow && layoutSuspendCount_ == 0) performLayout(nullptr, true);
+}
+
+void Control::performLayout(Control* affected, bool onlyWhenVisible) {
+    if (onlyWhenVisible && !visible()) return;
+    if (has(CBits::InLayout) || layoutSuspendCount_ != 0) return;
+    LayoutEventArgs e(affected);
+    onLayout(e);
+}
+
+void Control::initLayout() {
+    if (Control* p = parent(); p && visible() && hasWindow()) p->performLayout(this, true);
+}
+
+void Control::onLayout(LayoutEventArgs& e) {
+    setBit(CBits::InLayout, true);
+    struct Clear {
+        Control* c;
+        ~Clear() { c->setBit(CBits::InLayout, false); }
+    } clear{this};
+    Bounds area = displayRectangle();
+    for (auto& c : controls_.items()) {
+        if (!c->visible() || !c->hasWindow() || (c->controlKind() & 0x6)) continue;  // MDI children lay out themselves
+        if (c->dock_ != DockStyle::None) layoutDocked(*c, area);
+        else layoutAnchored(*c);
+    }
+    layout.raise(this, e);
+}
+
+// The children listed first take the outermost strips.
+void Control::layoutDocked(Control& c, Bounds& area) {
+    constexpr auto XYW = BoundsSpecified::X | BoundsSpecified::Y | BoundsSpecified::Width;
+    constexpr auto XYH = BoundsSpecified::X | BoundsSpecified::Y | BoundsSpecified::Height;
+    switch (c.dock_) {
+    case DockStyle::None:
+        break;
+    case DockStyle::Top:
+        c.setBoundsCore(area.x, area.y, area.width, 0, XYW);
+        area.y += c.bounds_.height;
+        area.height -= c.bounds_.height;
+        break;
+    case DockStyle::Bottom:
+        c.setBoundsCore(area.x, area.y + area.height - c.bounds_.height, area.width, 0, XYW);
+        area.height -= c.bounds_.height;
+        break;
+    case DockStyle::Left:
+        c.setBoundsCore(area.x, area.y, 0, area.height, XYH);
+        area.x += c.bounds_.width;
+        area.width -= c.bounds_.width;
+        break;
+    case DockStyle::Right:
+        c.setBoundsCore(area.x + area.width - c.bounds_.width, area.y, 0, area.height, XYH);
+        area.width -= c.bounds_.width;
+        break;
+    case DockStyle::Fill:
+        c.setBoundsCore(area.x, area.y, area.width, area.height, BoundsSpecified::All);
+        break;
+    }
+}
+
+// A child anchored to two opposite edges stretches; to one of them it moves
+// with that edge; to neither it keeps its place.
+void Control::layoutAnchored(Control& c) {
+    if (c.anchor_ == Anchor::TopLeft) return;
+    if (!c.anchorDistances_.taken) return;
+    Bounds area = displayRectangle();
+    const AnchorDistances& d = c.anchorDistances_;
+    Bounds b = c.bounds_;
+    bool left = any(c.anchor_, Anchor::Left), right = any(c.anchor_, Anchor::Right);
+    bool top = any(c.anchor_, Anchor::Top), bottom = any(c.anchor_, Anchor::Bottom);
+    if (right) {
+        int r = area.x + area.width - d.right;
+        if (left) b.width = std::max(0, r - b.x);
+        else b.x = r - b.width;
+    }
+    if (bottom) {
+        int btm = area.y + area.height - d.bottom;
+        if (top) b.height = std::max(0, btm - b.y);
+        else b.y = btm - b.height;
+    }
+    if (!(b == c.bounds_)) c.setBoundsCore(b.x, b.y, b.width, b.height, BoundsSpecified::All);
+}
+
+void Control::onVisibleChanged(event::EventArgs& e) {
+    if (Control* p = parent()) {
+        suspendLayout();
+        p->performLayout(this, true);
+        resumeLayout(false);
+    }
+    if (visible()) performLayout(this, true);
+    visibleChanged.raise(this, e);
+    if (visible() && hwnd_) {
+        HWND f = GetFocus();
+        if (!f || (f == hwnd_ && !getStyleBit(ControlStyles::Selectable)) || !IsWindowVisible(f))
+            selectNextControl(nullptr, true, true, true, false);
+    }
+}
+
+// ----- messages -----
+
+void Control::bookkeeping(base::Message& m) {
+    if (has(CBits::ReadClientSize)) {
+        setBit(CBits::ReadClientSize, false);
+        clientSize_ = clientOf(m.hWnd);
+    }
+    switch (m.msg) {
+    case WM_NCCALCSIZE:
+        setBit(CBits::ReadClientSize, true);
+        break;
+    case WM_WINDOWPOSCHANGED: {
+        const auto* wp = reinterpret_cast<const WINDOWPOS*>(m.lParam);
+        if (!isRecreating() && (wp->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) {
+            bool shown = !(wp->flags & SWP_HIDEWINDOW);
+            setBit(CBits::Visible, shown);
+            style_ = shown ? (style_ | WS_VISIBLE) : (style_ & ~static_cast<uint32_t>(WS_VISIBLE));
+        }
+        bool noChange = (wp->flags & SWP_NOSIZE) && (wp->flags & SWP_NOMOVE) && !(wp->flags & SWP_FRAMECHANGED);
+        if (!noChange) {
+            bounds_ = {wp->x, wp->y, wp->cx, wp->cy};
+            clientSize_ = clientOf(m.hWnd);
+        }
+        if ((wp->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) || !(wp->flags & SWP_NOSIZE)) {
+            constexpr uint32_t MinMax = WS_MINIMIZE | WS_MAXIMIZE;
+            style_ = (style_ & ~MinMax) | (static_cast<uint32_t>(GetWindowLongPtrW(m.hWnd, GWL_STYLE)) & MinMax);
+        }
+        break;
+    }
+    case WM_STYLECHANGED: {
+        const auto* ss = reinterpret_cast<const STYLESTRUCT*>(m.lParam);
+        if (static_cast<int>(m.wParam) == GWL_STYLE) style_ = ss->styleNew;
+        else if (static_cast<int>(m.wParam) == GWL_EXSTYLE) exStyle_ = ss->styleNew;
+        break;
+    }
+    case WM_ENABLE:
+        style_ = static_cast<uint32_t>(GetWindowLongPtrW(m.hWnd, GWL_STYLE));
+        break;
+    case WM_NCCREATE: {
+        RECT r{};
+        GetWindowRect(m.hWnd, &r);
+        HWND p = GetParent(m.hWnd);
+        if (p && (style_ & WS_CHILD)) MapWindowPoints(nullptr, p, reinterpret_cast<POINT*>(&r), 2);
+        bounds_ = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+        clientSize_ = clientOf(m.hWnd);
+        break;
+    }
+    case WM_CREATE:
+        try {
+            setBit(CBits::HasWindow, true);
+            if (GetClassLongPtrW(m.hWnd, GCL_STYLE) != classStyle_) SetClassLongPtrW(m.hWnd, GCL_STYLE, classStyle_);
+            clientSize_ = clientOf(m.hWnd);
+            if (!getStyleBit(ControlStyles::CacheText)) cachedText_.clear();
+            createChildHandles();
+            if (isRecreating()) (void)delayInvoke(&clearRecreating, {});
+        } catch (...) {
+            Application::handleThreadException(kit::kithelper::captureException(std::current_exception()));
+        }
+        break;
+    case WM_DESTROY:
+        setBit(CBits::HasWindow, false);
+        if (allowDrop()) RevokeDragDrop(m.hWnd);  // the system holds the target only while the window lives
+        if (!isRecreating()) setBit(CBits::Loaded, false);
+        onWindowDestroyed();
+        if (isRecreating()) {
+            if (!getStyleBit(ControlStyles::CacheText)) cachedText_ = internal::utf::getWindowText(m.hWnd);
+            for (HWND w : childWindows(m.hWnd))
+                if (Control* c = Application::lookupControl(w)) controls_.array_.emplace_back(c);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Control::wndProc(base::Message& m) {
+    if (m.msg == controlNameMessage() && m.msg != 0) {
+        onGetControlName(m);
+        return;
+    }
+    switch (m.msg) {
+    case WM_CREATE:
+        if (has(CBits::AddedWithoutParentWindow) && visible()) {
+            if (Control* p = parent()) {
+                suspendLayout();
+                p->performLayout(this, true);
+                resumeLayout(false);
+            }
+            performLayout(nullptr, true);
+        }
+        defWndProc(m);
+        onHandleCreated(event::EventArgs::empty());
+        handleCreated.raise(this, event::EventArgs::empty());
+        return;
+    case WM_DESTROY:
+        onHandleDestroyed(event::EventArgs::empty());
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(m.wParam) == WA_INACTIVE) setBit(CBits::LeftButtonDown, false);
+        break;
+    case WM_SETFOCUS:
+        onGotFocus(event::EventArgs::empty());
+        break;
+    case WM_KILLFOCUS:
+        setBit(CBits::LeftButtonDown, false);
+        onLostFocus(event::EventArgs::empty());
+        break;
+    case WM_ENABLE:
+        onEnabledChanged(event::EventArgs::empty());
+        break;
+    case WM_SETTEXT:
+        defWndProc(m);
+        if (getStyleBit(ControlStyles::CacheText)) cachedText_ = internal::utf::getWindowText(m.hWnd);
+        onTextChanged(event::EventArgs::empty());
+        return;
+    case WM_PAINT:
+        onPaintMessage(m);
+        return;
+    case WM_CLOSE:
+    case WM_SETFONT:
+        m.result = 0;
+        return;
+    case WM_ERASEBKGND:
+        onEraseBackground(m);
+        return;
+    case WM_DRAWITEM: {
+        const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(m.lParam);
+        if (di->CtlType != ODT_MENU) {
+            reflectTo(di->hwndItem, m);
+            return;
+        }
+        break;
+    }
+    case WM_NOTIFY:
+        reflectTo(reinterpret_cast<const NMHDR*>(m.lParam)->hwndFrom, m);
+        return;
+    case WM_GETDLGCODE:
+        onGetDialogCode(m);
+        return;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+        m.result = processKeyEventArgs(m) ? 0 : 1;
+        return;
+    case WM_COMMAND:
+        if (m.lParam && controlOfWindowOrAncestor(reinterpret_cast<HWND>(m.lParam))) {
+            reflectTo(reinterpret_cast<HWND>(m.lParam), m);
+            return;
+        }
+        menu::reflectMenuMessage(m);
+        break;
+    case WM_INITMENU:
+        menu::reflectMenuMessage(m);
+        break;
+    case WM_INITMENUPOPUP:
+        if (!HIWORD(m.lParam)) menu::reflectMenuMessage(m);  // not the system menu
+        break;
+    case WM_MENUSELECT:
+        if (!(HIWORD(m.wParam) & MF_SYSMENU)) menu::reflectMenuMessage(m);
+        break;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(m.wParam) == m.hWnd && contextMenu_) {
+            onContextMenuMessage(m);
+            return;
+        }
+        break;
+    case WM_SETCURSOR:
+        onSetCursor(m);
+        return;
+    case WM_HELP: {
+        const auto* info = reinterpret_cast<const HELPINFO*>(m.lParam);
+        HelpEventArgs e({info->MousePos.x, info->MousePos.y});
+        onHelpRequested(e);
+        if (e.handled) {
+            m.result = 1;
+            return;
+        }
+        break;
+    }
+    case WM_PRINTCLIENT: {
+        auto dc = reinterpret_cast<HDC>(m.wParam);
+        SetBkColor(dc, backColor().toRgb());
+        SetTextColor(dc, foreColor().toRgb());
+        PaintEventArgs e(kit::make<drawing::Graphics>(dc, drawing::Ownership::Borrowed),
+                         Bounds{0, 0, clientSize_.width, clientSize_.height});
+        onPaint(e);
+        return;
+    }
+    case WM_SYSCOLORCHANGE:
+        onSystemColorsChanged(event::EventArgs::empty());
+        sendToChildren(m);
+        break;
+    case WM_SETTINGCHANGE:
+    case WM_PALETTECHANGED:
+        sendToChildren(m);
+        break;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        if (controlOfWindowOrAncestor(reinterpret_cast<HWND>(m.lParam))) {
+            reflectTo(reinterpret_cast<HWND>(m.lParam), m);
+            return;
+        }
+        break;
+    case WM_MOUSEMOVE:
+        onMouseMoveMessage(m);
+        return;
+    case WM_LBUTTONDOWN: {
+        setBit(CBits::LeftButtonDown, true);
+        event::MouseEventArgs e(MouseButtons::Left, 1, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
+        onMouseDown(e);
+        break;
+    }
+    case WM_LBUTTONUP:
+        onLeftButtonUp(m);
+        return;
+    case WM_LBUTTONDBLCLK: {
+        event::MouseEventArgs e(MouseButtons::Left, 2, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
+        onMouseDown(e);
+        if (getStyleBit(ControlStyles::StandardClick) && getStyleBit(ControlStyles::StandardDoubleClick))
+            onDoubleClick(event::EventArgs::empty());
+        break;
+    }
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK: {
+        bool right = m.msg == WM_RBUTTONDOWN || m.msg == WM_RBUTTONDBLCLK;
+        bool dbl = m.msg == WM_RBUTTONDBLCLK || m.msg == WM_MBUTTONDBLCLK;
+        event::MouseEventArgs e(right ? MouseButtons::Right : MouseButtons::Middle, dbl ? 2 : 1, GET_X_LPARAM(m.lParam),
+                                GET_Y_LPARAM(m.lParam), 0);
+        onMouseDown(e);
+        break;
+    }
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+        event::MouseEventArgs e(m.msg == WM_RBUTTONUP ? MouseButtons::Right : MouseButtons::Middle, 1, GET_X_LPARAM(m.lParam),
+                                GET_Y_LPARAM(m.lParam), 0);
+        onMouseUp(e);
+        break;
+    }
+    case WM_MOUSEWHEEL: {
+        event::MouseEventArgs e(mouseButtons(LOWORD(m.wParam)), 0, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam),
+                                GET_WHEEL_DELTA_WPARAM(m.wParam));
+        onMouseWheel(e);
+        break;
+    }
+    case WM_MOUSEHOVER: {
+        event::MouseEventArgs e(mouseButtons(m.wParam), 0, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
+        onMouseHover(e);
+        break;
+    }
+    case WM_MOUSELEAVE: {
+        setBit(CBits::Tracking, false);
+        POINT p{};
+        GetCursorPos(&p);
+        MapWindowPoints(nullptr, m.hWnd, &p, 1);
+        event::MouseEventArgs e(mouseButtons(m.wParam), 0, p.x, p.y, 0);
+        onMouseLeave(e);
+        break;
+    }
+    case WM_WINDOWPOSCHANGED:
+        onWindowPosChanged(m);
+        return;
+    default:
+        break;
+    }
+    defWndProc(m);
+}
+
+void Control::onContextMenuMessage(base::Message& m) {
+    POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+    if (m.lParam == -1 || static_cast<uint32_t>(m.lParam) == 0xFFFFFFFFu) {  // from the keyboard: at the client origin
+        p = {0, 0};
+        ClientToScreen(m.hWnd, &p);
+    }
+    kit::Ref<menu::ContextMenu> keep = contextMenu_;
+    SetFocus(m.hWnd);
+    SetForegroundWindow(m.hWnd);
+    TrackPopupMenu(keep->handle, TPM_RIGHTBUTTON, p.x, p.y, 0, m.hWnd, nullptr);
+    m.result = 0;
+}
+
+void Control::sendToChildren(const base::Message& m) {
+    for (auto& c : controls_.items()) SendMessageW(c->getHandle(), m.msg, m.wParam, m.lParam);
+}
+
+void Control::reflectTo(HWND child, base::Message& m) {
+    if (Control* c = controlOfWindowOrAncestor(child)) {
+        kit::Ref<Control> keep(c);
+        c->onReflectedMessage(m);
+    } else {
+        defWndProc(m);
+    }
+}
+
+void Control::onReflectedMessage(base::Message& m) {
+    switch (m.msg) {
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+        auto dc = reinterpret_cast<HDC>(m.wParam);
+        SetBkColor(dc, backColor().toRgb());
+        SetTextColor(dc, foreColor().toRgb());
+        m.result = reinterpret_cast<LRESULT>(backgroundBrush());
+        break;
+    }
+    default:
+        m.result = 0;
+        break;
+    }
+}
+
+void Control::onPaintMessage(base::Message& m) {
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(m.hWnd, &ps);
+    struct End {
+        HWND w;
+        PAINTSTRUCT* ps;
+        ~End() { EndPaint(w, ps); }
+    } end{m.hWnd, &ps};
+    PaintEventArgs e(kit::make<drawing::Graphics>(dc, drawing::Ownership::Borrowed), Bounds::fromRECT(ps.rcPaint));
+    if (ps.fErase) {
+        SetBkColor(dc, backColor().toRgb());
+        SetTextColor(dc, foreColor().toRgb());
+        onPaintBackground(e);
+    }
+    SetBkColor(dc, backColor().toRgb());
+    SetTextColor(dc, foreColor().toRgb());
+    onPaint(e);
+}
+
+void Control::onEraseBackground(base::Message& m) {
+    if (getStyleBit(ControlStyles::Opaque)) {
+        m.result = 1;
+        return;
+    }
+    if (getStyleBit(ControlStyles::AllPaintingInPaint)) {
+        m.result = 0;
+        return;
+    }
+    auto dc = reinterpret_cast<HDC>(m.wParam);
+    SetBkColor(dc, backColor().toRgb());
+    SetTextColor(dc, foreColor().toRgb());
+    PaintEventArgs e(kit::make<drawing::Graphics>(dc, drawing::Ownership::Borrowed),
+                     Bounds{0, 0, clientSize_.width, clientSize_.height});
+    onPaintBackground(e);
+    m.result = 1;
+}
+
+void Control::onPaintBackground(PaintEventArgs& e) {
+    const Bounds& c = e.clipRectangle;
+    RECT r{c.x, c.y, c.right(), c.bottom()};
+    FillRect(e.graphics->handle(), &r, backgroundBrush());
+}
+
+void Control::onWindowPosChanged(base::Message& m) {
+    UINT f = reinterpret_cast<const WINDOWPOS*>(m.lParam)->flags;
+    bool needLayout = false, raisedVisible = false;
+    if (f & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) {
+        needLayout = true;
+        if (!isRecreating()) {
+            if (f & SWP_HIDEWINDOW) setBit(CBits::LeftButtonDown, false);
+            onVisibleChanged(event::EventArgs::empty());
+            raisedVisible = true;
+        }
+    }
+    if (!(f & SWP_NOMOVE)) onMove(event::EventArgs::empty());
+    if (!(f & SWP_NOSIZE)) {
+        if (has(CBits::RedrawOnResize)) redraw(true);
+        onResize(event::EventArgs::empty());
+        needLayout = true;
+    }
+    if (f & SWP_FRAMECHANGED) {
+        if (has(CBits::RedrawOnResize)) redraw(true);
+        needLayout = true;
+    }
+    if (raisedVisible) {
+        defWndProc(m);
+        return;
+    }
+    if (!((f & SWP_NOSIZE) && (f & SWP_NOZORDER))) {
+        suspendLayout();
+        if (Control* p = parent()) p->performLayout(this, true);
+        resumeLayout(false);
+        needLayout = true;
+    }
+    if (needLayout) performLayout(nullptr, true);
+    defWndProc(m);
+}
+
+void Control::onMouseMoveMessage(base::Message& m) {
+    if (has(CBits::LeftButtonDown) && !(m.wParam & MK_LBUTTON)) setBit(CBits::LeftButtonDown, false);
+    if (!has(CBits::Tracking)) {
+        setBit(CBits::Tracking, true);
+        POINT p{};
+        GetCursorPos(&p);
+        MapWindowPoints(nullptr, m.hWnd, &p, 1);
+        event::MouseEventArgs enter(mouseButtons(m.wParam), 0, p.x, p.y, 0);
+        onMouseEnter(enter);
+        TRACKMOUSEEVENT t{};
+        t.cbSize = sizeof t;
+        t.dwFlags = TME_HOVER | TME_LEAVE;
+        t.hwndTrack = m.hWnd;
+        t.dwHoverTime = HOVER_DEFAULT;
+        TrackMouseEvent(&t);
+    }
+    event::MouseEventArgs e(mouseButtons(m.wParam), 0, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
+    onMouseMove(e);
+    defWndProc(m);
+}
+
+void Control::onLeftButtonUp(base::Message& m) {
+    if (m.lParam == static_cast<LPARAM>(static_cast<int32_t>(-1)) ||
+        static_cast<uint32_t>(m.lParam) == 0xFFFFFFFFu) {
+        defWndProc(m);
+        return;
+    }
+    bool wasDown = has(CBits::LeftButtonDown);
+    setBit(CBits::LeftButtonDown, false);
+    event::MouseEventArgs e(MouseButtons::Left, 1, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
+    onMouseUp(e);
+    // The far edges count as inside.
+    bool inside = e.x >= 0 && e.y >= 0 && e.x <= clientSize_.width && e.y <= clientSize_.height;
+    if (wasDown && getStyleBit(ControlStyles::StandardClick) && inside && childHandleAt(e.x, e.y) == hwnd_)
+        onClick(event::EventArgs::empty());
+    defWndProc(m);
+}
+
+HWND Control::childHandleAt(int x, int y) const {
+    if (x < 0 || y < 0 || x > clientSize_.width || y > clientSize_.height) return nullptr;
+    for (auto& c : controls_.items()) {
+        if (!c->visible() || !c->hwnd_) continue;
+        const Bounds& b = c->bounds_;
+        if (x >= b.x && y >= b.y && x <= b.x + b.width && y <= b.y + b.height) return c->hwnd_;
+    }
+    return hwnd_;
+}
+
+bool Control::processKeyEventArgs(base::Message& m) {
+    switch (m.msg) {
+    case WM_KEYDOWN: {
+        event::KeyEventArgs e(static_cast<uint32_t>(m.wParam) | modifierKeys());
+        for (unsigned n = LOWORD(m.lParam); n > 0; --n) onKeyDown(e);  // once per repeat
+        if (e.handled) return true;
+        break;
+    }
+    case WM_KEYUP: {
+        event::KeyEventArgs e(static_cast<uint32_t>(m.wParam) | modifierKeys());
+        onKeyUp(e);
+        if (e.handled) return true;
+        break;
+    }
+    case WM_CHAR: {
+        event::KeyPressEventArgs e(static_cast<char32_t>(m.wParam), modifierKeys());
+        onKeyPress(e);
+        if (e.handled) return true;
+        break;
+    }
+    default:
+        break;
+    }
+    defWndProc(m);
+    return m.result == 0;
+}
+
+}  // namespace forms::control

@@ -1,0 +1,350 @@
+#include "FormsTestSupport.h"
+
+#include "forms/base/FormsException.h"
+#include "forms/control/ContainerControl.h"
+#include "forms/control/DragDrop.h"
+#include "forms/textbox/TextBox.h"
+
+using namespace forms;
+using control::Anchor;
+using control::Bounds;
+using control::Control;
+using control::DockStyle;
+using formstest::Counter;
+using formstest::pump;
+
+namespace {
+
+kit::Ref<Control> child(Control& parent, Bounds b = {0, 0, 10, 10}) {
+    kit::Ref<Control> c = kit::make<Control>();
+    c->setBounds(b.x, b.y, b.width, b.height);
+    parent.controls().add(c.get());
+    return c;
+}
+
+class ControlTree : public formstest::FormsTest {};
+
+}  // namespace
+
+TEST_F(ControlTree, ChildrenKeepTheirOrderBeforeAndAfterTheWindowExists) {
+    auto f = shownForm();
+    auto a = child(*f), b = child(*f), c = child(*f);
+    f->controls().remove(b.get());
+    ASSERT_EQ(f->controls().length(), 2u);
+    EXPECT_EQ(f->controls().at(0), a.get());
+    EXPECT_EQ(f->controls().at(1), c.get());
+    EXPECT_EQ(b->parent(), nullptr);
+
+    f->show();
+    ASSERT_TRUE(a->handle() && c->handle());
+    EXPECT_EQ(GetParent(a->handle()), f->handle());
+    auto items = f->controls().items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].get(), a.get());
+    EXPECT_EQ(items[1].get(), c.get());
+    EXPECT_EQ(c->childIndex(), 1);
+
+    // Removing a child destroys its window; the object can be added again.
+    HWND old = a->handle();
+    f->controls().remove(a.get());
+    EXPECT_FALSE(IsWindow(old));
+    EXPECT_EQ(f->controls().length(), 1u);
+    f->controls().add(a.get());
+    EXPECT_TRUE(a->handle());
+    EXPECT_EQ(f->controls().length(), 2u);
+}
+
+TEST_F(ControlTree, DockingFillsTheDisplayRectangleInListOrderAndFollowsResizes) {
+    auto f = shownForm(300, 200);
+    auto top = child(*f, {0, 0, 10, 30}), left = child(*f, {0, 0, 50, 10}), fill = child(*f);
+    top->setDock(DockStyle::Top);
+    left->setDock(DockStyle::Left);
+    fill->setDock(DockStyle::Fill);
+    f->show();
+    EXPECT_EQ(top->bounds(), (Bounds{0, 0, 300, 30}));
+    EXPECT_EQ(left->bounds(), (Bounds{0, 30, 50, 170}));
+    EXPECT_EQ(fill->bounds(), (Bounds{50, 30, 250, 170}));
+
+    f->setClientSize(400, 300);
+    EXPECT_EQ(top->bounds(), (Bounds{0, 0, 400, 30}));
+    EXPECT_EQ(left->bounds(), (Bounds{0, 30, 50, 270}));
+    EXPECT_EQ(fill->bounds(), (Bounds{50, 30, 350, 270}));
+
+    // A hidden docked child takes no space; showing it lays the parent out again.
+    left->setVisible(false);
+    EXPECT_EQ(fill->bounds(), (Bounds{0, 30, 400, 270}));
+    left->setVisible(true);
+    EXPECT_EQ(fill->bounds(), (Bounds{50, 30, 350, 270}));
+
+    // Undocking clears the docked state without another pass.
+    Counter layouts;
+    formstest::count(f->layout, layouts);
+    left->setDock(DockStyle::None);
+    EXPECT_FALSE(left->has(control::CBits::Docked));
+    EXPECT_EQ(layouts.count, 0);
+}
+
+TEST_F(ControlTree, AnchoredChildrenKeepTheirDistancesToTheAnchoredEdges) {
+    auto f = shownForm(300, 200);
+    struct Case {
+        Anchor anchor;
+        Bounds before, after;
+    };
+    const Case cases[] = {
+        {Anchor::TopLeft, {10, 10, 40, 40}, {10, 10, 40, 40}},
+        {Anchor::Bottom | Anchor::Right, {250, 150, 40, 40}, {350, 250, 40, 40}},
+        {Anchor::Top | Anchor::Left | Anchor::Right, {10, 10, 280, 20}, {10, 10, 380, 20}},
+        {Anchor::All, {10, 10, 280, 180}, {10, 10, 380, 280}},
+        {Anchor::None, {100, 100, 20, 20}, {100, 100, 20, 20}},
+    };
+    std::vector<kit::Ref<Control>> made;
+    for (const Case& c : cases) {
+        made.push_back(child(*f, c.before));
+        made.back()->setAnchor(c.anchor);
+    }
+    f->show();
+    f->setClientSize(400, 300);
+    for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i]->bounds(), cases[i].after) << "case " << i;
+}
+
+TEST_F(ControlTree, SuspendedLayoutWaitsForResume) {
+    auto f = shownForm();
+    f->show();
+    Counter layouts;
+    formstest::count(f->layout, layouts);
+    f->suspendLayout();
+    f->performLayout(nullptr, true);
+    EXPECT_EQ(layouts.count, 0);
+    f->resumeLayout(true);
+    EXPECT_EQ(layouts.count, 1);
+}
+
+TEST_F(ControlTree, PropertiesLiveInTheObjectUntilTheWindowExists) {
+    kit::Ref<Control> c = kit::make<Control>();
+    c->setBoundsCore(3, 4, -5, 7, control::BoundsSpecified::All);
+    EXPECT_EQ(c->bounds(), (Bounds{3, 4, 0, 7}));
+    EXPECT_EQ(c->clientSize(), (control::Size{0, 7}));
+    Counter texts;
+    formstest::count(c->textChanged, texts);
+    c->setText("before");
+    EXPECT_EQ(texts.count, 0);  // no window, no event
+
+    auto f = shownForm();
+    f->controls().add(c.get());
+    f->show();
+    ASSERT_TRUE(c->handle());
+    EXPECT_EQ(c->text(), "before");
+    SetWindowTextW(c->handle(), L"typed");  // the window is the truth now
+    EXPECT_EQ(c->text(), "typed");
+    EXPECT_EQ(texts.count, 1);
+
+    // Moving only x keeps y and the size.
+    c->setBoundsCore(9, 99, 99, 99, control::BoundsSpecified::X);
+    EXPECT_EQ(c->bounds(), (Bounds{9, 4, 0, 7}));
+}
+
+TEST_F(ControlTree, AmbientColourChangesReachEveryInheritingDescendant) {
+    auto red = shownForm(), blue = shownForm();
+    red->setBackColor(control::Color::fromRgb(RGB(255, 0, 0)));
+    blue->setBackColor(control::Color::fromRgb(RGB(0, 0, 255)));
+    kit::Ref<Control> c = kit::make<Control>(), inner = kit::make<Control>(), own = kit::make<Control>();
+    c->controls().add(inner.get());
+    c->controls().add(own.get());
+    own->setBackColor(control::Color::fromRgb(RGB(0, 255, 0)));
+    red->controls().add(c.get());
+    EXPECT_EQ(inner->backColor().toRgb(), RGB(255, 0, 0));
+
+    Counter onC, onInner, onOwn;
+    formstest::count(c->backColorChanged, onC);
+    formstest::count(inner->backColorChanged, onInner);
+    formstest::count(own->backColorChanged, onOwn);
+    blue->controls().add(c.get());
+    EXPECT_EQ(onC.count, 1);
+    EXPECT_EQ(onInner.count, 1);
+    EXPECT_EQ(onOwn.count, 0);
+    EXPECT_EQ(inner->backColor().toRgb(), RGB(0, 0, 255));
+    EXPECT_EQ(kit::make<Control>()->backColor().toRgb(), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(ControlTree, ADisposedControlCannotMakeAWindowAndTopLevelsAreNoChildren) {
+    kit::Ref<Control> c = kit::make<Control>();
+    c->dispose();
+    try {
+        c->createHandle();
+        FAIL() << "created a window";
+    } catch (const base::FormsException& e) {
+        EXPECT_STREQ(e.what(), "Control creation failure");
+    }
+    auto f = shownForm(), g = shownForm();
+    EXPECT_THROW(f->controls().add(g.get()), base::FormsException);
+    EXPECT_EQ(g->parent(), nullptr);
+}
+
+TEST_F(ControlTree, ClicksNeedPressAndReleaseInsideTheControl) {
+    auto f = shownForm();
+    auto c = child(*f, {10, 10, 100, 50});
+    auto inner = child(*c, {60, 0, 20, 20});
+    f->show();
+    Counter clicks, ups;
+    formstest::count(c->click, clicks);
+    formstest::count(c->mouseUp, ups);
+    HWND w = c->handle();
+    struct Case {
+        POINT down, up;
+        bool pressedHere;
+        int clicks;
+    };
+    // Released outside, over a child, or never pressed here: no click.
+    const Case cases[] = {{{5, 5}, {5, 5}, true, 1},
+                          {{5, 5}, {150, 5}, true, 0},
+                          {{5, 5}, {65, 5}, true, 0},
+                          {{5, 5}, {5, 5}, false, 0}};
+    for (const Case& k : cases) {
+        clicks.count = 0;
+        if (k.pressedHere) SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(k.down.x, k.down.y));
+        SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(k.up.x, k.up.y));
+        EXPECT_EQ(clicks.count, k.clicks) << k.up.x << "," << k.up.y;
+    }
+    EXPECT_EQ(ups.count, 4);
+}
+
+TEST_F(ControlTree, RepeatedKeyDownsRaiseOncePerRepeatAndHandledKeysStopThere) {
+    auto f = shownForm();
+    auto c = child(*f);
+    f->show();
+    struct Log {
+        int downs = 0;
+        bool handle = false;
+    } log;
+    c->keyDown.add(&log, [](void* self, Control*, event::KeyEventArgs& e) {
+        auto* l = static_cast<Log*>(self);
+        ++l->downs;
+        e.handled = l->handle;
+    });
+    SendMessageW(c->handle(), WM_KEYDOWN, 'A', 3);
+    EXPECT_EQ(log.downs, 3);  // one argument object, three calls
+    SendMessageW(c->handle(), WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(log.downs, 3);
+    log.handle = true;
+    EXPECT_EQ(SendMessageW(c->handle(), WM_KEYDOWN, 'A', 1), 0);
+}
+
+namespace {
+struct Scroller : control::ScrollableControl {
+    Scroller() {
+        setStyle(style() | WS_VSCROLL);
+        setScrollSize({0, 500});
+    }
+};
+}  // namespace
+
+TEST_F(ControlTree, ScrollRequestsMoveWithinTheExtentAndTheWheelByLinesOfTheBaseHeight) {
+    auto f = shownForm(300, 300);
+    kit::Ref<Scroller> s = kit::make<Scroller>();
+    f->controls().add(s.get());
+    f->show();
+    s->setClientSize(100, 200);
+    s->setVisible(false);
+    s->setVisible(true);  // the bars are set up when it is shown
+    struct Step {
+        WORD code;
+        int position;
+    };
+    // Extent 500 and page 200: the last position is 300.
+    const Step steps[] = {{SB_PAGEDOWN, 200}, {SB_PAGEDOWN, 300}, {SB_LINEDOWN, 300}, {SB_LINEUP, 287},
+                          {SB_TOP, 0},        {SB_LINEUP, 0},     {SB_BOTTOM, 300},   {SB_PAGEUP, 100}};
+    for (const Step& st : steps) {
+        SendMessageW(s->handle(), WM_VSCROLL, st.code, 0);
+        EXPECT_EQ(s->scrollPosition().y, st.position) << "code " << st.code;
+    }
+    UINT lines = 0;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    SendMessageW(s->handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    EXPECT_EQ(s->scrollPosition().y, 100 + static_cast<int>(13 * lines));
+}
+
+TEST_F(ControlTree, ScalingToANewBaseSizeScalesTheTree) {
+    auto f = shownForm();
+    f->setSize(300, 200);
+    auto c = child(*f, {10, 20, 30, 40});
+    f->scaleTo({10, 26});
+    EXPECT_EQ(f->bounds().width, 600);
+    EXPECT_EQ(f->bounds().height, 400);
+    EXPECT_EQ(c->bounds(), (Bounds{20, 40, 60, 80}));
+    EXPECT_EQ(f->autoScaleBaseSize(), (control::Size{10, 26}));
+    EXPECT_EQ(control::ScrollableControl::scaleSize({10, 26}, {5, 13}), (control::Size{10, 26}));
+}
+
+TEST_F(ControlTree, CursorsAreInheritedAndSetOnTheWindowClassWhenAsked) {
+    auto f = shownForm();
+    auto c = child(*f, {10, 10, 50, 50});
+    auto box = kit::make<textbox::TextBox>();
+    f->controls().add(box.get());
+    f->show();
+    EXPECT_EQ(c->cursor(), Control::defaultCursor());
+    EXPECT_EQ(box->cursor()->handle, LoadCursorW(nullptr, IDC_IBEAM));
+    Counter changes;
+    formstest::count(c->cursorChanged, changes);
+    kit::Ref<base::Cursor> hand = kit::make<base::Cursor>(LoadCursorW(nullptr, IDC_HAND), false);
+    f->setCursor(hand);
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(c->cursor(), hand.get());
+    EXPECT_EQ(box->cursor()->handle, LoadCursorW(nullptr, IDC_IBEAM));  // a text box keeps its own
+    SendMessageW(c->handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(c->handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(c->handle(), GCLP_HCURSOR)), hand->handle);
+    f->setCursor({});
+}
+
+TEST_F(ControlTree, HelpAndSystemColourChangesReachTheirHandlers) {
+    auto f = shownForm();
+    auto c = child(*f);
+    f->show();
+    Counter colours;
+    formstest::count(c->systemColorsChanged, colours);
+    SendMessageW(f->handle(), WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(colours.count, 1);  // passed on to the children
+
+    HELPINFO info{};
+    info.cbSize = sizeof info;
+    info.MousePos = {7, 8};
+    EXPECT_EQ(SendMessageW(c->handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 0);
+    c->helpRequested.add(nullptr, [](void*, Control*, control::HelpEventArgs& e) { e.handled = e.mousePos.x == 7; });
+    EXPECT_EQ(SendMessageW(c->handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 1);
+}
+
+TEST_F(ControlTree, AControlAddedToAShownAutoScaledFormIsScaledToItsFont) {
+    auto f = shownForm();
+    f->show();
+    LOGFONTA big{};
+    big.lfHeight = -24;  // about twice the GUI font
+    lstrcpyA(big.lfFaceName, "Tahoma");
+    f->setFont(kit::make<drawing::Font>(big));
+    f->setBit(control::CBits::AutoScale, true);  // still at the base size the layout was made for
+    control::Size base = f->autoScaleBaseSize();
+    ASSERT_EQ(base, (control::Size{5, 13}));
+    kit::Ref<Control> c = kit::make<Control>();
+    c->setBounds(50, 26, 100, 52);
+    f->controls().add(c.get());
+    control::Size now = control::ScrollableControl::measureScaleSize(f->handle(), f->font());
+    ASSERT_GT(now.height, base.height);
+    auto sx = [&](int v) { return static_cast<int>(static_cast<double>(v) / base.width * now.width); };
+    auto sy = [&](int v) { return static_cast<int>(static_cast<double>(v) / base.height * now.height); };
+    EXPECT_EQ(c->bounds(), (Bounds{sx(50), sy(26), sx(100), sy(52)}));
+}
+
+TEST_F(ControlTree, AllowingDropsRegistersTheTargetWithTheWindowAndRaisesDragEvents) {
+    auto f = shownForm();
+    auto c = child(*f, {10, 10, 50, 50});
+    c->setAllowDrop(true);  // before the window: registered when it is made
+    f->show();
+    ASSERT_TRUE(c->allowDrop());
+    // A second registration fails while the first holds.
+    EXPECT_EQ(RegisterDragDrop(c->handle(), c->dropTarget()->comPtr()), DRAGDROP_E_ALREADYREGISTERED);
+    Counter leaves;
+    formstest::count(c->dragLeave, leaves);
+    c->dropTarget()->comPtr()->DragLeave();
+    EXPECT_EQ(leaves.count, 1);
+    c->setAllowDrop(false);
+    EXPECT_FALSE(c->allowDrop());
+    EXPECT_EQ(RevokeDragDrop(c->handle()), DRAGDROP_E_NOTREGISTERED);
+}
