@@ -31,10 +31,4 @@ if [ -f "$standin" ]; then
   wine "$standin" /register </dev/null >/dev/null 2>&1 || true
 fi
 
-program="$build/windows/src/ql/quillory.exe"
-if [ ! -f "$program" ]; then
-  # Until the application is assembled, the toolkit's smoke program stands in.
-  program=$(find "$build/windows" -name '*window_smoke*.exe' | head -n1)
-fi
-[ -n "$program" ] && [ -f "$program" ] || { echo "nothing to run yet" >&2; exit 1; }
-wine "$program" "$@"
+wine "$build/windows/src/ql/quillory.exe" "$@"

@@ -17,6 +17,7 @@
 // without owning it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,8 @@ private:
     int cacheSiblingCount = -1;
     int sortDirection = 0;
     bool dragBegun = false;
+    // Where the double click being handled happened, for its NM_DBLCLK.
+    std::optional<POINT> doubleClickPoint;
     bool insertMarkAfter = false;
     bool itemsShrinkPending = false;
     bool itemsChanging = false;

@@ -500,7 +500,12 @@ Result Tree::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
         }
         return OS::ZERO;
     }
-    Result r = Composite::onLButtonDblClk(wParam, lParam);
+    Result r;
+    {
+        doubleClickPoint = hit.pt;
+        scopes::OnExit forget([&] { doubleClickPoint.reset(); });
+        r = Composite::onLButtonDblClk(wParam, lParam);
+    }
     if (r == OS::ZERO || isDisposed() || !hit.hItem) return r;
     UINT accepted = TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON;
     if (style & KIT::FULL_SELECTION) accepted |= TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT;
@@ -659,10 +664,16 @@ Result Tree::wmNotifyTree(NMHDR* hdr, WPARAM, LPARAM lParam) {
             if (!hooks(KIT::DefaultSelection)) return nullptr;
             // The double click selects; it does not expand as well.
             TVHITTESTINFO hit{};
-            const DWORD pos = GetMessagePos();
-            hit.pt.x = OS::getSignedLowWord(pos);
-            hit.pt.y = OS::getSignedHighWord(pos);
-            ScreenToClient(handle, &hit.pt);
+            if (doubleClickPoint) {
+                // The click's own position: the cursor may be elsewhere by
+                // now, or never have been there (a posted click).
+                hit.pt = *doubleClickPoint;
+            } else {
+                const DWORD pos = GetMessagePos();
+                hit.pt.x = OS::getSignedLowWord(pos);
+                hit.pt.y = OS::getSignedHighWord(pos);
+                ScreenToClient(handle, &hit.pt);
+            }
             send(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
             if (hit.hItem && (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON))) {
                 return OS::ONE;

@@ -13,6 +13,8 @@
 #include "ql/DB.h"
 
 namespace ql::extends { class GuiNode; }
+namespace kit::widgets { class Event; }
+namespace kitx::ui::viewers { class TreeViewer; }
 
 namespace ql::subwindow::TreeViewerSofts {
 
@@ -68,6 +70,22 @@ std::string formatDescription(const std::string& markdown, const std::string& na
 std::string plainTextHtml(const std::string& text);
 // The page of a program node; the empty text when its record cannot be read.
 std::string getHtml(extends::GuiNode& node);
+
+// ---- The catalog tree (the window's side; Windows only) ----
+
+// Gives the viewer its providers and the root, fills the first level and
+// listens to the tree. A failure is logged; the window opens all the same.
+void createTreeViewerSofts(kitx::ui::viewers::TreeViewer* viewer);
+// Double click: toggleExpanded; mouse down and selection: showSelection.
+void handleTreeEvent(kit::widgets::Event* event);
+// Opens or closes the selected item; opening closes its open siblings.
+void toggleExpanded();
+// Shows the selected node's path, shows the Download and Buy buttons for a
+// program (hides them for a category) and loads a program's page. A
+// selection made while a page is being built (the builder dispatches
+// messages while it waits for the browser) is taken up once that build has
+// returned, never inside it.
+void showSelection();
 
 // Text made safe to put into HTML, inside elements and quoted attributes.
 std::string htmlEscape(const std::string& text);

@@ -16,5 +16,7 @@ std::string browserBaseAddress();  // base of relative addresses in built pages
 std::string aboutVersion();
 std::string aboutDate();
 std::string aboutSupport();
+std::string lumistoAddress();     // the product pages the Products menu opens
+std::string tessivoAddress();
 
 }  // namespace ql::texts

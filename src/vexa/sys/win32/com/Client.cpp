@@ -1,5 +1,7 @@
 #include "vexa/sys/win32/com/Client.h"
 
+#include <utility>
+
 #include <oleauto.h>
 
 #include <algorithm>
@@ -171,12 +173,15 @@ std::string lowerAscii(std::string_view s) {
 
 EventProvider::EventProvider() : Implements<HTMLDocumentEvents>(DIID_HTMLDocumentEventsId) {}
 
-EventProvider::~EventProvider() {
+EventProvider::~EventProvider() { disconnect(); }
+
+void EventProvider::disconnect() {
     if (connectionPoint_ && cookie_) {
-        connectionPoint_->Unadvise(cookie_);
-        connectionPoint_->Release();
-        connectionPoint_ = nullptr;
-        cookie_ = 0;
+        // Taken first: Unadvise releases the connection's reference to this sink.
+        IConnectionPoint* point = std::exchange(connectionPoint_, nullptr);
+        const DWORD cookie = std::exchange(cookie_, 0);
+        point->Unadvise(cookie);
+        point->Release();
     }
 }
 

@@ -121,6 +121,9 @@ public:
     // Connects a new sink to the source's HTMLDocumentEvents. The sink starts
     // with one reference, the caller's; the connection point holds its own.
     static EventProvider* create(IUnknown* source);
+    // Leaves the source's connection point (the connection otherwise keeps
+    // the sink, and through it the source, alive); harmless when not connected.
+    void disconnect();
 
     // Binds by member name, regardless of ASCII case; IllegalArgumentException
     // when the interface has no such member.

@@ -1,0 +1,246 @@
+#include "ql/Quillory/MainWindow.h"
+
+#include <filesystem>
+
+#include "kit/KIT.h"
+#include "kit/custom/CLabel.h"
+#include "kit/custom/SashForm.h"
+#include "kit/layout/FillLayout.h"
+#include "kit/layout/GridData.h"
+#include "kit/layout/GridLayout.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Listener.h"
+#include "kit/widgets/Shell.h"
+#include "kit/widgets/Tree.h"
+#include "kit/widgets/TreeItem.h"
+#include "ql/extends/TreeViewerSoftsContentProvider.h"
+#include "kitx/ui/action/MenuManager.h"
+#include "kitx/ui/action/StatusLine.h"
+#include "kitx/ui/action/StatusLineManager.h"
+#include "kitx/ui/viewers/TreeViewer.h"
+#include "ql/Actions.h"
+#include "ql/ProductsAction.h"
+#include "ql/config/Config.h"
+#include "ql/config/ImageManager.h"
+#include "ql/subwindow/Browser.h"
+#include "ql/utils.h"
+#include "vexa/sys/win32/Process.h"
+#include "vexa/sys/win32/ie/WebBrowser.h"
+
+namespace ql::Quillory {
+
+using config::Config;
+using kit::KIT;
+using kit::kithelper::make;
+using kit::layout::GridData;
+using kit::widgets::Button;
+using kit::widgets::Composite;
+using kit::widgets::Event;
+using kit::widgets::Listener;
+
+namespace {
+
+MainWindow*& current() {
+    static MainWindow* window = nullptr;  // non-owning: main owns the window
+    return window;
+}
+
+// How long a program's home address is shown before its built page replaces it.
+constexpr int32_t kHomeVisitMs = 1000;
+
+// An image of the registry (which owns it), as the widgets take images.
+Ref<kit::graphics::Image> stored(const std::string& fileName) {
+    return Ref<kit::graphics::Image>(config::ImageManager::ImageManager::getInstance().getImage(fileName));
+}
+
+// A push button of the button row with its image, text, layout data and handler.
+Ref<Button> makeButton(Composite* row, const std::string& image, const std::string& text, Ref<GridData> data,
+                       void (MainWindow::*handler)(Event*)) {
+    auto button = Button::create(row, KIT::PUSH);
+    button->setImage(stored(image).get());
+    button->setText(text);
+    button->setLayoutData(data);
+    kit::kithelper::WeakRef<MainWindow> window(MainWindow::instance());
+    button->addListener(KIT::Selection, Listener::dgListener([window, handler](Event* e) {
+                                            if (auto w = window.lock()) (w.get()->*handler)(e);
+                                        }).get());
+    return button;
+}
+
+Ref<GridData> indented() {
+    auto data = make<GridData>();
+    data->horizontalIndent = 5;
+    return data;
+}
+
+}  // namespace
+
+MainWindow* MainWindow::instance() { return current(); }
+
+MainWindow::MainWindow() : ApplicationWindow(nullptr) {
+    current() = this;
+    try {
+        Config::instance() = make<Config>();
+        // Written now rather than first at exit, so that a first run that
+        // crashes loses nothing and the configuration's age can be read.
+        if (!std::filesystem::exists(std::filesystem::u8path(Config::getConfigPath()))) Config::instance()->save();
+        installHooks();
+        db = make<DB>();
+    } catch (...) {
+        removeHooks();
+        current() = nullptr;
+        throw;
+    }
+    addMenuBar();
+    addStatusLine();
+}
+
+MainWindow::~MainWindow() {
+    removeHooks();
+    if (current() == this) current() = nullptr;
+}
+
+void MainWindow::installHooks() {
+    utils::setStatusLine([](const std::string& text) {
+        if (auto* w = instance()) w->setStatus(text);
+    });
+    subwindow::TreeViewerSofts::setPageHost(this);
+    Config::setBrowserOpener([](const std::string& url) {
+        if (!vexa::sys::win32::ie::WebBrowser::openInDefaultBrowser(url)) utils::error("not opened: " + url);
+    });
+}
+
+void MainWindow::removeHooks() {
+    utils::setStatusLine(nullptr);
+    utils::setSelectionSource(nullptr);
+    subwindow::TreeViewerSofts::setPageHost(nullptr);
+}
+
+bool MainWindow::close() {
+    subwindow::Browser::close();
+    if (db) db->close();
+    return ApplicationWindow::close();
+}
+
+void MainWindow::openBlocking() {
+    setBlockOnOpen(true);
+    open();
+    // The tree and the viewer are gone with the shell: nothing may read them.
+    utils::setSelectionSource(nullptr);
+    if (auto display = kit::widgets::Display::getCurrent()) display->dispose();
+}
+
+void MainWindow::configureShell(kit::widgets::Shell* shell) {
+    ApplicationWindow::configureShell(shell);
+    auto& config = Config::instance();
+    shell->setText(config->getTitle() + "    by " + config->getSiteUrl());
+    std::vector<Ref<kit::graphics::Image>> images;
+    for (const char* name : {"soft32.ico", "soft32.png"})
+        if (auto image = stored(name)) images.push_back(image);  // a picture that cannot be read is left out
+    if (!images.empty()) shell->setImages(&images);
+    shell->setSize(WIDTH, HEIGHT);
+}
+
+Ref<kit::widgets::Control> MainWindow::createContents(Composite* parent) {
+    auto outer = Composite::create(parent, KIT::BORDER);
+    outer->setLayout(make<kit::layout::FillLayout>());
+    sashForm = kit::custom::SashForm::create(outer.get(), KIT::HORIZONTAL);
+    treeViewer = kitx::ui::viewers::TreeViewer::create(sashForm.get(),
+                                                       KIT::VIRTUAL | KIT::FULL_SELECTION | KIT::BORDER | KIT::V_SCROLL);
+    rightPane = Composite::create(sashForm.get(), KIT::NONE);
+    rightPane->setLayout(make<kit::layout::GridLayout>(1, false));
+    sashForm->setWeights({2, 5});  // the tree takes two sevenths of the width
+
+    browserPane = Composite::create(rightPane.get(), KIT::NONE);
+    browserPane->setLayoutData(make<GridData>(GridData::FILL_BOTH));
+    browserPane->setLayout(make<kit::layout::FillLayout>());
+    subwindow::Browser::create();
+    subwindow::Browser::navigate("about:blank");
+    subwindow::Browser::waitAndHookDocument();
+    subwindow::Browser::loadHtml(Config::instance()->getInfoPage());
+
+    buttonRow = Composite::create(rightPane.get(), KIT::NONE);
+    buttonRow->setLayoutData(make<GridData>(GridData::FILL_HORIZONTAL));
+    buttonRow->setLayout(make<kit::layout::GridLayout>(3, false));
+    homeButton = makeButton(buttonRow.get(), "home13.png", " &Home ", indented(), &MainWindow::onHome);
+    downloadButton = makeButton(buttonRow.get(), "download13.gif", " &Download Now ",
+                                make<GridData>(GridData::HORIZONTAL_ALIGN_END), &MainWindow::onDownload);
+    downloadButton->setVisible(false);
+    buyButton = makeButton(buttonRow.get(), "buy13.gif", " &Buy Now! ", indented(), &MainWindow::onBuy);
+    buyButton->setVisible(false);
+
+    kit::widgets::Tree* tree = treeViewer->getTree();
+    utils::setSelectionSource(treeViewer.get(), [tree]() -> Ref<Object> {
+        if (tree->isDisposed()) return nullptr;
+        auto selection = tree->getSelection();
+        return selection.empty() ? nullptr : Ref<Object>(selection.front());
+    });
+    subwindow::TreeViewerSofts::createTreeViewerSofts(treeViewer.get());
+    return outer;
+}
+
+Ref<kitx::ui::action::MenuManager> MainWindow::createMenuManager() {
+    using kitx::ui::action::MenuManager;
+    auto bar = make<MenuManager>();
+    auto file = make<MenuManager>(std::string("&File"));
+    auto products = make<MenuManager>(std::string("&Products"));
+    auto help = make<MenuManager>(std::string("&Help"));
+    bar->add(Ref<kitx::ui::action::IContributionItem>(file));
+    bar->add(Ref<kitx::ui::action::IContributionItem>(products));
+    bar->add(Ref<kitx::ui::action::IContributionItem>(help));
+    file->add(Ref<kitx::ui::action::IAction>(Actions::exitAction()));
+    products->add(Ref<kitx::ui::action::IAction>(ProductsAction::lumistoAction()));
+    products->add(Ref<kitx::ui::action::IAction>(ProductsAction::tessivoAction()));
+    help->add(Ref<kitx::ui::action::IAction>(Actions::homeAction()));
+    help->add(Ref<kitx::ui::action::IAction>(Actions::aboutAction()));
+    return bar;
+}
+
+Ref<kitx::ui::action::StatusLineManager> MainWindow::createStatusLineManager() {
+    return make<kitx::ui::action::StatusLineManager>();
+}
+
+std::string MainWindow::getStatusText() {
+    auto* manager = getStatusLineManager();
+    auto line = manager ? manager->getControl() : nullptr;
+    if (!line || line->isDisposed() || !line->getMessageLabel()) return {};
+    return line->getMessageLabel()->getText();
+}
+
+namespace {
+// The selected program's record; null when no program is selected or its
+// record cannot be read.
+RecordPtr selectedRecord() {
+    auto node = utils::getSelectedProgram();
+    return node ? subwindow::TreeViewerSofts::checkSoftMap(*node) : nullptr;
+}
+}  // namespace
+
+void MainWindow::onDownload(Event*) {
+    auto record = selectedRecord();
+    const std::string address = record ? subwindow::TreeViewerSofts::getDownloadUrl(*record) : "";
+    if (!address.empty()) subwindow::Browser::navigate(address);
+}
+
+void MainWindow::onBuy(Event*) {
+    auto record = selectedRecord();
+    const std::string address = record ? subwindow::TreeViewerSofts::getBuyUrl(*record) : "";
+    if (!address.empty()) Config::openInDefaultBrowser(address);
+}
+
+void MainWindow::onHome(Event*) { Config::instance()->openSite("mainwindow&button"); }
+
+void MainWindow::setDownloadEnabled(bool enabled) {
+    if (downloadButton && !downloadButton->isDisposed()) downloadButton->setEnabled(enabled);
+}
+
+void MainWindow::setBuyEnabled(bool enabled) {
+    if (buyButton && !buyButton->isDisposed()) buyButton->setEnabled(enabled);
+}
+
+void MainWindow::visitHomeUrl(const std::string& url) {
+    subwindow::Browser::navigate(url);
+    vexa::sys::win32::Process::waitPumpingMessages(kHomeVisitMs);
+}
+
+}  // namespace ql::Quillory

@@ -1,0 +1,75 @@
+// Quillory's main window: the catalog tree on the left, the browser pane with
+// the Home, Download and Buy buttons on the right, the File, Products and
+// Help menus and the status line.
+#pragma once
+
+#include "kit/widgets/Button.h"
+#include "kit/widgets/Composite.h"
+#include "kitx/ui/window/ApplicationWindow.h"
+#include "ql/DB.h"
+#include "ql/subwindow/TreeViewerSofts.h"
+
+namespace kit::custom { class SashForm; }
+namespace kit::widgets { class Event; }
+namespace kitx::ui::viewers { class TreeViewer; }
+
+namespace ql::Quillory {
+
+class MainWindow : public kitx::ui::window::ApplicationWindow, public subwindow::TreeViewerSofts::IPageHost {
+public:
+    // Title bar, close box and minimize box: no resize border, no maximize box.
+    static constexpr int SHELL_STYLE = 0xE0;
+    static constexpr int WIDTH = 800;
+    static constexpr int HEIGHT = 600;
+
+    // Becomes the instance, loads the configuration (creating its file when
+    // missing) and opens the catalog, which raises when it cannot be opened.
+    MainWindow();
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Releases the browser and closes the catalog, then closes the window.
+    bool close() override;
+    int getShellStyle() const override { return SHELL_STYLE; }
+    // Opens the window and runs the event loop until it is closed, then
+    // disposes the display.
+    virtual void openBlocking();
+    virtual void onDownload(kit::widgets::Event* event);
+    virtual void onBuy(kit::widgets::Event* event);
+    virtual void onHome(kit::widgets::Event* event);
+
+    // The one main window; null before it is built and after it is destroyed.
+    static MainWindow* instance();
+
+    // The status line text (empty without one), for the log and for tests.
+    std::string getStatusText();
+
+    // The page builder's view of the window.
+    void setDownloadEnabled(bool enabled) override;
+    void setBuyEnabled(bool enabled) override;
+    void visitHomeUrl(const std::string& url) override;
+
+    Ref<kitx::ui::viewers::TreeViewer> treeViewer;
+    Ref<kit::custom::SashForm> sashForm;
+    Ref<kit::widgets::Composite> rightPane;
+    Ref<kit::widgets::Composite> buttonRow;
+    Ref<kit::widgets::Button> downloadButton;
+    Ref<kit::widgets::Button> buyButton;
+    Ref<kit::widgets::Button> homeButton;
+    Ref<kit::widgets::Composite> browserPane;
+    Ref<DB> db;
+
+protected:
+    void configureShell(kit::widgets::Shell* shell) override;
+    Ref<kit::widgets::Control> createContents(kit::widgets::Composite* parent) override;
+    Ref<kitx::ui::action::MenuManager> createMenuManager() override;
+    Ref<kitx::ui::action::StatusLineManager> createStatusLineManager() override;
+
+private:
+    void installHooks();
+    void removeHooks();
+    bool closing_ = false;
+};
+
+}  // namespace ql::Quillory

@@ -1,0 +1,183 @@
+#include "ql/subwindow/Browser.h"
+
+#include <utility>
+
+#include <mshtml.h>
+
+#include "ql/Quillory/MainWindow.h"
+#include "ql/texts/HiddenTexts.h"
+#include "ql/utils.h"
+#include "kit/widgets/Composite.h"
+#include "vexa/sys/win32/com/Client.h"
+#include "vexa/sys/win32/com/Core.h"
+#include "vexa/sys/win32/ie/IE.h"
+#include "vexa/sys/win32/ie/WebBrowser.h"
+#include "vexa/sys/win32/tlb/Shdocvw.h"
+#include "zvo/IE.h"
+
+namespace ql::subwindow::Browser {
+
+using vexa::sys::win32::com::ComRef;
+using vexa::sys::win32::com::Core;
+using vexa::sys::win32::ie::IE;
+
+namespace {
+
+// The browser window keeps this size inside the pane; it does not follow it.
+constexpr LONG kWidth = 550;
+constexpr LONG kHeight = 500;
+// Placed this far above the pane's top so that the window's own top edge
+// stays out of sight.
+constexpr LONG kTop = -30;
+// How long the first document and each loaded page are waited for.
+constexpr int32_t kDocumentWaitMs = 5000;
+
+// A browser is made once: one that could not be made, whose process ended
+// or that was closed is not made again, so the pane stays as it is.
+enum class Phase { NotCreated, Running, Gone };
+
+struct State {
+    ComRef<IWebBrowser2> webBrowser;
+    HWND browserWindow = nullptr;
+    HWND originalParent = nullptr;
+    HWND paneWindow = nullptr;
+    Phase phase = Phase::NotCreated;
+    // The page's context-menu hook, left when the browser is released: its
+    // connection would otherwise keep the browser's document alive.
+    vexa::sys::win32::com::EventProvider* contextMenuSink = nullptr;
+};
+State& state() {
+    static State s;
+    return s;
+}
+
+void forget(State& s) {
+    if (auto* sink = std::exchange(s.contextMenuSink, nullptr)) {
+        sink->disconnect();
+        sink->Release();
+    }
+    s.webBrowser.reset();
+    s.browserWindow = nullptr;
+    s.phase = Phase::Gone;
+}
+
+// The browser when it is usable; one found ended is logged once and dropped.
+IWebBrowser2* usable(const char* operation) {
+    auto& s = state();
+    if (s.phase != Phase::Running) return nullptr;
+    if (!IE::isAlive(s.webBrowser.get())) {
+        utils::error(std::string("the browser has ended; ") + operation + " not done");
+        forget(s);
+        return nullptr;
+    }
+    return s.webBrowser.get();
+}
+
+}  // namespace
+
+IWebBrowser2* create() {
+    auto& s = state();
+    if (s.phase != Phase::NotCreated) return s.webBrowser.get();
+    s.webBrowser = ComRef<IWebBrowser2>::adopt(
+        vexa::sys::win32::tlb::InternetExplorer::createInstance(CLSCTX_LOCAL_SERVER));
+    if (!s.webBrowser) {
+        forget(s);
+        utils::error("the browser could not be created; pages cannot be shown");
+        return nullptr;
+    }
+    s.phase = Phase::Running;
+    IWebBrowser2* b = s.webBrowser.get();
+    s.browserWindow = IE::getWindowHandle(b);
+    s.originalParent = s.browserWindow ? GetParent(s.browserWindow) : nullptr;
+    b->put_Resizable(VARIANT_FALSE);
+    b->put_AddressBar(VARIANT_FALSE);
+    b->put_ToolBar(VARIANT_FALSE);
+    b->put_MenuBar(VARIANT_FALSE);
+    b->put_StatusBar(VARIANT_FALSE);
+    b->put_Silent(VARIANT_FALSE);
+    resize();
+    b->put_Left(0);
+    b->put_Top(kTop);
+    b->put_Visible(VARIANT_TRUE);
+    auto* window = Quillory::MainWindow::instance();
+    if (window && window->browserPane && s.browserWindow) {
+        s.paneWindow = window->browserPane->topHandle();
+        SetParent(s.browserWindow, s.paneWindow);
+        // A window of another process changes parent without repainting.
+        RedrawWindow(s.browserWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+    return b;
+}
+
+void resize() {
+    if (IWebBrowser2* b = state().webBrowser.get()) {
+        b->put_Width(kWidth);
+        b->put_Height(kHeight);
+    }
+}
+
+void navigate(const std::string& address) {
+    create();
+    if (IWebBrowser2* b = usable("navigation")) vexa::sys::win32::ie::WebBrowser::navigate(b, address);
+}
+
+void loadHtml(const std::string& page) {
+    IWebBrowser2* b = usable("page load");
+    if (!b) return;
+    b->Stop();
+    if (!zvo::IE::loadHtml(b, page, texts::browserBaseAddress())) utils::info("the browser did not take the page");
+}
+
+void waitAndHookDocument() {
+    IWebBrowser2* b = usable("document wait");
+    if (!b) return;
+    auto document = ComRef<IDispatch>::adopt(IE::waitForDocument(kDocumentWaitMs, false, b));
+    hookDocument(document.get(), false);
+}
+
+bool hookDocument(IDispatch* document, bool result) {
+    auto html = ComRef<IHTMLDocument2>::adopt(document ? Core::castToDocument2(document) : nullptr);
+    return hookContextMenu(html.get(), result);
+}
+
+bool hookContextMenu(IHTMLDocument2* document, bool result) {
+    if (!document) return false;
+    vexa::sys::win32::com::EventProvider* sink = nullptr;
+    try {
+        sink = vexa::sys::win32::com::EventProvider::create(document);
+    } catch (const std::exception& e) {
+        utils::info(std::string("the page's context menu is not hooked: ") + e.what());
+        return false;
+    }
+    if (!sink) return false;
+    try {
+        sink->bindHandler("oncontextmenu",
+                          [result] { return VARIANT_BOOL(result ? VARIANT_TRUE : VARIANT_FALSE); });
+    } catch (...) {
+        sink->disconnect();
+        sink->Release();
+        throw;
+    }
+    // Kept (one reference) until the browser is released, which leaves the connection.
+    if (auto* old = std::exchange(state().contextMenuSink, sink)) {
+        old->disconnect();
+        old->Release();
+    }
+    return true;
+}
+
+void close() {
+    auto& s = state();
+    if (s.webBrowser && IE::isAlive(s.webBrowser.get())) {
+        SetParent(s.browserWindow, s.originalParent);
+        s.webBrowser->put_Visible(VARIANT_FALSE);
+        s.webBrowser->Quit();
+    }
+    forget(s);
+}
+
+bool isAlive() { return state().phase == Phase::Running && IE::isAlive(state().webBrowser.get()); }
+
+HWND window() { return state().phase == Phase::Running ? state().browserWindow : nullptr; }
+
+}  // namespace ql::subwindow::Browser

@@ -1,0 +1,43 @@
+// The browser pane: Internet Explorer started as a process of its own over
+// COM automation, stripped of its bars and made a child window of the main
+// window's browser pane. One browser per process.
+//
+// When the browser cannot be created, or its process has ended, that is
+// logged once and every operation here does nothing from then on: no other
+// browser is started and the pane keeps what it shows.
+#pragma once
+
+#include <windows.h>
+#include <exdisp.h>
+#include <mshtml.h>
+
+#include <string>
+
+namespace ql::subwindow::Browser {
+
+// The browser, created on the first call; null when it could not be created
+// or is gone.
+IWebBrowser2* create();
+// Sends the browser to the address; returns at once.
+void navigate(const std::string& address);
+// Replaces the document's content with the page (relative addresses resolve
+// against the built pages' base address); waits up to 5 s for the document.
+void loadHtml(const std::string& page);
+// Waits up to 5 s for the first document and hooks its context menu.
+void waitAndHookDocument();
+// Hooks the document's context menu so that it answers `result`; false when
+// no sink could be made.
+bool hookDocument(IDispatch* document, bool result);
+bool hookContextMenu(IHTMLDocument2* document, bool result);
+// Puts the browser window back, hides it and ends its process, when it still
+// runs; the browser is not used afterwards.
+void close();
+// Fixed size of the browser window inside the pane.
+void resize();
+
+// True while a browser is held and its window exists.
+bool isAlive();
+// The browser's window (null before create or after close).
+HWND window();
+
+}  // namespace ql::subwindow::Browser

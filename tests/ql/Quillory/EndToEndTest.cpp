@@ -1,0 +1,436 @@
+// Quillory itself under Wine, on a small catalog of its own, driven from this
+// process through window messages and synthetic keys: the tree, the buttons,
+// the menus' accelerators, the About dialog and Exit. What reached the browser
+// is read from the browser stand-in's window, what reached the default browser
+// from the recorder Wine's browser launcher is pointed at, and the log from
+// the program's standard output. Every wait is bounded.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SmallCatalog.h"
+#include "StandIn.h"
+#include "ql/Fixture.h"
+#include "ql/config/AppData.h"
+#include "ql/config/Config.h"
+#include "ql/texts/HiddenTexts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using ql::config::Config;
+
+constexpr int kWaitMs = 20000;      // for anything the program does in response
+constexpr int kSendTimeoutMs = 5000;  // a window that does not answer fails the test instead of hanging it
+
+
+bool waitUntil(const std::function<bool()>& done, int ms = kWaitMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+        if (done()) return true;
+        Sleep(50);
+    }
+    return done();
+}
+
+LRESULT send(HWND w, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(w, msg, wp, lp, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result);
+    return static_cast<LRESULT>(result);
+}
+
+std::string utf8(const std::wstring& w) {
+    if (w.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+// WM_GETTEXT crosses processes with its buffer.
+std::string textOf(HWND w) {
+    const auto length = send(w, WM_GETTEXTLENGTH);
+    std::wstring buffer(static_cast<size_t>(length) + 1, L'\0');
+    const auto copied = send(w, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+    buffer.resize(static_cast<size_t>(copied));
+    return utf8(buffer);
+}
+
+std::string classOf(HWND w) {
+    wchar_t name[256] = {};
+    GetClassNameW(w, name, 256);
+    return utf8(name);
+}
+
+std::vector<HWND> topWindowsOf(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        std::vector<HWND> found;
+    } search{pid, {}};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == s->pid && IsWindowVisible(w)) s->found.push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND topWindowTitled(DWORD pid, const std::function<bool(const std::string&)>& match) {
+    for (HWND w : topWindowsOf(pid))
+        if (match(textOf(w))) return w;
+    return nullptr;
+}
+
+// The first descendant of that class (any case) and, when given, that text.
+HWND findChild(HWND parent, const std::string& cls, const std::string& text = {}) {
+    struct Search {
+        std::string cls, text;
+        HWND found = nullptr;
+    } search{cls, text};
+    EnumChildWindows(
+        parent,
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            if (lstrcmpiA(classOf(w).c_str(), s->cls.c_str()) == 0 && (s->text.empty() || textOf(w) == s->text)) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring wide(const std::string& s) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The program, started with its standard output going to a file.
+class Program {
+public:
+    Program() : outPath_(fs::temp_directory_path() / ("ql-program-" + std::to_string(GetCurrentProcessId()) + ".out")) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        out_ = CreateFileW(outPath_.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = out_;
+        si.hStdError = out_;
+        si.hStdInput = nullptr;
+        std::wstring command = L"\"" + qltest::fromUnix(QL_PROGRAM_PATH) + L"\"";
+        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi_);
+    }
+    ~Program() {
+        if (started_) {
+            if (WaitForSingleObject(pi_.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 9);
+            CloseHandle(pi_.hThread);
+            CloseHandle(pi_.hProcess);
+        }
+        if (out_ != INVALID_HANDLE_VALUE) CloseHandle(out_);
+        std::error_code ec;
+        fs::remove(outPath_, ec);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return started_; }
+    DWORD pid() const { return pi_.dwProcessId; }
+    // The exit code, or -1 when the program is still running after `ms`.
+    int waitForExit(int ms) {
+        if (WaitForSingleObject(pi_.hProcess, static_cast<DWORD>(ms)) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(pi_.hProcess, &code);
+        return static_cast<int>(code);
+    }
+    std::string output() const { return readFile(outPath_); }
+
+private:
+    fs::path outPath_;
+    HANDLE out_ = INVALID_HANDLE_VALUE;
+    PROCESS_INFORMATION pi_{};
+    bool started_ = false;
+};
+
+// ---- The catalog tree, read and driven from outside ----
+
+HTREEITEM treeNext(HWND tree, HTREEITEM item, UINT relation) {
+    return reinterpret_cast<HTREEITEM>(send(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+}
+
+std::vector<HTREEITEM> treeChildren(HWND tree, HTREEITEM parent) {
+    std::vector<HTREEITEM> items;
+    for (HTREEITEM i = parent ? treeNext(tree, parent, TVGN_CHILD) : treeNext(tree, nullptr, TVGN_ROOT); i;
+         i = treeNext(tree, i, TVGN_NEXT))
+        items.push_back(i);
+    return items;
+}
+
+bool isExpanded(HWND tree, HTREEITEM item) {
+    return (send(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+}
+
+// Double-clicks the label of a visible item, as a user does.
+void doubleClick(HWND tree, HTREEITEM item) {
+    int level = 0;
+    for (HTREEITEM p = treeNext(tree, item, TVGN_PARENT); p; p = treeNext(tree, p, TVGN_PARENT)) ++level;
+    const int indent = static_cast<int>(send(tree, TVM_GETINDENT));
+    int row = 0;
+    for (HTREEITEM i = treeNext(tree, nullptr, TVGN_FIRSTVISIBLE); i && i != item;
+         i = treeNext(tree, i, TVGN_NEXTVISIBLE))
+        ++row;
+    const int height = static_cast<int>(send(tree, TVM_GETITEMHEIGHT));
+    // Past the expander and the icon, on the first letters of the label.
+    const POINT at{48 + level * indent, row * height + height / 2};
+    const LPARAM client = MAKELPARAM(at.x, at.y);
+    PostMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, client);
+    PostMessageW(tree, WM_LBUTTONUP, 0, client);
+    PostMessageW(tree, WM_LBUTTONDBLCLK, MK_LBUTTON, client);
+    PostMessageW(tree, WM_LBUTTONUP, 0, client);
+}
+
+void select(HWND tree, HTREEITEM item) { send(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)); }
+
+void keys(std::initializer_list<WORD> held, WORD key) {
+    std::vector<INPUT> input;
+    auto push = [&](WORD vk, DWORD flags) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = vk;
+        i.ki.dwFlags = flags;
+        input.push_back(i);
+    };
+    for (WORD h : held) push(h, 0);
+    push(key, 0);
+    push(key, KEYEVENTF_KEYUP);
+    for (auto it = std::rbegin(held); it != std::rend(held); ++it) push(*it, KEYEVENTF_KEYUP);
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+}
+
+struct ProgramTest : ::testing::Test {
+    static void SetUpTestSuite() {
+        ASSERT_EQ(qltest::registerStandin(), 0);
+        // Wine's browser launcher runs the recorder instead of a host browser.
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", 0, nullptr, 0, KEY_SET_VALUE,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const std::wstring recorder = wide(QL_RECORDER_PATH);
+        RegSetValueExW(key, L"Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(recorder.c_str()),
+                       static_cast<DWORD>((recorder.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    static void TearDownTestSuite() {
+        qltest::endStandin();
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueW(key, L"Browsers");
+            RegCloseKey(key);
+        }
+    }
+    void SetUp() override {
+        ql::config::setAppDataOverride("");  // the program's own folder, as it finds it
+        std::error_code ec;
+        fs::remove_all(fs::u8path(Config::getDataFolder()), ec);
+        fs::remove(opened(), ec);
+    }
+    static fs::path opened() { return fs::path(qltest::fromUnix(QL_RECORDER_PATH)).parent_path() / "opened.txt"; }
+    // The addresses handed to the default browser so far.
+    static std::string openedAddresses() { return readFile(opened()); }
+};
+
+TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
+    const fs::path config = fs::u8path(Config::getConfigPath());
+    ASSERT_FALSE(fs::exists(config));
+
+    Program program;
+    ASSERT_TRUE(program.started());
+    const std::string site = ql::texts::siteAddress();
+    HWND main = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        main = topWindowTitled(program.pid(), [&](const std::string& t) { return t.ends_with("    by " + site); });
+        return main != nullptr;
+    })) << program.output();
+    const std::string title = textOf(main).substr(0, textOf(main).size() - ("    by " + site).size());
+
+    // The frame: 800 by 600, no resize border, no maximize box.
+    RECT frame{};
+    GetWindowRect(main, &frame);
+    EXPECT_EQ(frame.right - frame.left, 800);
+    EXPECT_EQ(frame.bottom - frame.top, 600);
+    const LONG_PTR style = GetWindowLongPtrW(main, GWL_STYLE);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_TRUE(fs::exists(config)) << "the configuration is written at start-up";
+
+    HWND tree = findChild(main, "SysTreeView32");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; }));
+    HWND home = findChild(main, "Button", " &Home ");
+    HWND download = findChild(main, "Button", " &Download Now ");
+    HWND buy = findChild(main, "Button", " &Buy Now! ");
+    ASSERT_TRUE(home && download && buy);
+    EXPECT_TRUE(IsWindowVisible(home));
+    EXPECT_FALSE(IsWindowVisible(download));
+    EXPECT_FALSE(IsWindowVisible(buy));
+
+    // The browser stand-in sits in the pane and shows the start page.
+    HWND browser = findChild(main, "Edit");
+    ASSERT_NE(browser, nullptr) << "the browser window is placed into the pane\n" << program.output();
+    ASSERT_TRUE(waitUntil([&] { return !textOf(browser).empty(); })) << "the start page";
+
+    // Double clicks open a category like an accordion: top level first, then
+    // the second level, where only the siblings close.
+    // Mouse and keys go to the foreground window, as a user's do.
+    SetForegroundWindow(main);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    auto top = treeChildren(tree, nullptr);
+    HTREEITEM audio = top[0], video = top[1];
+    doubleClick(tree, audio);
+    ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, audio); })) << program.output();
+    doubleClick(tree, video);
+    ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, video) && !isExpanded(tree, audio); }));
+    doubleClick(tree, audio);
+    ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, audio) && !isExpanded(tree, video); }));
+    auto second = treeChildren(tree, audio);
+    ASSERT_EQ(second.size(), 2u);
+    HTREEITEM players = second[0], editors = second[1];
+    doubleClick(tree, players);
+    ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, players); }));
+    doubleClick(tree, editors);
+    ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, editors) && !isExpanded(tree, players); }));
+    EXPECT_TRUE(isExpanded(tree, audio)) << "the second level closes siblings only";
+    doubleClick(tree, editors);
+    ASSERT_TRUE(waitUntil([&] { return !isExpanded(tree, editors); }));
+    EXPECT_FALSE(isExpanded(tree, players)) << "collapsing leaves the others as they are";
+
+    // A program shows both buttons, each enabled by its address; a category
+    // hides them and leaves the page.
+    doubleClick(tree, editors);
+    ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, editors); }));
+    HTREEITEM mixer = treeChildren(tree, editors).at(0);
+    select(tree, mixer);
+    ASSERT_TRUE(waitUntil([&] { return textOf(browser).find("Mixes tracks.") != std::string::npos; }))
+        << textOf(browser);
+    EXPECT_TRUE(IsWindowVisible(download));
+    EXPECT_TRUE(IsWindowVisible(buy));
+    EXPECT_FALSE(IsWindowEnabled(download)) << "no download address";
+    EXPECT_FALSE(IsWindowEnabled(buy)) << "an address of 10 characters";
+    select(tree, video);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindowVisible(download) && !IsWindowVisible(buy); }));
+    EXPECT_NE(textOf(browser).find("Mixes tracks."), std::string::npos) << "a category keeps the last page";
+
+    HTREEITEM tuner = treeChildren(tree, players).at(0);
+    select(tree, tuner);
+    ASSERT_TRUE(waitUntil([&] { return textOf(browser).find("Tunes every radio.") != std::string::npos; }))
+        << textOf(browser);
+    EXPECT_NE(textOf(browser).find("Tuner"), std::string::npos);
+    EXPECT_TRUE(IsWindowEnabled(download));
+    EXPECT_TRUE(IsWindowEnabled(buy));
+
+    // Download navigates the pane away from the page; Buy and Home go to the
+    // default browser.
+    PostMessageW(download, BM_CLICK, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return textOf(browser).find("Tunes every radio.") == std::string::npos; }));
+    PostMessageW(buy, BM_CLICK, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return openedAddresses().find("http://buy.example.com/tuner\n") != std::string::npos; }))
+        << openedAddresses();
+    PostMessageW(home, BM_CLICK, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return openedAddresses().find("&mainwindow&button\n") != std::string::npos; }))
+        << openedAddresses();
+    EXPECT_NE(openedAddresses().find("\n" + site + "?"), std::string::npos) << "the site with the tracking query";
+
+    // F1 runs Home; Ctrl+A opens About (450 wide, not resizable); Alt+F4 exits.
+    PostMessageW(tree, WM_KEYDOWN, VK_F1, 0);
+    PostMessageW(tree, WM_KEYUP, VK_F1, 0);
+    ASSERT_TRUE(waitUntil([&] { return openedAddresses().find("&HomeAction\n") != std::string::npos; }))
+        << openedAddresses();
+
+    SetForegroundWindow(main);
+    SetFocus(tree);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    keys({VK_CONTROL}, 'A');
+    HWND about = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        about = topWindowTitled(program.pid(), [&](const std::string& t) { return t == "About " + title; });
+        return about != nullptr;
+    }));
+    RECT box{};
+    GetWindowRect(about, &box);
+    EXPECT_EQ(box.right - box.left, 450);
+    EXPECT_FALSE(GetWindowLongPtrW(about, GWL_STYLE) & WS_THICKFRAME);
+    PostMessageW(about, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(about); }));
+
+    // The user closes the browser: the next page is not loaded, that is
+    // logged, and the window still closes.
+    HWND standin = GetParent(browser);
+    PostMessageW(standin, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(standin); }));
+    select(tree, mixer);
+    const std::string ended = "error: the browser has ended; page load not done";
+    ASSERT_TRUE(waitUntil([&] { return program.output().find(ended) != std::string::npos; })) << program.output();
+
+    std::error_code ec;
+    fs::remove(config, ec);  // written again when the program ends
+    SetForegroundWindow(main);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    keys({VK_MENU}, VK_F4);
+    EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+    EXPECT_TRUE(fs::exists(config)) << "saved on exit";
+    const std::string log = program.output();
+    EXPECT_EQ(log.find("error: "), log.find(ended)) << "nothing else went wrong:\n" << log;
+}
+
+TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsExplainedInAMessageBox) {
+    // A folder where the catalog file belongs: SQLite cannot open it.
+    fs::create_directories(fs::u8path(qltest::catalogPath()));
+    Program program;
+    ASSERT_TRUE(program.started());
+    HWND box = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        box = topWindowTitled(program.pid(), [](const std::string& t) { return t == "Quillory"; });
+        return box != nullptr;
+    })) << program.output();
+    std::string text;
+    EnumChildWindows(
+        box,
+        [](HWND w, LPARAM p) -> BOOL {
+            *reinterpret_cast<std::string*>(p) += textOf(w) + "\n";
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&text));
+    EXPECT_NE(text.find(qltest::catalogPath()), std::string::npos) << text;
+    EXPECT_NE(text.find("unable to open database file"), std::string::npos) << text;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.waitForExit(kWaitMs), 1) << "start-up still ends";
+    EXPECT_NE(program.output().find("unable to open database file"), std::string::npos) << program.output();
+}
+
+}  // namespace

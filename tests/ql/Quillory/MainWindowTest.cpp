@@ -1,0 +1,178 @@
+// The main window in this process, on a small catalog of its own, with the
+// browser stand-in in its pane: the log's status line, the menus, what a
+// selection shows, a selection that arrives while a page is being built, a
+// missing record. (A browser that has ended is a case of the end-to-end
+// test: this process would keep its document alive.)
+//
+// One window serves the whole suite: the browser pane is one per process.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "SmallCatalog.h"
+#include "StandIn.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Runnable.h"
+#include "kit/widgets/Display.h"
+#include "kit/widgets/Menu.h"
+#include "kit/widgets/MenuItem.h"
+#include "kit/widgets/Shell.h"
+#include "kit/widgets/Tree.h"
+#include "kit/widgets/TreeItem.h"
+#include "kitx/ui/viewers/TreeViewer.h"
+#include "ql/Fixture.h"
+#include "ql/Quillory/MainWindow.h"
+#include "ql/extends/TreeViewerSoftsContentProvider.h"
+#include "ql/subwindow/Browser.h"
+#include "ql/subwindow/TreeViewerSofts.h"
+#include "ql/utils.h"
+#include "vexa/sys/win32/com/Init.h"
+
+namespace {
+
+using kit::kithelper::Ref;
+using kit::widgets::TreeItem;
+using ql::Quillory::MainWindow;
+namespace Browser = ql::subwindow::Browser;
+namespace TreeViewerSofts = ql::subwindow::TreeViewerSofts;
+
+struct MainWindowTest : ::testing::Test {
+    static void SetUpTestSuite() {
+        kit::internal::win32::OS::initialize();
+        vexa::sys::win32::com::Init::initialize();
+        ASSERT_EQ(qltest::registerStandin(), 0);
+        qltest::freshAppData("program-window");
+        qltest::writeCatalogSql(qltest::kSmallCatalog);
+        window() = kitx::ui::window::Window::construct<MainWindow>();
+        window()->setBlockOnOpen(false);
+        window()->open();
+    }
+    static void TearDownTestSuite() {
+        if (window()) {
+            EXPECT_TRUE(window()->close());
+            window() = nullptr;
+        }
+        qltest::endStandin();
+    }
+    static Ref<MainWindow>& window() {
+        static Ref<MainWindow> w;
+        return w;
+    }
+    static kit::widgets::Tree* tree() { return window()->treeViewer->getTree(); }
+
+    // The item of that name below parent (the top level for null), its
+    // parent opened through the tree's own handler.
+    static Ref<TreeItem> item(TreeItem* parent, const std::string& name) {
+        if (parent && !parent->getExpanded()) {
+            tree()->setSelection(parent);
+            TreeViewerSofts::toggleExpanded();
+        }
+        std::string seen;
+        for (auto& i : parent ? parent->getItems() : tree()->getItems()) {
+            if (i->getText() == name) return i;
+            seen += "[" + i->getText() + "]";
+        }
+        ADD_FAILURE() << name << " not among " << seen << (parent ? " below " + parent->getText() : "");
+        return nullptr;
+    }
+    static void select(TreeItem* item) {
+        tree()->setSelection(item);
+        TreeViewerSofts::showSelection();
+    }
+    // The text the browser shows.
+    static std::string page() {
+        HWND edit = FindWindowExW(Browser::window(), nullptr, L"Edit", nullptr);
+        wchar_t text[4096] = {};
+        DWORD_PTR copied = 0;
+        SendMessageTimeoutW(edit, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
+        return kit::internal::win32::OS::fromWide(text);
+    }
+};
+
+TEST_F(MainWindowTest, TheLogsErrorsReachTheStatusLine) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ql::utils::error("disk {} full"));
+    EXPECT_EQ(window()->getStatusText(), "error: disk {} full");
+    EXPECT_TRUE(ql::utils::info("only on the console"));
+    EXPECT_EQ(window()->getStatusText(), "error: disk {} full") << "info leaves the status line";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "error: disk {} full\ninfo: only on the console\n");
+}
+
+TEST_F(MainWindowTest, MenusCarryTheActionsWithTheirAccelerators) {
+    auto* bar = window()->getShell()->getMenuBar();
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> menus, items;
+    for (auto& m : bar->getItems()) {
+        menus.push_back(m->getText());
+        for (auto& i : m->getMenu()->getItems()) items.push_back(i->getText());
+    }
+    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Products", "&Help"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"E&xit\tAlt+F4", "&Lumisto", "&Tessivo", "&Home\tF1",
+                                                "&About\tCtrl+A"}));
+    auto* shell = window()->getShell();
+    EXPECT_EQ(shell->getSize().x, MainWindow::WIDTH);
+    EXPECT_EQ(shell->getSize().y, MainWindow::HEIGHT);
+}
+
+TEST_F(MainWindowTest, ACategoryHidesTheButtonsAndAProgramShowsThemByItsAddresses) {
+    ASSERT_EQ(tree()->getItemCount(), 3) << "the root is not shown: the first level is the top categories";
+    auto audio = item(nullptr, "audio software");
+    auto editors = item(audio.get(), "Editors");
+    auto mixer = item(editors.get(), "Mixer");
+    ASSERT_TRUE(audio && editors && mixer);
+
+    select(mixer.get());
+    EXPECT_EQ(window()->getStatusText(), "audio software | Editors | Mixer");
+    EXPECT_NE(page().find("Mixes tracks."), std::string::npos) << page();
+    EXPECT_TRUE(window()->downloadButton->getVisible());
+    EXPECT_TRUE(window()->buyButton->getVisible());
+    EXPECT_FALSE(window()->downloadButton->getEnabled()) << "no download address";
+    EXPECT_FALSE(window()->buyButton->getEnabled()) << "an address of 10 characters";
+    ASSERT_TRUE(ql::utils::getSelectedProgram());
+
+    select(editors.get());
+    EXPECT_EQ(window()->getStatusText(), "audio software | Editors");
+    EXPECT_FALSE(window()->downloadButton->getVisible());
+    EXPECT_FALSE(window()->buyButton->getVisible());
+    EXPECT_NE(page().find("Mixes tracks."), std::string::npos) << "a category leaves the page";
+    EXPECT_EQ(ql::utils::getSelectedProgram(), nullptr);
+    ASSERT_TRUE(ql::utils::getSelectedNode());
+    EXPECT_EQ(ql::utils::getSelectedNode()->getPath(), "audio software | Editors");
+}
+
+TEST_F(MainWindowTest, ASelectionMadeWhileAPageIsBuiltIsShownAfterIt) {
+    auto audio = item(nullptr, "audio software");
+    auto tuner = item(item(audio.get(), "Players").get(), "Tuner");
+    auto mixer = item(item(audio.get(), "Editors").get(), "Mixer");
+    ASSERT_TRUE(tuner && mixer);
+    // Tuner's page waits a second on its home address, dispatching messages:
+    // the user selects Mixer meanwhile.
+    std::string statusMeanwhile;
+    bool selectedMeanwhile = false;
+    kit::widgets::Display::getCurrent()->timerExec(200, kit::kithelper::Runnable::fromDelegate([&] {
+        select(mixer.get());
+        statusMeanwhile = window()->getStatusText();
+        selectedMeanwhile = true;
+    }));
+    select(tuner.get());
+    ASSERT_TRUE(selectedMeanwhile);
+    EXPECT_EQ(statusMeanwhile, "audio software | Players | Tuner") << "no second build inside the first";
+    EXPECT_EQ(window()->getStatusText(), "audio software | Editors | Mixer") << "the newest selection wins";
+    EXPECT_NE(page().find("Mixes tracks."), std::string::npos) << page();
+}
+
+TEST_F(MainWindowTest, AMissingRecordIsLoggedAndLeavesThePage) {
+    auto chess = item(item(nullptr, "Games").get(), "Chess");
+    ASSERT_TRUE(chess);
+    const std::string before = page();
+    qltest::writeCatalogSql("DELETE FROM Quillory_softs WHERE name = 'Chess';");
+    testing::internal::CaptureStdout();
+    select(chess.get());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(window()->getStatusText(), "error: getHtml no record for node: Chess") << log;
+    EXPECT_EQ(page(), before);
+}
+
+}  // namespace
