@@ -6,6 +6,8 @@
 
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/utils.h"
+#include "kitx/ui/dialogs/SafeRunnableDialog.h"
+#include "kitx/ui/util/Policy.h"
 #include "ql/Quillory/MainWindow.h"
 #include "vexa/sys/win32/com/Init.h"
 
@@ -13,6 +15,9 @@ int main() {
     return kit::kithelper::utils::runMain([] {
         kit::internal::win32::OS::initialize();
         vexa::sys::win32::com::Init::initialize();
+        // A windowed program has no console: failures the framework catches
+        // in listeners are shown in its error dialog, not written to stdout.
+        kitx::ui::util::Policy::setStatusHandler(kitx::ui::dialogs::SafeRunnableDialog::statusHandler());
         {
             kit::kithelper::Ref<ql::Quillory::MainWindow> window;
             try {

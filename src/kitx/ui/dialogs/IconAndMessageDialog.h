@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "kit/widgets/Label.h"  // complete: the inline constructor may destroy the members
 #include "kitx/ui/dialogs/Dialog.h"
 
-namespace kit::widgets { class Label; }
 namespace kit::graphics { class Image; }
 
 namespace kitx::ui::dialogs {
