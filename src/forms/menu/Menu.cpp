@@ -6,6 +6,7 @@
 #include "forms/internal/win.h"
 #include "forms/menu/ContextMenu.h"
 #include "forms/menu/MainMenu.h"
+#include "kit/internal/win32/OS.h"
 
 namespace forms::menu {
 
@@ -49,7 +50,7 @@ bool withText(MENUITEMINFOW info, const std::string& text, Call&& call) {
     std::wstring wide;
     if (!text.empty()) {
         wide = internal::utf::wide(text);
-        info.dwTypeData = wide.data();
+        kit::internal::win32::OS::setMenuItemText(info, wide.data());
     }
     return call(&info);
 }

@@ -13,6 +13,7 @@
 #include "forms/menu/ContextMenu.h"
 #include "forms/menu/MainMenu.h"
 #include "forms/menu/Menu.h"
+#include "kit/internal/win32/OS.h"
 #include "support/ExceptionMessages.h"
 
 using namespace forms::menu;
@@ -32,7 +33,7 @@ NativeItem nativeItem(HMENU menu, UINT position) {
     MENUITEMINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
-    info.dwTypeData = buffer;
+    kit::internal::win32::OS::setMenuItemText(info, buffer);
     info.cch = static_cast<UINT>(std::size(buffer));
     EXPECT_TRUE(GetMenuItemInfoW(menu, position, TRUE, &info)) << position;
     return {buffer, info.fType, info.fState, info.wID, info.hSubMenu};
