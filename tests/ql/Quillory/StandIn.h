@@ -8,30 +8,9 @@
 #include <cwchar>
 #include <string>
 
+#include "support/WineProcess.h"
+
 namespace qltest {
-
-// A build-tree path as Wine sees it (drive Z: is "/").
-inline std::wstring fromUnix(const std::string& unixPath) {
-    std::wstring w = L"Z:";
-    for (char c : unixPath) w += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-    return w;
-}
-
-// Runs a command and waits at most 30 s for it; its exit code, -1 when it
-// could not start.
-inline int runAndWait(const std::wstring& commandLine) {
-    std::wstring command = commandLine;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
-    WaitForSingleObject(pi.hProcess, 30000);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(code);
-}
 
 inline int registerStandin() { return runAndWait(L"\"" + fromUnix(QL_STANDIN_PATH) + L"\" /register"); }
 

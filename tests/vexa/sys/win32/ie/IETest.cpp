@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ComStubs.h"
+#include "support/WineProcess.h"
 #include "vexa/core/Exception.h"
 #include "vexa/sys/win32/Process.h"
 #include "vexa/sys/win32/com/Client.h"
@@ -31,26 +32,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// The build tree's path of the stand-in, as Wine sees it (drive Z: is "/").
-std::wstring standinPath() {
-    std::string unixPath = QL_STANDIN_PATH;
-    std::wstring w = L"Z:";
-    for (char c : unixPath) w += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-    return w;
-}
-
 int runStandin(const wchar_t* argument) {
-    std::wstring command = L"\"" + standinPath() + L"\" " + argument;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
-    WaitForSingleObject(pi.hProcess, 30000);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(code);
+    return qltest::runAndWait(L"\"" + qltest::fromUnix(QL_STANDIN_PATH) + L"\" " + argument);
 }
 
 // Every stand-in server the tests talked to.
