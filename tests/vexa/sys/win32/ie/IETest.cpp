@@ -217,19 +217,21 @@ TEST(Browser, ContextMenuEventIsCancelled) {
     ASSERT_TRUE(b);
     auto doc = ComRef<IDispatch>::adopt(IE::waitForDocument(5000, false, b.get()));
     ASSERT_TRUE(doc);
-    com::EventProvider* sink = com::EventProvider::create(doc.get());
+    auto sink = ComRef<com::EventProvider>::adopt(com::EventProvider::create(doc.get()));
     int calls = 0;
     sink->bindHandler("oncontextmenu", [&] {
         ++calls;
         return VARIANT_BOOL(VARIANT_FALSE);
     });
-    sink->Release();  // the document's connection point keeps it
 
     PostMessageW(IE::getWindowHandle(b.get()), WM_CONTEXTMENU, 0, MAKELPARAM(10, 10));
     for (int i = 0; i < 100 && calls == 0; ++i) Process::waitPumpingMessages(50);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(contains(logOf(b.get()), "Advise\n"));
     EXPECT_TRUE(contains(logOf(b.get()), "ContextMenu cancelled\n"));
+    // Left, or the connection keeps the sink, and through it the document
+    // and its server, alive after the browser quits.
+    sink->disconnect();
     b->Quit();
 }
 
