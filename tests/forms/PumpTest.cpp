@@ -49,6 +49,18 @@ long long msSince(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
+// The error form of this process: the display is shared with other test
+// programs, and pressing another process's form would leave ours open.
+HWND ownErrorForm() {
+    for (HWND form = FindWindowExW(nullptr, nullptr, L"FORMS_Form", L"Error"); form;
+         form = FindWindowExW(nullptr, form, L"FORMS_Form", L"Error")) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(form, &process);
+        if (process == GetCurrentProcessId()) return form;
+    }
+    return nullptr;
+}
+
 // Runs `body` on a thread of its own: the quit state is per thread and stays.
 template <typename F>
 void onOwnThread(F body) {
@@ -275,7 +287,7 @@ TEST(ErrorForm, ContinueResumesTheWait) {
     // Presses "&Continue" from another thread once the form is up.
     std::thread clicker([&] {
         while (!stop) {
-            HWND form = FindWindowW(L"FORMS_Form", L"Error");
+            HWND form = ownErrorForm();
             if (form) {
                 HWND button = FindWindowExW(form, nullptr, L"FORMS_Button", L"&Continue");
                 if (button) {
@@ -293,7 +305,7 @@ TEST(ErrorForm, ContinueResumesTheWait) {
     stop = true;
     clicker.join();
     EXPECT_EQ(w.control->pings, 1);
-    EXPECT_EQ(FindWindowW(L"FORMS_Form", L"Error"), nullptr);
+    EXPECT_EQ(ownErrorForm(), nullptr);
 }
 
 TEST(Wrappers, FontsRegistryAndSelection) {
@@ -384,7 +396,7 @@ namespace {
 std::thread pressOnErrorForm(const wchar_t* label, int id) {
     return std::thread([label, id] {
         for (int i = 0; i < 500; ++i) {
-            HWND form = FindWindowW(L"FORMS_Form", L"Error");
+            HWND form = ownErrorForm();
             HWND button = form ? FindWindowExW(form, nullptr, L"FORMS_Button", label) : nullptr;
             if (button) {
                 PostMessageW(form, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
