@@ -511,3 +511,22 @@ TEST_F(Controls, AButtonShowsItsImageOnceItHasAWindow) {
     f->show();
     EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessageW(b->handle(), BM_GETIMAGE, IMAGE_BITMAP, 0)), raw);
 }
+
+TEST_F(Controls, AFocusedTextBoxMovedToAnotherPanelKeepsTheFocusAndItsText) {
+    auto f = shownForm();
+    auto from = add<Control>(*f, {0, 0, 150, 100});
+    auto to = add<Control>(*f, {150, 0, 150, 100});
+    auto box = add<TextBox>(*from, {10, 10, 100, 23});
+    f->show();
+    formstest::activate(*f);
+    box->setText("hello");
+    f->focusControl(*box);
+    ASSERT_EQ(GetFocus(), box->handle());
+    box->setSelectionStart(1);
+    box->setSelectionLength(3);
+    to->controls().add(box.get());
+    EXPECT_EQ(GetFocus(), box->handle());
+    EXPECT_EQ(GetParent(box->handle()), to->handle());
+    EXPECT_EQ(box->text(), "hello");
+    EXPECT_EQ(box->selectedText(), "ell");
+}
