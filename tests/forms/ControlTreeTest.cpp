@@ -555,6 +555,19 @@ TEST_F(ControlTree, ByDefaultControlsRaiseDoubleClicksAndEraseTheirBackground) {
     ReleaseDC(nullptr, screen);
 }
 
+TEST(ControlFonts, TheDefaultIsTheStockGuiFontAndTheMessageFontComesFromTheSystem) {
+    EXPECT_EQ(Control::defaultFont()->handle(), GetStockObject(DEFAULT_GUI_FONT));
+    EXPECT_EQ(Control::defaultFont(control::ControlFont::StockGui), Control::defaultFont());
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    drawing::Font* message = Control::defaultFont(control::ControlFont::Message);
+    EXPECT_EQ(message->faceName(), metrics.lfMessageFont.lfFaceName);
+    EXPECT_EQ(message->pixelHeight(), metrics.lfMessageFont.lfHeight);
+    EXPECT_TRUE(message->owned());
+    EXPECT_EQ(message, Control::defaultFont(control::ControlFont::Message));  // made once
+}
+
 TEST_F(ControlTree, TheWindowTakesACopyOfTheControlsRegion) {
     auto f = shownForm();
     auto c = child(*f, {10, 10, 50, 50});

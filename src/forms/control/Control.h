@@ -152,7 +152,7 @@ public:
     // object lives as long as whoever set it keeps it set.
     virtual drawing::Font* font() const;
     virtual void setFont(kit::Ref<drawing::Font> f);
-    static drawing::Font* defaultFont();
+    static drawing::Font* defaultFont(ControlFont which = ControlFont::Default);
     bool hasOwnBackColor() const { return ownBackColor_.has_value(); }
     bool hasOwnForeColor() const { return ownForeColor_.has_value(); }
     bool hasOwnFont() const { return ownFont_.get() != nullptr; }

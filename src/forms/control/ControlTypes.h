@@ -53,6 +53,10 @@ enum class ContentAlignment : uint8_t {
 
 enum class BorderStyle : uint8_t { None = 0, Fixed3D = 1, FixedSingle = 2 };
 
+// Which font defaultFont gives: the stock GUI font (the library's default;
+// StockGui names the same), or the system's message font.
+enum class ControlFont : uint8_t { Default = 0, StockGui = 1, Message = 2 };
+
 // Reading order of a control's text: its own, or the parent's (Inherit).
 enum class RightToLeft : uint8_t { No = 0, Yes = 1, Inherit = 2 };
 

@@ -203,11 +203,19 @@ drawing::Font* Control::font() const {
     return defaultFont();
 }
 
-drawing::Font* Control::defaultFont() {
+drawing::Font* Control::defaultFont(ControlFont which) {
     // The stock GUI font, shared and never deleted.
     static const kit::Ref<drawing::Font> stock =
         kit::make<drawing::Font>(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), drawing::Ownership::Borrowed);
-    return stock.get();
+    if (which != ControlFont::Message) return stock.get();
+    // Made once from the system's settings; the stock font when they cannot be read.
+    static const kit::Ref<drawing::Font> message = [] {
+        NONCLIENTMETRICSA metrics{};
+        metrics.cbSize = sizeof metrics;
+        if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return stock;
+        return kit::make<drawing::Font>(metrics.lfMessageFont);
+    }();
+    return message.get();
 }
 
 namespace {
