@@ -365,7 +365,7 @@ TEST_F(Focus, DocumentFormsLiveInTheClientAreaOfTheirMdiParent) {
     EXPECT_THROW(makeForm()->setMdiParent(makeForm().get()), base::FormsException);  // no client area
 }
 
-TEST_F(Focus, DocumentWindowsAreTiledAndCascadedInTheClientArea) {
+TEST_F(Focus, DocumentWindowsAreTiledCascadedAndArrangedInTheClientArea) {
     auto frame = shownForm(400, 300);
     kit::Ref<form::MdiClient> client = frame->createMdiClient();
     frame->show();
@@ -404,6 +404,15 @@ TEST_F(Focus, DocumentWindowsAreTiledAndCascadedInTheClientArea) {
     b = placeOf(*docs[1]);
     EXPECT_NE(a.left, b.left);
     EXPECT_EQ(b.left - a.left, b.top - a.top);
+
+    // A minimized document moved away goes back to the row of icons at the bottom left.
+    ShowWindow(docs[0]->handle(), SW_MINIMIZE);
+    SetWindowPos(docs[0]->handle(), nullptr, 150, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    frame->layoutMdi(form::MdiLayout::ArrangeIcons);
+    GetClientRect(client->handle(), &area);
+    a = placeOf(*docs[0]);
+    EXPECT_EQ(a.left, 0);
+    EXPECT_EQ(a.bottom, area.bottom);
     makeForm()->layoutMdi(form::MdiLayout::Cascade);  // no client area: nothing
 }
 
