@@ -1,5 +1,9 @@
 #include "FormsTestSupport.h"
 
+#include <deque>
+#include <optional>
+#include <string>
+
 #include "forms/base/FormsException.h"
 #include "forms/control/ContainerControl.h"
 #include "forms/control/DragDrop.h"
@@ -23,6 +27,30 @@ kit::Ref<Control> child(Control& parent, Bounds b = {0, 0, 10, 10}) {
 }
 
 class ControlTree : public formstest::FormsTest {};
+
+// Writes the names of events, in the order they are raised, into one log.
+struct EventLog {
+    std::vector<std::string> names;
+    template <typename Sender, typename Args>
+    void watch(event::HandlerList<Sender, Args>& list, std::string name) {
+        notes_.push_back({this, std::move(name)});
+        list.add(&notes_.back(), [](void* self, Sender*, Args&) {
+            auto* n = static_cast<Note*>(self);
+            n->log->names.push_back(n->name);
+        });
+    }
+
+private:
+    struct Note {
+        EventLog* log;
+        std::string name;
+    };
+    std::deque<Note> notes_;  // addresses stay put while handlers hold them
+};
+
+bool readsRightToLeft(const Control& c) {
+    return (GetWindowLongPtrW(c.handle(), GWL_EXSTYLE) & WS_EX_RTLREADING) != 0;
+}
 
 }  // namespace
 
@@ -347,4 +375,217 @@ TEST_F(ControlTree, AllowingDropsRegistersTheTargetWithTheWindowAndRaisesDragEve
     c->setAllowDrop(false);
     EXPECT_FALSE(c->allowDrop());
     EXPECT_EQ(RevokeDragDrop(c->handle()), DRAGDROP_E_NOTREGISTERED);
+}
+
+TEST_F(ControlTree, AMovedControlKeepsItsWindowWithTextAndChildren) {
+    auto f = shownForm();
+    auto from = child(*f, {0, 0, 100, 100}), to = child(*f, {100, 0, 100, 100});
+    auto sibling = child(*to);
+    auto probe = child(*from, {5, 5, 40, 20});
+    auto inner = child(*probe);
+    f->show();
+    probe->setText("hello");
+    HWND w = probe->handle(), innerWindow = inner->handle();
+    ASSERT_TRUE(w && innerWindow);
+
+    EventLog log;
+    log.watch(probe->parentChanged, "parentChanged");
+    log.watch(from->controlRemoved, "controlRemoved");
+    log.watch(to->controlAdded, "controlAdded");
+    log.watch(probe->visibleChanged, "visibleChanged");  // the system's hide and show while moving are not
+    to->controls().add(probe.get());
+    EXPECT_EQ(probe->handle(), w);
+    EXPECT_EQ(GetParent(w), to->handle());
+    EXPECT_EQ(probe->text(), "hello");
+    EXPECT_EQ(probe->bounds(), (Bounds{5, 5, 40, 20}));
+    EXPECT_TRUE(probe->visible());
+    EXPECT_EQ(inner->handle(), innerWindow);
+    EXPECT_EQ(probe->controls().length(), 1u);
+    EXPECT_EQ(from->controls().length(), 0u);
+    EXPECT_EQ(to->controls().items().back().get(), probe.get());  // appended, as add does
+    EXPECT_EQ(probe->childIndex(), 1);
+    EXPECT_EQ(log.names, (std::vector<std::string>{"parentChanged", "controlRemoved", "controlAdded"}));
+
+    // A parent without a window yet: the window waits out of sight, then joins it.
+    kit::Ref<Control> later = kit::make<Control>();
+    later->setBounds(0, 100, 100, 100);
+    later->controls().add(probe.get());
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_FALSE(IsWindowVisible(w));
+    EXPECT_TRUE(probe->visible());
+    EXPECT_EQ(to->controls().length(), 1u);
+    f->controls().add(later.get());
+    EXPECT_EQ(probe->handle(), w);
+    EXPECT_EQ(GetParent(w), later->handle());
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_EQ(probe->text(), "hello");
+
+    // No parent at all: the same.
+    probe->setParent(nullptr);
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_FALSE(IsWindowVisible(w));
+    EXPECT_EQ(later->controls().length(), 0u);
+    EXPECT_EQ(inner->handle(), innerWindow);
+}
+
+TEST_F(ControlTree, AHiddenControlAddedToAShownParentGetsAHiddenWindowAndIsListed) {
+    auto f = shownForm();
+    f->show();
+    kit::Ref<Control> c = kit::make<Control>();
+    c->setVisible(false);
+    f->controls().add(c.get());
+    ASSERT_TRUE(c->handle());
+    EXPECT_FALSE(IsWindowVisible(c->handle()));
+    EXPECT_TRUE(f->controls().contains(c.get()));
+    EXPECT_EQ(f->controls().length(), 1u);
+    c->setVisible(true);
+    EXPECT_TRUE(IsWindowVisible(c->handle()));
+}
+
+TEST_F(ControlTree, AMoveHandsTheNewParentsCursorAndReadingOrderDownTheMovedTree) {
+    auto f = shownForm();
+    auto plain = child(*f, {0, 0, 100, 100}), marked = child(*f, {100, 0, 100, 100});
+    kit::Ref<base::Cursor> hand = kit::make<base::Cursor>(LoadCursorW(nullptr, IDC_HAND), false);
+    marked->setCursor(hand);
+    marked->setRightToLeft(control::RightToLeft::Yes);
+    auto probe = child(*plain), inner = child(*probe), own = child(*probe);
+    own->setCursor(kit::make<base::Cursor>(LoadCursorW(nullptr, IDC_CROSS), false));
+    own->setRightToLeft(control::RightToLeft::No);
+    f->show();
+    ASSERT_TRUE(readsRightToLeft(*marked));
+
+    Counter cursors[3], orders[3];
+    Control* tree[3] = {probe.get(), inner.get(), own.get()};
+    for (int i = 0; i < 3; ++i) {
+        formstest::count(tree[i]->cursorChanged, cursors[i]);
+        formstest::count(tree[i]->rightToLeftChanged, orders[i]);
+    }
+    marked->controls().add(probe.get());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(cursors[i].count, 1) << i;
+        EXPECT_EQ(orders[i].count, 1) << i;
+        EXPECT_EQ(tree[i]->cursor(), hand.get()) << i;
+        EXPECT_TRUE(readsRightToLeft(*tree[i])) << i;
+    }
+    EXPECT_EQ(cursors[2].count, 0);  // its own values stay
+    EXPECT_EQ(orders[2].count, 0);
+    EXPECT_FALSE(readsRightToLeft(*own));
+
+    plain->controls().add(probe.get());
+    EXPECT_EQ(inner->cursor(), Control::defaultCursor());
+    EXPECT_FALSE(readsRightToLeft(*inner));
+    EXPECT_EQ(orders[1].count, 2);
+}
+
+TEST_F(ControlTree, SettingAValueReachesEveryInheritingDescendantAndResetsInheritAgain) {
+    auto f = shownForm();
+    auto c = child(*f), inner = child(*c), grand = child(*inner);
+    f->show();
+    Counter cursors, orders;
+    formstest::count(grand->cursorChanged, cursors);
+    formstest::count(grand->rightToLeftChanged, orders);
+    c->setCursor(kit::make<base::Cursor>(LoadCursorW(nullptr, IDC_HAND), false));
+    c->setRightToLeftFlag(true);
+    EXPECT_EQ(cursors.count, 1);
+    EXPECT_EQ(orders.count, 1);
+    EXPECT_TRUE(readsRightToLeft(*c));
+    EXPECT_TRUE(readsRightToLeft(*grand));
+    EXPECT_EQ(f->rightToLeft(), control::RightToLeft::No);
+
+    LOGFONTA lf{};
+    lf.lfHeight = -20;
+    c->setFont(kit::make<drawing::Font>(lf));
+    c->setBackColor(control::Color::fromRgb(RGB(255, 0, 0)));
+    c->setForeColor(control::Color::fromRgb(RGB(0, 255, 0)));
+    c->setText("text");
+    c->resetCursor();
+    c->resetRightToLeft();
+    c->resetFont();
+    c->resetBackColor();
+    c->resetForeColor();
+    c->resetText();
+    EXPECT_EQ(cursors.count, 2);
+    EXPECT_EQ(grand->cursor(), Control::defaultCursor());
+    EXPECT_FALSE(readsRightToLeft(*grand));
+    EXPECT_EQ(grand->font(), f->font());
+    EXPECT_FALSE(c->hasOwnBackColor());
+    EXPECT_EQ(grand->backColor(), f->backColor());
+    EXPECT_EQ(grand->foreColor(), f->foreColor());
+    EXPECT_EQ(c->text(), "");
+    Counter none;
+    formstest::count(c->backColorChanged, none);
+    c->resetBackColor();  // already inherited: nothing changes
+    EXPECT_EQ(none.count, 0);
+}
+
+TEST_F(ControlTree, ByDefaultControlsRaiseDoubleClicksAndEraseTheirBackground) {
+    auto f = shownForm();
+    auto c = child(*f, {10, 10, 40, 40});
+    c->setBackColor(control::Color::fromRgb(RGB(0, 128, 0)));
+    f->show();
+    Counter doubles;
+    formstest::count(c->doubleClick, doubles);
+    SendMessageW(c->handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(doubles.count, 1);
+
+    struct Case {
+        std::optional<control::ControlStyles> extra;  // set on top of the defaults
+        LRESULT result;
+        COLORREF pixel;
+    };
+    const COLORREF white = RGB(255, 255, 255);
+    const Case cases[] = {{std::nullopt, 1, RGB(0, 128, 0)},
+                          {control::ControlStyles::AllPaintingInPaint, 0, white},
+                          {control::ControlStyles::Opaque, 1, white}};
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 40, 40);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    for (const Case& k : cases) {
+        RECT all{0, 0, 40, 40};
+        FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        if (k.extra) c->setStyleBit(*k.extra, true);
+        EXPECT_EQ(SendMessageW(c->handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), 0), k.result);
+        EXPECT_EQ(GetPixel(mem, 20, 20), k.pixel) << (k.extra ? static_cast<uint32_t>(*k.extra) : 0);
+        if (k.extra) c->setStyleBit(*k.extra, false);
+    }
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+}
+
+TEST(ControlFonts, TheDefaultIsTheStockGuiFontAndTheMessageFontComesFromTheSystem) {
+    EXPECT_EQ(Control::defaultFont()->handle(), GetStockObject(DEFAULT_GUI_FONT));
+    EXPECT_EQ(Control::defaultFont(control::ControlFont::StockGui), Control::defaultFont());
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    drawing::Font* message = Control::defaultFont(control::ControlFont::Message);
+    EXPECT_EQ(message->faceName(), metrics.lfMessageFont.lfFaceName);
+    EXPECT_EQ(message->pixelHeight(), metrics.lfMessageFont.lfHeight);
+    EXPECT_TRUE(message->owned());
+    EXPECT_EQ(message, Control::defaultFont(control::ControlFont::Message));  // made once
+}
+
+TEST_F(ControlTree, TheWindowTakesACopyOfTheControlsRegion) {
+    auto f = shownForm();
+    auto c = child(*f, {10, 10, 50, 50});
+    c->setRegion(kit::make<drawing::Region>(CreateRectRgn(0, 0, 20, 10), drawing::Ownership::Owned));
+    f->show();
+    HRGN probe = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_EQ(GetWindowRgn(c->handle(), probe), SIMPLEREGION);
+    RECT box{};
+    GetRgnBox(probe, &box);
+    EXPECT_EQ(box.right, 20);
+    EXPECT_EQ(box.bottom, 10);
+    EXPECT_EQ(GetRgnBox(c->region()->handle(), &box), SIMPLEREGION);  // still the control's own
+    // Set while the window exists, and taken away again.
+    c->setRegion(kit::make<drawing::Region>(CreateRectRgn(0, 0, 30, 30), drawing::Ownership::Owned));
+    ASSERT_EQ(GetWindowRgn(c->handle(), probe), SIMPLEREGION);
+    GetRgnBox(probe, &box);
+    EXPECT_EQ(box.right, 30);
+    c->setRegion({});
+    EXPECT_EQ(GetWindowRgn(c->handle(), probe), ERROR);
+    DeleteObject(probe);
 }

@@ -511,3 +511,50 @@ TEST_F(Controls, AButtonShowsItsImageOnceItHasAWindow) {
     f->show();
     EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessageW(b->handle(), BM_GETIMAGE, IMAGE_BITMAP, 0)), raw);
 }
+
+TEST_F(Controls, AFocusedTextBoxMovedToAnotherPanelKeepsTheFocusAndItsText) {
+    auto f = shownForm();
+    auto from = add<Control>(*f, {0, 0, 150, 100});
+    auto to = add<Control>(*f, {150, 0, 150, 100});
+    auto box = add<TextBox>(*from, {10, 10, 100, 23});
+    f->show();
+    formstest::activate(*f);
+    box->setText("hello");
+    f->focusControl(*box);
+    ASSERT_EQ(GetFocus(), box->handle());
+    box->setSelectionStart(1);
+    box->setSelectionLength(3);
+    to->controls().add(box.get());
+    EXPECT_EQ(GetFocus(), box->handle());
+    EXPECT_EQ(GetParent(box->handle()), to->handle());
+    EXPECT_EQ(box->text(), "hello");
+    EXPECT_EQ(box->selectedText(), "ell");
+}
+
+TEST_F(Controls, ScrollBarSettingsAddTheHorizontalBarOnlyWhereLinesAreNotWrapped) {
+    using textbox::ScrollBars;
+    auto f = shownForm();
+    f->show();
+    struct Case {
+        bool multiline;
+        std::vector<ScrollBars> settings;
+        bool vertical, horizontal;
+    };
+    const Case cases[] = {
+        {false, {ScrollBars::Horizontal}, false, true},
+        {false, {ScrollBars::Both, ScrollBars::None}, false, true},  // no setting removes the horizontal bar
+        {false, {ScrollBars::Vertical}, true, false},
+        {true, {ScrollBars::Both}, true, false},  // wrapped lines need no horizontal bar
+        {true, {ScrollBars::Vertical, ScrollBars::None}, false, false},
+    };
+    for (const Case& k : cases) {
+        auto box = add<TextBox>(*f, {10, 10, 100, 60});
+        box->setMultiline(k.multiline);
+        for (ScrollBars s : k.settings) box->setScrollBars(s);
+        auto style = static_cast<DWORD>(GetWindowLongPtrW(box->handle(), GWL_STYLE));
+        EXPECT_EQ((style & WS_VSCROLL) != 0, k.vertical) << k.multiline << " " << k.settings.size();
+        EXPECT_EQ((style & WS_HSCROLL) != 0, k.horizontal) << k.multiline << " " << k.settings.size();
+        EXPECT_EQ(style, box->style());
+        box->dispose();
+    }
+}

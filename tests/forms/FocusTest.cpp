@@ -194,6 +194,21 @@ TEST_F(Focus, ShortcutsAreCalledOncePerKeyDownAndNotDispatched) {
     EXPECT_EQ(keys.count, 0);
 }
 
+TEST_F(Focus, AFormWithoutItsMessageFilterCallsNoShortcuts) {
+    auto f = shownForm();
+    f->setNoMessageFilter(true);
+    kit::Ref<Button> b = kit::make<Button>();
+    f->controls().add(b.get());
+    f->show();
+    Counter saves, keys;
+    f->addShortcut('S' | event::Keys::Control, {&saves, &Counter::hit<Form, event::FormShortcutEventArgs>});
+    formstest::count(b->keyDown, keys);
+    Control::setKeyStateReader([](int vk) -> SHORT { return vk == VK_CONTROL ? static_cast<SHORT>(0x8000) : 0; });
+    postKey(b->handle(), 'S');
+    EXPECT_EQ(saves.count, 0);
+    EXPECT_EQ(keys.count, 1);  // the key reaches the control instead
+}
+
 TEST_F(Focus, ClickingAButtonMakesItTheDefaultInsteadOfTheAcceptButton) {
     makeRow();
     form->setAcceptButton(buttons[0].get());
@@ -348,6 +363,57 @@ TEST_F(Focus, DocumentFormsLiveInTheClientAreaOfTheirMdiParent) {
     doc->dispose();
     EXPECT_TRUE(frame->mdiChildren().empty());
     EXPECT_THROW(makeForm()->setMdiParent(makeForm().get()), base::FormsException);  // no client area
+}
+
+TEST_F(Focus, DocumentWindowsAreTiledCascadedAndArrangedInTheClientArea) {
+    auto frame = shownForm(400, 300);
+    kit::Ref<form::MdiClient> client = frame->createMdiClient();
+    frame->show();
+    kit::Ref<Form> docs[2];
+    for (auto& d : docs) {
+        d = makeForm();
+        d->setMdiParent(frame.get());
+        d->setSize(150, 100);
+        d->show();
+    }
+    RECT area{};
+    auto placeOf = [&](const Form& d) {
+        RECT r{};
+        GetWindowRect(d.handle(), &r);
+        MapWindowPoints(nullptr, client->handle(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    frame->layoutMdi(form::MdiLayout::TileVertical);  // side by side, full height
+    GetClientRect(client->handle(), &area);  // without the scroll bars that documents out of sight had brought
+    RECT a = placeOf(*docs[0]), b = placeOf(*docs[1]);
+    EXPECT_EQ(a.bottom - a.top, area.bottom);
+    EXPECT_EQ(b.bottom - b.top, area.bottom);
+    EXPECT_NE(a.left, b.left);
+    EXPECT_EQ((a.right - a.left) + (b.right - b.left), area.right);
+
+    frame->layoutMdi(form::MdiLayout::TileHorizontal);  // one above the other, full width
+    a = placeOf(*docs[0]);
+    b = placeOf(*docs[1]);
+    EXPECT_EQ(a.right - a.left, area.right);
+    EXPECT_EQ(b.right - b.left, area.right);
+    EXPECT_NE(a.top, b.top);
+    EXPECT_EQ((a.bottom - a.top) + (b.bottom - b.top), area.bottom);
+
+    frame->layoutMdi(form::MdiLayout::Cascade);  // each one down and right of the one behind it
+    a = placeOf(*docs[0]);
+    b = placeOf(*docs[1]);
+    EXPECT_NE(a.left, b.left);
+    EXPECT_EQ(b.left - a.left, b.top - a.top);
+
+    // A minimized document moved away goes back to the row of icons at the bottom left.
+    ShowWindow(docs[0]->handle(), SW_MINIMIZE);
+    SetWindowPos(docs[0]->handle(), nullptr, 150, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    frame->layoutMdi(form::MdiLayout::ArrangeIcons);
+    GetClientRect(client->handle(), &area);
+    a = placeOf(*docs[0]);
+    EXPECT_EQ(a.left, 0);
+    EXPECT_EQ(a.bottom, area.bottom);
+    makeForm()->layoutMdi(form::MdiLayout::Cascade);  // no client area: nothing
 }
 
 TEST_F(Focus, AMenuBarTakesItsRoomFromTheWindowAndItsCommandsReachTheItems) {

@@ -216,3 +216,25 @@ TEST_F(FormTest, AHandlerExceptionLeavesNoWindowProcedureAndReachesTheThreadExce
     EXPECT_NE(seen.find("closing failed"), std::string::npos) << seen;
     EXPECT_TRUE(IsWindow(f->handle()));
 }
+
+TEST_F(FormTest, TheCaptionShowsTheFormsOwnIconWithASmallCopy) {
+    kit::Ref<Form> f = make();
+    HICON warning = LoadIconW(nullptr, IDI_WARNING);
+    f->setIcon(kit::make<drawing::Icon>(warning, drawing::Ownership::Borrowed));
+    f->createHandle();
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(f->handle(), WM_GETICON, ICON_BIG, 0)), warning);
+    auto small = reinterpret_cast<HICON>(SendMessageW(f->handle(), WM_GETICON, ICON_SMALL, 0));
+    EXPECT_TRUE(small);
+    EXPECT_NE(small, warning);  // a copy at the small size
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(small, &info));
+    BITMAP bm{};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, GetSystemMetrics(SM_CXSMICON));
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+
+    HICON information = LoadIconW(nullptr, IDI_INFORMATION);  // changed while the window exists
+    f->setIcon(kit::make<drawing::Icon>(information, drawing::Ownership::Borrowed));
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(f->handle(), WM_GETICON, ICON_BIG, 0)), information);
+}

@@ -23,6 +23,7 @@
 #include "forms/control/ControlTypes.h"
 #include "forms/control/DragDropEvents.h"
 #include "forms/drawing/Font.h"
+#include "forms/drawing/Region.h"
 #include "forms/menu/ContextMenu.h"
 #include "forms/event/EventArgs.h"
 #include "forms/event/HandlerList.h"
@@ -58,7 +59,8 @@ public:
     using Event = event::HandlerList<Control, Args>;
     Event<event::EventArgs> backColorChanged, click, disposed, dockChanged, doubleClick, enabledChanged,
         fontChanged, foreColorChanged, gotFocus, handleCreated, handleDestroyed, lostFocus, move, parentChanged,
-        resize, textChanged, visibleChanged, contextMenuChanged, systemColorsChanged, cursorChanged;
+        resize, textChanged, visibleChanged, contextMenuChanged, systemColorsChanged, cursorChanged,
+        rightToLeftChanged;
     Event<HelpEventArgs> helpRequested;
     Event<event::DragEventArgs> dragEnter, dragOver, dragDrop;
     Event<event::EventArgs> dragLeave;
@@ -94,6 +96,8 @@ public:
 
     private:
         friend class Control;
+        // Array mode: drops c, keeping the others' order; false when absent.
+        bool takeFromArray(const Control* c);
         Control& owner_;
         std::vector<kit::Ref<Control>> array_;  // used while the owner has no window
     };
@@ -148,7 +152,7 @@ public:
     // object lives as long as whoever set it keeps it set.
     virtual drawing::Font* font() const;
     virtual void setFont(kit::Ref<drawing::Font> f);
-    static drawing::Font* defaultFont();
+    static drawing::Font* defaultFont(ControlFont which = ControlFont::Default);
     bool hasOwnBackColor() const { return ownBackColor_.has_value(); }
     bool hasOwnForeColor() const { return ownForeColor_.has_value(); }
     bool hasOwnFont() const { return ownFont_.get() != nullptr; }
@@ -160,6 +164,28 @@ public:
     virtual base::Cursor* cursor() const;
     void setCursor(kit::Ref<base::Cursor> c);
     static base::Cursor* defaultCursor();
+
+    // Reading order: the own one unless Inherit, else the parent's, else No.
+    // The window's WS_EX_RTLREADING follows the effective value.
+    virtual RightToLeft rightToLeft() const;
+    virtual void setRightToLeft(RightToLeft v);
+    void setRightToLeftFlag(bool b) { setRightToLeft(b ? RightToLeft::Yes : RightToLeft::No); }
+
+    // Back to the inherited (or default) value, through the setters.
+    void resetBackColor() { setBackColor(Color::empty()); }
+    void resetForeColor() { setForeColor(Color::empty()); }
+    void resetFont() { setFont({}); }
+    void resetCursor() { setCursor({}); }
+    void resetRightToLeft() { setRightToLeft(RightToLeft::Inherit); }
+    void resetText() { setText({}); }
+
+    // The window's shape; a copy goes to the window (now, or when it is made).
+    drawing::Region* region() const { return region_.get(); }
+    void setRegion(kit::Ref<drawing::Region> r);
+
+    // A reference the library keeps for its user and never reads; dispose drops it.
+    kit::Object* reservedRef() const { return reservedRef_.get(); }
+    void setReservedRef(kit::Ref<kit::Object> r) { reservedRef_ = std::move(r); }
 
     // Drops onto the control raise its drag events.
     void setAllowDrop(bool allow);
@@ -286,6 +312,7 @@ public:
     virtual void onBackColorChanged(event::EventArgs& e);
     virtual void onForeColorChanged(event::EventArgs& e);
     virtual void onFontChanged(event::EventArgs& e);
+    virtual void onRightToLeftChanged(event::EventArgs& e) { rightToLeftChanged.raise(this, e); }
     virtual void onClick(event::EventArgs& e) { click.raise(this, e); }
     virtual void onContextMenuChanged(event::EventArgs& e) { contextMenuChanged.raise(this, e); }
     virtual void onCursorChanged(event::EventArgs& e);
@@ -325,6 +352,13 @@ public:
     virtual void onHandleDestroyed(event::EventArgs& e) { handleDestroyed.raise(this, e); }
     virtual void onDisposed(event::EventArgs& e) { disposed.raise(this, e); }
 
+    // Spare slots for subclasses: the library never calls them, and here
+    // they do nothing (spareStop ends the program: no code may reach it).
+    virtual void spareHookA(uintptr_t) {}
+    virtual void spareHookB(uintptr_t) {}
+    virtual void spareMessageHook(base::Message) {}
+    [[noreturn]] virtual void spareStop();
+
 protected:
     // The clock of the dialog-code guard (GetTickCount); tests replace it.
     virtual uint32_t tickCount() const { return GetTickCount(); }
@@ -358,7 +392,28 @@ private:
     void layoutDocked(Control& child, Bounds& area);
     void layoutAnchored(Control& child);
     void rememberAnchorDistances();
-    void handDownAmbient(void (Control::*raiser)(event::EventArgs&), bool (Control::*hasOwn)() const);
+    // The inherited values, compared before and after a move.
+    struct Ambient {
+        Color back, fore;
+        drawing::Font* font;
+        base::Cursor* cursor;
+        RightToLeft rightToLeft;
+    };
+    Ambient ambient() const { return {backColor(), foreColor(), font(), cursor(), rightToLeft()}; }
+    void raiseAmbientChanges(const Ambient& before);
+    // Tells every descendant that inherits the value of `Get` and now shows
+    // this control's value, through `Raise`.
+    template <auto Get, auto HasOwn, auto Raise>
+    void handDown();
+    // The reading order reaches the window style of this control and of every
+    // descendant that inherits it.
+    void handDownRightToLeft();
+    void applyReadingOrder();
+    bool hasOwnRightToLeft() const { return ownRightToLeft_ != RightToLeft::Inherit; }
+    // Holds a window whose control waits for a parent without a window.
+    void park();
+    void reparentWindow(HWND newParent);
+    void applyRegion();
 
     HWND hwnd_ = nullptr;
     std::string name_ = "forms.control.Control";
@@ -370,13 +425,16 @@ private:
     kit::Ref<drawing::Font> ownFont_;
     kit::Ref<menu::ContextMenu> contextMenu_;
     kit::Ref<base::Cursor> ownCursor_;
+    kit::Ref<drawing::Region> region_;
+    kit::Ref<kit::Object> reservedRef_;
+    RightToLeft ownRightToLeft_ = RightToLeft::Inherit;
     std::unique_ptr<DropRegistration> dropRegistration_;
     Bounds bounds_{};
     Size clientSize_{};
     kit::WeakRef<Control> parent_;
     ControlCollection controls_{*this};
     std::string cachedText_;
-    uint32_t ctrlStyle_ = static_cast<uint32_t>(ControlStyles::StandardClick | ControlStyles::AllPaintingInPaint);
+    uint32_t ctrlStyle_ = static_cast<uint32_t>(ControlStyles::StandardClick | ControlStyles::StandardDoubleClick);
     HBRUSH backBrush_ = nullptr;
     int layoutSuspendCount_ = 0;
     uint32_t style_ = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;

@@ -53,6 +53,13 @@ enum class ContentAlignment : uint8_t {
 
 enum class BorderStyle : uint8_t { None = 0, Fixed3D = 1, FixedSingle = 2 };
 
+// Which font defaultFont gives: the stock GUI font (the library's default;
+// StockGui names the same), or the system's message font.
+enum class ControlFont : uint8_t { Default = 0, StockGui = 1, Message = 2 };
+
+// Reading order of a control's text: its own, or the parent's (Inherit).
+enum class RightToLeft : uint8_t { No = 0, Yes = 1, Inherit = 2 };
+
 // Behaviour bits of a control.
 enum class ControlStyles : uint32_t {
     ContainerControl = 0x1,
@@ -135,6 +142,32 @@ class ControlEventArgs : public event::EventArgs {
 public:
     explicit ControlEventArgs(Control* c) : control(c) {}
     Control* control;
+};
+
+// A size about to be applied. Declared for subclasses' own use; the library
+// itself makes none, nor any of the two records after it.
+class BeforeResizeEventArgs : public event::EventArgs {
+public:
+    BeforeResizeEventArgs(int width, int height) : width_(width), height_(height) {}
+    virtual void setWidth(int w) { width_ = w; }
+    virtual int width() const { return width_; }
+    virtual void setHeight(int h) { height_ = h; }
+    virtual int height() const { return height_; }
+
+private:
+    int width_, height_;
+};
+
+class UICuesEventArgs : public event::EventArgs {
+public:
+    explicit UICuesEventArgs(uint32_t changes) : changes(changes) {}
+    uint32_t changes;
+};
+
+class InvalidateEventArgs : public event::EventArgs {
+public:
+    explicit InvalidateEventArgs(drawing::Rect r) : invalidRect(r) {}
+    drawing::Rect invalidRect;
 };
 
 // How a focus walk chooses the next window.

@@ -10,7 +10,9 @@
 #include "forms/control/DragDrop.h"
 #include "forms/form/Form.h"
 #include "forms/internal/win.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/kithelper/NativeGuard.h"
+#include "kit/kithelper/utils.h"
 
 namespace forms::control {
 
@@ -61,6 +63,8 @@ bool Control::allowDrop() const { return dropRegistration_->allowDrop(); }
 DropTarget* Control::dropTarget() const { return dropRegistration_->target(); }
 
 Control::~Control() { deleteBackgroundBrush(); }
+
+void Control::spareStop() { kit::kithelper::utils::exitNotImplemented(); }
 
 bool Control::opEquals(const kit::Object* other) const {
     auto* c = dynamic_cast<const Control*>(other);
@@ -199,27 +203,40 @@ drawing::Font* Control::font() const {
     return defaultFont();
 }
 
-drawing::Font* Control::defaultFont() {
+drawing::Font* Control::defaultFont(ControlFont which) {
     // The stock GUI font, shared and never deleted.
     static const kit::Ref<drawing::Font> stock =
         kit::make<drawing::Font>(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), drawing::Ownership::Borrowed);
-    return stock.get();
+    if (which != ControlFont::Message) return stock.get();
+    // Made once from the system's settings; the stock font when they cannot be read.
+    static const kit::Ref<drawing::Font> message = [] {
+        NONCLIENTMETRICSA metrics{};
+        metrics.cbSize = sizeof metrics;
+        if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return stock;
+        return kit::make<drawing::Font>(metrics.lfMessageFont);
+    }();
+    return message.get();
 }
 
+namespace {
+// The empty colour stands for "no own colour".
+std::optional<Color> ownColor(Color c) { return c.isEmpty() ? std::nullopt : std::optional<Color>(c); }
+}  // namespace
+
 void Control::setBackColor(Color c) {
-    if (ownBackColor_ && *ownBackColor_ == c) return;
+    if (ownColor(c) == ownBackColor_) return;
     deleteBackgroundBrush();
-    ownBackColor_ = c;
+    ownBackColor_ = ownColor(c);
     onBackColorChanged(event::EventArgs::empty());
-    handDownAmbient(&Control::onBackColorChanged, &Control::hasOwnBackColor);
+    handDown<&Control::backColor, &Control::hasOwnBackColor, &Control::onBackColorChanged>();
     if (hwnd_) redraw(true);
 }
 
 void Control::setForeColor(Color c) {
-    if (ownForeColor_ && *ownForeColor_ == c) return;
-    ownForeColor_ = c;
+    if (ownColor(c) == ownForeColor_) return;
+    ownForeColor_ = ownColor(c);
     onForeColorChanged(event::EventArgs::empty());
-    handDownAmbient(&Control::onForeColorChanged, &Control::hasOwnForeColor);
+    handDown<&Control::foreColor, &Control::hasOwnForeColor, &Control::onForeColorChanged>();
     if (hwnd_) redraw(true);
 }
 
@@ -229,7 +246,7 @@ void Control::setFont(kit::Ref<drawing::Font> f) {
     // Without an own font the window gets the effective one, never a null handle.
     if (hwnd_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()->handle()), TRUE);
     onFontChanged(event::EventArgs::empty());
-    handDownAmbient(&Control::onFontChanged, &Control::hasOwnFont);
+    handDown<&Control::font, &Control::hasOwnFont, &Control::onFontChanged>();
 }
 
 void Control::onBackColorChanged(event::EventArgs& e) {
@@ -244,13 +261,91 @@ void Control::onFontChanged(event::EventArgs& e) {
     fontChanged.raise(this, e);
 }
 
-// Every descendant that inherits the value hears of the change.
-void Control::handDownAmbient(void (Control::*raiser)(event::EventArgs&), bool (Control::*hasOwn)() const) {
+// A child whose getter answers something else (a text box's own window
+// colour) does not show the value, and neither do its descendants.
+template <auto Get, auto HasOwn, auto Raise>
+void Control::handDown() {
+    const auto value = (this->*Get)();
     for (auto& c : controls_.items()) {
-        if ((c.get()->*hasOwn)()) continue;
-        (c.get()->*raiser)(event::EventArgs::empty());
-        c->handDownAmbient(raiser, hasOwn);
+        Control& k = *c;
+        if ((k.*HasOwn)() || !((k.*Get)() == value)) continue;
+        (k.*Raise)(event::EventArgs::empty());
+        k.handDown<Get, HasOwn, Raise>();
     }
+}
+
+RightToLeft Control::rightToLeft() const {
+    if (hasOwnRightToLeft()) return ownRightToLeft_;
+    if (Control* p = parent()) return p->rightToLeft();
+    return RightToLeft::No;
+}
+
+void Control::setRightToLeft(RightToLeft v) {
+    if (v == ownRightToLeft_) return;
+    ownRightToLeft_ = v;
+    onRightToLeftChanged(event::EventArgs::empty());
+    handDownRightToLeft();
+}
+
+void Control::handDownRightToLeft() {
+    applyReadingOrder();
+    for (auto& c : controls_.items()) {
+        if (c->hasOwnRightToLeft()) continue;  // it and its descendants keep their order
+        c->onRightToLeftChanged(event::EventArgs::empty());
+        c->handDownRightToLeft();
+    }
+}
+
+// The control's own window follows its own setting too, not only the
+// inherited one: a control set right to left reads right to left.
+void Control::applyReadingOrder() {
+    constexpr auto Rtl = static_cast<uint32_t>(WS_EX_RTLREADING);
+    uint32_t ex = rightToLeft() == RightToLeft::Yes ? (exStyle_ | Rtl) : (exStyle_ & ~Rtl);
+    if (ex == exStyle_) return;
+    setExStyle(ex);
+    redraw(false);
+}
+
+void Control::raiseAmbientChanges(const Ambient& before) {
+    const Ambient now = ambient();
+    event::EventArgs& none = event::EventArgs::empty();
+    if (!hasOwnRightToLeft() && now.rightToLeft != before.rightToLeft) {
+        onRightToLeftChanged(none);
+        handDownRightToLeft();
+    }
+    if (!hasOwnBackColor() && !(now.back == before.back)) {
+        onBackColorChanged(none);
+        handDown<&Control::backColor, &Control::hasOwnBackColor, &Control::onBackColorChanged>();
+    }
+    if (!hasOwnForeColor() && !(now.fore == before.fore)) {
+        onForeColorChanged(none);
+        handDown<&Control::foreColor, &Control::hasOwnForeColor, &Control::onForeColorChanged>();
+    }
+    if (!hasOwnFont() && now.font != before.font) {
+        onFontChanged(none);
+        handDown<&Control::font, &Control::hasOwnFont, &Control::onFontChanged>();
+    }
+    if (!hasOwnCursor() && now.cursor != before.cursor) {
+        onCursorChanged(none);
+        handDown<&Control::cursor, &Control::hasOwnCursor, &Control::onCursorChanged>();
+    }
+}
+
+void Control::setRegion(kit::Ref<drawing::Region> r) {
+    if (region_.get() == r.get()) return;
+    region_ = std::move(r);
+    if (hwnd_) applyRegion();
+}
+
+void Control::applyRegion() {
+    if (!region_) {
+        SetWindowRgn(hwnd_, nullptr, TRUE);
+        return;
+    }
+    // The system takes the region it is given; the control keeps its own.
+    kit::internal::win32::UniqueRegion copy(CreateRectRgn(0, 0, 1, 1));
+    if (!copy.get() || CombineRgn(copy.get(), region_->handle(), nullptr, RGN_COPY) == ERROR) return;
+    if (SetWindowRgn(hwnd_, copy.get(), TRUE)) (void)copy.release();
 }
 
 HBRUSH Control::backgroundBrush() {
@@ -313,11 +408,9 @@ base::Cursor* Control::defaultCursor() {
 
 void Control::setCursor(kit::Ref<base::Cursor> c) {
     if (ownCursor_.get() == c.get()) return;
-    base::Cursor* before = cursor();
     ownCursor_ = std::move(c);
     onCursorChanged(event::EventArgs::empty());
-    for (auto& child : controls_.items())
-        if (!child->ownCursor_ && child->cursor() != before) child->onCursorChanged(event::EventArgs::empty());
+    handDown<&Control::cursor, &Control::hasOwnCursor, &Control::onCursorChanged>();
 }
 
 void Control::onCursorChanged(event::EventArgs& e) {
@@ -414,12 +507,22 @@ int Control::ControlCollection::indexOf(const Control* c) const {
     return it == all.end() ? -1 : static_cast<int>(it - all.begin());
 }
 
+bool Control::ControlCollection::takeFromArray(const Control* c) {
+    for (auto it = array_.begin(); it != array_.end(); ++it) {
+        if ((*it)->equalsControl(*c)) {
+            array_.erase(it);  // the others keep their order
+            return true;
+        }
+    }
+    return false;
+}
+
 void Control::ControlCollection::remove(Control* c) {
     int i = indexOf(c);
     if (i < 0) return;
     kit::Ref<Control> keep(c);
     if (!owner_.hwnd_) {
-        array_.erase(array_.begin() + i);
+        (void)takeFromArray(c);
         c->parent_ = nullptr;
     } else {
         // The control survives its window and can be added again as it was:
@@ -445,46 +548,67 @@ void Control::ControlCollection::removeAt(size_t i) {
     else DestroyWindow(all[i]);
 }
 
+// A control that moves keeps its window, and with it its text, children,
+// state and focus: the window changes parent. Events follow in this order:
+// parentChanged, the old parent's controlRemoved, the new parent's
+// controlAdded, then the changes of the inherited values.
 void Control::setParent(Control* p) {
     Control* old = parent();
     if (p == old) return;
-    if (p && (!(style_ & WS_CHILD) || (exStyle_ & WS_EX_MDICHILD)))
+    if (!(style_ & WS_CHILD) || (exStyle_ & WS_EX_MDICHILD))
         throw base::FormsException("Cannot add a top level control to a control");
     kit::Ref<Control> keep(this);
-    Color oldBack = backColor(), oldFore = foreColor();
-    drawing::Font* oldFont = font();
-    if (old) old->controls_.remove(this);
+    kit::Ref<Control> keepOld(old);  // still told of the removal below
+    const Ambient before = ambient();
+    if (old && !old->hwnd_) (void)old->controls_.takeFromArray(this);
     parent_ = p;
-    if (p) {
-        if (p->hwnd_) {
-            if (hwnd_) SetParent(hwnd_, p->hwnd_);
-            else if (visible()) createHandle();
+    if (p && p->hwnd_) {
+        setBit(CBits::AddedWithoutParentWindow, false);
+        if (hwnd_) {
+            reparentWindow(p->hwnd_);
         } else {
-            p->controls_.array_.emplace_back(this);
-            if (hwnd_) {
-                // The new parent has no window yet: this one waits for it.
-                DestroyWindow(hwnd_);
-            }
-            setBit(CBits::AddedWithoutParentWindow, true);
+            createHandle();
+            createChildHandles();
         }
-        rememberAnchorDistances();
-        ControlEventArgs e(this);
-        p->onControlAdded(e);
+    } else {
+        if (p) p->controls_.array_.emplace_back(this);
+        if (hwnd_) park();
     }
+    if (p) rememberAnchorDistances();
+    ControlEventArgs e(this);
     onParentChanged(event::EventArgs::empty());
-    if (!(backColor() == oldBack)) {
-        onBackColorChanged(event::EventArgs::empty());
-        handDownAmbient(&Control::onBackColorChanged, &Control::hasOwnBackColor);
+    if (old) {
+        old->performLayout(this, true);
+        old->onControlRemoved(e);
     }
-    if (!(foreColor() == oldFore)) {
-        onForeColorChanged(event::EventArgs::empty());
-        handDownAmbient(&Control::onForeColorChanged, &Control::hasOwnForeColor);
-    }
-    if (font() != oldFont) {
-        onFontChanged(event::EventArgs::empty());
-        handDownAmbient(&Control::onFontChanged, &Control::hasOwnFont);
-    }
-    if (p && hwnd_ && visible()) p->performLayout(this, true);
+    if (p) p->onControlAdded(e);
+    raiseAmbientChanges(before);
+    if (!p) return;
+    if (p->hwnd_) initLayout();
+    else setBit(CBits::AddedWithoutParentWindow, true);  // laid out when its window is made
+}
+
+// Out of sight under the parking window, which is never shown, until the new
+// parent has a window to take it (createChildHandles); a control without a
+// parent waits there too rather than showing on the desktop.
+void Control::park() { reparentWindow(Application::parkingWindow()); }
+
+// The system hides the window while it changes parent and hands its focus to
+// the old parent: neither is the control's own doing, so the hide and show
+// are not its visibility (they pass as during a re-creation) and the focus
+// comes back. The window goes last among its new siblings, as add appends.
+void Control::reparentWindow(HWND newParent) {
+    HWND focus = GetFocus();
+    bool hadFocus = focus && (focus == hwnd_ || IsChild(hwnd_, focus));
+    struct Passing {
+        Control* c;
+        bool before;
+        ~Passing() { c->setBit(CBits::Recreating, before); }
+    } passing{this, isRecreating()};
+    setBit(CBits::Recreating, true);
+    SetParent(hwnd_, newParent);
+    SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    if (hadFocus && GetFocus() != focus && IsWindowVisible(focus)) SetFocus(focus);
 }
 
 int Control::childIndex() const {
@@ -528,6 +652,10 @@ void Control::createChildHandles() {
     std::vector<kit::Ref<Control>> taken = std::move(controls_.array_);
     controls_.array_.clear();
     for (auto& c : taken) {
+        if (c->hwnd_ && !c->isRecreating()) {  // a window kept across a move
+            c->reparentWindow(hwnd_);
+            continue;
+        }
         c->createHandle();
         c->createChildHandles();
     }
@@ -607,6 +735,8 @@ void Control::disposeCore(bool disposing) {
         ownFont_ = {};
         contextMenu_ = {};
         ownCursor_ = {};
+        region_ = {};
+        reservedRef_ = {};
         cachedText_.clear();
         deleteBackgroundBrush();
         for (auto& c : controls_.array_) c->parent_ = nullptr;
@@ -640,6 +770,7 @@ void Control::onHandleCreated(event::EventArgs&) {
         }
     }
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()->handle()), FALSE);
+    if (region_) applyRegion();
     dropRegistration_->handleCreated(hwnd_);
 }
 

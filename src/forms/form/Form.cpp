@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
@@ -133,6 +134,17 @@ void Form::setMdiParent(Form* p) {
     setExStyle(exStyle() | WS_EX_MDICHILD);
     setStyle(style() | WS_CHILD);
     p->mdiChildren_.emplace_back(this);
+}
+
+void Form::layoutMdi(MdiLayout value) {
+    HWND client = mdiClient_ ? mdiClient_->handle() : nullptr;
+    if (!client) return;
+    switch (value) {
+    case MdiLayout::ArrangeIcons: SendMessageW(client, WM_MDIICONARRANGE, 0, 0); break;
+    case MdiLayout::Cascade: SendMessageW(client, WM_MDICASCADE, 0, 0); break;
+    case MdiLayout::TileHorizontal: SendMessageW(client, WM_MDITILE, MDITILE_HORIZONTAL, 0); break;
+    case MdiLayout::TileVertical: SendMessageW(client, WM_MDITILE, MDITILE_VERTICAL, 0); break;
+    }
 }
 
 std::vector<Form*> Form::mdiChildren() const {
@@ -273,7 +285,7 @@ void Form::createHandle() {
     Application::setCreatingControl(nullptr);
     if (!h) throw failure();
     applyLayering();
-    if (!filterRegistered_) {
+    if (!filterRegistered_ && !noMessageFilter_) {
         Application::addMessageFilter(&filter_);
         filterRegistered_ = true;
     }
@@ -313,11 +325,22 @@ void Form::applyLayering() {
     if (flags) SetLayeredWindowAttributes(handle(), control::Color(transparencyKey_).toRgb(), alpha, flags);
 }
 
+void Form::setIcon(kit::Ref<drawing::Icon> i) {
+    if (icon_.get() == i.get()) return;
+    kit::Ref<drawing::Icon> previous = std::exchange(icon_, std::move(i));  // the window shows it until refreshed
+    if (handle()) refreshIcons();
+}
+
 void Form::refreshIcons() {
-    HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
-    int cx = GetSystemMetrics(SM_CXSMICON), cy = GetSystemMetrics(SM_CYSMICON);
-    auto copy = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, cx, cy, LR_COPYFROMRESOURCE));
-    if (!copy) copy = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, cx, cy, 0));
+    HICON icon = icon_ ? icon_->handle() : nullptr;
+    HICON copy = nullptr;
+    if (icon) {
+        int cx = GetSystemMetrics(SM_CXSMICON), cy = GetSystemMetrics(SM_CYSMICON);
+        copy = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, cx, cy, LR_COPYFROMRESOURCE));
+        if (!copy) copy = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, cx, cy, 0));
+    }
+    // The copy the window shows until now is destroyed once the new one is in place.
+    kit::internal::win32::UniqueIcon previous = std::move(smallIcon_);
     smallIcon_.reset(copy);
     HICON small = copy ? copy : icon;  // both copies failed: the large icon serves for both
     SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));

@@ -12,6 +12,7 @@
 
 #include "forms/base/Interfaces.h"
 #include "forms/control/ContainerControl.h"
+#include "forms/drawing/Image.h"
 #include "forms/event/EventArgs.h"
 #include "forms/event/HandlerList.h"
 #include "forms/form/MdiClient.h"
@@ -42,6 +43,9 @@ enum class FormBorderStyle : uint8_t {
 };
 
 enum class FormWindowState : uint8_t { Maximized = 0, Minimized = 1, Normal = 2 };
+
+// How the document windows of a multiple-document form are arranged.
+enum class MdiLayout : uint8_t { ArrangeIcons = 0, Cascade = 1, TileHorizontal = 2, TileVertical = 3 };
 
 // A dialog's outcome; 0 means none.
 enum DialogResult : int { None = 0, OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
@@ -119,6 +123,8 @@ public:
     void setMdiParent(Form* p);
     Form* mdiParent() const { return mdiParent_.get(); }
     std::vector<Form*> mdiChildren() const;
+    // Arranges the document windows in the client area; nothing without one.
+    void layoutMdi(MdiLayout value);
 
     // The menu bar.
     menu::MainMenu* menu() const { return menu_.get(); }
@@ -127,6 +133,14 @@ public:
     // Layered-window opacity (1.0 opaque) and colour key, applied when the window is created.
     void setOpacity(double o) { opacity_ = o; }
     void setTransparencyKey(control::Color key) { transparencyKey_ = key; }
+    // The caption's icon (the system's application icon by default); the
+    // small one is a copy made from it.
+    drawing::Icon* icon() const { return icon_.get(); }
+    void setIcon(kit::Ref<drawing::Icon> i);
+    // When set before the window is made, the keyboard filter stays out of
+    // the message loop: no shortcuts, mnemonics, Enter, Escape or arrows.
+    bool noMessageFilter() const { return noMessageFilter_; }
+    void setNoMessageFilter(bool b) { noMessageFilter_ = b; }
     // Owner window of a modal dialog.
     HWND dialogOwnerWindow() const { return dialogOwnerWindow_; }
     void setDialogOwnerWindow(HWND w) { dialogOwnerWindow_ = w; }
@@ -218,6 +232,7 @@ private:
     kit::Ref<menu::MainMenu> menu_;
     double opacity_ = 1.0;
     control::Color transparencyKey_;
+    kit::Ref<drawing::Icon> icon_ = drawing::SystemIcons::application();
     kit::internal::win32::UniqueIcon smallIcon_;
     HWND dialogOwnerWindow_ = nullptr;
     HWND defaultButtonWindow_ = nullptr;
@@ -228,6 +243,7 @@ private:
     bool modal_ = false;
     bool ownerDisabled_ = false;
     bool sizingGrip_ = false;
+    bool noMessageFilter_ = false;
     SIZE minimumSize_{};
     SIZE maximumSize_{};
     std::map<uint32_t, ShortcutHandler> shortcuts_;

@@ -117,6 +117,15 @@ void TextBoxBase::setMultiline(bool b) {
     recreateIfIdle();
 }
 
+void TextBoxBase::setScrollBars(ScrollBars s) {
+    bool vertical = s == ScrollBars::Vertical || s == ScrollBars::Both;
+    wantHorizontalScroll_ = s == ScrollBars::Horizontal || s == ScrollBars::Both;
+    uint32_t bits = vertical ? (style() | WS_VSCROLL) : (style() & ~static_cast<uint32_t>(WS_VSCROLL));
+    if (wantHorizontalScroll_ && !(wordWrap_ && multiline())) bits |= WS_HSCROLL | ES_AUTOHSCROLL;
+    setStyle(bits);
+    updateFrame();
+}
+
 void TextBoxBase::setReadOnly(bool b) {
     if (handle()) {
         SendMessageW(handle(), EM_SETREADONLY, b, 0);

@@ -7,6 +7,8 @@ namespace forms::textbox {
 
 using control::BorderStyle;
 
+enum class ScrollBars : uint8_t { None = 0, Horizontal = 1, Vertical = 2, Both = 3 };
+
 class TextBoxBase : public control::ControlSuperClass {
 public:
     TextBoxBase();
@@ -23,6 +25,9 @@ public:
     void setAcceptsTab(bool b) { acceptsTab_ = b; }
     bool acceptsTab() const { return acceptsTab_; }
     bool wordWrap() const { return wordWrap_; }
+    // The vertical bar comes and goes; the horizontal one is added only where
+    // lines are not wrapped, and no setting removes it.
+    void setScrollBars(ScrollBars s);
 
     void setSelectedText(const std::string& text);
     std::string selectedText() const;
@@ -73,6 +78,7 @@ private:
 
     uint32_t maxLength_ = 30000;  // the EDIT class's own default
     bool wordWrap_ = true;
+    bool wantHorizontalScroll_ = false;
     bool acceptsTab_ = false;
     std::string lastRaisedText_;  // textChanged is raised once per change of this
 };
