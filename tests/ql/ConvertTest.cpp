@@ -183,7 +183,7 @@ TEST(BoundedConvert, GivesUpAtTheBudgetAndNotBefore) {
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result.refusal, Refusal::TooSlow);
     EXPECT_EQ(result.html, "");
-    EXPECT_GE(waited, Convert::kTimeBudget) << "given up before the budget";
+    EXPECT_GE(waited, Convert::kTimeBudget - Convert::kPlainTextShare) << "given up before the budget";
     // It came back while the conversion was held: it did not wait for it.
     EXPECT_EQ(Convert::unfinishedConversions(), 1);
     EXPECT_TRUE(held.gate->waitStarted(1));

@@ -151,13 +151,17 @@ std::string Convert::markdownToHtml(const std::string& text, unsigned flags, boo
     return std::string(buffer, static_cast<size_t>(size));  // the buffer is the library's
 }
 
-BoundedHtml Convert::markdownToHtmlBounded(const std::string& text, unsigned flags) {
-    const auto deadline = std::chrono::steady_clock::now() + kTimeBudget;
+BoundedHtml Convert::markdownToHtmlBounded(const std::string& text, unsigned flags, Finish finish) {
+    const auto deadline = std::chrono::steady_clock::now() + kTimeBudget - kPlainTextShare;
     if (text.size() > kMaxBytes) return {Refusal::TooLarge, {}};
     if (nestingDepth(text) > kMaxNesting) return {Refusal::TooDeep, {}};
     if (openerWork(text) > kMaxOpenerWork) return {Refusal::TooComplex, {}};
-    Converter convert = converter();
-    if (!convert) convert = [](const std::string& input, unsigned f) { return markdownToHtml(input, f, true); };
+    Converter library = converter();
+    if (!library) library = [](const std::string& input, unsigned f) { return markdownToHtml(input, f, true); };
+    auto convert = [library, finish](const std::string& input, unsigned f) {
+        std::string html = library(input, f);
+        return finish ? finish(std::move(html)) : html;
+    };
     if (text.size() <= kInPlaceBytes &&
         static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c == '[' || c == '<'; })) <=
             kInPlaceOpeners)
@@ -257,7 +261,7 @@ std::string Convert::describe(Refusal refusal) {
         case Refusal::TooLarge: return "larger than " + std::to_string(kMaxBytes) + " bytes";
         case Refusal::TooDeep: return "nested deeper than " + std::to_string(kMaxNesting) + " levels";
         case Refusal::TooComplex: return "too full of links, tags and code marks for its length";
-        case Refusal::TooSlow: return "too slow to convert (over " + std::to_string(kTimeBudget.count()) + " ms)";
+        case Refusal::TooSlow: return "too slow to convert within " + std::to_string(kTimeBudget.count()) + " ms";
         case Refusal::Busy: return "waiting behind descriptions still being converted";
     }
     return "refused";

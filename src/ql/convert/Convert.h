@@ -57,9 +57,13 @@ public:
     // No real description nests quotes and lists more than a few levels; the
     // library recurses once per level.
     static constexpr int kMaxNesting = 32;
-    // A conversion still running after this long is abandoned (it finishes
-    // on its own thread) so the window stays responsive.
+    // The description step's time budget. A conversion still running when
+    // all but kPlainTextShare of it is spent is abandoned (it finishes on its
+    // own thread) so the window stays responsive.
     static constexpr std::chrono::milliseconds kTimeBudget{200};
+    // What the step still needs after giving up: the escaped plain text
+    // shown instead (at most 64 KB) takes a few ms under Wine.
+    static constexpr std::chrono::milliseconds kPlainTextShare{10};
     // The library's slow inputs are runs of link and tag openers ('[', '<'):
     // its work grows with the square of their number, and under Wine a
     // 2 KB run of '<' alone takes over 100 ms. A text of at most this size
@@ -94,9 +98,12 @@ public:
 
     // markdownToHtml within the limits above, on a thread of its own unless
     // the text is small; a refused text gives its reason and no HTML. The
-    // budget counts from the call. A text that ran out of time is refused at
+    // budget counts from the call; the wait ends kPlainTextShare before it. A text that ran out of time is refused at
     // once when it comes again. Library failures raise as in markdownToHtml.
-    static BoundedHtml markdownToHtmlBounded(const std::string& text, unsigned flags);
+    // `finish`, when given, takes the library's HTML to what is handed back,
+    // on the conversion's thread and within the budget.
+    using Finish = std::function<std::string(std::string html)>;
+    static BoundedHtml markdownToHtmlBounded(const std::string& text, unsigned flags, Finish finish = {});
 
     // What the bounded conversion runs: the library by default. Tests put in
     // a conversion they hold and release at will; an empty one restores the

@@ -119,9 +119,10 @@ bool equalsNoCase(std::string_view text, std::string_view lowerCase) {
 
 // The rule of an element name in any case; null for an unknown element.
 const Rule* ruleOf(std::string_view name) {
-    if (name.size() > kLongestName) return nullptr;
+    if (name.empty() || name.size() > kLongestName) return nullptr;
+    const char first = lower(name[0]);
     for (const Rule& rule : kRules)
-        if (equalsNoCase(name, rule.name)) return &rule;
+        if (rule.name[0] == first && equalsNoCase(name, rule.name)) return &rule;
     return nullptr;
 }
 

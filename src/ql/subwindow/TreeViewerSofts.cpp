@@ -109,6 +109,17 @@ std::string fillOnce(std::string_view text, const std::vector<std::pair<std::str
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+void appendEscaped(std::string& out, char c) {
+    switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out.push_back(c);
+    }
+}
+
 // The address, or the empty text (logged) when it is not an http or https one.
 std::string webAddressOnly(const std::string& url) {
     if (url.empty() || config::isWebAddress(url)) return url;
@@ -123,16 +134,7 @@ void setPageHost(IPageHost* host) { pageHost() = host; }
 std::string htmlEscape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out.push_back(c);
-        }
-    }
+    for (char c : text) appendEscaped(out, c);
     return out;
 }
 
@@ -234,30 +236,44 @@ std::string getReadMoreUrl(const Record& record) {
     return configuration()->getSiteUrl() + keyword + "/";
 }
 
+// One pass into one buffer: this is the step that follows a conversion given
+// up at the time budget, and every new page of memory is slow under Wine.
 std::string plainTextHtml(const std::string& text) {
-    return "<p>" + config::replaceAll(htmlEscape(text), "\n", "<br>\n") + "</p>";
+    std::string out;
+    // The longest escape is six bytes: room for the worst case, reserved once
+    // (memory is touched only where written).
+    out.reserve(6 * text.size() + 7);
+    out += "<p>";
+    for (char c : text) {
+        if (c == '\n')
+            out += "<br>\n";
+        else
+            appendEscaped(out, c);
+    }
+    out += "</p>";
+    return out;
 }
 
 std::string formatDescription(const std::string& markdown, const std::string& name, const std::string& keyword) {
     using convert::Convert;
-    convert::BoundedHtml converted =
-        Convert::markdownToHtmlBounded(markdown, Convert::kNoHeader | Convert::kSafeLink);
-    if (converted.refusal != convert::Refusal::None) {
-        utils::info("the description of " + name + " is shown as plain text: it is " +
-                    Convert::describe(converted.refusal));
-        // Filled before escaping, so a marker cannot meet the ';' of an entity.
-        return plainTextHtml(fillOnce(prefix(markdown, Convert::kMaxBytes),
-                                      {{"/// -", ""}, {"///-", ""}, {"///", keyword}, {";;;", name}}, kMaxShownBytes));
-    }
     // The description is HTML by design; the name and keyword put into it
-    // are escaped. Addresses are checked once the markers are filled (a
-    // link to "///" is a link to the keyword), by the sanitizer, which also
-    // drops whatever could run in the page.
-    const std::string filled = fillOnce(
-        converted.html, {{"/// -", ""}, {"///-", ""}, {"///", htmlEscape(keyword)}, {";;;", htmlEscape(name)}},
-        kMaxShownBytes);
-    // The sanitizer writes tags in lower case, without blanks before a name.
-    return fillOnce(convert::HtmlSanitizer::sanitize(filled), {{"<h3", "<h4"}, {"</h3>", "</h4>"}});
+    // are escaped. Addresses are checked once the markers are filled (a link
+    // to "///" is a link to the keyword), by the sanitizer, which also drops
+    // whatever could run in the page. All of it within the time budget.
+    auto finish = [name = htmlEscape(name), keyword = htmlEscape(keyword)](std::string html) {
+        const std::string filled =
+            fillOnce(html, {{"/// -", ""}, {"///-", ""}, {"///", keyword}, {";;;", name}}, kMaxShownBytes);
+        // The sanitizer writes tags in lower case, without blanks before a name.
+        return fillOnce(convert::HtmlSanitizer::sanitize(filled), {{"<h3", "<h4"}, {"</h3>", "</h4>"}});
+    };
+    convert::BoundedHtml converted =
+        Convert::markdownToHtmlBounded(markdown, Convert::kNoHeader | Convert::kSafeLink, finish);
+    if (converted.refusal == convert::Refusal::None) return converted.html;
+    utils::info("the description of " + name + " is shown as plain text: it is " +
+                Convert::describe(converted.refusal));
+    // Filled before escaping, so a marker cannot meet the ';' of an entity.
+    return plainTextHtml(fillOnce(prefix(markdown, Convert::kMaxBytes),
+                                  {{"/// -", ""}, {"///-", ""}, {"///", keyword}, {";;;", name}}, kMaxShownBytes));
 }
 
 std::string getHtml(extends::GuiNode& node) {
