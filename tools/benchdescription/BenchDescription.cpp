@@ -55,16 +55,19 @@ int main(int argc, char** argv) {
         for (size_t kb : {2, 16, 32, 64}) cases.push_back({runLabel(piece, kb), repeat(piece, kb * 1024)});
     // Slower than linear in the library without an opener, all within the
     // size limit.
-    for (const char* piece : {"+", "_a ", "*a ", "a\n", "- a\n"}) cases.push_back({runLabel(piece, 64), repeat(piece, 64 * 1024)});
+    for (const char* piece : {"+", "_a ", "*a ", "a\n", "- a\n"})
+        cases.push_back({runLabel(piece, 64), repeat(piece, 64 * 1024)});
     cases.push_back({"\">\" x 60,000 (deep quote)", repeat(">", 60000) + " x"});
     cases.push_back({"\"> - \" x 15,000 (quotes and lists)", repeat("> - ", 60000) + "x"});
     cases.push_back({"list nested 100 levels", indentedList(100)});
     cases.push_back({"\"[\" x 100 KB (over the size limit)", repeat("[", 100 * 1024)});
     cases.push_back({"25 MB of text (over the size limit)", std::string(25 * 1024 * 1024, 'x')});
     // The most openers the converter takes in one 64 KB block.
-    cases.push_back({"64 KB block at the opener bound",
-                     repeat(std::string(Convert::kMaxBytes / (Convert::kMaxOpenerWork / Convert::kMaxBytes) - 1, 'a') + "<",
-                            Convert::kMaxBytes)});
+    {
+        const size_t openers = Convert::kMaxOpenerWork / Convert::kMaxBytes;
+        const std::string piece = std::string(Convert::kMaxBytes / openers - 1, 'a') + "<";
+        cases.push_back({"64 KB block at the opener bound", repeat(piece, Convert::kMaxBytes)});
+    }
     // As many openers as the bound allows, in 2 KB blocks.
     {
         const size_t perBlock = Convert::kMaxOpenerWork / (Convert::kMaxBytes / 2048) / 2048;

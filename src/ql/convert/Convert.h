@@ -79,8 +79,9 @@ public:
     // rest of the block (a paragraph, list item or quote: blank lines end
     // it). Its work is about openerWork(text) steps, at 1 to 2 ns a step
     // natively and up to 30 ns under Wine. This bound keeps every
-    // conversion under about 60 ms under Wine (a few ms natively) and is far
-    // above real descriptions (100 links in a 4 KB paragraph: 400,000).
+    // conversion under about 100 ms under Wine on a loaded machine (a few ms
+    // natively) and is far above real descriptions (100 links in a 4 KB
+    // paragraph: 400,000).
     static constexpr size_t kMaxOpenerWork = 2'000'000;
     // Given-up conversions still running, beyond which a text is not given
     // to the library. With the input bounded, one ends soon after it is
@@ -98,10 +99,11 @@ public:
 
     // markdownToHtml within the limits above, on a thread of its own unless
     // the text is small; a refused text gives its reason and no HTML. The
-    // budget counts from the call; the wait ends kPlainTextShare before it. A text that ran out of time is refused at
-    // once when it comes again. Library failures raise as in markdownToHtml.
-    // `finish`, when given, takes the library's HTML to what is handed back,
-    // on the conversion's thread and within the budget.
+    // budget counts from the call; the wait ends kPlainTextShare before it.
+    // A text that ran out of time is refused at once when it comes again.
+    // Library failures raise as in markdownToHtml. `finish`, when given,
+    // takes the library's HTML to what is handed back, on the conversion's
+    // thread and within the budget.
     using Finish = std::function<std::string(std::string html)>;
     static BoundedHtml markdownToHtmlBounded(const std::string& text, unsigned flags, Finish finish = {});
 

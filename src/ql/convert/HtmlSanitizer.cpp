@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "kit/kithelper/strings.h"
 #include "ql/convert/Convert.h"
 
 namespace ql::convert {
@@ -138,25 +139,11 @@ std::string_view listed(std::string_view list, std::string_view name) {
 
 bool isAddressAttribute(std::string_view name) { return name == "href" || name == "src"; }
 
-void appendUtf8(std::string& out, unsigned long code) {
-    // Nothing, surrogate halves and numbers past Unicode read as the
-    // replacement character, as browsers read them.
+// Nothing, surrogate halves and numbers past Unicode read as the
+// replacement character, as browsers read them.
+void appendCodePoint(std::string& out, unsigned long code) {
     if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
+    kit::kithelper::utils::appendUtf8(out, static_cast<uint32_t>(code));
 }
 
 // An attribute value as the browser reads it: numeric character references
@@ -192,7 +179,7 @@ std::string decodeReferences(std::string_view value) {
                 continue;
             }
             if (j < value.size() && value[j] == ';') ++j;
-            appendUtf8(out, code);
+            appendCodePoint(out, code);
             i = j;
             continue;
         }
