@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 #include "HostileText.h"
 #include "ql/convert/Convert.h"
 
@@ -75,22 +81,138 @@ TEST(BoundedConvert, NestingDepth) {
     for (const auto& [text, depth] : cases) EXPECT_EQ(Convert::nestingDepth(text), depth) << text;
 }
 
-// Inputs on which the library's work grows with the square of their size:
-// each comes back (converted, or refused for time) instead of freezing.
-TEST(BoundedConvert, PathologicalTextsComeBack) {
-    for (const char* piece : {"[", "![", "<a ", "[a](", "<http://", "<a@", "<!--"}) {
+// Inputs on which the library's work grows with the square of their size
+// are refused before it sees them: nothing is left running, and the next
+// description converts as usual.
+TEST(BoundedConvert, TextsTheLibraryWouldBeSlowOnAreRefusedBeforeIt) {
+    const unsigned flags = Convert::kNoHeader | Convert::kSafeLink;
+    for (const char* piece : {"[", "![", "<a ", "[a](", "[](", "<http://", "<a@", "<!--", "<", "[^", "`", "~~", "~"}) {
         const std::string text = repeat(piece, Convert::kMaxBytes);
-        auto first = Convert::markdownToHtmlBounded(text, Convert::kNoHeader | Convert::kSafeLink);
-        // Busy: earlier texts given up on still hold the converter's threads.
-        EXPECT_TRUE(first.refusal == Refusal::None || first.refusal == Refusal::TooSlow ||
-                    first.refusal == Refusal::Busy)
-            << piece;
-        if (first.refusal == Refusal::TooSlow) {
-            // Not tried again: refused at once.
-            EXPECT_EQ(Convert::markdownToHtmlBounded(text, Convert::kNoHeader | Convert::kSafeLink).refusal,
-                      Refusal::TooSlow);
-        }
+        EXPECT_EQ(Convert::markdownToHtmlBounded(text, flags).refusal, Refusal::TooComplex) << piece;
+        EXPECT_EQ(Convert::unfinishedConversions(), 0) << piece;
     }
+    // Over the in-place size, so converted on a thread, as a longer real
+    // description is: 30 paragraphs of 100 bytes with two links each.
+    std::string usual;
+    for (int i = 0; i < 30; ++i)
+        usual += "Paragraph " + std::to_string(i) + " with [a link](http://a.example/" + std::to_string(i) +
+                 ") and <http://b.example/> in it, and some words after them.\n\n";
+    ASSERT_GT(usual.size(), Convert::kInPlaceBytes);
+    auto converted = Convert::markdownToHtmlBounded(usual, flags);
+    EXPECT_EQ(converted.refusal, Refusal::None);
+    EXPECT_NE(converted.html.find("<a href=\"http://a.example/29\">a link</a>"), std::string::npos);
+}
+
+TEST(BoundedConvert, OpenerWork) {
+    const std::vector<std::pair<std::string, size_t>> cases = {
+        {"", 0},
+        {"plain text", 0},
+        {"[a](b)", 6},                  // one opener, six bytes
+        {"[a]\n<b>\n", 16},             // one block of two lines: two openers, eight bytes
+        {"[a]\n\n<b>\n", 8},           // two blocks
+        {"[a]\n  \t\n<b>", 7},         // a line of blanks ends a block too
+        {"`c` ~~s~~", 6 * 9},           // code and strike-through marks
+        {repeat("[", 1000), 1000 * 1000},
+    };
+    for (const auto& [text, work] : cases) EXPECT_EQ(Convert::openerWork(text), work) << text.substr(0, 20);
+}
+
+// ---- The time budget, with a conversion the test holds
+
+namespace {
+
+// Holds every conversion until opened. Shared with the threads that run the
+// conversions, which outlive the call that gave up on them.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    int started = 0;
+
+    void release() {
+        std::lock_guard<std::mutex> g(lock);
+        open = true;
+        changed.notify_all();
+    }
+    bool waitStarted(int count) {
+        std::unique_lock<std::mutex> g(lock);
+        return changed.wait_for(g, std::chrono::seconds(10), [&] { return started >= count; }) && started == count;
+    }
+};
+
+// Installs a converter held by a new gate; the destructor opens it, waits
+// for the held conversions to end and restores the library.
+struct HeldConverter {
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    HeldConverter() {
+        Convert::setConverter([shared = gate](const std::string&, unsigned) {
+            std::unique_lock<std::mutex> g(shared->lock);
+            ++shared->started;
+            shared->changed.notify_all();
+            shared->changed.wait(g, [&] { return shared->open; });
+            return std::string("<p>held</p>");
+        });
+    }
+    ~HeldConverter() {
+        gate->release();
+        EXPECT_TRUE(allFinished());
+        Convert::setConverter(nullptr);
+    }
+    // Waits up to 10 s for the conversions left running to end.
+    static bool allFinished() {
+        for (int i = 0; i < 1000 && Convert::unfinishedConversions() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Convert::unfinishedConversions() == 0;
+    }
+};
+
+// Plain text over the in-place size: converted on a thread. Distinct per
+// name, as a text given up on is remembered.
+std::string threadText(const std::string& name) { return std::string(Convert::kInPlaceBytes, 'a') + " " + name; }
+
+constexpr unsigned kFlags = Convert::kNoHeader | Convert::kSafeLink;
+
+}  // namespace
+
+TEST(BoundedConvert, GivesUpAtTheBudgetAndNotBefore) {
+    ASSERT_TRUE(HeldConverter::allFinished());
+    HeldConverter held;
+    const std::string text = threadText("budget");
+    const auto start = std::chrono::steady_clock::now();
+    auto result = Convert::markdownToHtmlBounded(text, kFlags);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.refusal, Refusal::TooSlow);
+    EXPECT_EQ(result.html, "");
+    EXPECT_GE(waited, Convert::kTimeBudget - Convert::kPlainTextShare) << "given up before the budget";
+    // It came back while the conversion was held: it did not wait for it.
+    EXPECT_EQ(Convert::unfinishedConversions(), 1);
+    EXPECT_TRUE(held.gate->waitStarted(1));
+    // The same text is refused at once, without a second conversion.
+    EXPECT_EQ(Convert::markdownToHtmlBounded(text, kFlags).refusal, Refusal::TooSlow);
+    EXPECT_TRUE(held.gate->waitStarted(1));
+}
+
+TEST(BoundedConvert, ConvertsAgainOnceTheGivenUpConversionsEnd) {
+    ASSERT_TRUE(HeldConverter::allFinished());
+    {
+        HeldConverter held;
+        EXPECT_EQ(Convert::markdownToHtmlBounded(threadText("first"), kFlags).refusal, Refusal::TooSlow);
+        EXPECT_EQ(Convert::markdownToHtmlBounded(threadText("second"), kFlags).refusal, Refusal::TooSlow);
+        EXPECT_EQ(Convert::unfinishedConversions(), Convert::kMaxUnfinished);
+        // Two held: a third text is not started.
+        EXPECT_EQ(Convert::markdownToHtmlBounded(threadText("third"), kFlags).refusal, Refusal::Busy);
+        EXPECT_TRUE(held.gate->waitStarted(2));
+        // Released: a conversion that ends within the budget is taken.
+        held.gate->release();
+        ASSERT_TRUE(HeldConverter::allFinished());
+        auto third = Convert::markdownToHtmlBounded(threadText("third"), kFlags);
+        EXPECT_EQ(third.refusal, Refusal::None);
+        EXPECT_EQ(third.html, "<p>held</p>");
+    }
+    // The library again.
+    auto restored = Convert::markdownToHtmlBounded(threadText("restored"), kFlags);
+    EXPECT_EQ(restored.refusal, Refusal::None);
+    EXPECT_NE(restored.html.find("aaaa restored</p>"), std::string::npos) << restored.html.substr(0, 40);
 }
 
 TEST(BoundedConvert, OnlyWebMailAndRelativeAddressesAreLinked) {

@@ -90,3 +90,29 @@ TEST_F(Links, ResellerIdentifiersAreEncoded) {
     EXPECT_EQ(getDownloadUrl(r), "http://d.example.net/get?platformID=regnow&productID=7-1%26affiliate%3Dx%20y%2F%C3%A9&affiliateID=" + a);
     EXPECT_EQ(ql::config::urlEncode("AZaz09-._~"), "AZaz09-._~");
 }
+
+// An address longer than the browser opens is no address (cut short it would
+// be a wrong one); so is a reseller address its identifiers make that long.
+TEST_F(Links, OverlongAddressesAreNotUsed) {
+    StatusCapture status;
+    testing::internal::CaptureStdout();
+    const std::string site = "http://a.example/";
+    const std::string longest = site + std::string(2083 - site.size(), 'a');
+    const std::string over = longest + "a";
+    const Record fits = {{"homeUrl", longest}, {"buyUrl", longest}, {"downloadUrl", longest}, {"screenUrl", longest}};
+    const Record overlong = {{"homeUrl", over}, {"buyUrl", over}, {"downloadUrl", over}, {"screenUrl", over}};
+    const Record reseller = {{"affiliate", "regnow"}, {"vendorID", std::string(1000, '/')},
+                             {"productID", std::string(3000, 'p')},
+                             {"downloadUrl", "http://d.example.net/get?platformID=regnow"}};
+    for (auto get : {getHomeUrl, getBuyUrl, getDownloadUrl, getScreenUrl}) {
+        EXPECT_EQ(get(fits), longest);
+        EXPECT_EQ(get(overlong), "");
+    }
+    EXPECT_EQ(getHomeUrl(reseller), "");  // each '/' encoded as three bytes
+    EXPECT_EQ(getBuyUrl(reseller), "");
+    EXPECT_EQ(getDownloadUrl(reseller), "");
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status.lines.size(), 7u);
+    EXPECT_EQ(status.lines[0].rfind("error: homeUrl is longer than 2083 bytes, not used: http://a.example/aaa", 0), 0u)
+        << status.lines[0];
+}

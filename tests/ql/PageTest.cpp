@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixture.h"
+#include "ql/convert/Convert.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "ql/subwindow/TreeViewerSofts.h"
 #include "ql/texts/HiddenTexts.h"
@@ -236,4 +237,67 @@ TEST_F(Page, RefusedDescriptionIsShownAsPlainText) {
     EXPECT_FALSE(has(page, "body-content"));
     EXPECT_TRUE(has(out, "info: the description of Deep is shown as plain text: it is nested deeper than 32 levels"))
         << out;
+}
+
+// Catalog fields may be of any length; a page shows at most what a person
+// reads, and nothing in it is worked over whole.
+TEST_F(Page, OversizedFieldsAreBounded) {
+    testing::internal::CaptureStdout();
+    const std::string far = "http://far.example.com/" + std::string(3000, 'a');  // longer than the browser opens
+    auto marked = program(std::string(1000, 'N'), {{"keyword", std::string(1000, 'K')},
+                                                   {"home", std::string(300000, ';')},
+                                                   {"downloadUrl", far},
+                                                   {"buyUrl", far},
+                                                   {"screenUrl", far},
+                                                   {"homeUrl", far}});
+    const std::string page = getHtml(*marked);
+    auto huge = program("Huge", {{"home", std::string(5'000'000, 'x')}});
+    const std::string hugePage = getHtml(*huge);
+    testing::internal::GetCapturedStdout();
+
+    // 100,000 name markers in a description too large to convert, each of a
+    // 1,000-byte name: a 100 MB page before.
+    EXPECT_LT(page.size(), 1'000'000u);
+    EXPECT_TRUE(has(page, "<title>" + std::string(256, 'N') + "</title>"));
+    EXPECT_TRUE(has(page, std::string(256, 'N') + std::string(256, 'N')));  // markers filled, shortened names
+    EXPECT_FALSE(has(page, "far.example.com"));
+    EXPECT_EQ(host.download, 0);
+    EXPECT_EQ(host.buy, 0);
+    EXPECT_TRUE(host.visited.empty());
+
+    // The first 64 KB of the text.
+    EXPECT_LT(hugePage.size(), 100'000u);
+    EXPECT_TRUE(has(hugePage, "<p>" + std::string(ql::convert::Convert::kMaxBytes, 'x') + "</p>"));
+}
+
+// The keyword and name go into the description before its addresses are
+// checked: a link to "///" or ";;;" is checked as any other.
+TEST_F(Page, AddressesAreCheckedAfterTheMarkersAreFilled) {
+    struct Case {
+        std::string description, name, keyword;
+    };
+    for (const Case& c : std::vector<Case>{{"[more](///)", "N", "javascript:alert(1)"},
+                                           {"![shot](///)", "N", "JavaScript:alert(1)"},
+                                           {"[more](;;;)", "vbscript:msgbox", "k"},
+                                           {"[more](///)", "N", "file:///C:/boot.ini"},
+                                           {"<a href=\"///\">raw</a>", "N", "data:text/html,x"}}) {
+        const std::string html = formatDescription(c.description, c.name, c.keyword);
+        for (const char* scheme : {"javascript:", "JavaScript:", "vbscript:", "file:", "data:"})
+            EXPECT_FALSE(has(html, scheme)) << c.description << " -> " << html;
+    }
+    EXPECT_TRUE(has(formatDescription("[more](///)", "N", "http://k.example.com/"),
+                    "<a href=\"http://k.example.com/\">more</a>"));
+    EXPECT_TRUE(has(formatDescription("[more](///)", "N", "text editor"), "<a href=\"text editor\">more</a>"));
+}
+
+// Raw HTML in a description keeps its formatting and loses what could run.
+TEST_F(Page, ActiveContentInADescriptionIsDropped) {
+    auto node = program("Active", {{"home", "Intro <script>alert(1)</script>\n\n"
+                                            "<iframe src=\"http://e.example/\"></iframe>\n\n"
+                                            "<p onclick=\"steal()\" style=\"x:expression(y)\">Kept <b>bold</b></p>\n\n"
+                                            "### Features\n"}});
+    const std::string page = getHtml(*node);
+    for (const char* gone : {"alert(1)", "<iframe", "steal()", "expression("}) EXPECT_FALSE(has(page, gone)) << gone;
+    EXPECT_TRUE(has(page, "<p>Kept <b>bold</b></p>")) << page;
+    EXPECT_TRUE(has(page, "<h4>Features</h4>"));
 }

@@ -216,15 +216,20 @@ RecordPtr selectedRecord() {
 }
 }  // namespace
 
+// The buttons' state is that of the last page built, which may be an earlier
+// program's while a newer selection waits: each press checks the address of
+// the program selected now, as the page builder does.
 void MainWindow::onDownload(Event*) {
     auto record = selectedRecord();
-    const std::string address = record ? subwindow::TreeViewerSofts::getDownloadUrl(*record) : "";
+    using subwindow::TreeViewerSofts::buttonAddress;
+    const std::string address = record ? buttonAddress(subwindow::TreeViewerSofts::getDownloadUrl(*record)) : "";
     if (!address.empty()) subwindow::Browser::navigate(address);
 }
 
 void MainWindow::onBuy(Event*) {
     auto record = selectedRecord();
-    const std::string address = record ? subwindow::TreeViewerSofts::getBuyUrl(*record) : "";
+    using subwindow::TreeViewerSofts::buttonAddress;
+    const std::string address = record ? buttonAddress(subwindow::TreeViewerSofts::getBuyUrl(*record)) : "";
     if (!address.empty()) Config::openInDefaultBrowser(address);
 }
 

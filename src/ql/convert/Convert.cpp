@@ -87,10 +87,10 @@ void* runJob(void* arg) {
     return nullptr;
 }
 
-// Runs `work` on a new thread with the given stack and waits up to `budget`.
-// False when the budget ran out: the thread is left to finish by itself.
+// Runs `work` on a new thread with the given stack and waits until
+// `deadline`. False when it passed: the thread is left to finish by itself.
 // Failures of `work` are raised here.
-bool runWithStack(std::function<void()> work, size_t stackBytes, std::chrono::milliseconds budget) {
+bool runWithStack(std::function<void()> work, size_t stackBytes, std::chrono::steady_clock::time_point deadline) {
     auto job = std::make_shared<Job>();
     job->work = std::move(work);
     pthread_attr_t attr;
@@ -108,7 +108,7 @@ bool runWithStack(std::function<void()> work, size_t stackBytes, std::chrono::mi
         Convert::fail("cannot start the conversion thread: " + std::string(std::strerror(rc)));
     }
     std::unique_lock<std::mutex> g(job->lock);
-    if (!job->finished.wait_for(g, budget, [&] { return job->done; })) return false;
+    if (!job->finished.wait_until(g, deadline, [&] { return job->done; })) return false;
     if (job->failure) std::rethrow_exception(job->failure);
     return true;
 }
@@ -118,6 +118,14 @@ std::unordered_set<size_t>& tooSlow() {
     static std::unordered_set<size_t> texts;
     return texts;
 }
+
+// The conversion in use (user-interface thread only); empty for the library.
+Convert::Converter& converter() {
+    static Convert::Converter installed;
+    return installed;
+}
+
+bool isOpener(char c) { return c == '[' || c == '<' || c == '`' || c == '~'; }
 
 }  // namespace
 
@@ -143,25 +151,55 @@ std::string Convert::markdownToHtml(const std::string& text, unsigned flags, boo
     return std::string(buffer, static_cast<size_t>(size));  // the buffer is the library's
 }
 
-BoundedHtml Convert::markdownToHtmlBounded(const std::string& text, unsigned flags) {
+BoundedHtml Convert::markdownToHtmlBounded(const std::string& text, unsigned flags, Finish finish) {
+    const auto deadline = std::chrono::steady_clock::now() + kTimeBudget - kPlainTextShare;
     if (text.size() > kMaxBytes) return {Refusal::TooLarge, {}};
     if (nestingDepth(text) > kMaxNesting) return {Refusal::TooDeep, {}};
+    if (openerWork(text) > kMaxOpenerWork) return {Refusal::TooComplex, {}};
+    Converter library = converter();
+    if (!library) library = [](const std::string& input, unsigned f) { return markdownToHtml(input, f, true); };
+    auto convert = [library, finish](const std::string& input, unsigned f) {
+        std::string html = library(input, f);
+        return finish ? finish(std::move(html)) : html;
+    };
     if (text.size() <= kInPlaceBytes &&
         static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c == '[' || c == '<'; })) <=
             kInPlaceOpeners)
-        return {Refusal::None, markdownToHtml(text, flags, true)};
+        return {Refusal::None, convert(text, flags)};
     const size_t key = std::hash<std::string>()(text);
     if (tooSlow().count(key)) return {Refusal::TooSlow, {}};
     if (unfinished.load() >= kMaxUnfinished) return {Refusal::Busy, {}};
     mkd_initialize();  // the library's one-time set-up, here rather than racing in two threads
     auto html = std::make_shared<std::string>();
     auto input = std::make_shared<const std::string>(text);
-    if (!runWithStack([html, input, flags] { *html = markdownToHtml(*input, flags, true); }, kStackBytes,
-                      kTimeBudget)) {
+    if (!runWithStack([html, input, flags, convert] { *html = convert(*input, flags); }, kStackBytes, deadline)) {
         tooSlow().insert(key);
         return {Refusal::TooSlow, {}};
     }
     return {Refusal::None, std::move(*html)};
+}
+
+void Convert::setConverter(Converter replacement) { converter() = std::move(replacement); }
+
+size_t Convert::openerWork(std::string_view text) {
+    size_t work = 0;
+    size_t blockBytes = 0;
+    size_t blockOpeners = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t end = std::min(text.find('\n', i), text.size());
+        const std::string_view line = text.substr(i, end - i);
+        const bool blank = line.find_first_not_of(" \t\r") == std::string_view::npos;
+        if (blank) {
+            work += blockOpeners * blockBytes;
+            blockBytes = blockOpeners = 0;
+        } else {
+            blockBytes += line.size() + (end < text.size() ? 1 : 0);
+            blockOpeners += static_cast<size_t>(std::count_if(line.begin(), line.end(), isOpener));
+        }
+        i = end + 1;
+    }
+    return work + blockOpeners * blockBytes;
 }
 
 int Convert::nestingDepth(std::string_view text) {
@@ -222,7 +260,8 @@ std::string Convert::describe(Refusal refusal) {
         case Refusal::None: return "converted";
         case Refusal::TooLarge: return "larger than " + std::to_string(kMaxBytes) + " bytes";
         case Refusal::TooDeep: return "nested deeper than " + std::to_string(kMaxNesting) + " levels";
-        case Refusal::TooSlow: return "too slow to convert (over " + std::to_string(kTimeBudget.count()) + " ms)";
+        case Refusal::TooComplex: return "too full of links, tags and code marks for its length";
+        case Refusal::TooSlow: return "too slow to convert within " + std::to_string(kTimeBudget.count()) + " ms";
         case Refusal::Busy: return "waiting behind descriptions still being converted";
     }
     return "refused";

@@ -1,10 +1,13 @@
 #include "ql/subwindow/TreeViewerSofts.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "ql/config/Config.h"
 #include "ql/convert/Convert.h"
+#include "ql/convert/HtmlSanitizer.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "ql/texts/HiddenTexts.h"
 #include "ql/utils.h"
@@ -23,6 +26,53 @@ constexpr const char* kResellerVisitorSite = "http://www.reseller.example.net";
 // so such an address is linked in the page but offered by no button.
 constexpr size_t kLongestUnusableAddress = 10;
 
+// Catalog fields are outside data of any length; a page shows at most what a
+// person reads, and reading a field costs its whole length, so every field
+// the page uses is read up to a limit:
+// - a program's name or keyword is a title and one line of text; none comes
+//   near this, and no more of one is shown;
+constexpr size_t kMaxLineBytes = 256;
+// - the longest address the browser opens: a longer one is no usable
+//   address (and an address cut short would be a wrong one);
+constexpr size_t kMaxAddressBytes = 2083;
+// - markers make a description longer (each ";;;" becomes the name): the
+//   page shows at most this much of it, four times the longest description
+//   the converter takes.
+constexpr size_t kMaxShownBytes = 4 * convert::Convert::kMaxBytes;
+
+// The first `maxBytes` of a text, not cutting a UTF-8 sequence.
+std::string_view prefix(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+// The record's column, or null.
+const std::string* findField(const Record& record, const std::string& column) {
+    auto it = record.find(column);
+    return it == record.end() ? nullptr : &it->second;
+}
+
+// The column's first `maxBytes`, not cutting a UTF-8 sequence.
+std::string fieldPrefix(const Record& record, const std::string& column, size_t maxBytes) {
+    const std::string* text = findField(record, column);
+    return text ? std::string(prefix(*text, maxBytes)) : std::string();
+}
+
+// An address or identifier, or the empty text (logged) when it is longer
+// than an address the browser opens.
+std::string withinAddressLimit(std::string_view text, const std::string& what) {
+    if (text.size() <= kMaxAddressBytes) return std::string(text);
+    utils::error(what + " is longer than " + std::to_string(kMaxAddressBytes) + " bytes, not used: " +
+                 std::string(prefix(text, 60)) + "...");
+    return {};
+}
+std::string addressField(const Record& record, const std::string& column) {
+    const std::string* text = findField(record, column);
+    return text ? withinAddressLimit(*text, column) : std::string();
+}
+
 IPageHost*& pageHost() {
     static IPageHost* host = nullptr;
     return host;
@@ -36,11 +86,13 @@ Ref<Config> configuration() {
 // Replaces, in one left-to-right pass, each occurrence of a word by its value.
 // At a position the first word of the list that matches wins. Values are not
 // searched again, so a value that contains a word stays as it is.
-std::string fillOnce(const std::string& text, const std::vector<std::pair<std::string, std::string>>& words) {
+// The result ends once it holds `limit` bytes or more.
+std::string fillOnce(std::string_view text, const std::vector<std::pair<std::string, std::string>>& words,
+                     size_t limit = std::string::npos) {
     std::string out;
-    out.reserve(text.size() + 1024);  // room for a page's usual values without regrowing
+    out.reserve(std::min(text.size(), limit) + 1024);  // room for a page's usual values without regrowing
     size_t i = 0;
-    while (i < text.size()) {
+    while (i < text.size() && out.size() < limit) {
         bool replaced = false;
         for (const auto& [word, value] : words) {
             if (!word.empty() && text.compare(i, word.size(), word) == 0) {
@@ -57,6 +109,17 @@ std::string fillOnce(const std::string& text, const std::vector<std::pair<std::s
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+void appendEscaped(std::string& out, char c) {
+    switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out.push_back(c);
+    }
+}
+
 // The address, or the empty text (logged) when it is not an http or https one.
 std::string webAddressOnly(const std::string& url) {
     if (url.empty() || config::isWebAddress(url)) return url;
@@ -71,16 +134,7 @@ void setPageHost(IPageHost* host) { pageHost() = host; }
 std::string htmlEscape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out.push_back(c);
-        }
-    }
+    for (char c : text) appendEscaped(out, c);
     return out;
 }
 
@@ -88,14 +142,21 @@ std::string getField(const Record& record, const std::string& column) {
     auto it = record.find(column);
     return it == record.end() ? std::string() : it->second;
 }
-std::string getName(const Record& record) { return getField(record, "name"); }
-std::string getKeyword(const Record& record) { return getField(record, "keyword"); }
-std::string getDescription(const Record& record) { return getField(record, "home"); }
-std::string getScreenUrl(const Record& record) { return getField(record, "screenUrl"); }
+std::string getName(const Record& record) { return fieldPrefix(record, "name", kMaxLineBytes); }
+std::string getKeyword(const Record& record) { return fieldPrefix(record, "keyword", kMaxLineBytes); }
+std::string getDescription(const Record& record) {
+    // Bytes, not characters: a description longer than the converter takes
+    // stays longer, and is refused as such.
+    const std::string* text = findField(record, "home");
+    return text ? text->substr(0, convert::Convert::kMaxBytes + 1) : std::string();
+}
+std::string getScreenUrl(const Record& record) { return addressField(record, "screenUrl"); }
 
 bool isResellerRecord(const Record& record) {
-    return getField(record, "affiliate") == "regnow" && !getField(record, "vendorID").empty() &&
-           !getField(record, "productID").empty();
+    const std::string* affiliate = findField(record, "affiliate");
+    const std::string* vendor = findField(record, "vendorID");
+    const std::string* product = findField(record, "productID");
+    return affiliate && *affiliate == "regnow" && vendor && !vendor->empty() && product && !product->empty();
 }
 
 // The identifiers come from the catalog: each is encoded as one query value.
@@ -123,18 +184,31 @@ std::string regnowTrialUrl(const std::string& downloadUrl, const std::string& pr
 }
 
 std::string getHomeUrl(const Record& record) {
-    return isResellerRecord(record) ? regnowVisitorUrl(getField(record, "vendorID")) : getField(record, "homeUrl");
+    if (!isResellerRecord(record)) return addressField(record, "homeUrl");
+    const std::string vendor = addressField(record, "vendorID");
+    return vendor.empty() ? vendor : withinAddressLimit(regnowVisitorUrl(vendor), "the home address");
 }
 
 std::string getBuyUrl(const Record& record) {
-    return isResellerRecord(record) ? regnowOrderUrl(getField(record, "productID")) : getField(record, "buyUrl");
+    if (!isResellerRecord(record)) return addressField(record, "buyUrl");
+    const std::string product = addressField(record, "productID");
+    return product.empty() ? product : withinAddressLimit(regnowOrderUrl(product), "the order address");
 }
 
 std::string getDownloadUrl(const Record& record) {
-    std::string download = getField(record, "downloadUrl");
-    if (isResellerRecord(record) && !download.empty() && contains(download, "regnow"))
-        return regnowTrialUrl(download, getField(record, "productID"));
+    std::string download = addressField(record, "downloadUrl");
+    if (isResellerRecord(record) && !download.empty() && contains(download, "regnow")) {
+        const std::string product = addressField(record, "productID");
+        if (product.empty()) return product;
+        download = regnowTrialUrl(download, product);
+        return download.empty() ? download : withinAddressLimit(download, "the download address");
+    }
     return download;
+}
+
+std::string buttonAddress(const std::string& url) {
+    std::string address = webAddressOnly(url);
+    return address.size() > kLongestUnusableAddress ? address : std::string();
 }
 
 RecordCache& softMap() {
@@ -162,28 +236,44 @@ std::string getReadMoreUrl(const Record& record) {
     return configuration()->getSiteUrl() + keyword + "/";
 }
 
+// One pass into one buffer: this is the step that follows a conversion given
+// up at the time budget, and every new page of memory is slow under Wine.
 std::string plainTextHtml(const std::string& text) {
-    return "<p>" + config::replaceAll(htmlEscape(text), "\n", "<br>\n") + "</p>";
+    std::string out;
+    // The longest escape is six bytes: room for the worst case, reserved once
+    // (memory is touched only where written).
+    out.reserve(6 * text.size() + 7);
+    out += "<p>";
+    for (char c : text) {
+        if (c == '\n')
+            out += "<br>\n";
+        else
+            appendEscaped(out, c);
+    }
+    out += "</p>";
+    return out;
 }
 
 std::string formatDescription(const std::string& markdown, const std::string& name, const std::string& keyword) {
     using convert::Convert;
+    // The description is HTML by design; the name and keyword put into it
+    // are escaped. Addresses are checked once the markers are filled (a link
+    // to "///" is a link to the keyword), by the sanitizer, which also drops
+    // whatever could run in the page. All of it within the time budget.
+    auto finish = [name = htmlEscape(name), keyword = htmlEscape(keyword)](std::string html) {
+        const std::string filled =
+            fillOnce(html, {{"/// -", ""}, {"///-", ""}, {"///", keyword}, {";;;", name}}, kMaxShownBytes);
+        // The sanitizer writes tags in lower case, without blanks before a name.
+        return fillOnce(convert::HtmlSanitizer::sanitize(filled), {{"<h3", "<h4"}, {"</h3>", "</h4>"}});
+    };
     convert::BoundedHtml converted =
-        Convert::markdownToHtmlBounded(markdown, Convert::kNoHeader | Convert::kSafeLink);
-    if (converted.refusal != convert::Refusal::None) {
-        utils::info("the description of " + name + " is shown as plain text: it is " +
-                    Convert::describe(converted.refusal));
-        // Filled before escaping, so a marker cannot meet the ';' of an entity.
-        return plainTextHtml(fillOnce(markdown, {{"/// -", ""}, {"///-", ""}, {"///", keyword}, {";;;", name}}));
-    }
-    // The description is HTML by design; only the name and keyword put into
-    // it are escaped.
-    return fillOnce(converted.html, {{"/// -", ""},
-                                     {"///-", ""},
-                                     {"///", htmlEscape(keyword)},
-                                     {";;;", htmlEscape(name)},
-                                     {"<h3>", "<h4>"},
-                                     {"</h3>", "</h4>"}});
+        Convert::markdownToHtmlBounded(markdown, Convert::kNoHeader | Convert::kSafeLink, finish);
+    if (converted.refusal == convert::Refusal::None) return converted.html;
+    utils::info("the description of " + name + " is shown as plain text: it is " +
+                Convert::describe(converted.refusal));
+    // Filled before escaping, so a marker cannot meet the ';' of an entity.
+    return plainTextHtml(fillOnce(prefix(markdown, Convert::kMaxBytes),
+                                  {{"/// -", ""}, {"///-", ""}, {"///", keyword}, {";;;", name}}, kMaxShownBytes));
 }
 
 std::string getHtml(extends::GuiNode& node) {
@@ -215,8 +305,8 @@ std::string getHtml(extends::GuiNode& node) {
         if (!links.empty()) links = "<p align=\"left\">" + links + "</p>";
         const std::string body = formatDescription(description, name, keyword) + links;
 
-        if (pageHost()) pageHost()->setDownloadEnabled(download.size() > kLongestUnusableAddress);
-        if (pageHost()) pageHost()->setBuyEnabled(buy.size() > kLongestUnusableAddress);
+        if (pageHost()) pageHost()->setDownloadEnabled(!buttonAddress(download).empty());
+        if (pageHost()) pageHost()->setBuyEnabled(!buttonAddress(buy).empty());
 
         if (!home.empty()) {
             if (!config::isWebAddress(home))

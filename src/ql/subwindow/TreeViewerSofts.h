@@ -36,9 +36,15 @@ void setPageHost(IPageHost* host);  // non-owning; null removes it
 
 // A record's column, empty when absent.
 std::string getField(const Record& record, const std::string& column);
+// The fields the page uses, each read up to a limit (catalog fields may be of
+// any length): the name and keyword up to 256 bytes, the description up to
+// one byte more than the converter takes, so a longer one is still refused.
 std::string getName(const Record& record);
 std::string getKeyword(const Record& record);
 std::string getDescription(const Record& record);  // Markdown
+// Addresses and reseller identifiers longer than an address the browser
+// opens (2083 bytes) are logged and give the empty text, as does a reseller
+// address that grows past that.
 std::string getScreenUrl(const Record& record);
 
 // Affiliate exactly "regnow" and non-empty vendor and product identifiers.
@@ -48,6 +54,10 @@ std::string getBuyUrl(const Record& record);
 // A reseller download address of neither known form is logged and gives the
 // empty text, which leaves the Download button disabled.
 std::string getDownloadUrl(const Record& record);
+// The address a button opens: a web address (another is logged) of more
+// than 10 characters, else the empty text. Checked when a page enables the
+// button and again when the button is pressed.
+std::string buttonAddress(const std::string& url);
 std::string regnowOrderUrl(const std::string& productId);
 std::string regnowVisitorUrl(const std::string& vendorId);
 std::string regnowTrialUrl(const std::string& downloadUrl, const std::string& productId);
@@ -61,10 +71,12 @@ RecordPtr checkSoftMap(extends::GuiNode& node);
 
 // Site address + keyword with blanks made "-" + "/".
 std::string getReadMoreUrl(const Record& record);
-// Markdown to HTML (only web, mail and relative addresses linked), then
-// "/// -" and "///-" removed, "///" made the keyword, ";;;" the name and
-// level-3 headings level 4. A description the bounded conversion refuses is
-// shown escaped, as plain text, and the reason logged.
+// Markdown to HTML, then "/// -" and "///-" removed, "///" made the keyword
+// and ";;;" the name, then only the allowed formatting HTML kept (only web,
+// mail and relative addresses linked: see HtmlSanitizer) and level-3
+// headings made level 4. A description the bounded conversion refuses is
+// shown escaped, as plain text (its first 64 KB), and the reason logged. At
+// most 256 KB of filled description reach the page.
 std::string formatDescription(const std::string& markdown, const std::string& name, const std::string& keyword);
 // Text escaped into one paragraph, its line breaks kept.
 std::string plainTextHtml(const std::string& text);

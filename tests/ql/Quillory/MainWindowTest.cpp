@@ -81,6 +81,20 @@ struct MainWindowTest : ::testing::Test {
         tree()->setSelection(item);
         TreeViewerSofts::showSelection();
     }
+    // What the browser stand-in was asked, one request a line.
+    static std::string browserRequests() {
+        IWebBrowser2* browser = Browser::create();
+        if (!browser) return {};
+        VARIANT value;
+        VariantInit(&value);
+        BSTR name = SysAllocString(L"standin.log");
+        std::string log;
+        if (SUCCEEDED(browser->GetProperty(name, &value)) && value.vt == VT_BSTR)
+            log = kit::internal::win32::OS::fromWide(value.bstrVal);
+        SysFreeString(name);
+        VariantClear(&value);
+        return log;
+    }
     // The text the browser shows.
     static std::string page() {
         HWND edit = FindWindowExW(Browser::window(), nullptr, L"Edit", nullptr);
@@ -173,6 +187,37 @@ TEST_F(MainWindowTest, AMissingRecordIsLoggedAndLeavesThePage) {
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(window()->getStatusText(), "error: getHtml no record for node: Chess") << log;
     EXPECT_EQ(page(), before);
+}
+
+// The buttons keep the state of the last page built while a newer selection
+// waits: a press checks the address of the program selected now.
+TEST_F(MainWindowTest, AButtonPressChecksTheAddressOfTheProgramSelectedNow) {
+    auto tuner = item(item(item(nullptr, "audio software").get(), "Players").get(), "Tuner");
+    auto clip = item(item(nullptr, "Video").get(), "Clip");
+    ASSERT_TRUE(tuner && clip);
+    qltest::writeCatalogSql("UPDATE Quillory_softs SET downloadUrl = 'file:///C:/windows/win.ini', "
+                            "buyUrl = 'javascript:alert(1)' WHERE name = 'Clip';");
+    TreeViewerSofts::softMap().clear();
+    // Tuner's page waits a second on its home address: the user selects Clip
+    // meanwhile and presses both buttons, which Tuner's page enabled.
+    bool pressed = false, downloadEnabled = false, buyEnabled = false;
+    std::string log;
+    kit::widgets::Display::getCurrent()->timerExec(200, kit::kithelper::Runnable::fromDelegate([&] {
+        select(clip.get());
+        downloadEnabled = window()->downloadButton->getEnabled();
+        buyEnabled = window()->buyButton->getEnabled();
+        testing::internal::CaptureStdout();
+        window()->onDownload(nullptr);
+        window()->onBuy(nullptr);
+        log = testing::internal::GetCapturedStdout();
+        pressed = true;
+    }));
+    select(tuner.get());
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(downloadEnabled && buyEnabled) << "the buttons as Tuner's page left them";
+    EXPECT_EQ(browserRequests().find("file:"), std::string::npos) << browserRequests();
+    EXPECT_EQ(log, "error: not a web address, not opened: file:///C:/windows/win.ini\n"
+                   "error: not a web address, not opened: javascript:alert(1)\n");
 }
 
 }  // namespace
