@@ -248,7 +248,9 @@ private:
             return;
         }
         if (n.tag == "img") {
+            if (s->margin.left > 0) atoms.push_back({Atom::Kind::Gap, s, {}, link, s->margin.left, 0});
             atoms.push_back(picture(n, link));
+            if (s->margin.right > 0) atoms.push_back({Atom::Kind::Gap, s, {}, link, s->margin.right, 0});
             return;
         }
         if (n.tag == "a" && n.attributes.contains("href")) {

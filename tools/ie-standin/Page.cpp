@@ -704,6 +704,9 @@ struct Matched {
 void presentational(Node& n, std::vector<std::pair<std::string, std::string>>& out) {
     if (auto a = n.attribute("align"); !a.empty()) out.emplace_back("text-align", a);
     if (auto d = n.attribute("dir"); !d.empty()) out.emplace_back("direction", d);
+    if (n.tag == "img") {
+        if (auto h = n.attribute("hspace"); !h.empty()) out.emplace_back("margin", "0 " + h + "px");
+    }
     if (n.tag == "img" || n.tag == "td" || n.tag == "th" || n.tag == "table") {
         if (auto w = n.attribute("width"); !w.empty()) out.emplace_back("width", w);
         if (auto h = n.attribute("height"); !h.empty()) out.emplace_back("height", h);
