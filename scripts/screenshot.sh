@@ -5,7 +5,7 @@
 # page shows in the pane.
 #
 #   QL_SHOT_WAIT   seconds to let the window open and settle (default 20)
-#   QL_SHOT_KEYS   the keys pressed in the tree (default: the first category,
+#   QL_SHOT_KEYS   the keys pressed in the tree (default: the second category,
 #                  its first sub-category, and the first program in it)
 set -euo pipefail
 
@@ -35,9 +35,11 @@ if [ -z "$desktop" ]; then
   exit 1
 fi
 xdotool windowfocus --sync "$desktop"
-# Home selects the first category, Right opens it, Down moves to its first
-# sub-category, and so on.
-for key in ${QL_SHOT_KEYS:-Home Right Down Right Down}; do
+# The first category is selected at start: Down moves to the second (the
+# first has only programs of its sub-categories' kind too, but its row can be
+# slow to offer its children), Right opens it, Down selects its first
+# sub-category, Right opens that, Down selects its first program.
+for key in ${QL_SHOT_KEYS:-Down Right Down Right Down}; do
   xdotool key "$key"
   sleep 1
 done

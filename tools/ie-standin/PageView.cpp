@@ -114,7 +114,7 @@ GdiMetrics::Made& GdiMetrics::made(const Font& font) {
     lf.lfItalic = font.italic;
     lf.lfUnderline = font.underline;
     lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfQuality = DEFAULT_QUALITY;
+    lf.lfQuality = ANTIALIASED_QUALITY;
     std::wstring family = wide(font.family.empty() ? "Tahoma" : font.family);
     wcsncpy_s(lf.lfFaceName, family.c_str(), _TRUNCATE);
     HFONT h = CreateFontIndirectW(&lf);
@@ -135,6 +135,18 @@ int GdiMetrics::width(const Font& font, std::string_view text) {
     GetTextExtentPoint32W(dc_, w.c_str(), static_cast<int>(w.size()), &size);
     SelectObject(dc_, old);
     return size.cx;
+}
+
+std::vector<int> GdiMetrics::advances(const Font& font, const std::wstring& text) {
+    std::vector<int> ends(text.size() + 1, 0);
+    Made& m = made(font);
+    HGDIOBJ old = SelectObject(dc_, m.handle);
+    SIZE size{};
+    GetTextExtentExPointW(dc_, text.c_str(), static_cast<int>(text.size()), 0, nullptr, ends.data(), &size);
+    SelectObject(dc_, old);
+    std::vector<int> steps(text.size(), 0);
+    for (size_t i = 0; i < text.size(); ++i) steps[i] = ends[i] - (i ? ends[i - 1] : 0);
+    return steps;
 }
 
 int GdiMetrics::height(const Font& font) { return made(font).metrics.tmHeight; }
@@ -306,8 +318,12 @@ void PageView::paint(HDC target) {
             const std::wstring text = wide(d.text);
             SelectObject(mem.dc, metrics_.handle(d.font));
             SetTextColor(mem.dc, colorref(d.color));
+            // Each character where the layout measured it: Wine draws some
+            // fonts (synthetic bold, smoothed) with other advances than it
+            // reports, which would open gaps between runs.
+            const std::vector<int> steps = metrics_.advances(d.font, text);
             ExtTextOutW(mem.dc, d.x, y, d.rightToLeft ? ETO_RTLREADING : 0, nullptr, text.c_str(),
-                        static_cast<UINT>(text.size()), nullptr);
+                        static_cast<UINT>(text.size()), steps.data());
             break;
         }
         case Drawn::Kind::Fill: {

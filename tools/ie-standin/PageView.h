@@ -33,6 +33,8 @@ public:
     int height(const Font& font) override;
     int ascent(const Font& font) override;
     HFONT handle(const Font& font);
+    // The advance of each character of the text, as measured.
+    std::vector<int> advances(const Font& font, const std::wstring& text);
 
 private:
     struct Made {

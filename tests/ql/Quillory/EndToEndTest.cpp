@@ -8,6 +8,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <climits>
@@ -25,6 +26,7 @@
 #include "ql/config/AppData.h"
 #include "ql/config/Config.h"
 #include "ql/texts/HiddenTexts.h"
+#include "kit/widgets/WidgetTestSupport.h"
 
 namespace {
 
@@ -233,6 +235,22 @@ void keys(std::initializer_list<WORD> held, WORD key) {
     SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
 }
 
+// The browser stand-in's server of an earlier test ends a few seconds after
+// its last browser; a program started meanwhile could reach it as it stops.
+bool standinServerEnded() {
+    return waitUntil([] {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) return false;
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        bool running = false;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+            if (lstrcmpiW(entry.szExeFile, L"ie-standin.exe") == 0) running = true;
+        CloseHandle(snapshot);
+        return !running;
+    });
+}
+
 // ---- What the screen shows ----
 
 // The screen's own pixels in the rectangle (screen coordinates), as 0xRRGGBB,
@@ -290,21 +308,14 @@ RECT clientOnScreen(HWND w) {
     return r;
 }
 
-void clickAt(POINT p) {
-    // Absolute pointer positions run from 0 to 65535 across the screen.
-    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in[3] = {};
-    for (auto& i : in) {
-        i.type = INPUT_MOUSE;
-        i.mi.dx = (p.x * 65535 + sw / 2) / (sw - 1);
-        i.mi.dy = (p.y * 65535 + sh / 2) / (sh - 1);
-    }
-    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &in[0], sizeof(INPUT));
-    Sleep(100);
-    SendInput(2, &in[1], sizeof(INPUT));
+// A real click: the pointer is moved there and settles first.
+bool clickAt(POINT p) {
+    if (!kit::widgets::test::pointerTo(p)) return false;
+    INPUT in[2] = {};
+    for (auto& i : in) i.type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    return SendInput(2, in, sizeof(INPUT)) == 2;
 }
 
 // The page template's heading colour and the browser's link colour.
@@ -495,6 +506,7 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
 // it, and the program keeps the focus.
 TEST_F(ProgramTest, ThePageIsDrawnOverThePaneAndFollowsTheWindow) {
     qltest::writeCatalogSql(qltest::kSmallCatalog);
+    ASSERT_TRUE(standinServerEnded());
     Program program;
     ASSERT_TRUE(program.started());
     const std::string site = ql::texts::siteAddress();
@@ -575,7 +587,7 @@ TEST_F(ProgramTest, ThePageIsDrawnOverThePaneAndFollowsTheWindow) {
     // The first link from the top is the download address's.
     const RECT linkRow{paneNow.left, links.box.top, paneNow.right, links.box.top + 1};
     const Found firstRow = findColor(linkRow, kLinkColor);
-    clickAt({firstRow.box.left + 1, firstRow.box.top});
+    ASSERT_TRUE(clickAt({firstRow.box.left, firstRow.box.top})) << "the pointer did not settle";
     EXPECT_TRUE(waitUntil([&] { return openedAddresses().find("http://dl.example.com/tuner.zip\n") != std::string::npos; }))
         << openedAddresses();
     EXPECT_EQ(GetForegroundWindow(), main) << "the click took the focus";
