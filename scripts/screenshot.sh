@@ -35,10 +35,9 @@ if [ -z "$desktop" ]; then
   exit 1
 fi
 xdotool windowfocus --sync "$desktop"
-# The first category is selected at start: Down moves to the second (the
-# first has only programs of its sub-categories' kind too, but its row can be
-# slow to offer its children), Right opens it, Down selects its first
-# sub-category, Right opens that, Down selects its first program.
+# At start the first category is selected and Right does not open it: Down
+# selects the second, Right opens it, Down selects its first sub-category,
+# Right opens that and Down selects its first program.
 for key in ${QL_SHOT_KEYS:-Down Right Down Right Down}; do
   xdotool key "$key"
   sleep 1

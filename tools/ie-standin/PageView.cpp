@@ -12,6 +12,9 @@ constexpr wchar_t PopupClass[] = L"QuilloryIEStandInPage";
 // Lines one wheel notch scrolls, as the system's default.
 constexpr int kWheelLines = 3;
 constexpr int kLinePx = 16;
+// How often (in ticks of the caller's timer) a pop-up at the top is raised
+// on the display again: about every half second at 50 ms.
+constexpr int kRaiseEveryTicks = 10;
 
 std::wstring wide(std::string_view s) {
     if (s.empty()) return {};
@@ -249,13 +252,33 @@ void PageView::track() {
 // the program's window comes to the front it covers the pop-up. The pop-up
 // goes back directly above it, under whatever covers the program's window.
 void PageView::keepAboveOwner() {
+    bool above = false;
     for (HWND w = GetWindow(popup_, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        if (w == owner_) return;
+        if (w == owner_) {
+            above = true;
+            break;
+        }
         if (IsWindowVisible(w)) break;
     }
-    HWND above = GetWindow(owner_, GW_HWNDPREV);
-    SetWindowPos(popup_, above && above != popup_ ? above : HWND_TOP, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!above) {
+        HWND before = GetWindow(owner_, GW_HWNDPREV);
+        SetWindowPos(popup_, before && before != popup_ ? before : HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        return;
+    }
+    // The order can be right while the display's is not: the program's process
+    // raises its window on the display, and its window system then puts the
+    // pop-up back above it in the order without raising it on the display.
+    // Only our own move to the top raises it there, so a pop-up at the top is
+    // moved under its owner and back now and then. It is never under the
+    // owner on the display meanwhile: the display restacks a window only when
+    // it comes to the top.
+    if (++ticksOnTop_ < kRaiseEveryTicks) return;
+    ticksOnTop_ = 0;
+    for (HWND w = GetWindow(popup_, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+        if (IsWindowVisible(w)) return;  // something covers the program: leave the order
+    SetWindowPos(popup_, owner_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+    SetWindowPos(popup_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // Lays the page out at the pop-up's width, less the scroll bar when the page

@@ -85,6 +85,7 @@ private:
     bool stale_ = true;  // the page changed or the width did: lay out again
     int laidWidth_ = -1;
     int scroll_ = 0;
+    int ticksOnTop_ = 0;
 };
 
 }  // namespace standin

@@ -180,6 +180,17 @@ private:
     bool started_ = false;
 };
 
+// The program's main window, titled "...    by <site>", once it shows.
+HWND mainWindowOf(const Program& program) {
+    const std::string site = ql::texts::siteAddress();
+    HWND main = nullptr;
+    waitUntil([&] {
+        main = topWindowTitled(program.pid(), [&](const std::string& t) { return t.ends_with("    by " + site); });
+        return main != nullptr;
+    });
+    return main;
+}
+
 // ---- The catalog tree, read and driven from outside ----
 
 HTREEITEM treeNext(HWND tree, HTREEITEM item, UINT relation) {
@@ -364,11 +375,8 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
     Program program;
     ASSERT_TRUE(program.started());
     const std::string site = ql::texts::siteAddress();
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        main = topWindowTitled(program.pid(), [&](const std::string& t) { return t.ends_with("    by " + site); });
-        return main != nullptr;
-    })) << program.output();
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
     const std::string title = textOf(main).substr(0, textOf(main).size() - ("    by " + site).size());
 
     // The frame: 800 by 600, no resize border, no maximize box.
@@ -509,12 +517,8 @@ TEST_F(ProgramTest, ThePageIsDrawnOverThePaneAndFollowsTheWindow) {
     ASSERT_TRUE(standinServerEnded());
     Program program;
     ASSERT_TRUE(program.started());
-    const std::string site = ql::texts::siteAddress();
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        main = topWindowTitled(program.pid(), [&](const std::string& t) { return t.ends_with("    by " + site); });
-        return main != nullptr;
-    })) << program.output();
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
     HWND tree = findChild(main, "SysTreeView32");
     ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; }));
