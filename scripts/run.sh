@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows configuration and runs Quillory under Wine on the current
 # X display (or a private Xvfb when there is none).
+#
+#   QL_RUN_PICTURE          where the picture of a private display goes
+#                           (default build/quillory-run.png)
+#   QL_RUN_PICTURE_SECONDS  how often it is written (default 5)
 set -euo pipefail
 
 # shellcheck source=build-env.sh
@@ -11,10 +15,30 @@ cmake --build "$build/windows" -j "$jobs"
 
 # shellcheck source=wine-env.sh
 . "$root/scripts/wine-env.sh"
-trap ql_stop_wine EXIT
+shooter=""
+stop() {
+  if [ -n "$shooter" ]; then
+    kill "$shooter" 2>/dev/null || true
+    wait "$shooter" 2>/dev/null || true
+  fi
+  ql_stop_wine
+}
+trap stop EXIT
 if [ -z "${DISPLAY:-}" ]; then
   ql_start_display
-  echo "no X display: running on private Xvfb display $DISPLAY"
+  # Nobody sees that display: a picture of Wine's desktop (the 1024 by 768
+  # top left corner of it) is written every few seconds instead.
+  shot="${QL_RUN_PICTURE:-$build/quillory-run.png}"
+  every="${QL_RUN_PICTURE_SECONDS:-5}"
+  echo "no X display: Quillory runs on a private display ($DISPLAY) that no one sees;"
+  echo "a picture of its window is written to $shot every $every seconds while it runs"
+  (
+    while sleep "$every"; do
+      import -window root -display "$DISPLAY" -crop 1024x768+0+0 +repage "$shot.part.png" 2>/dev/null &&
+        mv -f "$shot.part.png" "$shot"
+    done
+  ) &
+  shooter=$!
 fi
 ql_prepare_prefix "${QL_PREFIX:-$build/windows/run-prefix}"
 

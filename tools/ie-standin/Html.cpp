@@ -1,7 +1,8 @@
 #include "Html.h"
 
+#include "Page.h"
+
 #include <cctype>
-#include <cstdlib>
 
 namespace standin {
 
@@ -10,25 +11,6 @@ namespace {
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-void appendUtf8(std::string& out, unsigned long c) {
-    if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 bool isBlock(const std::string& tag) {
@@ -69,30 +51,13 @@ std::string htmlToText(const std::string& html) {
             if (isBlock(tag)) raw += '\n';
             continue;
         }
-        if (c == '&') {
-            size_t semi = html.find(';', i + 1);
-            if (semi != std::string::npos && semi - i <= 10) {
-                std::string name = html.substr(i + 1, semi - i - 1);
-                bool known = true;
-                if (name == "amp") raw += '&';
-                else if (name == "lt") raw += '<';
-                else if (name == "gt") raw += '>';
-                else if (name == "quot") raw += '"';
-                else if (name == "apos") raw += '\'';
-                else if (name == "nbsp") raw += ' ';
-                else if (name.size() > 1 && name[0] == '#') {
-                    bool hex = name[1] == 'x' || name[1] == 'X';
-                    appendUtf8(raw, std::strtoul(name.c_str() + (hex ? 2 : 1), nullptr, hex ? 16 : 10));
-                } else known = false;
-                if (known) {
-                    i = semi + 1;
-                    continue;
-                }
-            }
-        }
         raw += c;
         ++i;
     }
+    // Entities are decoded once the markup is gone, so a decoded '<' is text;
+    // a no-break space counts as a space here.
+    raw = decodeEntities(raw);
+    for (size_t at = raw.find("\xC2\xA0"); at != std::string::npos; at = raw.find("\xC2\xA0", at)) raw.replace(at, 2, " ");
     // Collapse white space: runs of blanks become one space, line breaks
     // survive (one per run), and lines are trimmed.
     std::string out;

@@ -21,11 +21,13 @@
 #include <urlmon.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ComStubs.h"
 #include "Html.h"
+#include "PageView.h"
 
 // COM interfaces have no virtual destructor: a COM object is deleted by its own
 // Release, never through an interface pointer.
@@ -38,6 +40,9 @@ const CLSID ClsidHtmlDocument = {0x25336920, 0x03f9, 0x11cf, {0x8f, 0xd0, 0x00, 
 const IID DiidDocumentEvents = {0x3050f260, 0x98b5, 0x11cf, {0xbb, 0x82, 0x00, 0xaa, 0x00, 0xbd, 0xce, 0x0b}};
 constexpr DISPID ContextMenuId = 1023;
 constexpr wchar_t WindowClass[] = L"QuilloryIEStandIn";
+// How often the page's pop-up follows the program's window (see PageView.h).
+constexpr UINT_PTR TrackTimer = 1;
+constexpr UINT TrackMs = 50;
 
 std::atomic<long> liveObjects{0};
 bool served = false;  // an object was created: the server ends when the last one goes
@@ -289,6 +294,10 @@ public:
         textBox_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_VSCROLL,
                                    0, 0, 640, 480, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
         document_ = new Document(this);
+        if (window_) {
+            view_ = std::make_unique<standin::PageView>(window_);
+            SetTimer(window_, TrackTimer, TrackMs, nullptr);
+        }
         record("Create");
     }
 
@@ -322,6 +331,7 @@ public:
             record("Navigate " + u);
             document_->navigatedTo(u);
             show("");
+            if (view_) view_->setPage("", u);
             return S_OK;
         });
     }
@@ -392,6 +402,7 @@ public:
     HRESULT STDMETHODCALLTYPE put_Visible(VARIANT_BOOL v) override {
         record(std::string("Visible ") + flag(v));
         if (window_) ShowWindow(window_, v ? SW_SHOWNA : SW_HIDE);
+        if (view_) view_->track();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Visible(VARIANT_BOOL* v) override {
@@ -426,6 +437,9 @@ public:
     void show(const std::string& text) {
         if (textBox_) SetWindowTextW(textBox_, wide(text).c_str());
     }
+    void showPage(const std::string& html, const std::string& base) {
+        if (view_) view_->setPage(html, base);
+    }
 
     // Window procedure work, called with the browser of the window.
     LRESULT handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
@@ -436,7 +450,11 @@ public:
         case WM_CONTEXTMENU:
             record(document_->fireContextMenu() ? "ContextMenu shown" : "ContextMenu cancelled");
             return 0;
+        case WM_TIMER:
+            if (wp == TrackTimer && view_) view_->track();
+            return 0;
         case WM_DESTROY:
+            view_.reset();  // the page goes with the browser's window
             if (w == window_) window_ = nullptr;
             textBox_ = nullptr;
             return 0;
@@ -479,6 +497,7 @@ private:
     std::atomic<long> refs_{1};
     HWND window_ = nullptr;
     HWND textBox_ = nullptr;
+    std::unique_ptr<standin::PageView> view_;  // the page where a user sees it
     Document* document_ = nullptr;
     std::string log_;
 };
@@ -514,6 +533,7 @@ HRESULT Document::Load(BOOL, IMoniker* moniker, LPBC context, DWORD) {
         owner_->record("Load " + base + " bytes=" + std::to_string(bytes.size()));
         owner_->record("Html " + html);
         owner_->show(text_);
+        owner_->showPage(html, base);
         return S_OK;
     });
 }

@@ -8,8 +8,11 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +26,7 @@
 #include "ql/config/AppData.h"
 #include "ql/config/Config.h"
 #include "ql/texts/HiddenTexts.h"
+#include "kit/widgets/WidgetTestSupport.h"
 
 namespace {
 
@@ -176,6 +180,17 @@ private:
     bool started_ = false;
 };
 
+// The program's main window, titled "...    by <site>", once it shows.
+HWND mainWindowOf(const Program& program) {
+    const std::string site = ql::texts::siteAddress();
+    HWND main = nullptr;
+    waitUntil([&] {
+        main = topWindowTitled(program.pid(), [&](const std::string& t) { return t.ends_with("    by " + site); });
+        return main != nullptr;
+    });
+    return main;
+}
+
 // ---- The catalog tree, read and driven from outside ----
 
 HTREEITEM treeNext(HWND tree, HTREEITEM item, UINT relation) {
@@ -231,6 +246,95 @@ void keys(std::initializer_list<WORD> held, WORD key) {
     SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
 }
 
+// The browser stand-in's server of an earlier test ends a few seconds after
+// its last browser; a program started meanwhile could reach it as it stops.
+bool standinServerEnded() {
+    return waitUntil([] {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) return false;
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        bool running = false;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+            if (lstrcmpiW(entry.szExeFile, L"ie-standin.exe") == 0) running = true;
+        CloseHandle(snapshot);
+        return !running;
+    });
+}
+
+// ---- What the screen shows ----
+
+// The screen's own pixels in the rectangle (screen coordinates), as 0xRRGGBB,
+// row by row: what a user sees, whichever process drew it.
+std::vector<uint32_t> screenPixels(const RECT& r) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<uint32_t> pixels;
+    if (w <= 0 || h <= 0) return pixels;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    SelectObject(mem, old);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    if (!GetDIBits(mem, bitmap, 0, static_cast<UINT>(h), pixels.data(), &info, DIB_RGB_COLORS)) pixels.clear();
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    for (auto& p : pixels) p &= 0xFFFFFF;  // BGRA in memory reads as 0x00RRGGBB
+    return pixels;
+}
+
+// Where pixels of exactly that colour are on the screen inside `r`: their
+// bounding box and how many there are.
+struct Found {
+    int count = 0;
+    RECT box{LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+};
+Found findColor(const RECT& r, uint32_t rgb) {
+    Found f;
+    const auto pixels = screenPixels(r);
+    const int w = r.right - r.left;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if (pixels[i] != rgb) continue;
+        const LONG x = r.left + static_cast<LONG>(i % static_cast<size_t>(w));
+        const LONG y = r.top + static_cast<LONG>(i / static_cast<size_t>(w));
+        ++f.count;
+        f.box = {std::min(f.box.left, x), std::min(f.box.top, y), std::max(f.box.right, x + 1), std::max(f.box.bottom, y + 1)};
+    }
+    return f;
+}
+
+RECT clientOnScreen(HWND w) {
+    RECT r{};
+    GetClientRect(w, &r);
+    MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// A real click: the pointer is moved there and settles first.
+bool clickAt(POINT p) {
+    if (!kit::widgets::test::pointerTo(p)) return false;
+    INPUT in[2] = {};
+    for (auto& i : in) i.type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    return SendInput(2, in, sizeof(INPUT)) == 2;
+}
+
+// The page template's heading colour and the browser's link colour.
+constexpr uint32_t kHeadingColor = 0x1a4f8b;
+constexpr uint32_t kLinkColor = 0x0000ee;
+// A 14pt bold heading of a few letters has far more solid pixels than this.
+constexpr int kHeadingPixels = 15;
+
 struct ProgramTest : ::testing::Test {
     static void SetUpTestSuite() {
         ASSERT_EQ(qltest::registerStandin(), 0);
@@ -271,11 +375,8 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
     Program program;
     ASSERT_TRUE(program.started());
     const std::string site = ql::texts::siteAddress();
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        main = topWindowTitled(program.pid(), [&](const std::string& t) { return t.ends_with("    by " + site); });
-        return main != nullptr;
-    })) << program.output();
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
     const std::string title = textOf(main).substr(0, textOf(main).size() - ("    by " + site).size());
 
     // The frame: 800 by 600, no resize border, no maximize box.
@@ -406,6 +507,108 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
     EXPECT_TRUE(fs::exists(config)) << "saved on exit";
     const std::string log = program.output();
     EXPECT_EQ(log.find("error: "), log.find(ended)) << "nothing else went wrong:\n" << log;
+}
+
+// The browser's window sits in the pane, but Wine paints no window of another
+// process there: the stand-in draws the page over it, where the screen shows
+// it, and the program keeps the focus.
+TEST_F(ProgramTest, ThePageIsDrawnOverThePaneAndFollowsTheWindow) {
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
+    ASSERT_TRUE(standinServerEnded());
+    Program program;
+    ASSERT_TRUE(program.started());
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
+    HWND tree = findChild(main, "SysTreeView32");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; }));
+    HWND text = findChild(main, "Edit");
+    ASSERT_NE(text, nullptr) << program.output();
+    HWND standin = GetParent(text);
+    HWND pane = GetAncestor(standin, GA_PARENT);
+    ASSERT_NE(pane, nullptr);
+
+    SetForegroundWindow(main);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    // The start page's heading is drawn already.
+    ASSERT_TRUE(waitUntil([&] { return findColor(clientOnScreen(pane), kHeadingColor).count >= kHeadingPixels; }))
+        << "the start page is not on the screen";
+
+    HTREEITEM audio = treeChildren(tree, nullptr).at(0);
+    doubleClick(tree, audio);
+    ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, audio); }));
+    HTREEITEM players = treeChildren(tree, audio).at(0);
+    doubleClick(tree, players);
+    ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, players); }));
+    select(tree, treeChildren(tree, players).at(0));
+    ASSERT_TRUE(waitUntil([&] { return textOf(text).find("Tunes every radio.") != std::string::npos; }));
+
+    // The program's heading, in the style sheet's colour, inside the pane.
+    Found heading;
+    ASSERT_TRUE(waitUntil([&] {
+        heading = findColor(clientOnScreen(pane), kHeadingColor);
+        return heading.count >= kHeadingPixels;
+    })) << "no heading on the screen";
+    const RECT paneBefore = clientOnScreen(pane);
+    EXPECT_GE(heading.box.left, paneBefore.left);
+    EXPECT_LE(heading.box.right, paneBefore.right);
+    EXPECT_EQ(GetForegroundWindow(), main) << "the page took the focus";
+
+    // The main window moves: the page moves with it.
+    RECT frame{};
+    GetWindowRect(main, &frame);
+    constexpr int dx = 70, dy = 45;
+    SetWindowPos(main, nullptr, frame.left + dx, frame.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Found moved;
+    ASSERT_TRUE(waitUntil([&] {
+        moved = findColor(clientOnScreen(pane), kHeadingColor);
+        return moved.count == heading.count && moved.box.left == heading.box.left + dx &&
+               moved.box.top == heading.box.top + dy;
+    })) << "the heading stayed at " << moved.box.left << "," << moved.box.top << " instead of "
+        << heading.box.left + dx << "," << heading.box.top + dy;
+    EXPECT_EQ(GetForegroundWindow(), main);
+
+    // A window of someone else's over the pane hides the page there.
+    HWND cover = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_BORDER, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(cover, nullptr);
+    const RECT paneNow = clientOnScreen(pane);
+    SetWindowPos(cover, HWND_TOP, paneNow.left, paneNow.top, paneNow.right - paneNow.left,
+                 paneNow.bottom - paneNow.top, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    EXPECT_TRUE(waitUntil([&] {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        return findColor(paneNow, kHeadingColor).count == 0;
+    })) << "the page is drawn above a window that covers the program";
+    DestroyWindow(cover);
+    EXPECT_TRUE(waitUntil([&] { return findColor(paneNow, kHeadingColor).count == moved.count; }))
+        << "uncovered, the page shows again";
+
+    // A click on a link of the page opens it in the default browser and
+    // leaves the program active.
+    const Found links = findColor(paneNow, kLinkColor);
+    ASSERT_GT(links.count, 0) << "no link on the screen";
+    // The first link from the top is the download address's.
+    const RECT linkRow{paneNow.left, links.box.top, paneNow.right, links.box.top + 1};
+    const Found firstRow = findColor(linkRow, kLinkColor);
+    ASSERT_TRUE(clickAt({firstRow.box.left, firstRow.box.top})) << "the pointer did not settle";
+    EXPECT_TRUE(waitUntil([&] { return openedAddresses().find("http://dl.example.com/tuner.zip\n") != std::string::npos; }))
+        << openedAddresses();
+    EXPECT_EQ(GetForegroundWindow(), main) << "the click took the focus";
+
+    // Minimised, the page goes with the window; restored, it is back.
+    ShowWindow(main, SW_MINIMIZE);
+    EXPECT_TRUE(waitUntil([&] { return findColor(paneNow, kHeadingColor).count == 0; }));
+    ShowWindow(main, SW_RESTORE);
+    SetForegroundWindow(main);
+    EXPECT_TRUE(waitUntil([&] { return findColor(clientOnScreen(pane), kHeadingColor).count == moved.count; }));
+
+    // The program ends and releases the browser: the page is gone.
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    keys({VK_MENU}, VK_F4);
+    EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+    EXPECT_TRUE(waitUntil([&] { return findColor(paneNow, kHeadingColor).count == 0; }))
+        << "the page outlived the program";
 }
 
 TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsExplainedInAMessageBox) {
