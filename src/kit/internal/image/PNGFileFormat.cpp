@@ -110,12 +110,23 @@ size_t PNGFileFormat::rawDataBytes() const {
     return total;
 }
 
+size_t PNGFileFormat::imageStride() const {
+    const int64_t bits = static_cast<int64_t>(header_->width) * header_->imageDepth();
+    return (static_cast<size_t>((bits + 7) / 8) + 3) / 4 * 4;
+}
+
 void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reader) {
     auto in = make<PngInputStream>(std::move(chunk), std::move(reader));
-    PngDecodingDataStream stream(in, rawDataBytes());
-    if (header_->interlace() == PngInterlace::Adam7) readInterlacedImage(stream);
-    else readNonInterlacedImage(stream);
+    const bool interlaced = header_->interlace() == PngInterlace::Adam7;
+    // Non-interlaced rows become the image where they were inflated: room
+    // for the image's rows when they are longer than the inflated ones.
+    const size_t capacity = interlaced ? 0 : imageStride() * static_cast<size_t>(header_->height);
+    PngDecodingDataStream stream(in, rawDataBytes(), capacity);
+    if (interlaced) readInterlacedImage(stream);
+    else unfilterNonInterlacedImage(stream);
     stream.close();
+    if (!interlaced) applyPixelData(stream.release(), 1, rowBytes_ + 1);
+    else if (!(loader && loader->hasListeners())) applyPixelData(std::move(pixelData_), 0, alignedRowBytes_);
     dataRead_ = true;
     if (Ref<PngChunk> following = in->takeFollowingChunk()) processChunk(*in->reader(), following);
 }
@@ -230,9 +241,9 @@ void PNGFileFormat::unfilterRow(uint8_t* row, const uint8_t* prev, size_t n, int
     }
 }
 
-void PNGFileFormat::readNonInterlacedImage(PngDecodingDataStream& stream) {
-    // Rows are unfiltered where the inflater left them (each after its
-    // filter byte) and stored from there: no copy of the whole image.
+void PNGFileFormat::unfilterNonInterlacedImage(PngDecodingDataStream& stream) {
+    // Rows are unfiltered where the inflater left them, each after its
+    // filter byte: no copy of the whole image.
     std::vector<uint8_t> zeros(rowBytes_, 0);
     const int bpp = header_->filterByteOffset();
     const size_t rawStride = rowBytes_ + 1;
@@ -243,14 +254,12 @@ void PNGFileFormat::readNonInterlacedImage(PngDecodingDataStream& stream) {
         unfilterRow(row + 1, prev, rowBytes_, bpp, pngFilter(row[0]));
         prev = row + 1;
     }
-    applyPixelData(first + 1, rawStride);
 }
 
 void PNGFileFormat::readInterlacedImage(PngDecodingDataStream& stream) {
     for (int i = 0; i < 7; ++i)
         readInterlacePass(stream, adam7[i].rowInterval, adam7[i].colInterval, adam7[i].startRow,
                           adam7[i].startColumn, i);
-    if (!(loader && loader->hasListeners())) applyPixelData(pixelData_.data(), alignedRowBytes_);
 }
 
 void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
@@ -298,7 +307,7 @@ void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInte
     // Listeners see the picture grow pass by pass; without them the image
     // is made once, after the last pass.
     if (loader && loader->hasListeners()) {
-        applyPixelData(pixelData_.data(), alignedRowBytes_);
+        applyPixelData(pixelData_, 0, alignedRowBytes_);
         notifyProgress(image_, pass, pass == 6 ? Progress::ImageDone : Progress::Partial);
     }
 }
@@ -307,25 +316,59 @@ void PNGFileFormat::compressSamples(const uint8_t* src, uint8_t* dst, size_t cou
     for (size_t i = 0; i < count; ++i) dst[i] = src[2 * i];
 }
 
-void PNGFileFormat::applyPixelData(const uint8_t* data, size_t stride) {
+void PNGFileFormat::applyPixelData(std::vector<uint8_t> buffer, size_t offset, size_t stride) {
     if (header_->bitDepth == 16) {
-        // Keep the high byte of every sample.
-        const size_t half = stride / 2, n = rowBytes_ / 2;
-        std::vector<uint8_t> reduced(half * static_cast<size_t>(header_->height));
-        for (int y = 0; y < header_->height; ++y)
-            compressSamples(data + static_cast<size_t>(y) * stride, reduced.data() + static_cast<size_t>(y) * half, n);
-        storePixels(reduced.data(), half);
-    } else {
-        storePixels(data, stride);
+        // Keep the high byte of every sample: each row shrinks in place to
+        // its first half.
+        for (int y = 0; y < header_->height; ++y) {
+            uint8_t* row = buffer.data() + offset + static_cast<size_t>(y) * stride;
+            compressSamples(row, row, rowBytes_ / 2);
+        }
     }
+    storePixels(std::move(buffer), offset, stride);
 }
 
-void PNGFileFormat::storePixels(const uint8_t* data, size_t stride) {
+namespace {
+
+// Whether rows kept in a buffer of `capacity` bytes waste too much of it
+// when the image needs only `imageBytes`: more than half unused.
+bool wastesBuffer(size_t imageBytes, size_t capacity) { return imageBytes < capacity / 2; }
+
+// The image's rows of `n` bytes (`to` apart, zeros after each row's bytes)
+// from rows at buffer[offset + y * from]. Rows move within the buffer, in
+// the order that never overwrites one not yet moved.
+std::vector<uint8_t> placeRows(std::vector<uint8_t> buffer, size_t offset, size_t from, size_t n, size_t to,
+                               size_t height) {
+    const size_t total = to * height;
+    if (wastesBuffer(total, buffer.capacity())) {
+        std::vector<uint8_t> out(total);
+        for (size_t y = 0; y < height; ++y) std::memcpy(out.data() + y * to, buffer.data() + offset + y * from, n);
+        return out;
+    }
+    const auto place = [&](size_t y) {
+        uint8_t* dst = buffer.data() + y * to;
+        const uint8_t* src = buffer.data() + offset + y * from;
+        if (dst != src) std::memmove(dst, src, n);
+        std::memset(dst + n, 0, to - n);
+    };
+    if (to <= from) {
+        for (size_t y = 0; y < height; ++y) place(y);
+    } else {
+        if (buffer.size() < total) buffer.resize(total);
+        for (size_t y = height; y-- > 0;) place(y);
+    }
+    buffer.resize(total);
+    return buffer;
+}
+
+}  // namespace
+
+void PNGFileFormat::storePixels(std::vector<uint8_t> buffer, size_t offset, size_t stride) {
     const int width = header_->width, height = header_->height;
     const int depth = header_->imageDepth();
-    const size_t imageStride = (static_cast<size_t>((static_cast<int64_t>(width) * depth + 7) / 8) + 3) / 4 * 4;
+    const size_t imageStride = this->imageStride();
     const size_t pixels = static_cast<size_t>(width) * height;
-    std::vector<uint8_t> out(imageStride * height);
+    std::vector<uint8_t> out;
     std::vector<uint8_t> alpha;
     Ref<PaletteData> palette;
 
@@ -334,11 +377,8 @@ void PNGFileFormat::storePixels(const uint8_t* data, size_t stride) {
         case PngColorType::Gray:
         case PngColorType::Rgb:
         case PngColorType::Palette: {
-            // Only the pixel bytes of a row: the source stride may run past
-            // the last row's end.
-            const size_t n = std::min(stride, static_cast<size_t>((static_cast<int64_t>(width) * depth + 7) / 8));
-            for (int y = 0; y < height; ++y)
-                std::memcpy(out.data() + y * imageStride, data + y * stride, n);
+            const size_t n = static_cast<size_t>((static_cast<int64_t>(width) * depth + 7) / 8);
+            out = placeRows(std::move(buffer), offset, stride, n, imageStride, static_cast<size_t>(height));
             if (color == PngColorType::Palette) {
                 // Pixels may index past a short palette: the palette is padded
                 // (black) to every value the bit depth can hold, and entries
@@ -367,21 +407,36 @@ void PNGFileFormat::storePixels(const uint8_t* data, size_t stride) {
         case PngColorType::RgbAlpha: {
             const int channels = color == PngColorType::GrayAlpha ? 2 : 4;
             alpha.resize(pixels);
+            const size_t total = imageStride * static_cast<size_t>(height);
+            // Four-byte pixels shrink to three in place (each row starts no
+            // later than before, each pixel too); two-byte ones grow, into a
+            // new buffer.
+            const bool inPlace = channels == 4 && !wastesBuffer(total, buffer.capacity());
+            if (!inPlace) out.resize(total);
+            uint8_t* const image = inPlace ? buffer.data() : out.data();
             for (int y = 0; y < height; ++y) {
-                const uint8_t* src = data + y * stride;
-                uint8_t* dst = out.data() + y * imageStride;
+                const uint8_t* src = buffer.data() + offset + static_cast<size_t>(y) * stride;
+                uint8_t* dst = image + static_cast<size_t>(y) * imageStride;
                 uint8_t* a = alpha.data() + static_cast<size_t>(y) * width;
-                for (int x = 0; x < width; ++x, src += channels, dst += 3) {
-                    if (channels == 2) {
+                if (channels == 2) {
+                    for (int x = 0; x < width; ++x, src += 2, dst += 3) {
                         dst[0] = dst[1] = dst[2] = src[0];
                         a[x] = src[1];
-                    } else {
-                        dst[0] = src[0];
-                        dst[1] = src[1];
-                        dst[2] = src[2];
-                        a[x] = src[3];
                     }
+                } else {
+                    for (int x = 0; x < width; ++x, src += 4, dst += 3) {
+                        const uint8_t r = src[0], g = src[1], b = src[2];
+                        a[x] = src[3];
+                        dst[0] = r;
+                        dst[1] = g;
+                        dst[2] = b;
+                    }
+                    if (inPlace) std::memset(dst, 0, imageStride - 3 * static_cast<size_t>(width));
                 }
+            }
+            if (inPlace) {
+                buffer.resize(total);
+                out = std::move(buffer);
             }
             break;
         }

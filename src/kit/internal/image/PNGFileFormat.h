@@ -24,12 +24,16 @@ public:
 private:
     void processChunk(PngChunkReader& reader, Ref<PngChunk> chunk);
     void readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reader);
-    void readNonInterlacedImage(PngDecodingDataStream& stream);
+    void unfilterNonInterlacedImage(PngDecodingDataStream& stream);
     void readInterlacedImage(PngDecodingDataStream& stream);
     void readInterlacePass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
                            int startColumn, int pass);
-    void applyPixelData(const uint8_t* data, size_t stride);
-    void storePixels(const uint8_t* data, size_t stride);
+    // Rows of the decoded samples at buffer[offset + y * stride]: the image
+    // is made from them, in the buffer itself where that keeps no more than
+    // twice the memory the image needs.
+    void applyPixelData(std::vector<uint8_t> buffer, size_t offset, size_t stride);
+    void storePixels(std::vector<uint8_t> buffer, size_t offset, size_t stride);
+    size_t imageStride() const;
     size_t rowBytesOfWidth(int64_t w) const { return static_cast<size_t>((bitsPerPixel_ * w + 7) / 8); }
     size_t rawDataBytes() const;
 

@@ -8,8 +8,8 @@
 
 namespace kit::internal::image {
 
-PngDecodingDataStream::PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes)
-    : source_(std::move(source)), expected_(expectedBytes) {
+PngDecodingDataStream::PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes, size_t capacity)
+    : source_(std::move(source)), expected_(expectedBytes), capacity_(capacity) {
     readHeader();
 }
 
@@ -22,10 +22,9 @@ PngDecodingDataStream::PngDecodingDataStream(std::span<const uint8_t> zlibStream
 
 std::vector<uint8_t> PngDecodingDataStream::inflate(std::span<const uint8_t> zlibStream, size_t size) {
     PngDecodingDataStream stream(zlibStream, size);
-    std::vector<uint8_t> out(size);
-    if (size) std::memcpy(out.data(), stream.take(size), size);
+    (void)stream.take(size);
     stream.close();
-    return out;
+    return stream.release();
 }
 
 void PngDecodingDataStream::readHeader() {
@@ -90,18 +89,21 @@ uint32_t PngDecodingDataStream::adler32(const uint8_t* p, size_t n, uint32_t a) 
 
 void PngDecodingDataStream::inflateAll() {
     inflated_ = true;
-    out_.reset(new uint8_t[expected_ ? expected_ : 1]);
+    // One allocation for the bytes and whatever the caller makes of them;
+    // never empty, so the inflater always has a valid pointer.
+    out_.reserve(std::max({expected_, capacity_, size_t{1}}));
+    out_.resize(expected_);
     outSize_ = expected_;
-    PngLzBlockReader(*this, windowSize_).inflate(out_.get(), outSize_);
+    PngLzBlockReader(*this, windowSize_).inflate(out_.data(), outSize_);
     uint32_t stored = 0;
     for (int i = 0; i < 4; ++i) stored = (stored << 8) | static_cast<uint32_t>(readAlignedByte());
-    if (stored != adler32(out_.get(), outSize_, 1)) fail();
+    if (stored != adler32(out_.data(), outSize_, 1)) fail();
 }
 
 uint8_t* PngDecodingDataStream::take(size_t n) {
     if (!inflated_) inflateAll();
     if (outSize_ - outPos_ < n) fail();
-    uint8_t* p = out_.get() + outPos_;
+    uint8_t* p = out_.data() + outPos_;
     outPos_ += n;
     return p;
 }
@@ -112,6 +114,12 @@ int PngDecodingDataStream::readRange(std::span<uint8_t> b, int off, int len) {
     if (len <= 0) return 0;
     std::memcpy(b.data() + off, take(static_cast<size_t>(len)), static_cast<size_t>(len));
     return len;
+}
+
+std::vector<uint8_t> PngDecodingDataStream::release() {
+    if (!inflated_) inflateAll();
+    outSize_ = outPos_ = 0;
+    return std::move(out_);
 }
 
 void PngDecodingDataStream::close() {

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <source_location>
 #include <span>
 #include <vector>
@@ -20,7 +19,10 @@ namespace kit::internal::image {
 
 class PngDecodingDataStream : public InputStream {
 public:
-    PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes);
+    // `capacity`: room to keep in the buffer of inflated bytes beyond
+    // expectedBytes, for a caller that turns the buffer into something
+    // larger in place (see release()).
+    PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes, size_t capacity = 0);
     // Over a zlib stream in memory, which must outlive this object.
     PngDecodingDataStream(std::span<const uint8_t> zlibStream, size_t expectedBytes);
 
@@ -36,6 +38,9 @@ public:
     // remain.
     uint8_t* take(size_t n);
     void close() override;
+    // The buffer of inflated bytes, as take() left them, for the caller to
+    // keep; nothing is taken after this.
+    [[nodiscard]] std::vector<uint8_t> release();
 
     // Bit input, least significant bit of each byte first.
     uint32_t readBits(int n) {
@@ -82,7 +87,8 @@ private:
     int padding_ = 0;  // zero bits added after the end of the data
     size_t windowSize_ = 32768;
     size_t expected_;
-    std::unique_ptr<uint8_t[]> out_;  // every byte is written by the inflater before use
+    size_t capacity_ = 0;
+    std::vector<uint8_t> out_;
     size_t outSize_ = 0;
     size_t outPos_ = 0;
     bool inflated_ = false;
