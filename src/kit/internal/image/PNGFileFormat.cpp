@@ -49,7 +49,7 @@ ImageList PNGFileFormat::decodeImages() {
         checkedImageBytes(header_->width, header_->height, 2 * bitsPerPixel_ + 32 + 16, 4);
         rowBytes_ = rowBytesOfWidth(header_->width);
         alignedRowBytes_ = (rowBytes_ + 3) / 4 * 4;
-        if (header_->interlace() == PngInterlace::Adam7)
+        if (passByPass())
             pixelData_.assign(alignedRowBytes_ * static_cast<size_t>(header_->height), 0);
         while (reader->hasMoreChunks()) processChunk(*reader, reader->readNextChunk());
         if (!image_) KIT::error(KIT::ERROR_INVALID_IMAGE);
@@ -118,15 +118,24 @@ size_t PNGFileFormat::imageStride() const {
 void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reader) {
     auto in = make<PngInputStream>(std::move(chunk), std::move(reader));
     const bool interlaced = header_->interlace() == PngInterlace::Adam7;
-    // Non-interlaced rows become the image where they were inflated: room
-    // for the image's rows when they are longer than the inflated ones.
-    const size_t capacity = interlaced ? 0 : imageStride() * static_cast<size_t>(header_->height);
-    PngDecodingDataStream stream(in, rawDataBytes(), capacity);
-    if (interlaced) readInterlacedImage(stream);
-    else unfilterNonInterlacedImage(stream);
+    const size_t raw = rawDataBytes(), height = static_cast<size_t>(header_->height);
+    // One buffer for the inflated data and the image made from it. Rows
+    // that are not interlaced become the image where they were inflated
+    // (with room for image rows longer than the inflated ones); interlaced
+    // passes are gathered after the data, unless each pass is shown.
+    size_t spare = 0;
+    if (!interlaced) spare = std::max(imageStride() * height, raw) - raw;
+    else if (!passByPass()) spare = alignedRowBytes_ * height;
+    PngDecodingDataStream stream(in, raw, spare);
+    if (interlaced) {
+        pixels_ = passByPass() ? pixelData_.data() : stream.spareBytes();
+        readInterlacedImage(stream);
+    } else {
+        unfilterNonInterlacedImage(stream);
+    }
     stream.close();
     if (!interlaced) applyPixelData(stream.release(), 1, rowBytes_ + 1);
-    else if (!(loader && loader->hasListeners())) applyPixelData(std::move(pixelData_), 0, alignedRowBytes_);
+    else if (!passByPass()) applyPixelData(stream.release(), raw, alignedRowBytes_);
     dataRead_ = true;
     if (Ref<PngChunk> following = in->takeFollowingChunk()) processChunk(*in->reader(), following);
 }
@@ -275,7 +284,7 @@ void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInte
         const PngFilter filter = pngFilter(*stream.take(1));
         std::memcpy(current.data(), stream.take(passRowBytes), passRowBytes);
         unfilterRow(current.data(), previous.data(), passRowBytes, bpp, filter);
-        uint8_t* dest = pixelData_.data() + static_cast<size_t>(row) * alignedRowBytes_;
+        uint8_t* dest = pixels_ + static_cast<size_t>(row) * alignedRowBytes_;
         if (depth >= 8) {
             const size_t p = static_cast<size_t>((bitsPerPixel_ + 7) / 8);
             auto scatter = [&](auto size) {
@@ -306,7 +315,7 @@ void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInte
     }
     // Listeners see the picture grow pass by pass; without them the image
     // is made once, after the last pass.
-    if (loader && loader->hasListeners()) {
+    if (passByPass()) {
         applyPixelData(pixelData_, 0, alignedRowBytes_);
         notifyProgress(image_, pass, pass == 6 ? Progress::ImageDone : Progress::Partial);
     }

@@ -34,13 +34,16 @@ private:
     void applyPixelData(std::vector<uint8_t> buffer, size_t offset, size_t stride);
     void storePixels(std::vector<uint8_t> buffer, size_t offset, size_t stride);
     size_t imageStride() const;
+    // Interlaced images are shown after each pass when someone listens.
+    bool passByPass() const { return header_->interlace() == PngInterlace::Adam7 && loader && loader->hasListeners(); }
     size_t rowBytesOfWidth(int64_t w) const { return static_cast<size_t>((bitsPerPixel_ * w + 7) / 8); }
     size_t rawDataBytes() const;
 
     Ref<PngIhdrChunk> header_;
     Ref<PngPlteChunk> paletteChunk_;
     Ref<ImageData> image_;
-    std::vector<uint8_t> pixelData_;
+    std::vector<uint8_t> pixelData_;  // interlaced rows shown pass by pass
+    uint8_t* pixels_ = nullptr;        // where interlaced rows are gathered
     std::vector<uint8_t> alphaPalette_;  // empty: no per-entry alpha
     int bitsPerPixel_ = 0;
     size_t rowBytes_ = 0, alignedRowBytes_ = 0;

@@ -8,8 +8,8 @@
 
 namespace kit::internal::image {
 
-PngDecodingDataStream::PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes, size_t capacity)
-    : source_(std::move(source)), expected_(expectedBytes), capacity_(capacity) {
+PngDecodingDataStream::PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes, size_t spare)
+    : source_(std::move(source)), expected_(expectedBytes), spare_(spare) {
     readHeader();
 }
 
@@ -24,7 +24,9 @@ std::vector<uint8_t> PngDecodingDataStream::inflate(std::span<const uint8_t> zli
     PngDecodingDataStream stream(zlibStream, size);
     (void)stream.take(size);
     stream.close();
-    return stream.release();
+    std::vector<uint8_t> out = stream.release();
+    out.resize(size);  // the buffer is never empty, the data may be
+    return out;
 }
 
 void PngDecodingDataStream::readHeader() {
@@ -91,8 +93,7 @@ void PngDecodingDataStream::inflateAll() {
     inflated_ = true;
     // One allocation for the bytes and whatever the caller makes of them;
     // never empty, so the inflater always has a valid pointer.
-    out_.reserve(std::max({expected_, capacity_, size_t{1}}));
-    out_.resize(expected_);
+    out_.assign(std::max(expected_ + spare_, size_t{1}), 0);
     outSize_ = expected_;
     PngLzBlockReader(*this, windowSize_).inflate(out_.data(), outSize_);
     uint32_t stored = 0;
@@ -114,6 +115,11 @@ int PngDecodingDataStream::readRange(std::span<uint8_t> b, int off, int len) {
     if (len <= 0) return 0;
     std::memcpy(b.data() + off, take(static_cast<size_t>(len)), static_cast<size_t>(len));
     return len;
+}
+
+uint8_t* PngDecodingDataStream::spareBytes() {
+    if (!inflated_) inflateAll();
+    return out_.data() + outSize_;
 }
 
 std::vector<uint8_t> PngDecodingDataStream::release() {

@@ -19,10 +19,10 @@ namespace kit::internal::image {
 
 class PngDecodingDataStream : public InputStream {
 public:
-    // `capacity`: room to keep in the buffer of inflated bytes beyond
-    // expectedBytes, for a caller that turns the buffer into something
-    // larger in place (see release()).
-    PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes, size_t capacity = 0);
+    // `spare`: zero bytes kept after the inflated ones in the same buffer,
+    // for a caller that builds something larger there (see spareBytes()
+    // and release()).
+    PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes, size_t spare = 0);
     // Over a zlib stream in memory, which must outlive this object.
     PngDecodingDataStream(std::span<const uint8_t> zlibStream, size_t expectedBytes);
 
@@ -38,8 +38,10 @@ public:
     // remain.
     uint8_t* take(size_t n);
     void close() override;
-    // The buffer of inflated bytes, as take() left them, for the caller to
-    // keep; nothing is taken after this.
+    // The spare bytes, after the inflated ones; inflates on the first call.
+    uint8_t* spareBytes();
+    // The buffer of inflated bytes, as take() left them, and the spare
+    // bytes after them, for the caller to keep; nothing is taken after this.
     [[nodiscard]] std::vector<uint8_t> release();
 
     // Bit input, least significant bit of each byte first.
@@ -87,7 +89,7 @@ private:
     int padding_ = 0;  // zero bits added after the end of the data
     size_t windowSize_ = 32768;
     size_t expected_;
-    size_t capacity_ = 0;
+    size_t spare_ = 0;
     std::vector<uint8_t> out_;
     size_t outSize_ = 0;
     size_t outPos_ = 0;

@@ -406,6 +406,67 @@ TEST(PngDecoding, InterlacedImagesReportEachPass) {
     EXPECT_TRUE(events(8, 8, 0).empty());
 }
 
+// Every colour type and bit depth, at widths whose rows need padding: an
+// image decodes to the same bytes (padding included) whether it is sent
+// interlaced or not, and whether or not a listener sees the passes.
+TEST(PngDecoding, InterlacedAndPlainImagesDecodeToTheSameBytes) {
+    struct Case {
+        int type, depth;
+    };
+    const Case cases[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+                          {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+    const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
+    static const int pass[7][4] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2}, {4, 2, 2, 0}, {2, 2, 0, 1}, {2, 1, 1, 0}};
+    for (const Case& c : cases) {
+        for (int w : {1, 5, 13}) {
+            const int h = 11;
+            SCOPED_TRACE(testing::Message() << "type " << c.type << " depth " << c.depth << " width " << w);
+            const int bits = channels[c.type] * c.depth;
+            // A filter byte (none), then the pixels (x0, x0 + dx, ...) of row y.
+            auto row = [&](int y, int x0, int dx) {
+                Bytes r{0};
+                int used = 8;
+                for (int x = x0; x < w; x += dx) {
+                    for (int k = 0; k < std::max(bits / 8, 1); ++k) {
+                        const int v = (x * 31 + y * 17 + k * 7 + 3) & ((1 << std::min(bits, 8)) - 1);
+                        if (used == 8) {
+                            r.push_back(0);
+                            used = 0;
+                        }
+                        used += std::min(bits, 8);
+                        r.back() = static_cast<uint8_t>(r.back() | v << (8 - used));
+                    }
+                }
+                return r;
+            };
+            Bytes plain, interlaced;
+            for (int y = 0; y < h; ++y) {
+                const Bytes r = row(y, 0, 1);
+                plain.insert(plain.end(), r.begin(), r.end());
+            }
+            for (const auto& p : pass)
+                if (p[3] < w)
+                    for (int y = p[2]; y < h; y += p[0]) {
+                        const Bytes r = row(y, p[3], p[1]);
+                        interlaced.insert(interlaced.end(), r.begin(), r.end());
+                    }
+            std::vector<std::pair<std::string, Bytes>> extra;
+            if (c.type == 3) extra = {{"PLTE", Bytes(static_cast<size_t>(3) << c.depth, 9)}};
+            const Ref<ImageData> expected = load(makePng(ihdr(w, h, c.depth, c.type), plain, extra))[0];
+            graphics::ImageLoader loader;
+            int events = 0;
+            loader.addListener([&](const graphics::ImageLoaderEvent&) { ++events; });
+            const Bytes file = makePng(ihdr(w, h, c.depth, c.type, 1), interlaced, extra);
+            for (const Ref<ImageData>& image : {load(file)[0], load(file, &loader)[0]}) {
+                EXPECT_EQ(image->bytesPerLine, expected->bytesPerLine);
+                EXPECT_EQ(image->data, expected->data);
+                EXPECT_EQ(image->alphaData, expected->alphaData);
+            }
+            EXPECT_GT(events, 0);
+        }
+    }
+}
+
 TEST(PngEncoding, ColourTypesAndTransparency) {
     auto ihdrOf = [](const Bytes& f) { return std::make_pair(f[24], f[25]); };  // bit depth, colour type
     auto contains = [](const Bytes& f, const char* type) {
