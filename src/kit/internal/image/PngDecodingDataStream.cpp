@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kit/KIT.h"
 #include "kit/internal/image/PngLzBlockReader.h"
 
@@ -71,10 +75,41 @@ void PngDecodingDataStream::refillSlow() {
 }
 
 uint32_t PngDecodingDataStream::adler32(const uint8_t* p, size_t n, uint32_t a) {
+    constexpr uint32_t Base = 65521;
+    // The longest run after which both sums still fit 32 bits before the
+    // modulo, whatever the bytes.
+    constexpr size_t MaxRun = 5552;
     uint32_t s1 = a & 0xFFFF, s2 = a >> 16;
     while (n) {
-        size_t k = std::min<size_t>(n, 5552);  // largest run without overflow
+        size_t k = std::min(n, MaxRun);
         n -= k;
+#if defined(__SSE2__)
+        // 16 bytes a step: s1 gains their sum, s2 gains 16 * s1 (s1 before
+        // the step) plus each byte weighted by 16 down to 1.
+        if (k >= 16) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i weightsHigh = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+            const __m128i weightsLow = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+            __m128i v1 = _mm_cvtsi32_si128(static_cast<int>(s1));
+            __m128i v2 = _mm_cvtsi32_si128(static_cast<int>(s2));
+            __m128i before = zero;  // the sum of s1 before every step
+            for (; k >= 16; k -= 16, p += 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                before = _mm_add_epi32(before, v1);
+                v1 = _mm_add_epi32(v1, _mm_sad_epu8(bytes, zero));
+                v2 = _mm_add_epi32(v2, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), weightsHigh));
+                v2 = _mm_add_epi32(v2, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), weightsLow));
+            }
+            v2 = _mm_add_epi32(v2, _mm_slli_epi32(before, 4));
+            const auto sum = [](__m128i v) {
+                v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+                v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+                return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+            };
+            s1 = sum(v1);
+            s2 = sum(v2);
+        }
+#endif
         for (; k >= 8; k -= 8, p += 8) {
             s1 += p[0]; s2 += s1; s1 += p[1]; s2 += s1; s1 += p[2]; s2 += s1; s1 += p[3]; s2 += s1;
             s1 += p[4]; s2 += s1; s1 += p[5]; s2 += s1; s1 += p[6]; s2 += s1; s1 += p[7]; s2 += s1;
@@ -83,8 +118,8 @@ uint32_t PngDecodingDataStream::adler32(const uint8_t* p, size_t n, uint32_t a) 
             s1 += *p++;
             s2 += s1;
         }
-        s1 %= 65521;
-        s2 %= 65521;
+        s1 %= Base;
+        s2 %= Base;
     }
     return (s2 << 16) | s1;
 }
