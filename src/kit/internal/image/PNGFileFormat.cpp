@@ -152,33 +152,42 @@ inline int paeth(int a, int b, int c) {
 }
 
 #if defined(__SSE2__)
-// Paeth for 4-byte pixels (3 work too), all channels of a pixel at once in 16-bit
-// lanes; the same selection rule as paeth() above.
+// Paeth for 3- and 4-byte pixels, all channels of a pixel at once in 16-bit
+// lanes; the same selection rule as paeth() above. Three-byte pixels are
+// read and written four bytes at a time while a byte of the row follows
+// them: the fourth lane adds nothing, so the next pixel's first byte is
+// written back unchanged.
 template <size_t B>
 void paethRowSse2(uint8_t* row, const uint8_t* prev, size_t n) {
+    static_assert(B == 3 || B == 4);
     const __m128i zero = _mm_setzero_si128();
+    const __m128i used = B == 4 ? _mm_set1_epi16(-1) : _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
+    const __m128i low = _mm_set1_epi16(0xFF);
     __m128i a = zero, c = zero;
-    auto load = [&](const uint8_t* p) {
+    auto load = [&](const uint8_t* p, size_t bytes) {
         uint32_t v = 0;
-        std::memcpy(&v, p, B);
+        std::memcpy(&v, p, bytes);
         return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), zero);
     };
     auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
-    for (size_t i = 0; i + B <= n; i += B) {
-        const __m128i b = load(prev + i);
-        __m128i x = load(row + i);
+    auto step = [&](size_t i, size_t bytes) {
+        const __m128i b = load(prev + i, bytes);
+        __m128i x = load(row + i, bytes);
         const __m128i p = _mm_sub_epi16(b, c), q = _mm_sub_epi16(a, c);
         const __m128i pa = abs16(p), pb = abs16(q), pc = abs16(_mm_add_epi16(p, q));
         const __m128i takeB = _mm_cmplt_epi16(pb, pa);
         __m128i r = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, a));
         const __m128i takeC = _mm_cmplt_epi16(pc, _mm_min_epi16(pa, pb));
-        r = _mm_or_si128(_mm_and_si128(takeC, c), _mm_andnot_si128(takeC, r));
-        x = _mm_and_si128(_mm_add_epi16(x, r), _mm_set1_epi16(0xFF));
+        r = _mm_and_si128(_mm_or_si128(_mm_and_si128(takeC, c), _mm_andnot_si128(takeC, r)), used);
+        x = _mm_and_si128(_mm_add_epi16(x, r), low);
         const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(x, zero)));
-        std::memcpy(row + i, &v, B);
+        std::memcpy(row + i, &v, bytes);
         a = x;
         c = b;
-    }
+    };
+    size_t i = 0;
+    for (; i + 4 <= n; i += B) step(i, 4);
+    for (; i + B <= n; i += B) step(i, B);
 }
 #endif
 
@@ -200,7 +209,7 @@ void unfilterFixed(uint8_t* row, const uint8_t* prev, size_t n, PngFilter filter
             break;
         case PngFilter::Paeth:
 #if defined(__SSE2__)
-            if constexpr (B == 4) {  // for 3-byte pixels the scalar loop is faster
+            if constexpr (B == 3 || B == 4) {
                 paethRowSse2<B>(row, prev, n);
                 break;
             }

@@ -10,6 +10,7 @@
 #include "kit/internal/image/GIFFileFormat.h"
 #include "kit/internal/image/LEDataInputStream.h"
 #include "kit/internal/image/LEDataOutputStream.h"
+#include "kit/internal/image/PNGFileFormat.h"
 #include "kit/internal/image/PngIhdrChunk.h"
 #include "kit/internal/image/WinBMPFileFormat.h"
 #include "kit/kithelper/exceptions.h"
@@ -404,6 +405,37 @@ TEST(PngDecoding, InterlacedImagesReportEachPass) {
     EXPECT_EQ(e8.back(), std::make_pair(6, true));
     EXPECT_EQ(events(1, 1, 1), (std::vector<std::pair<int, bool>>{{0, false}}));
     EXPECT_TRUE(events(8, 8, 0).empty());
+}
+
+// Each filter, for every pixel size and for row lengths around the vector
+// steps, undoes to what the format's byte-by-byte rule gives.
+TEST(PngDecoding, RowFiltersFollowTheByteRule) {
+    auto paeth = [](int a, int b, int c) {
+        const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    };
+    std::mt19937 rng(5);
+    for (int filter = 1; filter <= 4; ++filter) {
+        for (int bpp : {1, 2, 3, 4, 6, 8}) {
+            for (int pixels : {1, 2, 5, 6, 11, 33}) {
+                const size_t n = static_cast<size_t>(pixels * bpp);
+                SCOPED_TRACE(testing::Message() << "filter " << filter << " bpp " << bpp << " length " << n);
+                Bytes prev(n), row(n);
+                for (auto& b : prev) b = static_cast<uint8_t>(rng());
+                for (auto& b : row) b = static_cast<uint8_t>(rng());
+                Bytes expected = row;
+                for (size_t i = 0; i < n; ++i) {
+                    const int a = i >= static_cast<size_t>(bpp) ? expected[i - bpp] : 0;
+                    const int c = i >= static_cast<size_t>(bpp) ? prev[i - bpp] : 0;
+                    const int b = prev[i];
+                    const int add = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : paeth(a, b, c);
+                    expected[i] = static_cast<uint8_t>(expected[i] + add);
+                }
+                PNGFileFormat::unfilterRow(row.data(), prev.data(), n, bpp, static_cast<PngFilter>(filter));
+                EXPECT_EQ(row, expected);
+            }
+        }
+    }
 }
 
 // Every colour type and bit depth, at widths whose rows need padding: an
