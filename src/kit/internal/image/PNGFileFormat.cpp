@@ -156,38 +156,84 @@ inline int paeth(int a, int b, int c) {
 // lanes; the same selection rule as paeth() above. Three-byte pixels are
 // read and written four bytes at a time while a byte of the row follows
 // them: the fourth lane adds nothing, so the next pixel's first byte is
-// written back unchanged.
+// written back unchanged. Each pixel's bytes are read before the pixel to
+// its left is written: a read overlapping a write just before it would
+// wait for that write on every pixel.
 template <size_t B>
-void paethRowSse2(uint8_t* row, const uint8_t* prev, size_t n) {
+class PaethSse2 {
+public:
     static_assert(B == 3 || B == 4);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i used = B == 4 ? _mm_set1_epi16(-1) : _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
-    const __m128i low = _mm_set1_epi16(0xFF);
-    __m128i a = zero, c = zero;
-    auto load = [&](const uint8_t* p, size_t bytes) {
+
+    explicit PaethSse2(size_t n) : n_(n) {}
+
+    // The bytes of the pixel at byte i (zeros past the row).
+    __m128i load(const uint8_t* row, size_t i) const {
         uint32_t v = 0;
-        std::memcpy(&v, p, bytes);
-        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), zero);
-    };
-    auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
-    auto step = [&](size_t i, size_t bytes) {
-        const __m128i b = load(prev + i, bytes);
-        __m128i x = load(row + i, bytes);
-        const __m128i p = _mm_sub_epi16(b, c), q = _mm_sub_epi16(a, c);
+        if (i + 4 <= n_) std::memcpy(&v, row + i, 4);  // fixed sizes: one move each
+        else if (i + B <= n_) std::memcpy(&v, row + i, B);
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), _mm_setzero_si128());
+    }
+    void store(uint8_t* row, size_t i, __m128i x) const {
+        const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(x, _mm_setzero_si128())));
+        if (i + 4 <= n_) std::memcpy(row + i, &v, 4);
+        else std::memcpy(row + i, &v, B);
+    }
+    // Undoes the filter on the next pixel, x, with b above it; pixels go
+    // left to right.
+    __m128i step(__m128i x, __m128i b) {
+        const __m128i p = _mm_sub_epi16(b, c_), q = _mm_sub_epi16(a_, c_);
         const __m128i pa = abs16(p), pb = abs16(q), pc = abs16(_mm_add_epi16(p, q));
         const __m128i takeB = _mm_cmplt_epi16(pb, pa);
-        __m128i r = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, a));
+        __m128i r = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, a_));
         const __m128i takeC = _mm_cmplt_epi16(pc, _mm_min_epi16(pa, pb));
-        r = _mm_and_si128(_mm_or_si128(_mm_and_si128(takeC, c), _mm_andnot_si128(takeC, r)), used);
-        x = _mm_and_si128(_mm_add_epi16(x, r), low);
-        const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(x, zero)));
-        std::memcpy(row + i, &v, bytes);
-        a = x;
-        c = b;
-    };
-    size_t i = 0;
-    for (; i + 4 <= n; i += B) step(i, 4);
-    for (; i + B <= n; i += B) step(i, B);
+        r = _mm_and_si128(_mm_or_si128(_mm_and_si128(takeC, c_), _mm_andnot_si128(takeC, r)), used());
+        a_ = _mm_and_si128(_mm_add_epi16(x, r), _mm_set1_epi16(0xFF));
+        c_ = b;
+        return a_;
+    }
+
+private:
+    static __m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+    static __m128i used() { return B == 4 ? _mm_set1_epi16(-1) : _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0); }
+
+    size_t n_;
+    __m128i a_ = _mm_setzero_si128(), c_ = _mm_setzero_si128();
+};
+
+template <size_t B>
+void paethRowSse2(uint8_t* row, const uint8_t* prev, size_t n) {
+    PaethSse2<B> paeth(n);
+    __m128i x = paeth.load(row, 0);
+    for (size_t i = 0; i + B <= n; i += B) {
+        const __m128i next = paeth.load(row, i + B);
+        paeth.store(row, i, paeth.step(x, paeth.load(prev, i)));
+        x = next;
+    }
+}
+
+// Two Paeth rows at once, the second one pixel behind the first and fed
+// the first one's pixels from registers: each pixel waits for the one to
+// its left, so one row alone leaves the processor idle most of the time,
+// and two chains fill it.
+template <size_t B>
+void paethRowPairSse2(uint8_t* first, const uint8_t* prev, uint8_t* second, size_t n) {
+    if (n < B) return;
+    PaethSse2<B> top(n), bottom(n);
+    __m128i xTop = top.load(first, 0), xBottom = bottom.load(second, 0);
+    __m128i above = top.step(xTop, top.load(prev, 0));  // the first row's last pixel done
+    xTop = top.load(first, B);
+    top.store(first, 0, above);
+    size_t i = B;
+    for (; i + B <= n; i += B) {
+        const __m128i nextBottom = bottom.load(second, i);
+        bottom.store(second, i - B, bottom.step(xBottom, above));
+        xBottom = nextBottom;
+        const __m128i nextTop = top.load(first, i + B);
+        above = top.step(xTop, top.load(prev, i));
+        top.store(first, i, above);
+        xTop = nextTop;
+    }
+    bottom.store(second, i - B, bottom.step(xBottom, above));
 }
 #endif
 
@@ -259,19 +305,32 @@ void PNGFileFormat::unfilterRow(uint8_t* row, const uint8_t* prev, size_t n, int
     }
 }
 
+void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp) {
+    std::vector<uint8_t> zeros(n, 0);
+    const size_t stride = n + 1;
+    const uint8_t* prev = zeros.data();
+    for (size_t y = 0; y < rows; ++y) {
+        uint8_t* row = raw + y * stride;
+#if defined(__SSE2__)
+        if ((bpp == 3 || bpp == 4) && y + 1 < rows && pngFilter(row[0]) == PngFilter::Paeth &&
+            pngFilter(row[stride]) == PngFilter::Paeth) {
+            if (bpp == 3) paethRowPairSse2<3>(row + 1, prev, row + stride + 1, n);
+            else paethRowPairSse2<4>(row + 1, prev, row + stride + 1, n);
+            prev = row + stride + 1;
+            ++y;
+            continue;
+        }
+#endif
+        unfilterRow(row + 1, prev, n, bpp, pngFilter(row[0]));
+        prev = row + 1;
+    }
+}
+
 void PNGFileFormat::unfilterNonInterlacedImage(PngDecodingDataStream& stream) {
     // Rows are unfiltered where the inflater left them, each after its
     // filter byte: no copy of the whole image.
-    std::vector<uint8_t> zeros(rowBytes_, 0);
-    const int bpp = header_->filterByteOffset();
-    const size_t rawStride = rowBytes_ + 1;
-    uint8_t* first = stream.take(rawStride * static_cast<size_t>(header_->height));
-    const uint8_t* prev = zeros.data();
-    for (int y = 0; y < header_->height; ++y) {
-        uint8_t* row = first + static_cast<size_t>(y) * rawStride;
-        unfilterRow(row + 1, prev, rowBytes_, bpp, pngFilter(row[0]));
-        prev = row + 1;
-    }
+    const size_t rows = static_cast<size_t>(header_->height);
+    unfilterImage(stream.take((rowBytes_ + 1) * rows), rows, rowBytes_, header_->filterByteOffset());
 }
 
 void PNGFileFormat::readInterlacedImage(PngDecodingDataStream& stream) {

@@ -18,6 +18,9 @@ public:
     // Undoes one row filter in place; `previous` is the row above (zeros for
     // the first row).
     static void unfilterRow(uint8_t* row, const uint8_t* previous, size_t n, int bpp, PngFilter filter);
+    // Undoes the filters of `rows` rows of n bytes in place, each after its
+    // filter byte; the first row's previous row is zeros.
+    static void unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp);
     static void compressSamples(const uint8_t* src, uint8_t* dst, size_t count);
     static int compressSample(int v) { return v >> 8; }
 

@@ -438,6 +438,30 @@ TEST(PngDecoding, RowFiltersFollowTheByteRule) {
     }
 }
 
+// A whole image, rows of mixed filters with runs of Paeth rows (which are
+// undone two at a time), undoes to the same bytes as row after row.
+TEST(PngDecoding, ImageFiltersUndoAsRowAfterRow) {
+    std::mt19937 rng(9);
+    for (int bpp : {1, 3, 4, 6}) {
+        for (int pixels : {1, 2, 7, 40}) {
+            SCOPED_TRACE(testing::Message() << "bpp " << bpp << " pixels " << pixels);
+            const size_t n = static_cast<size_t>(pixels * bpp), rows = 12;
+            Bytes raw((n + 1) * rows);
+            for (auto& b : raw) b = static_cast<uint8_t>(rng());
+            // Paeth runs of one, two and three rows between other filters.
+            const uint8_t filters[rows] = {4, 4, 1, 4, 4, 4, 2, 4, 3, 0, 4, 4};
+            for (size_t y = 0; y < rows; ++y) raw[y * (n + 1)] = filters[y];
+            Bytes expected = raw;
+            const Bytes zeros(n, 0);
+            for (size_t y = 0; y < rows; ++y)
+                PNGFileFormat::unfilterRow(&expected[y * (n + 1) + 1], y ? &expected[(y - 1) * (n + 1) + 1] : zeros.data(),
+                                           n, bpp, static_cast<PngFilter>(filters[y]));
+            PNGFileFormat::unfilterImage(raw.data(), rows, n, bpp);
+            EXPECT_EQ(raw, expected);
+        }
+    }
+}
+
 // Every colour type and bit depth, at widths whose rows need padding: an
 // image decodes to the same bytes (padding included) whether it is sent
 // interlaced or not, and whether or not a listener sees the passes.
