@@ -237,6 +237,28 @@ void paethRowPairSse2(uint8_t* first, const uint8_t* prev, uint8_t* second, size
 }
 #endif
 
+// Two Paeth rows of 1-byte pixels at once, the second one byte behind the
+// first and fed the first one's bytes from registers, for the same reason
+// as the vector pair above.
+void paethRowPairBytes(uint8_t* first, const uint8_t* prev, uint8_t* second, size_t n) {
+    if (n == 0) return;
+    // Left of the first byte, a and c are zero: paeth(0, b, 0) is b.
+    int a0 = static_cast<uint8_t>(first[0] + prev[0]), c0 = prev[0];
+    first[0] = static_cast<uint8_t>(a0);
+    int a1 = 0, c1 = 0;
+    for (size_t i = 1; i < n; ++i) {
+        const int b1 = a0;  // the first row's byte i - 1, above the second row's
+        a1 = static_cast<uint8_t>(second[i - 1] + paeth(a1, b1, c1));
+        second[i - 1] = static_cast<uint8_t>(a1);
+        c1 = b1;
+        const int b0 = prev[i];
+        a0 = static_cast<uint8_t>(first[i] + paeth(a0, b0, c0));
+        first[i] = static_cast<uint8_t>(a0);
+        c0 = b0;
+    }
+    second[n - 1] = static_cast<uint8_t>(second[n - 1] + paeth(a1, a0, c1));
+}
+
 // Row filters for a fixed pixel size, so the channel loops unroll.
 template <size_t B>
 void unfilterFixed(uint8_t* row, const uint8_t* prev, size_t n, PngFilter filter) {
@@ -321,6 +343,13 @@ void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp) 
             continue;
         }
 #endif
+        if (bpp == 1 && y + 1 < rows && pngFilter(row[0]) == PngFilter::Paeth &&
+            pngFilter(row[stride]) == PngFilter::Paeth) {
+            paethRowPairBytes(row + 1, prev, row + stride + 1, n);
+            prev = row + stride + 1;
+            ++y;
+            continue;
+        }
         unfilterRow(row + 1, prev, n, bpp, pngFilter(row[0]));
         prev = row + 1;
     }
