@@ -130,6 +130,7 @@ void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reade
     if (interlaced) {
         pixels_ = passByPass() ? pixelData_.data() : stream.spareBytes();
         readInterlacedImage(stream);
+        pixels_ = nullptr;  // the stream's buffer goes on to the image
     } else {
         unfilterNonInterlacedImage(stream);
     }
@@ -220,7 +221,7 @@ void paethRowPairSse2(uint8_t* first, const uint8_t* prev, uint8_t* second, size
     if (n < B) return;
     PaethSse2<B> top(n), bottom(n);
     __m128i xTop = top.load(first, 0), xBottom = bottom.load(second, 0);
-    __m128i above = top.step(xTop, top.load(prev, 0));  // the first row's last pixel done
+    __m128i above = top.step(xTop, top.load(prev, 0));  // the first row's pixel done last
     xTop = top.load(first, B);
     top.store(first, 0, above);
     size_t i = B;
