@@ -328,25 +328,31 @@ void PNGFileFormat::unfilterRow(uint8_t* row, const uint8_t* prev, size_t n, int
     }
 }
 
+namespace {
+
+// Undoes two consecutive Paeth rows together where there is a routine for
+// the pixel size; false (nothing done) otherwise.
+bool paethRowPair(uint8_t* first, const uint8_t* prev, uint8_t* second, size_t n, int bpp) {
+    switch (bpp) {
+        case 1: paethRowPairBytes(first, prev, second, n); return true;
+#if defined(__SSE2__)
+        case 3: paethRowPairSse2<3>(first, prev, second, n); return true;
+        case 4: paethRowPairSse2<4>(first, prev, second, n); return true;
+#endif
+        default: return false;
+    }
+}
+
+}  // namespace
+
 void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp) {
     std::vector<uint8_t> zeros(n, 0);
     const size_t stride = n + 1;
     const uint8_t* prev = zeros.data();
     for (size_t y = 0; y < rows; ++y) {
         uint8_t* row = raw + y * stride;
-#if defined(__SSE2__)
-        if ((bpp == 3 || bpp == 4) && y + 1 < rows && pngFilter(row[0]) == PngFilter::Paeth &&
-            pngFilter(row[stride]) == PngFilter::Paeth) {
-            if (bpp == 3) paethRowPairSse2<3>(row + 1, prev, row + stride + 1, n);
-            else paethRowPairSse2<4>(row + 1, prev, row + stride + 1, n);
-            prev = row + stride + 1;
-            ++y;
-            continue;
-        }
-#endif
-        if (bpp == 1 && y + 1 < rows && pngFilter(row[0]) == PngFilter::Paeth &&
-            pngFilter(row[stride]) == PngFilter::Paeth) {
-            paethRowPairBytes(row + 1, prev, row + stride + 1, n);
+        if (y + 1 < rows && pngFilter(row[0]) == PngFilter::Paeth && pngFilter(row[stride]) == PngFilter::Paeth &&
+            paethRowPair(row + 1, prev, row + stride + 1, n, bpp)) {
             prev = row + stride + 1;
             ++y;
             continue;
