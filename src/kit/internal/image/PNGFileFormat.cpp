@@ -49,7 +49,7 @@ ImageList PNGFileFormat::decodeImages() {
         checkedImageBytes(header_->width, header_->height, 2 * bitsPerPixel_ + 32 + 16, 4);
         rowBytes_ = rowBytesOfWidth(header_->width);
         alignedRowBytes_ = (rowBytes_ + 3) / 4 * 4;
-        if (header_->interlace() == PngInterlace::Adam7)
+        if (passByPass())
             pixelData_.assign(alignedRowBytes_ * static_cast<size_t>(header_->height), 0);
         while (reader->hasMoreChunks()) processChunk(*reader, reader->readNextChunk());
         if (!image_) KIT::error(KIT::ERROR_INVALID_IMAGE);
@@ -110,12 +110,33 @@ size_t PNGFileFormat::rawDataBytes() const {
     return total;
 }
 
+size_t PNGFileFormat::imageStride() const {
+    const int64_t bits = static_cast<int64_t>(header_->width) * header_->imageDepth();
+    return (static_cast<size_t>((bits + 7) / 8) + 3) / 4 * 4;
+}
+
 void PNGFileFormat::readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reader) {
     auto in = make<PngInputStream>(std::move(chunk), std::move(reader));
-    PngDecodingDataStream stream(in, rawDataBytes());
-    if (header_->interlace() == PngInterlace::Adam7) readInterlacedImage(stream);
-    else readNonInterlacedImage(stream);
+    const bool interlaced = header_->interlace() == PngInterlace::Adam7;
+    const size_t raw = rawDataBytes(), height = static_cast<size_t>(header_->height);
+    // One buffer for the inflated data and the image made from it. Rows
+    // that are not interlaced become the image where they were inflated
+    // (with room for image rows longer than the inflated ones); interlaced
+    // passes are gathered after the data, unless each pass is shown.
+    size_t spare = 0;
+    if (!interlaced) spare = std::max(imageStride() * height, raw) - raw;
+    else if (!passByPass()) spare = alignedRowBytes_ * height;
+    PngDecodingDataStream stream(in, raw, spare);
+    if (interlaced) {
+        pixels_ = passByPass() ? pixelData_.data() : stream.spareBytes();
+        readInterlacedImage(stream);
+        pixels_ = nullptr;  // the stream's buffer goes on to the image
+    } else {
+        unfilterNonInterlacedImage(stream);
+    }
     stream.close();
+    if (!interlaced) applyPixelData(stream.release(), 1, rowBytes_ + 1);
+    else if (!passByPass()) applyPixelData(stream.release(), raw, alignedRowBytes_);
     dataRead_ = true;
     if (Ref<PngChunk> following = in->takeFollowingChunk()) processChunk(*in->reader(), following);
 }
@@ -132,35 +153,112 @@ inline int paeth(int a, int b, int c) {
 }
 
 #if defined(__SSE2__)
-// Paeth for 4-byte pixels (3 work too), all channels of a pixel at once in 16-bit
-// lanes; the same selection rule as paeth() above.
+// Paeth for 3- and 4-byte pixels, all channels of a pixel at once in 16-bit
+// lanes; the same selection rule as paeth() above. Three-byte pixels are
+// read and written four bytes at a time while a byte of the row follows
+// them: the fourth lane adds nothing, so the next pixel's first byte is
+// written back unchanged. Each pixel's bytes are read before the pixel to
+// its left is written: a read overlapping a write just before it would
+// wait for that write on every pixel.
 template <size_t B>
-void paethRowSse2(uint8_t* row, const uint8_t* prev, size_t n) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i a = zero, c = zero;
-    auto load = [&](const uint8_t* p) {
+class PaethSse2 {
+public:
+    static_assert(B == 3 || B == 4);
+
+    explicit PaethSse2(size_t n) : n_(n) {}
+
+    // The bytes of the pixel at byte i (zeros past the row).
+    __m128i load(const uint8_t* row, size_t i) const {
         uint32_t v = 0;
-        std::memcpy(&v, p, B);
-        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), zero);
-    };
-    auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
-    for (size_t i = 0; i + B <= n; i += B) {
-        const __m128i b = load(prev + i);
-        __m128i x = load(row + i);
-        const __m128i p = _mm_sub_epi16(b, c), q = _mm_sub_epi16(a, c);
+        if (i + 4 <= n_) std::memcpy(&v, row + i, 4);  // fixed sizes: one move each
+        else if (i + B <= n_) std::memcpy(&v, row + i, B);
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), _mm_setzero_si128());
+    }
+    void store(uint8_t* row, size_t i, __m128i x) const {
+        const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(x, _mm_setzero_si128())));
+        if (i + 4 <= n_) std::memcpy(row + i, &v, 4);
+        else std::memcpy(row + i, &v, B);
+    }
+    // Undoes the filter on the next pixel, x, with b above it; pixels go
+    // left to right.
+    __m128i step(__m128i x, __m128i b) {
+        const __m128i p = _mm_sub_epi16(b, c_), q = _mm_sub_epi16(a_, c_);
         const __m128i pa = abs16(p), pb = abs16(q), pc = abs16(_mm_add_epi16(p, q));
         const __m128i takeB = _mm_cmplt_epi16(pb, pa);
-        __m128i r = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, a));
+        __m128i r = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, a_));
         const __m128i takeC = _mm_cmplt_epi16(pc, _mm_min_epi16(pa, pb));
-        r = _mm_or_si128(_mm_and_si128(takeC, c), _mm_andnot_si128(takeC, r));
-        x = _mm_and_si128(_mm_add_epi16(x, r), _mm_set1_epi16(0xFF));
-        const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(x, zero)));
-        std::memcpy(row + i, &v, B);
-        a = x;
-        c = b;
+        r = _mm_and_si128(_mm_or_si128(_mm_and_si128(takeC, c_), _mm_andnot_si128(takeC, r)), used());
+        a_ = _mm_and_si128(_mm_add_epi16(x, r), _mm_set1_epi16(0xFF));
+        c_ = b;
+        return a_;
+    }
+
+private:
+    static __m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+    static __m128i used() { return B == 4 ? _mm_set1_epi16(-1) : _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0); }
+
+    size_t n_;
+    __m128i a_ = _mm_setzero_si128(), c_ = _mm_setzero_si128();
+};
+
+template <size_t B>
+void paethRowSse2(uint8_t* row, const uint8_t* prev, size_t n) {
+    PaethSse2<B> paeth(n);
+    __m128i x = paeth.load(row, 0);
+    for (size_t i = 0; i + B <= n; i += B) {
+        const __m128i next = paeth.load(row, i + B);
+        paeth.store(row, i, paeth.step(x, paeth.load(prev, i)));
+        x = next;
     }
 }
+
+// Two Paeth rows at once, the second one pixel behind the first and fed
+// the first one's pixels from registers: each pixel waits for the one to
+// its left, so one row alone leaves the processor idle most of the time,
+// and two chains fill it.
+template <size_t B>
+void paethRowPairSse2(uint8_t* first, const uint8_t* prev, uint8_t* second, size_t n) {
+    if (n < B) return;
+    PaethSse2<B> top(n), bottom(n);
+    __m128i xTop = top.load(first, 0), xBottom = bottom.load(second, 0);
+    __m128i above = top.step(xTop, top.load(prev, 0));  // the first row's pixel done last
+    xTop = top.load(first, B);
+    top.store(first, 0, above);
+    size_t i = B;
+    for (; i + B <= n; i += B) {
+        const __m128i nextBottom = bottom.load(second, i);
+        bottom.store(second, i - B, bottom.step(xBottom, above));
+        xBottom = nextBottom;
+        const __m128i nextTop = top.load(first, i + B);
+        above = top.step(xTop, top.load(prev, i));
+        top.store(first, i, above);
+        xTop = nextTop;
+    }
+    bottom.store(second, i - B, bottom.step(xBottom, above));
+}
 #endif
+
+// Two Paeth rows of 1-byte pixels at once, the second one byte behind the
+// first and fed the first one's bytes from registers, for the same reason
+// as the vector pair above.
+void paethRowPairBytes(uint8_t* first, const uint8_t* prev, uint8_t* second, size_t n) {
+    if (n == 0) return;
+    // Left of the first byte, a and c are zero: paeth(0, b, 0) is b.
+    int a0 = static_cast<uint8_t>(first[0] + prev[0]), c0 = prev[0];
+    first[0] = static_cast<uint8_t>(a0);
+    int a1 = 0, c1 = 0;
+    for (size_t i = 1; i < n; ++i) {
+        const int b1 = a0;  // the first row's byte i - 1, above the second row's
+        a1 = static_cast<uint8_t>(second[i - 1] + paeth(a1, b1, c1));
+        second[i - 1] = static_cast<uint8_t>(a1);
+        c1 = b1;
+        const int b0 = prev[i];
+        a0 = static_cast<uint8_t>(first[i] + paeth(a0, b0, c0));
+        first[i] = static_cast<uint8_t>(a0);
+        c0 = b0;
+    }
+    second[n - 1] = static_cast<uint8_t>(second[n - 1] + paeth(a1, a0, c1));
+}
 
 // Row filters for a fixed pixel size, so the channel loops unroll.
 template <size_t B>
@@ -180,7 +278,7 @@ void unfilterFixed(uint8_t* row, const uint8_t* prev, size_t n, PngFilter filter
             break;
         case PngFilter::Paeth:
 #if defined(__SSE2__)
-            if constexpr (B == 4) {  // for 3-byte pixels the scalar loop is faster
+            if constexpr (B == 3 || B == 4) {
                 paethRowSse2<B>(row, prev, n);
                 break;
             }
@@ -230,27 +328,51 @@ void PNGFileFormat::unfilterRow(uint8_t* row, const uint8_t* prev, size_t n, int
     }
 }
 
-void PNGFileFormat::readNonInterlacedImage(PngDecodingDataStream& stream) {
-    // Rows are unfiltered where the inflater left them (each after its
-    // filter byte) and stored from there: no copy of the whole image.
-    std::vector<uint8_t> zeros(rowBytes_, 0);
-    const int bpp = header_->filterByteOffset();
-    const size_t rawStride = rowBytes_ + 1;
-    uint8_t* first = stream.take(rawStride * static_cast<size_t>(header_->height));
+namespace {
+
+// Undoes two consecutive Paeth rows together where there is a routine for
+// the pixel size; false (nothing done) otherwise.
+bool paethRowPair(uint8_t* first, const uint8_t* prev, uint8_t* second, size_t n, int bpp) {
+    switch (bpp) {
+        case 1: paethRowPairBytes(first, prev, second, n); return true;
+#if defined(__SSE2__)
+        case 3: paethRowPairSse2<3>(first, prev, second, n); return true;
+        case 4: paethRowPairSse2<4>(first, prev, second, n); return true;
+#endif
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp) {
+    std::vector<uint8_t> zeros(n, 0);
+    const size_t stride = n + 1;
     const uint8_t* prev = zeros.data();
-    for (int y = 0; y < header_->height; ++y) {
-        uint8_t* row = first + static_cast<size_t>(y) * rawStride;
-        unfilterRow(row + 1, prev, rowBytes_, bpp, pngFilter(row[0]));
+    for (size_t y = 0; y < rows; ++y) {
+        uint8_t* row = raw + y * stride;
+        if (y + 1 < rows && pngFilter(row[0]) == PngFilter::Paeth && pngFilter(row[stride]) == PngFilter::Paeth &&
+            paethRowPair(row + 1, prev, row + stride + 1, n, bpp)) {
+            prev = row + stride + 1;
+            ++y;
+            continue;
+        }
+        unfilterRow(row + 1, prev, n, bpp, pngFilter(row[0]));
         prev = row + 1;
     }
-    applyPixelData(first + 1, rawStride);
+}
+
+void PNGFileFormat::unfilterNonInterlacedImage(PngDecodingDataStream& stream) {
+    // Rows are unfiltered where the inflater left them, each after its
+    // filter byte: no copy of the whole image.
+    const size_t rows = static_cast<size_t>(header_->height);
+    unfilterImage(stream.take((rowBytes_ + 1) * rows), rows, rowBytes_, header_->filterByteOffset());
 }
 
 void PNGFileFormat::readInterlacedImage(PngDecodingDataStream& stream) {
     for (int i = 0; i < 7; ++i)
         readInterlacePass(stream, adam7[i].rowInterval, adam7[i].colInterval, adam7[i].startRow,
                           adam7[i].startColumn, i);
-    if (!(loader && loader->hasListeners())) applyPixelData(pixelData_.data(), alignedRowBytes_);
 }
 
 void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
@@ -266,7 +388,7 @@ void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInte
         const PngFilter filter = pngFilter(*stream.take(1));
         std::memcpy(current.data(), stream.take(passRowBytes), passRowBytes);
         unfilterRow(current.data(), previous.data(), passRowBytes, bpp, filter);
-        uint8_t* dest = pixelData_.data() + static_cast<size_t>(row) * alignedRowBytes_;
+        uint8_t* dest = pixels_ + static_cast<size_t>(row) * alignedRowBytes_;
         if (depth >= 8) {
             const size_t p = static_cast<size_t>((bitsPerPixel_ + 7) / 8);
             auto scatter = [&](auto size) {
@@ -297,8 +419,8 @@ void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInte
     }
     // Listeners see the picture grow pass by pass; without them the image
     // is made once, after the last pass.
-    if (loader && loader->hasListeners()) {
-        applyPixelData(pixelData_.data(), alignedRowBytes_);
+    if (passByPass()) {
+        applyPixelData(pixelData_, 0, alignedRowBytes_);
         notifyProgress(image_, pass, pass == 6 ? Progress::ImageDone : Progress::Partial);
     }
 }
@@ -307,25 +429,59 @@ void PNGFileFormat::compressSamples(const uint8_t* src, uint8_t* dst, size_t cou
     for (size_t i = 0; i < count; ++i) dst[i] = src[2 * i];
 }
 
-void PNGFileFormat::applyPixelData(const uint8_t* data, size_t stride) {
+void PNGFileFormat::applyPixelData(std::vector<uint8_t> buffer, size_t offset, size_t stride) {
     if (header_->bitDepth == 16) {
-        // Keep the high byte of every sample.
-        const size_t half = stride / 2, n = rowBytes_ / 2;
-        std::vector<uint8_t> reduced(half * static_cast<size_t>(header_->height));
-        for (int y = 0; y < header_->height; ++y)
-            compressSamples(data + static_cast<size_t>(y) * stride, reduced.data() + static_cast<size_t>(y) * half, n);
-        storePixels(reduced.data(), half);
-    } else {
-        storePixels(data, stride);
+        // Keep the high byte of every sample: each row shrinks in place to
+        // its first half.
+        for (int y = 0; y < header_->height; ++y) {
+            uint8_t* row = buffer.data() + offset + static_cast<size_t>(y) * stride;
+            compressSamples(row, row, rowBytes_ / 2);
+        }
     }
+    storePixels(std::move(buffer), offset, stride);
 }
 
-void PNGFileFormat::storePixels(const uint8_t* data, size_t stride) {
+namespace {
+
+// Whether rows kept in a buffer of `capacity` bytes waste too much of it
+// when the image needs only `imageBytes`: more than half unused.
+bool wastesBuffer(size_t imageBytes, size_t capacity) { return imageBytes < capacity / 2; }
+
+// The image's rows of `n` bytes (`to` apart, zeros after each row's bytes)
+// from rows at buffer[offset + y * from]. Rows move within the buffer, in
+// the order that never overwrites one not yet moved.
+std::vector<uint8_t> placeRows(std::vector<uint8_t> buffer, size_t offset, size_t from, size_t n, size_t to,
+                               size_t height) {
+    const size_t total = to * height;
+    if (wastesBuffer(total, buffer.capacity())) {
+        std::vector<uint8_t> out(total);
+        for (size_t y = 0; y < height; ++y) std::memcpy(out.data() + y * to, buffer.data() + offset + y * from, n);
+        return out;
+    }
+    const auto place = [&](size_t y) {
+        uint8_t* dst = buffer.data() + y * to;
+        const uint8_t* src = buffer.data() + offset + y * from;
+        if (dst != src) std::memmove(dst, src, n);
+        std::memset(dst + n, 0, to - n);
+    };
+    if (to <= from) {
+        for (size_t y = 0; y < height; ++y) place(y);
+    } else {
+        if (buffer.size() < total) buffer.resize(total);
+        for (size_t y = height; y-- > 0;) place(y);
+    }
+    buffer.resize(total);
+    return buffer;
+}
+
+}  // namespace
+
+void PNGFileFormat::storePixels(std::vector<uint8_t> buffer, size_t offset, size_t stride) {
     const int width = header_->width, height = header_->height;
     const int depth = header_->imageDepth();
-    const size_t imageStride = (static_cast<size_t>((static_cast<int64_t>(width) * depth + 7) / 8) + 3) / 4 * 4;
+    const size_t imageStride = this->imageStride();
     const size_t pixels = static_cast<size_t>(width) * height;
-    std::vector<uint8_t> out(imageStride * height);
+    std::vector<uint8_t> out;
     std::vector<uint8_t> alpha;
     Ref<PaletteData> palette;
 
@@ -334,11 +490,8 @@ void PNGFileFormat::storePixels(const uint8_t* data, size_t stride) {
         case PngColorType::Gray:
         case PngColorType::Rgb:
         case PngColorType::Palette: {
-            // Only the pixel bytes of a row: the source stride may run past
-            // the last row's end.
-            const size_t n = std::min(stride, static_cast<size_t>((static_cast<int64_t>(width) * depth + 7) / 8));
-            for (int y = 0; y < height; ++y)
-                std::memcpy(out.data() + y * imageStride, data + y * stride, n);
+            const size_t n = static_cast<size_t>((static_cast<int64_t>(width) * depth + 7) / 8);
+            out = placeRows(std::move(buffer), offset, stride, n, imageStride, static_cast<size_t>(height));
             if (color == PngColorType::Palette) {
                 // Pixels may index past a short palette: the palette is padded
                 // (black) to every value the bit depth can hold, and entries
@@ -367,21 +520,36 @@ void PNGFileFormat::storePixels(const uint8_t* data, size_t stride) {
         case PngColorType::RgbAlpha: {
             const int channels = color == PngColorType::GrayAlpha ? 2 : 4;
             alpha.resize(pixels);
+            const size_t total = imageStride * static_cast<size_t>(height);
+            // Four-byte pixels shrink to three in place (each row starts no
+            // later than before, each pixel too); two-byte ones grow, into a
+            // new buffer.
+            const bool inPlace = channels == 4 && !wastesBuffer(total, buffer.capacity());
+            if (!inPlace) out.resize(total);
+            uint8_t* const image = inPlace ? buffer.data() : out.data();
             for (int y = 0; y < height; ++y) {
-                const uint8_t* src = data + y * stride;
-                uint8_t* dst = out.data() + y * imageStride;
+                const uint8_t* src = buffer.data() + offset + static_cast<size_t>(y) * stride;
+                uint8_t* dst = image + static_cast<size_t>(y) * imageStride;
                 uint8_t* a = alpha.data() + static_cast<size_t>(y) * width;
-                for (int x = 0; x < width; ++x, src += channels, dst += 3) {
-                    if (channels == 2) {
+                if (channels == 2) {
+                    for (int x = 0; x < width; ++x, src += 2, dst += 3) {
                         dst[0] = dst[1] = dst[2] = src[0];
                         a[x] = src[1];
-                    } else {
-                        dst[0] = src[0];
-                        dst[1] = src[1];
-                        dst[2] = src[2];
-                        a[x] = src[3];
                     }
+                } else {
+                    for (int x = 0; x < width; ++x, src += 4, dst += 3) {
+                        const uint8_t r = src[0], g = src[1], b = src[2];
+                        a[x] = src[3];
+                        dst[0] = r;
+                        dst[1] = g;
+                        dst[2] = b;
+                    }
+                    if (inPlace) std::memset(dst, 0, imageStride - 3 * static_cast<size_t>(width));
                 }
+            }
+            if (inPlace) {
+                buffer.resize(total);
+                out = std::move(buffer);
             }
             break;
         }

@@ -18,25 +18,35 @@ public:
     // Undoes one row filter in place; `previous` is the row above (zeros for
     // the first row).
     static void unfilterRow(uint8_t* row, const uint8_t* previous, size_t n, int bpp, PngFilter filter);
+    // Undoes the filters of `rows` rows of n bytes in place, each after its
+    // filter byte; the first row's previous row is zeros.
+    static void unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp);
     static void compressSamples(const uint8_t* src, uint8_t* dst, size_t count);
     static int compressSample(int v) { return v >> 8; }
 
 private:
     void processChunk(PngChunkReader& reader, Ref<PngChunk> chunk);
     void readImageData(Ref<PngChunk> chunk, Ref<PngChunkReader> reader);
-    void readNonInterlacedImage(PngDecodingDataStream& stream);
+    void unfilterNonInterlacedImage(PngDecodingDataStream& stream);
     void readInterlacedImage(PngDecodingDataStream& stream);
     void readInterlacePass(PngDecodingDataStream& stream, int rowInterval, int colInterval, int startRow,
                            int startColumn, int pass);
-    void applyPixelData(const uint8_t* data, size_t stride);
-    void storePixels(const uint8_t* data, size_t stride);
+    // Rows of the decoded samples at buffer[offset + y * stride]: the image
+    // is made from them, in the buffer itself where that keeps no more than
+    // twice the memory the image needs.
+    void applyPixelData(std::vector<uint8_t> buffer, size_t offset, size_t stride);
+    void storePixels(std::vector<uint8_t> buffer, size_t offset, size_t stride);
+    size_t imageStride() const;
+    // Interlaced images are shown after each pass when someone listens.
+    bool passByPass() const { return header_->interlace() == PngInterlace::Adam7 && loader && loader->hasListeners(); }
     size_t rowBytesOfWidth(int64_t w) const { return static_cast<size_t>((bitsPerPixel_ * w + 7) / 8); }
     size_t rawDataBytes() const;
 
     Ref<PngIhdrChunk> header_;
     Ref<PngPlteChunk> paletteChunk_;
     Ref<ImageData> image_;
-    std::vector<uint8_t> pixelData_;
+    std::vector<uint8_t> pixelData_;  // interlaced rows shown pass by pass
+    uint8_t* pixels_ = nullptr;        // where interlaced rows are gathered
     std::vector<uint8_t> alphaPalette_;  // empty: no per-entry alpha
     int bitsPerPixel_ = 0;
     size_t rowBytes_ = 0, alignedRowBytes_ = 0;

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kit/KIT.h"
 #include "kit/internal/image/PngLzBlockReader.h"
 
 namespace kit::internal::image {
 
-PngDecodingDataStream::PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes)
-    : source_(std::move(source)), expected_(expectedBytes) {
+PngDecodingDataStream::PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes, size_t spare)
+    : source_(std::move(source)), expected_(expectedBytes), spare_(spare) {
     readHeader();
 }
 
@@ -22,9 +26,10 @@ PngDecodingDataStream::PngDecodingDataStream(std::span<const uint8_t> zlibStream
 
 std::vector<uint8_t> PngDecodingDataStream::inflate(std::span<const uint8_t> zlibStream, size_t size) {
     PngDecodingDataStream stream(zlibStream, size);
-    std::vector<uint8_t> out(size);
-    if (size) std::memcpy(out.data(), stream.take(size), size);
+    (void)stream.take(size);
     stream.close();
+    std::vector<uint8_t> out = stream.release();
+    out.resize(size);  // the buffer is never empty, the data may be
     return out;
 }
 
@@ -70,10 +75,41 @@ void PngDecodingDataStream::refillSlow() {
 }
 
 uint32_t PngDecodingDataStream::adler32(const uint8_t* p, size_t n, uint32_t a) {
+    constexpr uint32_t Base = 65521;
+    // The longest run after which both sums still fit 32 bits before the
+    // modulo, whatever the bytes.
+    constexpr size_t MaxRun = 5552;
     uint32_t s1 = a & 0xFFFF, s2 = a >> 16;
     while (n) {
-        size_t k = std::min<size_t>(n, 5552);  // largest run without overflow
+        size_t k = std::min(n, MaxRun);
         n -= k;
+#if defined(__SSE2__)
+        // 16 bytes a step: s1 gains their sum, s2 gains 16 * s1 (s1 before
+        // the step) plus each byte weighted by 16 down to 1.
+        if (k >= 16) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i weightsHigh = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+            const __m128i weightsLow = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+            __m128i v1 = _mm_cvtsi32_si128(static_cast<int>(s1));
+            __m128i v2 = _mm_cvtsi32_si128(static_cast<int>(s2));
+            __m128i before = zero;  // the sum of s1 before every step
+            for (; k >= 16; k -= 16, p += 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                before = _mm_add_epi32(before, v1);
+                v1 = _mm_add_epi32(v1, _mm_sad_epu8(bytes, zero));
+                v2 = _mm_add_epi32(v2, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), weightsHigh));
+                v2 = _mm_add_epi32(v2, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), weightsLow));
+            }
+            v2 = _mm_add_epi32(v2, _mm_slli_epi32(before, 4));
+            const auto sum = [](__m128i v) {
+                v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+                v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+                return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+            };
+            s1 = sum(v1);
+            s2 = sum(v2);
+        }
+#endif
         for (; k >= 8; k -= 8, p += 8) {
             s1 += p[0]; s2 += s1; s1 += p[1]; s2 += s1; s1 += p[2]; s2 += s1; s1 += p[3]; s2 += s1;
             s1 += p[4]; s2 += s1; s1 += p[5]; s2 += s1; s1 += p[6]; s2 += s1; s1 += p[7]; s2 += s1;
@@ -82,26 +118,28 @@ uint32_t PngDecodingDataStream::adler32(const uint8_t* p, size_t n, uint32_t a) 
             s1 += *p++;
             s2 += s1;
         }
-        s1 %= 65521;
-        s2 %= 65521;
+        s1 %= Base;
+        s2 %= Base;
     }
     return (s2 << 16) | s1;
 }
 
 void PngDecodingDataStream::inflateAll() {
     inflated_ = true;
-    out_.reset(new uint8_t[expected_ ? expected_ : 1]);
+    // One allocation for the bytes and whatever the caller makes of them;
+    // never empty, so the inflater always has a valid pointer.
+    out_.assign(std::max(expected_ + spare_, size_t{1}), 0);
     outSize_ = expected_;
-    PngLzBlockReader(*this, windowSize_).inflate(out_.get(), outSize_);
+    PngLzBlockReader(*this, windowSize_).inflate(out_.data(), outSize_);
     uint32_t stored = 0;
     for (int i = 0; i < 4; ++i) stored = (stored << 8) | static_cast<uint32_t>(readAlignedByte());
-    if (stored != adler32(out_.get(), outSize_, 1)) fail();
+    if (stored != adler32(out_.data(), outSize_, 1)) fail();
 }
 
 uint8_t* PngDecodingDataStream::take(size_t n) {
     if (!inflated_) inflateAll();
     if (outSize_ - outPos_ < n) fail();
-    uint8_t* p = out_.get() + outPos_;
+    uint8_t* p = out_.data() + outPos_;
     outPos_ += n;
     return p;
 }
@@ -112,6 +150,17 @@ int PngDecodingDataStream::readRange(std::span<uint8_t> b, int off, int len) {
     if (len <= 0) return 0;
     std::memcpy(b.data() + off, take(static_cast<size_t>(len)), static_cast<size_t>(len));
     return len;
+}
+
+uint8_t* PngDecodingDataStream::spareBytes() {
+    if (!inflated_) inflateAll();
+    return out_.data() + outSize_;
+}
+
+std::vector<uint8_t> PngDecodingDataStream::release() {
+    if (!inflated_) inflateAll();
+    outSize_ = outPos_ = 0;
+    return std::move(out_);
 }
 
 void PngDecodingDataStream::close() {

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <source_location>
 #include <span>
 #include <vector>
@@ -20,7 +19,10 @@ namespace kit::internal::image {
 
 class PngDecodingDataStream : public InputStream {
 public:
-    PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes);
+    // `spare`: zero bytes kept after the inflated ones in the same buffer,
+    // for a caller that builds something larger there (see spareBytes()
+    // and release()).
+    PngDecodingDataStream(Ref<PngInputStream> source, size_t expectedBytes, size_t spare = 0);
     // Over a zlib stream in memory, which must outlive this object.
     PngDecodingDataStream(std::span<const uint8_t> zlibStream, size_t expectedBytes);
 
@@ -36,6 +38,11 @@ public:
     // remain.
     uint8_t* take(size_t n);
     void close() override;
+    // The spare bytes, after the inflated ones; inflates on the first call.
+    uint8_t* spareBytes();
+    // The buffer of inflated bytes, as take() left them, and the spare
+    // bytes after them, for the caller to keep; nothing is taken after this.
+    [[nodiscard]] std::vector<uint8_t> release();
 
     // Bit input, least significant bit of each byte first.
     uint32_t readBits(int n) {
@@ -82,7 +89,8 @@ private:
     int padding_ = 0;  // zero bits added after the end of the data
     size_t windowSize_ = 32768;
     size_t expected_;
-    std::unique_ptr<uint8_t[]> out_;  // every byte is written by the inflater before use
+    size_t spare_ = 0;
+    std::vector<uint8_t> out_;
     size_t outSize_ = 0;
     size_t outPos_ = 0;
     bool inflated_ = false;

@@ -25,6 +25,10 @@ enum LiteralSymbol : int { EndOfBlock = 256, FirstLengthSymbol = 257 };
 
 [[noreturn]] void fail() { PngDecodingDataStream::fail(); }
 
+// Matches far enough back and away from the end of the output are copied
+// in chunks of this many bytes (one vector register).
+constexpr size_t CopyChunk = 16;
+
 }  // namespace
 
 const PngHuffmanTables& PngHuffmanTables::fixedTables() {
@@ -204,7 +208,18 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
             len -= z;
         }
         const uint8_t* src = p - dist;
-        if (dist >= len) {
+        if (dist >= CopyChunk && static_cast<size_t>(end - p) >= len + CopyChunk) {
+            // Whole chunks, the last one running past the match into bytes
+            // that later output overwrites; each chunk reads only bytes
+            // written before it.
+            uint8_t* const stop = p + len;
+            while (p < stop) {
+                std::memcpy(p, src, CopyChunk);
+                p += CopyChunk;
+                src += CopyChunk;
+            }
+            p = stop;
+        } else if (dist >= len) {
             std::memcpy(p, src, len);
             p += len;
         } else if (dist == 1) {

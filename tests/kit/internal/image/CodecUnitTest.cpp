@@ -10,6 +10,7 @@
 #include "kit/internal/image/GIFFileFormat.h"
 #include "kit/internal/image/LEDataInputStream.h"
 #include "kit/internal/image/LEDataOutputStream.h"
+#include "kit/internal/image/PNGFileFormat.h"
 #include "kit/internal/image/PngIhdrChunk.h"
 #include "kit/internal/image/WinBMPFileFormat.h"
 #include "kit/kithelper/exceptions.h"
@@ -404,6 +405,122 @@ TEST(PngDecoding, InterlacedImagesReportEachPass) {
     EXPECT_EQ(e8.back(), std::make_pair(6, true));
     EXPECT_EQ(events(1, 1, 1), (std::vector<std::pair<int, bool>>{{0, false}}));
     EXPECT_TRUE(events(8, 8, 0).empty());
+}
+
+// Each filter, for every pixel size and for row lengths around the vector
+// steps, undoes to what the format's byte-by-byte rule gives.
+TEST(PngDecoding, RowFiltersFollowTheByteRule) {
+    auto paeth = [](int a, int b, int c) {
+        const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    };
+    std::mt19937 rng(5);
+    for (int filter = 1; filter <= 4; ++filter) {
+        for (int bpp : {1, 2, 3, 4, 6, 8}) {
+            for (int pixels : {1, 2, 5, 6, 11, 33}) {
+                const size_t n = static_cast<size_t>(pixels * bpp);
+                SCOPED_TRACE(testing::Message() << "filter " << filter << " bpp " << bpp << " length " << n);
+                Bytes prev(n), row(n);
+                for (auto& b : prev) b = static_cast<uint8_t>(rng());
+                for (auto& b : row) b = static_cast<uint8_t>(rng());
+                Bytes expected = row;
+                for (size_t i = 0; i < n; ++i) {
+                    const int a = i >= static_cast<size_t>(bpp) ? expected[i - bpp] : 0;
+                    const int c = i >= static_cast<size_t>(bpp) ? prev[i - bpp] : 0;
+                    const int b = prev[i];
+                    const int add = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : paeth(a, b, c);
+                    expected[i] = static_cast<uint8_t>(expected[i] + add);
+                }
+                PNGFileFormat::unfilterRow(row.data(), prev.data(), n, bpp, static_cast<PngFilter>(filter));
+                EXPECT_EQ(row, expected);
+            }
+        }
+    }
+}
+
+// A whole image, rows of mixed filters with runs of Paeth rows (which are
+// undone two at a time), undoes to the same bytes as row after row.
+TEST(PngDecoding, ImageFiltersUndoAsRowAfterRow) {
+    std::mt19937 rng(9);
+    for (int bpp : {1, 3, 4, 6}) {
+        for (int pixels : {1, 2, 7, 40}) {
+            SCOPED_TRACE(testing::Message() << "bpp " << bpp << " pixels " << pixels);
+            const size_t n = static_cast<size_t>(pixels * bpp), rows = 12;
+            Bytes raw((n + 1) * rows);
+            for (auto& b : raw) b = static_cast<uint8_t>(rng());
+            // Paeth runs of one, two and three rows between other filters.
+            const uint8_t filters[rows] = {4, 4, 1, 4, 4, 4, 2, 4, 3, 0, 4, 4};
+            for (size_t y = 0; y < rows; ++y) raw[y * (n + 1)] = filters[y];
+            Bytes expected = raw;
+            const Bytes zeros(n, 0);
+            for (size_t y = 0; y < rows; ++y)
+                PNGFileFormat::unfilterRow(&expected[y * (n + 1) + 1], y ? &expected[(y - 1) * (n + 1) + 1] : zeros.data(),
+                                           n, bpp, static_cast<PngFilter>(filters[y]));
+            PNGFileFormat::unfilterImage(raw.data(), rows, n, bpp);
+            EXPECT_EQ(raw, expected);
+        }
+    }
+}
+
+// Every colour type and bit depth, at widths whose rows need padding: an
+// image decodes to the same bytes (padding included) whether it is sent
+// interlaced or not, and whether or not a listener sees the passes.
+TEST(PngDecoding, InterlacedAndPlainImagesDecodeToTheSameBytes) {
+    struct Case {
+        int type, depth;
+    };
+    const Case cases[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+                          {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+    const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
+    static const int pass[7][4] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2}, {4, 2, 2, 0}, {2, 2, 0, 1}, {2, 1, 1, 0}};
+    for (const Case& c : cases) {
+        for (int w : {1, 5, 13}) {
+            const int h = 11;
+            SCOPED_TRACE(testing::Message() << "type " << c.type << " depth " << c.depth << " width " << w);
+            const int bits = channels[c.type] * c.depth;
+            // A filter byte (none), then the pixels (x0, x0 + dx, ...) of row y.
+            auto row = [&](int y, int x0, int dx) {
+                Bytes r{0};
+                int used = 8;
+                for (int x = x0; x < w; x += dx) {
+                    for (int k = 0; k < std::max(bits / 8, 1); ++k) {
+                        const int v = (x * 31 + y * 17 + k * 7 + 3) & ((1 << std::min(bits, 8)) - 1);
+                        if (used == 8) {
+                            r.push_back(0);
+                            used = 0;
+                        }
+                        used += std::min(bits, 8);
+                        r.back() = static_cast<uint8_t>(r.back() | v << (8 - used));
+                    }
+                }
+                return r;
+            };
+            Bytes plain, interlaced;
+            for (int y = 0; y < h; ++y) {
+                const Bytes r = row(y, 0, 1);
+                plain.insert(plain.end(), r.begin(), r.end());
+            }
+            for (const auto& p : pass)
+                if (p[3] < w)
+                    for (int y = p[2]; y < h; y += p[0]) {
+                        const Bytes r = row(y, p[3], p[1]);
+                        interlaced.insert(interlaced.end(), r.begin(), r.end());
+                    }
+            std::vector<std::pair<std::string, Bytes>> extra;
+            if (c.type == 3) extra = {{"PLTE", Bytes(static_cast<size_t>(3) << c.depth, 9)}};
+            const Ref<ImageData> expected = load(makePng(ihdr(w, h, c.depth, c.type), plain, extra))[0];
+            graphics::ImageLoader loader;
+            int events = 0;
+            loader.addListener([&](const graphics::ImageLoaderEvent&) { ++events; });
+            const Bytes file = makePng(ihdr(w, h, c.depth, c.type, 1), interlaced, extra);
+            for (const Ref<ImageData>& image : {load(file)[0], load(file, &loader)[0]}) {
+                EXPECT_EQ(image->bytesPerLine, expected->bytesPerLine);
+                EXPECT_EQ(image->data, expected->data);
+                EXPECT_EQ(image->alphaData, expected->alphaData);
+            }
+            EXPECT_GT(events, 0);
+        }
+    }
 }
 
 TEST(PngEncoding, ColourTypesAndTransparency) {
