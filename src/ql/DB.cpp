@@ -165,6 +165,7 @@ void DB::run(CursorGuard& guard, const std::string& sql, const RowVisitor& visit
     stepsSpent_ = 0;
     overran_ = false;
     deadline_ = std::chrono::steady_clock::now() + limits_.time;
+    ++statements_;
     guard.cursor = connection_->createCursor();
     for (bool row = guard.cursor->executeArgs(sql, args...); row && guard.cursor->hasRow(); row = guard.cursor->next())
         visit(*guard.cursor);

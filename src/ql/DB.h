@@ -113,6 +113,8 @@ public:
     static constexpr QueryLimits kQueryLimits{50'000'000, std::chrono::milliseconds(10'000)};
     // The limits of the queries from now on (tests use tighter ones).
     void setQueryLimits(QueryLimits limits) { limits_ = limits; }
+    // The number of statements run on the catalog so far (for measurements).
+    uint64_t statementsRun() const { return statements_; }
 
     static DB* instance();  // non-owning: the main window owns the database
 
@@ -168,6 +170,7 @@ private:
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     bool overran_ = false;  // the running query was stopped by its budget
     bool stopped_ = false;  // a query overran: the catalog is read no more
+    uint64_t statements_ = 0;
     std::vector<std::string> reported_;  // reasons the user has been shown
     std::optional<std::unordered_map<std::string, int64_t>> programRows_;
     bool rowMapUnavailable_ = false;  // the table has no rowids: records are read by path

@@ -86,6 +86,21 @@ TEST_F(Catalog, ProgramsByTotalAndOnlyPublished) {
     EXPECT_EQ(program->getChildCount(), 0);  // asks again, still nothing
 }
 
+// A row's children are asked for once, none included: a program is not asked
+// again by the viewer, the icon or the selection.
+TEST_F(Catalog, EachRowAsksTheCatalogOnce) {
+    auto root = make<GuiNode>("", nullptr);
+    auto players = child(*child(*root, "Audio & Music"), "Players");
+    const auto& programs = players->getChildren();
+    ASSERT_GT(programs.size(), 3u);
+    const uint64_t before = db->statementsRun();
+    for (const auto& p : programs) EXPECT_EQ(p->getChildCount(), 0);
+    EXPECT_EQ(db->statementsRun() - before, programs.size());  // one count each
+    for (int round = 0; round < 3; ++round)
+        for (const auto& p : programs) EXPECT_EQ(p->getChildCount(), 0);
+    EXPECT_EQ(db->statementsRun() - before, programs.size());
+}
+
 TEST_F(Catalog, TopCategoryWithoutSubcategoriesListsItsPrograms) {
     auto root = make<GuiNode>("", nullptr);
     auto fonts = child(*root, "Font Collections");

@@ -32,7 +32,10 @@ std::string GuiNode::getPath() const {
 }
 
 const std::vector<Ref<GuiNode>>& GuiNode::getChildren() {
-    if (children_.empty() && DB::instance()) childrenUnknown_ = !DB::instance()->loadChildren(*this);
+    if (!answered_ && children_.empty() && DB::instance()) {
+        answered_ = DB::instance()->loadChildren(*this);
+        childrenUnknown_ = !answered_;
+    }
     return children_;
 }
 

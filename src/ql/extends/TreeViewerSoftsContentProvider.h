@@ -34,8 +34,9 @@ public:
     // The non-empty names from the top down, joined by " | ": the root's path
     // is empty and a top category's is its bare name.
     virtual std::string getPath() const;
-    // While there are no children yet, asks the catalog for them first; a node
-    // the catalog has nothing for asks again on every call.
+    // Asks the catalog for the children on the first call and keeps its
+    // answer, none included (a program is asked once); only a node the
+    // catalog could not be asked about asks again.
     virtual const std::vector<Ref<GuiNode>>& getChildren();
     // True when the last ask could not reach the catalog: no children yet is
     // then no answer.
@@ -51,6 +52,7 @@ private:
     std::vector<Ref<GuiNode>> children_;
     WeakRef<GuiNode> parent_;  // the parent owns its children, not the reverse
     std::string name_;
+    bool answered_ = false;  // the catalog has given its children
     bool childrenUnknown_ = false;
 };
 
