@@ -116,8 +116,8 @@ void DB::openConnection(const std::string& path) {
     busy_ = false;
     stopped_ = false;
     reported_.clear();
-    programRows_.reset();
-    rowMapUnavailable_ = false;
+    index_.reset();
+    indexUnavailable_ = false;
     connection_ = Connection::create();
     try {
         connection_->open(path);
@@ -134,6 +134,7 @@ void DB::openConnection(const std::string& path) {
     connection_->setProgressSteps(kStepsPerLook);
     connection_->setProgressHandler([this](Connection&) -> int32_t {
         stepsSpent_ += kStepsPerLook;
+        totalSteps_ += kStepsPerLook;
         if (stepsSpent_ > limits_.steps || std::chrono::steady_clock::now() > deadline_) overran_ = true;
         return overran_ ? 1 : 0;
     });
@@ -290,9 +291,12 @@ void DB::appendNamedRows(GuiNode& node, const QueryLog& log, const std::string& 
             node.appendChild(make<GuiNode>(std::move(name), &node));
         },
         args...);
-    if (unnamed)
-        utils::info(std::string(log.name) + " skipped " + std::to_string(unnamed) + " row(s) without a name under \"" +
-                    node.getPath() + "\"");
+    if (unnamed) logUnnamed(log.name, unnamed, node.getPath());
+}
+
+void DB::logUnnamed(const char* query, int unnamed, const std::string& path) {
+    utils::info(std::string(query) + " skipped " + std::to_string(unnamed) + " row(s) without a name under \"" + path +
+                "\"");
 }
 
 int DB::isCategory(GuiNode& node) {
@@ -322,39 +326,76 @@ void DB::getSubCategories(GuiNode& node) {
 }
 
 void DB::getSofts(GuiNode& node) {
+    const std::string path = node.getPath();
+    const PathBounds inside = below(path);
+    if (const ProgramIndex* index = programIndex()) {
+        using Row = ProgramIndex::Row;
+        auto byPath = [](const Row& row, const std::string& p) { return row.path < p; };
+        auto first = std::lower_bound(index->byPath.begin(), index->byPath.end(), inside.low, byPath);
+        auto last = std::lower_bound(first, index->byPath.end(), inside.high, byPath);
+        std::vector<const Row*> rows;
+        for (auto it = first; it != last; ++it) rows.push_back(&*it);
+        std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->rank < b->rank; });
+        int unnamed = 0;
+        for (const Row* row : rows) {
+            if (row->name.empty())
+                ++unnamed;
+            else
+                node.appendChild(make<GuiNode>(row->name, &node));
+        }
+        if (unnamed) logUnnamed("getSofts", unnamed, path);
+        return;
+    }
+    if (busy_ || stopped_ || readable_ == Readable::No) return;  // told, and the outcome set, by the pass
     // The totals are decimal texts: ordering by length and then by text puts
     // larger numbers first.
     const std::string sql = "SELECT name FROM '" + getSoftsTable() + "' WHERE attribute=? AND " + kPath +
                             ">=? AND " + kPath + "<? ORDER BY length(total) DESC, total DESC;";
-    const std::string path = node.getPath();
-    const PathBounds inside = below(path);
     appendNamedRows(node, {"getSofts", " \r\nsql: ", "the programs of " + quoted(path)}, sql,
                     std::string(kPublish), inside.low, inside.high);
 }
 
-const std::unordered_map<std::string, int64_t>* DB::programRows() {
-    if (programRows_) return &*programRows_;
-    if (rowMapUnavailable_ || busy_ || stopped_) return nullptr;
-    std::unordered_map<std::string, int64_t> rows;
+const DB::ProgramIndex* DB::programIndex() {
+    if (indexUnavailable_ || busy_ || stopped_) return nullptr;
     CursorGuard guard;
     try {
-        // In rowid order, so the first published row of a path wins, as a
+        // Another connection's commit changes the data version: a program
+        // added or moved since the pass is then found by reading it again.
+        int64_t version = 0;
+        run(guard, "PRAGMA data_version;", [&](Cursor& c) { version = c.getLong(0); });
+        if (index_ && index_->version == version) return &*index_;
+        index_.reset();
+        ProgramIndex index;
+        index.version = version;
+        // In listing order, so a category's programs keep it; the first
+        // published row of a path is the one with the smallest rowid, as a
         // scan of the table would find it.
-        run(guard, "SELECT rowid, belongto FROM '" + getSoftsTable() + "' WHERE attribute=? ORDER BY rowid;",
-            [&](Cursor& c) { rows.emplace(c.getText(1), c.getLong(0)); }, std::string(kPublish));
+        run(guard,
+            "SELECT rowid, name, belongto FROM '" + getSoftsTable() +
+                "' WHERE attribute=? ORDER BY length(total) DESC, total DESC;",
+            [&](Cursor& c) {
+                std::string path = c.getText(2);
+                const int64_t rowid = c.getLong(0);
+                if (auto [it, added] = index.firstRow.emplace(path, rowid); !added && rowid < it->second)
+                    it->second = rowid;
+                index.byPath.push_back({std::move(path), c.getText(1), static_cast<uint32_t>(index.byPath.size())});
+            },
+            std::string(kPublish));
+        // std::string orders bytes as unsigned, as SQLite's BINARY collation does.
+        std::stable_sort(index.byPath.begin(), index.byPath.end(),
+                         [](const ProgramIndex::Row& a, const ProgramIndex::Row& b) { return a.path < b.path; });
+        index_ = std::move(index);
+        return &*index_;
     } catch (const std::exception& e) {
-        // A table without rowids (or a view) is looked up by path instead;
-        // a locked catalog is tried again on the next lookup; a stopped or
-        // damaged one is told.
-        utils::info("getSoft reads records one by one: " + errorText(e));
+        // A table without rowids (or a view) is read query by query instead;
+        // a locked catalog is tried again later; a stopped or damaged one is told.
+        utils::info("the programs are read query by query: " + errorText(e));
         if (isLocked(e) || overran_ || isDamage(e))
-            report("the program paths", errorText(e), e);
+            report("the programs", errorText(e), e);
         else
-            rowMapUnavailable_ = true;
+            indexUnavailable_ = true;
         return nullptr;
     }
-    programRows_ = std::move(rows);
-    return &*programRows_;
 }
 
 RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
@@ -368,14 +409,17 @@ RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
     const std::string select = "SELECT " + recordColumns() + " FROM '" + getSoftsTable() + "' WHERE ";
     const QueryLog log{"getSoft", " \r\nsql: ", "the record of " + quoted(path)};
     bool ok = true;
-    if (const auto* rows = programRows()) {
-        // The path and state are checked again: the row may have changed since the map was read.
-        if (auto it = rows->find(path); it != rows->end())
-            ok = eachRow(log, select + "rowid=? AND " + kPath + "=? AND attribute=?;", fill, it->second, path,
-                         std::string(kPublish));
+    if (const ProgramIndex* index = programIndex()) {
+        // The index is as current as the catalog: a path it does not hold is
+        // no published program.
+        auto it = index->firstRow.find(path);
+        if (it == index->firstRow.end()) return nullptr;
+        // The path and state are checked again: the row may change between the two statements.
+        ok = eachRow(log, select + "rowid=? AND " + kPath + "=? AND attribute=?;", fill, it->second, path,
+                     std::string(kPublish));
     }
-    // Without a map, for a program added since it was read, or when the mapped
-    // row has moved: by path, which an index on it serves.
+    // Without an index, or when the indexed row has just moved: by path, which
+    // an index on it serves.
     if (ok && !record)
         ok = eachRow(log, select + kPath + "=? AND attribute=? LIMIT 1;", fill, path, std::string(kPublish));
     if (!ok || !record) return record;  // a record read in part is not cached

@@ -113,8 +113,10 @@ public:
     static constexpr QueryLimits kQueryLimits{50'000'000, std::chrono::milliseconds(10'000)};
     // The limits of the queries from now on (tests use tighter ones).
     void setQueryLimits(QueryLimits limits) { limits_ = limits; }
-    // The number of statements run on the catalog so far (for measurements).
+    // The number of statements run on the catalog so far, and their work in
+    // SQLite's steps, counted a thousand at a time (for measurements).
     uint64_t statementsRun() const { return statements_; }
+    uint64_t stepsCounted() const { return totalSteps_; }
 
     static DB* instance();  // non-owning: the main window owns the database
 
@@ -147,15 +149,32 @@ private:
     template <typename... Args>
     void run(CursorGuard& guard, const std::string& sql, const RowVisitor& visit, const Args&... args);
     void queryFailed(const QueryLog& log, const std::string& sql, const std::exception& e);
+    void logUnnamed(const char* query, int unnamed, const std::string& path);
     // Tells the user once per reason (busy: once until the catalog is read again).
     void report(const std::string& step, const std::string& reason, const std::exception& e);
     // Checks once that both tables hold the columns read; a busy catalog is
     // checked again next time.
     bool catalogReadable();
     void reportUnreadable(const std::string& step, const std::string& reason);
-    // The rowid of every published program by its path, read in one pass on
-    // the first record lookup (the catalog need not index its paths).
-    const std::unordered_map<std::string, int64_t>* programRows();
+    // Every published program, read in one pass when programs are first
+    // needed and again only after another program changed the catalog: the
+    // listings and record lookups answer from it, so no step after it reads
+    // the whole catalog (which need not index its paths, and is not given
+    // indexes: it is the user's file, maybe read-only).
+    struct ProgramIndex {
+        struct Row {
+            std::string path;
+            std::string name;
+            uint32_t rank;  // position in listing order (most downloaded first)
+        };
+        std::vector<Row> byPath;  // in byte order of the path
+        // The rowid of the first published row of each path, in rowid order.
+        std::unordered_map<std::string, int64_t> firstRow;
+        int64_t version = 0;  // the catalog's data version when read
+    };
+    // Null when the programs cannot be read in one pass (a table without
+    // rowids is read query by query) or cannot be read now.
+    const ProgramIndex* programIndex();
     std::string recordColumns() const;
     std::string errorText(const std::exception& e);
 
@@ -171,9 +190,10 @@ private:
     bool overran_ = false;  // the running query was stopped by its budget
     bool stopped_ = false;  // a query overran: the catalog is read no more
     uint64_t statements_ = 0;
+    uint64_t totalSteps_ = 0;
     std::vector<std::string> reported_;  // reasons the user has been shown
-    std::optional<std::unordered_map<std::string, int64_t>> programRows_;
-    bool rowMapUnavailable_ = false;  // the table has no rowids: records are read by path
+    std::optional<ProgramIndex> index_;
+    bool indexUnavailable_ = false;  // the table has no rowids: programs are read query by query
 };
 
 // The paths that continue `path` at a " | " boundary are, byte by byte, the

@@ -101,6 +101,27 @@ TEST_F(Catalog, EachRowAsksTheCatalogOnce) {
     EXPECT_EQ(db->statementsRun() - before, programs.size());
 }
 
+// The programs are read in one pass; opening categories and reading records
+// after it does not read the programs table again.
+TEST(ProgramIndex, NoStepAfterThePassReadsTheWholeCatalog) {
+    freshAppData("db-one-pass");
+    writeSampleCatalog();
+    DB db;
+    auto root = make<GuiNode>("", nullptr);
+    ASSERT_EQ(root->getChildCount(), 12);  // "Font Collections" lists its programs: the pass
+    const uint64_t work = db.stepsCounted();
+    ql::RecordCache cache;
+    int opened = 0;
+    for (const auto& top : root->getChildren())
+        for (const auto& sub : top->getChildren()) {
+            ++opened;
+            for (const auto& program : sub->getChildren()) EXPECT_TRUE(db.getSoft(*program, cache));
+        }
+    ASSERT_GT(opened, 40);
+    // One listing of the sample's programs alone takes two thousand steps.
+    EXPECT_LT(db.stepsCounted() - work, 1000u * static_cast<uint64_t>(opened));
+}
+
 TEST_F(Catalog, TopCategoryWithoutSubcategoriesListsItsPrograms) {
     auto root = make<GuiNode>("", nullptr);
     auto fonts = child(*root, "Font Collections");
@@ -421,6 +442,19 @@ struct Locker {
     sqlite3* db = nullptr;
 };
 
+// A content provider over a recording viewer, given the root as the tree
+// gets it at start-up.
+struct TreeOnCatalog {
+    TreeOnCatalog() {
+        provider.inputChanged(nullptr, nullptr, root);
+        provider.updateChildCount(root, -1);
+    }
+    ~TreeOnCatalog() { ql::extends::TreeViewerSoftsContentProvider::root() = nullptr; }
+    Ref<RecordingViewer> viewer = make<RecordingViewer>();
+    ql::extends::TreeViewerSoftsContentProvider provider{viewer.get()};
+    Ref<GuiNode> root = make<GuiNode>("", nullptr);
+};
+
 // The beginning of the message about the current test's catalog.
 std::string inUse() { return "error: The catalog " + catalogPath() + " is in use by another program ("; }
 }  // namespace
@@ -488,11 +522,8 @@ TEST(BusyCatalog, UnknownRowsAreFilledOnceFree) {
     testing::internal::CaptureStdout();
     {
         DB db;
-        auto viewerRef = make<RecordingViewer>();
-        ql::extends::TreeViewerSoftsContentProvider provider(viewerRef.get());
-        auto root = make<GuiNode>("", nullptr);
-        provider.inputChanged(nullptr, nullptr, root);
-        provider.updateChildCount(root, -1);
+        TreeOnCatalog tree;
+        auto& [viewerRef, provider, root] = tree;
         EXPECT_EQ(viewerRef->calls, std::vector<std::string>{":12"});
         EXPECT_TRUE(provider.retryUnknown());  // nothing unknown
 
@@ -514,7 +545,6 @@ TEST(BusyCatalog, UnknownRowsAreFilledOnceFree) {
         EXPECT_EQ(status.lines.size(), 1u);
     }
     testing::internal::GetCapturedStdout();
-    ql::extends::TreeViewerSoftsContentProvider::root() = nullptr;
 }
 
 // The root itself unknown at start-up: its count reaches the viewer once free.
@@ -527,11 +557,8 @@ TEST(BusyCatalog, LockedAtStartUpTheTreeFillsOnceFree) {
     testing::internal::CaptureStdout();
     {
         DB db;
-        auto viewerRef = make<RecordingViewer>();
-        ql::extends::TreeViewerSoftsContentProvider provider(viewerRef.get());
-        auto root = make<GuiNode>("", nullptr);
-        provider.inputChanged(nullptr, nullptr, root);
-        provider.updateChildCount(root, -1);
+        TreeOnCatalog tree;
+        auto& [viewerRef, provider, root] = tree;
         EXPECT_EQ(viewerRef->calls, std::vector<std::string>{":0"});
         EXPECT_FALSE(provider.retryUnknown());
         other.unlock();
@@ -540,7 +567,6 @@ TEST(BusyCatalog, LockedAtStartUpTheTreeFillsOnceFree) {
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(status.lines.size(), 1u);
-    ql::extends::TreeViewerSoftsContentProvider::root() = nullptr;
 }
 
 // ---- Catalogs that change while the program runs

@@ -231,6 +231,18 @@ void keys(std::initializer_list<WORD> held, WORD key) {
     SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
 }
 
+// The program's main window (its title ends with the site), or null when it
+// has not shown one in time.
+HWND mainWindowOf(const Program& program) {
+    const std::string ending = "    by " + ql::texts::siteAddress();
+    HWND main = nullptr;
+    waitUntil([&] {
+        main = topWindowTitled(program.pid(), [&](const std::string& t) { return t.ends_with(ending); });
+        return main != nullptr;
+    });
+    return main;
+}
+
 struct ProgramTest : ::testing::Test {
     static void SetUpTestSuite() {
         ASSERT_EQ(qltest::registerStandin(), 0);
@@ -271,11 +283,8 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
     Program program;
     ASSERT_TRUE(program.started());
     const std::string site = ql::texts::siteAddress();
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        main = topWindowTitled(program.pid(), [&](const std::string& t) { return t.ends_with("    by " + site); });
-        return main != nullptr;
-    })) << program.output();
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
     const std::string title = textOf(main).substr(0, textOf(main).size() - ("    by " + site).size());
 
     // The frame: 800 by 600, no resize border, no maximize box.
@@ -420,12 +429,8 @@ TEST_F(ProgramTest, AnEndlessCatalogViewLeavesTheWindowResponsive) {
         " created TEXT, modified TEXT, download TEXT, buy TEXT, pr TEXT, linkme TEXT, total TEXT);");
     Program program;
     ASSERT_TRUE(program.started());
-    const std::string site = ql::texts::siteAddress();
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        main = topWindowTitled(program.pid(), [&](const std::string& t) { return t.ends_with("    by " + site); });
-        return main != nullptr;
-    })) << program.output();
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
     const std::string told = "error: The catalog " + qltest::catalogPath() +
                              " cannot be read (its tables): the query was stopped";
     ASSERT_TRUE(waitUntil([&] { return program.output().find(told) != std::string::npos; })) << program.output();
