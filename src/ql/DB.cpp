@@ -1,5 +1,6 @@
 #include "ql/DB.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ql/config/Config.h"
@@ -22,21 +23,18 @@ DB*& current() {
     return db;
 }
 
-// Closes the cursor however the query ends.
-struct CursorGuard {
-    Ref<Cursor> cursor;
-    ~CursorGuard() {
-        try {
-            if (cursor) cursor->close();
-        } catch (...) {
-        }
-    }
-};
-
 constexpr const char* kPublish = "publish";
 
 // A catalog may declare its path column case-blind; names compare with their case.
 constexpr const char* kPath = "belongto COLLATE BINARY";
+// A category's own path, compared as text: a catalog without column types
+// keeps a category named 2048 as the number 2048, which no text equals. (A
+// program's path always holds " | ", so it is always text.)
+constexpr const char* kPathText = "CAST(belongto AS TEXT) COLLATE BINARY";
+
+// SQLite's virtual-machine steps between two looks at a query's budget: a
+// few microseconds of work, so a stop comes at once and the look costs nothing.
+constexpr int32_t kStepsPerLook = 1000;
 
 // SQLite's primary result code of a failure it reported; 0 for any other exception.
 int primaryCode(const std::exception& e) {
@@ -45,7 +43,7 @@ int primaryCode(const std::exception& e) {
     return vm ? (vm->getCode() & 0xff) : 0;
 }
 
-bool isBusy(const std::exception& e) {
+bool isLocked(const std::exception& e) {
     const int code = primaryCode(e);
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
@@ -57,18 +55,19 @@ bool isDamage(const std::exception& e) {
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
-// Runs one query with its arguments bound and hands every row to `visit`.
-template <typename... Args>
-void runRows(Connection& connection, const std::string& sql, const std::function<void(Cursor&)>& visit,
-             CursorGuard& guard, const Args&... args) {
-    guard.cursor = connection.createCursor();
-    for (bool row = guard.cursor->executeArgs(sql, args...); row && guard.cursor->hasRow();
-         row = guard.cursor->next())
-        visit(*guard.cursor);
-}
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 }  // namespace
 
+struct DB::CursorGuard {
+    Ref<Cursor> cursor;
+    ~CursorGuard() {
+        try {
+            if (cursor) cursor->close();
+        } catch (...) {
+        }
+    }
+};
 const char* const DB::softColumns[26] = {
     "name",      "keyword",  "homeUrl",   "buyUrl",     "downloadUrl", "screenUrl", "home",
     "review",    "howto",    "faq",       "license",    "affiliate",   "vendorID",  "productID",
@@ -114,8 +113,11 @@ void DB::open() {
 void DB::openConnection(const std::string& path) {
     path_ = path;
     readable_ = Readable::Unknown;
-    programRows_.reset();
-    rowMapUnavailable_ = false;
+    busy_ = false;
+    stopped_ = false;
+    reported_.clear();
+    index_.reset();
+    indexUnavailable_ = false;
     connection_ = Connection::create();
     try {
         connection_->open(path);
@@ -129,6 +131,13 @@ void DB::openConnection(const std::string& path) {
         throw SQLiteVMException("cannot open the catalog " + path + ": " + reason, e.getCode());
     }
     connection_->setBusyTimeout(kBusyTimeoutMs);
+    connection_->setProgressSteps(kStepsPerLook);
+    connection_->setProgressHandler([this](Connection&) -> int32_t {
+        stepsSpent_ += kStepsPerLook;
+        totalSteps_ += kStepsPerLook;
+        if (stepsSpent_ > limits_.steps || std::chrono::steady_clock::now() > deadline_) overran_ = true;
+        return overran_ ? 1 : 0;
+    });
 }
 
 void DB::close() {
@@ -153,10 +162,30 @@ std::string DB::recordColumns() const {
 }
 
 template <typename... Args>
+void DB::run(CursorGuard& guard, const std::string& sql, const RowVisitor& visit, const Args&... args) {
+    stepsSpent_ = 0;
+    overran_ = false;
+    deadline_ = std::chrono::steady_clock::now() + limits_.time;
+    ++statements_;
+    guard.cursor = connection_->createCursor();
+    for (bool row = guard.cursor->executeArgs(sql, args...); row && guard.cursor->hasRow(); row = guard.cursor->next())
+        visit(*guard.cursor);
+    busy_ = false;  // the catalog answered: a later lock is news again
+}
+
+template <typename... Args>
 bool DB::eachRow(const QueryLog& log, const std::string& sql, const RowVisitor& visit, const Args&... args) {
+    if (stopped_) {
+        outcome_ = Outcome::Failed;
+        return false;
+    }
+    if (busy_) {
+        outcome_ = Outcome::Busy;  // asked again once the catalog is free
+        return false;
+    }
     CursorGuard guard;  // outlives the handler, so the error text is still the query's
     try {
-        runRows(*connection_, sql, visit, guard, args...);
+        run(guard, sql, visit, args...);
         return true;
     } catch (const std::exception& e) {
         queryFailed(log, sql, e);
@@ -169,35 +198,83 @@ void DB::queryFailed(const QueryLog& log, const std::string& sql, const std::exc
     std::string line = std::string(log.name) + " catch " + reason;
     if (log.sqlSeparator) line += log.sqlSeparator + sql;
     utils::info(line);
-    if (isDamage(e)) reportUnreadable(reason);
+    report(log.step, reason, e);
 }
 
-void DB::reportUnreadable(const std::string& reason) {
+void DB::report(const std::string& step, const std::string& reason, const std::exception& e) {
+    if (overran_) {
+        // Every later query of such a catalog could hold the window as long:
+        // none is run.
+        stopped_ = true;
+        reportUnreadable(step, "the query was stopped: it ran longer than any catalog needs (" + reason + ")");
+        return;
+    }
+    if (isDamage(e)) {
+        reportUnreadable(step, reason);
+        return;
+    }
+    if (isLocked(e)) {
+        outcome_ = Outcome::Busy;
+        if (!busy_)
+            utils::error("The catalog " + path_ + " is in use by another program (" + step + "): " + reason +
+                         "; it is read again when it is free");
+        busy_ = true;
+        return;
+    }
+    outcome_ = Outcome::Failed;
+    if (readable_ == Readable::No) return;  // the user has been told why nothing is read
+    if (std::find(reported_.begin(), reported_.end(), reason) != reported_.end()) return;
+    reported_.push_back(reason);
+    utils::error("The catalog " + path_ + " cannot be read (" + step + "): " + reason);
+}
+
+void DB::reportUnreadable(const std::string& step, const std::string& reason) {
+    outcome_ = Outcome::Failed;
     if (readable_ == Readable::No) return;  // the user has been told
     readable_ = Readable::No;
-    utils::error("The catalog " + path_ + " cannot be read: " + reason);
+    utils::error("The catalog " + path_ + " cannot be read (" + step + "): " + reason);
 }
 
 bool DB::catalogReadable() {
     if (readable_ != Readable::Unknown) return readable_ == Readable::Yes;
+    if (busy_) {
+        outcome_ = Outcome::Busy;
+        return false;
+    }
+    const std::string step = "its tables";
     CursorGuard guard;
     try {
         // Every column the application reads, named once: a file that is no
         // database, a missing table or a missing column fails here. The
         // categories are few and read whole; the programs only as far as a row.
-        runRows(*connection_,
-                "SELECT count(keyword), count(sequence), count(belongto) FROM '" + getCategoriesTable() + "';",
-                [](Cursor&) {}, guard);
-        runRows(*connection_, "SELECT " + recordColumns() + " FROM '" + getSoftsTable() + "' LIMIT 1;",
-                [](Cursor&) {}, guard);
+        run(guard, "SELECT count(keyword), count(sequence), count(belongto) FROM '" + getCategoriesTable() + "';",
+            [](Cursor&) {});
+        run(guard, "SELECT " + recordColumns() + " FROM '" + getSoftsTable() + "' LIMIT 1;", [](Cursor&) {});
         readable_ = Readable::Yes;
     } catch (const std::exception& e) {
-        if (isBusy(e))
-            utils::error("The catalog " + path_ + " is in use by another program: " + errorText(e));
+        const std::string reason = errorText(e);
+        utils::info("catalog check catch " + reason);
+        if (isLocked(e) || overran_ || isDamage(e))
+            report(step, reason, e);
         else
-            reportUnreadable(errorText(e));
+            reportUnreadable(step, reason);  // a table or column is missing: nothing can be read
     }
     return readable_ == Readable::Yes;
+}
+
+bool DB::retryWhenFree() {
+    if (!busy_) return true;
+    // Asked without the wait, so a catalog still locked costs the window nothing.
+    connection_->setBusyTimeout(0);
+    CursorGuard guard;
+    try {
+        run(guard, "SELECT count(*) FROM sqlite_master;", [](Cursor&) {});
+    } catch (const std::exception& e) {
+        utils::info("catalog still not free: " + errorText(e));
+        if (!isLocked(e)) busy_ = false;  // no longer locked: the queries meet (and tell) what else is wrong
+    }
+    connection_->setBusyTimeout(kBusyTimeoutMs);
+    return !busy_;
 }
 
 template <typename... Args>
@@ -214,64 +291,111 @@ void DB::appendNamedRows(GuiNode& node, const QueryLog& log, const std::string& 
             node.appendChild(make<GuiNode>(std::move(name), &node));
         },
         args...);
-    if (unnamed)
-        utils::info(std::string(log.name) + " skipped " + std::to_string(unnamed) + " row(s) without a name under \"" +
-                    node.getPath() + "\"");
+    if (unnamed) logUnnamed(log.name, unnamed, node.getPath());
+}
+
+void DB::logUnnamed(const char* query, int unnamed, const std::string& path) {
+    utils::info(std::string(query) + " skipped " + std::to_string(unnamed) + " row(s) without a name under \"" + path +
+                "\"");
 }
 
 int DB::isCategory(GuiNode& node) {
-    const std::string sql = "SELECT count(*) FROM '" + getCategoriesTable() + "' WHERE " + kPath + "=? OR (" +
+    const std::string sql = "SELECT count(*) FROM '" + getCategoriesTable() + "' WHERE " + kPathText + "=? OR (" +
                             kPath + ">=? AND " + kPath + "<?);";
     const std::string path = node.getPath();
     const PathBounds inside = below(path);
     int count = 0;
-    eachRow({"isCategory", " \r\nsql: "}, sql, [&](Cursor& c) { count = c.getInt(0); }, path, inside.low,
-            inside.high);
+    eachRow({"isCategory", " \r\nsql: ", "the categories of " + quoted(path)}, sql,
+            [&](Cursor& c) { count = c.getInt(0); }, path, inside.low, inside.high);
     return count;
 }
 
 void DB::getCategories(GuiNode& node) {
     const std::string sql =
         "SELECT keyword FROM '" + getCategoriesTable() + "' WHERE length( sequence )=2 ORDER BY sequence ASC;";
-    appendNamedRows(node, {"getCategories", nullptr}, sql);
+    appendNamedRows(node, {"getCategories", nullptr, "the top categories"}, sql);
 }
 
 void DB::getSubCategories(GuiNode& node) {
     const std::string sql = "SELECT keyword FROM '" + getCategoriesTable() + "' WHERE length( sequence )=3 AND " +
                             kPath + ">=? AND " + kPath + "<? ORDER BY sequence ASC;";
-    const PathBounds inside = below(node.getPath());
-    appendNamedRows(node, {"getSubCategories", "\r\nsql:"}, sql, inside.low, inside.high);
+    const std::string path = node.getPath();
+    const PathBounds inside = below(path);
+    appendNamedRows(node, {"getSubCategories", "\r\nsql:", "the sub-categories of " + quoted(path)}, sql,
+                    inside.low, inside.high);
 }
 
 void DB::getSofts(GuiNode& node) {
+    const std::string path = node.getPath();
+    const PathBounds inside = below(path);
+    if (const ProgramIndex* index = programIndex()) {
+        using Row = ProgramIndex::Row;
+        auto byPath = [](const Row& row, const std::string& p) { return row.path < p; };
+        auto first = std::lower_bound(index->byPath.begin(), index->byPath.end(), inside.low, byPath);
+        auto last = std::lower_bound(first, index->byPath.end(), inside.high, byPath);
+        std::vector<const Row*> rows;
+        for (auto it = first; it != last; ++it) rows.push_back(&*it);
+        std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->rank < b->rank; });
+        int unnamed = 0;
+        for (const Row* row : rows) {
+            if (row->name.empty())
+                ++unnamed;
+            else
+                node.appendChild(make<GuiNode>(row->name, &node));
+        }
+        if (unnamed) logUnnamed("getSofts", unnamed, path);
+        return;
+    }
+    if (busy_ || stopped_ || readable_ == Readable::No) return;  // told, and the outcome set, by the pass
     // The totals are decimal texts: ordering by length and then by text puts
     // larger numbers first.
     const std::string sql = "SELECT name FROM '" + getSoftsTable() + "' WHERE attribute=? AND " + kPath +
                             ">=? AND " + kPath + "<? ORDER BY length(total) DESC, total DESC;";
-    const PathBounds inside = below(node.getPath());
-    appendNamedRows(node, {"getSofts", " \r\nsql: "}, sql, std::string(kPublish), inside.low, inside.high);
+    appendNamedRows(node, {"getSofts", " \r\nsql: ", "the programs of " + quoted(path)}, sql,
+                    std::string(kPublish), inside.low, inside.high);
 }
 
-const std::unordered_map<std::string, int64_t>* DB::programRows() {
-    if (programRows_) return &*programRows_;
-    if (rowMapUnavailable_) return nullptr;
-    std::unordered_map<std::string, int64_t> rows;
+const DB::ProgramIndex* DB::programIndex() {
+    if (indexUnavailable_ || busy_ || stopped_) return nullptr;
     CursorGuard guard;
     try {
-        // In rowid order, so the first published row of a path wins, as a
+        // Another connection's commit changes the data version: a program
+        // added or moved since the pass is then found by reading it again.
+        int64_t version = 0;
+        run(guard, "PRAGMA data_version;", [&](Cursor& c) { version = c.getLong(0); });
+        if (index_ && index_->version == version) return &*index_;
+        index_.reset();
+        ProgramIndex index;
+        index.version = version;
+        // In listing order, so a category's programs keep it; the first
+        // published row of a path is the one with the smallest rowid, as a
         // scan of the table would find it.
-        runRows(*connection_,
-                "SELECT rowid, belongto FROM '" + getSoftsTable() + "' WHERE attribute=? ORDER BY rowid;",
-                [&](Cursor& c) { rows.emplace(c.getText(1), c.getLong(0)); }, guard, std::string(kPublish));
+        run(guard,
+            "SELECT rowid, name, belongto FROM '" + getSoftsTable() +
+                "' WHERE attribute=? ORDER BY length(total) DESC, total DESC;",
+            [&](Cursor& c) {
+                std::string path = c.getText(2);
+                const int64_t rowid = c.getLong(0);
+                if (auto [it, added] = index.firstRow.emplace(path, rowid); !added && rowid < it->second)
+                    it->second = rowid;
+                index.byPath.push_back({std::move(path), c.getText(1), static_cast<uint32_t>(index.byPath.size())});
+            },
+            std::string(kPublish));
+        // std::string orders bytes as unsigned, as SQLite's BINARY collation does.
+        std::stable_sort(index.byPath.begin(), index.byPath.end(),
+                         [](const ProgramIndex::Row& a, const ProgramIndex::Row& b) { return a.path < b.path; });
+        index_ = std::move(index);
+        return &*index_;
     } catch (const std::exception& e) {
-        // A table without rowids (or a view) is looked up by path instead;
-        // a locked catalog is tried again on the next lookup.
-        utils::info("getSoft reads records one by one: " + errorText(e));
-        if (!isBusy(e)) rowMapUnavailable_ = true;
+        // A table without rowids (or a view) is read query by query instead;
+        // a locked catalog is tried again later; a stopped or damaged one is told.
+        utils::info("the programs are read query by query: " + errorText(e));
+        if (isLocked(e) || overran_ || isDamage(e))
+            report("the programs", errorText(e), e);
+        else
+            indexUnavailable_ = true;
         return nullptr;
     }
-    programRows_ = std::move(rows);
-    return &*programRows_;
 }
 
 RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
@@ -283,16 +407,19 @@ RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
         for (int i = 0; i < n; ++i) (*record)[c.getColumnName(i)] = c.getText(i);
     };
     const std::string select = "SELECT " + recordColumns() + " FROM '" + getSoftsTable() + "' WHERE ";
-    const QueryLog log{"getSoft", " \r\nsql: "};
+    const QueryLog log{"getSoft", " \r\nsql: ", "the record of " + quoted(path)};
     bool ok = true;
-    if (const auto* rows = programRows()) {
-        auto it = rows->find(path);
-        if (it == rows->end()) return nullptr;
-        // The path and state are checked again: the row may have changed since the map was read.
+    if (const ProgramIndex* index = programIndex()) {
+        // The index is as current as the catalog: a path it does not hold is
+        // no published program.
+        auto it = index->firstRow.find(path);
+        if (it == index->firstRow.end()) return nullptr;
+        // The path and state are checked again: the row may change between the two statements.
         ok = eachRow(log, select + "rowid=? AND " + kPath + "=? AND attribute=?;", fill, it->second, path,
                      std::string(kPublish));
     }
-    // Without a map, or when the mapped row has moved: by path, which an index on it serves.
+    // Without an index, or when the indexed row has just moved: by path, which
+    // an index on it serves.
     if (ok && !record)
         ok = eachRow(log, select + kPath + "=? AND attribute=? LIMIT 1;", fill, path, std::string(kPublish));
     if (!ok || !record) return record;  // a record read in part is not cached
@@ -300,17 +427,26 @@ RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
     return record;
 }
 
-void DB::loadChildren(GuiNode& node) {
-    if (!catalogReadable()) return;
+bool DB::loadChildren(GuiNode& node) {
+    outcome_ = Outcome::Read;
+    if (!catalogReadable()) return outcome_ != Outcome::Busy;
     if (node.getName().empty()) {
         getCategories(node);
-        return;
+        return outcome_ != Outcome::Busy;
     }
-    int n = isCategory(node);
-    if (n > 1)
+    const int n = isCategory(node);
+    if (outcome_ != Outcome::Read) return outcome_ != Outcome::Busy;
+    if (n > 1) {
         getSubCategories(node);
-    else if (n == 1)
+        // A category whose own row is there twice (or that has a stray deeper
+        // row) counts more than one row yet has no sub-categories: it lists
+        // its programs. A failed query lists nothing: the programs of every
+        // sub-category would pass for its own.
+        if (outcome_ == Outcome::Read && node.loadedChildren().empty()) getSofts(node);
+    } else if (n == 1) {
         getSofts(node);
+    }
+    return outcome_ != Outcome::Busy;
 }
 
 }  // namespace ql

@@ -3,23 +3,30 @@
 // never written.
 //
 // Every query catches its own failure, logs it with the database's error text
-// (console only) and keeps what it has read so far. Catalog texts reach the
-// queries as bound parameters, never as SQL text.
+// and keeps what it has read so far; the user is told once, in the status
+// line, the file, the step that failed and SQLite's reason. Catalog texts
+// reach the queries as bound parameters, never as SQL text. A catalog is data
+// from outside: every query runs under a budget (kQueryLimits) and is stopped
+// past it.
 //
 // Paths are category and program names joined by " | ". A category owns its
 // own path and every path that continues it at a " | " boundary, compared
 // byte for byte ("Video" does not own "Video Tools", "MIXED" is not "mixed").
-// A catalog whose tables cannot be read is reported once in the status line
-// and then shows no tree at all, rather than categories that look like
-// programs.
+// A catalog whose tables cannot be read (or whose query overran its budget)
+// is reported once in the status line and then shows no tree at all, rather
+// than categories that look like programs. A catalog that another program
+// holds locked past the wait leaves the nodes it could not fill unknown; they
+// are filled once the catalog is free again (retryWhenFree).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "kit/kithelper/Object.h"
 
@@ -49,17 +56,20 @@ public:
     virtual std::string getSoftsTable();
     virtual std::string getCategoriesTable();
     // The root gets the top categories; a node with more than one matching
-    // category its sub-categories; a node with exactly one (itself) its
-    // programs; anything else nothing. A catalog found unreadable gives
-    // nothing at all (reported once through utils::error).
-    virtual void loadChildren(extends::GuiNode& node);
+    // category its sub-categories, or its programs when it has none (its own
+    // row may be there twice); a node with exactly one (itself) its programs;
+    // anything else nothing. A catalog found unreadable gives nothing at all
+    // (reported once through utils::error). False when the catalog is in use
+    // by another program: the node's children are then unknown, not none.
+    virtual bool loadChildren(extends::GuiNode& node);
     virtual void getCategories(extends::GuiNode& node);
     virtual void getSubCategories(extends::GuiNode& node);
     // Published programs, the most downloaded first. Rows without a name are
     // skipped (and logged): an unnamed node would read as the root.
     virtual void getSofts(extends::GuiNode& node);
     // The record of the first published program whose path is the node's
-    // path; added to the cache under that path. Null when there is none.
+    // path; added to the cache under that path. Null when there is none (or
+    // it cannot be read now).
     virtual RecordPtr getSoft(extends::GuiNode& node, RecordCache& cache);
     // Harmless when already closed.
     virtual void close();
@@ -68,50 +78,122 @@ public:
     // The data folder + "Quillory" (no extension).
     virtual std::string getDatabasePath();
 
-    // The number of categories whose path is the node's path or lies below it.
+    // The number of categories whose path is the node's path or lies below
+    // it; 0 when the query fails. A category name stored as a number matches
+    // its text.
     int isCategory(extends::GuiNode& node);
+
+    // True while the catalog is known to be locked by another program:
+    // queries then give up at once instead of waiting again.
+    bool isBusy() const { return busy_; }
+    // Asks the catalog, without waiting, whether it is free again; true (and
+    // the busy state ends) when it is.
+    bool retryWhenFree();
 
     // The 26 columns of a program record, in the order the record query lists them.
     static const char* const softColumns[26];
     // How long a query waits for a catalog another process holds locked.
     static constexpr int kBusyTimeoutMs = 1000;
 
+    // The budget of one query: SQLite's steps of work and wall-clock time,
+    // whichever runs out first.
+    struct QueryLimits {
+        int64_t steps;
+        std::chrono::milliseconds time;
+    };
+    // The largest queries of a 100,000-program catalog (the pass over every
+    // program's path, a big category's sorted listing) take 0.6-0.75 million
+    // steps: 50 million leaves them 65 times that, catalogs of millions of
+    // programs included, and stops an endless or needlessly slow view after
+    // about a second of work on any machine. Counted work is the same on a
+    // loaded machine as on an idle one, so a real catalog never meets it. The
+    // time (those queries take 0.2 s natively and up to 2.2 s under Wine on
+    // two cores) backs it for work SQLite does not count in steps, such as one
+    // very slow function call or a stalled disk.
+    static constexpr QueryLimits kQueryLimits{50'000'000, std::chrono::milliseconds(10'000)};
+    // The limits of the queries from now on (tests use tighter ones).
+    void setQueryLimits(QueryLimits limits) { limits_ = limits; }
+    // The number of statements run on the catalog so far, and their work in
+    // SQLite's steps, counted a thousand at a time (for measurements).
+    uint64_t statementsRun() const { return statements_; }
+    uint64_t stepsCounted() const { return totalSteps_; }
+
     static DB* instance();  // non-owning: the main window owns the database
 
 private:
     enum class Readable { Unknown, Yes, No };
+    // How the last query ended, as far as the tree must know.
+    enum class Outcome { Read, Failed, Busy };
     // What a failed query writes to the console: name + " catch " + the
-    // database's error text, then (when `sqlSeparator` is set) it and the SQL.
+    // database's error text, then (when `sqlSeparator` is set) it and the SQL;
+    // `step` says in the user's words what was being read.
     struct QueryLog {
         const char* name;
         const char* sqlSeparator;
+        std::string step;
     };
     using RowVisitor = std::function<void(vexa::database::sqlite::Cursor&)>;
 
     // Runs one query and hands every row to `visit`; the cursor is closed
-    // however it ends. A failure is logged (and, when it shows the catalog
-    // cannot be read, reported once); the answer is then false.
+    // however it ends. A failure is logged and shown (once per reason); the
+    // answer is then false. Nothing is run once a query overran its budget,
+    // nor while the catalog is known to be locked.
     template <typename... Args>
     bool eachRow(const QueryLog& log, const std::string& sql, const RowVisitor& visit, const Args&... args);
     // Appends a node per row, named by column 0; unnamed rows are skipped.
     template <typename... Args>
     void appendNamedRows(extends::GuiNode& node, const QueryLog& log, const std::string& sql, const Args&... args);
+    // Closes a query's cursor however the query ends.
+    struct CursorGuard;
+    // Runs one query under the budget, rows handed to `visit`; raises what it met.
+    template <typename... Args>
+    void run(CursorGuard& guard, const std::string& sql, const RowVisitor& visit, const Args&... args);
     void queryFailed(const QueryLog& log, const std::string& sql, const std::exception& e);
+    void logUnnamed(const char* query, int unnamed, const std::string& path);
+    // Tells the user once per reason (busy: once until the catalog is read again).
+    void report(const std::string& step, const std::string& reason, const std::exception& e);
     // Checks once that both tables hold the columns read; a busy catalog is
     // checked again next time.
     bool catalogReadable();
-    void reportUnreadable(const std::string& reason);
-    // The rowid of every published program by its path, read in one pass on
-    // the first record lookup (the catalog need not index its paths).
-    const std::unordered_map<std::string, int64_t>* programRows();
+    void reportUnreadable(const std::string& step, const std::string& reason);
+    // Every published program, read in one pass when programs are first
+    // needed and again only after another program changed the catalog: the
+    // listings and record lookups answer from it, so no step after it reads
+    // the whole catalog (which need not index its paths, and is not given
+    // indexes: it is the user's file, maybe read-only).
+    struct ProgramIndex {
+        struct Row {
+            std::string path;
+            std::string name;
+            uint32_t rank;  // position in listing order (most downloaded first)
+        };
+        std::vector<Row> byPath;  // in byte order of the path
+        // The rowid of the first published row of each path, in rowid order.
+        std::unordered_map<std::string, int64_t> firstRow;
+        int64_t version = 0;  // the catalog's data version when read
+    };
+    // Null when the programs cannot be read in one pass (a table without
+    // rowids is read query by query) or cannot be read now.
+    const ProgramIndex* programIndex();
     std::string recordColumns() const;
     std::string errorText(const std::exception& e);
 
     Ref<vexa::database::sqlite::Connection> connection_;
     std::string path_;
     Readable readable_ = Readable::Unknown;
-    std::optional<std::unordered_map<std::string, int64_t>> programRows_;
-    bool rowMapUnavailable_ = false;  // the table has no rowids: records are read by path
+    Outcome outcome_ = Outcome::Read;
+    bool busy_ = false;
+    QueryLimits limits_ = kQueryLimits;
+    // The running query's budget: the steps counted so far and the end of its time.
+    int64_t stepsSpent_ = 0;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+    bool overran_ = false;  // the running query was stopped by its budget
+    bool stopped_ = false;  // a query overran: the catalog is read no more
+    uint64_t statements_ = 0;
+    uint64_t totalSteps_ = 0;
+    std::vector<std::string> reported_;  // reasons the user has been shown
+    std::optional<ProgramIndex> index_;
+    bool indexUnavailable_ = false;  // the table has no rowids: programs are read query by query
 };
 
 // The paths that continue `path` at a " | " boundary are, byte by byte, the

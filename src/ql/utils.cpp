@@ -76,7 +76,7 @@ Ref<extends::GuiNode> getSelectedNode() {
 
 Ref<extends::GuiNode> getSelectedProgram() {
     auto node = getSelectedNode();
-    if (node && node->getChildCount() == 0) return node;
+    if (node && node->getChildCount() == 0 && !node->childrenUnknown()) return node;
     return nullptr;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -82,6 +84,42 @@ TEST_F(Catalog, ProgramsByTotalAndOnlyPublished) {
     EXPECT_EQ(program->getPath(), "Audio & Music | Players | Kate's Jukebox");
     EXPECT_EQ(program->getChildCount(), 0);
     EXPECT_EQ(program->getChildCount(), 0);  // asks again, still nothing
+}
+
+// A row's children are asked for once, none included: a program is not asked
+// again by the viewer, the icon or the selection.
+TEST_F(Catalog, EachRowAsksTheCatalogOnce) {
+    auto root = make<GuiNode>("", nullptr);
+    auto players = child(*child(*root, "Audio & Music"), "Players");
+    const auto& programs = players->getChildren();
+    ASSERT_GT(programs.size(), 3u);
+    const uint64_t before = db->statementsRun();
+    for (const auto& p : programs) EXPECT_EQ(p->getChildCount(), 0);
+    EXPECT_EQ(db->statementsRun() - before, programs.size());  // one count each
+    for (int round = 0; round < 3; ++round)
+        for (const auto& p : programs) EXPECT_EQ(p->getChildCount(), 0);
+    EXPECT_EQ(db->statementsRun() - before, programs.size());
+}
+
+// The programs are read in one pass; opening categories and reading records
+// after it does not read the programs table again.
+TEST(ProgramIndex, NoStepAfterThePassReadsTheWholeCatalog) {
+    freshAppData("db-one-pass");
+    writeSampleCatalog();
+    DB db;
+    auto root = make<GuiNode>("", nullptr);
+    ASSERT_EQ(root->getChildCount(), 12);  // "Font Collections" lists its programs: the pass
+    const uint64_t work = db.stepsCounted();
+    ql::RecordCache cache;
+    int opened = 0;
+    for (const auto& top : root->getChildren())
+        for (const auto& sub : top->getChildren()) {
+            ++opened;
+            for (const auto& program : sub->getChildren()) EXPECT_TRUE(db.getSoft(*program, cache));
+        }
+    ASSERT_GT(opened, 40);
+    // One listing of the sample's programs alone takes two thousand steps.
+    EXPECT_LT(db.stepsCounted() - work, 1000u * static_cast<uint64_t>(opened));
 }
 
 TEST_F(Catalog, TopCategoryWithoutSubcategoriesListsItsPrograms) {
@@ -168,7 +206,8 @@ TEST(EmptyCatalog, QueriesFailWithTheDatabaseText) {
     EXPECT_EQ(DB::instance(), nullptr);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status.lines, std::vector<std::string>{"error: The catalog " + catalogPath() +
-                                                     " cannot be read: no such table: Quillory_categories"});
+                                                     " cannot be read (its tables): no such table: "
+                                                     "Quillory_categories"});
     EXPECT_NE(out.find("info: getCategories catch no such table: Quillory_categories\n"), std::string::npos) << out;
     EXPECT_NE(out.find("info: isCategory catch no such table: Quillory_categories \r\nsql: SELECT count(*)"),
               std::string::npos) << out;
@@ -351,7 +390,7 @@ TEST(UnreadableCatalog, TellsTheUserOnceWhyAndShowsNoTree) {
         }
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(status.lines.size(), 1u) << reason;
-        EXPECT_EQ(status.lines[0].rfind("error: The catalog " + catalogPath() + " cannot be read: ", 0), 0u)
+        EXPECT_EQ(status.lines[0].rfind("error: The catalog " + catalogPath() + " cannot be read (its tables): ", 0), 0u)
             << status.lines[0];
         EXPECT_NE(status.lines[0].find(reason), std::string::npos) << status.lines[0];
     }
@@ -383,43 +422,309 @@ TEST(UnreadableCatalog, DamageFoundLaterIsToldOnce) {
     }
     std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(status.lines.size(), 1u) << out;
-    EXPECT_EQ(status.lines[0], "error: The catalog " + catalogPath() + " cannot be read: database disk image is malformed");
+    EXPECT_EQ(status.lines[0].rfind("error: The catalog " + catalogPath() + " cannot be read (the ", 0), 0u)
+        << status.lines[0];
+    EXPECT_TRUE(status.lines[0].ends_with("): database disk image is malformed")) << status.lines[0];
 }
 
 // ---- A catalog another process holds locked
 
-TEST(BusyCatalog, WaitsBrieflyAndIsNotGivenUpOn) {
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// A second connection to the catalog that can hold it locked.
+struct Locker {
+    Locker() { EXPECT_EQ(sqlite3_open(catalogPath().c_str(), &db), SQLITE_OK); }
+    ~Locker() { sqlite3_close(db); }
+    void exec(const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+    void lock() { exec("BEGIN EXCLUSIVE;"); }
+    void unlock() { exec("COMMIT;"); }
+    sqlite3* db = nullptr;
+};
+
+// A content provider over a recording viewer, given the root as the tree
+// gets it at start-up.
+struct TreeOnCatalog {
+    TreeOnCatalog() {
+        provider.inputChanged(nullptr, nullptr, root);
+        provider.updateChildCount(root, -1);
+    }
+    ~TreeOnCatalog() { ql::extends::TreeViewerSoftsContentProvider::root() = nullptr; }
+    Ref<RecordingViewer> viewer = make<RecordingViewer>();
+    ql::extends::TreeViewerSoftsContentProvider provider{viewer.get()};
+    Ref<GuiNode> root = make<GuiNode>("", nullptr);
+};
+
+// The beginning of the message about the current test's catalog.
+std::string inUse() { return "error: The catalog " + catalogPath() + " is in use by another program ("; }
+}  // namespace
+
+TEST(BusyCatalog, WaitsBrieflyThenWaitsNoMoreUntilFree) {
     freshAppData("db-busy");
     writeSampleCatalog();
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(catalogPath().c_str(), &writer), SQLITE_OK);
-    auto lock = [&] { ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK); };
-    auto unlock = [&] { ASSERT_EQ(sqlite3_exec(writer, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK); };
+    Locker other;
     StatusCapture status;
     testing::internal::CaptureStdout();
     {
         DB db;
-        // Held longer than the wait: the user is told, and the next try reads the tree.
-        lock();
+        // Held longer than the wait: the user is told after the whole wait,
+        // and the root is unknown, not empty.
+        other.lock();
         auto root = make<GuiNode>("", nullptr);
+        const auto start = Clock::now();
         EXPECT_EQ(root->getChildCount(), 0);
+        // SQLite sleeps in steps that add up to the wait; a tenth is left for rounding.
+        EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(DB::kBusyTimeoutMs * 9 / 10));
+        EXPECT_TRUE(root->childrenUnknown());
+        EXPECT_TRUE(db.isBusy());
         ASSERT_EQ(status.lines.size(), 1u);
-        EXPECT_EQ(status.lines[0].rfind("error: The catalog " + catalogPath() + " is in use by another program: ", 0),
-                  0u) << status.lines[0];
-        unlock();
-        EXPECT_EQ(root->getChildCount(), 12);
+        EXPECT_EQ(status.lines[0].rfind(inUse(), 0), 0u) << status.lines[0];
+        // Asked again while locked: no second wait, no second message.
+        EXPECT_FALSE(db.retryWhenFree());
+        const auto again = Clock::now();
+        EXPECT_EQ(root->getChildCount(), 0);
+        EXPECT_LT(Clock::now() - again, std::chrono::milliseconds(DB::kBusyTimeoutMs));
+        EXPECT_EQ(status.lines.size(), 1u);
 
-        // Released within the wait: the query waits for it.
-        lock();
+        // Free again: the retry reads the tree.
+        other.unlock();
+        EXPECT_TRUE(db.retryWhenFree());
+        EXPECT_EQ(root->getChildCount(), 12);
+        EXPECT_FALSE(root->childrenUnknown());
+
+        // Released within the wait: the query waits for it, and answers only
+        // after the release.
+        other.lock();
+        std::atomic<int64_t> releasedAt{0};
+        const auto asked = Clock::now();
         std::thread release([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(DB::kBusyTimeoutMs / 4));
-            unlock();
+            releasedAt = (Clock::now() - asked).count();
+            other.unlock();
         });
         auto games = child(*root, "Games");
-        EXPECT_EQ(names(*games).size(), 4u);
+        EXPECT_EQ(games->getChildCount(), 4);
+        const auto answered = (Clock::now() - asked).count();
         release.join();
+        EXPECT_GT(answered, releasedAt.load()) << "the query answered while the catalog was locked";
         EXPECT_EQ(status.lines.size(), 1u);
     }
     testing::internal::GetCapturedStdout();
+}
+
+// Locked mid-session: a sub-category is not drawn as a program; the rows the
+// catalog could not fill are handed to the viewer again once it is free.
+TEST(BusyCatalog, UnknownRowsAreFilledOnceFree) {
+    freshAppData("db-busy-rows");
+    writeSampleCatalog();
+    Locker other;
+    StatusCapture status;
+    testing::internal::CaptureStdout();
+    {
+        DB db;
+        TreeOnCatalog tree;
+        auto& [viewerRef, provider, root] = tree;
+        EXPECT_EQ(viewerRef->calls, std::vector<std::string>{":12"});
+        EXPECT_TRUE(provider.retryUnknown());  // nothing unknown
+
+        other.lock();
+        viewerRef->calls.clear();
+        provider.updateElement(root, 5);  // Games: its sub-categories cannot be counted
+        auto games = root->getChildren()[5];
+        EXPECT_TRUE(games->childrenUnknown());
+        EXPECT_EQ(viewerRef->calls, (std::vector<std::string>{"#5=Games", "Games:0"}));
+        EXPECT_FALSE(provider.retryUnknown());  // still locked
+        ASSERT_EQ(status.lines.size(), 1u);
+        EXPECT_EQ(status.lines[0].rfind(inUse(), 0), 0u) << status.lines[0];
+
+        other.unlock();
+        viewerRef->calls.clear();
+        EXPECT_TRUE(provider.retryUnknown());
+        EXPECT_EQ(viewerRef->calls, (std::vector<std::string>{"#5=Games", "Games:4"}));
+        EXPECT_FALSE(games->childrenUnknown());
+        EXPECT_EQ(status.lines.size(), 1u);
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+// The root itself unknown at start-up: its count reaches the viewer once free.
+TEST(BusyCatalog, LockedAtStartUpTheTreeFillsOnceFree) {
+    freshAppData("db-busy-start");
+    writeSampleCatalog();
+    Locker other;
+    other.lock();
+    StatusCapture status;
+    testing::internal::CaptureStdout();
+    {
+        DB db;
+        TreeOnCatalog tree;
+        auto& [viewerRef, provider, root] = tree;
+        EXPECT_EQ(viewerRef->calls, std::vector<std::string>{":0"});
+        EXPECT_FALSE(provider.retryUnknown());
+        other.unlock();
+        EXPECT_TRUE(provider.retryUnknown());
+        EXPECT_EQ(viewerRef->calls, (std::vector<std::string>{":0", ":12"}));
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status.lines.size(), 1u);
+}
+
+// ---- Catalogs that change while the program runs
+
+TEST(ChangingCatalog, AProgramAddedLaterOpensItsRecord) {
+    for (const char* journal : {"DELETE", "WAL"}) {
+        freshAppData(std::string("db-added-") + journal);
+        writeSampleCatalog();
+        Locker other;
+        other.exec((std::string("PRAGMA journal_mode=") + journal + ";").c_str());
+        DB db;
+        auto root = make<GuiNode>("", nullptr);
+        auto players = child(*child(*root, "Audio & Music"), "Players");
+        ql::RecordCache cache;
+        ASSERT_TRUE(db.getSoft(*child(*players, "Kate's Jukebox"), cache)) << journal;  // the path map is read
+        other.exec(
+            "INSERT INTO Quillory_softs (name, homeUrl, attribute, belongto, total) VALUES"
+            " ('Late Player', 'http://late.example.com/', 'publish', 'Audio & Music | Players | Late Player', '1');");
+        auto fresh = make<GuiNode>(players->getName(), players->getParent().get());
+        auto late = child(*fresh, "Late Player");
+        ASSERT_TRUE(late) << journal;
+        auto record = db.getSoft(*late, cache);
+        EXPECT_TRUE(record) << journal;
+        EXPECT_EQ(record ? record->at("homeUrl") : "", "http://late.example.com/") << journal;
+    }
+}
+
+// ---- Catalogs made to hold the program up
+
+namespace {
+// A categories table that is a view: endless, or finite but slow.
+const char* const kEndlessCategories =
+    "CREATE VIEW Quillory_categories AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)"
+    " SELECT 'Games' || i AS keyword, '01' AS sequence, 'Games' || i AS belongto FROM n;";
+const char* const kSlowCategories =
+    "CREATE VIEW Quillory_categories AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+    " WHERE i < 100000000) SELECT 'Games' AS keyword, '01' AS sequence, 'Games' AS belongto"
+    " FROM (SELECT count(*) FROM n);";
+const char* const kPrograms =
+    "CREATE TABLE Quillory_softs (name TEXT, keyword TEXT, homeUrl TEXT, buyUrl TEXT, downloadUrl TEXT,"
+    " screenUrl TEXT, home TEXT, review TEXT, howto TEXT, faq TEXT, license TEXT, affiliate TEXT, vendorID TEXT,"
+    " productID TEXT, vendorRank TEXT, attribute TEXT, earn TEXT, ad TEXT, belongto TEXT, created TEXT,"
+    " modified TEXT, download TEXT, buy TEXT, pr TEXT, linkme TEXT, total TEXT);";
+}  // namespace
+
+TEST(HostileCatalog, EndlessAndSlowViewsAreStoppedAndTold) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        const char* categories;
+        DB::QueryLimits limits;
+    };
+    const std::vector<Case> cases = {
+        {"endless view", kEndlessCategories, DB::kQueryLimits},
+        {"slow view", kSlowCategories, DB::kQueryLimits},
+        // Each half of the budget alone stops the endless view.
+        {"endless view, steps", kEndlessCategories, {1'000'000, milliseconds(3'600'000)}},
+        {"endless view, time", kEndlessCategories, {INT64_MAX, milliseconds(300)}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        freshAppData("db-hostile-" + std::to_string(n++));
+        writeCatalogSql(std::string(c.categories) + kPrograms);
+        StatusCapture status;
+        testing::internal::CaptureStdout();
+        {
+            DB db;
+            db.setQueryLimits(c.limits);
+            auto root = make<GuiNode>("", nullptr);
+            EXPECT_EQ(root->getChildCount(), 0) << c.name;
+            // Nothing is asked again: the window is not held a second time.
+            auto node = make<GuiNode>("Games", root.get());
+            EXPECT_EQ(node->getChildCount(), 0) << c.name;
+            EXPECT_EQ(root->getChildCount(), 0) << c.name;
+            ql::RecordCache cache;
+            EXPECT_FALSE(db.getSoft(*node, cache)) << c.name;
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;  // the one failure: logged, then shown
+        ASSERT_EQ(status.lines.size(), 1u) << c.name;
+        EXPECT_EQ(status.lines[0], "error: The catalog " + catalogPath() +
+                                       " cannot be read (its tables): the query was stopped: it ran longer than any "
+                                       "catalog needs (interrupted)")
+            << c.name;
+    }
+}
+
+// ---- Errors other than damage, and rows the Parts' text comparisons matched
+
+TEST(CatalogErrors, AnUnknownCollationIsToldOnceWithFileAndReason) {
+    freshAppData("db-collation");
+    std::filesystem::create_directories(std::filesystem::u8path(ql::config::Config::getDataFolder()));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(catalogPath().c_str(), &writer), SQLITE_OK);
+    // Made with a collation of the writer's own, which the program does not know.
+    sqlite3_create_collation(writer, "SHELF", SQLITE_UTF8, nullptr,
+                             [](void*, int a, const void* x, int b, const void* y) {
+                                 const int c = std::memcmp(x, y, static_cast<size_t>(std::min(a, b)));
+                                 return c ? c : a - b;
+                             });
+    const std::string sql = std::string("CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT COLLATE SHELF,"
+                                        " belongto TEXT); INSERT INTO Quillory_categories VALUES ('Games', '01',"
+                                        " 'Games');") + kPrograms;
+    ASSERT_EQ(sqlite3_exec(writer, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(writer);
+    StatusCapture status;
+    testing::internal::CaptureStdout();
+    {
+        DB db;
+        auto root = make<GuiNode>("", nullptr);
+        EXPECT_EQ(root->getChildCount(), 0);
+        EXPECT_EQ(root->getChildCount(), 0);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status.lines, std::vector<std::string>{"error: The catalog " + catalogPath() +
+                                                     " cannot be read (the top categories): no such collation "
+                                                     "sequence: SHELF"});
+}
+
+TEST(CatalogRows, ACategoryRowTwiceOrAStrayRowHidesNoProgram) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"duplicated", "INSERT INTO Quillory_categories VALUES ('Font Collections', '12', 'Font Collections');"},
+        {"stray deeper row",
+         "INSERT INTO Quillory_categories VALUES ('Old', '12a1', 'Font Collections | Old | Older');"},
+    };
+    int n = 0;
+    for (const auto& [name, extra] : cases) {
+        freshAppData("db-rows-" + std::to_string(n++));
+        writeSampleCatalog();
+        writeCatalogSql(extra);
+        DB db;
+        auto root = make<GuiNode>("", nullptr);
+        auto fonts = child(*root, "Font Collections");
+        EXPECT_EQ(db.isCategory(*fonts), 2) << name;
+        EXPECT_EQ(fonts->getChildCount(), 7) << name;
+        EXPECT_EQ(fonts->getChildren()[0]->getChildCount(), 0) << name;
+    }
+}
+
+TEST(CatalogRows, ANumericCategoryNameListsItsPrograms) {
+    freshAppData("db-numeric");
+    // No column types: the category 2048 is kept as a number.
+    writeCatalogSql(
+        "CREATE TABLE Quillory_categories (keyword, sequence, belongto);"
+        "INSERT INTO Quillory_categories VALUES (2048, '01', 2048), ('Games', '02', 'Games'),"
+        " (7, '021', 'Games | 7');" +
+        std::string(kPrograms) +
+        "INSERT INTO Quillory_softs (name, homeUrl, attribute, belongto) VALUES"
+        " ('Tiles', 'http://tiles.example.com/', 'publish', '2048 | Tiles'),"
+        " ('Dice', 'http://dice.example.com/', 'publish', 'Games | 7 | Dice');");
+    DB db;
+    auto root = make<GuiNode>("", nullptr);
+    EXPECT_EQ(names(*root), (std::vector<std::string>{"2048", "Games"}));
+    auto tiles = child(*child(*root, "2048"), "Tiles");
+    ASSERT_TRUE(tiles);
+    ql::RecordCache cache;
+    auto record = db.getSoft(*tiles, cache);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->at("homeUrl"), "http://tiles.example.com/");
+    EXPECT_EQ(names(*child(*child(*root, "Games"), "7")), std::vector<std::string>{"Dice"});
 }

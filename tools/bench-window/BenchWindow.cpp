@@ -1,6 +1,8 @@
 // Times the main window on a catalog: from start to the window shown with its
-// first tree level, the expansion of the largest category, and the selection
-// of a program until its page reached the browser. Each catalog runs in a
+// first tree level, the opening of the top category that holds the largest
+// category, the expansion of the largest category, and the selection of a
+// program until its page reached the browser; beside each step, the number of
+// statements it ran on the catalog. Each catalog runs in a
 // process of its own (the browser pane is one per process); without
 // arguments the program runs the 320-program sample and a generated
 // 100,000-program catalog and prints them side by side.
@@ -103,18 +105,32 @@ int runCatalog(int programs) {
     for (auto& item : tree->getItems()) (void)item->getText();  // the first level's rows filled
     pump(display.get());
     const double shown = millisSince(start);
+    ql::DB& db = *window->db;
+    uint64_t statements = 0;
+    // The statements run since the last call (the first: since start).
+    auto ran = [&] {
+        const uint64_t before = statements;
+        statements = db.statementsRun();
+        return static_cast<unsigned long long>(statements - before);
+    };
+    const auto shownStatements = ran();
 
-    // The largest category: its top category opened first (not timed), then
-    // the category itself, painted.
+    // The largest category: its top category opened first, then the category
+    // itself, each painted.
     const std::string topName = largest.substr(0, largest.find(" | "));
     Ref<TreeItem> top = childNamed(tree, nullptr, topName);
     Ref<TreeItem> category = top;
+    double topOpened = 0;
     if (top && largest != topName) {
         tree->setSelection(top.get());
+        const auto topStart = Clock::now();
         TreeViewerSofts::toggleExpanded();
+        tree->update();
         pump(display.get());
+        topOpened = millisSince(topStart);
         category = childNamed(tree, top.get(), largest.substr(largest.rfind(" | ") + 3));
     }
+    const auto topStatements = ran();
     if (!category) {
         std::string names;
         for (auto& i : top ? top->getItems() : tree->getItems()) names += "[" + i->getText() + "]";
@@ -127,6 +143,7 @@ int runCatalog(int programs) {
     tree->update();
     pump(display.get());
     const double expanded = millisSince(expandStart);
+    const auto expandStatements = ran();
 
     // A program of it, selected until its page reached the browser (the page
     // builder first shows the program's home address for 1,000 ms).
@@ -138,10 +155,12 @@ int runCatalog(int programs) {
     const auto selectStart = Clock::now();
     TreeViewerSofts::showSelection();
     const double selected = millisSince(selectStart);
+    const auto selectStatements = ran();
 
-    std::printf("%-28s %10.0f ms %14.1f ms (%d programs) %12.0f ms\n",
+    std::printf("%-22s %8.0f ms %4llu st %8.1f ms %4llu st %8.1f ms %4llu st (%d programs) %8.0f ms %4llu st\n",
                 programs ? (std::to_string(programs) + " programs").c_str() : "sample (320 programs)", shown,
-                expanded, largestCount, selected);
+                shownStatements, topOpened, topStatements, expanded, expandStatements, largestCount, selected,
+                selectStatements);
     std::fflush(stdout);
     window->close();
     display->dispose();
@@ -169,8 +188,8 @@ int runChild(const wchar_t* programs) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return runCatalog(std::atoi(argv[2]));
-    std::printf("%-28s %13s %44s %15s\n", "catalog", "window shown", "largest category expanded",
-                "page in browser");
+    std::printf("%-22s %19s %19s %37s %19s\n", "catalog", "window shown", "top category open",
+                "largest category expanded", "page in browser");
     int status = runChild(L"0");
     status |= runChild(L"100000");
     return status;

@@ -286,4 +286,66 @@ std::string writeCatalog(const std::string& path, int programs) {
     return error;
 }
 
+namespace {
+
+enum class Found { Nothing, NoCatalog, Catalog, InUse, NotAFile };
+
+// What is at path, and why it is no catalog (SQLite's reason) when it is not.
+Found inspect(const std::string& path, std::string& why) {
+    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return Found::Nothing;
+    if (!std::filesystem::is_regular_file(file, ec)) return Found::NotAFile;
+    if (std::filesystem::file_size(file, ec) == 0 && !ec) {
+        why = "the file is empty";
+        return Found::NoCatalog;
+    }
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* query = nullptr;
+    int tables = 0;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);  // as long as the application waits for a locked catalog
+        rc = sqlite3_prepare_v2(db,
+                                "SELECT count(*) FROM sqlite_master WHERE name IN "
+                                "('Quillory_categories', 'Quillory_softs');",
+                                -1, &query, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(query);
+        if (rc == SQLITE_ROW) {
+            tables = sqlite3_column_int(query, 0);
+            rc = SQLITE_OK;
+        }
+    }
+    why = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    const int primary = rc & 0xff;  // an extended result code keeps its primary code in the low byte
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return Found::InUse;
+    if (rc != SQLITE_OK) return Found::NoCatalog;
+    if (tables > 0) return Found::Catalog;
+    why = "it holds no catalog table";
+    return Found::NoCatalog;
+}
+
+}  // namespace
+
+Installed installSample(const std::string& path) {
+    std::string why;
+    switch (inspect(path, why)) {
+        case Found::Catalog:
+            return {0, "a catalog is already installed: " + path};
+        case Found::InUse:
+            return {1, "the catalog " + path + " is in use by another program: " + why};
+        case Found::NotAFile:
+            return {1, path + " is not a file: nothing is installed there"};
+        case Found::NoCatalog:
+        case Found::Nothing:
+            break;
+    }
+    const std::string error = writeCatalog(path);
+    if (!error.empty()) return {1, error};
+    const std::string replaced = why.empty() ? "" : " (replaced a file that is no catalog: " + why + ")";
+    return {0, "sample catalog installed: " + path + replaced};
+}
+
 }  // namespace mkcatalog

@@ -15,4 +15,17 @@ constexpr int kSamplePrograms = 0;
 // spread over the same categories. Returns an error text, empty on success.
 std::string writeCatalog(const std::string& path, int programs = kSamplePrograms);
 
+// What installing the sample did: the exit status of `mkcatalog --install`
+// and the line it prints.
+struct Installed {
+    int status;  // 0 installed or kept, 1 failed
+    std::string message;
+};
+
+// Writes the sample catalog to path unless a catalog is there. An empty file
+// (the application makes one when it starts without a catalog), a file SQLite
+// cannot read, and a database that holds neither catalog table are no catalog
+// to keep: they are replaced. A file another program holds locked is left.
+Installed installSample(const std::string& path);
+
 }  // namespace mkcatalog

@@ -3,7 +3,8 @@
 //
 // Writes the sample catalog to OUTPUT, or with PROGRAMS a synthetic catalog of
 // that many programs (for benchmarks). --install writes the sample catalog
-// where the application looks for its catalog, unless one is already there.
+// where the application looks for its catalog, unless one is already there
+// (an empty or unreadable file is none).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,24 +22,15 @@ std::filesystem::path fsPath(const std::string& utf8) {
 
 int install() {
     const std::string folder = ql::config::Config::getDataFolder();
-    const std::string path = folder + ql::config::Config::getProgramName();
     std::error_code ec;
-    if (std::filesystem::exists(fsPath(path), ec)) {
-        std::printf("a catalog is already installed: %s\n", path.c_str());
-        return 0;
-    }
     std::filesystem::create_directories(fsPath(folder), ec);
     if (ec) {
         std::fprintf(stderr, "mkcatalog: %s: %s\n", folder.c_str(), ec.message().c_str());
         return 1;
     }
-    std::string error = mkcatalog::writeCatalog(path);
-    if (!error.empty()) {
-        std::fprintf(stderr, "mkcatalog: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf("sample catalog installed: %s\n", path.c_str());
-    return 0;
+    const mkcatalog::Installed done = mkcatalog::installSample(folder + ql::config::Config::getProgramName());
+    std::fprintf(done.status ? stderr : stdout, "%s%s\n", done.status ? "mkcatalog: " : "", done.message.c_str());
+    return done.status;
 }
 
 }  // namespace

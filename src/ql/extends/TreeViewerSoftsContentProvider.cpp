@@ -1,5 +1,7 @@
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 
+#include <algorithm>
+
 #include "ql/DB.h"
 
 namespace ql::extends {
@@ -30,7 +32,10 @@ std::string GuiNode::getPath() const {
 }
 
 const std::vector<Ref<GuiNode>>& GuiNode::getChildren() {
-    if (children_.empty() && DB::instance()) DB::instance()->loadChildren(*this);
+    if (!answered_ && children_.empty() && DB::instance()) {
+        answered_ = DB::instance()->loadChildren(*this);
+        childrenUnknown_ = !answered_;
+    }
     return children_;
 }
 
@@ -49,18 +54,50 @@ Ref<Object> TreeViewerSoftsContentProvider::getParent(const Ref<Object>& element
     return nullptr;
 }
 
+void TreeViewerSoftsContentProvider::remember(const Ref<GuiNode>& node) {
+    if (node->childrenUnknown() && std::find(unknown_.begin(), unknown_.end(), node) == unknown_.end())
+        unknown_.push_back(node);
+}
+
 void TreeViewerSoftsContentProvider::updateChildCount(const Ref<Object>& element, int) {
     auto node = cast<GuiNode>(element);
     int count = node ? node->getChildCount() : 0;
+    if (node) remember(node);
     if (viewer_) viewer_->setChildCount(element, count);
 }
 
 void TreeViewerSoftsContentProvider::updateElement(const Ref<Object>& parent, int index) {
     auto node = cast<GuiNode>(parent);
-    if (!node || index < 0 || index >= node->getChildCount()) return;
+    if (!node) return;
+    const int count = node->getChildCount();
+    remember(node);
+    if (index < 0 || index >= count) return;
     Ref<Object> child = node->getChildren()[static_cast<size_t>(index)];
     if (viewer_) viewer_->replace(parent, index, child);
     updateChildCount(child, -1);
+}
+
+bool TreeViewerSoftsContentProvider::retryUnknown() {
+    if (unknown_.empty()) return true;
+    if (!DB::instance() || !DB::instance()->retryWhenFree()) return false;
+    auto nodes = std::move(unknown_);
+    unknown_.clear();
+    for (const auto& node : nodes) {
+        // A row is handed out again whole, so that its icon is asked again too;
+        // the root (or a node no longer in the tree) only gets its count.
+        int index = -1;
+        auto parent = node->getParent();
+        if (parent) {
+            const auto& siblings = parent->loadedChildren();
+            if (auto it = std::find(siblings.begin(), siblings.end(), node); it != siblings.end())
+                index = static_cast<int>(it - siblings.begin());
+        }
+        if (index >= 0)
+            updateElement(parent, index);
+        else
+            updateChildCount(node, -1);
+    }
+    return unknown_.empty();
 }
 
 }  // namespace ql::extends

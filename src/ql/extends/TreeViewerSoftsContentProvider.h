@@ -3,7 +3,10 @@
 // to the virtual tree viewer one row at a time.
 //
 // A node does not store its kind: the root has an empty name and is never
-// shown; a node with children is a category, one without a program.
+// shown; a node with children is a category, one without a program. A node
+// the catalog could not be asked about (another program held it locked) has
+// unknown children: the provider keeps it and shows it again once the catalog
+// is free.
 #pragma once
 
 #include <string>
@@ -31,9 +34,15 @@ public:
     // The non-empty names from the top down, joined by " | ": the root's path
     // is empty and a top category's is its bare name.
     virtual std::string getPath() const;
-    // While there are no children yet, asks the catalog for them first; a node
-    // the catalog has nothing for asks again on every call.
+    // Asks the catalog for the children on the first call and keeps its
+    // answer, none included (a program is asked once); only a node the
+    // catalog could not be asked about asks again.
     virtual const std::vector<Ref<GuiNode>>& getChildren();
+    // True when the last ask could not reach the catalog: no children yet is
+    // then no answer.
+    bool childrenUnknown() const { return childrenUnknown_; }
+    // The children read so far, without asking the catalog.
+    const std::vector<Ref<GuiNode>>& loadedChildren() const { return children_; }
 
     const std::string& getName() const { return name_; }
     // Used by the catalog queries that fill the node.
@@ -43,6 +52,8 @@ private:
     std::vector<Ref<GuiNode>> children_;
     WeakRef<GuiNode> parent_;  // the parent owns its children, not the reverse
     std::string name_;
+    bool answered_ = false;  // the catalog has given its children
+    bool childrenUnknown_ = false;
 };
 
 using kitx::ui::viewers::ILazyTreeViewer;
@@ -62,12 +73,18 @@ public:
     void updateChildCount(const Ref<Object>& element, int currentChildCount) override;
     // Hands the viewer child `index` of parent, then its child count.
     void updateElement(const Ref<Object>& parent, int index) override;
+    // Once the catalog is free again, hands the viewer anew every node whose
+    // children were unknown; false while some are still unknown.
+    bool retryUnknown();
 
     // The last GuiNode given as input.
     static Ref<GuiNode>& root();
 
 private:
+    void remember(const Ref<GuiNode>& node);
+
     ILazyTreeViewer* viewer_;  // non-owning: the viewer owns its provider
+    std::vector<Ref<GuiNode>> unknown_;  // nodes handed out with unknown children
 };
 
 }  // namespace ql::extends

@@ -2,6 +2,8 @@
 #include <exception>
 
 #include "kit/KIT.h"
+#include "kit/kithelper/Runnable.h"
+#include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Tree.h"
@@ -37,7 +39,8 @@ void showSelectionOnce() {
     auto node = utils::getSelectedNode();
     if (!node) return;
     utils::setStatusText(node->getPath());
-    const bool program = node->getChildCount() == 0;
+    // A node whose children are unknown (the catalog is in use) is no program yet.
+    const bool program = node->getChildCount() == 0 && !node->childrenUnknown();
     if (auto* window = Quillory::MainWindow::instance()) {
         for (auto* button : {window->downloadButton.get(), window->buyButton.get()})
             if (button && !button->isDisposed()) button->setVisible(program);
@@ -47,17 +50,42 @@ void showSelectionOnce() {
     if (!html.empty()) Browser::loadHtml(html);
 }
 
+// How often rows the catalog could not fill (another program held it locked)
+// are tried again: soon enough that the tree fills about when the other
+// program lets go, and a try of a still-locked catalog costs nothing.
+constexpr int kRetryUnknownMs = 2000;
+
+// Tries the unknown rows again every kRetryUnknownMs while the tree lives.
+// The provider is watched as an Object: it derives from it virtually.
+void retryUnknownRows(kit::kithelper::WeakRef<kit::kithelper::Object> weak,
+                      kit::kithelper::WeakRef<kit::widgets::Tree> tree) {
+    auto provider = kit::kithelper::cast<extends::TreeViewerSoftsContentProvider>(weak.lock());
+    auto control = tree.lock();
+    if (!provider || !control || control->isDisposed()) return;
+    try {
+        provider->retryUnknown();
+    } catch (const std::exception& e) {
+        utils::error(std::string("retryUnknownRows catch {}") + e.what());
+    }
+    control->getDisplay()->timerExec(kRetryUnknownMs, kit::kithelper::Runnable::fromDelegate(
+                                                          [weak, tree] { retryUnknownRows(weak, tree); }));
+}
+
 }  // namespace
 
 void createTreeViewerSofts(kitx::ui::viewers::TreeViewer* viewer) {
     try {
         auto root = make<extends::GuiNode>("", nullptr);
+        auto provider = make<extends::TreeViewerSoftsContentProvider>(viewer);
         viewer->setLabelProvider(make<extends::TreeViewerSoftsLabelProvider>());
-        viewer->setContentProvider(make<extends::TreeViewerSoftsContentProvider>(viewer));
+        viewer->setContentProvider(provider);
         viewer->setUseHashlookup(true);
         viewer->setInput(root);
         kit::widgets::Tree* tree = viewer->getTree();
-        tree->setItemCount(root->getChildCount());
+        // Through the provider, so that a root the catalog could not fill is tried again.
+        provider->updateChildCount(root, -1);
+        retryUnknownRows(kit::kithelper::WeakRef<kit::kithelper::Object>(provider.get()),
+                         kit::kithelper::WeakRef<kit::widgets::Tree>(tree));
         for (int type : {KIT::MouseDoubleClick, KIT::MouseDown, KIT::Selection})
             tree->addListener(type, Listener::dgListenerFunction(handleTreeEvent).get());
         // Heard but ignored: a tree with a DefaultSelection listener keeps the

@@ -611,6 +611,33 @@ TEST_F(ProgramTest, ThePageIsDrawnOverThePaneAndFollowsTheWindow) {
         << "the page outlived the program";
 }
 
+// A catalog whose categories are an endless view: the query is stopped, the
+// user is told which step could not be read, and the window answers and closes.
+TEST_F(ProgramTest, AnEndlessCatalogViewLeavesTheWindowResponsive) {
+    qltest::writeCatalogSql(
+        "CREATE VIEW Quillory_categories AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)"
+        " SELECT 'Games' || i AS keyword, '01' AS sequence, 'Games' || i AS belongto FROM n;"
+        "CREATE TABLE Quillory_softs (name TEXT, keyword TEXT, homeUrl TEXT, buyUrl TEXT, downloadUrl TEXT,"
+        " screenUrl TEXT, home TEXT, review TEXT, howto TEXT, faq TEXT, license TEXT, affiliate TEXT,"
+        " vendorID TEXT, productID TEXT, vendorRank TEXT, attribute TEXT, earn TEXT, ad TEXT, belongto TEXT,"
+        " created TEXT, modified TEXT, download TEXT, buy TEXT, pr TEXT, linkme TEXT, total TEXT);");
+    Program program;
+    ASSERT_TRUE(program.started());
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
+    const std::string told = "error: The catalog " + qltest::catalogPath() +
+                             " cannot be read (its tables): the query was stopped";
+    ASSERT_TRUE(waitUntil([&] { return program.output().find(told) != std::string::npos; })) << program.output();
+    DWORD_PTR result = 0;
+    EXPECT_NE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result), 0)
+        << "the window answers";
+    HWND tree = findChild(main, "SysTreeView32");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(treeChildren(tree, nullptr).empty());
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+}
+
 TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsExplainedInAMessageBox) {
     // A folder where the catalog file belongs: SQLite cannot open it.
     fs::create_directories(fs::u8path(qltest::catalogPath()));
