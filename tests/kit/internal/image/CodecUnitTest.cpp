@@ -673,10 +673,35 @@ TEST(Icons, SizesUpTo256AreWrittenAndReadBack) {
     EXPECT_EQ(back[0]->width, 256);
     EXPECT_EQ(back[0]->height, 256);
     EXPECT_EQ(toRgba(*back[0]), toRgba(*big));
+    // Refused as a codec failure: the toolkit exception callers catch for
+    // every other image the format cannot hold.
     for (auto [w, h] : {std::pair{257, 16}, std::pair{16, 300}}) {
         SCOPED_TRACE(w * 1000 + h);
-        EXPECT_EQ(errorCode([&] { save({rgbImage(w, h)}, 3); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+        const kit_test::Outcome o = kit_test::raised([&] { save({rgbImage(w, h)}, 3); });
+        EXPECT_EQ(o.kind, kit_test::Raised::Exception);
+        EXPECT_EQ(o.code, KIT::ERROR_ARGUMENT_NOT_VALID);
+        EXPECT_NE(o.file.find("WinICOFileFormat"), std::string::npos) << o.file;
     }
+}
+
+TEST(Icons, AlphaOfTheImageBecomesTheMask) {
+    // Alpha across the half-way point, on a colour, a 32-bit and a palette image.
+    const Bytes alpha{0, 40, 127, 128, 200, 255, 255, 0, 90, 160, 255, 10, 130, 127, 255};
+    auto rgb32 = make<ImageData>(5, 3, 32, make<PaletteData>(0xFF00, 0xFF0000, 0xFF000000));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) rgb32->setPixel(x, y, rgbImage(5, 3)->getPixel(x, y) << 8);
+    for (const auto& image : {rgbImage(5, 3), rgb32, indexedImage(5, 3, 8, 256)}) {
+        SCOPED_TRACE(image->depth);
+        image->alphaData = alpha;
+        const Ref<ImageData> back = load(save({image}, 3))[0];
+        ASSERT_EQ(back->getTransparencyType(), ImageData::TRANSPARENCY_MASK);
+        const Bytes rgba = toRgba(*back);
+        for (size_t i = 0; i < alpha.size(); ++i) EXPECT_EQ(rgba[4 * i + 3], alpha[i] < 128 ? 0 : 255) << i;
+    }
+    // An alpha value for the whole image counts as each pixel's alpha.
+    auto faint = rgbImage(5, 3);
+    faint->alpha = 60;
+    EXPECT_EQ(toRgba(*load(save({faint}, 3))[0])[3], 0);
 }
 
 TEST(Icons, FourthByteOf32BitPixelsIsTheImagesAlpha) {

@@ -294,6 +294,42 @@ TEST_F(Reference, IconsWithPngEntriesOpenAndOur256PixelIconsReadBack) {
     EXPECT_EQ(load(readFile(path("w256.ico")))[0]->width, 256);
 }
 
+// Icons we write from images with alpha keep their transparency in other
+// readers: the mask leaves out pixels more than half transparent, and 32-bit
+// entries carry the alpha itself.
+TEST_F(Reference, IconsWeWriteFromImagesWithAlphaKeepTheirTransparency) {
+    sh("convert -size 32x20 plasma:fractal -seed 4 -colors 200 -type palette " + path("pal.png"));
+    Ref<ImageData> pal = load(readFile(path("pal.png")))[0];
+    std::vector<graphics::RGB> colors = pal->palette->colors;
+    colors.resize(256, graphics::RGB(0, 0, 0));
+    auto eight = ImageData::createFull(
+        {.width = pal->width, .height = pal->height, .depth = 8, .palette = make<PaletteData>(colors), .data = pal->data});
+    auto rgb = make<ImageData>(32, 20, 24, make<PaletteData>(0xFF0000, 0xFF00, 0xFF));
+    auto rgb32 = make<ImageData>(32, 20, 32, make<PaletteData>(0xFF00, 0xFF0000, 0xFF000000));
+    // Alpha rising from left to right, and a clear disc in the middle.
+    Bytes alpha;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const graphics::RGB c = pal->palette->getRGB(pal->getPixel(x, y));
+            rgb->setPixel(x, y, c.red << 16 | c.green << 8 | c.blue);
+            rgb32->setPixel(x, y, c.blue << 24 | c.green << 16 | c.red << 8);
+            const bool disc = (x - 16) * (x - 16) + (y - 10) * (y - 10) < 25;
+            alpha.push_back(disc ? 0 : static_cast<uint8_t>(x * 255 / 31));
+        }
+    for (const auto& image : {eight, rgb, rgb32}) {
+        SCOPED_TRACE(image->depth);
+        image->alphaData = alpha;
+        const std::string icon = "a" + std::to_string(image->depth) + ".ico";
+        writeFile(icon, save({image}, 3));
+        Bytes expected = toRgba(*image);
+        if (image->depth != 32)
+            for (size_t k = 3; k < expected.size(); k += 4) expected[k] = expected[k] < 128 ? 0 : 255;
+        EXPECT_TRUE(sameRgba(referenceRgba(path(icon)), expected));
+        sh("icotool -x -o " + path("x.png") + " " + path(icon));
+        EXPECT_TRUE(sameRgba(referenceRgba(path("x.png")), expected));
+    }
+}
+
 TEST_F(Reference, WhatWeWriteReadsBackInImageMagick) {
     sh("convert -size 29x17 plasma:fractal -seed 9 -colors 60 -type palette " + path("pal.png"));
     sh("convert -size 29x17 plasma:fractal -seed 9 -type truecolor " + path("rgb.png"));
