@@ -855,17 +855,24 @@ TEST(Gif, ReaderRulesAndBadCodes) {
         for (auto& v : noise) v = static_cast<uint8_t>(rng());
         errorCode([&] { load(gifWith(frame(2 + trial % 7, noise))); });
     }
-    // Graphic control before the first image carries on to the next ones.
+    // A graphic control block belongs to the one image after it: a frame
+    // without its own is opaque, shown at once and left in place.
     Bytes gce{0x21, 0xF9, 4, 0x01 | (2 << 2), 7, 0, 1, 0};
-    Bytes two = gce;
+    Bytes three = gce;
     Bytes fr = frame(2, codes);
-    two.insert(two.end(), fr.begin(), fr.end());
-    two.insert(two.end(), fr.begin(), fr.end());
-    ImageList both = load(gifWith(two));
-    ASSERT_EQ(both.size(), 2u);
-    EXPECT_EQ(both[1]->transparentPixel, 1);
-    EXPECT_EQ(both[1]->delayTime, 7);
-    EXPECT_EQ(both[1]->disposalMethod, 2);
+    for (int i = 0; i < 2; ++i) three.insert(three.end(), fr.begin(), fr.end());
+    three.insert(three.end(), gce.begin(), gce.end());
+    three.insert(three.end(), fr.begin(), fr.end());
+    ImageList frames = load(gifWith(three));
+    ASSERT_EQ(frames.size(), 3u);
+    for (size_t i : {size_t{0}, size_t{2}}) {
+        EXPECT_EQ(frames[i]->transparentPixel, 1) << i;
+        EXPECT_EQ(frames[i]->delayTime, 7) << i;
+        EXPECT_EQ(frames[i]->disposalMethod, 2) << i;
+    }
+    EXPECT_EQ(frames[1]->transparentPixel, -1);
+    EXPECT_EQ(frames[1]->delayTime, 0);
+    EXPECT_EQ(frames[1]->disposalMethod, 0);
     // Transparent index 16 in a 4-bit image stays; 17 is dropped.
     Bytes t16{0x21, 0xF9, 4, 1, 0, 0, 16, 0};
     Bytes local = frame(2, codes, 0x83);  // local 16-entry table
