@@ -436,6 +436,50 @@ TEST_F(TiffReference, EveryTiffcpVariantDecodesToTheReferencePixels) {
     EXPECT_EQ(decoded, 4 * 9);
 }
 
+// Colour samples in separate planes, and strips written least significant
+// bit first, by tiffcp; each decodes to the pixels libtiff reads.
+TEST_F(TiffReference, SeparatePlanesAndReversedBitOrderDecodeToTheReferencePixels) {
+    struct Kind {
+        const char* name;
+        const char* convert;
+        std::vector<std::string> codings;
+        std::vector<std::string> layouts;  // tiffcp makes planes only of several samples
+    };
+    const Kind kinds[] = {
+        {"bilevel", "-monochrome -type bilevel -depth 1", {"none", "packbits", "g3:1d"}, {"-f lsb2msb"}},
+        {"gray", "-colorspace gray -type grayscale -depth 8", {"none", "packbits"}, {"-f lsb2msb"}},
+        {"rgb", "-type truecolor -depth 8", {"none", "packbits"}, {"-f lsb2msb", "-p separate", "-p separate -f lsb2msb"}},
+    };
+    int made = 0, decoded = 0;
+    for (int width : {7, 333})
+        for (const auto& kind : kinds) {
+            const std::string base = std::string(kind.name) + "-" + std::to_string(width);
+            sh("convert -size " + std::to_string(width) + "x11 plasma:fractal -seed 5 -alpha off " + kind.convert +
+               " -compress None " + path(base + ".tif"));
+            for (const auto& coding : kind.codings)
+                for (const std::string& layout : kind.layouts) {
+                    const std::string file = path(base + "-" + std::to_string(made++) + ".tif");
+                    SCOPED_TRACE(file + " " + layout);
+                    sh("tiffcp -r 3 -c " + coding + " " + layout + " " + path(base + ".tif") + " " + file);
+                    // The file is laid out as asked.
+                    const Bytes info = run("tiffinfo " + file + " 2>/dev/null");
+                    const std::string text(info.begin(), info.end());
+                    if (layout.find("lsb2msb") != std::string::npos) {
+                        EXPECT_NE(text.find("FillOrder: lsb-to-msb"), std::string::npos) << text;
+                    }
+                    if (layout.find("separate") != std::string::npos) {
+                        EXPECT_NE(text.find("separate image planes"), std::string::npos) << text;
+                    }
+                    std::optional<ImageList> loaded = loadOrFail(file);
+                    if (!loaded) continue;
+                    ASSERT_EQ(loaded->size(), 1u);
+                    EXPECT_TRUE(sameRgba(toRgba(*(*loaded)[0]), referenceRgba(file)));
+                    ++decoded;
+                }
+        }
+    EXPECT_EQ(decoded, 2 * (3 + 2 + 6));
+}
+
 TEST_F(TiffReference, WhatWeWriteReadsBackInTiffinfoAndImageMagick) {
     sh("convert -size 333x17 plasma:fractal -seed 9 -alpha off -type truecolor " + path("rgb.png"));
     Ref<ImageData> src = load(readFile(path("rgb.png")))[0];
