@@ -746,6 +746,43 @@ TEST_F(Reference, JpegWeWriteDecodesInDjpeg) {
     }
 }
 
+// At quality 75 our files are as close to the picture as cjpeg's at quality
+// 75 (the same standard tables and sampling), on photograph-like pictures:
+// fractal noise, which falls off with frequency as photographs do, sharp and
+// softened, and the smooth test picture.
+TEST_F(Reference, JpegAtQuality75IsAsGoodAsCjpegs) {
+    if (!haveTool("cjpeg") || !haveTool("djpeg")) {
+        if (inCi()) FAIL() << "cjpeg/djpeg missing in CI (scripts/setup.sh installs libjpeg-turbo-progs)";
+        GTEST_SKIP() << "cjpeg/djpeg missing";
+    }
+    const std::pair<std::string, std::string> pictures[] = {
+        {"fractal", "-seed 3 plasma:fractal"},
+        {"soft fractal", "-seed 8 plasma:fractal -blur 0x1.5"},
+        {"coloured fractal", "-seed 21 plasma:red-yellow -blur 0x0.7"},
+    };
+    const int w = 160, h = 120;
+    std::vector<std::pair<std::string, Bytes>> rgbs;
+    for (const auto& [name, make] : pictures) {
+        sh("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " " + make +
+           " -alpha off -type truecolor " + path("photo.png"));
+        const Bytes rgba = toRgba(*load(readFile(path("photo.png")))[0]);
+        Bytes rgb;
+        for (size_t i = 0; i < rgba.size(); ++i)
+            if (i % 4 != 3) rgb.push_back(rgba[i]);
+        rgbs.emplace_back(name, std::move(rgb));
+    }
+    rgbs.emplace_back("smooth", picture(w, h));
+    for (const auto& [name, rgb] : rgbs) {
+        SCOPED_TRACE(name);
+        writeFile("photo.ppm", ppm(w, h, rgb));
+        sh("cjpeg -quality 75 -dct int -outfile " + path("theirs.jpg") + " " + path("photo.ppm"));
+        writeFile("ours.jpg", save({image24(w, h, rgb)}, ImageData::IMAGE_JPEG));
+        const double theirs = psnr(djpegRgba(path("theirs.jpg")), rgb);
+        const double ours = psnr(djpegRgba(path("ours.jpg")), rgb);
+        EXPECT_NEAR(ours, theirs, 0.5) << "ours " << ours << " dB, cjpeg " << theirs << " dB";
+    }
+}
+
 // Images one pixel wide or high keep their colour: the chroma of their
 // partial 2 x 2 cells is the average of the pixels there.
 TEST_F(Reference, OnePixelWideOrHighImagesKeepTheirColour) {
