@@ -783,6 +783,35 @@ TEST_F(Reference, JpegAtQuality75IsAsGoodAsCjpegs) {
     }
 }
 
+// Kinds of JPEG the decoder does not read (arithmetic coding, sequential
+// and progressive, and four-component CMYK) are invalid images, as made by
+// cjpeg and ImageMagick.
+TEST_F(Reference, ArithmeticAndCmykJpegFilesAreInvalidImages) {
+    if (!haveTool("cjpeg")) {
+        if (inCi()) FAIL() << "cjpeg missing in CI (scripts/setup.sh installs libjpeg-turbo-progs)";
+        GTEST_SKIP() << "cjpeg missing";
+    }
+    writeFile("in.ppm", ppm(40, 24, picture(40, 24)));
+    sh("cjpeg -arithmetic -outfile " + path("arith.jpg") + " " + path("in.ppm"));
+    sh("cjpeg -arithmetic -progressive -outfile " + path("arith-p.jpg") + " " + path("in.ppm"));
+    sh("convert " + path("in.ppm") + " -colorspace CMYK " + path("cmyk.jpg"));
+    const std::pair<const char*, int> files[] = {{"arith.jpg", 0xC9}, {"arith-p.jpg", 0xCA}, {"cmyk.jpg", 0xC0}};
+    for (const auto& [name, frameMarker] : files) {
+        SCOPED_TRACE(name);
+        const Bytes b = readFile(path(name));
+        // The file is of the kind named: its frame marker, and four components for CMYK.
+        size_t sof = 0;
+        for (size_t i = 2; i + 9 < b.size() && !sof; ++i)
+            if (b[i] == 0xFF && b[i + 1] >= 0xC0 && b[i + 1] <= 0xCF && b[i + 1] != 0xC4 && b[i + 1] != 0xCC) sof = i;
+        ASSERT_NE(sof, 0u);
+        EXPECT_EQ(b[sof + 1], frameMarker);
+        if (frameMarker == 0xC0) {
+            EXPECT_EQ(b[sof + 9], 4);
+        }
+        EXPECT_EQ(errorCode([&] { (void)load(b); }), KIT::ERROR_INVALID_IMAGE);
+    }
+}
+
 // Images one pixel wide or high keep their colour: the chroma of their
 // partial 2 x 2 cells is the average of the pixels there.
 TEST_F(Reference, OnePixelWideOrHighImagesKeepTheirColour) {
