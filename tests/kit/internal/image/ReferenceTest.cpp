@@ -762,8 +762,8 @@ TEST_F(Reference, JpegAtQuality75IsAsGoodAsCjpegs) {
     };
     const int w = 160, h = 120;
     std::vector<std::pair<std::string, Bytes>> rgbs;
-    for (const auto& [name, make] : pictures) {
-        sh("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " " + make +
+    for (const auto& [name, how] : pictures) {
+        sh("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " " + how +
            " -alpha off -type truecolor " + path("photo.png"));
         const Bytes rgba = toRgba(*load(readFile(path("photo.png")))[0]);
         Bytes rgb;
