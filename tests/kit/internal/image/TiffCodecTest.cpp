@@ -243,7 +243,7 @@ TEST(TiffReader, LeastSignificantBitFirstStripsAreReadInTheirOrder) {
                                    {278, LONG, {2}},
                                    {279, LONG, {static_cast<uint32_t>(c.stored.size())}}};
         EXPECT_EQ(load(tiff(entries, reversed(c.stored)))[0]->data, c.expected);
-        // The usual order, named or not, reads the bytes as they are.
+        // The usual order, named, reads the bytes as they are; an unknown order is damage.
         find(entries, 266)->values = {1};
         EXPECT_EQ(load(tiff(entries, c.stored))[0]->data, c.expected);
         find(entries, 266)->values = {0};
