@@ -64,6 +64,17 @@ if [ ! -d "$seeds/tiff" ]; then
   rm -rf "$tmp"
   cp "$seeds"/tiff/b-g3.tif "$seeds/detect/"
 fi
+if [ ! -f "$seeds/tiff/rgb-separate.tif" ]; then
+  # Colour planes stored separately, and strips with their bits in reverse order.
+  tmp=$(mktemp -d)
+  convert -size 17x11 plasma:fractal -seed 5 -alpha off -monochrome -type bilevel -depth 1 -compress None "$tmp/b.tif"
+  convert -size 17x11 plasma:fractal -seed 5 -alpha off -type truecolor -depth 8 -compress None "$tmp/rgb.tif"
+  tiffcp -r 3 -c none -p separate "$tmp/rgb.tif" "$seeds/tiff/rgb-separate.tif"
+  tiffcp -r 3 -c packbits -p separate -f lsb2msb "$tmp/rgb.tif" "$seeds/tiff/rgb-separate-lsb.tif"
+  tiffcp -r 3 -c none -f lsb2msb "$tmp/b.tif" "$seeds/tiff/b-lsb.tif"
+  tiffcp -r 3 -c g3:1d -f lsb2msb "$tmp/b.tif" "$seeds/tiff/b-g3-lsb.tif"
+  rm -rf "$tmp"
+fi
 if [ ! -d "$seeds/jpeg" ]; then
   mkdir -p "$seeds/jpeg"
   cp /usr/share/go-1.19/src/image/testdata/*.jpeg "$seeds/jpeg/"

@@ -48,10 +48,17 @@ void ImageLoader::save(const std::string& fileName, int format) {
     try {
         save(stream, format);
     } catch (...) {
+        // The save's own failure is the one to report.
         try { stream->close(); } catch (...) {}
         throw;
     }
-    try { stream->close(); } catch (...) {}
+    // Closing finishes the write: a failure there means the file may not
+    // hold the image, so the save failed.
+    try {
+        stream->close();
+    } catch (const kithelper::IOException& e) {
+        KIT::errorWithCause(KIT::ERROR_IO, &e);
+    }
 }
 
 void ImageLoader::closeQuietly(kithelper::InputStream& stream) noexcept {

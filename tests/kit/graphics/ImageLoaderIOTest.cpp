@@ -1,6 +1,8 @@
 // Loading and saving through the image codecs.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include "support/KitErrors.h"
@@ -14,6 +16,23 @@ using namespace kit::graphics;
 using kit::Ref;
 using kit::make;
 using testing_support::PngWriter;
+
+// Closing a file is where a write can still fail (a full disk, a network
+// share). The test is linked with fclose routed through here, so that one
+// close can be made to fail after the file was really closed.
+namespace {
+std::atomic<bool> failNextClose{false};
+}  // namespace
+
+extern "C" int __real_fclose(std::FILE* f);
+extern "C" int __wrap_fclose(std::FILE* f) {
+    const int result = __real_fclose(f);
+    if (failNextClose.exchange(false)) {
+        errno = EIO;
+        return EOF;
+    }
+    return result;
+}
 
 namespace {
 
@@ -89,4 +108,19 @@ TEST(ImageLoaderIO, SavesAndReadsBack) {
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(back->palette->getRGB(back->getPixel(i % 4, i / 4)),
                   image->palette->getRGB(image->getPixel(i % 4, i / 4)));
+}
+
+TEST(ImageLoaderIO, AFailureToCloseTheSavedFileFailsTheSave) {
+    ImageLoader loader;
+    loader.data.push_back(make<ImageData>(4, 3, 8, ImageData::createMonochromePalette()));
+    TempFile file("unclosed.png");
+    failNextClose = true;
+    const kit_test::Outcome o = kit_test::raised([&] { loader.save(file.path(), ImageData::IMAGE_PNG); });
+    EXPECT_FALSE(failNextClose) << "the saved file was never closed";
+    EXPECT_EQ(o.kind, kit_test::Raised::Exception);
+    EXPECT_EQ(o.code, kit::KIT::ERROR_IO);
+    EXPECT_TRUE(o.cause && dynamic_cast<const kit::kithelper::IOException*>(o.cause.get())) << o.message;
+    // A close that succeeds is a save that succeeds.
+    loader.save(file.path(), ImageData::IMAGE_PNG);
+    EXPECT_EQ(ImageData::fromFile(file.path())->width, 4);
 }

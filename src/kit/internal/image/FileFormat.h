@@ -10,7 +10,9 @@
 //   4 JPEG    5 PNG                        6 TIFF 7 OS2BMP
 //
 // Codecs report failures only as toolkit errors: 42 unrecognised format,
-// 39 i/o error, 40 invalid image, 38 unsupported depth, 20 not implemented.
+// 39 i/o error, 40 invalid image, 38 unsupported depth, 20 not implemented,
+// and 5 argument not valid for an image the chosen format cannot hold (an
+// icon side over 256 pixels).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "kit/KIT.h"
+#include "kit/KITException.h"
 #include "kit/graphics/ImageData.h"
 #include "kit/graphics/ImageLoader.h"
 #include "kit/internal/image/LEDataInputStream.h"
@@ -88,6 +91,14 @@ private:
 // Error 40, "Invalid image".
 [[noreturn]] inline void invalidImage(std::source_location where = std::source_location::current()) {
     KIT::error(KIT::ERROR_INVALID_IMAGE, where);
+}
+
+// Error 5, "Argument not valid", for an image the chosen format cannot hold.
+// Raised as a toolkit exception like every other codec failure (error 5 is
+// otherwise a general invalid-argument exception), so that callers catching
+// the codecs' failures catch this one too.
+[[noreturn]] inline void unsuitableImage(std::source_location where = std::source_location::current()) {
+    throw KITException(KIT::ERROR_ARGUMENT_NOT_VALID, where);
 }
 
 // Reads up to n bytes from the stream; fewer means the data ended.

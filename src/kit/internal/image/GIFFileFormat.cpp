@@ -123,7 +123,7 @@ Ref<ImageData> GIFFileFormat::readFrame(const Ref<PaletteData>& defaultPalette) 
         palette = defaultPalette;
     }
     // Only an index beyond the table size is dropped: one equal to it matches
-    // no pixel but is kept, as this reader always has, and holds for later frames.
+    // no pixel but is kept, as this reader always has.
     if (pendingTransparent > (1 << depth)) pendingTransparent = -1;
     // Images hold 1, 4 or 8 bits per pixel only: other table sizes widen.
     depth = (depth == 1 || depth == 4 || depth == 8) ? depth : depth < 4 ? 4 : 8;
@@ -175,6 +175,10 @@ ImageList GIFFileFormat::decodeImages() {
     int id = nextBlockCode();
     while (id == ImageSeparator) {
         Ref<ImageData> image = readFrame(global);
+        // A graphic control block applies to the one image that follows it.
+        pendingDisposal = 0;
+        pendingDelay = 0;
+        pendingTransparent = -1;
         notifyProgress(image, 3, Progress::ImageDone);
         images.push_back(image);
         int b = input->read();

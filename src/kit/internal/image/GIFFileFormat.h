@@ -41,6 +41,7 @@ public:
     int logicalWidth = 0, logicalHeight = 0;
     int backgroundIndex = -1;
     int colorResolutionBits = 0, globalDepth = 0;
+    // The graphic control values for the next image only (the format's scope).
     int pendingDisposal = 0, pendingDelay = 0, pendingTransparent = -1;
     int loopCount = 1;
 

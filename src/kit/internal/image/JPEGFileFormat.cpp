@@ -18,7 +18,9 @@ const std::vector<uint8_t> jfifApp0{0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x
                                     0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
 
 // RGB to YCbCr with 16 fraction bits (0.299, 0.587, 0.114; 0.16874,
-// 0.33126, 0.5; 0.41869, 0.08131); 8388608 is 128 x 65536.
+// 0.33126, 0.5; 0.41869, 0.08131); 8388608 is 128 x 65536. Each result is
+// rounded (32768 and 32767 are a half, less one in the chroma so that 255.5
+// stays 255): truncated chroma would shift every colour by half a level.
 struct ColorTables {
     std::array<int, 256> rY, gY, bY, rCb, gCb, bCb, gCr, bCr;
     ColorTables() {
@@ -29,7 +31,7 @@ struct ColorTables {
             bY[k] = 7471 * i + 32768;
             rCb[k] = -11059 * i;
             gCb[k] = -21709 * i;
-            bCb[k] = 32768 * i + 8388608;
+            bCb[k] = 32768 * i + 8388608 + 32767;
             gCr[k] = -27439 * i;
             bCr[k] = -5329 * i;
         }
@@ -204,6 +206,7 @@ void JPEGFileFormat::convertToPlanes(const ImageData& image) {
         const int fx = maxHorizontal / spec[JPEGFrameHeader::H], fy = maxVertical / spec[JPEGFrameHeader::V];
         // Partial cells at the right and bottom edges average the pixels
         // they have, so one-pixel-wide or -high images keep their colour.
+        // The average is rounded, as the colours themselves are.
         const int filledW = (width + fx - 1) / fx, filledH = (height + fy - 1) / fy;
         for (int j = 0; j < filledH; ++j) {
             for (int k = 0; k < filledW; ++k) {
@@ -212,7 +215,7 @@ void JPEGFileFormat::convertToPlanes(const ImageData& image) {
                     for (int dx = 0; dx < fx && k * fx + dx < width; ++dx, ++count)
                         sum += full[ci][static_cast<size_t>(j * fy + dy) * w + static_cast<size_t>(k * fx + dx)];
                 plane[static_cast<size_t>(j) * static_cast<size_t>(bufW) + static_cast<size_t>(k)] =
-                    static_cast<uint8_t>(sum / count);
+                    static_cast<uint8_t>((sum + count / 2) / count);
             }
         }
         for (int j = 0; j < filledH; ++j) {

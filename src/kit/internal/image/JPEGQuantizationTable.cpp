@@ -3,19 +3,24 @@
 #include <algorithm>
 #include <iterator>
 
+#include "kit/internal/image/JPEGDecoder.h"
+
 namespace kit::internal::image {
 
 namespace {
 
 constexpr int Entries = 64;
 
-std::vector<uint8_t> segmentOf(int tableId, const std::array<uint8_t, Entries>& values) {
+// A segment of one table given row by row. The segment stores its entries in
+// zigzag order, as every table in a file is stored, so that each step
+// quantises the coefficient it was made for.
+std::vector<uint8_t> segmentOf(int tableId, const std::array<uint8_t, Entries>& rows) {
     // Sized first: growing a list-initialised vector trips a false
     // array-bounds warning of GCC 12 at -O3.
     std::vector<uint8_t> b(5 + Entries);
     const uint8_t head[] = {0xFF, 0xDB, 0, 2 + 1 + Entries, static_cast<uint8_t>(tableId)};
     std::copy(std::begin(head), std::end(head), b.begin());
-    std::copy(values.begin(), values.end(), b.begin() + 5);
+    for (size_t i = 0; i < Entries; ++i) b[5 + i] = rows[static_cast<size_t>(JPEGDecoder::naturalOrder[i])];
     return b;
 }
 

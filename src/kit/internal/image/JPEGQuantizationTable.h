@@ -11,8 +11,8 @@ public:
     using JPEGVariableSizeSegment::JPEGVariableSizeSegment;
     int expectedMarker() const override { return static_cast<int>(JpegMarker::QuantizationTable); }
 
-    // The standard tables (table 0 and 1, 8-bit entries in row order); each
-    // call gives a copy of its own.
+    // The standard tables (table 0 and 1, 8-bit entries in zigzag order, as
+    // a file stores them); each call gives a copy of its own.
     static Ref<JPEGQuantizationTable> defaultLuminance();
     static Ref<JPEGQuantizationTable> defaultChrominance();
 

@@ -1,6 +1,7 @@
 #include "kit/internal/image/TIFFDirectory.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "kit/internal/image/TIFFModifiedHuffmanCodec.h"
@@ -12,6 +13,15 @@ namespace {
 constexpr int EntryBytes = 12;
 constexpr int64_t MaxStripBytes = 8192;
 constexpr int Resolution = 300;  // dots per unit written for both axes
+
+// Each byte with its bits in the opposite order.
+constexpr std::array<uint8_t, 256> reversedBits = [] {
+    std::array<uint8_t, 256> t{};
+    for (size_t b = 0; b < t.size(); ++b)
+        for (int bit = 0; bit < 8; ++bit)
+            if (b & (size_t(1) << bit)) t[b] |= static_cast<uint8_t>(0x80 >> bit);
+    return t;
+}();
 
 }  // namespace
 
@@ -94,6 +104,12 @@ void TIFFDirectory::parseEntries(std::span<const uint8_t> entries) {
                 t4Options_ = getEntryValue(requireType({TiffType::Long}), e);
                 if (t4Options_ & 1) KIT::error(KIT::ERROR_UNSUPPORTED_FORMAT);  // two-dimensional rows
                 break;
+            case TiffTag::FillOrder:
+                fillOrder_ = tiffFillOrder(getEntryValue(requireType({TiffType::Short}), e));
+                break;
+            case TiffTag::PlanarConfiguration:
+                planar_ = tiffPlanar(getEntryValue(requireType({TiffType::Short}), e));
+                break;
             case TiffTag::ColorMap:
                 requireType({TiffType::Short});
                 colorMapOffset_ = toInt(e, 8, TiffType::Long);
@@ -155,12 +171,31 @@ void TIFFDirectory::decodePixels(const Ref<ImageData>& image) {
         tiffCompression(static_cast<int>(std::clamp<int64_t>(compression_, -1, 65536)));
     const bool fax = compression == TiffCompression::ModifiedHuffman || compression == TiffCompression::FaxGroup3;
     if (fax && depth_ != 1) invalidImage();  // fax coding is bilevel only
-    std::span<uint8_t> data(image->data);
-    int64_t index = 0;
     const size_t strips = stripOffsets_.size();
+    // Separate planes (three 8-bit colour samples) are decoded one after the
+    // other, each from its own strips, and interleaved into pixels at the end.
+    const bool separate = planar_ == TiffPlanar::Separate && samplesPerPixel_ > 1;
+    const size_t samples = separate ? static_cast<size_t>(samplesPerPixel_) : 1;
+    const size_t stripsPerPlane = strips / samples;
+    const size_t planeBytes = separate ? image->data.size() / samples : image->data.size();
+    std::vector<uint8_t> planes;
+    if (separate) {
+        if (depth_ != 24) invalidImage();  // only colour pixels have several samples to interleave
+        const int64_t stripsNeeded = (imageLength_ + rowsPerStrip_ - 1) / rowsPerStrip_;
+        if (static_cast<int64_t>(stripsPerPlane) != stripsNeeded || stripsPerPlane * samples != strips) invalidImage();
+        planes.assign(image->data.size(), 0);
+    }
+    int64_t index = 0;
     for (size_t i = 0; i < strips; ++i) {
+        std::span<uint8_t> data(image->data);
+        if (separate) {
+            data = std::span<uint8_t>(planes).subspan(i / stripsPerPlane * planeBytes, planeBytes);
+            if (i % stripsPerPlane == 0) index = 0;
+        }
         file_->seek(stripOffsets_[i]);
-        const std::vector<uint8_t> strip = file_->read(stripByteCounts_[i]);
+        std::vector<uint8_t> strip = file_->read(stripByteCounts_[i]);
+        if (fillOrder_ == TiffFillOrder::LsbFirst)
+            for (uint8_t& b : strip) b = reversedBits[b];
         const int at = static_cast<int>(std::min<int64_t>(index, static_cast<int64_t>(data.size())));
         switch (compression) {
             case TiffCompression::None: {
@@ -182,6 +217,11 @@ void TIFFDirectory::decodePixels(const Ref<ImageData>& image) {
                                           : TIFFModifiedHuffmanCodec::RowStart::Packed);
                 break;
             }
+        }
+        if (separate && i == strips - 1) {
+            uint8_t* pixel = image->data.data();
+            for (size_t p = 0; p < planeBytes; ++p)
+                for (size_t s = 0; s < samples; ++s) *pixel++ = planes[s * planeBytes + p];
         }
         format_->notifyProgress(image, static_cast<int>(i),
                                 i == strips - 1 ? FileFormat::Progress::ImageDone : FileFormat::Progress::Partial);

@@ -1,6 +1,7 @@
 // One image file directory of a TIFF file: parsed into the image it
-// describes (uncompressed, PackBits or one-dimensional fax coded strips),
-// or laid out and written for one image as an uncompressed file.
+// describes (uncompressed, PackBits or one-dimensional fax coded strips,
+// either bit order, colour samples together or in separate planes), or laid
+// out and written for one image as an uncompressed file.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +73,8 @@ private:
     std::vector<int64_t> stripByteCounts_;
     int64_t t4Options_ = 0;
     int64_t colorMapOffset_ = -1;
+    TiffFillOrder fillOrder_ = TiffFillOrder::MsbFirst;
+    TiffPlanar planar_ = TiffPlanar::Chunky;
     Ref<ImageData> image_;
 };
 

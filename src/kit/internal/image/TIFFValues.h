@@ -52,18 +52,40 @@ enum class TiffPhotometric : uint16_t { WhiteIsZero = 0, BlackIsZero = 1, Rgb = 
     return static_cast<TiffPhotometric>(value);
 }
 
+// The order of the bits in each byte of the strips: most significant bit
+// first (the usual order), or least significant first.
+enum class TiffFillOrder : uint16_t { MsbFirst = 1, LsbFirst = 2 };
+
+// The fill order; any other value is an invalid image (error 40).
+[[nodiscard]] inline TiffFillOrder tiffFillOrder(int64_t value, KIT::Where where = KIT::Where::current()) {
+    if (value != 1 && value != 2) KIT::error(KIT::ERROR_INVALID_IMAGE, where);
+    return static_cast<TiffFillOrder>(value);
+}
+
+// How the samples of a pixel are stored: together, pixel after pixel, or
+// each in a plane of its own (all reds, then all greens, then all blues).
+enum class TiffPlanar : uint16_t { Chunky = 1, Separate = 2 };
+
+// The planar configuration; any other value is an invalid image (error 40).
+[[nodiscard]] inline TiffPlanar tiffPlanar(int64_t value, KIT::Where where = KIT::Where::current()) {
+    if (value != 1 && value != 2) KIT::error(KIT::ERROR_INVALID_IMAGE, where);
+    return static_cast<TiffPlanar>(value);
+}
+
 enum class TiffTag : uint16_t {
     ImageWidth = 256,
     ImageLength = 257,
     BitsPerSample = 258,
     Compression = 259,
     PhotometricInterpretation = 262,
+    FillOrder = 266,
     StripOffsets = 273,
     SamplesPerPixel = 277,
     RowsPerStrip = 278,
     StripByteCounts = 279,
     XResolution = 282,
     YResolution = 283,
+    PlanarConfiguration = 284,
     T4Options = 292,
     ColorMap = 320,
 };

@@ -188,40 +188,53 @@ int WinICOFileFormat::imageByteSize(const ImageData& image) {
     return 40 + 4 * colors + (shapeStride + maskStride) * image.height;
 }
 
-void WinICOFileFormat::writeColorRows(const ImageData& rows, const ImageData& image) {
+std::vector<uint8_t> WinICOFileFormat::iconAlpha(const ImageData& image) {
+    const size_t w = static_cast<size_t>(image.width);
+    std::vector<uint8_t> alpha(w * static_cast<size_t>(image.height));
+    const Ref<ImageData> mask = image.getTransparencyMask();
+    const int whole = image.alpha != -1 ? std::clamp(image.alpha, 0, 255) : 255;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            int a = !image.alphaData.empty() ? image.getAlpha(x, y) : whole;
+            if (mask->getPixel(x, y) == 0) a = 0;
+            alpha[static_cast<size_t>(y) * w + static_cast<size_t>(x)] = static_cast<uint8_t>(a);
+        }
+    return alpha;
+}
+
+void WinICOFileFormat::writeColorRows(const ImageData& rows, const std::vector<uint8_t>& alpha) {
     const size_t bpl = static_cast<size_t>((rows.width * rows.depth + 7) / 8);
     const size_t fileRow = (bpl + 3) / 4 * 4;
+    const size_t w = static_cast<size_t>(rows.width);
     std::vector<uint8_t> buf(fileRow, 0);
-    // Readers take the fourth byte of a 32-bit pixel as its alpha: it gets
-    // the image's own transparency, and opaque where it has none.
-    Ref<ImageData> mask = rows.depth == 32 ? image.getTransparencyMask() : nullptr;
     for (int y = rows.height - 1; y >= 0; --y) {
         std::memcpy(buf.data(), rows.data.data() + static_cast<size_t>(y) * rows.bytesPerLine, bpl);
-        if (mask) {
-            for (int x = 0; x < rows.width; ++x) {
-                int alpha = !image.alphaData.empty() ? image.getAlpha(x, y) : image.alpha != -1 ? image.alpha : 255;
-                if (mask->getPixel(x, y) == 0) alpha = 0;
-                buf[static_cast<size_t>(x) * 4 + 3] = static_cast<uint8_t>(alpha);
-            }
-        }
+        // Readers take the fourth byte of a 32-bit pixel as its alpha.
+        if (rows.depth == 32)
+            for (size_t x = 0; x < w; ++x) buf[x * 4 + 3] = alpha[static_cast<size_t>(y) * w + x];
         output->writeArray(buf);
     }
 }
 
-void WinICOFileFormat::writeMaskRows(const ImageData& image) {
-    Ref<ImageData> mask = image.getTransparencyMask();
-    const size_t bpl = static_cast<size_t>((image.width + 7) / 8);
+void WinICOFileFormat::writeMaskRows(const ImageData& image, const std::vector<uint8_t>& alpha) {
+    // The mask has one bit per pixel: a pixel more than half transparent is
+    // left out, the rest is drawn.
+    constexpr int OpaqueFrom = 128;
+    const size_t w = static_cast<size_t>(image.width);
+    const size_t bpl = (w + 7) / 8;
     const size_t fileRow = (bpl + 3) / 4 * 4;
     std::vector<uint8_t> buf(fileRow, 0);
     for (int y = image.height - 1; y >= 0; --y) {
-        std::memcpy(buf.data(), mask->data.data() + static_cast<size_t>(y) * mask->bytesPerLine, bpl);
-        invertBytes(buf, bpl);
+        std::fill(buf.begin(), buf.end(), 0);
+        // A set bit marks a transparent pixel, leftmost pixel in the high bit.
+        for (size_t x = 0; x < w; ++x)
+            if (alpha[static_cast<size_t>(y) * w + x] < OpaqueFrom) buf[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
         output->writeArray(buf);
     }
 }
 
 void WinICOFileFormat::checkIconSize(const ImageData& image) {
-    if (image.width > MaxIconSize || image.height > MaxIconSize) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    if (image.width > MaxIconSize || image.height > MaxIconSize) unsuitableImage();
 }
 
 void WinICOFileFormat::encodeStream(ImageLoader& ldr, Ref<LEDataOutputStream> stream) {
@@ -264,10 +277,12 @@ void WinICOFileFormat::encodeImages(ImageLoader& ldr) {
     output->writeInt(colors);
     output->writeInt(0);
     if (colors > 0) output->writeArray(WinBMPFileFormat::quadsOfPalette(*image.palette));
-    // Direct rows go out in the channel layout the file stores; the mask
-    // comes from the image as given (a transparent pixel is one of its values).
-    writeColorRows(*WinBMPFileFormat::inFileLayout(ldr.data.at(0)), image);
-    writeMaskRows(image);
+    // Direct rows go out in the channel layout the file stores. The
+    // transparency comes from the image as given (a transparent pixel is one
+    // of its values), its mask or its alpha, whichever it has.
+    const std::vector<uint8_t> alpha = iconAlpha(image);
+    writeColorRows(*WinBMPFileFormat::inFileLayout(ldr.data.at(0)), alpha);
+    writeMaskRows(image, alpha);
 }
 
 }  // namespace kit::internal::image

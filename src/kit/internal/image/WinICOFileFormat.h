@@ -35,9 +35,12 @@ private:
     // Entries stored as PNG files are read by the PNG codec.
     bool isPngEntry(const DirectoryEntry& entry);
     Ref<ImageData> readPngImage(const DirectoryEntry& entry);
+    // The alpha of each pixel, row by row, as the icon shows it: the image's
+    // alpha data or alpha value, 0 where its mask or transparent pixel says so.
+    static std::vector<uint8_t> iconAlpha(const ImageData& image);
     // `rows` are the image's colour rows in the file's channel layout.
-    void writeColorRows(const ImageData& rows, const ImageData& image);
-    void writeMaskRows(const ImageData& image);
+    void writeColorRows(const ImageData& rows, const std::vector<uint8_t>& alpha);
+    void writeMaskRows(const ImageData& image, const std::vector<uint8_t>& alpha);
 };
 
 }  // namespace kit::internal::image

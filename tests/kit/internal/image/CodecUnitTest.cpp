@@ -790,10 +790,35 @@ TEST(Icons, SizesUpTo256AreWrittenAndReadBack) {
     EXPECT_EQ(back[0]->width, 256);
     EXPECT_EQ(back[0]->height, 256);
     EXPECT_EQ(toRgba(*back[0]), toRgba(*big));
+    // Refused as a codec failure: the toolkit exception callers catch for
+    // every other image the format cannot hold.
     for (auto [w, h] : {std::pair{257, 16}, std::pair{16, 300}}) {
         SCOPED_TRACE(w * 1000 + h);
-        EXPECT_EQ(errorCode([&] { save({rgbImage(w, h)}, 3); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+        const kit_test::Outcome o = kit_test::raised([&] { save({rgbImage(w, h)}, 3); });
+        EXPECT_EQ(o.kind, kit_test::Raised::Exception);
+        EXPECT_EQ(o.code, KIT::ERROR_ARGUMENT_NOT_VALID);
+        EXPECT_NE(o.file.find("WinICOFileFormat"), std::string::npos) << o.file;
     }
+}
+
+TEST(Icons, AlphaOfTheImageBecomesTheMask) {
+    // Alpha across the half-way point, on a colour, a 32-bit and a palette image.
+    const Bytes alpha{0, 40, 127, 128, 200, 255, 255, 0, 90, 160, 255, 10, 130, 127, 255};
+    auto rgb32 = make<ImageData>(5, 3, 32, make<PaletteData>(0xFF00, 0xFF0000, 0xFF000000));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) rgb32->setPixel(x, y, rgbImage(5, 3)->getPixel(x, y) << 8);
+    for (const auto& image : {rgbImage(5, 3), rgb32, indexedImage(5, 3, 8, 256)}) {
+        SCOPED_TRACE(image->depth);
+        image->alphaData = alpha;
+        const Ref<ImageData> back = load(save({image}, 3))[0];
+        ASSERT_EQ(back->getTransparencyType(), ImageData::TRANSPARENCY_MASK);
+        const Bytes rgba = toRgba(*back);
+        for (size_t i = 0; i < alpha.size(); ++i) EXPECT_EQ(rgba[4 * i + 3], alpha[i] < 128 ? 0 : 255) << i;
+    }
+    // An alpha value for the whole image counts as each pixel's alpha.
+    auto faint = rgbImage(5, 3);
+    faint->alpha = 60;
+    EXPECT_EQ(toRgba(*load(save({faint}, 3))[0])[3], 0);
 }
 
 TEST(Icons, FourthByteOf32BitPixelsIsTheImagesAlpha) {
@@ -947,17 +972,24 @@ TEST(Gif, ReaderRulesAndBadCodes) {
         for (auto& v : noise) v = static_cast<uint8_t>(rng());
         errorCode([&] { load(gifWith(frame(2 + trial % 7, noise))); });
     }
-    // Graphic control before the first image carries on to the next ones.
+    // A graphic control block belongs to the one image after it: a frame
+    // without its own is opaque, shown at once and left in place.
     Bytes gce{0x21, 0xF9, 4, 0x01 | (2 << 2), 7, 0, 1, 0};
-    Bytes two = gce;
+    Bytes three = gce;
     Bytes fr = frame(2, codes);
-    two.insert(two.end(), fr.begin(), fr.end());
-    two.insert(two.end(), fr.begin(), fr.end());
-    ImageList both = load(gifWith(two));
-    ASSERT_EQ(both.size(), 2u);
-    EXPECT_EQ(both[1]->transparentPixel, 1);
-    EXPECT_EQ(both[1]->delayTime, 7);
-    EXPECT_EQ(both[1]->disposalMethod, 2);
+    for (int i = 0; i < 2; ++i) three.insert(three.end(), fr.begin(), fr.end());
+    three.insert(three.end(), gce.begin(), gce.end());
+    three.insert(three.end(), fr.begin(), fr.end());
+    ImageList frames = load(gifWith(three));
+    ASSERT_EQ(frames.size(), 3u);
+    for (size_t i : {size_t{0}, size_t{2}}) {
+        EXPECT_EQ(frames[i]->transparentPixel, 1) << i;
+        EXPECT_EQ(frames[i]->delayTime, 7) << i;
+        EXPECT_EQ(frames[i]->disposalMethod, 2) << i;
+    }
+    EXPECT_EQ(frames[1]->transparentPixel, -1);
+    EXPECT_EQ(frames[1]->delayTime, 0);
+    EXPECT_EQ(frames[1]->disposalMethod, 0);
     // Transparent index 16 in a 4-bit image stays; 17 is dropped.
     Bytes t16{0x21, 0xF9, 4, 1, 0, 0, 16, 0};
     Bytes local = frame(2, codes, 0x83);  // local 16-entry table

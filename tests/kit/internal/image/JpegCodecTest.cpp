@@ -70,6 +70,38 @@ TEST(JpegCodec, EncodedFileStartsWithJfifAndTheQuality75Table) {
     }
 }
 
+// A file stores each quantisation table in zigzag order: the step of the
+// k-th coefficient along the zigzag is entry k. Ours are the standard tables
+// at quality 75 (half their values), each step where its coefficient is.
+TEST(JpegCodec, QuantisationStepsAreStoredInZigzagOrder) {
+    const int rows[2][64] = {
+        {16, 11, 10, 16, 24, 40, 51, 61,      12, 12, 14, 19, 26, 58, 60, 55,     14, 13, 16, 24, 40, 57,
+         69, 56, 14, 17, 22, 29, 51, 87,      80, 62, 18, 22, 37, 56, 68, 109,    103, 77, 24, 35, 55, 64,
+         81, 104, 113, 92, 49, 64, 78, 87,    103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99},
+        {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+         99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+         99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99}};
+    // The zigzag walk over the 8 x 8 block: anti-diagonals, alternating direction.
+    std::vector<int> zigzag;
+    for (int d = 0; d < 15; ++d)
+        for (int i = 0; i <= d; ++i) {
+            const int r = d % 2 == 0 ? d - i : i, c = d - r;
+            if (r < 8 && c < 8) zigzag.push_back(r * 8 + c);
+        }
+    ASSERT_EQ(zigzag.size(), 64u);
+    const Bytes file = save({filled(16, 16, 0x336699)}, ImageData::IMAGE_JPEG);
+    for (int table = 0; table < 2; ++table) {
+        SCOPED_TRACE(table);
+        // The table's segment: marker, length 67, then the table's id.
+        size_t at = 0;
+        for (size_t i = 0; i + 4 < file.size() && !at; ++i)
+            if (file[i] == 0xFF && file[i + 1] == 0xDB && file[i + 4] == table) at = i + 5;
+        ASSERT_NE(at, 0u);
+        for (size_t k = 0; k < 64; ++k)
+            EXPECT_EQ(file[at + k], std::clamp((rows[table][zigzag[k]] * 50 + 50) / 100, 1, 255)) << k;
+    }
+}
+
 TEST(JpegCodec, PaletteAndSixteenBitImagesEncodeThroughTheirColours) {
     struct Case {
         const char* what;

@@ -294,6 +294,42 @@ TEST_F(Reference, IconsWithPngEntriesOpenAndOur256PixelIconsReadBack) {
     EXPECT_EQ(load(readFile(path("w256.ico")))[0]->width, 256);
 }
 
+// Icons we write from images with alpha keep their transparency in other
+// readers: the mask leaves out pixels more than half transparent, and 32-bit
+// entries carry the alpha itself.
+TEST_F(Reference, IconsWeWriteFromImagesWithAlphaKeepTheirTransparency) {
+    sh("convert -size 32x20 plasma:fractal -seed 4 -colors 200 -type palette " + path("pal.png"));
+    Ref<ImageData> pal = load(readFile(path("pal.png")))[0];
+    std::vector<graphics::RGB> colors = pal->palette->colors;
+    colors.resize(256, graphics::RGB(0, 0, 0));
+    auto eight = ImageData::createFull(
+        {.width = pal->width, .height = pal->height, .depth = 8, .palette = make<PaletteData>(colors), .data = pal->data});
+    auto rgb = make<ImageData>(32, 20, 24, make<PaletteData>(0xFF0000, 0xFF00, 0xFF));
+    auto rgb32 = make<ImageData>(32, 20, 32, make<PaletteData>(0xFF00, 0xFF0000, 0xFF000000));
+    // Alpha rising from left to right, and a clear disc in the middle.
+    Bytes alpha;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const graphics::RGB c = pal->palette->getRGB(pal->getPixel(x, y));
+            rgb->setPixel(x, y, c.red << 16 | c.green << 8 | c.blue);
+            rgb32->setPixel(x, y, c.blue << 24 | c.green << 16 | c.red << 8);
+            const bool disc = (x - 16) * (x - 16) + (y - 10) * (y - 10) < 25;
+            alpha.push_back(disc ? 0 : static_cast<uint8_t>(x * 255 / 31));
+        }
+    for (const auto& image : {eight, rgb, rgb32}) {
+        SCOPED_TRACE(image->depth);
+        image->alphaData = alpha;
+        const std::string icon = "a" + std::to_string(image->depth) + ".ico";
+        writeFile(icon, save({image}, 3));
+        Bytes expected = toRgba(*image);
+        if (image->depth != 32)
+            for (size_t k = 3; k < expected.size(); k += 4) expected[k] = expected[k] < 128 ? 0 : 255;
+        EXPECT_TRUE(sameRgba(referenceRgba(path(icon)), expected));
+        sh("icotool -x -o " + path("x.png") + " " + path(icon));
+        EXPECT_TRUE(sameRgba(referenceRgba(path("x.png")), expected));
+    }
+}
+
 TEST_F(Reference, WhatWeWriteReadsBackInImageMagick) {
     sh("convert -size 29x17 plasma:fractal -seed 9 -colors 60 -type palette " + path("pal.png"));
     sh("convert -size 29x17 plasma:fractal -seed 9 -type truecolor " + path("rgb.png"));
@@ -398,6 +434,50 @@ TEST_F(TiffReference, EveryTiffcpVariantDecodesToTheReferencePixels) {
             }
         }
     EXPECT_EQ(decoded, 4 * 9);
+}
+
+// Colour samples in separate planes, and strips written least significant
+// bit first, by tiffcp; each decodes to the pixels libtiff reads.
+TEST_F(TiffReference, SeparatePlanesAndReversedBitOrderDecodeToTheReferencePixels) {
+    struct Kind {
+        const char* name;
+        const char* convert;
+        std::vector<std::string> codings;
+        std::vector<std::string> layouts;  // tiffcp makes planes only of several samples
+    };
+    const Kind kinds[] = {
+        {"bilevel", "-monochrome -type bilevel -depth 1", {"none", "packbits", "g3:1d"}, {"-f lsb2msb"}},
+        {"gray", "-colorspace gray -type grayscale -depth 8", {"none", "packbits"}, {"-f lsb2msb"}},
+        {"rgb", "-type truecolor -depth 8", {"none", "packbits"}, {"-f lsb2msb", "-p separate", "-p separate -f lsb2msb"}},
+    };
+    int made = 0, decoded = 0;
+    for (int width : {7, 333})
+        for (const auto& kind : kinds) {
+            const std::string base = std::string(kind.name) + "-" + std::to_string(width);
+            sh("convert -size " + std::to_string(width) + "x11 plasma:fractal -seed 5 -alpha off " + kind.convert +
+               " -compress None " + path(base + ".tif"));
+            for (const auto& coding : kind.codings)
+                for (const std::string& layout : kind.layouts) {
+                    const std::string file = path(base + "-" + std::to_string(made++) + ".tif");
+                    SCOPED_TRACE(file + " " + layout);
+                    sh("tiffcp -r 3 -c " + coding + " " + layout + " " + path(base + ".tif") + " " + file);
+                    // The file is laid out as asked.
+                    const Bytes info = run("tiffinfo " + file + " 2>/dev/null");
+                    const std::string text(info.begin(), info.end());
+                    if (layout.find("lsb2msb") != std::string::npos) {
+                        EXPECT_NE(text.find("FillOrder: lsb-to-msb"), std::string::npos) << text;
+                    }
+                    if (layout.find("separate") != std::string::npos) {
+                        EXPECT_NE(text.find("separate image planes"), std::string::npos) << text;
+                    }
+                    std::optional<ImageList> loaded = loadOrFail(file);
+                    if (!loaded) continue;
+                    ASSERT_EQ(loaded->size(), 1u);
+                    EXPECT_TRUE(sameRgba(toRgba(*(*loaded)[0]), referenceRgba(file)));
+                    ++decoded;
+                }
+        }
+    EXPECT_EQ(decoded, 2 * (3 + 2 + 6));
 }
 
 TEST_F(TiffReference, WhatWeWriteReadsBackInTiffinfoAndImageMagick) {
@@ -663,6 +743,72 @@ TEST_F(Reference, JpegWeWriteDecodesInDjpeg) {
         EXPECT_GE(psnr(decoded, rgb), 30.0);
         // And our own decoder agrees with djpeg on it.
         EXPECT_EQ(agreement(toRgba(*load(readFile(path("ours.jpg")))[0]), decoded).maxDiff, 0);
+    }
+}
+
+// At quality 75 our files are as close to the picture as cjpeg's at quality
+// 75 (the same standard tables and sampling), on photograph-like pictures:
+// fractal noise, which falls off with frequency as photographs do, sharp and
+// softened, and the smooth test picture.
+TEST_F(Reference, JpegAtQuality75IsAsGoodAsCjpegs) {
+    if (!haveTool("cjpeg") || !haveTool("djpeg")) {
+        if (inCi()) FAIL() << "cjpeg/djpeg missing in CI (scripts/setup.sh installs libjpeg-turbo-progs)";
+        GTEST_SKIP() << "cjpeg/djpeg missing";
+    }
+    const std::pair<std::string, std::string> pictures[] = {
+        {"fractal", "-seed 3 plasma:fractal"},
+        {"soft fractal", "-seed 8 plasma:fractal -blur 0x1.5"},
+        {"coloured fractal", "-seed 21 plasma:red-yellow -blur 0x0.7"},
+    };
+    const int w = 160, h = 120;
+    std::vector<std::pair<std::string, Bytes>> rgbs;
+    for (const auto& [name, how] : pictures) {
+        sh("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " " + how +
+           " -alpha off -type truecolor " + path("photo.png"));
+        const Bytes rgba = toRgba(*load(readFile(path("photo.png")))[0]);
+        Bytes rgb;
+        for (size_t i = 0; i < rgba.size(); ++i)
+            if (i % 4 != 3) rgb.push_back(rgba[i]);
+        rgbs.emplace_back(name, std::move(rgb));
+    }
+    rgbs.emplace_back("smooth", picture(w, h));
+    for (const auto& [name, rgb] : rgbs) {
+        SCOPED_TRACE(name);
+        writeFile("photo.ppm", ppm(w, h, rgb));
+        sh("cjpeg -quality 75 -dct int -outfile " + path("theirs.jpg") + " " + path("photo.ppm"));
+        writeFile("ours.jpg", save({image24(w, h, rgb)}, ImageData::IMAGE_JPEG));
+        const double theirs = psnr(djpegRgba(path("theirs.jpg")), rgb);
+        const double ours = psnr(djpegRgba(path("ours.jpg")), rgb);
+        EXPECT_NEAR(ours, theirs, 0.5) << "ours " << ours << " dB, cjpeg " << theirs << " dB";
+    }
+}
+
+// Kinds of JPEG the decoder does not read (arithmetic coding, sequential
+// and progressive, and four-component CMYK) are invalid images, as made by
+// cjpeg and ImageMagick.
+TEST_F(Reference, ArithmeticAndCmykJpegFilesAreInvalidImages) {
+    if (!haveTool("cjpeg")) {
+        if (inCi()) FAIL() << "cjpeg missing in CI (scripts/setup.sh installs libjpeg-turbo-progs)";
+        GTEST_SKIP() << "cjpeg missing";
+    }
+    writeFile("in.ppm", ppm(40, 24, picture(40, 24)));
+    sh("cjpeg -arithmetic -outfile " + path("arith.jpg") + " " + path("in.ppm"));
+    sh("cjpeg -arithmetic -progressive -outfile " + path("arith-p.jpg") + " " + path("in.ppm"));
+    sh("convert " + path("in.ppm") + " -colorspace CMYK " + path("cmyk.jpg"));
+    const std::pair<const char*, int> files[] = {{"arith.jpg", 0xC9}, {"arith-p.jpg", 0xCA}, {"cmyk.jpg", 0xC0}};
+    for (const auto& [name, frameMarker] : files) {
+        SCOPED_TRACE(name);
+        const Bytes b = readFile(path(name));
+        // The file is of the kind named: its frame marker, and four components for CMYK.
+        size_t sof = 0;
+        for (size_t i = 2; i + 9 < b.size() && !sof; ++i)
+            if (b[i] == 0xFF && b[i + 1] >= 0xC0 && b[i + 1] <= 0xCF && b[i + 1] != 0xC4 && b[i + 1] != 0xCC) sof = i;
+        ASSERT_NE(sof, 0u);
+        EXPECT_EQ(b[sof + 1], frameMarker);
+        if (frameMarker == 0xC0) {
+            EXPECT_EQ(b[sof + 9], 4);
+        }
+        EXPECT_EQ(errorCode([&] { (void)load(b); }), KIT::ERROR_INVALID_IMAGE);
     }
 }
 

@@ -170,6 +170,87 @@ TEST(TiffReader, DamagedDirectoriesFailWithTheirError) {
     EXPECT_EQ(load(tiff(empty, {}))[0]->data, Bytes(15, 0));
 }
 
+TEST(TiffReader, SeparateColourPlanesAreInterleaved) {
+    // A 3 x 2 RGB image stored as a plane of reds, one of greens, one of blues.
+    const Bytes planes{10, 11, 12, 13, 14, 15,  // red
+                       20, 21, 22, 23, 24, 25,  // green
+                       30, 31, 32, 33, 34, 35};  // blue
+    // One strip per plane, then two (a row each), so each plane starts afresh.
+    for (uint32_t rowsPerStrip : {2u, 1u}) {
+        SCOPED_TRACE(rowsPerStrip);
+        const uint32_t perPlane = 2 / rowsPerStrip, strips = 3 * perPlane, stripBytes = 3 * rowsPerStrip;
+        std::vector<Entry> entries{{256, SHORT, {3}},
+                                   {257, SHORT, {2}},
+                                   {258, SHORT, {8, 8, 8}},
+                                   {259, SHORT, {1}},
+                                   {262, SHORT, {2}},
+                                   {StripOffsetsTag, LONG, std::vector<uint32_t>(strips, 1)},
+                                   {277, SHORT, {3}},
+                                   {278, LONG, {rowsPerStrip}},
+                                   {279, LONG, std::vector<uint32_t>(strips, stripBytes)},
+                                   {284, SHORT, {2}}};
+        const uint32_t pixelsAt = static_cast<uint32_t>(tiff(entries, planes).size() - planes.size());
+        for (uint32_t i = 0; i < strips; ++i) find(entries, StripOffsetsTag)->values[i] = pixelsAt + i * stripBytes;
+        const Ref<ImageData> img = load(tiff(entries, planes))[0];
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(img->palette->getRGB(img->getPixel(i % 3, i / 3)),
+                      graphics::RGB(planes[i], planes[6 + i], planes[12 + i]))
+                << i;
+        // Planes without a strip for every part of them are damage.
+        find(entries, StripOffsetsTag)->values.pop_back();
+        find(entries, 279)->values.pop_back();
+        EXPECT_EQ(errorCode([&] { load(tiff(entries, planes)); }), 40);
+    }
+    // One sample per pixel is the same either way; an unknown layout is damage.
+    std::vector<Entry> gray = grayEntries();
+    gray.push_back({284, SHORT, {2}});
+    EXPECT_EQ(load(tiff(gray, grayPixels))[0]->data, grayPixels);
+    find(gray, 284)->values = {3};
+    EXPECT_EQ(errorCode([&] { load(tiff(gray, grayPixels)); }), 40);
+}
+
+TEST(TiffReader, LeastSignificantBitFirstStripsAreReadInTheirOrder) {
+    auto reversed = [](Bytes b) {
+        for (uint8_t& v : b) {
+            uint8_t r = 0;
+            for (int bit = 0; bit < 8; ++bit) r = static_cast<uint8_t>(r << 1 | ((v >> bit) & 1));
+            v = r;
+        }
+        return b;
+    };
+    // Rows of 8 pixels: white 8, then white 0 and black 8 (white is 0).
+    const Bytes rows{0x00, 0xFF};
+    struct Case {
+        const char* what;
+        uint32_t compression;
+        Bytes stored;  // most significant bit first
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"uncompressed", 1, {0xB0, 0x01}, {0xB0, 0x01}},
+        {"fax rows", 3, bits("10011" "00110101" "000101"), rows},
+        {"byte-aligned fax rows", 2, bits("10011000" "00110101" "000101"), rows},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Entry> entries{{256, SHORT, {8}},
+                                   {257, SHORT, {2}},
+                                   {258, SHORT, {1}},
+                                   {259, SHORT, {c.compression}},
+                                   {262, SHORT, {0}},
+                                   {266, SHORT, {2}},
+                                   {StripOffsetsTag, LONG, {0}},
+                                   {278, LONG, {2}},
+                                   {279, LONG, {static_cast<uint32_t>(c.stored.size())}}};
+        EXPECT_EQ(load(tiff(entries, reversed(c.stored)))[0]->data, c.expected);
+        // The usual order, named, reads the bytes as they are; an unknown order is damage.
+        find(entries, 266)->values = {1};
+        EXPECT_EQ(load(tiff(entries, c.stored))[0]->data, c.expected);
+        find(entries, 266)->values = {0};
+        EXPECT_EQ(errorCode([&] { load(tiff(entries, c.stored)); }), 40);
+    }
+}
+
 TEST(TiffReader, PackBitsStripsAndTheirKnownAnswers) {
     struct Case {
         Bytes src;
