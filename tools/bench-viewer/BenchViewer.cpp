@@ -1,10 +1,19 @@
-// Times the lazy tree viewer the catalog's left pane runs on: one node with many
-// children is expanded by the user and painted, then refreshed with the same
-// children in reverse order. Counts what the content provider is asked and the
-// item objects the tree holds, beside a node of 1,000 children in the same run.
+// Times the lazy tree viewer the catalog's left pane runs on, at 1,000, 10,000
+// and 100,000 rows in one run: one node with that many children is expanded by
+// the user and painted, its children counted, cleared and repainted, refreshed
+// in reverse order, re-sorted (a new comparator); and a plain virtual tree gets
+// that many root items, counts them and paints. Each step runs several times on
+// a fresh window; the tool prints the median with the spread (lowest and
+// highest), what the content provider was asked, and each step's cost at the
+// size against its cost at 1,000 rows.
+//
+//   bench-viewer.exe [runs]   (default 5)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +25,7 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
 #include "kitx/ui/viewers/TreeViewer.h"
+#include "kitx/ui/viewers/ViewerComparator.h"
 
 using namespace kit;
 using namespace kit::widgets;
@@ -72,7 +82,25 @@ public:
     int elementRequests = 0, countRequests = 0;
 };
 
-void run(Display* display, int count) {
+// The figures of one step: milliseconds per run, and what the provider was asked.
+struct Step {
+    std::vector<double> millis;
+    int counts = 0, rows = 0;
+    double median() const {
+        std::vector<double> sorted = millis;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+};
+
+const std::vector<std::string> kSteps = {"expand + paint",   "item count",        "clearAll + paint",
+                                         "refresh reversed + paint", "sorter change + paint",
+                                         "root setItemCount + count + paint"};
+
+using Results = std::map<std::string, std::map<int, Step>>;  // step, size
+
+void runViewer(Display* display, int count, Results& results) {
     Ref<Shell> shell = Shell::create(display, KIT::SHELL_TRIM);
     shell->setBounds(0, 0, 320, 600);
     Ref<TreeViewer> viewer = TreeViewer::create(shell.get(), KIT::VIRTUAL | KIT::BORDER | KIT::SINGLE);
@@ -94,37 +122,99 @@ void run(Display* display, int count) {
 
     Ref<TreeItem> item = tree->getItem(3);
     tree->setSelection(item.get());
-    provider->elementRequests = provider->countRequests = 0;
-    auto start = Clock::now();
-    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_RIGHT, 0);  // the user expands it
-    UpdateWindow(tree->getHandle());
-    const double expanded = millisSince(start);
-    std::printf("%7d children: expand + paint %8.1f ms, count asked %d, rows asked %d, item objects %d\n", count,
-                expanded, provider->countRequests, provider->elementRequests, tree->itemSlots());
-
+    auto time = [&](const std::string& name, const std::function<void()>& step) {
+        provider->elementRequests = provider->countRequests = 0;
+        const auto start = Clock::now();
+        step();
+        Step& s = results[name][count];
+        s.millis.push_back(millisSince(start));
+        s.counts = provider->countRequests;
+        s.rows = provider->elementRequests;
+    };
+    auto paint = [&] {
+        UpdateWindow(tree->getHandle());
+        pump(display);
+    };
+    time("expand + paint", [&] {
+        SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_RIGHT, 0);  // the user expands it
+        UpdateWindow(tree->getHandle());
+    });
+    int counted = 0;
+    time("item count", [&] { counted = item->getItemCount(); });
+    if (counted != count) std::printf("wrong count: %d instead of %d\n", counted, count);
+    time("clearAll + paint", [&] {
+        item->clearAll(true);
+        paint();
+    });
     std::reverse(big->children.begin(), big->children.end());
-    provider->elementRequests = provider->countRequests = 0;
-    const int objectsBefore = tree->itemSlots();
-    start = Clock::now();
-    viewer->refresh(big);
+    time("refresh reversed + paint", [&] {
+        viewer->refresh(big);
+        paint();
+    });
+    const std::string first = item->getItem(0)->getText();
+    if (first != "program " + std::to_string(count - 1)) std::printf("wrong first row: \"%s\"\n", first.c_str());
+    time("sorter change + paint", [&] {
+        viewer->setComparator(make<ViewerComparator>());
+        paint();
+    });
+    shell->dispose();
+    pump(display);
+}
+
+void runRoots(Display* display, int count, Results& results) {
+    Ref<Shell> shell = Shell::create(display, KIT::SHELL_TRIM);
+    shell->setBounds(0, 0, 320, 600);
+    Ref<Tree> tree = Tree::create(shell.get(), KIT::VIRTUAL | KIT::BORDER | KIT::SINGLE);
+    tree->setBounds(0, 0, 300, 560);
+    tree->addListener(KIT::SetData, Listener::dgListener([](Event* e) {
+                                        auto* row = static_cast<TreeItem*>(e->item.get());
+                                        row->setText("program " + std::to_string(e->index));
+                                    }).get());
+    shell->open();
+    pump(display);
+    const auto start = Clock::now();
+    tree->setItemCount(count);
+    const int counted = tree->getItemCount();
     UpdateWindow(tree->getHandle());
     pump(display);
-    const double refreshed = millisSince(start);
-    std::printf("%7d children: refresh reversed + paint %8.1f ms, count asked %d, rows asked %d, "
-                "item objects created %d, first child now \"%s\"\n",
-                count, refreshed, provider->countRequests, provider->elementRequests,
-                tree->itemSlots() - objectsBefore, item->getItem(0)->getText().c_str());
+    results["root setItemCount + count + paint"][count].millis.push_back(millisSince(start));
+    if (counted != count) std::printf("wrong root count: %d instead of %d\n", counted, count);
     shell->dispose();
     pump(display);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     internal::win32::OS::initialize();
     Ref<Display> display = Display::getDefault();
-    run(display.get(), 100);  // warm-up: the first window of a process pays for class registration
-    for (int count : {1000, 100000}) run(display.get(), count);
+    Results warmUp;  // the first window of a process pays for class registration
+    runViewer(display.get(), 100, warmUp);
+    runRoots(display.get(), 100, warmUp);
+    const std::vector<int> sizes = {1000, 10000, 100000};
+    Results results;
+    for (int run = 0; run < runs; ++run) {
+        for (int count : sizes) {
+            runViewer(display.get(), count, results);
+            runRoots(display.get(), count, results);
+        }
+    }
+    std::printf("%d runs each; median ms (lowest-highest); x: against 1,000 rows\n", runs);
+    for (const std::string& name : kSteps) {
+        std::printf("%-34s", name.c_str());
+        const double base = results[name][sizes.front()].median();
+        for (int count : sizes) {
+            const Step& s = results[name][count];
+            const auto [low, high] = std::minmax_element(s.millis.begin(), s.millis.end());
+            std::printf(" | %6d: %8.1f (%.1f-%.1f)", count, s.median(), *low, *high);
+            if (count != sizes.front()) std::printf(" %5.1fx", s.median() / base);
+        }
+        const Step& large = results[name][sizes.back()];
+        if (large.counts || large.rows) std::printf(" | asked at %d: %d counts, %d rows", sizes.back(), large.counts,
+                                                    large.rows);
+        std::printf("\n");
+    }
     display->dispose();
     return 0;
 }

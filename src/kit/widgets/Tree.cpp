@@ -35,6 +35,9 @@ LONG_PTR windowStyle(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_STYLE); }
 // Items table growth while visible: a few at a time, so it stays tight.
 constexpr size_t VISIBLE_GROWTH = 4;
 constexpr size_t MIN_SLOTS = 4;
+
+// The mirrored structure keys the root items under null.
+HTREEITEM parentKey(HTREEITEM hParent) { return hParent == TVI_ROOT ? nullptr : hParent; }
 }  // namespace
 
 Tree::Tree(Composite* owner, int bits) : Composite(owner, checkStyle(bits)) {}
@@ -66,7 +69,7 @@ void Tree::createWidget() {
     Composite::createWidget();
     items.assign(MIN_SLOTS, nullptr);
     columns.assign(4, nullptr);
-    cacheSiblingCount = -1;
+    resetLinks();
 }
 
 int Tree::widgetStyle() {
@@ -309,7 +312,7 @@ void Tree::createItem(TreeItem* item, HTREEITEM hParent, HTREEITEM hInsertAfter,
         slot = static_cast<LPARAM>(index);
         freeSlotHint = static_cast<int>(index) + 1;
     }
-    HTREEITEM hFirstBefore = hParent ? nextItem(hParent, TVGN_CHILD) : firstRoot();
+    const bool firstChild = countChildren(hParent) == 0;
     HTREEITEM hNew = hItem;
     if (hItem) {
         TVITEMW tvItem{};
@@ -344,17 +347,8 @@ void Tree::createItem(TreeItem* item, HTREEITEM hParent, HTREEITEM hInsertAfter,
         items[static_cast<size_t>(slot)] = Ref<TreeItem>(item);
     }
     if (hItem) return;  // an adopted native item changes no sibling chain
-    if (!hFirstBefore && (hInsertAfter == TVI_FIRST || hInsertAfter == TVI_LAST)) {
-        cacheFirstHandle = cacheItemHandle = hNew;
-        cacheItemIndex = 0;
-        cacheSiblingCount = 1;
-    } else if (hFirstBefore && hInsertAfter != TVI_LAST) {
-        // An insertion before the end shifts the indexes the cache holds.
-        if (cacheFirstHandle == hFirstBefore) emptyCache();
-    } else if (hFirstBefore && hFirstBefore == cacheFirstHandle && cacheSiblingCount != -1) {
-        ++cacheSiblingCount;
-    }
-    if (!hFirstBefore && hParent && drawCount == 0 && windowVisible()) {
+    linkInserted(hParent, hInsertAfter, hNew);
+    if (firstChild && hParent && drawCount == 0 && windowVisible()) {
         // The parent's expand button appears now.
         RECT rect{};
         if (OS::getTreeItemRect(handle, hParent, &rect, false)) InvalidateRect(handle, &rect, TRUE);
@@ -375,13 +369,12 @@ void Tree::createItem(TreeItem* item, HTREEITEM hParent, HTREEITEM hInsertAfter,
 }
 
 void Tree::destroyItem(TreeItem*, HTREEITEM hItem) {
-    emptyCache();
     HTREEITEM hParent = nullptr;
     bool fixRedraw = false;
     RECT rect{};
     if (!(style & KIT::DOUBLE_BUFFERED) && drawCount == 0 && windowVisible() &&
         !OS::getTreeItemRect(handle, hItem, &rect, false)) {
-        hParent = nextItem(hItem, TVGN_PARENT);
+        hParent = parentHandle(hItem);
         UpdateWindow(handle);
         fixRedraw = true;
         DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
@@ -397,12 +390,14 @@ void Tree::destroyItem(TreeItem*, HTREEITEM hItem) {
         }
         itemsShrinkPending = true;
         scopes::FlagScope changing(itemsChanging);
+        // Listeners that run during the deletion (selection) see it done.
+        unlinkDeleted(hItem);
         send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(hItem));
     }
     if (fixRedraw) {
         DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
         ValidateRect(handle, nullptr);
-        if (hParent && !nextItem(hParent, TVGN_CHILD) && OS::getTreeItemRect(handle, hParent, &rect, false)) {
+        if (hParent && countChildren(hParent) == 0 && OS::getTreeItemRect(handle, hParent, &rect, false)) {
             InvalidateRect(handle, &rect, TRUE);
         }
     }
@@ -441,18 +436,14 @@ void Tree::releaseItem(HTREEITEM hItem, bool release) {
 }
 
 void Tree::releaseItems(HTREEITEM hParent) {
-    HTREEITEM child = nextItem(hParent, TVGN_CHILD);
-    while (child) {
+    for (HTREEITEM child : std::vector<HTREEITEM>(childHandles(hParent))) {
         releaseItems(child);
-        HTREEITEM next = nextItem(child, TVGN_NEXT);
         releaseItem(child, true);
-        child = next;
     }
 }
 
 void Tree::removeAll() {
     checkWidget();
-    emptyCache();
     for (const Ref<TreeItem>& item : std::vector<Ref<TreeItem>>(items)) {
         if (item && !item->isDisposed()) item->release(false);
     }
@@ -467,11 +458,11 @@ void Tree::removeAll() {
         });
         itemsShrinkPending = true;
         scopes::FlagScope changing(itemsChanging);
+        resetLinks();
         done = send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     }
     if (!done) error(KIT::ERROR_ITEM_NOT_REMOVED);
     afterEmptied();
-    emptyCache();
     insertMarkHandle = anchorHandle = nullptr;
     updateScrollBar();
     rethrowPending();
@@ -479,12 +470,16 @@ void Tree::removeAll() {
 
 void Tree::setItemCount(int count) {
     checkWidget();
-    setItemCountUnder(std::max(count, 0), nullptr, firstRoot());
+    setItemCountUnder(count, nullptr);
     rethrowPending();
 }
 
-void Tree::setItemCountUnder(int count, HTREEITEM hParent, HTREEITEM hFirst) {
+void Tree::setItemCountUnder(int count, HTREEITEM hParent) {
     count = std::max(count, 0);
+    const int current = countChildren(hParent);
+    // Nothing to add or remove: switching the painting off and on below would
+    // repaint the whole tree for nothing.
+    if (count == current) return;
     // Bulk changes run with the native painting off: inserting into a visible
     // tree repaints and re-lays out per item (milliseconds each under Wine).
     // The control measures every new item, and again when its painting comes
@@ -497,30 +492,13 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent, HTREEITEM hFirst) {
         nativeRedraw(true);
         InvalidateRect(handle, nullptr, TRUE);
     });
-    int kept = 0;
-    HTREEITEM hItem = hFirst;
-    while (hItem && kept < count) {
-        hItem = nextItem(hItem, TVGN_NEXT);
-        ++kept;
-    }
     bool expanded = false;
     if ((style & KIT::VIRTUAL) && hParent) {
         expanded = (send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(hParent), TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
     }
-    while (hItem) {
-        HTREEITEM next = nextItem(hItem, TVGN_NEXT);
-        TreeItem* item = itemAtSlot(itemParam(hItem));
-        if (item && !item->isDisposed()) {
-            Ref<TreeItem> keep(item);
-            keep->dispose();
-        } else {
-            releaseItem(hItem, false);
-            destroyItem(nullptr, hItem);
-        }
-        hItem = next;
-    }
+    if (count < current) removeChildrenFrom(hParent, count);
     if (style & KIT::VIRTUAL) {
-        for (int i = kept; i < count; ++i) {
+        for (int i = countChildren(hParent); i < count; ++i) {
             scopes::FlagScope changing(itemsChanging, expanded || itemsChanging);
             createItem(nullptr, hParent, TVI_LAST, nullptr);
         }
@@ -530,36 +508,58 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent, HTREEITEM hFirst) {
         const size_t firstFree = items.size();
         items.resize(items.size() + grow);
         if (freeSlotHint > static_cast<int>(firstFree)) freeSlotHint = static_cast<int>(firstFree);
-        for (int i = kept; i < count; ++i) TreeItem::make(this, 0, hParent, TVI_LAST, nullptr);
+        for (int i = countChildren(hParent); i < count; ++i) TreeItem::make(this, 0, hParent, TVI_LAST, nullptr);
+    }
+}
+
+void Tree::removeChildrenFrom(HTREEITEM hParent, int from) {
+    hParent = parentKey(hParent);
+    auto found = childLists.find(hParent);
+    if (found == childLists.end() || from >= static_cast<int>(found->second.size())) return;
+    std::vector<HTREEITEM>& list = found->second;
+    const std::vector<HTREEITEM> doomed(list.begin() + from, list.end());
+    // Cut once here: erasing each from the front of the rest would move the
+    // whole tail per item.
+    list.resize(static_cast<size_t>(from));
+    if (list.empty()) childLists.erase(found);
+    const std::optional<HTREEITEM> outer = trimmingParent;
+    trimmingParent = hParent;
+    scopes::OnExit restore([&] { trimmingParent = outer; });
+    for (HTREEITEM hItem : doomed) {
+        TreeItem* item = itemAtSlot(itemParam(hItem));
+        if (item && !item->isDisposed()) {
+            Ref<TreeItem> keep(item);
+            keep->dispose();
+        } else {
+            releaseItem(hItem, false);
+            destroyItem(nullptr, hItem);
+        }
     }
 }
 
 int Tree::getItemCount() {
     checkWidget();
-    HTREEITEM first = firstRoot();
-    return first ? countSiblings(first) : 0;
+    return countChildren(nullptr);
 }
 
 Ref<TreeItem> Tree::getItem(int index) {
     checkWidget();
-    if (index < 0) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
-    HTREEITEM first = firstRoot();
-    if (!first) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
-    HTREEITEM hItem = findHandleAt(first, index);
+    HTREEITEM hItem = childAt(nullptr, index);
     if (!hItem) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     return Ref<TreeItem>(getItemForHandle(hItem));
 }
 
 std::vector<Ref<TreeItem>> Tree::getItems() {
     checkWidget();
-    HTREEITEM first = firstRoot();
-    if (!first) return {};
-    return collectSiblings(first);
+    return collectChildren(nullptr);
 }
 
-std::vector<Ref<TreeItem>> Tree::collectSiblings(HTREEITEM hFirst) {
+std::vector<Ref<TreeItem>> Tree::collectChildren(HTREEITEM hParent) {
     std::vector<Ref<TreeItem>> result;
-    for (HTREEITEM h = hFirst; h; h = nextItem(h, TVGN_NEXT)) {
+    // Copied: making an item object for a virtual row may run code that changes the list.
+    const std::vector<HTREEITEM> handles = childHandles(hParent);
+    result.reserve(handles.size());
+    for (HTREEITEM h : handles) {
         if (TreeItem* item = getItemForIndex(h, itemParam(h))) result.emplace_back(item);
     }
     return result;
@@ -569,8 +569,7 @@ int Tree::indexOf(TreeItem* item) {
     checkWidget();
     if (!item) error(KIT::ERROR_ARGUMENT_NULL);
     if (item->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    HTREEITEM first = firstRoot();
-    return first ? findIndex(first, item->handle) : -1;
+    return childIndex(nullptr, item->handle);
 }
 
 TreeItem* Tree::getParentItem() const {
@@ -627,12 +626,10 @@ bool Tree::checkDataAt(TreeItem* item, int index, bool redraw) {
 
 void Tree::clear(int index, bool all) {
     checkWidget();
-    HTREEITEM first = firstRoot();
-    if (!first || index < 0) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
-    HTREEITEM hItem = findHandleAt(first, index);
+    HTREEITEM hItem = childAt(nullptr, index);
     if (!hItem) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     clearByHandle(hItem);
-    if (all) clearSiblings(nextItem(hItem, TVGN_CHILD), true);
+    if (all) clearUnder(hItem, true);
 }
 
 void Tree::clearByHandle(HTREEITEM hItem) {
@@ -643,19 +640,25 @@ void Tree::clearByHandle(HTREEITEM hItem) {
     item->redraw();
 }
 
-void Tree::clearSiblings(HTREEITEM hItem, bool all) {
-    for (; hItem; hItem = nextItem(hItem, TVGN_NEXT)) {
-        if (all) clearSiblings(nextItem(hItem, TVGN_CHILD), true);
-        clearByHandle(hItem);
+void Tree::clearUnder(HTREEITEM hParent, bool all) {
+    // Only item objects can hold anything to clear: walk those, not the rows
+    // (a virtual tree has objects only for the rows it was asked about).
+    bool cleared = false;
+    for (const Ref<TreeItem>& item : items) {
+        if (!item || item->isDisposed() || ((style & KIT::VIRTUAL) && !item->cached)) continue;
+        const bool under = all ? isDescendant(item->handle, hParent) : parentHandle(item->handle) == hParent;
+        if (!under) continue;
+        item->clear();
+        cleared = true;
     }
+    if (cleared && drawCount == 0 && windowVisible()) InvalidateRect(handle, nullptr, TRUE);
 }
 
 void Tree::clearAll(bool all) {
     checkWidget();
-    HTREEITEM first = firstRoot();
-    if (!first) return;
+    if (countChildren(nullptr) == 0) return;
     if (!all) {
-        clearSiblings(first, false);
+        clearUnder(nullptr, false);
         return;
     }
     bool cleared = false;
@@ -679,99 +682,103 @@ void Tree::compactItems() {
     itemsShrinkPending = false;
 }
 
-// ---- Sibling-index cache -------------------------------------------------------------------------
+// ---- The item structure, mirrored ----------------------------------------------------------------
 
-void Tree::emptyCache() {
-    cacheFirstHandle = cacheItemHandle = nullptr;
-    cacheItemIndex = 0;
-    cacheSiblingCount = -1;
+const std::vector<HTREEITEM>& Tree::childHandles(HTREEITEM hParent) const {
+    static const std::vector<HTREEITEM> none;
+    auto found = childLists.find(parentKey(hParent));
+    return found == childLists.end() ? none : found->second;
 }
 
-int Tree::findIndex(HTREEITEM hFirst, HTREEITEM hItem) {
-    if (!hFirst) return -1;
-    if (hFirst != cacheFirstHandle) {
-        int index = 0;
-        for (HTREEITEM h = hFirst; h; h = nextItem(h, TVGN_NEXT), ++index) {
-            if (h == hItem) {
-                cacheFirstHandle = hFirst;
-                cacheItemHandle = hItem;
-                cacheItemIndex = index;
-                cacheSiblingCount = -1;
-                return index;
-            }
-        }
-        return -1;
-    }
-    if (hItem == hFirst) return 0;
-    if (hItem == cacheItemHandle) return cacheItemIndex;
-    HTREEITEM previous = nextItem(cacheItemHandle, TVGN_PREVIOUS);
-    if (hItem == previous) {
-        cacheItemHandle = previous;
-        return --cacheItemIndex;
-    }
-    HTREEITEM next = nextItem(cacheItemHandle, TVGN_NEXT);
-    if (hItem == next) {
-        cacheItemHandle = next;
-        return ++cacheItemIndex;
-    }
-    int index = cacheItemIndex - 1;
-    for (HTREEITEM h = previous; h; h = nextItem(h, TVGN_PREVIOUS), --index) {
-        if (h == hItem) {
-            cacheItemHandle = h;
-            return cacheItemIndex = index;
-        }
-    }
-    index = cacheItemIndex + 1;
-    for (HTREEITEM h = next; h; h = nextItem(h, TVGN_NEXT), ++index) {
-        if (h == hItem) {
-            cacheItemHandle = h;
-            return cacheItemIndex = index;
-        }
-    }
-    return -1;
+HTREEITEM Tree::childAt(HTREEITEM hParent, int index) const {
+    const std::vector<HTREEITEM>& list = childHandles(hParent);
+    if (index < 0 || static_cast<size_t>(index) >= list.size()) return nullptr;
+    return list[static_cast<size_t>(index)];
 }
 
-HTREEITEM Tree::findHandleAt(HTREEITEM hFirst, int index) {
-    if (!hFirst || index < 0) return nullptr;
-    if (hFirst != cacheFirstHandle) {
-        HTREEITEM h = hFirst;
-        int steps = 0;
-        while (h && steps < index) {
-            h = nextItem(h, TVGN_NEXT);
-            ++steps;
-        }
-        if (!h) return nullptr;
-        cacheFirstHandle = hFirst;
-        cacheItemHandle = h;
-        cacheItemIndex = index;
-        cacheSiblingCount = -1;
-        return h;
+int Tree::childIndex(HTREEITEM hParent, HTREEITEM hItem) {
+    const std::vector<HTREEITEM>& list = childHandles(hParent);
+    const int size = static_cast<int>(list.size());
+    // Lookups come in runs (a paint asks row after row, a trim deletes at one
+    // index): try beside the last answer before searching.
+    for (int i : {indexHint, indexHint + 1, indexHint - 1}) {
+        if (i >= 0 && i < size && list[static_cast<size_t>(i)] == hItem) return indexHint = i;
     }
-    if (index == 0) return hFirst;
-    if (index == cacheItemIndex) return cacheItemHandle;
-    HTREEITEM h = cacheItemHandle;
-    int at = cacheItemIndex;
-    const UINT direction = index < at ? TVGN_PREVIOUS : TVGN_NEXT;
-    while (h && at != index) {
-        h = nextItem(h, direction);
-        at += direction == TVGN_NEXT ? 1 : -1;
-    }
-    if (!h) return nullptr;
-    cacheItemHandle = h;
-    cacheItemIndex = index;
-    return h;
+    auto found = std::find(list.begin(), list.end(), hItem);
+    if (found == list.end()) return -1;
+    return indexHint = static_cast<int>(found - list.begin());
 }
 
-int Tree::countSiblings(HTREEITEM hFirst) {
-    if (hFirst == cacheFirstHandle && cacheFirstHandle) {
-        if (cacheSiblingCount != -1) return cacheSiblingCount;
-        int count = cacheItemIndex;
-        for (HTREEITEM h = cacheItemHandle; h; h = nextItem(h, TVGN_NEXT)) ++count;
-        return cacheSiblingCount = count;
+HTREEITEM Tree::parentHandle(HTREEITEM hItem) const {
+    auto found = parents.find(hItem);
+    return found == parents.end() ? nullptr : found->second;
+}
+
+bool Tree::isDescendant(HTREEITEM hItem, HTREEITEM hAncestor) const {
+    hAncestor = parentKey(hAncestor);
+    for (HTREEITEM h = parentHandle(hItem); h; h = parentHandle(h)) {
+        if (h == hAncestor) return true;
     }
-    int count = 0;
-    for (HTREEITEM h = hFirst; h; h = nextItem(h, TVGN_NEXT)) ++count;
-    return count;
+    return !hAncestor && parents.count(hItem) != 0;
+}
+
+void Tree::linkInserted(HTREEITEM hParent, HTREEITEM hInsertAfter, HTREEITEM hNew) {
+    hParent = parentKey(hParent);
+    std::vector<HTREEITEM>& list = childLists[hParent];
+    if (hInsertAfter == TVI_FIRST) {
+        list.insert(list.begin(), hNew);
+    } else if (hInsertAfter == TVI_LAST || !hInsertAfter) {
+        list.push_back(hNew);
+    } else {
+        const int after = childIndex(hParent, hInsertAfter);
+        list.insert(after < 0 ? list.end() : list.begin() + after + 1, hNew);
+    }
+    // A freed handle may come back: whatever was known under it is gone.
+    parents[hNew] = hParent;
+    childLists.erase(hNew);
+}
+
+void Tree::unlinkDeleted(HTREEITEM hItem) {
+    auto found = parents.find(hItem);
+    if (found == parents.end()) return;
+    HTREEITEM hParent = found->second;
+    if (trimmingParent != hParent) {
+        const int index = childIndex(hParent, hItem);
+        std::vector<HTREEITEM>& list = childLists[hParent];
+        if (index >= 0) list.erase(list.begin() + index);
+        if (list.empty()) childLists.erase(hParent);
+    }
+    // The control deletes the whole subtree.
+    std::vector<HTREEITEM> pending{hItem};
+    while (!pending.empty()) {
+        HTREEITEM h = pending.back();
+        pending.pop_back();
+        parents.erase(h);
+        if (auto children = childLists.find(h); children != childLists.end()) {
+            pending.insert(pending.end(), children->second.begin(), children->second.end());
+            childLists.erase(children);
+        }
+    }
+}
+
+void Tree::relinkChildren(HTREEITEM hParent, bool recurse) {
+    hParent = parentKey(hParent);
+    auto found = childLists.find(hParent);
+    if (found == childLists.end()) return;
+    std::vector<HTREEITEM>& list = found->second;
+    size_t at = 0;
+    for (HTREEITEM h = hParent ? nextItem(hParent, TVGN_CHILD) : firstRoot(); h && at < list.size();
+         h = nextItem(h, TVGN_NEXT)) {
+        list[at++] = h;
+    }
+    if (!recurse) return;
+    for (HTREEITEM child : std::vector<HTREEITEM>(list)) relinkChildren(child, true);
+}
+
+void Tree::resetLinks() {
+    childLists.clear();
+    parents.clear();
+    indexHint = 0;
 }
 
 // ---- Release -------------------------------------------------------------------------------------
@@ -815,6 +822,7 @@ void Tree::releaseWidget() {
 
 void Tree::releaseHandle() {
     Composite::releaseHandle();
+    resetLinks();
     headerHandle = frameHandle = nullptr;
 }
 

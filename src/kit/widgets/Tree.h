@@ -19,6 +19,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/graphics/Point.h"
@@ -200,17 +201,38 @@ private:
     void destroyItem(TreeItem* item, HTREEITEM hItem);
     void releaseItem(HTREEITEM hItem, bool release);
     void releaseItems(HTREEITEM hParent);
-    void setItemCountUnder(int count, HTREEITEM hParent, HTREEITEM hFirst);
+    // hParent null: the root items.
+    void setItemCountUnder(int count, HTREEITEM hParent);
+    // Disposes the children of hParent from index `from` on, in order.
+    void removeChildrenFrom(HTREEITEM hParent, int from);
     [[nodiscard]] bool checkData(TreeItem* item, bool redraw);
     [[nodiscard]] bool checkDataAt(TreeItem* item, int index, bool redraw);
     void clearByHandle(HTREEITEM hItem);
-    void clearSiblings(HTREEITEM hItem, bool all);
+    // Clears the children of hParent (null: the roots), with `all` their descendants too.
+    void clearUnder(HTREEITEM hParent, bool all);
     void compactItems();
-    void emptyCache();
-    int findIndex(HTREEITEM hFirst, HTREEITEM hItem);
-    HTREEITEM findHandleAt(HTREEITEM hFirst, int index);
-    int countSiblings(HTREEITEM hFirst);
-    std::vector<Ref<TreeItem>> collectSiblings(HTREEITEM hFirst);
+    std::vector<Ref<TreeItem>> collectChildren(HTREEITEM hParent);
+
+    // ---- The item structure, mirrored ------------------------------------------------------------
+    // Under Wine every message that names an item takes time that grows with
+    // the number of items made before it, so walking n siblings natively costs
+    // n squared (seconds at 100,000). Counts, indexes, parents and subtree
+    // walks are answered from this copy, kept by every insertion, deletion and
+    // sort. A parent of null (or TVI_ROOT) stands for the root items.
+    const std::vector<HTREEITEM>& childHandles(HTREEITEM hParent) const;
+    int countChildren(HTREEITEM hParent) const { return static_cast<int>(childHandles(hParent).size()); }
+    // Null when index is outside 0..count - 1.
+    HTREEITEM childAt(HTREEITEM hParent, int index) const;
+    // -1 when hItem is not a child of hParent.
+    int childIndex(HTREEITEM hParent, HTREEITEM hItem);
+    HTREEITEM parentHandle(HTREEITEM hItem) const;
+    bool isDescendant(HTREEITEM hItem, HTREEITEM hAncestor) const;
+    void linkInserted(HTREEITEM hParent, HTREEITEM hInsertAfter, HTREEITEM hNew);
+    // Forgets hItem and its descendants; called before the native deletion.
+    void unlinkDeleted(HTREEITEM hItem);
+    // Reads the children's order back from the control after a native sort.
+    void relinkChildren(HTREEITEM hParent, bool recurse);
+    void resetLinks();
     void releaseItemImageList();
     void afterEmptied();
 
@@ -297,10 +319,10 @@ private:
     HTREEITEM insertMarkHandle = nullptr;
     HTREEITEM selectingHandle = nullptr;
     int freeSlotHint = 0;
-    HTREEITEM cacheFirstHandle = nullptr;
-    HTREEITEM cacheItemHandle = nullptr;
-    int cacheItemIndex = 0;
-    int cacheSiblingCount = -1;
+    std::unordered_map<HTREEITEM, std::vector<HTREEITEM>> childLists;  // parents with children only
+    std::unordered_map<HTREEITEM, HTREEITEM> parents;                   // every item; null: a root item
+    std::optional<HTREEITEM> trimmingParent;  // removeChildrenFrom has already cut its list
+    int indexHint = 0;                   // where the last childIndex answer was
     int sortDirection = 0;
     bool dragBegun = false;
     // Where the double click being handled happened, for its NM_DBLCLK.

@@ -396,9 +396,9 @@ void Tree::sort() {
 
 void Tree::sortChildren(HTREEITEM hParent, bool recurse) {
     if (send(TVM_GETCOUNT) <= 1) return;
-    emptyCache();
     if (sortDirection == 0 || sortDirection == KIT::UP) {
         send(TVM_SORTCHILDREN, recurse ? 1 : 0, reinterpret_cast<LPARAM>(hParent));
+        relinkChildren(hParent, recurse);
         return;
     }
     TVSORTCB sortCb{};
@@ -409,6 +409,7 @@ void Tree::sortChildren(HTREEITEM hParent, bool recurse) {
     SortingTree = this;
     send(TVM_SORTCHILDRENCB, recurse ? 1 : 0, reinterpret_cast<LPARAM>(&sortCb));
     SortingTree = oldSorting;
+    relinkChildren(hParent, recurse);
 }
 
 int CALLBACK Tree::compareCallback(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort) {
@@ -650,7 +651,8 @@ bool Tree::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* 
         RECT content{};
         if (findCellAtMessagePos(&item, &column, &content)) {
             std::string cellText = column == 0 ? item->text : item->getTextAt(column);
-            if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && hooksMeasureItem()) cellText = " ";
+            // assign(1, ' '), not = " ": GCC 12 at -O3 reports a false -Wrestrict on the latter here.
+            if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && hooksMeasureItem()) cellText.assign(1, ' ');
             if (!cellText.empty()) {
                 *text = cellText;
                 return true;

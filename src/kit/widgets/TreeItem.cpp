@@ -64,7 +64,7 @@ HTREEITEM TreeItem::findPreviousRoot(Tree* parent, int index) {
     if (!parent) return nullptr;
     if (index < 0) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     if (index == 0) return TVI_FIRST;
-    HTREEITEM previous = parent->findHandleAt(parent->firstRoot(), index - 1);
+    HTREEITEM previous = parent->childAt(nullptr, index - 1);
     if (!previous) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     return previous;
 }
@@ -73,7 +73,7 @@ HTREEITEM TreeItem::findPreviousChild(TreeItem* parentItem, int index) {
     if (index < 0) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     if (index == 0) return TVI_FIRST;
     Tree* tree = parentItem->parent;
-    HTREEITEM previous = tree->findHandleAt(tree->nextItem(parentItem->handle, TVGN_CHILD), index - 1);
+    HTREEITEM previous = tree->childAt(parentItem->handle, index - 1);
     if (!previous) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     return previous;
 }
@@ -459,17 +459,14 @@ Ref<TreeItem> TreeItem::getParentItem() {
 int TreeItem::getItemCount() {
     checkWidget();
     checkData();
-    HTREEITEM first = parent->nextItem(handle, TVGN_CHILD);
-    return first ? parent->countSiblings(first) : 0;
+    return parent->countChildren(handle);
 }
 
 Ref<TreeItem> TreeItem::getItem(int index) {
     checkWidget();
     if (index < 0) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     checkData();
-    HTREEITEM first = parent->nextItem(handle, TVGN_CHILD);
-    if (!first) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
-    HTREEITEM hItem = parent->findHandleAt(first, index);
+    HTREEITEM hItem = parent->childAt(handle, index);
     if (!hItem) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     return Ref<TreeItem>(parent->getItemForHandle(hItem));
 }
@@ -477,54 +474,38 @@ Ref<TreeItem> TreeItem::getItem(int index) {
 std::vector<Ref<TreeItem>> TreeItem::getItems() {
     checkWidget();
     checkData();
-    HTREEITEM first = parent->nextItem(handle, TVGN_CHILD);
-    if (!first) return {};
-    return parent->collectSiblings(first);
+    return parent->collectChildren(handle);
 }
 
 int TreeItem::indexOf(TreeItem* item) {
     checkWidget();
     if (!item) error(KIT::ERROR_ARGUMENT_NULL);
     if (item->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    HTREEITEM first = parent->nextItem(handle, TVGN_CHILD);
-    return first ? parent->findIndex(first, item->handle) : -1;
+    return parent->childIndex(handle, item->handle);
 }
 
 void TreeItem::setItemCount(int count) {
     checkWidget();
-    parent->setItemCountUnder(std::max(count, 0), handle, parent->nextItem(handle, TVGN_CHILD));
+    parent->setItemCountUnder(count, handle);
     rethrowPending();
 }
 
 void TreeItem::clearItem(int index, bool all) {
     checkWidget();
-    HTREEITEM first = parent->nextItem(handle, TVGN_CHILD);
-    if (!first || index < 0) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
-    HTREEITEM hItem = parent->findHandleAt(first, index);
+    HTREEITEM hItem = parent->childAt(handle, index);
     if (!hItem) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     parent->clearByHandle(hItem);
-    if (all) parent->clearSiblings(parent->nextItem(hItem, TVGN_CHILD), true);
+    if (all) parent->clearUnder(hItem, true);
 }
 
 void TreeItem::clearAll(bool all) {
     checkWidget();
-    HTREEITEM first = parent->nextItem(handle, TVGN_CHILD);
-    if (first) parent->clearSiblings(first, all);
+    parent->clearUnder(handle, all);
 }
 
 void TreeItem::removeAll() {
     checkWidget();
-    Tree* tree = parent;
-    while (HTREEITEM child = tree->nextItem(handle, TVGN_CHILD)) {
-        TreeItem* item = tree->itemAtSlot(tree->itemParam(child));
-        if (item && !item->isDisposed()) {
-            Ref<TreeItem> keep(item);
-            keep->dispose();
-        } else {
-            tree->releaseItem(child, false);
-            tree->destroyItem(nullptr, child);
-        }
-    }
+    parent->removeChildrenFrom(handle, 0);
 }
 
 void TreeItem::sort() {
@@ -536,7 +517,7 @@ void TreeItem::sort() {
 void TreeItem::setExpanded(bool expanded) {
     checkWidget();
     Tree* tree = parent;
-    if (!tree->nextItem(handle, TVGN_CHILD)) return;
+    if (tree->countChildren(handle) == 0) return;
     if (getExpanded() == expanded) return;
     HTREEITEM top = tree->nextItem(nullptr, TVGN_FIRSTVISIBLE);
     SCROLLINFO hInfo{};

@@ -827,7 +827,7 @@ Result Tree::itemExpanding(NMTREEVIEWW* info) {
         if (isDisposed()) return OS::ZERO;
         // A listener may have left the item without children: no
         // TVN_ITEMEXPANDED follows, so finish now.
-        if (!item->isDisposed() && !nextItem(hItem, TVGN_CHILD)) {
+        if (!item->isDisposed() && countChildren(hItem) == 0) {
             itemExpanded(info);
         } else if (action == TVE_EXPAND && (style & KIT::VIRTUAL)) {
             // The control now measures every child; none of them is on

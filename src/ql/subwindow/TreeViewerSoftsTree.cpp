@@ -109,12 +109,6 @@ void handleTreeEvent(kit::widgets::Event* event) {
 void toggleExpanded() {
     auto item = kit::kithelper::cast<TreeItem>(utils::getSelectedItem());
     if (!item || item->isDisposed()) return;
-    // A row whose data was asked for while the viewer was busy may not have
-    // its child rows yet, and a row without them does not open: make them
-    // now (the viewer fills them when they are shown).
-    if (!item->getExpanded() && item->getItemCount() == 0)
-        if (auto node = kit::kithelper::cast<extends::GuiNode>(item->getData()); node && node->getChildCount() > 0)
-            item->setItemCount(node->getChildCount());
     item->setExpanded(!item->getExpanded());
     if (!item->getExpanded()) return;
     auto parent = item->getParentItem();

@@ -158,6 +158,42 @@ TEST_F(TreeTest, VirtualTreeAsksEachVisibleRowOnceAndAgainAfterClear) {
     for (int i = 0; i < visible; ++i) EXPECT_GE(log.count(i), 2) << i;
 }
 
+TEST_F(TreeTest, ClearingUnderAnItemReachesItsChildrenOrItsSubtreeOnly) {
+    auto tree = makeTree(KIT::VIRTUAL);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    tree->setItemCount(2);
+    Ref<TreeItem> top = tree->getItem(0), other = tree->getItem(1);
+    top->setItemCount(2);
+    Ref<TreeItem> child = top->getItem(0);
+    child->setItemCount(1);
+    Ref<TreeItem> grandchild = child->getItem(0);
+    auto fillAll = [&] {
+        for (TreeItem* item : {top.get(), other.get(), child.get(), grandchild.get()}) item->getText();
+    };
+    auto cached = [&] {
+        std::string s;
+        for (TreeItem* item : {top.get(), other.get(), child.get(), grandchild.get()}) s += item->isCached() ? "1" : "0";
+        return s;
+    };
+    fillAll();
+    ASSERT_EQ(cached(), "1111");
+    top->clearAll(false);
+    EXPECT_EQ(cached(), "1101") << "the children only";
+    fillAll();
+    top->clearAll(true);
+    EXPECT_EQ(cached(), "1100") << "the whole subtree, not the item or its sibling";
+    fillAll();
+    top->clearItem(0, false);
+    EXPECT_EQ(cached(), "1101");
+    fillAll();
+    tree->clearAll(false);
+    EXPECT_EQ(cached(), "0011") << "the roots only";
+    fillAll();
+    tree->clear(0, true);
+    EXPECT_EQ(cached(), "0100");
+}
+
 TEST_F(TreeTest, VirtualItemGetterAsksForData) {
     auto tree = makeTree(KIT::VIRTUAL);
     SetDataLog log;
@@ -245,6 +281,73 @@ TEST_F(TreeTest, ItemsByIndexAndLookup) {
     tree->removeAll();
     EXPECT_EQ(tree->getItemCount(), 0);
     EXPECT_TRUE(a->isDisposed());
+}
+
+// The tree answers counts, indexes and lookups from its own copy of the
+// structure; after each change it must match the control's, walked natively.
+void expectSameAsControl(Tree* tree, TreeItem* parent, const std::string& where) {
+    const HWND h = tree->getHandle();
+    auto next = [&](HTREEITEM item, UINT code) {
+        return reinterpret_cast<HTREEITEM>(SendMessageW(h, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+    };
+    std::vector<HTREEITEM> native;
+    for (HTREEITEM i = parent ? next(parent->getHandle(), TVGN_CHILD) : next(nullptr, TVGN_ROOT); i;
+         i = next(i, TVGN_NEXT))
+        native.push_back(i);
+    const int count = parent ? parent->getItemCount() : tree->getItemCount();
+    ASSERT_EQ(count, static_cast<int>(native.size())) << where;
+    for (int i = 0; i < count; ++i) {
+        Ref<TreeItem> item = parent ? parent->getItem(i) : tree->getItem(i);
+        ASSERT_EQ(item->getHandle(), native[static_cast<size_t>(i)]) << where << ", row " << i;
+        EXPECT_EQ(parent ? parent->indexOf(item.get()) : tree->indexOf(item.get()), i) << where;
+        EXPECT_EQ(item->getParentItem().get(), parent) << where;
+        expectSameAsControl(tree, item.get(), where + " / " + std::to_string(i));
+    }
+}
+
+TEST_F(TreeTest, CountsAndIndexesFollowEveryChangeOfTheStructure) {
+    for (int style : {KIT::VIRTUAL, 0}) {
+        auto tree = makeTree(style);
+        tree->setItemCount(5);
+        Ref<TreeItem> second = tree->getItem(1);
+        second->setItemCount(4);
+        second->getItem(2)->setItemCount(3);
+        TreeItem::create(tree.get(), 0, 0);
+        TreeItem::create(tree.get(), 0, 3);
+        TreeItem::create(second.get(), 0, 0);
+        TreeItem::create(second.get(), 0);
+        expectSameAsControl(tree.get(), nullptr, "after insertions");
+        second->getItem(3)->dispose();  // with its three children
+        tree->getItem(0)->dispose();
+        expectSameAsControl(tree.get(), nullptr, "after disposals");
+        second->setItemCount(2);
+        tree->setItemCount(9);
+        tree->setItemCount(9);
+        expectSameAsControl(tree.get(), nullptr, "after new counts");
+        second->removeAll();
+        EXPECT_EQ(second->getItemCount(), 0);
+        TreeItem::create(second.get(), 0);
+        expectSameAsControl(tree.get(), nullptr, "after removeAll and a new child");
+        tree->setItemCount(1);
+        expectSameAsControl(tree.get(), nullptr, "after shrinking the roots");
+        tree->removeAll();
+        TreeItem::create(tree.get(), 0);
+        expectSameAsControl(tree.get(), nullptr, "after emptying the tree");
+        tree->dispose();
+    }
+    auto sorted = makeTree(0);
+    for (const char* text : {"pear", "apple", "fig"}) {
+        Ref<TreeItem> item = TreeItem::create(sorted.get(), 0);
+        item->setText(text);
+        for (const char* child : {"c", "a", "b"}) TreeItem::create(item.get(), 0)->setText(child);
+    }
+    sorted->sort();
+    expectSameAsControl(sorted.get(), nullptr, "after a sort");
+    EXPECT_EQ(sorted->getItem(0)->getText(), "apple");
+    Ref<TreeItem> pear = sorted->getItem(2);
+    pear->sort();
+    expectSameAsControl(sorted.get(), nullptr, "after sorting one item's children");
+    EXPECT_EQ(pear->getItem(0)->getText(), "a");
 }
 
 TEST_F(TreeTest, ItemTableGrowsByHalfWhileHiddenAndShrinksAtPaint) {

@@ -406,13 +406,25 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
     ASSERT_NE(browser, nullptr) << "the browser window is placed into the pane\n" << program.output();
     ASSERT_TRUE(waitUntil([&] { return !textOf(browser).empty(); })) << "the start page";
 
-    // Double clicks open a category like an accordion: top level first, then
-    // the second level, where only the siblings close.
     // Mouse and keys go to the foreground window, as a user's do.
     SetForegroundWindow(main);
     ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
     auto top = treeChildren(tree, nullptr);
     HTREEITEM audio = top[0], video = top[1];
+    // The first category opens from the keyboard as a new user opens it:
+    // Home, then Right; Left closes it again.
+    for (WORD key : {VK_HOME, VK_RIGHT}) {
+        PostMessageW(tree, WM_KEYDOWN, key, 0);
+        PostMessageW(tree, WM_KEYUP, key, 0);
+    }
+    ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, audio); })) << program.output();
+    EXPECT_EQ(treeChildren(tree, audio).size(), 2u);
+    PostMessageW(tree, WM_KEYDOWN, VK_LEFT, 0);
+    PostMessageW(tree, WM_KEYUP, VK_LEFT, 0);
+    ASSERT_TRUE(waitUntil([&] { return !isExpanded(tree, audio); }));
+
+    // Double clicks open a category like an accordion: top level first, then
+    // the second level, where only the siblings close.
     doubleClick(tree, audio);
     ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, audio); })) << program.output();
     doubleClick(tree, video);

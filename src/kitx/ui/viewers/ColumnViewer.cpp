@@ -156,10 +156,23 @@ ViewerCell* ColumnViewer::updateCell(const Ref<ViewerRow>& row, int columnIndex,
 
 void ColumnViewer::updateColumns(Item* item, const Ref<Object>& element) {
     const int columns = std::max(doGetColumnCount(), 1);
+    // A virtual control asks for other rows while this one's labels are set
+    // (the first image of a tree re-measures every row, and each row without
+    // data asks for it): those requests re-point the shared row and cell, so
+    // this update works on a row and cells of its own.
+    kit::widgets::Control* control = getControl();
+    const bool isVirtual = control && (control->getStyle() & KIT::VIRTUAL) != 0;
+    Ref<ViewerRow> row = getViewerRowFromItem(item);
+    if (isVirtual && row) row = row->clone();
     for (int i = 0; i < columns; ++i) {
         Ref<ViewerColumn> column = getViewerColumn(i);
         if (!column) continue;
-        ViewerCell* cell = updateCell(getViewerRowFromItem(item), i, element);
+        ViewerCell* cell = updateCell(row, i, element);
+        Ref<ViewerCell> ownCell;
+        if (isVirtual) {
+            ownCell = make<ViewerCell>(row, i, element);
+            cell = ownCell.get();
+        }
         column->refresh(cell);
         updateCell(nullptr, 0, nullptr);  // the shared cell holds no row between updates
         if (item->isDisposed()) {

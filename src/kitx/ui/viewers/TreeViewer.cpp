@@ -55,20 +55,8 @@ Items TreeViewer::getChildren(Widget* widget) {
 }
 
 Ref<TreeItem> TreeViewer::rowAt(Widget* parent, int index) {
-    if (index < 0) return nullptr;
-    // Counting the rows walks every sibling natively (a large node has 100,000):
-    // the indexed lookup walks only to the row, and reports one beyond the end.
-    try {
-        return childAt(parent, index);
-    } catch (const kit::kithelper::IllegalArgumentException&) {
-        return nullptr;
-    }
-}
-
-bool TreeViewer::hasRowCount(Widget* parent, int count) {
-    // Setting even an unchanged count repaints the whole tree under Wine (the
-    // painting is switched off and on), hundreds of ms under a large open node.
-    return (count <= 0 || rowAt(parent, count - 1)) && !rowAt(parent, std::max(count, 0));
+    if (index < 0 || index >= getItemCount(parent)) return nullptr;
+    return childAt(parent, index);
 }
 
 bool TreeViewer::onlyRowWithoutData(Widget* parent) {
@@ -404,8 +392,9 @@ void TreeViewer::setChildCount(const Ref<Object>& elementOrTreePath, int count) 
             tree_->setItemCount(count);
             return;
         }
+        // An unchanged count changes nothing (the tree leaves it alone).
         for (auto& w : internalFindItems(elementOrTreePath))
-            if (auto* item = asTreeItem(w.get()); item && !hasRowCount(item, count)) item->setItemCount(count);
+            if (auto* item = asTreeItem(w.get())) item->setItemCount(count);
     });
 }
 

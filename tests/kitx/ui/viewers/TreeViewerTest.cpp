@@ -4,12 +4,14 @@
 // VIRTUAL tree (rows asked for only when painted or expanded).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "TreeModel.h"
 #include "kit/widgets/WidgetTestSupport.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
+#include "kit/graphics/Image.h"
 #include "kit/internal/win32/OS.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/ui/viewers/TreeViewer.h"
@@ -405,6 +407,77 @@ TEST_F(TreeViewerTest, RemovingASelectedParentDropsItsSelectedDescendants) {
     EXPECT_FALSE(log->seen.empty());
     EXPECT_EQ(log->seen.back(), "[b]");
     EXPECT_EQ(l.viewer->getTree()->getItemCount(), 1);
+}
+
+// Labels as the catalog's: an icon and the tree's own colours. The tree's
+// first icon re-measures every row, so the rows still without data ask for it
+// while the first row's labels are being set.
+class IconLabels : public LabelProvider, public virtual IColorProvider {
+public:
+    explicit IconLabels(Ref<kit::graphics::Image> icon) : icon_(std::move(icon)) {}
+    Ref<kit::graphics::Image> getImage(const Object*) override { return icon_; }
+    Ref<kit::graphics::Color> getForeground(const Object*) override { return nullptr; }
+    Ref<kit::graphics::Color> getBackground(const Object*) override { return nullptr; }
+
+private:
+    Ref<kit::graphics::Image> icon_;
+};
+
+// The point of an item's expand button, found by hit-testing along its row.
+std::optional<POINT> expanderOf(Tree* tree, TreeItem* item) {
+    RECT row{};
+    *reinterpret_cast<HTREEITEM*>(&row) = item->getHandle();
+    if (!SendMessageW(tree->getHandle(), TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&row))) return std::nullopt;
+    for (int x = 0; x < row.right; ++x) {
+        TVHITTESTINFO hit{};
+        hit.pt = {x, (row.top + row.bottom) / 2};
+        SendMessageW(tree->getHandle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        if (hit.hItem == item->getHandle() && (hit.flags & TVHT_ONITEMBUTTON)) return hit.pt;
+    }
+    return std::nullopt;
+}
+
+TEST_F(TreeViewerTest, EveryLazyRowGetsItsExpanderAndOpensByKeyMouseAndProgram) {
+    auto root = parseTree("a(x) b(y) c(z)");
+    root->name = "root";
+    LazyTree l;
+    l.root = root;
+    l.viewer = makeViewer(KIT::VIRTUAL | KIT::SINGLE);
+    l.viewer->setUseHashlookup(true);
+    l.viewer->setContentProvider(l.provider);
+    l.viewer->setLabelProvider(make<IconLabels>(kit::graphics::Image::withSize(display.get(), 16, 16)));
+    l.viewer->setInput(root);
+    paint(l.viewer.get());
+    Tree* tree = l.viewer->getTree();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(tree->getItem(i)->getText(), root->children[static_cast<size_t>(i)]->name);
+        EXPECT_EQ(tree->getItem(i)->getItemCount(), 1) << "row " << i << " has an expand button";
+    }
+
+    // (Home needs the focus, which a test window may not have: the
+    // end-to-end test presses it.)
+    HWND h = tree->getHandle();
+    Ref<TreeItem> a = tree->getItem(0);
+    tree->setSelection(a.get());
+    SendMessageW(h, WM_KEYDOWN, VK_RIGHT, 0);
+    paint(l.viewer.get());
+    EXPECT_TRUE(a->getExpanded()) << "Right on the first row";
+    EXPECT_EQ(a->getItem(0)->getText(), "x");
+
+    Ref<TreeItem> b = tree->getItem(1);
+    std::optional<POINT> button = expanderOf(tree, b.get());
+    ASSERT_TRUE(button);
+    SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(button->x, button->y));
+    SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(button->x, button->y));
+    paint(l.viewer.get());
+    EXPECT_TRUE(b->getExpanded()) << "a click on its expand button";
+    EXPECT_EQ(b->getItem(0)->getText(), "y");
+
+    l.viewer->expandToLevel(root->children[2], 1);
+    paint(l.viewer.get());
+    Ref<TreeItem> c = tree->getItem(2);
+    EXPECT_TRUE(c->getExpanded()) << "the program";
+    EXPECT_EQ(c->getItem(0)->getText(), "z");
 }
 
 TEST_F(TreeViewerTest, LazyRefreshOfReorderedChildrenCreatesNoRows) {
