@@ -8,7 +8,8 @@
 //
 // It records what it was asked, one line per request; a client reads the record
 // with IWebBrowser2::GetProperty("standin.log"), the shown text with
-// "standin.text" and the server's process id with "standin.pid".
+// "standin.text", the server's process id with "standin.pid" and the number of
+// objects it serves (browsers, documents, elements) with "standin.objects".
 //
 //   ie-standin.exe /register     registers this program for the class
 //   ie-standin.exe /unregister   removes that registration
@@ -416,6 +417,7 @@ public:
         if (n == "standin.log") text = log_;
         else if (n == "standin.text") text = document_->text();
         else if (n == "standin.pid") text = std::to_string(GetCurrentProcessId());
+        else if (n == "standin.objects") text = std::to_string(liveObjects.load());
         else return S_OK;  // unknown property: empty, as the browser answers
         value->vt = VT_BSTR;
         value->bstrVal = bstr(text);
