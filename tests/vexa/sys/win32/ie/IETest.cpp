@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
@@ -104,14 +105,17 @@ struct NoDocumentBrowser final : IWebBrowser2Stubs {
     }
 };
 
-// A test that talked to the stand-in must leave it nothing to serve: every
-// browser, document and element it was given was released.
+// A test that talked to the stand-in must leave it no more to serve than it
+// found: every browser, document and element it was given was released. What
+// an earlier test left (and failed for) is not counted again.
 struct Browser : ::testing::Test {
+    static inline int leftBefore = 0;
     void SetUp() override { usedStandin = false; }
     void TearDown() override {
-        if (usedStandin) {
-            EXPECT_EQ(qltest::standinObjectsLeft(), 0) << "a browser reference was left";
-        }
+        if (!usedStandin) return;
+        const int left = qltest::standinObjectsLeft();
+        EXPECT_EQ(left, leftBefore) << "a browser reference was left";
+        leftBefore = std::max(left, 0);
     }
 };
 
