@@ -34,6 +34,7 @@ inline int standinObjectsLeft(DWORD* pid = nullptr) {
     if (SUCCEEDED(CoCreateInstance(CLSID_InternetExplorer, nullptr, CLSCTX_LOCAL_SERVER, IID_IWebBrowser2,
                                    reinterpret_cast<void**>(&probe)))) {
         const std::wstring objects = standinProperty(probe, L"standin.objects");
+        // A browser of the stand-in comes with its document: two objects.
         if (!objects.empty()) left = static_cast<int>(std::wcstol(objects.c_str(), nullptr, 10)) - 2;
         if (pid) *pid = static_cast<DWORD>(std::wcstoul(standinProperty(probe, L"standin.pid").c_str(), nullptr, 10));
         probe->Quit();
