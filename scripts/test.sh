@@ -39,18 +39,24 @@ trap finish EXIT
 
 status=0
 
+# Runs CTest in build tree $2 and records in the variable named $1 whether
+# the tests passed.
+run_tests() {
+  if (cd "$2" && ctest -j "$jobs" --output-on-failure --no-tests=error); then
+    printf -v "$1" '%s' "built, tests passed"
+  else
+    printf -v "$1" '%s' "built, tests FAILED"
+    status=1
+  fi
+}
+
 # A configuration that does not build is reported, and the other one still
 # builds and runs.
 echo "== native build (AddressSanitizer, UBSan)"
 native="build FAILED"
 if ql_configure "$build/native" native -DQL_SANITIZE=ON && cmake --build "$build/native" -j "$jobs"; then
   echo "== native tests"
-  if (cd "$build/native" && ctest -j "$jobs" --output-on-failure --no-tests=error); then
-    native="built, tests passed"
-  else
-    native="built, tests FAILED"
-    status=1
-  fi
+  run_tests native "$build/native"
 else
   status=1
 fi
@@ -65,12 +71,7 @@ if ql_configure "$build/windows" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/too
   . "$root/scripts/wine-env.sh"
   if ql_start_printer && ql_start_display && ql_prepare_prefix "$build/windows/wineprefix" &&
      echo "$DISPLAY" > "$build/windows/wine-display" && ql_start_wineserver; then
-    if (cd "$build/windows" && ctest -j "$jobs" --output-on-failure --no-tests=error); then
-      windows="built, tests passed"
-    else
-      windows="built, tests FAILED"
-      status=1
-    fi
+    run_tests windows "$build/windows"
   else
     status=1
   fi
