@@ -585,7 +585,9 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
-        if (!classCookie) return CO_E_SERVER_STOPPING;  // withdrawn: the caller starts a new server
+        // A request that reached the server while it withdraws its class is
+        // served (the new object keeps it running): refused, the caller's
+        // creation would fail.
         return guarded([&] {
             auto* b = new Browser;
             HRESULT hr = b->QueryInterface(iid, out);
