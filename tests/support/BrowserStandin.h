@@ -31,8 +31,15 @@ inline int standinObjectsLeft(DWORD* pid = nullptr) {
     const HRESULT init = CoInitialize(nullptr);
     int left = -1;
     IWebBrowser2* probe = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_InternetExplorer, nullptr, CLSCTX_LOCAL_SERVER, IID_IWebBrowser2,
-                                   reinterpret_cast<void**>(&probe)))) {
+    // A server that is just ending can fail the request; the next one starts
+    // a new server.
+    for (int attempt = 0; attempt < 3 && !probe; ++attempt) {
+        if (attempt) Sleep(1000);
+        if (FAILED(CoCreateInstance(CLSID_InternetExplorer, nullptr, CLSCTX_LOCAL_SERVER, IID_IWebBrowser2,
+                                    reinterpret_cast<void**>(&probe))))
+            probe = nullptr;
+    }
+    if (probe) {
         const std::wstring objects = standinProperty(probe, L"standin.objects");
         // A browser of the stand-in comes with its document: two objects.
         if (!objects.empty()) left = static_cast<int>(std::wcstol(objects.c_str(), nullptr, 10)) - 2;

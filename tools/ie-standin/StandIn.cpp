@@ -44,11 +44,13 @@ std::atomic<long> liveObjects{0};
 bool served = false;  // an object was created: the server ends when the last one goes
 DWORD classCookie = 0;
 constexpr UINT IdleMs = 3000;
+UINT_PTR idleTimer = 0;  // one wait at a time, started again by every last release
 
 // With no object left for a while, the server takes its class back (so a new
 // request starts a new server), serves what is still in flight, and ends.
 void CALLBACK idleCheck(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
+    idleTimer = 0;
     if (liveObjects != 0) return;
     if (classCookie) CoRevokeClassObject(classCookie);
     classCookie = 0;
@@ -59,7 +61,7 @@ void CALLBACK idleCheck(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 void objectGone() {
-    if (--liveObjects == 0 && served) SetTimer(nullptr, 0, IdleMs, idleCheck);
+    if (--liveObjects == 0 && served) idleTimer = SetTimer(nullptr, idleTimer, IdleMs, idleCheck);
 }
 
 // ---- text helpers ----------------------------------------------------------
