@@ -5,33 +5,78 @@
 #   windows  mingw-w64, everything, run under Wine on a private Xvfb display
 #
 # Settings: see build-env.sh.
+#
+# The log ends with one line per configuration (built or not, tests passed or
+# failed) and the overall verdict last, whatever stopped the run; the exit
+# code is non-zero when anything failed.
 set -euo pipefail
+
+# What each configuration reached; the verdict is read from these.
+native="not reached"
+windows="not reached"
+
+finish() {
+  local rc=$?
+  if declare -F ql_stop_wine >/dev/null; then
+    ql_stop_wine
+    ql_stop_printer
+  fi
+  echo "== native: $native"
+  echo "== windows: $windows"
+  if [ "$rc" -eq 0 ] && [ "$native" = "built, tests passed" ] && [ "$windows" = "built, tests passed" ]; then
+    echo "== all tests passed"
+    exit 0
+  fi
+  echo "== FAILED"
+  # A failure that stopped the script keeps its own code.
+  [ "$rc" -ne 0 ] || rc=1
+  exit "$rc"
+}
+trap finish EXIT
 
 # shellcheck source=build-env.sh
 . "$(dirname "$0")/build-env.sh"
 
 status=0
 
+# Runs CTest in build tree $2 and records in the variable named $1 whether
+# the tests passed.
+run_tests() {
+  if (cd "$2" && ctest -j "$jobs" --output-on-failure --no-tests=error); then
+    printf -v "$1" '%s' "built, tests passed"
+  else
+    printf -v "$1" '%s' "built, tests FAILED"
+    status=1
+  fi
+}
+
+# A configuration that does not build is reported, and the other one still
+# builds and runs.
 echo "== native build (AddressSanitizer, UBSan)"
-ql_configure "$build/native" native -DQL_SANITIZE=ON
-cmake --build "$build/native" -j "$jobs"
-echo "== native tests"
-(cd "$build/native" && ctest -j "$jobs" --output-on-failure --no-tests=error) || status=1
+native="build FAILED"
+if ql_configure "$build/native" native -DQL_SANITIZE=ON && cmake --build "$build/native" -j "$jobs"; then
+  echo "== native tests"
+  run_tests native "$build/native"
+else
+  status=1
+fi
 
 echo "== windows build (mingw-w64)"
-ql_configure "$build/windows" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
-cmake --build "$build/windows" -j "$jobs"
+windows="build FAILED"
+if ql_configure "$build/windows" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" &&
+   cmake --build "$build/windows" -j "$jobs"; then
+  echo "== windows tests (Wine)"
+  windows="built, tests not run (the Wine environment did not start)"
+  # shellcheck source=wine-env.sh
+  . "$root/scripts/wine-env.sh"
+  if ql_start_printer && ql_start_display && ql_prepare_prefix "$build/windows/wineprefix" &&
+     echo "$DISPLAY" > "$build/windows/wine-display" && ql_start_wineserver; then
+    run_tests windows "$build/windows"
+  else
+    status=1
+  fi
+else
+  status=1
+fi
 
-echo "== windows tests (Wine)"
-# shellcheck source=wine-env.sh
-. "$root/scripts/wine-env.sh"
-trap 'ql_stop_wine; ql_stop_printer' EXIT
-ql_start_printer
-ql_start_display
-ql_prepare_prefix "$build/windows/wineprefix"
-echo "$DISPLAY" > "$build/windows/wine-display"
-ql_start_wineserver
-(cd "$build/windows" && ctest -j "$jobs" --output-on-failure --no-tests=error) || status=1
-
-if [ $status -eq 0 ]; then echo "== all tests passed"; else echo "== some tests FAILED"; fi
 exit $status

@@ -8,7 +8,8 @@
 //
 // It records what it was asked, one line per request; a client reads the record
 // with IWebBrowser2::GetProperty("standin.log"), the shown text with
-// "standin.text" and the server's process id with "standin.pid".
+// "standin.text", the server's process id with "standin.pid" and the number of
+// objects it serves (browsers, documents, elements) with "standin.objects".
 //
 //   ie-standin.exe /register     registers this program for the class
 //   ie-standin.exe /unregister   removes that registration
@@ -48,11 +49,13 @@ std::atomic<long> liveObjects{0};
 bool served = false;  // an object was created: the server ends when the last one goes
 DWORD classCookie = 0;
 constexpr UINT IdleMs = 3000;
+UINT_PTR idleTimer = 0;  // one wait at a time, started again by every last release
 
 // With no object left for a while, the server takes its class back (so a new
 // request starts a new server), serves what is still in flight, and ends.
 void CALLBACK idleCheck(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
+    idleTimer = 0;
     if (liveObjects != 0) return;
     if (classCookie) CoRevokeClassObject(classCookie);
     classCookie = 0;
@@ -63,7 +66,7 @@ void CALLBACK idleCheck(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 void objectGone() {
-    if (--liveObjects == 0 && served) SetTimer(nullptr, 0, IdleMs, idleCheck);
+    if (--liveObjects == 0 && served) idleTimer = SetTimer(nullptr, idleTimer, IdleMs, idleCheck);
 }
 
 // ---- text helpers ----------------------------------------------------------
@@ -427,6 +430,7 @@ public:
         if (n == "standin.log") text = log_;
         else if (n == "standin.text") text = document_->text();
         else if (n == "standin.pid") text = std::to_string(GetCurrentProcessId());
+        else if (n == "standin.objects") text = std::to_string(liveObjects.load());
         else return S_OK;  // unknown property: empty, as the browser answers
         value->vt = VT_BSTR;
         value->bstrVal = bstr(text);
@@ -603,7 +607,9 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
-        if (!classCookie) return CO_E_SERVER_STOPPING;  // withdrawn: the caller starts a new server
+        // A request that reached the server while it withdraws its class is
+        // served (the new object keeps it running): refused, the caller's
+        // creation would fail.
         return guarded([&] {
             auto* b = new Browser;
             HRESULT hr = b->QueryInterface(iid, out);

@@ -78,13 +78,20 @@ TEST_F(ControlEditorTest, ResizesClicksAndScrollsPlaceTheEditorAgain) {
 }
 
 TEST_F(ControlEditorTest, AnEditorObjectThatIsGoneLeavesHarmlessListeners) {
+    WeakRef<ControlEditor> gone;
     {
         auto editor = ControlEditor::create(composite.get());
+        editor->grabHorizontal = editor->grabVertical = true;
         editor->setEditor(field.get());
+        gone = editor;
     }
+    EXPECT_TRUE(gone.expired()) << "the parent's listeners must not keep the editor alive";
+    field->setBounds(1, 1, 1, 1);
     composite->setBounds(0, 0, 120, 80);
     composite->notifyListeners(KIT::MouseUp, make<widgets::Event>());
-    SUCCEED();
+    composite->getVerticalBar()->notifyListeners(KIT::Selection, make<widgets::Event>());
+    EXPECT_EQ(field->getBounds(), Rectangle(1, 1, 1, 1)) << "nothing places the control any more";
+    EXPECT_FALSE(field->isDisposed());
 }
 
 }  // namespace

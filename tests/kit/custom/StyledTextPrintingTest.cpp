@@ -17,6 +17,7 @@
 #include "kit/graphics/Color.h"
 #include "kit/graphics/GC.h"
 #include "kit/internal/win32/OS.h"
+#include "support/PrintJob.h"
 
 namespace kit::custom {
 namespace {
@@ -76,7 +77,7 @@ TEST_F(StyledTextPrinting, PagesGetTheirLinesHeadersAndNumberedFooters) {
     auto red = graphics::Color::create(display.get(), 255, 0, 0);
     text->setStyleRange(make<StyleRange>(0, 4, red, nullptr, KIT::BOLD));
     auto options = make<StyledTextPrintOptions>();
-    options->jobName = "ql-styled-text";
+    options->jobName = qltest::printJobName("ql-styled-text");
     options->header = "left\tmiddle\tright\tdropped";
     options->footer = "Page <page>";
     options->printTextForeground = true;

@@ -323,13 +323,16 @@ TEST_F(StyledTextScroll, TheDropEffectShowsACaretAndScrollsWhenThePointerRests) 
     EXPECT_EQ(text->getCaretOffset(), text->getOffsetAtLine(7) + 1);
     EXPECT_EQ(effect->getCurrentOffset(), -1);
     effect->dragLeave(&entered);
-    // An empty text never scrolls.
+    // Resting over an empty text starts no wait: once there is text again,
+    // the pointer must rest there afresh before it scrolls.
     text->setText("");
     effect->dragEnter(&entered);
     over(5, 2, dnd::DND::FeedbackScroll);
     Sleep(150);
+    text->setText(numberedLines(40));
+    text->setTopIndex(5);
     over(5, 2, dnd::DND::FeedbackScroll);
-    EXPECT_EQ(text->getTopIndex(), 0);
+    EXPECT_EQ(text->getTopIndex(), 5);
     effect->dragLeave(&entered);
 }
 

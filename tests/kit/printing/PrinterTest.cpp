@@ -11,6 +11,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
 #include "kit/printing/Printer.h"
+#include "support/PrintJob.h"
 
 #include <winspool.h>
 
@@ -111,7 +112,7 @@ TEST_F(PrinterTest, DriverSettingsMustFitTheirData) {
 
 TEST_F(PrinterTest, PrintsAPage) {
     Ref<Printer> printer = Printer::create();
-    const std::string job = "ql-print-test";
+    const std::string job = qltest::printJobName("ql-print-test");
     ASSERT_TRUE(printer->startJob(&job));
     ASSERT_TRUE(printer->startPage());
     {

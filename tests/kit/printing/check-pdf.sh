@@ -1,21 +1,30 @@
 #!/bin/sh
-# Waits for the spooler's PDF of job $1 (the newest one, written after the
-# print test started), renders its first page with pdftoppm and checks that
-# it is not blank.
+# check-pdf.sh JOBFILE [MIN_PAGES] [MAX_MEAN]
+# Waits for the spooler's PDF of the job named in JOBFILE (written by the
+# print test, see tests/support/PrintJob.h), renders its first page with
+# pdftoppm and checks that it is not blank. The job file is used once (a
+# second check without a new print fails), and a PDF that passed is removed.
 set -eu
-job=$1
+jobfile=$1
 # Optional: the fewest pages, and the mean grey level the first page stays below
 # (0.97 suits a black square; a page of text stays just below white).
 min_pages=${2:-1}
 max_mean=${3:-0.97}
 dir=${QL_PDF_DIR:-$HOME/PDF}
+if [ ! -s "$jobfile" ]; then
+  echo "no print job recorded in $jobfile: the print test did not start one" >&2
+  exit 1
+fi
+job=$(cat "$jobfile")
+rm -f "$jobfile"
+# The spooler names the file after the job, then its own job number.
+pdf=
 for i in $(seq 1 60); do
-  # Only a file written in the last two minutes: an older one is not this run's.
-  pdf=$(find "$dir" -maxdepth 1 -name "$job*.pdf" -mmin -2 2>/dev/null | head -n 1 || true)
+  pdf=$(find "$dir" -maxdepth 1 -name "${job}_*.pdf" 2>/dev/null | head -n 1 || true)
   [ -n "$pdf" ] && [ -s "$pdf" ] && break
   sleep 0.5
 done
-if [ -z "${pdf:-}" ]; then
+if [ -z "$pdf" ]; then
   echo "no PDF for job $job in $dir" >&2
   exit 1
 fi

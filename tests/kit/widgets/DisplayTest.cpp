@@ -12,6 +12,7 @@
 #include "kit/KITException.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/Runnable.h"
+#include "kit/kithelper/Thread.h"
 #include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/values.h"
 #include "kit/widgets/Display.h"
@@ -290,12 +291,14 @@ TEST_F(DisplayFixture, KeyedDataAndTheRunMessageSwitches) {
     ASSERT_TRUE(flag);
     EXPECT_FALSE(flag->value);
 
+    const Ref<kithelper::Thread> maker = kithelper::Thread::getThis();
     std::thread other([&] {
         EXPECT_EQ(errorCode([&] { display->getData(); }), KIT::ERROR_INVALID_THREAD_ACCESS);
         EXPECT_EQ(Display::getCurrent().get(), nullptr);
         // The default display stays bound to the thread that made it.
         EXPECT_EQ(Display::getDefault().get(), display.get());
-        EXPECT_EQ(display->getThread().get(), display->getThread().get());
+        EXPECT_EQ(display->getThread().get(), maker.get());
+        EXPECT_NE(display->getThread().get(), kithelper::Thread::getThis().get());
         EXPECT_FALSE(display->isValidThread());
     });
     other.join();

@@ -516,6 +516,7 @@ TEST_F(ProgramTest, BrowsesTheCatalogAndSavesItsConfigurationOnExit) {
     ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
     keys({VK_MENU}, VK_F4);
     EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+    EXPECT_EQ(qltest::standinObjectsLeft(), 0) << "the program ended and left its browser in the stand-in";
     EXPECT_TRUE(fs::exists(config)) << "saved on exit";
     const std::string log = program.output();
     EXPECT_EQ(log.find("error: "), log.find(ended)) << "nothing else went wrong:\n" << log;

@@ -2,44 +2,26 @@
 // InternetExplorer class while they run, and ended after them.
 #pragma once
 
-#include <windows.h>
-#include <exdisp.h>
+#include <gtest/gtest.h>
 
-#include <cwchar>
+#include <windows.h>
+
 #include <string>
 
+#include "support/BrowserStandin.h"
 #include "support/WineProcess.h"
 
 namespace qltest {
 
 inline int registerStandin() { return runAndWait(L"\"" + fromUnix(QL_STANDIN_PATH) + L"\" /register"); }
 
-// The stand-in server outlives a browser that is never released (a program
-// ended by force) and, under Wine, shares the test's output pipes: it is
-// asked for its process id, given ten seconds to end, then ended.
+// The server must be left with nothing to serve and end by itself: a browser
+// reference the program kept fails the suite (and the server is ended, since
+// under Wine it shares the test's output pipes).
 inline void endStandin() {
-    CoInitialize(nullptr);
     DWORD pid = 0;
-    IWebBrowser2* browser = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_InternetExplorer, nullptr, CLSCTX_LOCAL_SERVER, IID_IWebBrowser2,
-                                   reinterpret_cast<void**>(&browser)))) {
-        VARIANT value;
-        VariantInit(&value);
-        BSTR name = SysAllocString(L"standin.pid");
-        if (SUCCEEDED(browser->GetProperty(name, &value)) && value.vt == VT_BSTR)
-            pid = static_cast<DWORD>(std::wcstoul(value.bstrVal, nullptr, 10));
-        SysFreeString(name);
-        VariantClear(&value);
-        browser->Release();
-    }
-    CoUninitialize();
-    if (HANDLE p = pid ? OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid) : nullptr) {
-        if (WaitForSingleObject(p, 10000) != WAIT_OBJECT_0) {
-            TerminateProcess(p, 1);
-            WaitForSingleObject(p, 10000);
-        }
-        CloseHandle(p);
-    }
+    EXPECT_EQ(standinObjectsLeft(&pid), 0) << "the browser stand-in still serves objects: a reference was left";
+    EXPECT_TRUE(awaitStandinEnd(pid)) << "the browser stand-in was still running 10 s after its last browser";
     runAndWait(L"\"" + fromUnix(QL_STANDIN_PATH) + L"\" /unregister");
 }
 

@@ -161,6 +161,7 @@ TEST_F(WindowTest, FirstOfSeveralFailuresWins) {
     NativeGuard::run([] { throw kit::KITException(kit::KIT::ERROR_IO); });
     try {
         NativeGuard::rethrowPending();
+        ADD_FAILURE() << "nothing was rethrown";
     } catch (const kit::KITException& e) {
         EXPECT_EQ(e.code, kit::KIT::ERROR_WIDGET_DISPOSED);
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/KIT.h"
+#include "kit/graphics/GC.h"
 #include "kit/widgets/Button.h"
 #include "kit/widgets/ControlTestSupport.h"
 #include "kit/widgets/CoolBar.h"
@@ -239,12 +240,22 @@ TEST_F(ToolBarManagerTest, TruncatesTextsAtWholeCharacters) {
     Ref<ToolBar> bar = manager->createControl(shell.get());
     auto item = cast<ActionContributionItem>(manager->getItems()[0]);
     EXPECT_FALSE(item->truncateTextToFit(std::nullopt, bar->getItem(0)));
-    // Nothing but one character and "..." can fit 24 pixels.
-    std::string long_text = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
+    // Four times the image's width, 24 pixels, holds a few characters and "...".
+    const std::string e = "\xC3\xA9";
+    std::string long_text;
+    for (int i = 0; i < 8; ++i) long_text += e;
     auto cut = item->truncateTextToFit(long_text, bar->getItem(0));
     ASSERT_TRUE(cut);
-    EXPECT_TRUE(*cut == long_text || cut->substr(cut->size() - 3) == "...");
-    EXPECT_EQ(cut->size() % 2, long_text == *cut ? 0u : 1u);  // "..." is 3 bytes, each é 2: never half of one
+    ASSERT_TRUE(cut->size() > 3 && cut->ends_with("...")) << *cut;
+    const std::string kept = cut->substr(0, cut->size() - 3);
+    EXPECT_LT(kept.size(), long_text.size());
+    EXPECT_TRUE(long_text.starts_with(kept));
+    EXPECT_EQ(kept.size() % e.size(), 0u) << "never half of the two bytes of an é";
+    // The most that fits: one character more would not.
+    Ref<kit::graphics::GC> gc = kit::graphics::GC::create(bar.get());
+    EXPECT_LT(gc->textExtent(*cut).x, 24);
+    EXPECT_GE(gc->textExtent(kept + e + "...").x, 24);
+    gc->dispose();
     // A tool item without an image has nothing to measure by: the text stays.
     EXPECT_EQ(item->truncateTextToFit(long_text, bar->getItem(1)), long_text);
 }

@@ -84,7 +84,10 @@ TEST(Util, ArraysCompareEqualAndHash) {
     EXPECT_EQ(Util::hashArray(withNull), 89u * 31u + 3u);  // the null is skipped without the multiplication
     EXPECT_EQ(Util::hashTextArray(std::vector<std::string>{}), 89u);
     EXPECT_EQ(Util::hashTextArray(std::nullopt), 89u);
-    EXPECT_EQ(Util::hashTextArray(std::vector<std::string>{"ab"}), 89u * 31u + Util::hashText("ab"));
+    // "ab" hashes to 97 * 11 + 98 = 1165; 89 * 31 + 1165 = 3924, then 3924 * 31 + 0 for the empty text.
+    EXPECT_EQ(Util::hashText("ab"), 1165u);
+    EXPECT_EQ(Util::hashTextArray(std::vector<std::string>{"ab"}), 3924u);
+    EXPECT_EQ(Util::hashTextArray(std::vector<std::string>{"ab", ""}), 121644u);
 }
 
 TEST(Util, LookupAndReplace) {

@@ -4,11 +4,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
 
 #include "ComStubs.h"
+#include "support/BrowserStandin.h"
 #include "support/WineProcess.h"
 #include "vexa/core/Exception.h"
 #include "vexa/sys/win32/Process.h"
@@ -42,6 +44,9 @@ std::set<DWORD>& standinPids() {
     return pids;
 }
 
+// Whether the running test talked to a stand-in server.
+bool usedStandin = false;
+
 struct StandinEnvironment : ::testing::Environment {
     void SetUp() override {
         com::Init::initialize();
@@ -50,14 +55,10 @@ struct StandinEnvironment : ::testing::Environment {
     void TearDown() override {
         runStandin(L"/unregister");
         // A server ends a few seconds after its last browser is released; one
-        // that a failed test left behind must not outlive the run: under Wine
-        // it shares our output pipes.
-        for (DWORD pid : standinPids()) {
-            if (HANDLE p = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid)) {
-                if (WaitForSingleObject(p, 10000) != WAIT_OBJECT_0) TerminateProcess(p, 1);
-                CloseHandle(p);
-            }
-        }
+        // still running was kept by a reference, and is ended all the same.
+        for (DWORD pid : standinPids())
+            EXPECT_TRUE(qltest::awaitStandinEnd(pid)) << "stand-in server " << pid
+                                                      << " still running 10 s after the last test";
     }
 };
 const auto* const env = ::testing::AddGlobalTestEnvironment(new StandinEnvironment);
@@ -74,8 +75,9 @@ std::string property(IWebBrowser2* b, const char* name) {
 
 std::string logOf(IWebBrowser2* b) { return property(b, "standin.log"); }
 
-// Notes the browser's server process, for the clean-up at the end.
+// Notes the browser's server process, for the checks after the test and at the end.
 IWebBrowser2* tracked(IWebBrowser2* b) {
+    usedStandin = true;
     if (b) {
         std::string pid = property(b, "standin.pid");
         if (!pid.empty()) standinPids().insert(static_cast<DWORD>(std::stoul(pid)));
@@ -103,9 +105,23 @@ struct NoDocumentBrowser final : IWebBrowser2Stubs {
     }
 };
 
+// A test that talked to the stand-in must leave it no more to serve than it
+// found: every browser, document and element it was given was released. What
+// an earlier test left (and failed for) is not counted again.
+struct Browser : ::testing::Test {
+    static inline int leftBefore = 0;
+    void SetUp() override { usedStandin = false; }
+    void TearDown() override {
+        if (!usedStandin) return;
+        const int left = qltest::standinObjectsLeft();
+        EXPECT_EQ(left, leftBefore) << "a browser reference was left";
+        leftBefore = std::max(left, 0);
+    }
+};
+
 }  // namespace
 
-TEST(Browser, CreatingTwiceStartsOneStandin) {
+TEST_F(Browser, CreatingTwiceStartsOneStandin) {
     IWebBrowser2* first = IE::create(nullptr, {{"Width", 550}, {"Height", 500}});
     ASSERT_NE(first, nullptr);
     std::string pid = property(first, "standin.pid");
@@ -147,7 +163,7 @@ TEST(Browser, CreatingTwiceStartsOneStandin) {
     Core::releaseObject(first);
 }
 
-TEST(Browser, NavigationArguments) {
+TEST_F(Browser, NavigationArguments) {
     auto b = ComRef<IWebBrowser2>::adopt(tracked(IE::create(nullptr, {{"Visible", false}})));
     ASSERT_TRUE(b);
     EXPECT_TRUE(WB::navigate(b.get(), "http://example.com/a?b=c"));
@@ -162,7 +178,7 @@ TEST(Browser, NavigationArguments) {
     b->Quit();
 }
 
-TEST(Browser, WaitingForADocument) {
+TEST_F(Browser, WaitingForADocument) {
     NoDocumentBrowser fake;
     auto start = Clock::now();
     EXPECT_EQ(IE::waitForDocument(49, false, &fake), nullptr);
@@ -176,7 +192,7 @@ TEST(Browser, WaitingForADocument) {
     EXPECT_FALSE(zvo::IE::loadHtml(&fake, "<p>x</p>", "http://base/"));  // no document: false after the wait
 }
 
-TEST(Browser, LoadHtmlDeliversPageAndBaseAddress) {
+TEST_F(Browser, LoadHtmlDeliversPageAndBaseAddress) {
     auto b = ComRef<IWebBrowser2>::adopt(tracked(IE::create(nullptr, {{"Visible", true}})));
     ASSERT_TRUE(b);
     b->Stop();
@@ -212,7 +228,7 @@ TEST(Browser, LoadHtmlDeliversPageAndBaseAddress) {
     b->Quit();
 }
 
-TEST(Browser, ContextMenuEventIsCancelled) {
+TEST_F(Browser, ContextMenuEventIsCancelled) {
     auto b = ComRef<IWebBrowser2>::adopt(tracked(IE::create(nullptr, {{"Visible", true}})));
     ASSERT_TRUE(b);
     auto doc = ComRef<IDispatch>::adopt(IE::waitForDocument(5000, false, b.get()));
@@ -235,7 +251,7 @@ TEST(Browser, ContextMenuEventIsCancelled) {
     b->Quit();
 }
 
-TEST(Browser, OwnedBrowserClass) {
+TEST_F(Browser, OwnedBrowserClass) {
     IE ie;
     ASSERT_NE(tracked(ie.browser), nullptr);
     EXPECT_EQ(ie.navigateAndWait(), "");  // no address: nothing is navigated
