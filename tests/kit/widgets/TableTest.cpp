@@ -666,6 +666,36 @@ TEST_F(TableTest, OldCommonControlsPaintTheListThroughABitmapAndSkipTheErase) {
     EXPECT_EQ(GetUpdateRect(table->getHandle(), nullptr, FALSE), FALSE) << "the paint was validated";
 }
 
+// The explorer look, which a themed table takes, selects only the text of
+// column 0: its bounds run from the icon to the text's width plus margins.
+TEST_F(TableTest, ExplorerLookBoundsColumnZeroByItsText) {
+    const bool themed = OS::WIN32_VERSION >= OS::makeVersion(6, 0) && OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed &&
+                        OS::IsAppThemed() && OS::SetWindowTheme;
+    if (!themed) GTEST_SKIP() << "only a themed application gives tables the explorer look";
+    auto table = makeTable(0);
+    table->setHeaderVisible(true);
+    auto column = TableColumn::create(table.get(), 0);
+    column->setWidth(250);
+    Ref<TableItem> item = addRow(table.get(), {"short text"});
+    RECT icon{};
+    icon.left = LVIR_ICON;
+    ASSERT_TRUE(send(table.get(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&icon)));
+    const int textWidth = static_cast<int>(
+        send(table.get(), LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(L"short text")));
+    graphics::Rectangle bounds = item->getBounds();
+    EXPECT_EQ(bounds.x, icon.right);
+    EXPECT_EQ(bounds.width, textWidth + 8) << "the text's width, not the column's";
+    // Image and text together start at the icon.
+    graphics::Rectangle cell = item->getBoundsAt(0);
+    EXPECT_EQ(cell.x, icon.left);
+    // An item font of its own is measured with that font.
+    auto big = graphics::Font::create(display.get(), "Tahoma", 24, KIT::BOLD);
+    item->setFont(big.get());
+    EXPECT_GT(item->getBounds().width, textWidth + 8);
+    item->setFont(nullptr);
+    big->dispose();
+}
+
 // ---- Owner draw ----------------------------------------------------------------------------------
 
 TEST_F(TableTest, OwnerDrawEventsCarryCellBoundsAndMeasuredHeightTakesEffect) {
