@@ -51,6 +51,26 @@ protected:
     }
 };
 
+// The default printer writing to a temporary file of its own; the printer
+// is disposed and the file removed when this goes.
+struct FilePrinter {
+    explicit FilePrinter(const wchar_t* name) {
+        wchar_t folder[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, folder);
+        file = std::wstring(folder) + name;
+        auto data = printing::Printer::getDefaultPrinterData();
+        data->toFile = true;
+        data->outputFileName = internal::win32::OS::fromWide(file.c_str());
+        printer = printing::Printer::create(data.get());
+    }
+    ~FilePrinter() {
+        printer->dispose();
+        DeleteFileW(file.c_str());
+    }
+    std::wstring file;
+    Ref<printing::Printer> printer;
+};
+
 struct StyledTextPrinting : WidgetFixture {
     void SetUp() override {
         WidgetFixture::SetUp();
@@ -113,18 +133,9 @@ TEST_F(StyledTextPrinting, AParagraphCrossingThePageEndContinuesOnTheNext) {
     text->setText(text40 + paragraph);
     auto options = make<StyledTextPrintOptions>();
     options->printLineNumbers = true;
-    // This job goes to a file of its own, removed after.
-    wchar_t folder[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, folder);
-    const std::wstring file = std::wstring(folder) + L"ql-styled-text-split.prn";
-    auto data = printing::Printer::getDefaultPrinterData();
-    data->toFile = true;
-    data->outputFileName = internal::win32::OS::fromWide(file.c_str());
-    auto toFile = printing::Printer::create(data.get());
-    auto job = make<RecordingJob>(text.get(), toFile, options);
+    const FilePrinter toFile(L"ql-styled-text-split.prn");
+    auto job = make<RecordingJob>(text.get(), toFile.printer, options);
     job->run();
-    toFile->dispose();
-    DeleteFileW(file.c_str());
     ASSERT_GE(job->getPageCount(), 2);
     std::vector<int> ys;
     for (const auto& [index, y] : job->lines)
@@ -154,19 +165,10 @@ TEST_F(StyledTextPrinting, PrinterDataPrintsAPageRangeOrTheSelection) {
         return printing::Printer::create(data.get());
     };
 
-    // The whole text first, to learn how many lines a page holds; it goes
-    // to a file of its own, removed after.
-    wchar_t folder[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, folder);
-    const std::wstring file = std::wstring(folder) + L"ql-styled-text-all.prn";
-    auto toFileData = printing::Printer::getDefaultPrinterData();
-    toFileData->toFile = true;
-    toFileData->outputFileName = internal::win32::OS::fromWide(file.c_str());
-    auto toFile = printing::Printer::create(toFileData.get());
-    auto whole = make<RecordingJob>(text.get(), toFile, options);
+    // The whole text first, to learn how many lines a page holds.
+    const FilePrinter toFile(L"ql-styled-text-all.prn");
+    auto whole = make<RecordingJob>(text.get(), toFile.printer, options);
     whole->run();
-    toFile->dispose();
-    DeleteFileW(file.c_str());
     ASSERT_GE(whole->getPageCount(), 3);
     int perPage = 0;
     while (perPage + 1 < static_cast<int>(whole->lines.size()) && whole->lines[perPage + 1].second != whole->top())
