@@ -29,7 +29,16 @@ StyledText::Printing::Printing(StyledText* styledText, Ref<printing::Printer> pr
     : printer_(std::move(printer)), options_(std::move(options)) {
     mirrored_ = (styledText->getStyle() & KIT::MIRRORED) != 0;
     singleLine_ = styledText->isSingleLine();
-    // The printer's data has no page range or selection scope here: the whole text prints.
+    if (const Ref<printing::PrinterData> data = printer_->getPrinterData()) {
+        scope_ = data->scope;
+        if (scope_ == printing::PrinterData::PAGE_RANGE) {
+            // A reversed range prints the same pages; page numbers start at 1.
+            startPage_ = std::max(1, std::min(data->startPage, data->endPage));
+            endPage_ = std::max(data->startPage, data->endPage);
+        } else if (scope_ == printing::PrinterData::SELECTION) {
+            selection_ = styledText->getSelectionRange();
+        }
+    }
     printerRenderer_ = make<StyledTextRenderer>(printer_.get());
     printerRenderer_->setContent(copyContent(styledText->content_.get()));
     cacheLineData(styledText);
@@ -148,7 +157,16 @@ void StyledText::Printing::init() {
     }
     if (options_->footer) clientArea.height -= 2 * lineHeight_;
     startLine_ = 0;
-    endLine_ = singleLine_ ? 0 : printerRenderer_->getContent()->getLineCount() - 1;
+    StyledTextContent* content = printerRenderer_->getContent().get();
+    endLine_ = singleLine_ ? 0 : content->getLineCount() - 1;
+    if (scope_ == printing::PrinterData::PAGE_RANGE) {
+        // Pages before the range are skipped by their share of whole lines.
+        startLine_ = (startPage_ - 1) * (clientArea.height / std::max(1, lineHeight_));
+    } else if (scope_ == printing::PrinterData::SELECTION) {
+        startLine_ = content->getLineAtOffset(selection_.x);
+        // An empty selection ends before it starts: no line, no page.
+        endLine_ = selection_.y > 0 ? content->getLineAtOffset(selection_.x + selection_.y - 1) : startLine_ - 1;
+    }
 }
 
 void StyledText::Printing::run() {

@@ -60,6 +60,8 @@ private:
     int endPage_ = INT_MAX;
     int startLine_ = 0;
     int endLine_ = 0;
+    int scope_ = printing::PrinterData::ALL_PAGES;
+    graphics::Point selection_{0, 0};  // x = start, y = length, when printing the selection
     bool singleLine_ = false;
     bool mirrored_ = false;
     int lineSpacing_ = 0;

@@ -32,6 +32,9 @@ Ref<PrinterData> checkNull(const PrinterData* data) {
         out->toFile = data->toFile;
         out->outputFileName = data->outputFileName;
         out->driverSettings = data->driverSettings;
+        out->scope = data->scope;
+        out->startPage = data->startPage;
+        out->endPage = data->endPage;
     }
     if (!out->driver || !out->name) {
         Ref<PrinterData> fallback = Printer::getDefaultPrinterData();

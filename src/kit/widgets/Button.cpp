@@ -574,11 +574,22 @@ Result Button::onLButtonUp(WPARAM wParam, LPARAM lParam) {
     return Control::onLButtonUp(wParam, lParam);
 }
 
+Result Button::onKillFocus(WPARAM wParam, LPARAM lParam) {
+    Result r = Control::onKillFocus(wParam, lParam);
+    // A push button that took the default look with the focus gives it back
+    // to the shell's chosen default button.
+    if (!isDisposed() && isDefaultButton()) menuShell()->setDefaultButtonInternal(nullptr, false);
+    return r;
+}
+
 Result Button::onSetFocus(WPARAM wParam, LPARAM lParam) {
     // Focus must never change a radio button's native kind.
     const LONG_PTR bits = windowStyle(handle);
     Result r = Control::onSetFocus(wParam, lParam);
-    if (!isDisposed() && (style & KIT::RADIO)) updateWindowStyle(handle, bits);
+    if (isDisposed()) return r;
+    if (style & KIT::RADIO) updateWindowStyle(handle, bits);
+    // The focused push button is the one Return clicks.
+    if (style & KIT::PUSH) menuShell()->setDefaultButtonInternal(this, false);
     return r;
 }
 

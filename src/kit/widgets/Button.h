@@ -64,6 +64,7 @@ public:
     Result onEraseBkgnd(WPARAM wParam, LPARAM lParam) override;
     Result onGetDlgCode(WPARAM wParam, LPARAM lParam) override;
     Result onLButtonDown(WPARAM wParam, LPARAM lParam) override;
+    Result onKillFocus(WPARAM wParam, LPARAM lParam) override;
     Result onLButtonUp(WPARAM wParam, LPARAM lParam) override;
     Result onSetFocus(WPARAM wParam, LPARAM lParam) override;
     Result onSize(WPARAM wParam, LPARAM lParam) override;

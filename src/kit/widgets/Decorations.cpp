@@ -308,6 +308,8 @@ bool Decorations::restoreFocus() {
 void Decorations::fixDecorations(Decorations* newDecorations, Control* control) {
     if (newDecorations == this) return;
     if (savedFocus.lock().get() == control) savedFocus = nullptr;
+    if (defaultButton.lock().get() == control) defaultButton = nullptr;
+    if (saveDefault.lock().get() == control) saveDefault = nullptr;
 }
 
 void Decorations::dispose() {
@@ -546,6 +548,8 @@ void Decorations::releaseWidget() {
     image = nullptr;
     images.clear();
     savedFocus = nullptr;
+    defaultButton = nullptr;
+    saveDefault = nullptr;
 }
 
 // ---- Message handlers -------------------------------------------------------------------------
@@ -794,12 +798,32 @@ void Decorations::setDefaultButton(Button* button) {
     if (button) {
         if (button->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
         if (button->menuShell() != static_cast<Decorations*>(this)) KIT::error(KIT::ERROR_WRONG_PARENT);
+        setDefaultButtonInternal(button, true);
+        return;
     }
-    Ref<Button> old = defaultButton.lock();
-    if (old.get() == button) return;
-    if (old && !old->isDisposed()) old->setDefault(false);
-    defaultButton = WeakRef<Button>(button);
-    if (button) button->setDefault(true);
+    // Clearing means no default at all: forget the choice, then hand the
+    // look back to it (now nobody), so Return no longer clicks the old one.
+    saveDefault = nullptr;
+    setDefaultButtonInternal(nullptr, false);
+}
+
+void Decorations::setDefaultButtonInternal(Button* button, bool save) {
+    Ref<Button> current = defaultButton.lock();
+    if (!button) {
+        if (current == saveDefault.lock()) {
+            if (save) saveDefault = nullptr;
+            return;
+        }
+    } else if (!(button->getStyle() & KIT::PUSH) || button == current.get()) {
+        return;
+    }
+    if (current && !current->isDisposed()) current->setDefault(false);
+    Ref<Button> next = button ? Ref<Button>(button) : saveDefault.lock();
+    defaultButton = WeakRef<Button>(next.get());
+    if (next && !next->isDisposed()) next->setDefault(true);
+    if (save) saveDefault = defaultButton;
+    Ref<Button> saved = saveDefault.lock();
+    if (saved && saved->isDisposed()) saveDefault = nullptr;
 }
 
 Button* Decorations::getDefaultButton() {

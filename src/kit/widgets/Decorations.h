@@ -40,7 +40,14 @@ public:
     // Null clears it; a disposed button raises error 5, one of another
     // window error 32.
     virtual void setDefaultButton(Button* button);
+    // The button that shows the default look now: a focused push button, or
+    // else the one the application chose.
     virtual Button* getDefaultButton();
+    // Gives `button` the default look (the current one loses it); null gives
+    // it back to the application's choice. With `save` the new current button
+    // becomes the application's choice. Buttons that are not push buttons
+    // are ignored.
+    virtual void setDefaultButtonInternal(Button* button, bool save);
     virtual bool getMaximized();
     virtual void setMaximized(bool maximized);
     virtual bool getMinimized();
@@ -141,7 +148,8 @@ protected:
 
     Ref<Menu> menuBar;
     // Weak: a disposed button simply stops being the default.
-    WeakRef<Button> defaultButton;
+    WeakRef<Button> defaultButton;  // shows the default look now
+    WeakRef<Button> saveDefault;    // chosen by the application
     std::vector<Ref<Menu>> menus;  // every live menu of the window, null slots reused
     // Stale until rebuilt on first use.
     static inline HACCEL const STALE_ACCELERATORS = reinterpret_cast<HACCEL>(static_cast<intptr_t>(-1));

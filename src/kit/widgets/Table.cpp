@@ -85,7 +85,7 @@ void Table::createHandle() {
     if (OS::COMCTL32_MAJOR < 6) send(CCM_SETVERSION, 5, 0);
     if (style & KIT::CHECK) {
         const int height = nativeRowHeight();
-        setCheckboxImageList(height, height);
+        setCheckboxImageList(height, height, false);
         // The check state is asked for with the texts.
         send(LVM_SETCALLBACKMASK, LVIS_STATEIMAGEMASK, 0);
     }
@@ -481,7 +481,7 @@ void Table::setTableEmpty() {
         }
         display->releaseImageList(itemImageList.get());
         itemImageList = nullptr;
-        if (itemHeight != -1) applyItemHeight();
+        if (itemHeight != -1) applyItemHeight(false);
     }
     Control* control = findBackgroundControl();
     if (!control) control = this;

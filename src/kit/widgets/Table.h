@@ -207,6 +207,20 @@ private:
     [[nodiscard]] bool headerRect(int index, RECT* rect) const;
     LRESULT callListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool forceSelect);
     void setDeferResize(bool defer);
+    // Keeps the top row while a change would scroll the list: scrolls to the
+    // top with redraw off and back when it ends. Inactive unless `active` and
+    // the list is scrolled.
+    class TopIndexGuard {
+    public:
+        TopIndexGuard(Table* table, bool active);
+        ~TopIndexGuard();
+        TopIndexGuard(const TopIndexGuard&) = delete;
+        TopIndexGuard& operator=(const TopIndexGuard&) = delete;
+
+    private:
+        Table* table;
+        int topIndex = 0;
+    };
 
     // ---- Items and lookup ------------------------------------------------------------------------
     TableItem* getItemForIndex(int index);
@@ -281,9 +295,21 @@ private:
     HFONT cellFont(TableItem* item, int column) const;
     Result sendMouseDownEvent(int type, int button, UINT msg, WPARAM wParam, LPARAM lParam);
     void setBackgroundTransparent(bool on);
-    void setCheckboxImageList(int width, int height);
-    void applyItemHeight();
+    // The four check-box state images at `width` x `height`.
+    void setCheckboxImageList(int width, int height, bool fixScroll);
+    // Check boxes as large as the item images, once those differ.
+    void fixCheckboxImageList(bool fixScroll);
+    // Check boxes redrawn at their current size (the colours changed).
+    void refreshCheckboxImageList(bool fixScroll);
+    void applyItemHeight(bool fixScroll);
+    // Rows at least as tall as the header with grid lines on old common controls.
+    void fixItemHeight(bool fixScroll);
     int imageIndex(graphics::Image* image, int column);
+    // The sorted column the list shades, or -1 when none is live.
+    int sortColumnIndex();
+    // Paints through a memory bitmap (common controls before 6 cannot).
+    void paintDoubleBuffered();
+    bool paintsDoubleBuffered();
 
     // ---- Tool tips -------------------------------------------------------------------------------
     void createHeaderToolTips();

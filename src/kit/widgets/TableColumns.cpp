@@ -276,6 +276,7 @@ void Table::setHeaderVisible(bool show) {
         redrawOff = true;
         setTopIndex(0);
     }
+    if (show && (send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_GRIDLINES)) fixItemHeight(false);
     setTopIndex(oldTop);
     if (redrawOff) setRedraw(true);
     updateHeaderToolTips();

@@ -24,9 +24,12 @@
 
 namespace kit::widgets {
 
+using kit::internal::win32::MemoryDC;
 using kit::internal::win32::OS;
+using kit::internal::win32::PaintDC;
 using kit::internal::win32::SavedDC;
 using kit::internal::win32::Selection;
+using kit::internal::win32::UniqueBitmap;
 using kit::internal::win32::UniqueImageList;
 using kit::internal::win32::WindowDC;
 using scopes::FlagScope;
@@ -466,6 +469,20 @@ Result Table::sendMouseDownEvent(int type, int button, UINT msg, WPARAM wParam, 
 
 // ---- Row height, lines and images ----------------------------------------------------------------
 
+Table::TopIndexGuard::TopIndexGuard(Table* table, bool active) : table(table) {
+    if (!active) return;
+    topIndex = table->getTopIndex();
+    if (topIndex == 0) return;
+    table->setRedraw(false);
+    table->setTopIndex(0);
+}
+
+Table::TopIndexGuard::~TopIndexGuard() {
+    if (topIndex == 0 || table->isDisposed()) return;
+    table->setTopIndex(topIndex);
+    table->setRedraw(true);
+}
+
 int Table::getItemHeight() {
     checkWidget();
     return nativeRowHeight();
@@ -475,39 +492,52 @@ void Table::setItemHeight(int height) {
     checkWidget();
     if (height < -1) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     itemHeight = height;
-    applyItemHeight();
+    applyItemHeight(true);
     (void)setScrollWidth(nullptr, true);
 }
 
-void Table::applyItemHeight() {
-    const int topIndex = getTopIndex();
-    const bool guard = topIndex != 0;
-    if (guard) {
-        setRedraw(false);
-        setTopIndex(0);
-    }
+void Table::applyItemHeight(bool fixScroll) {
+    TopIndexGuard keepTop(this, fixScroll);
     if (itemHeight == -1) {
         send(WM_SETFONT, static_cast<WPARAM>(send(WM_GETFONT)), 0);
-    } else {
-        // The control asks its parent for the row height (WM_MEASUREITEM)
-        // when an owner-drawn list changes size.
-        forceResize();
-        RECT rect{};
-        GetWindowRect(handle, &rect);
-        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-        const LONG_PTR bits = GetWindowLongPtrW(handle, GWL_STYLE);
-        SetWindowLongPtrW(handle, GWL_STYLE, bits | LVS_OWNERDRAWFIXED);
-        {
-            FlagScope quiet(suppressResize);
-            const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE;
-            setWindowPos(handle, nullptr, 0, 0, width, height + 1, flags);
-            setWindowPos(handle, nullptr, 0, 0, width, height, flags);
-        }
-        SetWindowLongPtrW(handle, GWL_STYLE, bits);
+        return;
     }
-    if (guard) {
-        setTopIndex(topIndex);
-        setRedraw(true);
+    // The control asks its parent for the row height (WM_MEASUREITEM)
+    // when an owner-drawn list changes size.
+    forceResize();
+    RECT rect{};
+    GetWindowRect(handle, &rect);
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    const LONG_PTR bits = GetWindowLongPtrW(handle, GWL_STYLE);
+    SetWindowLongPtrW(handle, GWL_STYLE, bits | LVS_OWNERDRAWFIXED);
+    {
+        FlagScope quiet(suppressResize);
+        const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE;
+        setWindowPos(handle, nullptr, 0, 0, width, height + 1, flags);
+        setWindowPos(handle, nullptr, 0, 0, width, height, flags);
+    }
+    SetWindowLongPtrW(handle, GWL_STYLE, bits);
+}
+
+void Table::fixItemHeight(bool fixScroll) {
+    // Before 5.80 the list draws its grid lines over rows lower than the
+    // header: a small image list as tall as the header (less the line)
+    // makes the rows that tall, and they stay so once the list is removed.
+    if (itemHeight != -1 || OS::COMCTL32_VERSION >= OS::makeVersion(5, 80)) return;
+    if (!(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_GRIDLINES)) return;
+    if (GetWindowLongPtrW(handle, GWL_STYLE) & LVS_NOCOLUMNHEADER) return;
+    if (send(LVM_GETIMAGELIST, LVSIL_SMALL)) return;
+    TopIndexGuard keepTop(this, fixScroll);
+    RECT header{};
+    if (headerHandle) GetWindowRect(headerHandle, &header);
+    const int height = std::max(1, static_cast<int>(header.bottom - header.top) - 1);
+    UniqueImageList temporary(ImageList_Create(1, height, 0, 0, 0));
+    send(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(temporary.get()));
+    fixCheckboxImageList(false);
+    send(LVM_SETIMAGELIST, LVSIL_SMALL, 0);
+    if (headerImageList && headerHandle) {
+        SendMessageW(headerHandle, HDM_SETIMAGELIST, HDSIL_NORMAL,
+                     reinterpret_cast<LPARAM>(headerImageList->getHandle()));
     }
 }
 
@@ -519,6 +549,7 @@ bool Table::getLinesVisible() {
 void Table::setLinesVisible(bool show) {
     checkWidget();
     send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_GRIDLINES, show ? LVS_EX_GRIDLINES : 0);
+    if (show && !(GetWindowLongPtrW(handle, GWL_STYLE) & LVS_NOCOLUMNHEADER)) fixItemHeight(true);
 }
 
 int Table::getGridLineWidth() {
@@ -542,45 +573,59 @@ int Table::imageIndex(graphics::Image* image, int column) {
     int index = itemImageList->indexOf(image);
     if (index == -1) index = itemImageList->add(image);
     // The new image size changes the row height: keep the top row.
-    const int topIndex = getTopIndex();
-    if (topIndex != 0) {
-        setRedraw(false);
-        setTopIndex(0);
-    }
+    TopIndexGuard keepTop(this, true);
     send(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(itemImageList->getHandle()));
     if (headerImageList && headerHandle) {
         SendMessageW(headerHandle, HDM_SETIMAGELIST, HDSIL_NORMAL,
                      reinterpret_cast<LPARAM>(headerImageList->getHandle()));
     }
-    if (style & KIT::CHECK) {
-        // Check boxes follow the size of the item images.
-        graphics::Point size = itemImageList->getImageSize();
-        int cx = 0, cy = 0;
-        auto states = reinterpret_cast<HIMAGELIST>(send(LVM_GETIMAGELIST, LVSIL_STATE));
-        if (states && ImageList_GetIconSize(states, &cx, &cy) && (cx != size.x || cy != size.y)) {
-            setCheckboxImageList(size.x, size.y);
-        }
-    }
-    if (itemHeight != -1) applyItemHeight();
-    if (topIndex != 0) {
-        setTopIndex(topIndex);
-        setRedraw(true);
-    }
+    fixCheckboxImageList(false);
+    if (itemHeight != -1) applyItemHeight(false);
     return index;
 }
 
-void Table::setCheckboxImageList(int width, int height) {
+void Table::setCheckboxImageList(int width, int height, bool fixScroll) {
     if (!(style & KIT::CHECK)) return;
     UniqueImageList list(createCheckboxImageList(this, width, height, CheckboxCells::FromFirst));
     if (!list) return;
+    TopIndexGuard keepTop(this, fixScroll);
     // The control owns the new list; the one it gives back is ours to destroy.
     UniqueImageList old(
         reinterpret_cast<HIMAGELIST>(send(LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(list.release()))));
+    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) {
+        // Newer systems lay the rows out again only when the small list is set.
+        send(LVM_SETIMAGELIST, LVSIL_SMALL, send(LVM_GETIMAGELIST, LVSIL_SMALL));
+    }
+}
+
+void Table::fixCheckboxImageList(bool fixScroll) {
+    if (!(style & KIT::CHECK)) return;
+    auto small = reinterpret_cast<HIMAGELIST>(send(LVM_GETIMAGELIST, LVSIL_SMALL));
+    auto states = reinterpret_cast<HIMAGELIST>(send(LVM_GETIMAGELIST, LVSIL_STATE));
+    if (!small || !states) return;
+    int width = 0, height = 0, stateWidth = 0, stateHeight = 0;
+    ImageList_GetIconSize(small, &width, &height);
+    ImageList_GetIconSize(states, &stateWidth, &stateHeight);
+    if (width != stateWidth || height != stateHeight) setCheckboxImageList(width, height, fixScroll);
+}
+
+void Table::refreshCheckboxImageList(bool fixScroll) {
+    if (!(style & KIT::CHECK)) return;
+    auto states = reinterpret_cast<HIMAGELIST>(send(LVM_GETIMAGELIST, LVSIL_STATE));
+    if (!states) return;
+    int width = 0, height = 0;
+    ImageList_GetIconSize(states, &width, &height);
+    setCheckboxImageList(width, height, fixScroll);
 }
 
 // ---- Colours and background ----------------------------------------------------------------------
 
 int Table::defaultBackground() { return static_cast<int>(GetSysColor(COLOR_WINDOW)); }
+
+int Table::sortColumnIndex() {
+    if (!sortColumn || sortColumn->isDisposed() || (sortDirection & (KIT::UP | KIT::DOWN)) == 0) return -1;
+    return indexOfColumn(sortColumn);
+}
 
 void Table::setBackgroundTransparent(bool on) {
     const bool isTransparent = send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE);
@@ -592,6 +637,11 @@ void Table::setBackgroundTransparent(bool on) {
             // The table draws the full-row selection over its own background.
             send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, 0);
         }
+        // The list's shading of the sorted column would hide what shows through.
+        if (sortColumnIndex() != -1) {
+            send(LVM_SETSELECTEDCOLUMN, static_cast<WPARAM>(-1));
+            InvalidateRect(handle, nullptr, TRUE);
+        }
     } else if (!on && isTransparent) {
         Control* control = findBackgroundControl();
         if (!control) control = this;
@@ -599,10 +649,17 @@ void Table::setBackgroundTransparent(bool on) {
             const int pixel = control->getBackgroundPixel();
             send(LVM_SETBKCOLOR, 0, pixel);
             send(LVM_SETTEXTBKCOLOR, 0, pixel);
+            // Themed boxes were drawn over the old background.
+            refreshCheckboxImageList(true);
             InvalidateRect(handle, nullptr, TRUE);
         }
         if (!explorerTheme && (style & KIT::FULL_SELECTION) && !hooks(KIT::EraseItem) && !hooks(KIT::PaintItem)) {
             send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+        }
+        const int sorted = sortColumnIndex();
+        if (sorted != -1) {
+            send(LVM_SETSELECTEDCOLUMN, static_cast<WPARAM>(sorted));
+            InvalidateRect(handle, nullptr, TRUE);
         }
     }
 }
@@ -626,10 +683,7 @@ void Table::applyBackgroundPixel(int pixel) {
     if (send(LVM_GETBKCOLOR) != pixel) {
         send(LVM_SETBKCOLOR, 0, pixel);
         send(LVM_SETTEXTBKCOLOR, 0, pixel);
-        if (style & KIT::CHECK) {
-            const int height = nativeRowHeight();
-            setCheckboxImageList(height, height);
-        }
+        refreshCheckboxImageList(true);
     }
     InvalidateRect(handle, nullptr, TRUE);
 }
@@ -641,20 +695,14 @@ void Table::applyForegroundPixel(int pixel) {
 
 void Table::setFont(graphics::Font* newFont) {
     checkWidget();
-    const int topIndex = getTopIndex();
-    if (topIndex != 0) {
-        setRedraw(false);
-        setTopIndex(0);
-    }
-    const LONG_PTR bits = GetWindowLongPtrW(handle, GWL_STYLE);
-    // A forced row height survives the font change.
-    if (itemHeight != -1) SetWindowLongPtrW(handle, GWL_STYLE, bits | LVS_OWNERDRAWFIXED);
-    Composite::setFont(newFont);
-    if (itemHeight != -1) SetWindowLongPtrW(handle, GWL_STYLE, bits);
-    (void)setScrollWidth(nullptr, true);
-    if (topIndex != 0) {
-        setTopIndex(topIndex);
-        setRedraw(true);
+    {
+        TopIndexGuard keepTop(this, true);
+        const LONG_PTR bits = GetWindowLongPtrW(handle, GWL_STYLE);
+        // A forced row height survives the font change.
+        if (itemHeight != -1) SetWindowLongPtrW(handle, GWL_STYLE, bits | LVS_OWNERDRAWFIXED);
+        Composite::setFont(newFont);
+        if (itemHeight != -1) SetWindowLongPtrW(handle, GWL_STYLE, bits);
+        (void)setScrollWidth(nullptr, true);
     }
     if (headerHandle) InvalidateRect(headerHandle, nullptr, TRUE);
 }
@@ -670,12 +718,69 @@ Result Table::onPaint(WPARAM wParam, LPARAM lParam) {
         }
     }
     if (fixScrollWidth) (void)setScrollWidth(nullptr, true);
+    if (paintsDoubleBuffered()) {
+        paintDoubleBuffered();
+        return OS::ZERO;
+    }
     return Composite::onPaint(wParam, lParam);
+}
+
+bool Table::paintsDoubleBuffered() {
+    // Common controls 6 buffer the list themselves (LVS_EX_DOUBLEBUFFER).
+    return OS::COMCTL32_MAJOR < 6 && ((style & KIT::DOUBLE_BUFFERED) || findImageControl()) &&
+           !(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_DOUBLEBUFFER);
+}
+
+void Table::paintDoubleBuffered() {
+    const auto alive = keepAlive(this);  // Paint listeners may dispose the table
+    PaintDC painting(handle);
+    PAINTSTRUCT& ps = painting.paint();
+    HDC paintDc = painting.get();
+    Ref<graphics::GC> gc;
+    if (hooks(KIT::Paint)) {
+        Ref<graphics::GCData> data = paintData();
+        data->windowHandle = handle;
+        data->paintStruct = &ps;
+        gc = graphics::GC::createForDeviceContext(paintDc, data);
+    }
+    const RECT paint = ps.rcPaint;
+    const int width = paint.right - paint.left, height = paint.bottom - paint.top;
+    if (width > 0 && height > 0) {
+        {
+            MemoryDC memDc(paintDc);
+            UniqueBitmap bitmap(CreateCompatibleBitmap(paintDc, width, height));
+            Selection selected(memDc.get(), bitmap.get());
+            // The list paints in its own coordinates into the bitmap's corner.
+            SetWindowOrgEx(memDc.get(), paint.left, paint.top, nullptr);
+            SetBrushOrgEx(memDc.get(), paint.left, paint.top, nullptr);
+            if (send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE)) drawBackgroundRect(memDc.get(), paint);
+            callWindowProc(handle, WM_PAINT, reinterpret_cast<WPARAM>(memDc.get()), 0);
+            SetWindowOrgEx(memDc.get(), 0, 0, nullptr);
+            SetBrushOrgEx(memDc.get(), 0, 0, nullptr);
+            BitBlt(paintDc, paint.left, paint.top, width, height, memDc.get(), 0, 0, SRCCOPY);
+        }
+        if (gc && !isDisposed()) {
+            auto event = make<Event>();
+            event->gc = gc.get();
+            event->x = paint.left;
+            event->y = paint.top;
+            event->width = width;
+            event->height = height;
+            sendEventRecord(KIT::Paint, event);
+            event->gc = nullptr;
+        }
+    }
+    if (gc && !gc->isDisposed()) gc->dispose();
+    rethrowPending();
 }
 
 Result Table::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onEraseBkgnd(wParam, lParam);
     if (findImageControl()) return OS::ONE;
+    // The buffered paint draws the background itself; erasing would flicker.
+    if (OS::COMCTL32_MAJOR < 6 && (style & KIT::DOUBLE_BUFFERED) &&
+        !(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_DOUBLEBUFFER))
+        return OS::ONE;
     return r;
 }
 
@@ -690,10 +795,8 @@ Result Table::onSysColorChange(WPARAM wParam, LPARAM lParam) {
     if (Result r = Composite::onSysColorChange(wParam, lParam)) return r;
     if (!findBackgroundControl()) {
         applyBackgroundPixel(defaultBackground());
-    } else if ((style & KIT::CHECK) && send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE) &&
-               !findImageControl()) {
-        const int height = nativeRowHeight();
-        setCheckboxImageList(height, height);
+    } else if (send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE) && !findImageControl()) {
+        refreshCheckboxImageList(true);
     }
     return nullptr;
 }

@@ -14,6 +14,8 @@
 namespace kit::widgets {
 
 using kit::internal::win32::OS;
+using kit::internal::win32::Selection;
+using kit::internal::win32::WindowDC;
 
 namespace {
 void checkResource(const graphics::Resource* resource) {
@@ -511,7 +513,35 @@ RECT TableItem::computeBounds(int index, int column, Part part, Extent textExten
     const LRESULT extended = table->send(LVM_GETEXTENDEDLISTVIEWSTYLE);
     auto headerLeftRight = [&](RECT* out) { return table->headerRect(0, out); };
     if (column == 0 && !(extended & LVS_EX_FULLROWSELECT)) {
-        if (getText) {
+        if (table->explorerTheme) {
+            // The explorer look selects only the text's own width, not the
+            // whole label: measure the text beside the icon.
+            if (!table->itemRect(index, LVIR_ICON, &rect)) return RECT{};
+            if (getText) {
+                const std::wstring wide = OS::toWide(text);
+                int width = 0;
+                if (!fontHandleAt(0) && !hdc) {
+                    width = static_cast<int>(table->send(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(wide.c_str())));
+                } else {
+                    RECT textRect{};
+                    auto measure = [&](HDC dc) {
+                        DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &textRect,
+                                  DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
+                    };
+                    if (hdc) {
+                        measure(hdc);
+                    } else {
+                        WindowDC dc(table->handle);
+                        Selection font(dc.get(), table->cellFont(this, 0));
+                        measure(dc.get());
+                    }
+                    width = textRect.right - textRect.left;
+                }
+                if (!getImage) rect.left = rect.right;
+                // The label's margins as the list draws them.
+                rect.right += width + 8;
+            }
+        } else if (getText) {
             if (!table->itemRect(index, LVIR_SELECTBOUNDS, &rect)) return RECT{};
             RECT icon{};
             if (!getImage && table->itemRect(index, LVIR_ICON, &icon)) rect.left = icon.right;

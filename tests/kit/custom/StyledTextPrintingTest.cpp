@@ -52,6 +52,26 @@ protected:
     }
 };
 
+// The default printer writing to a temporary file of its own; the printer
+// is disposed and the file removed when this goes.
+struct FilePrinter {
+    explicit FilePrinter(const wchar_t* name) {
+        wchar_t folder[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, folder);
+        file = std::wstring(folder) + name;
+        auto data = printing::Printer::getDefaultPrinterData();
+        data->toFile = true;
+        data->outputFileName = internal::win32::OS::fromWide(file.c_str());
+        printer = printing::Printer::create(data.get());
+    }
+    ~FilePrinter() {
+        printer->dispose();
+        DeleteFileW(file.c_str());
+    }
+    std::wstring file;
+    Ref<printing::Printer> printer;
+};
+
 struct StyledTextPrinting : WidgetFixture {
     void SetUp() override {
         WidgetFixture::SetUp();
@@ -114,18 +134,9 @@ TEST_F(StyledTextPrinting, AParagraphCrossingThePageEndContinuesOnTheNext) {
     text->setText(text40 + paragraph);
     auto options = make<StyledTextPrintOptions>();
     options->printLineNumbers = true;
-    // This job goes to a file of its own, removed after.
-    wchar_t folder[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, folder);
-    const std::wstring file = std::wstring(folder) + L"ql-styled-text-split.prn";
-    auto data = printing::Printer::getDefaultPrinterData();
-    data->toFile = true;
-    data->outputFileName = internal::win32::OS::fromWide(file.c_str());
-    auto toFile = printing::Printer::create(data.get());
-    auto job = make<RecordingJob>(text.get(), toFile, options);
+    const FilePrinter toFile(L"ql-styled-text-split.prn");
+    auto job = make<RecordingJob>(text.get(), toFile.printer, options);
     job->run();
-    toFile->dispose();
-    DeleteFileW(file.c_str());
     ASSERT_GE(job->getPageCount(), 2);
     std::vector<int> ys;
     for (const auto& [index, y] : job->lines)
@@ -134,6 +145,77 @@ TEST_F(StyledTextPrinting, AParagraphCrossingThePageEndContinuesOnTheNext) {
     ASSERT_EQ(ys.size(), 2u);
     EXPECT_GT(ys[0], job->top());
     EXPECT_LT(ys[1], job->top());
+}
+
+// The printer's data chooses what prints: a page range (in either order)
+// starts at the first line of its first page and numbers the pages as in the
+// whole text; the selection prints its own lines, and an empty selection
+// nothing. The range and selection jobs go to the PDF printer, where
+// styled_text_scope_pdf_check reads them back.
+TEST_F(StyledTextPrinting, PrinterDataPrintsAPageRangeOrTheSelection) {
+    std::string lines;
+    for (int i = 0; i < 300; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    text->setText(lines);
+    auto options = make<StyledTextPrintOptions>();
+    options->footer = "Page <page>";
+    auto printerWith = [](int scope, int startPage, int endPage) {
+        auto data = printing::Printer::getDefaultPrinterData();
+        data->scope = scope;
+        data->startPage = startPage;
+        data->endPage = endPage;
+        return printing::Printer::create(data.get());
+    };
+
+    // The whole text first, to learn how many lines a page holds.
+    const FilePrinter toFile(L"ql-styled-text-all.prn");
+    auto whole = make<RecordingJob>(text.get(), toFile.printer, options);
+    whole->run();
+    ASSERT_GE(whole->getPageCount(), 3);
+    int perPage = 0;
+    while (perPage + 1 < static_cast<int>(whole->lines.size()) && whole->lines[perPage + 1].second != whole->top())
+        ++perPage;
+    ++perPage;  // lines on page 1
+
+    for (const auto& [first, last] : {std::pair{2, 2}, std::pair{3, 2}}) {
+        auto ranged = printerWith(printing::PrinterData::PAGE_RANGE, first, last);
+        options->jobName = first == last ? "ql-scope-range" : "ql-scope-reversed";
+        auto job = make<RecordingJob>(text.get(), ranged, options);
+        job->run();
+        ranged->dispose();
+        const int pages = std::max(first, last) - std::min(first, last) + 1;
+        EXPECT_EQ(job->getPageCount(), pages) << first << "-" << last;
+        ASSERT_FALSE(job->lines.empty());
+        // The first line printed is the first of page 2, at the top of the page.
+        EXPECT_EQ(job->lines.front().first, perPage) << "page 2 begins after one page of lines";
+        EXPECT_EQ(job->lines.front().second, job->top());
+        std::vector<int> footers;
+        for (const auto& d : job->decorations) footers.push_back(d.page);
+        std::vector<int> expected;
+        for (int page = 2; page < 2 + pages; ++page) expected.push_back(page);
+        EXPECT_EQ(footers, expected) << "pages keep their numbers in the whole text";
+    }
+
+    // The selection: from the line of its start to the line of its last character.
+    const int start = text->getOffsetAtLine(10) + 2;
+    text->setSelectionRange(start, text->getOffsetAtLine(13) + 1 - start);
+    auto selected = printerWith(printing::PrinterData::SELECTION, 0, 0);
+    options->jobName = "ql-scope-selection";
+    auto job = make<RecordingJob>(text.get(), selected, options);
+    job->run();
+    EXPECT_EQ(job->getPageCount(), 1);
+    std::vector<int> printed;
+    for (const auto& [index, y] : job->lines) printed.push_back(index);
+    EXPECT_EQ(printed, (std::vector<int>{10, 11, 12, 13}));
+
+    // An empty selection prints no line and no page.
+    text->setSelectionRange(text->getOffsetAtLine(20), 0);
+    options->jobName = "ql-scope-empty";
+    auto empty = make<RecordingJob>(text.get(), selected, options);
+    empty->run();
+    selected->dispose();
+    EXPECT_EQ(empty->getPageCount(), 0);
+    EXPECT_TRUE(empty->lines.empty());
+    EXPECT_TRUE(empty->decorations.empty());
 }
 
 }  // namespace

@@ -326,7 +326,10 @@ TEST_F(DragImageTest, BeforeShellImagesTheFirstTenSelectedRowsMakeTheImage) {
     table->selectAll();
     effectOf(source.get())->dragStart(&e);
     ASSERT_NE(e.image, nullptr);
-    EXPECT_EQ(e.image->getBounds().height, 10 * table->getItemHeight());
+    // Ten rows from the top of the first to the bottom of the tenth cell.
+    const graphics::Rectangle first = table->getItem(0)->getBoundsAt(0), tenth = table->getItem(9)->getBoundsAt(0);
+    EXPECT_EQ(e.image->getBounds().height, tenth.y + tenth.height - first.y);
+    EXPECT_GT(e.image->getBounds().height, 9 * table->getItemHeight());
     EXPECT_EQ(e.x, 10);  // the position stays where the drag started
     Ref<graphics::Image> image = e.image;
     effectOf(source.get())->dragFinished(&e);

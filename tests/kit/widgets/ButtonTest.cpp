@@ -1,6 +1,7 @@
 // Buttons on real windows: the kinds their styles become, clicks of every
 // kind reported as posted Selection events, radio groups, the grayed state,
-// images, the bounded command-link measurement and disposed buttons.
+// images, the bounded command-link measurement, disposed buttons, and the
+// default button that follows the focus and is clicked by Return.
 #include <gtest/gtest.h>
 
 
@@ -203,6 +204,79 @@ TEST_F(ButtonTest, DefaultButtonCarriesTheNativeDefaultLook) {
     auto check = Button::create(shell.get(), KIT::CHECK);
     check->setDefault(true);
     EXPECT_FALSE(check->isDefaultButton());
+}
+
+// Return reaches the focus control as the user's key would: posted, then
+// taken by the display's key translation.
+void pressReturn(Display* display, Control* focus) {
+    PostMessageW(focus->getHandle(), WM_KEYDOWN, VK_RETURN, 0);
+    pump(display);
+}
+
+TEST_F(ButtonTest, DefaultButtonFollowsTheFocusAndReturnClicksIt) {
+    shell->open();
+    auto ok = Button::create(shell.get(), KIT::PUSH);
+    auto other = Button::create(shell.get(), KIT::PUSH);
+    auto check = Button::create(shell.get(), KIT::CHECK);
+    ok->setBounds(10, 10, 80, 30);
+    other->setBounds(100, 10, 80, 30);
+    check->setBounds(190, 10, 80, 30);
+    auto okClicks = make<Recorder>();
+    auto otherClicks = make<Recorder>();
+    ok->addListener(KIT::Selection, okClicks.get());
+    other->addListener(KIT::Selection, otherClicks.get());
+    shell->setDefaultButton(ok.get());
+    pump(display.get());
+
+    // A focused push button takes the default look and Return clicks it.
+    ASSERT_TRUE(other->setFocus());
+    pump(display.get());
+    EXPECT_TRUE(other->isDefaultButton());
+    EXPECT_FALSE(ok->isDefaultButton());
+    EXPECT_EQ(shell->getDefaultButton(), other.get());
+    pressReturn(display.get(), other.get());
+    EXPECT_EQ(otherClicks->count(KIT::Selection), 1);
+    EXPECT_EQ(okClicks->count(KIT::Selection), 0);
+
+    // Focus elsewhere gives the look back to the chosen button, which Return clicks.
+    ASSERT_TRUE(check->setFocus());
+    pump(display.get());
+    EXPECT_FALSE(other->isDefaultButton());
+    EXPECT_TRUE(ok->isDefaultButton());
+    EXPECT_EQ(shell->getDefaultButton(), ok.get());
+    pressReturn(display.get(), check.get());
+    EXPECT_EQ(okClicks->count(KIT::Selection), 1);
+    EXPECT_EQ(otherClicks->count(KIT::Selection), 1);
+
+    // Choosing a button while another push button has the focus moves the
+    // look at once; the focus leaving then keeps it there.
+    ASSERT_TRUE(other->setFocus());
+    pump(display.get());
+    shell->setDefaultButton(ok.get());
+    EXPECT_TRUE(ok->isDefaultButton());
+    EXPECT_FALSE(other->isDefaultButton());
+    ASSERT_TRUE(check->setFocus());
+    pump(display.get());
+    EXPECT_TRUE(ok->isDefaultButton());
+
+    // Clearing the choice leaves no default: Return clicks nothing.
+    shell->setDefaultButton(nullptr);
+    EXPECT_EQ(shell->getDefaultButton(), nullptr);
+    EXPECT_FALSE(ok->isDefaultButton());
+    pressReturn(display.get(), check.get());
+    EXPECT_EQ(okClicks->count(KIT::Selection), 1);
+
+    // A disposed choice is forgotten when the focus leaves a push button.
+    shell->setDefaultButton(ok.get());
+    ASSERT_TRUE(other->setFocus());
+    pump(display.get());
+    ok->dispose();
+    ASSERT_TRUE(check->setFocus());
+    pump(display.get());
+    EXPECT_FALSE(other->isDefaultButton());
+    EXPECT_EQ(shell->getDefaultButton(), nullptr);
+    pressReturn(display.get(), check.get());
+    EXPECT_EQ(otherClicks->count(KIT::Selection), 1);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The table over a real native list view under a real shell: virtual rows
 // (SetData only for painted rows), items and cells, selection with focus and
 // anchor, scrolling, columns with the header and the sort indicator, check
-// boxes, the owner-draw events and the tool tips.
+// boxes, the owner-draw events, the tool tips, and the appearance: the sort
+// shading and check boxes across transparency, check-box sizes, the kept top
+// row and the buffered paint of old common controls.
 //
 // Mouse presses: Wine's list view spins after a button-down until a button
 // message is queued, so every press posts its WM_LBUTTONUP first.
@@ -14,10 +16,12 @@
 #include "kit/KIT.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/Font.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
+#include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
 
 namespace kit::widgets::test {
@@ -527,6 +531,169 @@ TEST_F(TableTest, CheckBoxesToggleWithSelectionDetailCheck) {
     fill(plain.get(), 1);
     plain->getItem(0)->setChecked(true);
     EXPECT_FALSE(plain->getItem(0)->getChecked()) << "no CHECK style, no check state";
+}
+
+// ---- Appearance ----------------------------------------------------------------------------------
+
+POINT stateImageSize(Table* table) {
+    auto states = reinterpret_cast<HIMAGELIST>(
+        SendMessageW(table->getHandle(), LVM_GETIMAGELIST, LVSIL_STATE, 0));
+    POINT size{};
+    int cx = 0, cy = 0;
+    if (states && ImageList_GetIconSize(states, &cx, &cy)) size = {cx, cy};
+    return size;
+}
+
+TEST_F(TableTest, TransparencyHidesTheSortShadingAndRedrawsTheCheckBoxesWhenItEnds) {
+    auto table = makeTable(KIT::CHECK);
+    table->setHeaderVisible(true);
+    std::vector<Ref<TableColumn>> cols;
+    for (int i = 0; i < 2; ++i) {
+        cols.push_back(TableColumn::create(table.get(), 0));
+        cols.back()->setWidth(80);
+    }
+    fill(table.get(), 3);
+    table->setSortColumn(cols[1].get());
+    table->setSortDirection(KIT::UP);
+    ASSERT_EQ(send(table.get(), LVM_GETSELECTEDCOLUMN), 1);
+    auto image = solidImage(display.get(), 16, 16, 0x00C0FF);
+    table->setBackgroundImage(image.get());
+    EXPECT_EQ(send(table.get(), LVM_GETBKCOLOR), static_cast<LRESULT>(CLR_NONE));
+    EXPECT_EQ(send(table.get(), LVM_GETSELECTEDCOLUMN), -1) << "no shading over what shows through";
+    const LRESULT boxes = send(table.get(), LVM_GETIMAGELIST, LVSIL_STATE);
+    table->setBackgroundImage(nullptr);
+    EXPECT_NE(send(table.get(), LVM_GETBKCOLOR), static_cast<LRESULT>(CLR_NONE));
+    EXPECT_EQ(send(table.get(), LVM_GETSELECTEDCOLUMN), 1) << "the sorted column is shaded again";
+    EXPECT_NE(send(table.get(), LVM_GETIMAGELIST, LVSIL_STATE), boxes) << "boxes drawn for the new background";
+
+    // Without a sort direction nothing is shaded when transparency ends.
+    table->setSortDirection(0);
+    table->setBackgroundImage(image.get());
+    table->setBackgroundImage(nullptr);
+    EXPECT_EQ(send(table.get(), LVM_GETSELECTEDCOLUMN), -1);
+}
+
+TEST_F(TableTest, CheckBoxesFollowTheItemImagesAndKeepTheirSizeForNewColours) {
+    auto table = makeTable(KIT::CHECK);
+    fill(table.get(), 3);
+    const POINT initial = stateImageSize(table.get());
+    ASSERT_GT(initial.x, 0);
+    // A taller forced row does not make the boxes' cells taller when they are redrawn.
+    table->setItemHeight(initial.y + 20);
+    auto red = graphics::Color::create(display.get(), 0xC0, 0x20, 0x20);
+    table->setBackground(red.get());
+    EXPECT_EQ(stateImageSize(table.get()).x, initial.x);
+    EXPECT_EQ(stateImageSize(table.get()).y, initial.y);
+    table->setItemHeight(-1);
+
+    // Item images larger than the boxes give the boxes their size, kept across colours.
+    auto image = solidImage(display.get(), 32, 32, 0x208020);
+    table->getItem(0)->setImage(image);
+    EXPECT_EQ(stateImageSize(table.get()).x, 32);
+    EXPECT_EQ(stateImageSize(table.get()).y, 32);
+    auto blue = graphics::Color::create(display.get(), 0x20, 0x20, 0xC0);
+    table->setBackground(blue.get());
+    EXPECT_EQ(stateImageSize(table.get()).x, 32);
+    EXPECT_EQ(stateImageSize(table.get()).y, 32);
+}
+
+TEST_F(TableTest, ChangesThatLayTheRowsOutAgainKeepTheTopRow) {
+    auto table = makeTable(KIT::CHECK);
+    fill(table.get(), 200);
+    auto image = solidImage(display.get(), 24, 24, 0x208020);
+    auto font = graphics::Font::create(display.get(), "Tahoma", 14, KIT::NORMAL);
+    auto colour = graphics::Color::create(display.get(), 0x30, 0x90, 0x30);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"forced row height", [&] { table->setItemHeight(28); }},
+        {"first item image", [&] { table->getItem(60)->setImage(image); }},
+        {"font", [&] { table->setFont(font.get()); }},
+        {"background colour", [&] { table->setBackground(colour.get()); }},
+        {"grid lines", [&] { table->setLinesVisible(true); }},
+        {"native row height", [&] { table->setItemHeight(-1); }},
+    };
+    for (const Case& c : cases) {
+        table->setTopIndex(50);
+        ASSERT_EQ(table->getTopIndex(), 50) << c.name;
+        c.change();
+        EXPECT_EQ(table->getTopIndex(), 50) << c.name;
+    }
+    font->dispose();
+}
+
+// Common controls before 6 do not buffer the list: the table paints it into
+// a bitmap itself. Here the version is pretended and the list's own buffering
+// switched off: the paint must still reach the rows (the list asks for them),
+// validate the window and give Paint listeners the painted area. Whether the
+// picture flickers only a real old system shows.
+TEST_F(TableTest, OldCommonControlsPaintTheListThroughABitmapAndSkipTheErase) {
+    auto table = makeTable(KIT::VIRTUAL);
+    SetDataLog log;
+    auto keep = fillOnDemand(table.get(), &log);
+    table->setItemCount(5);
+    paint(table.get());
+    send(table.get(), LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_DOUBLEBUFFER, 0);
+    table->clearAll();
+    log.indexes.clear();
+    auto paints = listen(table.get(), {KIT::Paint});
+    std::vector<RECT> areas;
+    paints->action = [&](Event* e) {
+        EXPECT_NE(e->gc, nullptr);
+        areas.push_back({e->x, e->y, e->x + e->width, e->y + e->height});
+    };
+    const int major = OS::COMCTL32_MAJOR;
+    OS::COMCTL32_MAJOR = 5;
+    struct Restore {
+        int major;
+        ~Restore() { OS::COMCTL32_MAJOR = major; }
+    } restore{major};
+    HDC hdc = GetDC(table->getHandle());
+    EXPECT_EQ(send(table.get(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc)), 1) << "no erase before the buffered paint";
+    ReleaseDC(table->getHandle(), hdc);
+    // Cleared rows repaint the whole list.
+    RECT client{};
+    GetClientRect(table->getHandle(), &client);
+    UpdateWindow(table->getHandle());
+    pump(display.get());
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0].left, 0);
+    EXPECT_EQ(areas[0].top, 0);
+    EXPECT_EQ(areas[0].right, client.right);
+    EXPECT_EQ(areas[0].bottom, client.bottom);
+    EXPECT_GE(log.count(0), 1) << "the list painted its rows into the bitmap";
+    EXPECT_EQ(GetUpdateRect(table->getHandle(), nullptr, FALSE), FALSE) << "the paint was validated";
+}
+
+// The explorer look, which a themed table takes, selects only the text of
+// column 0: its bounds run from the icon to the text's width plus margins.
+TEST_F(TableTest, ExplorerLookBoundsColumnZeroByItsText) {
+    const bool themed = OS::WIN32_VERSION >= OS::makeVersion(6, 0) && OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed &&
+                        OS::IsAppThemed() && OS::SetWindowTheme;
+    if (!themed) GTEST_SKIP() << "only a themed application gives tables the explorer look";
+    auto table = makeTable(0);
+    table->setHeaderVisible(true);
+    auto column = TableColumn::create(table.get(), 0);
+    column->setWidth(250);
+    Ref<TableItem> item = addRow(table.get(), {"short text"});
+    RECT icon{};
+    icon.left = LVIR_ICON;
+    ASSERT_TRUE(send(table.get(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&icon)));
+    const int textWidth = static_cast<int>(
+        send(table.get(), LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(L"short text")));
+    graphics::Rectangle bounds = item->getBounds();
+    EXPECT_EQ(bounds.x, icon.right);
+    EXPECT_EQ(bounds.width, textWidth + 8) << "the text's width, not the column's";
+    // Image and text together start at the icon.
+    graphics::Rectangle cell = item->getBoundsAt(0);
+    EXPECT_EQ(cell.x, icon.left);
+    // An item font of its own is measured with that font.
+    auto big = graphics::Font::create(display.get(), "Tahoma", 24, KIT::BOLD);
+    item->setFont(big.get());
+    EXPECT_GT(item->getBounds().width, textWidth + 8);
+    item->setFont(nullptr);
+    big->dispose();
 }
 
 // ---- Owner draw ----------------------------------------------------------------------------------

@@ -87,10 +87,11 @@ TEST_F(DialogTest, ButtonsAndKeysAnswerTheirCodes) {
     const Case cases[] = {
         {"OK button", [](TestDialog* d) { d->getOKButton()->click(); }, Dialog::OK},
         {"Cancel button", [](TestDialog* d) { d->getCancelButton()->click(); }, Dialog::CANCEL},
-        {"Return on the Cancel button presses the default", [](TestDialog* d) {
+        {"Return on the focused Cancel button presses it: the default follows the focus",
+         [](TestDialog* d) {
              d->getCancelButton()->setFocus();
              key(d->getCancelButton(), VK_RETURN);
-         }, Dialog::OK},
+         }, Dialog::CANCEL},
         {"Escape cancels", [](TestDialog* d) { key(d->getOKButton(), VK_ESCAPE); }, Dialog::CANCEL},
         {"close box cancels", [](TestDialog* d) { d->getShell()->close(); }, Dialog::CANCEL},
     };
