@@ -178,7 +178,7 @@ TEST_F(StyledTextPrinting, PrinterDataPrintsAPageRangeOrTheSelection) {
 
     for (const auto& [first, last] : {std::pair{2, 2}, std::pair{3, 2}}) {
         auto ranged = printerWith(printing::PrinterData::PAGE_RANGE, first, last);
-        options->jobName = first == last ? "ql-scope-range" : "ql-scope-reversed";
+        options->jobName = qltest::printJobName(first == last ? "ql-scope-range" : "ql-scope-reversed");
         auto job = make<RecordingJob>(text.get(), ranged, options);
         job->run();
         ranged->dispose();
@@ -199,7 +199,7 @@ TEST_F(StyledTextPrinting, PrinterDataPrintsAPageRangeOrTheSelection) {
     const int start = text->getOffsetAtLine(10) + 2;
     text->setSelectionRange(start, text->getOffsetAtLine(13) + 1 - start);
     auto selected = printerWith(printing::PrinterData::SELECTION, 0, 0);
-    options->jobName = "ql-scope-selection";
+    options->jobName = qltest::printJobName("ql-scope-selection");
     auto job = make<RecordingJob>(text.get(), selected, options);
     job->run();
     EXPECT_EQ(job->getPageCount(), 1);
@@ -209,7 +209,7 @@ TEST_F(StyledTextPrinting, PrinterDataPrintsAPageRangeOrTheSelection) {
 
     // An empty selection prints no line and no page.
     text->setSelectionRange(text->getOffsetAtLine(20), 0);
-    options->jobName = "ql-scope-empty";
+    options->jobName = qltest::printJobName("ql-scope-empty");
     auto empty = make<RecordingJob>(text.get(), selected, options);
     empty->run();
     selected->dispose();
