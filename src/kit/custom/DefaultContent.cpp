@@ -47,10 +47,13 @@ char DefaultContent::at(int offset) const {
 }
 
 int DefaultContent::lineStart(int lineIndex) const {
-    return starts_[static_cast<size_t>(lineIndex)] + (lineIndex >= shiftFrom_ ? shift_ : 0);
+    if (lineIndex < lineGapStart_) return starts_[static_cast<size_t>(lineIndex)];
+    return starts_[static_cast<size_t>(lineIndex + (lineGapEnd_ - lineGapStart_))] + shift_;
 }
 
-int DefaultContent::getLineCount() const { return static_cast<int>(starts_.size()); }
+int DefaultContent::getLineCount() const {
+    return static_cast<int>(starts_.size()) - (lineGapEnd_ - lineGapStart_);
+}
 
 std::string DefaultContent::getLineDelimiter() const { return "\r\n"; }
 
@@ -174,8 +177,15 @@ void DefaultContent::notify(F&& call) {
 
 void DefaultContent::setText(const std::string& text) {
     checkSize(text.size());
-    buffer_ = text;
-    gapStart_ = gapEnd_ = static_cast<int>(text.size());
+    // The gap's room is written here, with the text, so the first edit moves
+    // the text within memory already in use instead of copying it afresh.
+    const size_t room = static_cast<size_t>(std::max(kHighWatermark, static_cast<int>(text.size() / 16)));
+    buffer_.clear();
+    buffer_.reserve(text.size() + room);
+    buffer_.append(text);
+    buffer_.append(room, '\0');
+    gapStart_ = static_cast<int>(text.size());
+    gapEnd_ = static_cast<int>(buffer_.size());
     reindex();
     const auto alive = keepAlive(this);  // change listeners may drop the widget holding the content
     notify([&](TextChangeListener* l) {
@@ -192,32 +202,41 @@ void DefaultContent::reindex() {
         if (c == CR && i + 1 < count && at(i + 1) == LF) ++i;
         if (c == CR || c == LF) starts_.push_back(i + 1);
     }
-    shiftFrom_ = getLineCount();
+    lineGapStart_ = lineGapEnd_ = static_cast<int>(starts_.size());
     shift_ = 0;
 }
 
-void DefaultContent::moveShiftTo(int lineIndex) {
-    for (int i = shiftFrom_; i < lineIndex; ++i) starts_[static_cast<size_t>(i)] += shift_;
-    for (int i = lineIndex; i < shiftFrom_; ++i) starts_[static_cast<size_t>(i)] -= shift_;
-    shiftFrom_ = lineIndex;
+void DefaultContent::moveLineGapTo(int lineIndex) {
+    int* data = starts_.data();
+    const int gap = lineGapEnd_ - lineGapStart_;
+    // Entries crossing the gap take on or drop the pending shift.
+    while (lineGapStart_ > lineIndex) {
+        --lineGapStart_;
+        --lineGapEnd_;
+        data[lineGapEnd_] = data[lineGapStart_] - shift_;
+    }
+    while (lineGapStart_ < lineIndex) {
+        data[lineGapStart_] = data[lineGapStart_ + gap] + shift_;
+        ++lineGapStart_;
+        ++lineGapEnd_;
+    }
+}
+
+void DefaultContent::insertLineStarts(const std::vector<int>& starts) {
+    const int needed = static_cast<int>(starts.size());
+    if (lineGapEnd_ - lineGapStart_ < needed) {
+        // Room in proportion to the index keeps its rebuilds rare in long texts.
+        const int extra = needed + std::max(kLineRoom, getLineCount() / 16);
+        const size_t tail = starts_.size() - static_cast<size_t>(lineGapEnd_);
+        starts_.resize(starts_.size() + static_cast<size_t>(extra));
+        std::memmove(starts_.data() + lineGapEnd_ + extra, starts_.data() + lineGapEnd_, tail * sizeof(int));
+        lineGapEnd_ += extra;
+    }
+    std::copy(starts.begin(), starts.end(), starts_.begin() + lineGapStart_);
+    lineGapStart_ += needed;
 }
 
 void DefaultContent::moveGapTo(int position, int room) {
-    const int gap = gapEnd_ - gapStart_;
-    if (gap < room) {
-        // A gap in proportion to the text keeps rebuilds rare in large texts.
-        const int count = getCharCount();
-        const int newGap = room + std::max(kHighWatermark, count / 16);
-        std::string rebuilt;
-        rebuilt.reserve(static_cast<size_t>(count) + static_cast<size_t>(newGap));
-        rebuilt.append(getTextRange(0, position));
-        rebuilt.append(static_cast<size_t>(newGap), '\0');
-        rebuilt.append(getTextRange(position, count - position));
-        buffer_ = std::move(rebuilt);
-        gapStart_ = position;
-        gapEnd_ = position + newGap;
-        return;
-    }
     char* data = buffer_.data();
     if (position < gapStart_) {
         const int n = gapStart_ - position;
@@ -229,6 +248,16 @@ void DefaultContent::moveGapTo(int position, int room) {
         std::memmove(data + gapStart_, data + gapEnd_, static_cast<size_t>(n));
         gapStart_ += n;
         gapEnd_ += n;
+    }
+    if (gapEnd_ - gapStart_ < room) {
+        // The buffer grows in place and the text after the gap moves to its
+        // end; room in proportion to the text keeps this rare in large texts.
+        const int extra = room + std::max(kHighWatermark, getCharCount() / 16);
+        const size_t tail = buffer_.size() - static_cast<size_t>(gapEnd_);
+        buffer_.resize(buffer_.size() + static_cast<size_t>(extra));
+        data = buffer_.data();
+        std::memmove(data + gapEnd_ + extra, data + gapEnd_, tail);
+        gapEnd_ += extra;
     }
 }
 
@@ -259,12 +288,12 @@ void DefaultContent::store(int start, int replaceLength, const std::string& text
     // The region ends with the unchanged break before the next line, which keeps its entry.
     if (hasNext) breaks.pop_back();
 
-    moveShiftTo(lastLine + 1);
+    // The edited lines' entries are the last ones before the line gap: they
+    // give way to the new breaks, and the lines after the gap take the shift.
+    moveLineGapTo(lastLine + 1);
     shift_ += delta;
-    const auto first = starts_.begin() + (firstLine + 1);
-    starts_.erase(first, starts_.begin() + (lastLine + 1));
-    starts_.insert(starts_.begin() + (firstLine + 1), breaks.begin(), breaks.end());
-    shiftFrom_ = firstLine + 1 + static_cast<int>(breaks.size());
+    lineGapStart_ = firstLine + 1;
+    insertLineStarts(breaks);
 }
 
 }  // namespace kit::custom

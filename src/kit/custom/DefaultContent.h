@@ -3,9 +3,11 @@
 //
 // The line index always reads the text as a whole would: a CR and an LF that
 // become neighbours through two separate edits are one break, as if typed
-// together. Line starts past the last edited line carry one pending shift,
-// applied lazily when an edit moves elsewhere, so typing at one place costs
-// the same in a large text as in a small one.
+// together. The index has a gap of its own at the last edited line, and the
+// starts past it carry one pending shift, applied when an edit moves
+// elsewhere: an edit touches the text and the index only where it happens
+// (and what lies between it and the previous edit), so typing at one place
+// costs the same in a large text as in a small one.
 #pragma once
 
 #include <string>
@@ -35,8 +37,10 @@ public:
     // Line breaks in `text` (CR LF, lone CR, lone LF each count one).
     static int countLines(const std::string& text);
 
-    // Largest gap kept after an edit, and the room added when the gap is rebuilt.
+    // Least room added when the text's gap is full (besides a sixteenth of the text).
     static constexpr int kHighWatermark = 300;
+    // Least room added when the line index's gap is full (besides a sixteenth of the lines).
+    static constexpr int kLineRoom = 32;
 
 private:
     struct Registration {
@@ -52,7 +56,8 @@ private:
     bool isValidReplace(int start, int replaceLength) const;
     Counts announcedCounts(int start, int replaceLength, const std::string& text) const;
     int lineStart(int lineIndex) const;
-    void moveShiftTo(int lineIndex);
+    void moveLineGapTo(int lineIndex);
+    void insertLineStarts(const std::vector<int>& starts);
     void moveGapTo(int position, int room);
     void store(int start, int replaceLength, const std::string& text);
     void reindex();
@@ -63,9 +68,12 @@ private:
     std::string buffer_;  // the text with the gap [gapStart_, gapEnd_) inside
     int gapStart_ = 0;
     int gapEnd_ = 0;
-    // starts_[i] + (i >= shiftFrom_ ? shift_ : 0) is the offset of line i.
+    // Line i's start is starts_[i] below lineGapStart_, and
+    // starts_[i + gap] + shift_ from there on, where the gap
+    // [lineGapStart_, lineGapEnd_) holds no line.
     std::vector<int> starts_;
-    int shiftFrom_ = 1;
+    int lineGapStart_ = 1;
+    int lineGapEnd_ = 1;
     int shift_ = 0;
 };
 
