@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -160,6 +161,50 @@ TEST(DefaultContent, ListenersInOrderTwiceAndRemovedOnce) {
     c->removeTextChangeListener(r.get());  // not registered: ignored
     c->setText("");
     EXPECT_EQ(r->log.size(), 4u);
+}
+
+// Edits that move the text's gap and the line index's gap to both ends, join
+// and part CR LF pairs at them, and outgrow the room either gap has.
+TEST(DefaultContent, EditsAtTheEndsAndAcrossBreaksKeepLinesExact) {
+    std::string block;
+    for (int i = 0; i < 700; ++i) block += "line\r\n";  // more than either gap holds
+    struct Edit {
+        int start, length;  // start -1: at the end
+        std::string text;
+    };
+    const Edit edits[] = {
+        {0, 0, "x"},           // the first edit, at the start (both gaps move from the end)
+        {-1, 0, "\r\n"},       // at the end
+        {-1, 0, "tail\r"},     // a lone CR last
+        {-1, 0, "\n"},          // an LF joins it
+        {0, 0, "\n"},           // a break before the first line
+        {0, 0, "\r"},           // a CR joins the LF after it
+        {5, 5, ""},            // across two CR LFs
+        {3, 0, block},         // outgrows both gaps in the middle
+        {3, 2100, "y"},        // and goes again at once
+        {-1, 0, block},        // outgrows them at the end
+        {0, -1, "a\rb"},       // replaces everything
+        {1, 1, "\r\n\n\r"},    // replaces a CR with breaks of every kind
+    };
+    auto c = make<DefaultContent>();
+    std::string ref = "ab\r\na\r\nb\rc\nd";
+    c->setText(ref);
+    for (const Edit& e : edits) {
+        const int n = static_cast<int>(ref.size());
+        const int start = e.start < 0 ? n : e.start;
+        const int length = e.length < 0 ? n - start : e.length;
+        c->replaceTextRange(start, length, e.text);
+        ref.replace(static_cast<size_t>(start), static_cast<size_t>(length), e.text);
+        ASSERT_NO_FATAL_FAILURE(expectSameAs(*c, ref)) << "edit at " << start;
+        const std::vector<int> starts = referenceStarts(ref);
+        for (int offset = 0; offset <= static_cast<int>(ref.size()); ++offset) {
+            const int line = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+            ASSERT_EQ(c->getLineAtOffset(offset), line) << "offset " << offset << " after the edit at " << start;
+        }
+        const int last = c->getLineCount() - 1;
+        const size_t lastStart = static_cast<size_t>(starts.back());
+        EXPECT_EQ(c->getLine(last), ref.substr(lastStart));
+    }
 }
 
 // Random edits across CR, LF and multi-byte characters agree with a plain string.
