@@ -1,6 +1,6 @@
 // Prints what the styled text content costs in a small and a large text:
 // setText, typing 1,000 characters one at a time in the middle and deleting
-// them again, and line lookups. The per-operation figures of the two sizes
+// them again, the same with line breaks, and line lookups. The per-operation figures of the two sizes
 // should stay close (typing at most 5 times, lookups flat).
 #include <chrono>
 #include <cstdio>
@@ -19,6 +19,8 @@ struct Figures {
     double setTextMs;
     double typeUs;    // per character
     double deleteUs;  // per character
+    double typeBreakUs;    // per line break typed
+    double deleteBreakUs;  // per line break deleted
     double lineAtOffsetUs;
     double offsetAtLineUs;
 };
@@ -48,6 +50,13 @@ Figures measure(int lines) {
     t0 = Clock::now();
     for (int i = kChars; i > 0; --i) content->replaceTextRange(middle + i - 1, 1, "");
     f.deleteUs = microseconds(Clock::now() - t0) / kChars;
+    // Each break adds or drops a line: the line index changes where the edit is.
+    t0 = Clock::now();
+    for (int i = 0; i < kChars; ++i) content->replaceTextRange(middle + 2 * i, 0, "\r\n");
+    f.typeBreakUs = microseconds(Clock::now() - t0) / kChars;
+    t0 = Clock::now();
+    for (int i = kChars; i > 0; --i) content->replaceTextRange(middle + 2 * (i - 1), 2, "");
+    f.deleteBreakUs = microseconds(Clock::now() - t0) / kChars;
 
     constexpr int kLookups = 100000;
     std::mt19937 rng(1);
@@ -76,6 +85,8 @@ int main() {
     row("setText (ms)", small.setTextMs, large.setTextMs);
     row("type one character (us)", small.typeUs, large.typeUs);
     row("delete one character (us)", small.deleteUs, large.deleteUs);
+    row("type a line break (us)", small.typeBreakUs, large.typeBreakUs);
+    row("delete a line break (us)", small.deleteBreakUs, large.deleteBreakUs);
     row("getLineAtOffset (us)", small.lineAtOffsetUs, large.lineAtOffsetUs);
     row("getOffsetAtLine (us)", small.offsetAtLineUs, large.offsetAtLineUs);
     return 0;

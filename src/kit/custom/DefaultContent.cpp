@@ -202,7 +202,10 @@ void DefaultContent::reindex() {
         if (c == CR && i + 1 < count && at(i + 1) == LF) ++i;
         if (c == CR || c == LF) starts_.push_back(i + 1);
     }
-    lineGapStart_ = lineGapEnd_ = static_cast<int>(starts_.size());
+    // As with the text, the gap's room is written now and not on the first new line.
+    lineGapStart_ = static_cast<int>(starts_.size());
+    starts_.resize(starts_.size() + static_cast<size_t>(std::max(kLineRoom, lineGapStart_ / 16)));
+    lineGapEnd_ = static_cast<int>(starts_.size());
     shift_ = 0;
 }
 
