@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "kit/KIT.h"
@@ -179,7 +180,9 @@ void DefaultContent::setText(const std::string& text) {
     checkSize(text.size());
     // The gap's room is written here, with the text, so the first edit moves
     // the text within memory already in use instead of copying it afresh.
-    const size_t room = static_cast<size_t>(std::max(kHighWatermark, static_cast<int>(text.size() / 16)));
+    // Offsets into the buffer are ints too, so the room stops at INT_MAX.
+    const size_t room = std::min(static_cast<size_t>(std::max(kHighWatermark, static_cast<int>(text.size() / 16))),
+                                 static_cast<size_t>(INT_MAX) - text.size());
     buffer_.clear();
     buffer_.reserve(text.size() + room);
     buffer_.append(text);
@@ -255,7 +258,9 @@ void DefaultContent::moveGapTo(int position, int room) {
     if (gapEnd_ - gapStart_ < room) {
         // The buffer grows in place and the text after the gap moves to its
         // end; room in proportion to the text keeps this rare in large texts.
-        const int extra = room + std::max(kHighWatermark, getCharCount() / 16);
+        // Capped at INT_MAX, which still holds `room`: the caller checked the text's size.
+        const int64_t wanted = int64_t{room} + std::max(kHighWatermark, getCharCount() / 16);
+        const int extra = static_cast<int>(std::min(wanted, int64_t{INT_MAX} - static_cast<int64_t>(buffer_.size())));
         const size_t tail = buffer_.size() - static_cast<size_t>(gapEnd_);
         buffer_.resize(buffer_.size() + static_cast<size_t>(extra));
         data = buffer_.data();
