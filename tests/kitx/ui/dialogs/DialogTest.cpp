@@ -9,6 +9,8 @@
 #include "kit/widgets/Button.h"
 #include "kit/widgets/Label.h"
 #include "kit/widgets/List.h"
+#include "kit/widgets/Menu.h"
+#include "kit/widgets/MenuItem.h"
 #include "kitx/ui/dialogs/Dialog.h"
 #include "kitx/ui/dialogs/IDialogSettings.h"
 #include "kitx/ui/dialogs/ErrorDialog.h"
@@ -233,6 +235,50 @@ TEST_F(DialogTest, ErrorDialogShowsTheReasonAndOpensItsDetails) {
     EXPECT_EQ(listed, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(relisted, (std::vector<std::string>{"Disk full", "  first", "  second"}));
     EXPECT_EQ(dialog->detailsText(), "Disk full\n  first\n  second\n");
+}
+
+// The clipboard's plain text as another program reads it; line ends as "\n".
+std::string clipboardText() {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return "<clipboard busy>";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
+            for (const wchar_t* c = wide; *c; ++c)
+                if (*c != L'\r') text += static_cast<char>(*c);  // the texts here are ASCII
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+TEST_F(DialogTest, ErrorDialogCopiesItsDetailsFromTheListsMenu) {
+    auto status = kit::kithelper::make<MultiStatus>("kitx.ui", 0, "Disk full", nullptr);
+    status->add(kit::kithelper::make<Status>(ERROR_SEVERITY, "kitx.ui", "first"));
+    status->add(kit::kithelper::make<Status>(IStatus::INFO, "kitx.ui", "hidden by the mask"));
+    auto dialog = kitx::ui::window::Window::construct<ErrorDialog>(shell.get(), std::nullopt, "Save failed",
+                                                                   status, ERROR_SEVERITY);
+    dialog->create();
+    dialog->getShell()->open();
+    dialog->showDetailsArea();
+    auto* list = dialog->getDetailsList();
+    ASSERT_TRUE(list && list->getMenu());
+    ASSERT_EQ(list->getMenu()->getItemCount(), 1);
+    kit::widgets::MenuItem* copy = list->getMenu()->getItem(0);
+    EXPECT_EQ(copy->getText(), "&Copy");
+    EXPECT_EQ(list->getItems(), (std::vector<std::string>{"first"}));
+
+    for (const char* before : {"something else", "again"}) {  // a second copy replaces the first
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        PostMessageW(dialog->getShell()->getHandle(), WM_COMMAND, static_cast<WPARAM>(copy->getId()), 0);
+        kit::widgets::test::pump(display.get());
+        // The copy keeps the top-level message the list leaves out, and what the mask hides stays out.
+        EXPECT_EQ(clipboardText(), "Disk full\n  first\n") << before;
+    }
+    EXPECT_TRUE(dialog->close());
 }
 
 TEST_F(DialogTest, ErrorDialogOutsideTheMaskShowsNothing) {
