@@ -6,6 +6,8 @@
 #include "kit/kithelper/utils.h"
 #include "kitx/core/internal/commands/util/Tracing.h"
 #include "kitx/core/internal/commands/util/Util.h"
+#include "kitx/core/runtime/ISafeRunnable.h"
+#include "kitx/core/runtime/SafeRunner.h"
 
 namespace kitx::core::commands {
 
@@ -15,17 +17,18 @@ using kitx::core::internal::commands::util::Util;
 
 namespace {
 
-// Listener failures are reported and do not stop the others.
-template <typename F>
-void runGuarded(F&& f) {
-    try {
-        f();
-    } catch (const kit::kithelper::Exception& e) {
-        kit::kithelper::utils::printStackTrace(&e);
-    } catch (const std::exception& e) {
-        kit::kithelper::utils::stdErr().writeLine(e.what());
-    }
-}
+// One listener's notice, run by the safe runner: its failure is printed
+// there and goes no further, so the other listeners still hear of the change.
+class CommandChangedNotice final : public kitx::core::runtime::ISafeRunnable {
+public:
+    CommandChangedNotice(ICommandListener* listener, const CommandEvent& event) : listener_(listener), event_(event) {}
+    void run() override { listener_->commandChanged(event_); }
+    void handleException(const kit::kithelper::Exception&) override {}
+
+private:
+    ICommandListener* listener_;
+    const CommandEvent& event_;
+};
 
 std::string orEmpty(const std::optional<std::string>& text) { return text.value_or(""); }
 
@@ -389,8 +392,10 @@ std::string Command::toString() const {
 void Command::fireCommandChanged(const CommandEvent& event) {
     const auto alive = keepAlive(this);  // listeners may drop the last other reference
     const auto listeners = getListeners();  // a snapshot: listeners may change the list
-    for (const auto& l : *listeners)
-        runGuarded([&] { static_cast<ICommandListener*>(l.get())->commandChanged(event); });
+    for (const auto& l : *listeners) {
+        auto notice = kit::kithelper::make<CommandChangedNotice>(static_cast<ICommandListener*>(l.get()), event);
+        kitx::core::runtime::SafeRunner::run(notice.get());
+    }
 }
 
 }  // namespace kitx::core::commands

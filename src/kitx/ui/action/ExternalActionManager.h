@@ -6,11 +6,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/kithelper/values.h"
 #include "kitx/ui/util/PropertyChangeEvent.h"
 
+namespace kit::widgets { class Event; }
+namespace kitx::core::commands { class ExecutionException; class NotEnabledException; }
+namespace kitx::ui::bindings { class TriggerSequence; }
+
 namespace kitx::ui::action {
+
+class IAction;
 
 using kit::kithelper::Object;
 using kit::kithelper::Ref;
@@ -27,6 +34,29 @@ public:
         virtual bool isActive(std::string_view commandId) = 0;
         virtual void removePropertyChangeListener(std::string_view commandId,
                                                   const Ref<kitx::ui::util::IPropertyChangeListener>& listener) = 0;
+    };
+
+    // A callback that can also list every active binding of a command.
+    class IBindingManagerCallback : public ICallback {
+    public:
+        virtual std::vector<Ref<kitx::ui::bindings::TriggerSequence>> getActiveBindingsFor(
+            std::string_view commandId) = 0;
+    };
+    class IActiveChecker : public virtual Object {
+    public:
+        virtual bool isActive(std::string_view commandId) = 0;
+    };
+    class IExecuteApplicable : public virtual Object {
+    public:
+        virtual bool isApplicable(IAction* action) = 0;
+    };
+    // Hears of the runs of actions that stand for commands.
+    class IExecuteCallback : public virtual Object {
+    public:
+        virtual void notEnabled(IAction* action, const kitx::core::commands::NotEnabledException& exception) = 0;
+        virtual void preExecute(IAction* action, kit::widgets::Event* event) = 0;
+        virtual void postExecuteSuccess(IAction* action, const Ref<Object>& returnValue) = 0;
+        virtual void postExecuteFailure(IAction* action, const kitx::core::commands::ExecutionException& exception) = 0;
     };
 
     // The one instance, made on first call.

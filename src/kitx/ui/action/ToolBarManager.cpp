@@ -1,6 +1,9 @@
 #include "kitx/ui/action/ToolBarManager.h"
 
 #include "kit/KIT.h"
+#include "kit/accessibility/ACC.h"
+#include "kit/accessibility/Accessible.h"
+#include "kit/accessibility/AccessibleListener.h"
 #include "kit/widgets/CoolBar.h"
 #include "kit/widgets/CoolItem.h"
 #include "kit/widgets/Menu.h"
@@ -31,6 +34,24 @@ void removeToolItem(ToolItem* item) {
 
 }  // namespace
 
+// Image-only tool items have no text of their own: screen readers read them
+// by their tool tip. Other queries, and the bar itself, keep the usual answers.
+class ToolBarManager::ToolItemNames final : public kit::kithelper::Object, public kit::accessibility::AccessibleAdapter {
+public:
+    explicit ToolItemNames(ToolBar* bar) : bar_(bar) {}
+    void getName(kit::accessibility::AccessibleEvent* e) override {
+        if (e->childID == kit::accessibility::ACC::ChildIdSelf) return;
+        // An index outside the bar raises the bar's range error to the caller.
+        ToolItem* item = bar_->getItem(e->childID);
+        if (!item) return;
+        std::string tip = item->getToolTipText();
+        if (!tip.empty()) e->result = std::move(tip);
+    }
+
+private:
+    ToolBar* bar_;  // the bar whose accessible holds this listener, so it outlives it
+};
+
 ToolBarManager::ToolBarManager() = default;
 ToolBarManager::ToolBarManager(int style) : barStyle_(style) {}
 ToolBarManager::~ToolBarManager() = default;
@@ -42,8 +63,13 @@ Ref<ToolBar> ToolBarManager::createControl(kit::widgets::Composite* parent) {
         toolBar_ = ToolBar::create(parent, barStyle_);
         toolBar_->setMenu(contextMenuFor());
         update(true);
+        toolBar_->getAccessible()->addAccessibleListener(getAccessibleListener(toolBar_.get()).get());
     }
     return toolBar_;
+}
+
+Ref<ToolBarManager::ToolItemNames> ToolBarManager::getAccessibleListener(ToolBar* bar) {
+    return kit::kithelper::make<ToolItemNames>(bar);
 }
 
 void ToolBarManager::dispose() {

@@ -35,6 +35,9 @@ protected:
     // Packs the bar after a change in its number of items and grows or
     // shrinks the cool item that holds it by as much.
     virtual void adjustLayout(kit::widgets::ToolBar* toolBar, int oldCount, int newCount);
+    // Names each tool item of `bar` by its tool tip for accessibility clients.
+    class ToolItemNames;
+    virtual Ref<ToolItemNames> getAccessibleListener(kit::widgets::ToolBar* bar);
 
 private:
     bool hasLiveToolBar() const;

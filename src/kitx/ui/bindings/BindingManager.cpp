@@ -5,6 +5,7 @@
 #include "kit/kithelper/exceptions.h"
 #include "kitx/core/internal/commands/util/Tracing.h"
 #include "kitx/core/internal/commands/util/Util.h"
+#include "kitx/core/runtime/MultiStatus.h"
 #include "kitx/core/runtime/Status.h"
 #include "kitx/ui/bindings/keys/KITKeyLookup.h"
 #include "kitx/ui/bindings/keys/KeyStroke.h"
@@ -386,7 +387,8 @@ void BindingManager::compute(const CachedBindingSet::ContextTree& tree, BindingS
         list.push_back(b);
     }
 
-    std::string report;
+    auto conflicts = kit::make<kitx::core::runtime::MultiStatus>(
+        PLUGIN, 0, "Keybinding conflicts occurred.  They may interfere with normal accelerator operation.", nullptr);
     for (const auto& sequence : order) {
         const auto& list = candidates[sequence];
         Ref<Binding> winner = list.size() == 1 ? list[0] : resolveConflicts(list, tree);
@@ -400,18 +402,14 @@ void BindingManager::compute(const CachedBindingSet::ContextTree& tree, BindingS
             trace("A conflict occurred for " + sequence->toString());
             for (const auto& b : list) trace("    " + b->toString());
         }
+        // Each sequence's conflict is reported once, however often it is computed.
         if (triggerConflicts_.insert(sequence).second) {
-            report += "\nA conflict occurred for " + sequence->toString() + ":";
-            for (const auto& b : list) report += "\n" + b->toString();
+            std::string message = "A conflict occurred for " + sequence->toString() + ":";
+            for (const auto& b : list) message += "\n" + b->toString();
+            conflicts->add(kit::make<Status>(IStatus::WARNING, PLUGIN, 0, message, nullptr));
         }
     }
-    // Reported once per sequence; until the framework's multi-status is
-    // available the conflicts travel as one warning's lines.
-    if (!report.empty() && log_)
-        log_(kit::make<Status>(IStatus::WARNING, PLUGIN, 0,
-                               "Keybinding conflicts occurred.  They may interfere with normal accelerator operation." +
-                                   report,
-                               nullptr));
+    if (!conflicts->isOK() && log_) log_(conflicts);
 
     for (const auto& [sequence, binding] : out.activeBindings) {
         out.prefixTable.try_emplace(sequence, nullptr);

@@ -1,12 +1,15 @@
 #include "kitx/ui/dialogs/Dialog.h"
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 
 #include "kit/KIT.h"
 #include "kit/events/SelectionAdapter.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/FontData.h"
 #include "kit/graphics/GC.h"
+#include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/values.h"
 #include "kit/layout/GridData.h"
 #include "kit/layout/GridLayout.h"
@@ -176,7 +179,87 @@ void Dialog::cancelPressed() {
     (void)close();
 }
 
+namespace {
+
+// The text form of the dialog font's first font data; nullopt without one.
+std::optional<std::string> dialogFontText() {
+    auto font = UIResources::getFont(std::string(UIResources::DIALOG_FONT));
+    if (!font) return std::nullopt;
+    auto data = font->getFontData();
+    if (data.empty() || !data.front()) return std::nullopt;
+    return data.front()->toString();
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The parent shell's location, to keep a dialog's place relative to it.
+kit::graphics::Point parentOrigin(kit::widgets::Shell* shell) {
+    kit::widgets::Composite* parent = shell->getParent();
+    return parent ? parent->getLocation() : kit::graphics::Point(0, 0);
+}
+
+}  // namespace
+
+kit::graphics::Point Dialog::getInitialSize() {
+    kit::graphics::Point result = Window::getInitialSize();
+    auto settings = getDialogBoundsSettings();
+    if (!settings || !(getDialogBoundsStrategy() & DIALOG_PERSISTSIZE)) return result;
+    // A size saved under another dialog font would not fit this one's texts.
+    auto savedFont = settings->get(DIALOG_FONT_DATA);
+    if (savedFont && !savedFont->empty()) {
+        auto current = dialogFontText();
+        if (current && !equalsIgnoringCase(*current, *savedFont)) return result;
+    }
+    try {
+        const int width = settings->getInt(DIALOG_WIDTH);
+        if (width != DIALOG_DEFAULT_BOUNDS) result.x = width;
+        const int height = settings->getInt(DIALOG_HEIGHT);
+        if (height != DIALOG_DEFAULT_BOUNDS) result.y = height;
+    } catch (const kit::kithelper::NumberFormatException&) {
+        // Nothing usable saved: the computed size stands (for what was not read).
+    }
+    return result;
+}
+
+kit::graphics::Point Dialog::getInitialLocation(const kit::graphics::Point& initialSize) {
+    kit::graphics::Point result = Window::getInitialLocation(initialSize);
+    auto settings = getDialogBoundsSettings();
+    if (!settings || !(getDialogBoundsStrategy() & DIALOG_PERSISTLOCATION)) return result;
+    try {
+        const int x = settings->getInt(DIALOG_ORIGIN_X);
+        const int y = settings->getInt(DIALOG_ORIGIN_Y);
+        const kit::graphics::Point origin = parentOrigin(getShell());
+        result = kit::graphics::Point(x + origin.x, y + origin.y);
+    } catch (const kit::kithelper::NumberFormatException&) {
+        // Nothing usable saved: the computed location stands.
+    }
+    return result;
+}
+
+void Dialog::saveDialogBounds(kit::widgets::Shell* shell) {
+    auto settings = getDialogBoundsSettings();
+    if (!settings) return;
+    const int strategy = getDialogBoundsStrategy();
+    kit::graphics::Point location = shell->getLocation();
+    const kit::graphics::Point origin = parentOrigin(shell);
+    if (strategy & DIALOG_PERSISTLOCATION) {
+        settings->put(DIALOG_ORIGIN_X, location.x - origin.x);
+        settings->put(DIALOG_ORIGIN_Y, location.y - origin.y);
+    }
+    if (strategy & DIALOG_PERSISTSIZE) {
+        kit::graphics::Point size = shell->getSize();
+        settings->put(DIALOG_WIDTH, size.x);
+        settings->put(DIALOG_HEIGHT, size.y);
+        if (auto font = dialogFontText()) settings->put(DIALOG_FONT_DATA, *font);
+    }
+}
+
 bool Dialog::close() {
+    if (auto* shell = getShell(); shell && !shell->isDisposed()) saveDialogBounds(shell);
     bool closed = Window::close();
     if (closed) {
         buttons_.clear();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kit/graphics/FontMetrics.h"
+#include "kitx/ui/dialogs/IDialogSettings.h"
 #include "kitx/ui/dialogs/IDialogConstants.h"
 #include "kitx/ui/window/Window.h"
 
@@ -28,6 +29,18 @@ public:
     static constexpr int DIALOG_STYLE = 0x10860;
     static constexpr int RESIZABLE_DIALOG_STYLE = 0x10C70;
 
+    // A stored width or height of this value means "not stored".
+    static constexpr int DIALOG_DEFAULT_BOUNDS = -1;
+    // Which bounds getDialogBoundsStrategy keeps (bits).
+    static constexpr int DIALOG_PERSISTLOCATION = 1;
+    static constexpr int DIALOG_PERSISTSIZE = 2;
+    // Keys of the saved bounds in the settings store.
+    static constexpr std::string_view DIALOG_ORIGIN_X = "DIALOG_X_ORIGIN";
+    static constexpr std::string_view DIALOG_ORIGIN_Y = "DIALOG_Y_ORIGIN";
+    static constexpr std::string_view DIALOG_WIDTH = "DIALOG_WIDTH";
+    static constexpr std::string_view DIALOG_HEIGHT = "DIALOG_HEIGHT";
+    static constexpr std::string_view DIALOG_FONT_DATA = "DIALOG_FONT_NAME";
+
     virtual kit::widgets::Button* getButton(int id);
     kit::widgets::Button* getOKButton() { return getButton(IDialogConstants::OK_ID); }
     kit::widgets::Button* getCancelButton() { return getButton(IDialogConstants::CANCEL_ID); }
@@ -47,6 +60,7 @@ public:
     // class's default font; nothing when the dialog font is the default font.
     static void applyDialogFont(kit::widgets::Control* control);
 
+    // Saves the bounds first when the dialog keeps them.
     bool close() override;
     void create() override;
 
@@ -72,6 +86,14 @@ protected:
     virtual void initializeDialogUnits(kit::widgets::Control* control);
     virtual void setButtonLayoutData(kit::widgets::Button* button);
     virtual bool isResizable() { return false; }
+    // The store the dialog keeps its bounds in between openings; null (the
+    // default) keeps nothing.
+    virtual Ref<IDialogSettings> getDialogBoundsSettings() { return nullptr; }
+    // Which bounds are kept: location and size unless a subclass says less.
+    virtual int getDialogBoundsStrategy() { return DIALOG_PERSISTLOCATION | DIALOG_PERSISTSIZE; }
+    // The computed size or location, replaced by the stored one when kept.
+    kit::graphics::Point getInitialSize() override;
+    kit::graphics::Point getInitialLocation(const kit::graphics::Point& initialSize) override;
     // A grid with the dialog's margins (7 dialog units) and spacing (4).
     Ref<kit::layout::GridLayout> createMarginLayout();
 
@@ -79,6 +101,8 @@ protected:
     Ref<kit::widgets::Control> buttonBar_;
 
 private:
+    void saveDialogBounds(kit::widgets::Shell* shell);
+
     std::map<int, Ref<kit::widgets::Button>> buttons_;
     Ref<kit::graphics::FontMetrics> fontMetrics_;
 };

@@ -1,13 +1,20 @@
 #include "kitx/ui/dialogs/ErrorDialog.h"
 
 #include "kit/KIT.h"
+#include "kit/dnd/Clipboard.h"
+#include "kit/dnd/TextTransfer.h"
+#include "kit/events/SelectionAdapter.h"
 #include "kit/graphics/Font.h"
+#include "kit/kithelper/utils.h"
 #include "kit/layout/GridData.h"
 #include "kit/layout/GridLayout.h"
 #include "kit/widgets/Button.h"
 #include "kit/widgets/Composite.h"
+#include "kit/widgets/Display.h"
 #include "kit/widgets/Label.h"
 #include "kit/widgets/List.h"
+#include "kit/widgets/Menu.h"
+#include "kit/widgets/MenuItem.h"
 #include "kit/widgets/Shell.h"
 #include "kitx/core/runtime/Assert.h"
 #include "kitx/core/runtime/CoreException.h"
@@ -39,6 +46,17 @@ std::string indent(int nesting) {
 std::string exceptionText(const kit::kithelper::Exception& e) { return e.msg.empty() ? e.toString() : e.msg; }
 
 }  // namespace
+
+// The details list's "Copy": either kind of selection copies the details.
+class ErrorDialog::CopyListener final : public kit::events::SelectionAdapter {
+public:
+    explicit CopyListener(ErrorDialog* dialog) : dialog_(dialog) {}
+    void widgetSelected(kit::events::SelectionEvent*) override { dialog_->copyToClipboard(); }
+    void widgetDefaultSelected(kit::events::SelectionEvent*) override { dialog_->copyToClipboard(); }
+
+private:
+    ErrorDialog* dialog_;  // the menu lives on the dialog's list, so no longer than the dialog
+};
 
 ErrorDialog::ErrorDialog(kit::widgets::Shell* parentShell, const std::optional<std::string>& title,
                          const std::optional<std::string>& message, Ref<IStatus> status, int displayMask)
@@ -116,7 +134,17 @@ void ErrorDialog::buttonPressed(int id) {
     else IconAndMessageDialog::buttonPressed(id);
 }
 
+void ErrorDialog::copyToClipboard() {
+    if (clipboard_) clipboard_->dispose();
+    clipboard_ = nullptr;
+    if (!list_ || list_->isDisposed()) return;
+    clipboard_ = make<kit::dnd::Clipboard>(Ref<kit::widgets::Display>(list_->getDisplay()));
+    clipboard_->setContents({kit::kithelper::utils::boxString(detailsText())}, {kit::dnd::TextTransfer::getInstance()});
+}
+
 bool ErrorDialog::close() {
+    if (clipboard_) clipboard_->dispose();
+    clipboard_ = nullptr;
     bool closed = IconAndMessageDialog::close();
     if (closed) {
         list_ = nullptr;
@@ -159,6 +187,11 @@ Ref<kit::widgets::List> ErrorDialog::createDropDownList(Composite* parent) {
     data->horizontalSpan = 2;
     list->setLayoutData(data);
     list->setFont(parent->getFont().get());
+    auto menu = kit::widgets::Menu::create(list.get());
+    auto copy = kit::widgets::MenuItem::create(menu.get(), KIT::PUSH);
+    copy->setText(UIResources::getString("copy"));
+    copy->addSelectionListener(make<CopyListener>(this).get());
+    list->setMenu(menu.get());
     listCreated_ = true;
     return list;
 }

@@ -1,11 +1,13 @@
 // Shows a status: an icon that follows its severity, the caller's message
 // with the status's reason, an OK button and, for a multi-status or a status
-// with an exception, a details button that opens the status tree as a list.
+// with an exception, a details button that opens the status tree as a list,
+// whose pop-up menu copies the tree to the clipboard.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "kit/dnd/Clipboard.h"
 #include "kitx/core/runtime/IStatus.h"
 #include "kitx/ui/dialogs/IconAndMessageDialog.h"
 
@@ -31,6 +33,8 @@ public:
     kit::widgets::List* getDetailsList() const { return listCreated_ ? list_.get() : nullptr; }
     // The status tree as the copy command puts it on the clipboard.
     std::string detailsText() const;
+    // Puts the details on the clipboard (the details list's "Copy").
+    virtual void copyToClipboard();
 
     static bool shouldDisplay(const kitx::core::runtime::IStatus& status, int mask);
 
@@ -55,7 +59,9 @@ private:
                       bool includeStatus);
     void populateCopyBuffer(const kitx::core::runtime::IStatus& status, std::string& buffer, int nesting) const;
 
+    class CopyListener;
     Ref<kit::widgets::List> list_;
+    Ref<kit::dnd::Clipboard> clipboard_;  // of the last copy, until the next or the close
     bool listCreated_ = false;
     int displayMask_;
     Ref<kitx::core::runtime::IStatus> status_;

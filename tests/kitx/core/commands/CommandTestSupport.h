@@ -7,6 +7,7 @@
 
 #include "kit/kithelper/values.h"
 #include "kitx/core/commands/Command.h"
+#include "kitx/core/runtime/OperationCanceledException.h"
 #include "kitx/core/commands/CommandManager.h"
 #include "kitx/core/commands/ParameterizedCommand.h"
 
@@ -88,10 +89,12 @@ class CommandLog : public ICommandListener {
 public:
     void commandChanged(const CommandEvent& event) override {
         events.push_back(event.getChangedValues());
+        if (cancel) throw kitx::core::runtime::OperationCanceledException();
         if (raise) throw kit::kithelper::IllegalStateException("listener failed");
     }
     std::vector<int> events;
     bool raise = false;
+    bool cancel = false;  // raises a cancellation instead
 };
 
 inline Command::Definition defined(std::string name, std::vector<Ref<IParameter>> parameters = {}) {

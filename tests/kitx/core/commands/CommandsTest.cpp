@@ -88,13 +88,26 @@ TEST_F(CommandsTest, ChangesReachEveryListenerOnceEvenWhenOneRaises) {
     first->raise = true;
     save->addCommandListener(first);
     save->addCommandListener(second);
+    testing::internal::CaptureStderr();
     save->setHandler(handler);  // handled and enabled both change
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("listener failed"), std::string::npos) << "the failure is printed";
     ASSERT_EQ(second->events.size(), 1u);
     EXPECT_EQ(second->events[0], CommandEvent::CHANGED_HANDLED | CommandEvent::CHANGED_ENABLED);
     handler->change(true, false);
     EXPECT_EQ(second->events.back(), CommandEvent::CHANGED_ENABLED);
     EXPECT_EQ(first->events.size(), second->events.size());
     EXPECT_THROW(save->addCommandListener(nullptr), NullPointerException);
+
+    // A listener that cancels is not a failure worth printing; the others still hear.
+    first->raise = false;
+    first->cancel = true;
+    testing::internal::CaptureStderr();
+    const size_t heard = second->events.size();
+    handler->change(true, false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(second->events.size(), heard + 1);
+    EXPECT_EQ(second->events.back(), CommandEvent::CHANGED_ENABLED);
+    first->cancel = false;
 
     // Undefining reports the attributes that were set.
     save->define(defined("Save"));

@@ -3,9 +3,14 @@
 // for tool bar managers, and the band sizes that tool bar items keep.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include <ole2.h>
+#include <oleacc.h>
+
 #include "kit/KIT.h"
+#include "kit/accessibility/Accessible.h"
 #include "kit/graphics/GC.h"
 #include "kit/widgets/Button.h"
 #include "kit/widgets/ControlTestSupport.h"
@@ -108,6 +113,46 @@ TEST_F(ToolBarManagerTest, ActionsBecomeToolItemsThatFollowThem) {
     contribution->setMode(ActionContributionItem::FORCE_TEXT_MODE);
     open->setImageDescriptor(ImageDescriptor::getMissingImageDescriptor());
     EXPECT_EQ(openItem->getText(), "Open");  // forced text stays beside the image
+}
+
+// What an accessibility client hears as the name of a native child id.
+std::optional<std::string> accessibleName(ToolBar* bar, long nativeChild, HRESULT* code = nullptr) {
+    VARIANT child;
+    VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = nativeChild;
+    BSTR name = nullptr;
+    HRESULT hr = bar->getAccessible()->accessibleFace()->get_accName(child, &name);
+    if (code) *code = hr;
+    if (hr != S_OK || !name) return std::nullopt;
+    std::wstring wide(name, SysStringLen(name));
+    SysFreeString(name);
+    return std::string(wide.begin(), wide.end());  // the texts here are ASCII
+}
+
+TEST_F(ToolBarManagerTest, ScreenReadersNameToolItemsByTheirToolTips) {
+    OleInitialize(nullptr);
+    auto manager = make<ToolBarManager>(KIT::FLAT);
+    auto plain = action("&Open");
+    auto pictured = action("&Print@Ctrl+P");
+    pictured->setImageDescriptor(ImageDescriptor::getMissingImageDescriptor());
+    manager->add(plain);
+    manager->add(pictured);
+    Ref<ToolBar> bar = manager->createControl(shell.get());
+    shell->open();
+    pump(display.get());
+    ASSERT_EQ(bar->getItemCount(), 2);
+
+    // Native child ids count from 1; the image-only item is the second.
+    EXPECT_EQ(accessibleName(bar.get(), 2), "&Print@Ctrl+P");
+    EXPECT_NE(accessibleName(bar.get(), 1), "&Print@Ctrl+P");    // no tool tip: the usual answer
+    EXPECT_NE(accessibleName(bar.get(), CHILDID_SELF), "&Print@Ctrl+P");  // the bar itself is not an item
+    HRESULT outside = S_OK;
+    accessibleName(bar.get(), 9, &outside);  // the range error stops at the client's call
+    EXPECT_TRUE(FAILED(outside));
+
+    manager->dispose();
+    OleUninitialize();
 }
 
 TEST_F(ToolBarManagerTest, ItemWithoutTextOrImageShowsTheMissingPicture) {

@@ -73,9 +73,17 @@ TEST_F(BindingManagerTest, TheDeeperContextWinsAndUnrelatedOnesConflict) {
     contexts->setActiveContextIds({"editor", "console"});
     EXPECT_EQ(commandFor("CTRL+V"), "-");
     EXPECT_EQ(manager->getConflicts().size(), 1u);
+    // One multi-status per computation, one warning child per conflict.
     ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0]->isMultiStatus());
     EXPECT_EQ(logged[0]->getSeverity(), IStatus::WARNING);
-    EXPECT_NE(logged[0]->getMessage().find("A conflict occurred for CTRL+V:"), std::string::npos);
+    EXPECT_EQ(logged[0]->getMessage(),
+              "Keybinding conflicts occurred.  They may interfere with normal accelerator operation.");
+    ASSERT_EQ(logged[0]->getChildren().size(), 1u);
+    const std::string conflict = logged[0]->getChildren()[0]->getMessage();
+    EXPECT_EQ(conflict.rfind("A conflict occurred for CTRL+V:\n", 0), 0u) << conflict;
+    EXPECT_NE(conflict.find("paste"), std::string::npos) << "each binding on its line";
+    EXPECT_NE(conflict.find("cut"), std::string::npos);
     // Each conflict is reported once, even when computed again.
     contexts->setActiveContextIds({"editor"});
     manager->setBindings(manager->getBindings());

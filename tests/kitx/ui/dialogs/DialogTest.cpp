@@ -4,11 +4,15 @@
 #include "kitx/core/runtime/MultiStatus.h"
 #include "kitx/core/runtime/Status.h"
 #include "../window/WindowTestSupport.h"
+#include "kit/kithelper/strings.h"
 #include "kit/layout/GridLayout.h"
 #include "kit/widgets/Button.h"
 #include "kit/widgets/Label.h"
 #include "kit/widgets/List.h"
+#include "kit/widgets/Menu.h"
+#include "kit/widgets/MenuItem.h"
 #include "kitx/ui/dialogs/Dialog.h"
+#include "kitx/ui/dialogs/IDialogSettings.h"
 #include "kitx/ui/dialogs/ErrorDialog.h"
 #include "kitx/ui/dialogs/SafeRunnableDialog.h"
 #include "kit/widgets/Table.h"
@@ -41,6 +45,39 @@ protected:
         pressed.push_back(id);
         Dialog::buttonPressed(id);
     }
+};
+
+// Settings kept in memory, as texts.
+class MemorySettings : public IDialogSettings {
+public:
+    std::map<std::string, std::string, std::less<>> values;
+    std::optional<std::string> get(std::string_view key) override {
+        auto it = values.find(key);
+        return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    int getInt(std::string_view key) override {
+        auto it = values.find(key);
+        if (it == values.end()) throw kit::kithelper::NumberFormatException("no number stored");
+        return kit::kithelper::Integer::parseChecked(it->second);
+    }
+    void put(std::string_view key, int value) override { values[std::string(key)] = std::to_string(value); }
+    void put(std::string_view key, const std::string& value) override { values[std::string(key)] = value; }
+};
+
+// A dialog that keeps its bounds in a given store.
+class KeepingDialog : public Dialog {
+public:
+    KeepingDialog(kit::widgets::Shell* parent, Ref<IDialogSettings> settings, int strategy)
+        : Dialog(parent), settings_(std::move(settings)), strategy_(strategy) {}
+
+protected:
+    bool isResizable() override { return true; }
+    Ref<IDialogSettings> getDialogBoundsSettings() override { return settings_; }
+    int getDialogBoundsStrategy() override { return strategy_; }
+
+private:
+    Ref<IDialogSettings> settings_;
+    int strategy_;
 };
 
 struct DialogTest : WidgetFixture {
@@ -76,6 +113,68 @@ TEST_F(DialogTest, ButtonBarHoldsOkThenCancelWithOkAsDefault) {
                  kit::kithelper::IllegalArgumentException);
     EXPECT_TRUE(dialog->close());
     EXPECT_EQ(dialog->getOKButton(), nullptr) << "closing forgets the buttons";
+}
+
+TEST_F(DialogTest, DialogKeepsItsBoundsRelativeToItsParent) {
+    using kit::graphics::Point;
+    shell->setBounds(40, 30, 500, 400);
+    auto settings = kit::kithelper::make<MemorySettings>();
+    const int both = Dialog::DIALOG_PERSISTLOCATION | Dialog::DIALOG_PERSISTSIZE;
+    auto first = kitx::ui::window::Window::construct<KeepingDialog>(shell.get(), settings, both);
+    first->create();
+    first->getShell()->setBounds(140, 90, 333, 222);
+    ASSERT_TRUE(first->close());
+    EXPECT_EQ(settings->values["DIALOG_X_ORIGIN"], "100");  // relative to the parent shell
+    EXPECT_EQ(settings->values["DIALOG_Y_ORIGIN"], "60");
+    EXPECT_EQ(settings->values["DIALOG_WIDTH"], "333");
+    EXPECT_EQ(settings->values["DIALOG_HEIGHT"], "222");
+    EXPECT_FALSE(settings->values["DIALOG_FONT_NAME"].empty());
+
+    shell->setLocation(10, 20);  // the parent moved: the dialog follows it
+    auto second = kitx::ui::window::Window::construct<KeepingDialog>(shell.get(), settings, both);
+    second->create();
+    EXPECT_EQ(second->getShell()->getLocation(), Point(110, 80));
+    EXPECT_EQ(second->getShell()->getSize(), Point(333, 222));
+    second->close();
+
+    // What cannot be used leaves the computed bounds: another dialog font,
+    // a text that is no number, or a strategy without the bit.
+    auto computed = kitx::ui::window::Window::construct<KeepingDialog>(shell.get(), nullptr, both);
+    computed->create();
+    const Point computedSize = computed->getShell()->getSize();
+    computed->close();
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string, std::less<>> stored;
+        int strategy;
+        bool sizeKept, placeKept;
+    };
+    const std::map<std::string, std::string, std::less<>> saved = settings->values;
+    auto with = [&](std::string key, std::string value) {
+        auto values = saved;
+        values[key] = value;
+        return values;
+    };
+    const Case cases[] = {
+        {"another font", with("DIALOG_FONT_NAME", "1|Other Face|30|1|"), both, false, true},
+        {"font name in other case", with("DIALOG_FONT_NAME", kit::kithelper::utils::toUpperCase(saved.at("DIALOG_FONT_NAME"))), both,
+         true, true},
+        {"width not a number", with("DIALOG_WIDTH", "wide"), both, false, true},
+        {"x not a number", with("DIALOG_X_ORIGIN", "left"), both, true, false},
+        {"size only", saved, Dialog::DIALOG_PERSISTSIZE, true, false},
+        {"location only", saved, Dialog::DIALOG_PERSISTLOCATION, false, true},
+    };
+    for (const auto& c : cases) {
+        auto store = kit::kithelper::make<MemorySettings>();
+        store->values = c.stored;
+        auto dialog = kitx::ui::window::Window::construct<KeepingDialog>(shell.get(), store, c.strategy);
+        dialog->create();
+        EXPECT_EQ(dialog->getShell()->getSize(), c.sizeKept ? Point(333, 222) : computedSize) << c.name;
+        // The computed place depends on the size, so only "not the kept one" is certain.
+        if (c.placeKept) EXPECT_EQ(dialog->getShell()->getLocation(), Point(110, 80)) << c.name;
+        else EXPECT_NE(dialog->getShell()->getLocation(), Point(110, 80)) << c.name;
+        dialog->close();
+    }
 }
 
 TEST_F(DialogTest, ButtonsAndKeysAnswerTheirCodes) {
@@ -136,6 +235,50 @@ TEST_F(DialogTest, ErrorDialogShowsTheReasonAndOpensItsDetails) {
     EXPECT_EQ(listed, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(relisted, (std::vector<std::string>{"Disk full", "  first", "  second"}));
     EXPECT_EQ(dialog->detailsText(), "Disk full\n  first\n  second\n");
+}
+
+// The clipboard's plain text as another program reads it; line ends as "\n".
+std::string clipboardText() {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return "<clipboard busy>";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
+            for (const wchar_t* c = wide; *c; ++c)
+                if (*c != L'\r') text += static_cast<char>(*c);  // the texts here are ASCII
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+TEST_F(DialogTest, ErrorDialogCopiesItsDetailsFromTheListsMenu) {
+    auto status = kit::kithelper::make<MultiStatus>("kitx.ui", 0, "Disk full", nullptr);
+    status->add(kit::kithelper::make<Status>(ERROR_SEVERITY, "kitx.ui", "first"));
+    status->add(kit::kithelper::make<Status>(IStatus::INFO, "kitx.ui", "hidden by the mask"));
+    auto dialog = kitx::ui::window::Window::construct<ErrorDialog>(shell.get(), std::nullopt, "Save failed",
+                                                                   status, ERROR_SEVERITY);
+    dialog->create();
+    dialog->getShell()->open();
+    dialog->showDetailsArea();
+    auto* list = dialog->getDetailsList();
+    ASSERT_TRUE(list && list->getMenu());
+    ASSERT_EQ(list->getMenu()->getItemCount(), 1);
+    kit::widgets::MenuItem* copy = list->getMenu()->getItem(0);
+    EXPECT_EQ(copy->getText(), "&Copy");
+    EXPECT_EQ(list->getItems(), (std::vector<std::string>{"first"}));
+
+    for (const char* before : {"something else", "again"}) {  // a second copy replaces the first
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        PostMessageW(dialog->getShell()->getHandle(), WM_COMMAND, static_cast<WPARAM>(copy->getId()), 0);
+        kit::widgets::test::pump(display.get());
+        // The copy keeps the top-level message the list leaves out, and what the mask hides stays out.
+        EXPECT_EQ(clipboardText(), "Disk full\n  first\n") << before;
+    }
+    EXPECT_TRUE(dialog->close());
 }
 
 TEST_F(DialogTest, ErrorDialogOutsideTheMaskShowsNothing) {

@@ -1,0 +1,183 @@
+// The external action callback over a binding manager and a command manager.
+#include <gtest/gtest.h>
+
+#include "kitx/core/commands/ExecutionException.h"
+#include "kitx/core/runtime/IStatus.h"
+#include "ActionTestSupport.h"
+#include "kit/widgets/Event.h"
+#include "kitx/ui/action/CommandCallback.h"
+#include "kitx/ui/bindings/keys/KeySequence.h"
+#include "kitx/ui/bindings/keys/KeyStroke.h"
+#include "kitx/ui/util/Policy.h"
+#include "kitx/ui/util/PropertyChangeEvent.h"
+
+namespace kitx::ui::action {
+namespace {
+
+using kit::kithelper::make;
+using kitx::core::commands::Command;
+using kitx::core::commands::CommandManager;
+using kitx::core::commands::Parameterization;
+using kitx::core::commands::ParameterizedCommand;
+using kitx::ui::bindings::Binding;
+using kitx::ui::bindings::BindingManager;
+using kitx::ui::bindings::KeyBinding;
+using kitx::ui::bindings::keys::KeySequence;
+using kitx::ui::bindings::keys::KeyStroke;
+
+struct Logged final : kitx::ui::util::ILogger {
+    std::vector<std::string> messages;
+    void log(const kitx::core::runtime::IStatus& status) override { messages.push_back(status.getMessage()); }
+};
+
+struct Texts final : kitx::ui::util::IPropertyChangeListener {
+    std::vector<std::string> heard;
+    void propertyChange(const kitx::ui::util::PropertyChangeEvent& e) override { heard.push_back(e.getProperty()); }
+};
+
+struct Executions final : kitx::core::commands::IExecutionListenerWithChecks {
+    std::vector<std::string> heard;
+    void notHandled(const std::string& id, const kitx::core::commands::NotHandledException&) override {
+        heard.push_back("notHandled " + id);
+    }
+    void executionFailed(const std::string& id, const kitx::core::commands::ExecutionException&) override {
+        heard.push_back("failed " + id);
+    }
+    void executionSucceeded(const std::string& id, const Ref<Object>&) override { heard.push_back("succeeded " + id); }
+    void executionStarting(const std::string& id, const kitx::core::commands::ExecutionEvent& e) override {
+        heard.push_back("starting " + id + (e.getTrigger() ? " with its event" : ""));
+    }
+    void notDefined(const std::string& id, const kitx::core::commands::NotDefinedException&) override {
+        heard.push_back("notDefined " + id);
+    }
+    void notEnabled(const std::string& id, const kitx::core::commands::NotEnabledException&) override {
+        heard.push_back("notEnabled " + id);
+    }
+};
+
+struct Inactive final : ExternalActionManager::IActiveChecker {
+    bool isActive(std::string_view) override { return false; }
+};
+struct OnlyNamed final : ExternalActionManager::IExecuteApplicable {
+    bool isApplicable(IAction* action) override { return action->getText() == "Save"; }
+};
+
+struct CommandCallbackTest : ::testing::Test {
+    Ref<CommandManager> commands = make<CommandManager>();
+    Ref<kitx::core::commands::contexts::ContextManager> contexts =
+        make<kitx::core::commands::contexts::ContextManager>();
+    Ref<BindingManager> bindings = BindingManager::create(contexts, commands);
+    Ref<Logged> log = make<Logged>();
+    Ref<kitx::ui::util::ILogger> previousLog = kitx::ui::util::Policy::getLog();
+
+    CommandCallbackTest() {
+        kitx::ui::util::Policy::setLog(log);
+        contexts->getContext("window")->define("Window", std::nullopt, std::nullopt);
+        contexts->addActiveContext("window");
+        bindings->getScheme("default")->define("Default", std::nullopt, std::nullopt);
+        bindings->setActiveScheme(bindings->getScheme("default"));
+        for (const char* id : {"save", "cut"}) {
+            Command::Definition d;
+            d.name = id;
+            commands->getCommand(id)->define(d);
+        }
+    }
+    ~CommandCallbackTest() override { kitx::ui::util::Policy::setLog(previousLog); }
+
+    Ref<Binding> bind(const char* keys, const char* id) {
+        auto command = make<ParameterizedCommand>(commands->getCommand(id), std::vector<Ref<Parameterization>>{});
+        return make<KeyBinding>(KeySequence::parse(keys), command,
+                                Binding::Where{.schemeId = "default", .contextId = "window"});
+    }
+    static int accelerator(const char* stroke) {
+        auto parsed = KeyStroke::parse(stroke);
+        return parsed->getModifiers() | parsed->getKey();
+    }
+};
+
+TEST_F(CommandCallbackTest, AnswersKeyQuestionsFromTheActiveBindings) {
+    bindings->setBindings({bind("CTRL+S", "save"), bind("CTRL+X CTRL+C", "cut")});
+    auto callback = make<CommandCallback>(bindings, commands);
+    ASSERT_TRUE(callback->getAccelerator("save"));
+    EXPECT_EQ(callback->getAccelerator("save")->intValue(), accelerator("CTRL+S"));
+    EXPECT_EQ(callback->getAcceleratorText("save"), KeySequence::parse("CTRL+S")->format());
+    EXPECT_EQ(callback->getAccelerator("cut"), nullptr) << "two strokes have no accelerator";
+    EXPECT_TRUE(callback->getAcceleratorText("cut").has_value());
+    EXPECT_EQ(callback->getAccelerator("unbound"), nullptr);
+    EXPECT_EQ(callback->getAcceleratorText("unbound"), std::nullopt);
+    EXPECT_EQ(callback->getActiveBindingsFor("save").size(), 1u);
+
+    EXPECT_TRUE(callback->isAcceleratorInUse(accelerator("CTRL+S")));
+    EXPECT_TRUE(callback->isAcceleratorInUse(accelerator("CTRL+X"))) << "starts a longer binding";
+    EXPECT_FALSE(callback->isAcceleratorInUse(accelerator("CTRL+C")));
+}
+
+TEST_F(CommandCallbackTest, AnUndefinedCommandIsReportedOncePerLossOfItsDefinition) {
+    auto callback = make<CommandCallback>(bindings, commands);
+    EXPECT_TRUE(callback->isActive("missing"));
+    EXPECT_TRUE(callback->isActive("missing"));
+    ASSERT_EQ(log->messages.size(), 1u);
+    EXPECT_EQ(log->messages[0], "The command (\"missing\") is undefined");
+
+    Command::Definition d;
+    d.name = "Missing";
+    commands->getCommand("missing")->define(d);
+    commands->getCommand("missing")->undefine();
+    EXPECT_TRUE(callback->isActive("missing"));
+    EXPECT_EQ(log->messages.size(), 2u) << "lost again after being defined: reported again";
+
+    EXPECT_TRUE(callback->isActive("save"));
+    auto checked = make<CommandCallback>(bindings, commands, make<Inactive>());
+    EXPECT_FALSE(checked->isActive("save")) << "a defined command asks the checker";
+    EXPECT_TRUE(checked->isActive("other.missing")) << "an undefined one counts as active";
+}
+
+TEST_F(CommandCallbackTest, ListenersHearWhenTheirCommandsBindingsChange) {
+    bindings->setBindings({bind("CTRL+S", "save"), bind("CTRL+X", "cut")});
+    auto callback = make<CommandCallback>(bindings, commands);
+    auto first = make<Texts>(), second = make<Texts>(), other = make<Texts>();
+    callback->addPropertyChangeListener("save", first);
+    callback->addPropertyChangeListener("save", second);
+    callback->addPropertyChangeListener("cut", other);
+
+    bindings->setBindings({bind("CTRL+T", "save"), bind("CTRL+X", "cut")});
+    EXPECT_EQ(first->heard, std::vector<std::string>{"text"});
+    EXPECT_EQ(second->heard, std::vector<std::string>{"text"});
+    EXPECT_TRUE(other->heard.empty()) << "cut kept its binding";
+
+    callback->removePropertyChangeListener("save", first);
+    callback->removePropertyChangeListener("cut", other);
+    bindings->setBindings({bind("CTRL+U", "save")});
+    EXPECT_EQ(first->heard.size(), 1u);
+    EXPECT_EQ(second->heard.size(), 2u) << "the one left still hears";
+    EXPECT_TRUE(other->heard.empty());
+
+    callback->removePropertyChangeListener("save", second);
+    bindings->setBindings({bind("CTRL+V", "save")});
+    EXPECT_EQ(second->heard.size(), 2u);
+}
+
+TEST_F(CommandCallbackTest, RunsOfActionsWithADefinitionIdReachTheCommandManager) {
+    auto executions = make<Executions>();
+    commands->addExecutionListener(executions);
+    auto callback = make<CommandCallback>(bindings, commands, nullptr, make<OnlyNamed>());
+    auto save = make<Action>("Save");
+    save->setActionDefinitionId("save");
+    auto plain = make<Action>("Save");  // no definition id
+    auto other = make<Action>("Other");  // not applicable
+    other->setActionDefinitionId("cut");
+
+    auto event = make<kit::widgets::Event>();
+    for (IAction* action : {static_cast<IAction*>(save.get()), static_cast<IAction*>(plain.get()),
+                            static_cast<IAction*>(other.get())}) {
+        callback->preExecute(action, event.get());
+        callback->postExecuteSuccess(action, nullptr);
+        callback->postExecuteFailure(action, kitx::core::commands::ExecutionException("failed"));
+        callback->notEnabled(action, kitx::core::commands::NotEnabledException("off"));
+    }
+    EXPECT_EQ(executions->heard, (std::vector<std::string>{"starting save with its event", "succeeded save",
+                                                           "failed save", "notEnabled save"}));
+}
+
+}  // namespace
+}  // namespace kitx::ui::action
