@@ -553,10 +553,16 @@ graphics::Point Tree::getImageSize() {
 void Tree::updateImageList() {
     if (!itemImageList || !headerHandle) return;
     const int column = firstColumnShown();
+    // The stored images only: a column change never asks a virtual tree for
+    // the data of rows it has not filled yet.
+    const auto hasImage = [column](const TreeItem& item) {
+        if (column == 0) return item.image != nullptr;
+        const auto at = static_cast<size_t>(column);
+        return item.hasColumnImages && at < item.columnImages.size() && item.columnImages[at] != nullptr;
+    };
     bool any = false;
     for (const Ref<TreeItem>& item : items) {
-        if (!item) continue;
-        if (column == 0 ? item->image != nullptr : item->getImageAt(column) != nullptr) {
+        if (item && hasImage(*item)) {
             any = true;
             break;
         }

@@ -211,6 +211,27 @@ TEST_F(TreeTest, VirtualItemGetterAsksForData) {
     EXPECT_EQ(log.indexes.size(), asked);
 }
 
+TEST_F(TreeTest, ColumnChangesAskNoVirtualRowForData) {
+    auto tree = makeTree(KIT::VIRTUAL);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    for (int i = 0; i < 3; ++i) TreeColumn::create(tree.get(), 0)->setWidth(60);
+    tree->setItemCount(30);
+    std::vector<Ref<TreeItem>> rows = tree->getItems();  // objects, none filled
+    rows[0]->setImage(graphics::Image::withSize(display.get(), 16, 16));
+    auto shownList = [&] { return SendMessageW(tree->getHandle(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0); };
+    ASSERT_NE(shownList(), 0);
+    log.indexes.clear();
+    // Column 1 shown first: its images decide the list, read without asking.
+    tree->setColumnOrder({1, 0, 2});
+    EXPECT_EQ(shownList(), 0) << "no row has an image in the first column shown";
+    auto extra = TreeColumn::create(tree.get(), 0);
+    extra->dispose();
+    tree->setColumnOrder({0, 1, 2});
+    EXPECT_NE(shownList(), 0) << "row 0's image is back in front";
+    EXPECT_TRUE(log.indexes.empty()) << log.indexes.size() << " rows asked for data by column changes";
+}
+
 TEST_F(TreeTest, SetDataIsNotAskedWhileRedrawIsOff) {
     auto tree = makeTree(KIT::VIRTUAL);
     SetDataLog log;
