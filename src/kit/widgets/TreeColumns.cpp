@@ -367,7 +367,8 @@ int Tree::getSortDirection() {
 
 void Tree::setSortDirection(int direction) {
     checkWidget();
-    if (direction != 0 && direction != KIT::UP && direction != KIT::DOWN) return;
+    // Any value carrying a direction bit is kept as given, as the table does.
+    if (direction != 0 && (direction & (KIT::UP | KIT::DOWN)) == 0) return;
     sortDirection = direction;
     if (sortColumn && !sortColumn->isDisposed()) sortColumn->setSortDirection(direction);
 }

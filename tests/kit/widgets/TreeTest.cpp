@@ -662,6 +662,9 @@ TEST_F(TreeTest, ColumnsWithAHeaderAreAddedResizedMovedAndSorted) {
     EXPECT_EQ(headerFormat(tree.get(), 1) & sortBits, sortBits);
     tree->setSortDirection(7);
     EXPECT_EQ(tree->getSortDirection(), KIT::UP) << "an unknown direction is ignored";
+    tree->setSortDirection(KIT::DOWN | 7);
+    EXPECT_EQ(tree->getSortDirection(), KIT::DOWN | 7) << "a value with a direction bit is kept as given";
+    tree->setSortDirection(KIT::UP);
     tree->setSortDirection(0);
     EXPECT_EQ(headerFormat(tree.get(), 1) & (HDF_SORTUP | HDF_SORTDOWN | HDF_BITMAP), 0);
     kind->setAlignment(KIT::LEFT);
