@@ -664,16 +664,16 @@ bool Tree::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* 
 }
 
 Result Tree::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
+    if (hdr->code == NM_CUSTOMDRAW) return wmNotifyToolTipCustomDraw(reinterpret_cast<NMTTCUSTOMDRAW*>(lParam));
     if (hdr->code != TTN_SHOW) return nullptr;
     if (Result r = Composite::wmNotify(wParam, lParam)) return r;
     TreeItem* item = nullptr;
     int column = 0;
     RECT content{};
     if (!findCellAtMessagePos(&item, &column, &content)) return nullptr;
-    RECT r = content;
-    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) {
-        InflateRect(&r, 1, 1);
-    } else {
+    RECT r = toolTipInset(content);
+    if (OS::WIN32_VERSION < OS::makeVersion(6, 0)) {
+        r = content;
         AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(itemToolTipHandle, GWL_STYLE)), FALSE,
                            static_cast<DWORD>(GetWindowLongPtrW(itemToolTipHandle, GWL_EXSTYLE)));
     }

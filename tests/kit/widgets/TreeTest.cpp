@@ -994,6 +994,99 @@ TEST_F(TreeTest, CutOffCellsGetTheItemToolTipWithTheirText) {
     EXPECT_EQ(rect.right - rect.left, 0) << "no tip over a cell whose text fits";
 }
 
+TEST_F(TreeTest, MeasuredTreesDrawTheItemTipThemselvesWithEraseAndPaintItem) {
+    auto tree = makeTree(0);
+    auto name = TreeColumn::create(tree.get(), 0);
+    auto note = TreeColumn::create(tree.get(), 0);
+    name->setWidth(100);
+    note->setWidth(30);
+    tree->setHeaderVisible(true);
+    auto item = TreeItem::create(tree.get(), 0);
+    item->setText("ok");
+    item->setTextAt(1, "a note far too long for thirty pixels");
+    auto measure = listen(tree.get(), {KIT::MeasureItem});
+    paint(tree.get());
+    HWND tips = tree->getItemToolTipHandle();
+    ASSERT_NE(tips, nullptr);
+    graphics::Rectangle cut = item->getBoundsAt(1);
+    ASSERT_TRUE(pointAt(tree.get(), cut.x + 5, cut.y + 2));
+    SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(cut.x + 5, cut.y + 2));
+    std::string text;
+    EXPECT_TRUE(tree->toolTipText(0, tips, reinterpret_cast<UINT_PTR>(tree->getHandle()), &text));
+    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) {
+        EXPECT_EQ(text, " ") << "the tip's own text is a space: the tree draws the content";
+    }
+
+    // The tip's painting stages as the tip sends them, into a white bitmap.
+    auto draw = listen(tree.get(), {KIT::EraseItem, KIT::PaintItem});
+    std::vector<std::pair<int, int>> details;  // (column, detail) of each event
+    std::vector<graphics::Rectangle> bounds;
+    draw->action = [&](Event* e) {
+        EXPECT_EQ(e->item.get(), item.get());
+        details.emplace_back(e->index, e->detail);
+        bounds.push_back(e->getBounds());
+    };
+    constexpr int width = 400, height = 40;
+    constexpr COLORREF white = 0xFFFFFF;
+    auto paintTip = [&] {
+        HDC screen = GetDC(nullptr);
+        HDC tipDC = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+        HGDIOBJ old = SelectObject(tipDC, bitmap);
+        RECT all{0, 0, width, height};
+        FillRect(tipDC, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SetTextColor(tipDC, 0);
+        SetBkColor(tipDC, white);
+        NMTTCUSTOMDRAW stage{};
+        stage.nmcd.hdr.hwndFrom = tips;
+        stage.nmcd.hdr.code = NM_CUSTOMDRAW;
+        stage.nmcd.hdc = tipDC;
+        stage.nmcd.dwDrawStage = CDDS_PREPAINT;
+        EXPECT_EQ(SendMessageW(tree->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&stage)),
+                  CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT);
+        stage.nmcd.dwDrawStage = CDDS_POSTPAINT;
+        SendMessageW(tree->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&stage));
+        int inked = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) inked += GetPixel(tipDC, x, y) != white ? 1 : 0;
+        }
+        SelectObject(tipDC, old);
+        DeleteObject(bitmap);
+        DeleteDC(tipDC);
+        ReleaseDC(nullptr, screen);
+        return inked;
+    };
+    EXPECT_EQ(paintTip(), 0) << "no tip showing: nothing drawn";
+    EXPECT_TRUE(draw->types.empty());
+
+    // Shown over the cell by tracking: under Wine the pointer moves a test makes show no tip.
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = tree->getHandle();
+    tool.uId = reinterpret_cast<UINT_PTR>(tree->getHandle());
+    SendMessageW(tips, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+    ASSERT_TRUE(IsWindowVisible(tips));
+    ASSERT_TRUE(pointAt(tree.get(), cut.x + 5, cut.y + 2));
+    EXPECT_GT(paintTip(), 20) << "the tip is not blank: the cell text is drawn into it";
+    ASSERT_EQ(draw->types, (std::vector<int>{KIT::EraseItem, KIT::PaintItem}));
+    // The cut-off cell, with the foreground only: no selection, focus, hot or background bits.
+    EXPECT_EQ(details[0], std::make_pair(1, 0x10));
+    EXPECT_EQ(details[1], std::make_pair(1, 0x10));
+    EXPECT_EQ(bounds[0].x, cut.x);
+    EXPECT_EQ(bounds[0].y, cut.y);
+    EXPECT_GT(bounds[0].width, cut.width) << "the whole content, wider than the cell";
+    EXPECT_EQ(bounds[0], bounds[1]);
+
+    // An EraseItem listener that takes the foreground leaves the drawing to PaintItem.
+    draw->types.clear();
+    auto takeOver = listen(tree.get(), {KIT::EraseItem});
+    takeOver->action = [](Event* e) { e->detail &= ~0x10; };
+    ASSERT_TRUE(pointAt(tree.get(), cut.x + 5, cut.y + 2));
+    EXPECT_EQ(paintTip(), 0) << "the tree draws no text the listener took over";
+    EXPECT_EQ(draw->types, (std::vector<int>{KIT::EraseItem, KIT::PaintItem}));
+    SendMessageW(tips, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+}
+
 TEST_F(TreeTest, CtrlKeypadPlusPacksResizableColumns) {
     auto tree = makeTree(0);
     auto wide = TreeColumn::create(tree.get(), 0);
