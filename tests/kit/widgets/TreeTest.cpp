@@ -678,6 +678,54 @@ TEST_F(TreeTest, ColumnsWithAHeaderAreAddedResizedMovedAndSorted) {
     EXPECT_EQ(tree->getSortColumn().get(), nullptr);
 }
 
+TEST_F(TreeTest, HeaderGesturesRepaintOnlyTheRowsTheyChange) {
+    auto tree = makeTree(0);
+    for (int i = 0; i < 3; ++i) TreeColumn::create(tree.get(), 0)->setWidth(50);
+    tree->setHeaderVisible(true);
+    auto item = TreeItem::create(tree.get(), 0);
+    item->setText("row");
+    paint(tree.get());
+    HWND header = tree->getHeaderHandle();
+    RECT client{};
+    GetClientRect(tree->getHandle(), &client);
+    auto notify = [&](UINT code, int index, HDITEMW* record) {
+        NMHEADERW info{};
+        info.hdr.hwndFrom = header;
+        info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(header));
+        info.hdr.code = code;
+        info.iItem = index;
+        info.pitem = record;
+        SendMessageW(GetParent(header), WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+    };
+    auto updated = [&] {
+        RECT rect{};
+        GetUpdateRect(tree->getHandle(), &rect, FALSE);
+        ValidateRect(tree->getHandle(), nullptr);
+        return rect;
+    };
+    // Column 0 dragged to the second place: the first two columns only.
+    ValidateRect(tree->getHandle(), nullptr);
+    HDITEMW order{};
+    order.mask = HDI_ORDER;
+    order.iOrder = 1;
+    notify(HDN_ENDDRAG, 0, &order);
+    RECT band = updated();
+    EXPECT_EQ(band.left, 0);
+    EXPECT_EQ(band.right, 100) << "the third column is left alone";
+    EXPECT_EQ(band.bottom, client.bottom);
+
+    // A column widened under an EraseItem listener: the rows right of it are
+    // drawn again to the right edge, not moved as pixels.
+    auto erase = listen(tree.get(), {KIT::EraseItem});
+    HDITEMW wider{};
+    wider.mask = HDI_WIDTH;
+    wider.cxy = 80;
+    notify(HDN_ITEMCHANGINGW, 0, &wider);
+    band = updated();
+    EXPECT_EQ(band.left, 50 - GetSystemMetrics(SM_CXFOCUSBORDER));
+    EXPECT_GT(band.right, 150) << "to the right edge, not the uncovered strip only";
+}
+
 TEST_F(TreeTest, ColumnZeroInsertionAndRemovalMoveTheItemText) {
     auto tree = makeTree(0);
     auto first = TreeColumn::create(tree.get(), 0);
