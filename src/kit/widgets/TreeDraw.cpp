@@ -397,13 +397,10 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
         int x = bounds.left + 3 - (column != 0 && linesVisible ? 1 : 0);
         Ref<graphics::Image> image = item->getImageAt(column);
         if (image || column == 0) {
+            const RECT imageBounds = item->computeBounds(column, false, true, false, false, false, treeDC.get());
             graphics::Point size = getImageSize();
-            if (!itemImageList) {
-                const RECT imageBounds = item->computeBounds(column, false, true, false, false, false, treeDC.get());
-                size.x = imageBounds.right - imageBounds.left;
-            }
+            if (!itemImageList) size.x = imageBounds.right - imageBounds.left;
             if (image) {
-                const RECT imageBounds = item->computeBounds(column, false, true, false, false, false, treeDC.get());
                 const graphics::Rectangle source = image->getBounds();
                 auto gcData = make<graphics::GCData>();
                 gcData->device = display;

@@ -83,6 +83,16 @@ struct TreeTest : WidgetFixture {
         ClientToScreen(tree->getHandle(), &pt);
         return pointerTo(pt);
     }
+    // Two columns, 100 and 30 pixels, and one row whose second cell is cut off.
+    static Ref<TreeItem> addCutOffCell(Tree* tree) {
+        TreeColumn::create(tree, 0)->setWidth(100);
+        TreeColumn::create(tree, 0)->setWidth(30);
+        tree->setHeaderVisible(true);
+        auto item = TreeItem::create(tree, 0);
+        item->setText("ok");
+        item->setTextAt(1, "a note far too long for thirty pixels");
+        return item;
+    }
     static std::vector<TreeItem*> itemsOf(const std::vector<Ref<TreeItem>>& refs) {
         std::vector<TreeItem*> out;
         for (const auto& r : refs) out.push_back(r.get());
@@ -1006,14 +1016,7 @@ TEST_F(TreeTest, ListenerExceptionsCrossNativeCallsIntact) {
 
 TEST_F(TreeTest, CutOffCellsGetTheItemToolTipWithTheirText) {
     auto tree = makeTree(0);
-    auto name = TreeColumn::create(tree.get(), 0);
-    auto note = TreeColumn::create(tree.get(), 0);
-    name->setWidth(100);
-    note->setWidth(30);
-    tree->setHeaderVisible(true);
-    auto item = TreeItem::create(tree.get(), 0);
-    item->setText("ok");
-    item->setTextAt(1, "a note far too long for thirty pixels");
+    Ref<TreeItem> item = addCutOffCell(tree.get());
     paint(tree.get());
     HWND tips = tree->getItemToolTipHandle();
     ASSERT_NE(tips, nullptr) << "columns replace the native item tips";
@@ -1044,14 +1047,7 @@ TEST_F(TreeTest, CutOffCellsGetTheItemToolTipWithTheirText) {
 
 TEST_F(TreeTest, MeasuredTreesDrawTheItemTipThemselvesWithEraseAndPaintItem) {
     auto tree = makeTree(0);
-    auto name = TreeColumn::create(tree.get(), 0);
-    auto note = TreeColumn::create(tree.get(), 0);
-    name->setWidth(100);
-    note->setWidth(30);
-    tree->setHeaderVisible(true);
-    auto item = TreeItem::create(tree.get(), 0);
-    item->setText("ok");
-    item->setTextAt(1, "a note far too long for thirty pixels");
+    Ref<TreeItem> item = addCutOffCell(tree.get());
     auto measure = listen(tree.get(), {KIT::MeasureItem});
     paint(tree.get());
     HWND tips = tree->getItemToolTipHandle();
