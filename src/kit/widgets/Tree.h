@@ -135,6 +135,7 @@ public:
     Result onSize(WPARAM wParam, LPARAM lParam) override;
     Result onSysColorChange(WPARAM wParam, LPARAM lParam) override;
     Result onVScroll(WPARAM wParam, LPARAM lParam) override;
+    Result wmNotify(WPARAM wParam, LPARAM lParam) override;
     Result wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) override;
     Result wmColorChild(WPARAM wParam, LPARAM lParam) override;
     bool toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* text) override;
@@ -304,6 +305,12 @@ private:
     void addHeaderToolTip(TreeColumn* column, int index);
     void createItemToolTips();
     Result wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam);
+    // The item tip's painting when a MeasureItem listener decides the cells:
+    // the tree draws the cut-off cell into the tip and sends EraseItem and
+    // PaintItem for it.
+    Result wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd);
+    // Where a tree rectangle lies in the item tip's client area.
+    RECT toolTipInset(const RECT& rect) const;
 
     // ---- Fields ----------------------------------------------------------------------------------
     std::vector<Ref<TreeItem>> items;

@@ -367,7 +367,8 @@ int Tree::getSortDirection() {
 
 void Tree::setSortDirection(int direction) {
     checkWidget();
-    if (direction != 0 && direction != KIT::UP && direction != KIT::DOWN) return;
+    // Any value carrying a direction bit is kept as given, as the table does.
+    if (direction != 0 && (direction & (KIT::UP | KIT::DOWN)) == 0) return;
     sortDirection = direction;
     if (sortColumn && !sortColumn->isDisposed()) sortColumn->setSortDirection(direction);
 }
@@ -531,7 +532,18 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 GetClientRect(handle, &client);
                 RECT band{rect.right - (linesVisible ? 1 : 0), client.top, 0, client.bottom};
                 band.right = std::max(band.left + std::abs(dx), client.right);
-                ScrollWindowEx(handle, dx, 0, &band, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
+                // Themed, backdropped and owner-drawn rows cannot be moved as
+                // pixels: the band (and the focus border left of it) is drawn again
+                // where it was and where it goes.
+                if (explorerTheme || findImageControl() || hooks(KIT::EraseItem) || hooks(KIT::MeasureItem) ||
+                    hooks(KIT::PaintItem)) {
+                    band.left -= GetSystemMetrics(SM_CXFOCUSBORDER);
+                    InvalidateRect(handle, &band, TRUE);
+                    OffsetRect(&band, dx, 0);
+                    InvalidateRect(handle, &band, TRUE);
+                } else {
+                    ScrollWindowEx(handle, dx, 0, &band, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
+                }
                 if (SendMessageW(headerHandle, HDM_ORDERTOINDEX, static_cast<WPARAM>(info->iItem), 0) != 0) {
                     RECT cell{rect.left, client.top, rect.right + dx, client.bottom};
                     InvalidateRect(handle, &cell, TRUE);
@@ -570,8 +582,14 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 std::vector<int> order = getColumnOrder();
                 const int from = static_cast<int>(std::find(order.begin(), order.end(), info->iItem) - order.begin());
                 const int to = info->pitem->iOrder;
-                if (from != to && to >= 0 && to < columnCount) {
-                    InvalidateRect(handle, nullptr, TRUE);
+                if (from != to && from < columnCount && to >= 0 && to < columnCount) {
+                    // Only the columns between the two places change.
+                    const RECT a = headerItemRect(headerHandle, order[static_cast<size_t>(from)]);
+                    const RECT b = headerItemRect(headerHandle, order[static_cast<size_t>(to)]);
+                    RECT client{};
+                    GetClientRect(handle, &client);
+                    RECT band{std::min(a.left, b.left), client.top, std::max(a.right, b.right), client.bottom};
+                    if (IntersectRect(&band, &band, &client)) InvalidateRect(handle, &band, TRUE);
                     headerGestureActive = false;
                     const int low = std::min(from, to), high = std::max(from, to);
                     for (int i = low; i <= high; ++i) {
@@ -663,16 +681,16 @@ bool Tree::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* 
 }
 
 Result Tree::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
+    if (hdr->code == NM_CUSTOMDRAW) return wmNotifyToolTipCustomDraw(reinterpret_cast<NMTTCUSTOMDRAW*>(lParam));
     if (hdr->code != TTN_SHOW) return nullptr;
     if (Result r = Composite::wmNotify(wParam, lParam)) return r;
     TreeItem* item = nullptr;
     int column = 0;
     RECT content{};
     if (!findCellAtMessagePos(&item, &column, &content)) return nullptr;
-    RECT r = content;
-    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) {
-        InflateRect(&r, 1, 1);
-    } else {
+    RECT r = toolTipInset(content);
+    if (OS::WIN32_VERSION < OS::makeVersion(6, 0)) {
+        r = content;
         AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(itemToolTipHandle, GWL_STYLE)), FALSE,
                            static_cast<DWORD>(GetWindowLongPtrW(itemToolTipHandle, GWL_EXSTYLE)));
     }

@@ -14,6 +14,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/CheckboxImages.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/NativeControls.h"
 #include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
@@ -332,6 +333,108 @@ Ref<Event> Tree::sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, co
     return sendCellEvent(this, cell, hdc, gcData);
 }
 
+// ---- Item tool tip -------------------------------------------------------------------------------
+
+RECT Tree::toolTipInset(const RECT& rect) const {
+    RECT inset = rect;
+    // From Windows 6.0 on the tip's border is one pixel around its content.
+    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) InflateRect(&inset, 1, 1);
+    return inset;
+}
+
+Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
+    HDC tipDC = nmcd->nmcd.hdc;
+    // Before Windows 6.0 the tip's own text (the cell text) is hidden in the
+    // tip's fill colour while the tree draws the cell over it.
+    const bool hideOwnText = OS::WIN32_VERSION < OS::makeVersion(6, 0);
+    switch (nmcd->nmcd.dwDrawStage) {
+        case CDDS_PREPAINT:
+            if (!hooksMeasureItem()) return nullptr;
+            if (hideOwnText) SetTextColor(tipDC, GetSysColor(COLOR_INFOBK));
+            return controls::resultOf(CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT);
+        case CDDS_POSTPAINT:
+            break;
+        default:
+            return nullptr;
+    }
+    if (hideOwnText) SetTextColor(tipDC, GetSysColor(COLOR_INFOTEXT));
+    // Nothing to draw without a tip showing. Wine names no current tool for a
+    // tip shown by tracking, so a visible tip counts as showing too.
+    TOOLINFOW current{};
+    current.cbSize = sizeof(current);
+    if (!SendMessageW(itemToolTipHandle, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&current)) &&
+        !IsWindowVisible(itemToolTipHandle)) {
+        return nullptr;
+    }
+    TreeItem* found = nullptr;
+    int column = 0;
+    RECT content{};
+    if (!findCellAtMessagePos(&found, &column, &content)) return nullptr;
+    Ref<TreeItem> item(found);
+    Ref<Tree> self(this);
+    WindowDC treeDC(handle);
+    HFONT cellFont = item->fontHandleAt(column);
+    Selection treeFont(treeDC.get(), cellFont ? cellFont : reinterpret_cast<HFONT>(send(WM_GETFONT)));
+    const RECT bounds = item->computeBounds(column, true, true, false, false, false, treeDC.get());
+    // Tree coordinates land in the tip.
+    const RECT inset = toolTipInset(bounds);
+    bool drawForeground = true;
+    if (hooks(KIT::EraseItem)) {
+        Ref<Event> event;
+        {
+            SavedDC saved(tipDC);
+            SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
+            event = sendDrawEvent(KIT::EraseItem, item.get(), column, tipDC, bounds, DETAIL_FOREGROUND);
+        }
+        if (!event || isDisposed() || item->isDisposed()) return nullptr;
+        drawForeground = event->doit && (event->detail & DETAIL_FOREGROUND);
+    }
+    if (drawForeground) {
+        SavedDC saved(tipDC);
+        SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
+        // The native cell's insets: 3 pixels before the image or text, one
+        // less where the lines draw the column edge.
+        int x = bounds.left + 3 - (column != 0 && linesVisible ? 1 : 0);
+        Ref<graphics::Image> image = item->getImageAt(column);
+        if (image || column == 0) {
+            const RECT imageBounds = item->computeBounds(column, false, true, false, false, false, treeDC.get());
+            graphics::Point size = getImageSize();
+            if (!itemImageList) size.x = imageBounds.right - imageBounds.left;
+            if (image) {
+                const graphics::Rectangle source = image->getBounds();
+                auto gcData = make<graphics::GCData>();
+                gcData->device = display;
+                Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(tipDC, gcData);
+                DisposeGC disposeGC{gc.get()};
+                gc->drawImageScaled(image.get(), 0, 0, source.width, source.height, x, imageBounds.top, size.x, size.y);
+            }
+            // The gap after the image: 4 pixels in the first column, 3 in others.
+            x += (column == 0 ? 4 : 3) + size.x;
+        } else {
+            x += 3;
+        }
+        const std::string cellText = item->getTextAt(column);
+        if (!cellText.empty()) {
+            UINT format = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+            if (TreeColumn* owner = columnAt(column)) {
+                if (owner->getStyle() & KIT::CENTER) format |= DT_CENTER;
+                if (owner->getStyle() & KIT::RIGHT) format |= DT_RIGHT;
+            }
+            Selection tipFont(tipDC, cellFont ? cellFont : reinterpret_cast<HFONT>(send(WM_GETFONT)));
+            SetBkMode(tipDC, OS::TRANSPARENT);
+            RECT textRect{x, bounds.top, bounds.right, bounds.bottom};
+            std::wstring wide = OS::toWide(cellText);
+            DrawTextW(tipDC, wide.c_str(), static_cast<int>(wide.size()), &textRect, format);
+        }
+    }
+    if (hooks(KIT::PaintItem)) {
+        SavedDC saved(tipDC);
+        SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
+        (void)sendDrawEvent(KIT::PaintItem, item.get(), column, tipDC, bounds, DETAIL_FOREGROUND);
+    }
+    return nullptr;
+}
+
 bool Tree::hitTestMeasured(HTREEITEM hItem, int x, int y) {
     TreeItem* item = getItemForHandle(hItem);
     if (!item) return false;
@@ -553,10 +656,16 @@ graphics::Point Tree::getImageSize() {
 void Tree::updateImageList() {
     if (!itemImageList || !headerHandle) return;
     const int column = firstColumnShown();
+    // The stored images only: a column change never asks a virtual tree for
+    // the data of rows it has not filled yet.
+    const auto hasImage = [column](const TreeItem& item) {
+        if (column == 0) return item.image != nullptr;
+        const auto at = static_cast<size_t>(column);
+        return item.hasColumnImages && at < item.columnImages.size() && item.columnImages[at] != nullptr;
+    };
     bool any = false;
     for (const Ref<TreeItem>& item : items) {
-        if (!item) continue;
-        if (column == 0 ? item->image != nullptr : item->getImageAt(column) != nullptr) {
+        if (item && hasImage(*item)) {
             any = true;
             break;
         }

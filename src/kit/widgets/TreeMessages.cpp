@@ -640,6 +640,17 @@ Result Tree::onMove(WPARAM wParam, LPARAM lParam) {
 
 // ---- Notifications -------------------------------------------------------------------------------
 
+Result Tree::wmNotify(WPARAM wParam, LPARAM lParam) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    // The item tip notifies its tool's window, the tree itself: its showing and
+    // painting are answered here, its text by the composite's handling.
+    if (itemToolTipHandle && hdr->hwndFrom == itemToolTipHandle &&
+        (hdr->code == TTN_SHOW || hdr->code == static_cast<UINT>(NM_CUSTOMDRAW))) {
+        return wmNotifyToolTip(hdr, wParam, lParam);
+    }
+    return Composite::wmNotify(wParam, lParam);
+}
+
 Result Tree::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
     if (hdr->hwndFrom == headerHandle && headerHandle) return wmNotifyHeader(hdr, wParam, lParam);
     if (hdr->hwndFrom == itemToolTipHandle && itemToolTipHandle) return wmNotifyToolTip(hdr, wParam, lParam);

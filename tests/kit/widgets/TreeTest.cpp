@@ -83,6 +83,16 @@ struct TreeTest : WidgetFixture {
         ClientToScreen(tree->getHandle(), &pt);
         return pointerTo(pt);
     }
+    // Two columns, 100 and 30 pixels, and one row whose second cell is cut off.
+    static Ref<TreeItem> addCutOffCell(Tree* tree) {
+        TreeColumn::create(tree, 0)->setWidth(100);
+        TreeColumn::create(tree, 0)->setWidth(30);
+        tree->setHeaderVisible(true);
+        auto item = TreeItem::create(tree, 0);
+        item->setText("ok");
+        item->setTextAt(1, "a note far too long for thirty pixels");
+        return item;
+    }
     static std::vector<TreeItem*> itemsOf(const std::vector<Ref<TreeItem>>& refs) {
         std::vector<TreeItem*> out;
         for (const auto& r : refs) out.push_back(r.get());
@@ -209,6 +219,27 @@ TEST_F(TreeTest, VirtualItemGetterAsksForData) {
     const size_t asked = log.indexes.size();
     EXPECT_EQ(tree->getItems().size(), 500u);
     EXPECT_EQ(log.indexes.size(), asked);
+}
+
+TEST_F(TreeTest, ColumnChangesAskNoVirtualRowForData) {
+    auto tree = makeTree(KIT::VIRTUAL);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    for (int i = 0; i < 3; ++i) TreeColumn::create(tree.get(), 0)->setWidth(60);
+    tree->setItemCount(30);
+    std::vector<Ref<TreeItem>> rows = tree->getItems();  // objects, none filled
+    rows[0]->setImage(graphics::Image::withSize(display.get(), 16, 16));
+    auto shownList = [&] { return SendMessageW(tree->getHandle(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0); };
+    ASSERT_NE(shownList(), 0);
+    log.indexes.clear();
+    // Column 1 shown first: its images decide the list, read without asking.
+    tree->setColumnOrder({1, 0, 2});
+    EXPECT_EQ(shownList(), 0) << "no row has an image in the first column shown";
+    auto extra = TreeColumn::create(tree.get(), 0);
+    extra->dispose();
+    tree->setColumnOrder({0, 1, 2});
+    EXPECT_NE(shownList(), 0) << "row 0's image is back in front";
+    EXPECT_TRUE(log.indexes.empty()) << log.indexes.size() << " rows asked for data by column changes";
 }
 
 TEST_F(TreeTest, SetDataIsNotAskedWhileRedrawIsOff) {
@@ -641,6 +672,9 @@ TEST_F(TreeTest, ColumnsWithAHeaderAreAddedResizedMovedAndSorted) {
     EXPECT_EQ(headerFormat(tree.get(), 1) & sortBits, sortBits);
     tree->setSortDirection(7);
     EXPECT_EQ(tree->getSortDirection(), KIT::UP) << "an unknown direction is ignored";
+    tree->setSortDirection(KIT::DOWN | 7);
+    EXPECT_EQ(tree->getSortDirection(), KIT::DOWN | 7) << "a value with a direction bit is kept as given";
+    tree->setSortDirection(KIT::UP);
     tree->setSortDirection(0);
     EXPECT_EQ(headerFormat(tree.get(), 1) & (HDF_SORTUP | HDF_SORTDOWN | HDF_BITMAP), 0);
     kind->setAlignment(KIT::LEFT);
@@ -652,6 +686,54 @@ TEST_F(TreeTest, ColumnsWithAHeaderAreAddedResizedMovedAndSorted) {
     EXPECT_EQ(tree->getColumnCount(), 2);
     EXPECT_EQ(root->getTextAt(1), "file") << "later cells move down";
     EXPECT_EQ(tree->getSortColumn().get(), nullptr);
+}
+
+TEST_F(TreeTest, HeaderGesturesRepaintOnlyTheRowsTheyChange) {
+    auto tree = makeTree(0);
+    for (int i = 0; i < 3; ++i) TreeColumn::create(tree.get(), 0)->setWidth(50);
+    tree->setHeaderVisible(true);
+    auto item = TreeItem::create(tree.get(), 0);
+    item->setText("row");
+    paint(tree.get());
+    HWND header = tree->getHeaderHandle();
+    RECT client{};
+    GetClientRect(tree->getHandle(), &client);
+    auto notify = [&](UINT code, int index, HDITEMW* record) {
+        NMHEADERW info{};
+        info.hdr.hwndFrom = header;
+        info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(header));
+        info.hdr.code = code;
+        info.iItem = index;
+        info.pitem = record;
+        SendMessageW(GetParent(header), WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+    };
+    auto updated = [&] {
+        RECT rect{};
+        GetUpdateRect(tree->getHandle(), &rect, FALSE);
+        ValidateRect(tree->getHandle(), nullptr);
+        return rect;
+    };
+    // Column 0 dragged to the second place: the first two columns only.
+    ValidateRect(tree->getHandle(), nullptr);
+    HDITEMW order{};
+    order.mask = HDI_ORDER;
+    order.iOrder = 1;
+    notify(HDN_ENDDRAG, 0, &order);
+    RECT band = updated();
+    EXPECT_EQ(band.left, 0);
+    EXPECT_EQ(band.right, 100) << "the third column is left alone";
+    EXPECT_EQ(band.bottom, client.bottom);
+
+    // A column widened under an EraseItem listener: the rows right of it are
+    // drawn again to the right edge, not moved as pixels.
+    auto erase = listen(tree.get(), {KIT::EraseItem});
+    HDITEMW wider{};
+    wider.mask = HDI_WIDTH;
+    wider.cxy = 80;
+    notify(HDN_ITEMCHANGINGW, 0, &wider);
+    band = updated();
+    EXPECT_EQ(band.left, 50 - GetSystemMetrics(SM_CXFOCUSBORDER));
+    EXPECT_GT(band.right, 150) << "to the right edge, not the uncovered strip only";
 }
 
 TEST_F(TreeTest, ColumnZeroInsertionAndRemovalMoveTheItemText) {
@@ -934,14 +1016,7 @@ TEST_F(TreeTest, ListenerExceptionsCrossNativeCallsIntact) {
 
 TEST_F(TreeTest, CutOffCellsGetTheItemToolTipWithTheirText) {
     auto tree = makeTree(0);
-    auto name = TreeColumn::create(tree.get(), 0);
-    auto note = TreeColumn::create(tree.get(), 0);
-    name->setWidth(100);
-    note->setWidth(30);
-    tree->setHeaderVisible(true);
-    auto item = TreeItem::create(tree.get(), 0);
-    item->setText("ok");
-    item->setTextAt(1, "a note far too long for thirty pixels");
+    Ref<TreeItem> item = addCutOffCell(tree.get());
     paint(tree.get());
     HWND tips = tree->getItemToolTipHandle();
     ASSERT_NE(tips, nullptr) << "columns replace the native item tips";
@@ -968,6 +1043,92 @@ TEST_F(TreeTest, CutOffCellsGetTheItemToolTipWithTheirText) {
     SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(fits.x + 2, fits.y + 2));
     rect = toolRect();
     EXPECT_EQ(rect.right - rect.left, 0) << "no tip over a cell whose text fits";
+}
+
+TEST_F(TreeTest, MeasuredTreesDrawTheItemTipThemselvesWithEraseAndPaintItem) {
+    auto tree = makeTree(0);
+    Ref<TreeItem> item = addCutOffCell(tree.get());
+    auto measure = listen(tree.get(), {KIT::MeasureItem});
+    paint(tree.get());
+    HWND tips = tree->getItemToolTipHandle();
+    ASSERT_NE(tips, nullptr);
+    graphics::Rectangle cut = item->getBoundsAt(1);
+    ASSERT_TRUE(pointAt(tree.get(), cut.x + 5, cut.y + 2));
+    SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(cut.x + 5, cut.y + 2));
+    std::string text;
+    EXPECT_TRUE(tree->toolTipText(0, tips, reinterpret_cast<UINT_PTR>(tree->getHandle()), &text));
+    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) {
+        EXPECT_EQ(text, " ") << "the tip's own text is a space: the tree draws the content";
+    }
+
+    // The tip's painting stages as the tip sends them, into a white bitmap.
+    auto draw = listen(tree.get(), {KIT::EraseItem, KIT::PaintItem});
+    std::vector<std::pair<int, int>> details;  // (column, detail) of each event
+    std::vector<graphics::Rectangle> bounds;
+    draw->action = [&](Event* e) {
+        EXPECT_EQ(e->item.get(), item.get());
+        details.emplace_back(e->index, e->detail);
+        bounds.push_back(e->getBounds());
+    };
+    constexpr int width = 400, height = 40;
+    constexpr COLORREF white = 0xFFFFFF;
+    auto paintTip = [&] {
+        HDC screen = GetDC(nullptr);
+        HDC tipDC = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+        HGDIOBJ old = SelectObject(tipDC, bitmap);
+        RECT all{0, 0, width, height};
+        FillRect(tipDC, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SetTextColor(tipDC, 0);
+        SetBkColor(tipDC, white);
+        NMTTCUSTOMDRAW stage{};
+        stage.nmcd.hdr.hwndFrom = tips;
+        stage.nmcd.hdr.code = NM_CUSTOMDRAW;
+        stage.nmcd.hdc = tipDC;
+        stage.nmcd.dwDrawStage = CDDS_PREPAINT;
+        EXPECT_EQ(SendMessageW(tree->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&stage)),
+                  CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT);
+        stage.nmcd.dwDrawStage = CDDS_POSTPAINT;
+        SendMessageW(tree->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&stage));
+        int inked = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) inked += GetPixel(tipDC, x, y) != white ? 1 : 0;
+        }
+        SelectObject(tipDC, old);
+        DeleteObject(bitmap);
+        DeleteDC(tipDC);
+        ReleaseDC(nullptr, screen);
+        return inked;
+    };
+    EXPECT_EQ(paintTip(), 0) << "no tip showing: nothing drawn";
+    EXPECT_TRUE(draw->types.empty());
+
+    // Shown over the cell by tracking: under Wine the pointer moves a test makes show no tip.
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = tree->getHandle();
+    tool.uId = reinterpret_cast<UINT_PTR>(tree->getHandle());
+    SendMessageW(tips, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+    ASSERT_TRUE(IsWindowVisible(tips));
+    ASSERT_TRUE(pointAt(tree.get(), cut.x + 5, cut.y + 2));
+    EXPECT_GT(paintTip(), 20) << "the tip is not blank: the cell text is drawn into it";
+    ASSERT_EQ(draw->types, (std::vector<int>{KIT::EraseItem, KIT::PaintItem}));
+    // The cut-off cell, with the foreground only: no selection, focus, hot or background bits.
+    EXPECT_EQ(details[0], std::make_pair(1, 0x10));
+    EXPECT_EQ(details[1], std::make_pair(1, 0x10));
+    EXPECT_EQ(bounds[0].x, cut.x);
+    EXPECT_EQ(bounds[0].y, cut.y);
+    EXPECT_GT(bounds[0].width, cut.width) << "the whole content, wider than the cell";
+    EXPECT_EQ(bounds[0], bounds[1]);
+
+    // An EraseItem listener that takes the foreground leaves the drawing to PaintItem.
+    draw->types.clear();
+    auto takeOver = listen(tree.get(), {KIT::EraseItem});
+    takeOver->action = [](Event* e) { e->detail &= ~0x10; };
+    ASSERT_TRUE(pointAt(tree.get(), cut.x + 5, cut.y + 2));
+    EXPECT_EQ(paintTip(), 0) << "the tree draws no text the listener took over";
+    EXPECT_EQ(draw->types, (std::vector<int>{KIT::EraseItem, KIT::PaintItem}));
+    SendMessageW(tips, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
 }
 
 TEST_F(TreeTest, CtrlKeypadPlusPacksResizableColumns) {
