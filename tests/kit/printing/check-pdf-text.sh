@@ -9,24 +9,8 @@ set -eu
 jobfile=$1
 pages_wanted=$2
 shift 2
-dir=${QL_PDF_DIR:-$HOME/PDF}
-if [ ! -s "$jobfile" ]; then
-  echo "no print job recorded in $jobfile: the print test did not start one" >&2
-  exit 1
-fi
-job=$(cat "$jobfile")
-rm -f "$jobfile"
-# The spooler names the file after the job, then its own job number.
-pdf=
-for i in $(seq 1 60); do
-  pdf=$(find "$dir" -maxdepth 1 -name "${job}_*.pdf" 2>/dev/null | head -n 1 || true)
-  [ -n "$pdf" ] && [ -s "$pdf" ] && break
-  sleep 0.5
-done
-if [ -z "$pdf" ]; then
-  echo "no PDF for job $job in $dir" >&2
-  exit 1
-fi
+. "$(dirname "$0")/pdf-job.sh"
+ql_job_pdf "$jobfile"
 trap 'rm -f "$pdf"' EXIT
 pages=$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')
 echo "$pdf: $pages pages"

@@ -10,24 +10,8 @@ jobfile=$1
 # (0.97 suits a black square; a page of text stays just below white).
 min_pages=${2:-1}
 max_mean=${3:-0.97}
-dir=${QL_PDF_DIR:-$HOME/PDF}
-if [ ! -s "$jobfile" ]; then
-  echo "no print job recorded in $jobfile: the print test did not start one" >&2
-  exit 1
-fi
-job=$(cat "$jobfile")
-rm -f "$jobfile"
-# The spooler names the file after the job, then its own job number.
-pdf=
-for i in $(seq 1 60); do
-  pdf=$(find "$dir" -maxdepth 1 -name "${job}_*.pdf" 2>/dev/null | head -n 1 || true)
-  [ -n "$pdf" ] && [ -s "$pdf" ] && break
-  sleep 0.5
-done
-if [ -z "$pdf" ]; then
-  echo "no PDF for job $job in $dir" >&2
-  exit 1
-fi
+. "$(dirname "$0")/pdf-job.sh"
+ql_job_pdf "$jobfile"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 pdftoppm -r 20 -f 1 -l 1 -gray "$pdf" "$out/page"
