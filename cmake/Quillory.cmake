@@ -70,7 +70,8 @@ function(ql_module)
 endfunction()
 
 # Resources every Windows executable carries: the manifest that selects common
-# controls version 6. The application has its own (it asks for elevation).
+# controls version 6. The application has its own, which asks for no elevation
+# (it runs with the rights of the user who starts it).
 set(QL_TEST_RC ${PROJECT_SOURCE_DIR}/cmake/test.rc)
 
 # ql_test(NAME name SOURCES ... DEPS ...
