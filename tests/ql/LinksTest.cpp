@@ -65,7 +65,7 @@ TEST_F(Links, ResellerTable) {
 }
 
 // A reseller download address of no known form is reported and gives no
-// address; the program keeps running.
+// address (with no window to close; the page test shows the closing).
 TEST_F(Links, UnknownTrialFormIsLoggedAndEmpty) {
     StatusCapture status;
     testing::internal::CaptureStdout();

@@ -19,7 +19,8 @@ struct FakeHost : IPageHost {
     void setDownloadEnabled(bool e) override { download = e; }
     void setBuyEnabled(bool e) override { buy = e; }
     void visitHomeUrl(const std::string& u) override { visited.push_back(u); }
-    int download = -1, buy = -1;
+    void closeWindow() override { ++closed; }
+    int download = -1, buy = -1, closed = 0;
     std::vector<std::string> visited;
 };
 
@@ -168,18 +169,6 @@ TEST_F(Page, OnlyWebAddressesAreLinked) {
                                                       "error: not a web address, not opened: file:///C:/x.exe"}));
 }
 
-TEST_F(Page, ResellerRecordWithBadDownloadKeepsTheButtonOff) {
-    testing::internal::CaptureStdout();
-    auto node = program("Odd Trial", {{"affiliate", "regnow"}, {"vendorID", "3"}, {"productID", "3-1"},
-                                      {"downloadUrl", "http://dl.example.net/regnow/odd.exe"}});
-    std::string page = getHtml(*node);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(has(out, "regnowTrialUrl encounter wrong downloadUrl"));
-    EXPECT_EQ(host.download, 0);
-    EXPECT_EQ(host.buy, 1);  // the reseller's order address
-    EXPECT_TRUE(has(page, "nph-softsell.cgi?item=3-1&amp;affiliate="));
-}
-
 TEST_F(Page, RecordsComeFromTheCatalogOnce) {
     auto root = make<GuiNode>("", nullptr);
     auto players = root->findChild("Audio & Music")->findChild("Players");
@@ -198,7 +187,9 @@ TEST_F(Page, RecordsComeFromTheCatalogOnce) {
 }
 
 TEST_F(Page, SampleCatalogPagesBuild) {
-    // Every published program of the sample catalog gets a complete page.
+    // Every published program of the sample catalog gets a complete page
+    // (without a window, which its broken reseller address would close).
+    setPageHost(nullptr);
     auto root = make<GuiNode>("", nullptr);
     int pages = 0;
     testing::internal::CaptureStdout();
@@ -300,4 +291,22 @@ TEST_F(Page, ActiveContentInADescriptionIsDropped) {
     for (const char* gone : {"alert(1)", "<iframe", "steal()", "expression("}) EXPECT_FALSE(has(page, gone)) << gone;
     EXPECT_TRUE(has(page, "<p>Kept <b>bold</b></p>")) << page;
     EXPECT_TRUE(has(page, "<h4>Features</h4>"));
+}
+
+// A reseller download address of no known form closes the main window (the
+// program ends); the page is then given up, and neither the buttons nor the
+// browser are touched.
+TEST_F(Page, UnknownTrialFormClosesTheWindowAndStopsThePage) {
+    auto node = program("Odd Trial", {{"affiliate", "regnow"}, {"vendorID", "1"}, {"productID", "2"},
+                                      {"downloadUrl", "http://d.example.net/regnow/odd.exe"},
+                                      {"homeUrl", "http://www.odd.example.com/"}});
+    testing::internal::CaptureStdout();
+    const std::string page = getHtml(*node);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "error: http://d.example.net/regnow/odd.exe regnowTrialUrl encounter wrong downloadUrl\n");
+    EXPECT_EQ(host.closed, 1);
+    EXPECT_EQ(page, "");
+    EXPECT_EQ(host.download, -1);
+    EXPECT_EQ(host.buy, -1);
+    EXPECT_TRUE(host.visited.empty());
 }

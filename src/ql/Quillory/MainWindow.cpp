@@ -243,6 +243,8 @@ void MainWindow::setBuyEnabled(bool enabled) {
     if (buyButton && !buyButton->isDisposed()) buyButton->setEnabled(enabled);
 }
 
+void MainWindow::closeWindow() { close(); }
+
 void MainWindow::visitHomeUrl(const std::string& url) {
     subwindow::Browser::navigate(url);
     vexa::sys::win32::Process::waitPumpingMessages(kHomeVisitMs);

@@ -49,6 +49,7 @@ public:
     void setDownloadEnabled(bool enabled) override;
     void setBuyEnabled(bool enabled) override;
     void visitHomeUrl(const std::string& url) override;
+    void closeWindow() override;
 
     Ref<kitx::ui::viewers::TreeViewer> treeViewer;
     Ref<kit::custom::SashForm> sashForm;

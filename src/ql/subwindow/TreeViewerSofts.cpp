@@ -78,6 +78,13 @@ IPageHost*& pageHost() {
     return host;
 }
 
+// Set once a reseller address of an unknown form has closed the host's
+// window: the window's widgets and its browser are gone from then on.
+bool& hostClosed() {
+    static bool closed = false;
+    return closed;
+}
+
 Ref<Config> configuration() {
     if (!Config::instance()) Config::instance() = kit::kithelper::make<Config>();
     return Config::instance();
@@ -129,7 +136,10 @@ std::string webAddressOnly(const std::string& url) {
 
 }  // namespace
 
-void setPageHost(IPageHost* host) { pageHost() = host; }
+void setPageHost(IPageHost* host) {
+    pageHost() = host;
+    hostClosed() = false;
+}
 
 std::string htmlEscape(const std::string& text) {
     std::string out;
@@ -177,9 +187,13 @@ std::string regnowTrialUrl(const std::string& downloadUrl, const std::string& pr
         return downloadUrl + "?item=" + product + "&affiliate=" + affiliate;
     if (contains(downloadUrl, "platformID=regnow"))
         return downloadUrl + "&productID=" + product + "&affiliateID=" + affiliate;
-    // An address the reseller's forms do not cover: reported, and no download
-    // is offered for this program.
+    // An address the reseller's forms do not cover: the catalog no longer
+    // matches the reseller's rules, so the program stops after saying why.
     utils::error(downloadUrl + " regnowTrialUrl encounter wrong downloadUrl");
+    if (pageHost() && !hostClosed()) {
+        hostClosed() = true;
+        pageHost()->closeWindow();
+    }
     return {};
 }
 
@@ -290,6 +304,7 @@ std::string getHtml(extends::GuiNode& node) {
         // Both addresses are opened from the page and by the buttons: only
         // web addresses are offered.
         const std::string download = webAddressOnly(getDownloadUrl(*record));
+        if (hostClosed()) return {};
         const std::string buy = webAddressOnly(getBuyUrl(*record));
         const std::string screen = webAddressOnly(getScreenUrl(*record));
         const std::string readMore = getReadMoreUrl(*record);

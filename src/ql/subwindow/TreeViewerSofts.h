@@ -31,6 +31,8 @@ public:
     // Shows the address in the embedded browser and waits about a second,
     // dispatching messages, before the built page replaces it.
     virtual void visitHomeUrl(const std::string& url) = 0;
+    // Closes the main window, which ends the program.
+    virtual void closeWindow() = 0;
 };
 void setPageHost(IPageHost* host);  // non-owning; null removes it
 
@@ -51,8 +53,8 @@ std::string getScreenUrl(const Record& record);
 bool isResellerRecord(const Record& record);
 std::string getHomeUrl(const Record& record);
 std::string getBuyUrl(const Record& record);
-// A reseller download address of neither known form is logged and gives the
-// empty text, which leaves the Download button disabled.
+// A reseller download address of neither known form is logged, closes the
+// main window (ending the program) and gives the empty text.
 std::string getDownloadUrl(const Record& record);
 // The address a button opens: a web address (another is logged) of more
 // than 10 characters, else the empty text. Checked when a page enables the
@@ -80,7 +82,9 @@ std::string getReadMoreUrl(const Record& record);
 std::string formatDescription(const std::string& markdown, const std::string& name, const std::string& keyword);
 // Text escaped into one paragraph, its line breaks kept.
 std::string plainTextHtml(const std::string& text);
-// The page of a program node; the empty text when its record cannot be read.
+// The page of a program node; the empty text when its record cannot be read
+// or when its addresses closed the main window (nothing then touches the
+// window or the browser).
 std::string getHtml(extends::GuiNode& node);
 
 // ---- The catalog tree (the window's side; Windows only) ----

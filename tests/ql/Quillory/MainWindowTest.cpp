@@ -220,4 +220,23 @@ TEST_F(MainWindowTest, AButtonPressChecksTheAddressOfTheProgramSelectedNow) {
                    "error: not a web address, not opened: javascript:alert(1)\n");
 }
 
+// Last, since it ends the window: a reseller download address of no known
+// form closes the main window and lets the browser go.
+TEST_F(MainWindowTest, AnUnknownResellerTrialAddressClosesTheWindow) {
+    auto chess = item(item(nullptr, "Games").get(), "Chess");
+    ASSERT_TRUE(chess);
+    qltest::writeCatalogSql("DELETE FROM Quillory_softs WHERE name = 'Chess';"
+                            "INSERT INTO Quillory_softs (name, keyword, homeUrl, downloadUrl, home, affiliate, vendorID, "
+                            "productID, attribute, belongto, total) VALUES ('Chess', 'chess', 'http://chess.example.com/', "
+                            "'http://dl.example.com/regnow/chess.exe', 'Plays chess.', 'regnow', '7', '8', 'publish', "
+                            "'Games | Chess', '2');");
+    TreeViewerSofts::softMap().clear();
+    testing::internal::CaptureStdout();
+    select(chess.get());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log, "error: http://dl.example.com/regnow/chess.exe regnowTrialUrl encounter wrong downloadUrl\n");
+    EXPECT_EQ(window()->getShell(), nullptr) << "the window is closed";
+    EXPECT_FALSE(Browser::isAlive()) << "the browser is released";
+}
+
 }  // namespace
