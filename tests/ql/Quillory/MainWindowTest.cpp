@@ -13,9 +13,11 @@
 
 #include "SmallCatalog.h"
 #include "StandIn.h"
+#include "kit/KIT.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/Event.h"
 #include "kit/widgets/Menu.h"
 #include "kit/widgets/MenuItem.h"
 #include "kit/widgets/Shell.h"
@@ -232,7 +234,9 @@ TEST_F(MainWindowTest, AnUnknownResellerTrialAddressClosesTheWindow) {
                             "'Games | Chess', '2');");
     TreeViewerSofts::softMap().clear();
     testing::internal::CaptureStdout();
-    select(chess.get());
+    // Through the tree's own Selection listeners, as a click reaches them.
+    tree()->setSelection(chess.get());
+    tree()->notifyListeners(kit::KIT::Selection, kit::kithelper::make<kit::widgets::Event>());
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log, "error: http://dl.example.com/regnow/chess.exe regnowTrialUrl encounter wrong downloadUrl\n");
     EXPECT_EQ(window()->getShell(), nullptr) << "the window is closed";
