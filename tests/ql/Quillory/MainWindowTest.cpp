@@ -1,7 +1,8 @@
 // The main window in this process, on a small catalog of its own, with the
 // browser stand-in in its pane: the log's status line, the menus, what a
 // selection shows, a selection that arrives while a page is being built, a
-// missing record. (A browser that has ended is a case of the end-to-end
+// missing record, and last a broken reseller address, which closes the
+// window. (A browser that has ended is a case of the end-to-end
 // test: this process would keep its document alive.)
 //
 // One window serves the whole suite: the browser pane is one per process.
