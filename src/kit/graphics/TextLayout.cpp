@@ -440,11 +440,14 @@ void TextLayout::buildOffsetMaps() {
 
 int TextLayout::translateOffset(int offset) const {
     if (segmentsUnused()) return offset;
+    // One mark before every segment at or before the text offset; the
+    // segments are compared with the text offset, not the shifted one.
+    int marks = 0;
     for (int s : segments) {
         if (s > offset) break;
-        offset += MARK_LENGTH;
+        ++marks;
     }
-    return offset;
+    return offset + marks * MARK_LENGTH;
 }
 
 int TextLayout::untranslateOffset(int offset) const {

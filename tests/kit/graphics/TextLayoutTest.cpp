@@ -139,7 +139,11 @@ TEST_F(TextLayoutTest, SegmentsAndOffsetMaps) {
     EXPECT_EQ(layout->translateOffset(4), 10);
     EXPECT_EQ(layout->untranslateOffset(10), 4);
     layout->setSegments({0, 3, 6});
+    EXPECT_EQ(layout->translateOffset(4), 10);  // the mark at 6 lies after offset 4
     EXPECT_EQ(layout->translateOffset(6), 15);
+    layout->setSegments({0, 5});
+    EXPECT_EQ(layout->translateOffset(3), 6);
+    EXPECT_EQ(layout->untranslateOffset(6), 3);
 
     layout->setSegments({});
     layout->setText("\xC3\xA9x");  // e acute, x
