@@ -413,6 +413,43 @@ TEST_F(TextLayoutTest, AlphaDrawsGlyphsHalfTransparent) {
     image->dispose();
 }
 
+TEST_F(TextLayoutTest, PartlySelectedUnderlineTakesTheSelectionColourWithAlpha) {
+    Ref<Image> image = Image::withSize(device.get(), 200, 40);
+    Ref<GC> gc = GC::create(image.get());
+    Ref<Color> white = Color::create(device.get(), 255, 255, 255);
+    Ref<Color> red = Color::create(device.get(), 255, 0, 0);
+    Ref<Color> green = Color::create(device.get(), 0, 255, 0);
+    Ref<Color> blue = Color::create(device.get(), 0, 0, 255);
+    gc->setBackground(white.get());
+    gc->fillRectangle(0, 0, 200, 40);
+    gc->setAlpha(254);  // below 255: glyphs and decorations go through GDI+
+    layout->setText("abcdefghij");
+    Ref<TextStyle> underlined = make<TextStyle>(nullptr, red, nullptr);
+    underlined->underline = true;
+    layout->setStyle(underlined.get(), 0, 9);
+    layout->drawWithSelection(gc.get(), 0, 0, 4, 5, green.get(), blue.get());
+    gc->dispose();
+    Ref<ImageData> data = image->getImageData();
+    const kit::graphics::Rectangle selBox = layout->getBoundsOfRange(4, 5);
+    const kit::graphics::Rectangle plain = layout->getBoundsOfRange(7, 8);
+    // The underline row: the one row below the baseline that is red under
+    // the unselected letters.
+    const int baseline = layout->getLineMetrics(0)->getAscent();
+    int underlineY = -1;
+    for (int yy = baseline; yy < plain.y + plain.height && underlineY < 0; ++yy)
+        if (countPixels(*data, kit::graphics::Rectangle(plain.x, yy, plain.width, 1),
+                        [](RGB c) { return c.red > 200 && c.green < 50; }) == plain.width)
+            underlineY = yy;
+    ASSERT_GE(underlineY, 0) << "underline under the unselected letters";
+    const kit::graphics::Rectangle row(selBox.x + 1, underlineY, selBox.width - 2, 1);
+    EXPECT_EQ(countPixels(*data, row, [](RGB c) { return c.red > 200 && c.green < 50; }), 0)
+        << "no run-coloured underline under the selection";
+    EXPECT_EQ(countPixels(*data, row, [](RGB c) { return c.green > 200 && c.red < 50; }), row.width)
+        << "the underline under the selection is in the selection foreground";
+    for (auto* c : {white.get(), red.get(), green.get(), blue.get()}) c->dispose();
+    image->dispose();
+}
+
 TEST_F(TextLayoutTest, AdjacentRunsShareOneBorder) {
     Ref<Color> white = Color::create(device.get(), 255, 255, 255);
     Ref<Color> red = Color::create(device.get(), 255, 0, 0);
