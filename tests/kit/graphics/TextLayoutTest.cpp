@@ -189,6 +189,23 @@ TEST_F(TextLayoutTest, MixedScriptsSplitIntoRunsWithLevelsAndFallbackFonts) {
     }
 }
 
+TEST_F(TextLayoutTest, StyleChangeInsideAWordKeepsTheJoining) {
+    struct Case {
+        const char* text;
+        int styledFrom;
+        bool linked;
+    } cases[] = {{"abcdef", 3, true}, {"abc def", 3, false}, {"abc1ef", 3, false}};
+    for (const auto& c : cases) {
+        layout->setText(c.text);
+        Ref<TextStyle> s = style();
+        s->rise = 1;
+        layout->setStyle(s.get(), c.styledFrom, static_cast<int>(std::string(c.text).size()) - 1);
+        layout->getLineCount();
+        EXPECT_EQ(runAt(c.styledFrom - 1).analysis.fLinkAfter != 0, c.linked) << c.text;
+        EXPECT_EQ(runAt(c.styledFrom).analysis.fLinkBefore != 0, c.linked) << c.text;
+    }
+}
+
 TEST_F(TextLayoutTest, GlyphMetricsRiseAndTabs) {
     layout->setText("abcdef");
     Ref<TextStyle> fixed = style();
