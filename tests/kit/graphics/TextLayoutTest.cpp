@@ -145,6 +145,19 @@ TEST_F(TextLayoutTest, SegmentsAndOffsetMaps) {
     EXPECT_EQ(layout->translateOffset(3), 6);
     EXPECT_EQ(layout->untranslateOffset(6), 3);
 
+    // Setters come in any order: segments set before a text with a
+    // two-byte character land on the same characters as set after it.
+    layout->setSegments({0, 2});
+    layout->setText("\xC3\xA9" "ab");  // e acute, a, b; segment 2 is the a
+    Ref<TextLayout> textFirst = TextLayout::create(device.get());
+    textFirst->setFont(font.get());
+    textFirst->setText("\xC3\xA9" "ab");
+    textFirst->setSegments({0, 2});
+    for (int o : {0, 2, 3, 4})
+        EXPECT_EQ(layout->getLocation(o, false).x, textFirst->getLocation(o, false).x) << o;
+    EXPECT_GT(layout->getLocation(3, false).x, layout->getLocation(2, false).x) << "a has a width";
+    textFirst->dispose();
+
     layout->setSegments({});
     layout->setText("\xC3\xA9x");  // e acute, x
     layout->getSegmentsText();
