@@ -71,6 +71,33 @@ protected:
         return *layout->getAllRuns().back();
     }
 
+    // "abcdefghij" drawn onto a white 200 x 40 image in black: offsets 0 to
+    // `styledEnd` red and underlined, offsets 4 and 5 selected green on blue,
+    // with the context's `alpha`. Returns the image's pixels.
+    Ref<ImageData> drawUnderlinedWithSelection(int styledEnd, int alpha) {
+        Ref<Image> image = Image::withSize(device.get(), 200, 40);
+        Ref<GC> gc = GC::create(image.get());
+        Ref<Color> white = Color::create(device.get(), 255, 255, 255);
+        Ref<Color> black = Color::create(device.get(), 0, 0, 0);
+        Ref<Color> red = Color::create(device.get(), 255, 0, 0);
+        Ref<Color> green = Color::create(device.get(), 0, 255, 0);
+        Ref<Color> blue = Color::create(device.get(), 0, 0, 255);
+        gc->setBackground(white.get());
+        gc->fillRectangle(0, 0, 200, 40);
+        gc->setForeground(black.get());
+        gc->setAlpha(alpha);
+        layout->setText("abcdefghij");
+        Ref<TextStyle> underlined = make<TextStyle>(nullptr, red, nullptr);
+        underlined->underline = true;
+        layout->setStyle(underlined.get(), 0, styledEnd);
+        layout->drawWithSelection(gc.get(), 0, 0, 4, 5, green.get(), blue.get());
+        gc->dispose();
+        Ref<ImageData> data = image->getImageData();
+        for (auto* c : {white.get(), black.get(), red.get(), green.get(), blue.get()}) c->dispose();
+        image->dispose();
+        return data;
+    }
+
     Ref<ScreenDevice> device;
     Ref<Font> font;
     Ref<TextLayout> layout;
@@ -380,23 +407,7 @@ TEST_F(TextLayoutTest, CaretMovesByCharClusterAndWord) {
 }
 
 TEST_F(TextLayoutTest, DrawsStylesAndSelection) {
-    Ref<Image> image = Image::withSize(device.get(), 200, 40);
-    Ref<GC> gc = GC::create(image.get());
-    Ref<Color> white = Color::create(device.get(), 255, 255, 255);
-    Ref<Color> black = Color::create(device.get(), 0, 0, 0);
-    gc->setBackground(white.get());
-    gc->fillRectangle(0, 0, 200, 40);
-    gc->setForeground(black.get());
-    Ref<Color> red = Color::create(device.get(), 255, 0, 0);
-    Ref<Color> blue = Color::create(device.get(), 0, 0, 255);
-    Ref<Color> green = Color::create(device.get(), 0, 255, 0);
-    layout->setText("abcdefghij");
-    Ref<TextStyle> redText = make<TextStyle>(nullptr, red, nullptr);
-    redText->underline = true;
-    layout->setStyle(redText.get(), 0, 1);
-    layout->drawWithSelection(gc.get(), 0, 0, 4, 5, green.get(), blue.get());
-    gc->dispose();
-    Ref<ImageData> data = image->getImageData();
+    Ref<ImageData> data = drawUnderlinedWithSelection(1, 255);
 
     const kit::graphics::Rectangle redBox = layout->getBoundsOfRange(0, 1);
     const kit::graphics::Rectangle selBox = layout->getBoundsOfRange(4, 5);
@@ -444,22 +455,8 @@ TEST_F(TextLayoutTest, AlphaDrawsGlyphsHalfTransparent) {
 }
 
 TEST_F(TextLayoutTest, PartlySelectedUnderlineTakesTheSelectionColourWithAlpha) {
-    Ref<Image> image = Image::withSize(device.get(), 200, 40);
-    Ref<GC> gc = GC::create(image.get());
-    Ref<Color> white = Color::create(device.get(), 255, 255, 255);
-    Ref<Color> red = Color::create(device.get(), 255, 0, 0);
-    Ref<Color> green = Color::create(device.get(), 0, 255, 0);
-    Ref<Color> blue = Color::create(device.get(), 0, 0, 255);
-    gc->setBackground(white.get());
-    gc->fillRectangle(0, 0, 200, 40);
-    gc->setAlpha(254);  // below 255: glyphs and decorations go through GDI+
-    layout->setText("abcdefghij");
-    Ref<TextStyle> underlined = make<TextStyle>(nullptr, red, nullptr);
-    underlined->underline = true;
-    layout->setStyle(underlined.get(), 0, 9);
-    layout->drawWithSelection(gc.get(), 0, 0, 4, 5, green.get(), blue.get());
-    gc->dispose();
-    Ref<ImageData> data = image->getImageData();
+    // Alpha below 255: glyphs and decorations go through GDI+.
+    Ref<ImageData> data = drawUnderlinedWithSelection(9, 254);
     const kit::graphics::Rectangle selBox = layout->getBoundsOfRange(4, 5);
     const kit::graphics::Rectangle plain = layout->getBoundsOfRange(7, 8);
     // The underline row: the one row below the baseline that is red under
@@ -476,8 +473,6 @@ TEST_F(TextLayoutTest, PartlySelectedUnderlineTakesTheSelectionColourWithAlpha) 
         << "no run-coloured underline under the selection";
     EXPECT_EQ(countPixels(*data, row, [](RGB c) { return c.green > 200 && c.red < 50; }), row.width)
         << "the underline under the selection is in the selection foreground";
-    for (auto* c : {white.get(), red.get(), green.get(), blue.get()}) c->dispose();
-    image->dispose();
 }
 
 TEST_F(TextLayoutTest, AdjacentRunsShareOneBorder) {
