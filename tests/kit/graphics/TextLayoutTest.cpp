@@ -171,6 +171,18 @@ TEST_F(TextLayoutTest, SegmentsAndOffsetMaps) {
     layout->setSegments({0, 5});
     EXPECT_EQ(layout->translateOffset(3), 6);
     EXPECT_EQ(layout->untranslateOffset(6), 3);
+    // The marks take no room: locations and hits are those of the plain text.
+    Ref<TextLayout> plain = TextLayout::create(device.get());
+    plain->setFont(font.get());
+    plain->setText("abcdef");
+    layout->setSegments({0, 3, 6});
+    for (int o = 0; o < 6; ++o) {
+        const Point at = layout->getLocation(o, false);
+        EXPECT_EQ(at.x, plain->getLocation(o, false).x) << o;
+        EXPECT_EQ(layout->getOffset(at.x + 1, 1, nullptr), o) << o;
+        EXPECT_EQ(layout->getBoundsOfRange(o, o).x, at.x) << o;
+    }
+    plain->dispose();
 
     // Setters come in any order: segments set before a text with a
     // two-byte character land on the same characters as set after it.
