@@ -383,7 +383,7 @@ int GC::getAntialias() {
     if (!advanced()) return KIT::DEFAULT;
     switch (Gdip::GetSmoothingMode(data->gdipGraphics)) {
     case Gdip::SmoothingModeHighSpeed: case Gdip::SmoothingModeNone: return KIT::OFF;
-    case Gdip::SmoothingModeHighQuality: case Gdip::SmoothingModeAntiAlias: case Gdip::SmoothingModeAntiAlias8x8:
+    case Gdip::SmoothingModeHighQuality: case Gdip::SmoothingModeAntiAlias: case Gdip::SmoothingModeAntiAlias8x4:
         return KIT::ON;
     default: return KIT::DEFAULT;
     }

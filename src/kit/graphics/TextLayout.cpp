@@ -288,8 +288,13 @@ void TextLayout::setSegments(const std::vector<int>& value) {
     if (segments == value) return;
     freeRuns();
     segments = value;
+    computeWideSegments();
+}
+
+// The UTF-16 index of the character at each segment offset, for the text
+// as it is now: a text set after the segments moves them in UTF-16.
+void TextLayout::computeWideSegments() {
     wideSegments.assign(segments.size(), 0);
-    // The UTF-16 index of the character at each segment offset.
     for (size_t k = 0; k < segments.size(); ++k) {
         int narrow = 0, wide = 0;
         while (narrow < segments[k] && narrow < static_cast<int>(text.size())) {
@@ -307,6 +312,7 @@ void TextLayout::setText(const std::string& value) {
     freeRuns();
     text = value;
     wideText = toWideStepwise(text);
+    computeWideSegments();
     styles = {make<StyleItem>(), make<StyleItem>()};
     styles[1]->start = static_cast<int>(text.size());
 }
@@ -440,11 +446,14 @@ void TextLayout::buildOffsetMaps() {
 
 int TextLayout::translateOffset(int offset) const {
     if (segmentsUnused()) return offset;
+    // One mark before every segment at or before the text offset; the
+    // segments are compared with the text offset, not the shifted one.
+    int marks = 0;
     for (int s : segments) {
         if (s > offset) break;
-        offset += MARK_LENGTH;
+        ++marks;
     }
-    return offset;
+    return offset + marks * MARK_LENGTH;
 }
 
 int TextLayout::untranslateOffset(int offset) const {

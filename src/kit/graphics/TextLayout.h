@@ -172,6 +172,7 @@ private:
     void freeRuns();
     bool segmentsUnused() const;
     void buildOffsetMaps();
+    void computeWideSegments();
     void addStyleEntry(int at, int start, Ref<TextStyle> style);
 
     std::vector<Ref<StyleItem>> itemize();

@@ -1,6 +1,7 @@
 // Text layout: drawing through a graphics context, in GDI or, for alpha,
 // patterns and mirrored transforms, as GDI+ paths of the glyph outlines.
 #include <algorithm>
+#include <optional>
 
 #include "kit/graphics/Device.h"
 #include "kit/graphics/GC.h"
@@ -143,7 +144,9 @@ void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int 
             for (size_t k = 0; k < pts.size(); ++k) pts[k] = POINT{p[2 * k], p[2 * k + 1]};
             RECT band{left, squiggleTop, left + w + 1, squiggleTop + 3};
             if (st.gdip) {
-                GdipClip clipBand(st.graphics, band, GDIP_COMBINE_INTERSECT);
+                // A given clip already holds the graphics to the selection.
+                std::optional<GdipClip> clipBand;
+                if (!clip) clipBand.emplace(st.graphics, band, GDIP_COMBINE_INTERSECT);
                 void* brush = Gdip::CreateSolidFill(argb(st.alpha, c));
                 void* pen = Gdip::CreatePen2(brush, 1.0f);
                 std::vector<internal::gdip::GpPoint> gp(pts.size());
@@ -541,17 +544,24 @@ void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int sel
                             Gdip::SetSmoothingMode(st.graphics, smoothing);
                         };
                         if (partialSelected) {
+                            // Glyphs and decorations in the run's colour outside the
+                            // selection, in the selection colour inside it.
                             {
                                 GdipClip outside(st.graphics, selRect, GDIP_COMBINE_EXCLUDE);
                                 fillGlyphs(brush);
+                                drawUnderlineStrikeout(st, x, drawY + baseline, lineUnderlinePos,
+                                                       drawY + lineHeight, lineRuns, index, runColor,
+                                                       nullptr);
                             }
                             GdipClip inside(st.graphics, selRect, GDIP_COMBINE_INTERSECT);
                             fillGlyphs(selFgBrushGdip);
+                            drawUnderlineStrikeout(st, x, drawY + baseline, lineUnderlinePos,
+                                                   drawY + lineHeight, lineRuns, index, selFg, &selRect);
                         } else {
                             fillGlyphs(brush);
+                            drawUnderlineStrikeout(st, x, drawY + baseline, lineUnderlinePos,
+                                                   drawY + lineHeight, lineRuns, index, runColor, nullptr);
                         }
-                        drawUnderlineStrikeout(st, x, drawY + baseline, lineUnderlinePos,
-                                               drawY + lineHeight, lineRuns, index, runColor, nullptr);
                         Gdip::DeletePath(path);
                         if (temp) Gdip::DeleteBrush(temp);
                     }

@@ -71,6 +71,33 @@ protected:
         return *layout->getAllRuns().back();
     }
 
+    // "abcdefghij" drawn onto a white 200 x 40 image in black: offsets 0 to
+    // `styledEnd` red and underlined, offsets 4 and 5 selected green on blue,
+    // with the context's `alpha`. Returns the image's pixels.
+    Ref<ImageData> drawUnderlinedWithSelection(int styledEnd, int alpha) {
+        Ref<Image> image = Image::withSize(device.get(), 200, 40);
+        Ref<GC> gc = GC::create(image.get());
+        Ref<Color> white = Color::create(device.get(), 255, 255, 255);
+        Ref<Color> black = Color::create(device.get(), 0, 0, 0);
+        Ref<Color> red = Color::create(device.get(), 255, 0, 0);
+        Ref<Color> green = Color::create(device.get(), 0, 255, 0);
+        Ref<Color> blue = Color::create(device.get(), 0, 0, 255);
+        gc->setBackground(white.get());
+        gc->fillRectangle(0, 0, 200, 40);
+        gc->setForeground(black.get());
+        gc->setAlpha(alpha);
+        layout->setText("abcdefghij");
+        Ref<TextStyle> underlined = make<TextStyle>(nullptr, red, nullptr);
+        underlined->underline = true;
+        layout->setStyle(underlined.get(), 0, styledEnd);
+        layout->drawWithSelection(gc.get(), 0, 0, 4, 5, green.get(), blue.get());
+        gc->dispose();
+        Ref<ImageData> data = image->getImageData();
+        for (auto* c : {white.get(), black.get(), red.get(), green.get(), blue.get()}) c->dispose();
+        image->dispose();
+        return data;
+    }
+
     Ref<ScreenDevice> device;
     Ref<Font> font;
     Ref<TextLayout> layout;
@@ -139,7 +166,36 @@ TEST_F(TextLayoutTest, SegmentsAndOffsetMaps) {
     EXPECT_EQ(layout->translateOffset(4), 10);
     EXPECT_EQ(layout->untranslateOffset(10), 4);
     layout->setSegments({0, 3, 6});
+    EXPECT_EQ(layout->translateOffset(4), 10);  // the mark at 6 lies after offset 4
     EXPECT_EQ(layout->translateOffset(6), 15);
+    layout->setSegments({0, 5});
+    EXPECT_EQ(layout->translateOffset(3), 6);
+    EXPECT_EQ(layout->untranslateOffset(6), 3);
+    // The marks take no room: locations and hits are those of the plain text.
+    Ref<TextLayout> plain = TextLayout::create(device.get());
+    plain->setFont(font.get());
+    plain->setText("abcdef");
+    layout->setSegments({0, 3, 6});
+    for (int o = 0; o < 6; ++o) {
+        const Point at = layout->getLocation(o, false);
+        EXPECT_EQ(at.x, plain->getLocation(o, false).x) << o;
+        EXPECT_EQ(layout->getOffset(at.x + 1, 1, nullptr), o) << o;
+        EXPECT_EQ(layout->getBoundsOfRange(o, o).x, at.x) << o;
+    }
+    plain->dispose();
+
+    // Setters come in any order: segments set before a text with a
+    // two-byte character land on the same characters as set after it.
+    layout->setSegments({0, 2});
+    layout->setText("\xC3\xA9" "ab");  // e acute, a, b; segment 2 is the a
+    Ref<TextLayout> textFirst = TextLayout::create(device.get());
+    textFirst->setFont(font.get());
+    textFirst->setText("\xC3\xA9" "ab");
+    textFirst->setSegments({0, 2});
+    for (int o : {0, 2, 3, 4})
+        EXPECT_EQ(layout->getLocation(o, false).x, textFirst->getLocation(o, false).x) << o;
+    EXPECT_GT(layout->getLocation(3, false).x, layout->getLocation(2, false).x) << "a has a width";
+    textFirst->dispose();
 
     layout->setSegments({});
     layout->setText("\xC3\xA9x");  // e acute, x
@@ -182,6 +238,23 @@ TEST_F(TextLayoutTest, MixedScriptsSplitIntoRunsWithLevelsAndFallbackFonts) {
         ReleaseDC(nullptr, dc);
         for (int g = 0; g < run.glyphCount; ++g)
             EXPECT_NE(run.glyphs[static_cast<size_t>(g)], props.wgDefault) << "offset " << o;
+    }
+}
+
+TEST_F(TextLayoutTest, StyleChangeInsideAWordKeepsTheJoining) {
+    struct Case {
+        const char* text;
+        int styledFrom;
+        bool linked;
+    } cases[] = {{"abcdef", 3, true}, {"abc def", 3, false}, {"abc1ef", 3, false}};
+    for (const auto& c : cases) {
+        layout->setText(c.text);
+        Ref<TextStyle> s = style();
+        s->rise = 1;
+        layout->setStyle(s.get(), c.styledFrom, static_cast<int>(std::string(c.text).size()) - 1);
+        layout->getLineCount();
+        EXPECT_EQ(runAt(c.styledFrom - 1).analysis.fLinkAfter != 0, c.linked) << c.text;
+        EXPECT_EQ(runAt(c.styledFrom).analysis.fLinkBefore != 0, c.linked) << c.text;
     }
 }
 
@@ -346,23 +419,7 @@ TEST_F(TextLayoutTest, CaretMovesByCharClusterAndWord) {
 }
 
 TEST_F(TextLayoutTest, DrawsStylesAndSelection) {
-    Ref<Image> image = Image::withSize(device.get(), 200, 40);
-    Ref<GC> gc = GC::create(image.get());
-    Ref<Color> white = Color::create(device.get(), 255, 255, 255);
-    Ref<Color> black = Color::create(device.get(), 0, 0, 0);
-    gc->setBackground(white.get());
-    gc->fillRectangle(0, 0, 200, 40);
-    gc->setForeground(black.get());
-    Ref<Color> red = Color::create(device.get(), 255, 0, 0);
-    Ref<Color> blue = Color::create(device.get(), 0, 0, 255);
-    Ref<Color> green = Color::create(device.get(), 0, 255, 0);
-    layout->setText("abcdefghij");
-    Ref<TextStyle> redText = make<TextStyle>(nullptr, red, nullptr);
-    redText->underline = true;
-    layout->setStyle(redText.get(), 0, 1);
-    layout->drawWithSelection(gc.get(), 0, 0, 4, 5, green.get(), blue.get());
-    gc->dispose();
-    Ref<ImageData> data = image->getImageData();
+    Ref<ImageData> data = drawUnderlinedWithSelection(1, 255);
 
     const kit::graphics::Rectangle redBox = layout->getBoundsOfRange(0, 1);
     const kit::graphics::Rectangle selBox = layout->getBoundsOfRange(4, 5);
@@ -407,6 +464,27 @@ TEST_F(TextLayoutTest, AlphaDrawsGlyphsHalfTransparent) {
         << "glyph pixels are red at half strength";
     for (auto* c : {white.get(), red.get()}) c->dispose();
     image->dispose();
+}
+
+TEST_F(TextLayoutTest, PartlySelectedUnderlineTakesTheSelectionColourWithAlpha) {
+    // Alpha below 255: glyphs and decorations go through GDI+.
+    Ref<ImageData> data = drawUnderlinedWithSelection(9, 254);
+    const kit::graphics::Rectangle selBox = layout->getBoundsOfRange(4, 5);
+    const kit::graphics::Rectangle plain = layout->getBoundsOfRange(7, 8);
+    // The underline row: the one row below the baseline that is red under
+    // the unselected letters.
+    const int baseline = layout->getLineMetrics(0)->getAscent();
+    int underlineY = -1;
+    for (int yy = baseline; yy < plain.y + plain.height && underlineY < 0; ++yy)
+        if (countPixels(*data, kit::graphics::Rectangle(plain.x, yy, plain.width, 1),
+                        [](RGB c) { return c.red > 200 && c.green < 50; }) == plain.width)
+            underlineY = yy;
+    ASSERT_GE(underlineY, 0) << "underline under the unselected letters";
+    const kit::graphics::Rectangle row(selBox.x + 1, underlineY, selBox.width - 2, 1);
+    EXPECT_EQ(countPixels(*data, row, [](RGB c) { return c.red > 200 && c.green < 50; }), 0)
+        << "no run-coloured underline under the selection";
+    EXPECT_EQ(countPixels(*data, row, [](RGB c) { return c.green > 200 && c.red < 50; }), row.width)
+        << "the underline under the selection is in the selection foreground";
 }
 
 TEST_F(TextLayoutTest, AdjacentRunsShareOneBorder) {

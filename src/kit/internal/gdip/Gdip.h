@@ -141,7 +141,7 @@ public:
     static constexpr int SmoothingModeHighQuality = 2;
     static constexpr int SmoothingModeNone = 3;
     static constexpr int SmoothingModeAntiAlias = 4;
-    static constexpr int SmoothingModeAntiAlias8x8 = 5;
+    static constexpr int SmoothingModeAntiAlias8x4 = 5;
     static constexpr int TextRenderingHintSystemDefault = 0;
     static constexpr int TextRenderingHintSingleBitPerPixelGridFit = 1;
     static constexpr int TextRenderingHintSingleBitPerPixel = 2;
