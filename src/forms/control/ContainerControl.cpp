@@ -16,15 +16,13 @@ void ControlSuperClass::wndProc(base::Message& m) {
         RECT r{};
         GetUpdateRect(m.hWnd, &r, FALSE);
         callClassProc(m);  // the system class paints and validates
-        HDC dc = GetDC(m.hWnd);
-        struct Release {
-            HWND w;
-            HDC dc;
-            ~Release() { ReleaseDC(w, dc); }
-        } release{m.hWnd, dc};
-        HRGN clip = CreateRectRgnIndirect(&r);
-        SelectClipRgn(dc, clip);
-        DeleteObject(clip);
+        kit::internal::win32::WindowDC windowDc(m.hWnd);
+        HDC dc = windowDc.get();
+        {
+            // SelectClipRgn copies the region: ours goes at the end of this block.
+            kit::internal::win32::UniqueRegion clip(CreateRectRgnIndirect(&r));
+            SelectClipRgn(dc, clip.get());
+        }
         SetBkColor(dc, backColor().toRgb());
         SetTextColor(dc, foreColor().toRgb());
         PaintEventArgs e(kit::make<drawing::CommonGraphics>(m.hWnd, dc, drawing::Ownership::Borrowed),

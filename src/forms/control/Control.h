@@ -27,6 +27,7 @@
 #include "forms/menu/ContextMenu.h"
 #include "forms/event/EventArgs.h"
 #include "forms/event/HandlerList.h"
+#include "kit/internal/win32/Handles.h"
 
 namespace forms::form {
 class Form;
@@ -378,6 +379,14 @@ protected:
 
 private:
     friend class ControlCollection;
+    // What a step of wndProc did with a message: answered it, left it to the
+    // default procedure, or did not take it (another step's message).
+    enum class Dispatch { Handled, Default, NotMine };
+    Dispatch dispatchLifecycle(base::Message& m);
+    Dispatch dispatchPainting(base::Message& m);
+    Dispatch dispatchReflected(base::Message& m);
+    Dispatch dispatchInput(base::Message& m);
+    Dispatch dispatchMouse(base::Message& m);
     void onGetDialogCode(base::Message& m);
     void onGetControlName(base::Message& m);
     void onPaintMessage(base::Message& m);
@@ -435,7 +444,10 @@ private:
     ControlCollection controls_{*this};
     std::string cachedText_;
     uint32_t ctrlStyle_ = static_cast<uint32_t>(ControlStyles::StandardClick | ControlStyles::StandardDoubleClick);
+    // The brush painted with: the control's own (also held by ownBrush_, state
+    // bit OwnBrush set), the parent's or a shared system brush.
     HBRUSH backBrush_ = nullptr;
+    kit::internal::win32::UniqueBrush ownBrush_;
     int layoutSuspendCount_ = 0;
     uint32_t style_ = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     uint32_t exStyle_ = 0;

@@ -352,18 +352,21 @@ HBRUSH Control::backgroundBrush() {
     if (backBrush_) return backBrush_;
     Control* p = parent();
     if (!ownBackColor_ && p && p->backColor() == backColor()) {
+        ownBrush_.reset();
         setBit(CBits::OwnBrush, false);
         backBrush_ = p->backgroundBrush();
         return backBrush_;
     }
     Color c = backColor();
     backBrush_ = c.createBrush();
-    setBit(CBits::OwnBrush, !c.isSystem());  // system colour brushes are shared and never deleted
+    const bool owned = !c.isSystem();  // system colour brushes are shared and never deleted
+    ownBrush_.reset(owned ? backBrush_ : nullptr);
+    setBit(CBits::OwnBrush, owned);
     return backBrush_;
 }
 
 void Control::deleteBackgroundBrush() {
-    if (has(CBits::OwnBrush) && backBrush_) DeleteObject(backBrush_);
+    ownBrush_.reset();
     setBit(CBits::OwnBrush, false);
     backBrush_ = nullptr;
 }
@@ -951,11 +954,30 @@ void Control::bookkeeping(base::Message& m) {
     }
 }
 
+// The control's message handling, one group of messages a step. Each step
+// answers NotMine for a message outside its group, so exactly one step acts.
 void Control::wndProc(base::Message& m) {
     if (m.msg == controlNameMessage() && m.msg != 0) {
         onGetControlName(m);
         return;
     }
+    for (auto step : {&Control::dispatchLifecycle, &Control::dispatchPainting, &Control::dispatchReflected,
+                      &Control::dispatchInput, &Control::dispatchMouse}) {
+        switch ((this->*step)(m)) {
+        case Dispatch::Handled:
+            return;
+        case Dispatch::Default:
+            defWndProc(m);
+            return;
+        case Dispatch::NotMine:
+            break;
+        }
+    }
+    defWndProc(m);
+}
+
+// Creation, destruction, activation, focus, enabling, text and placement.
+Control::Dispatch Control::dispatchLifecycle(base::Message& m) {
     switch (m.msg) {
     case WM_CREATE:
         if (has(CBits::AddedWithoutParentWindow) && visible()) {
@@ -969,95 +991,49 @@ void Control::wndProc(base::Message& m) {
         defWndProc(m);
         onHandleCreated(event::EventArgs::empty());
         handleCreated.raise(this, event::EventArgs::empty());
-        return;
+        return Dispatch::Handled;
     case WM_DESTROY:
         onHandleDestroyed(event::EventArgs::empty());
-        break;
+        return Dispatch::Default;
     case WM_ACTIVATE:
         if (LOWORD(m.wParam) == WA_INACTIVE) setBit(CBits::LeftButtonDown, false);
-        break;
+        return Dispatch::Default;
     case WM_SETFOCUS:
         onGotFocus(event::EventArgs::empty());
-        break;
+        return Dispatch::Default;
     case WM_KILLFOCUS:
         setBit(CBits::LeftButtonDown, false);
         onLostFocus(event::EventArgs::empty());
-        break;
+        return Dispatch::Default;
     case WM_ENABLE:
         onEnabledChanged(event::EventArgs::empty());
-        break;
+        return Dispatch::Default;
     case WM_SETTEXT:
         defWndProc(m);
         if (getStyleBit(ControlStyles::CacheText)) cachedText_ = internal::utf::getWindowText(m.hWnd);
         onTextChanged(event::EventArgs::empty());
-        return;
-    case WM_PAINT:
-        onPaintMessage(m);
-        return;
+        return Dispatch::Handled;
     case WM_CLOSE:
     case WM_SETFONT:
         m.result = 0;
-        return;
+        return Dispatch::Handled;
+    case WM_WINDOWPOSCHANGED:
+        onWindowPosChanged(m);
+        return Dispatch::Handled;
+    default:
+        return Dispatch::NotMine;
+    }
+}
+
+// Painting, erasing, printing and colour or setting changes.
+Control::Dispatch Control::dispatchPainting(base::Message& m) {
+    switch (m.msg) {
+    case WM_PAINT:
+        onPaintMessage(m);
+        return Dispatch::Handled;
     case WM_ERASEBKGND:
         onEraseBackground(m);
-        return;
-    case WM_DRAWITEM: {
-        const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(m.lParam);
-        if (di->CtlType != ODT_MENU) {
-            reflectTo(di->hwndItem, m);
-            return;
-        }
-        break;
-    }
-    case WM_NOTIFY:
-        reflectTo(reinterpret_cast<const NMHDR*>(m.lParam)->hwndFrom, m);
-        return;
-    case WM_GETDLGCODE:
-        onGetDialogCode(m);
-        return;
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_CHAR:
-    case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP:
-    case WM_SYSCHAR:
-        m.result = processKeyEventArgs(m) ? 0 : 1;
-        return;
-    case WM_COMMAND:
-        if (m.lParam && controlOfWindowOrAncestor(reinterpret_cast<HWND>(m.lParam))) {
-            reflectTo(reinterpret_cast<HWND>(m.lParam), m);
-            return;
-        }
-        menu::reflectMenuMessage(m);
-        break;
-    case WM_INITMENU:
-        menu::reflectMenuMessage(m);
-        break;
-    case WM_INITMENUPOPUP:
-        if (!HIWORD(m.lParam)) menu::reflectMenuMessage(m);  // not the system menu
-        break;
-    case WM_MENUSELECT:
-        if (!(HIWORD(m.wParam) & MF_SYSMENU)) menu::reflectMenuMessage(m);
-        break;
-    case WM_CONTEXTMENU:
-        if (reinterpret_cast<HWND>(m.wParam) == m.hWnd && contextMenu_) {
-            onContextMenuMessage(m);
-            return;
-        }
-        break;
-    case WM_SETCURSOR:
-        onSetCursor(m);
-        return;
-    case WM_HELP: {
-        const auto* info = reinterpret_cast<const HELPINFO*>(m.lParam);
-        HelpEventArgs e({info->MousePos.x, info->MousePos.y});
-        onHelpRequested(e);
-        if (e.handled) {
-            m.result = 1;
-            return;
-        }
-        break;
-    }
+        return Dispatch::Handled;
     case WM_PRINTCLIENT: {
         auto dc = reinterpret_cast<HDC>(m.wParam);
         SetBkColor(dc, backColor().toRgb());
@@ -1065,16 +1041,16 @@ void Control::wndProc(base::Message& m) {
         PaintEventArgs e(kit::make<drawing::Graphics>(dc, drawing::Ownership::Borrowed),
                          Bounds{0, 0, clientSize_.width, clientSize_.height});
         onPaint(e);
-        return;
+        return Dispatch::Handled;
     }
     case WM_SYSCOLORCHANGE:
         onSystemColorsChanged(event::EventArgs::empty());
         sendToChildren(m);
-        break;
+        return Dispatch::Default;
     case WM_SETTINGCHANGE:
     case WM_PALETTECHANGED:
         sendToChildren(m);
-        break;
+        return Dispatch::Default;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORBTN:
@@ -1082,27 +1058,108 @@ void Control::wndProc(base::Message& m) {
     case WM_CTLCOLORSTATIC:
         if (controlOfWindowOrAncestor(reinterpret_cast<HWND>(m.lParam))) {
             reflectTo(reinterpret_cast<HWND>(m.lParam), m);
-            return;
+            return Dispatch::Handled;
         }
-        break;
+        return Dispatch::Default;
+    default:
+        return Dispatch::NotMine;
+    }
+}
+
+// Notifications and commands handed back to the child or menu they came from.
+Control::Dispatch Control::dispatchReflected(base::Message& m) {
+    switch (m.msg) {
+    case WM_DRAWITEM: {
+        const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(m.lParam);
+        if (di->CtlType != ODT_MENU) {
+            reflectTo(di->hwndItem, m);
+            return Dispatch::Handled;
+        }
+        return Dispatch::Default;
+    }
+    case WM_NOTIFY:
+        reflectTo(reinterpret_cast<const NMHDR*>(m.lParam)->hwndFrom, m);
+        return Dispatch::Handled;
+    case WM_COMMAND:
+        if (m.lParam && controlOfWindowOrAncestor(reinterpret_cast<HWND>(m.lParam))) {
+            reflectTo(reinterpret_cast<HWND>(m.lParam), m);
+            return Dispatch::Handled;
+        }
+        menu::reflectMenuMessage(m);
+        return Dispatch::Default;
+    case WM_INITMENU:
+        menu::reflectMenuMessage(m);
+        return Dispatch::Default;
+    case WM_INITMENUPOPUP:
+        if (!HIWORD(m.lParam)) menu::reflectMenuMessage(m);  // not the system menu
+        return Dispatch::Default;
+    case WM_MENUSELECT:
+        if (!(HIWORD(m.wParam) & MF_SYSMENU)) menu::reflectMenuMessage(m);
+        return Dispatch::Default;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(m.wParam) == m.hWnd && contextMenu_) {
+            onContextMenuMessage(m);
+            return Dispatch::Handled;
+        }
+        return Dispatch::Default;
+    default:
+        return Dispatch::NotMine;
+    }
+}
+
+// Dialog codes, keys, the cursor and help requests.
+Control::Dispatch Control::dispatchInput(base::Message& m) {
+    switch (m.msg) {
+    case WM_GETDLGCODE:
+        onGetDialogCode(m);
+        return Dispatch::Handled;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+        m.result = processKeyEventArgs(m) ? 0 : 1;
+        return Dispatch::Handled;
+    case WM_SETCURSOR:
+        onSetCursor(m);
+        return Dispatch::Handled;
+    case WM_HELP: {
+        const auto* info = reinterpret_cast<const HELPINFO*>(m.lParam);
+        HelpEventArgs e({info->MousePos.x, info->MousePos.y});
+        onHelpRequested(e);
+        if (e.handled) {
+            m.result = 1;
+            return Dispatch::Handled;
+        }
+        return Dispatch::Default;
+    }
+    default:
+        return Dispatch::NotMine;
+    }
+}
+
+// Mouse buttons, moves, the wheel, hovering and leaving.
+Control::Dispatch Control::dispatchMouse(base::Message& m) {
+    switch (m.msg) {
     case WM_MOUSEMOVE:
         onMouseMoveMessage(m);
-        return;
+        return Dispatch::Handled;
     case WM_LBUTTONDOWN: {
         setBit(CBits::LeftButtonDown, true);
         event::MouseEventArgs e(MouseButtons::Left, 1, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
         onMouseDown(e);
-        break;
+        return Dispatch::Default;
     }
     case WM_LBUTTONUP:
         onLeftButtonUp(m);
-        return;
+        return Dispatch::Handled;
     case WM_LBUTTONDBLCLK: {
         event::MouseEventArgs e(MouseButtons::Left, 2, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
         onMouseDown(e);
         if (getStyleBit(ControlStyles::StandardClick) && getStyleBit(ControlStyles::StandardDoubleClick))
             onDoubleClick(event::EventArgs::empty());
-        break;
+        return Dispatch::Default;
     }
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -1113,25 +1170,25 @@ void Control::wndProc(base::Message& m) {
         event::MouseEventArgs e(right ? MouseButtons::Right : MouseButtons::Middle, dbl ? 2 : 1, GET_X_LPARAM(m.lParam),
                                 GET_Y_LPARAM(m.lParam), 0);
         onMouseDown(e);
-        break;
+        return Dispatch::Default;
     }
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
         event::MouseEventArgs e(m.msg == WM_RBUTTONUP ? MouseButtons::Right : MouseButtons::Middle, 1, GET_X_LPARAM(m.lParam),
                                 GET_Y_LPARAM(m.lParam), 0);
         onMouseUp(e);
-        break;
+        return Dispatch::Default;
     }
     case WM_MOUSEWHEEL: {
         event::MouseEventArgs e(mouseButtons(LOWORD(m.wParam)), 0, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam),
                                 GET_WHEEL_DELTA_WPARAM(m.wParam));
         onMouseWheel(e);
-        break;
+        return Dispatch::Default;
     }
     case WM_MOUSEHOVER: {
         event::MouseEventArgs e(mouseButtons(m.wParam), 0, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
         onMouseHover(e);
-        break;
+        return Dispatch::Default;
     }
     case WM_MOUSELEAVE: {
         setBit(CBits::Tracking, false);
@@ -1140,15 +1197,11 @@ void Control::wndProc(base::Message& m) {
         MapWindowPoints(nullptr, m.hWnd, &p, 1);
         event::MouseEventArgs e(mouseButtons(m.wParam), 0, p.x, p.y, 0);
         onMouseLeave(e);
-        break;
+        return Dispatch::Default;
     }
-    case WM_WINDOWPOSCHANGED:
-        onWindowPosChanged(m);
-        return;
     default:
-        break;
+        return Dispatch::NotMine;
     }
-    defWndProc(m);
 }
 
 void Control::onContextMenuMessage(base::Message& m) {
@@ -1197,13 +1250,9 @@ void Control::onReflectedMessage(base::Message& m) {
 }
 
 void Control::onPaintMessage(base::Message& m) {
-    PAINTSTRUCT ps{};
-    HDC dc = BeginPaint(m.hWnd, &ps);
-    struct End {
-        HWND w;
-        PAINTSTRUCT* ps;
-        ~End() { EndPaint(w, ps); }
-    } end{m.hWnd, &ps};
+    kit::internal::win32::PaintDC paint(m.hWnd);
+    HDC dc = paint.get();
+    const PAINTSTRUCT& ps = paint.paint();
     PaintEventArgs e(kit::make<drawing::Graphics>(dc, drawing::Ownership::Borrowed), Bounds::fromRECT(ps.rcPaint));
     if (ps.fErase) {
         SetBkColor(dc, backColor().toRgb());

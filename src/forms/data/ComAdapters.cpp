@@ -14,7 +14,7 @@ namespace forms::data {
 namespace {
 
 using application::Application;
-using vexa::sys::win32::com::ComRef;
+using kit::internal::win32::ComRef;
 
 // A medium returned by GetData, released on every path.
 class Medium {

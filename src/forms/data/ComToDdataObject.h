@@ -6,14 +6,14 @@
 #include <objidl.h>
 
 #include "forms/data/IDataObject.h"
-#include "vexa/sys/win32/com/Core.h"
+#include "kit/internal/win32/Com.h"
 
 namespace forms::data {
 
 class ComToDdataObject : public IDataObject {
 public:
     explicit ComToDdataObject(::IDataObject* object)
-        : object_(vexa::sys::win32::com::ComRef<::IDataObject>::retain(object)) {}
+        : object_(kit::internal::win32::ComRef<::IDataObject>::retain(object)) {}
 
     [[nodiscard]] ::IDataObject* comObject() const { return object_.get(); }
 
@@ -34,7 +34,7 @@ public:
 
 private:
     bool present(int32_t id);
-    vexa::sys::win32::com::ComRef<::IDataObject> object_;
+    kit::internal::win32::ComRef<::IDataObject> object_;
 };
 
 // The FORMATETC the library builds and accepts: content, in global memory.

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "forms/data/IDataObject.h"
-#include "vexa/sys/win32/com/Core.h"
+#include "kit/internal/win32/Com.h"
 
 namespace forms::data {
 
-class DtoComDataObject : public vexa::sys::win32::com::Implements<::IDataObject> {
+class DtoComDataObject : public kit::internal::win32::Implements<::IDataObject> {
 public:
     // One reference, the caller's.
     static DtoComDataObject* create(kit::Ref<data::IDataObject> data) { return new DtoComDataObject(std::move(data)); }
@@ -33,7 +33,7 @@ private:
     kit::Ref<data::IDataObject> data_;
 };
 
-class EnumDataObjectFORMATETC : public vexa::sys::win32::com::Implements<IEnumFORMATETC> {
+class EnumDataObjectFORMATETC : public kit::internal::win32::Implements<IEnumFORMATETC> {
 public:
     // Over the object's formats from the first, or over the given names from a position.
     static EnumDataObjectFORMATETC* create(kit::Ref<data::IDataObject> data);

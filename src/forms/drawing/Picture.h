@@ -8,13 +8,13 @@
 
 #include "forms/drawing/Image.h"
 #include "vexa/io/Stream.h"
-#include "vexa/sys/win32/com/Core.h"
+#include "kit/internal/win32/Com.h"
 
 namespace forms::drawing {
 
 class Picture : public Image {
 public:
-    using PictureRef = vexa::sys::win32::com::ComRef<IPicture>;
+    using PictureRef = kit::internal::win32::ComRef<IPicture>;
 
     explicit Picture(PictureRef picture) : picture_(std::move(picture)) {}
     ~Picture() override { Picture::dispose(); }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kit/accessibility/Accessible.h"
-#include "vexa/sys/win32/com/Core.h"
+#include "kit/internal/win32/Com.h"
 
 namespace kit::accessibility {
 
@@ -18,7 +18,7 @@ HRESULT guarded(F&& call) noexcept {
 }
 }  // namespace detail
 
-class AccessibleFace final : public vexa::sys::win32::com::Implements<IAccessible> {
+class AccessibleFace final : public kit::internal::win32::Implements<IAccessible> {
 public:
     explicit AccessibleFace(Accessible* owner) : Implements(AccessibleInterfaceId), owner_(owner) {}
 
@@ -103,7 +103,7 @@ private:
     Accessible* owner_;  // alive while any COM reference is out
 };
 
-class EnumVariantFace final : public vexa::sys::win32::com::Implements<IEnumVARIANT> {
+class EnumVariantFace final : public kit::internal::win32::Implements<IEnumVARIANT> {
 public:
     explicit EnumVariantFace(Accessible* owner) : Implements(IID_IEnumVARIANT), owner_(owner) {}
 

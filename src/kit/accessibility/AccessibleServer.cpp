@@ -342,7 +342,7 @@ HRESULT Accessible::withStandardEnum(F call) {
     IEnumVARIANT* standardEnum = nullptr;
     HRESULT code = standard_->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&standardEnum));
     if (FAILED(code) || !standardEnum) return FAILED(code) ? code : E_NOINTERFACE;
-    vexa::sys::win32::com::ComRef<IEnumVARIANT> owned = vexa::sys::win32::com::ComRef<IEnumVARIANT>::adopt(standardEnum);
+    kit::internal::win32::ComRef<IEnumVARIANT> owned = kit::internal::win32::ComRef<IEnumVARIANT>::adopt(standardEnum);
     return call(owned.get());
 }
 

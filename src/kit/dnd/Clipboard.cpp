@@ -13,8 +13,8 @@ namespace kit::dnd {
 
 using internal::win32::OS;
 using internal::win32::UniqueGlobal;
-using vexa::sys::win32::com::ComRef;
-using vexa::sys::win32::com::Implements;
+using kit::internal::win32::ComRef;
+using kit::internal::win32::Implements;
 
 namespace {
 

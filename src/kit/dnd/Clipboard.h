@@ -12,7 +12,7 @@
 
 #include "kit/dnd/Transfer.h"
 #include "kit/kithelper/Object.h"
-#include "vexa/sys/win32/com/Core.h"
+#include "kit/internal/win32/Com.h"
 
 namespace kit::widgets {
 class Display;
@@ -66,7 +66,7 @@ private:
     void checkAccess() const;
     // The system's data object, waiting while another program holds the
     // clipboard (up to ten retries 50 ms apart); null when it stays busy.
-    [[nodiscard]] static vexa::sys::win32::com::ComRef<IDataObject> systemDataObject(int retries);
+    [[nodiscard]] static kit::internal::win32::ComRef<IDataObject> systemDataObject(int retries);
     [[nodiscard]] static std::vector<FORMATETC> enumAvailableFormats();
 
     Ref<widgets::Display> display_;

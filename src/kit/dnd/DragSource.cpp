@@ -17,12 +17,12 @@
 #include "kit/widgets/Shell.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/Tree.h"
-#include "vexa/sys/win32/com/Core.h"
+#include "kit/internal/win32/Com.h"
 
 namespace kit::dnd {
 
 using internal::win32::GlobalLockGuard;
-using vexa::sys::win32::com::Implements;
+using kit::internal::win32::Implements;
 using widgets::Listener;
 
 namespace {

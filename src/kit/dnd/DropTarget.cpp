@@ -15,8 +15,8 @@
 
 namespace kit::dnd {
 
-using vexa::sys::win32::com::ComRef;
-using vexa::sys::win32::com::Implements;
+using kit::internal::win32::ComRef;
+using kit::internal::win32::Implements;
 using widgets::Listener;
 
 // The IDropTarget OLE holds. It outlives its drop target while OLE keeps a

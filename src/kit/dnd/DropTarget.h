@@ -12,7 +12,7 @@
 #include "kit/dnd/DNDEvent.h"
 #include "kit/dnd/Transfer.h"
 #include "kit/widgets/Widget.h"
-#include "vexa/sys/win32/com/Core.h"
+#include "kit/internal/win32/Com.h"
 
 namespace kit::widgets {
 class Control;
@@ -71,7 +71,7 @@ private:
     Ref<TransferData> chosenDataType_;
     int chosenOperation_ = 0;
     int lastKeyOperation_ = -1;
-    vexa::sys::win32::com::ComRef<IDataObject> dragData_;
+    kit::internal::win32::ComRef<IDataObject> dragData_;
     DropTargetCom* com_ = nullptr;  // one COM reference of our own
     bool locked_ = false;
     bool registered_ = false;

@@ -9,11 +9,11 @@
 #include <cstddef>
 #include <vector>
 
-#include "vexa/sys/win32/com/Core.h"
+#include "kit/internal/win32/Com.h"
 
 namespace kit::dnd {
 
-class OleEnumFORMATETC final : public vexa::sys::win32::com::Implements<IEnumFORMATETC> {
+class OleEnumFORMATETC final : public kit::internal::win32::Implements<IEnumFORMATETC> {
 public:
     // Starts with one reference, which belongs to whoever receives the enumerator.
     [[nodiscard]] static OleEnumFORMATETC* create(std::vector<FORMATETC> formats);

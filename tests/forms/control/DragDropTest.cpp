@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/internal/win32/Com.h"
 #include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
 #include "forms/control/DragDrop.h"
@@ -24,7 +25,7 @@ using control::DropSource;
 using control::DropTarget;
 using event::DragAction;
 using event::DragDropEffects;
-using vexa::sys::win32::com::ComRef;
+using kit::internal::win32::ComRef;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/internal/win32/Com.h"
 #include "forms/base/FormsException.h"
 #include "forms/data/ComToDdataObject.h"
 #include "forms/data/DataConvert.h"
@@ -23,7 +24,7 @@ using namespace forms::data;
 using forms::base::FormsException;
 using kit_test::messageOf;
 using Bytes = std::vector<uint8_t>;
-using vexa::sys::win32::com::ComRef;
+using kit::internal::win32::ComRef;
 
 namespace {
 

@@ -28,13 +28,13 @@
 #include "kit/widgets/TreeItem.h"
 #include "kit/widgets/WidgetTestSupport.h"
 #include "support/KitErrors.h"
-#include "vexa/sys/win32/com/Core.h"
+#include "kit/internal/win32/Com.h"
 
 using namespace kit;
 using namespace kit::accessibility;
 using namespace kit::widgets;
 using namespace kit::widgets::test;
-using vexa::sys::win32::com::ComRef;
+using kit::internal::win32::ComRef;
 
 namespace {
 

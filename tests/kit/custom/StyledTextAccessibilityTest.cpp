@@ -12,12 +12,12 @@
 #include "kit/accessibility/Accessible.h"
 #include "kit/custom/StyledText.h"
 #include "kit/widgets/Label.h"
-#include "vexa/sys/win32/com/Core.h"
+#include "kit/internal/win32/Com.h"
 
 namespace kit::custom {
 namespace {
 
-using vexa::sys::win32::com::ComRef;
+using kit::internal::win32::ComRef;
 using widgets::test::WidgetFixture;
 
 using kit_test::takeBstr;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "kit/dnd/OleEnumFORMATETC.h"
-#include "vexa/sys/win32/com/Core.h"
+#include "kit/internal/win32/Com.h"
 
 namespace dnd_test {
 
-using vexa::sys::win32::com::Implements;
+using kit::internal::win32::Implements;
 
 // Counts the releases of the medium it is the release owner of.
 struct ReleaseOwner final : Implements<IUnknown> {

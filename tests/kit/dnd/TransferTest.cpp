@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/internal/win32/Com.h"
 #include "kit/dnd/ByteArrayTransfer.h"
 #include "kit/dnd/OleEnumFORMATETC.h"
 #include "kit/dnd/RTFTransfer.h"
@@ -24,7 +25,7 @@ using namespace kit;
 using namespace kit::dnd;
 using Bytes = kithelper::ArrayWrapperT<int8_t>;
 using Text = kithelper::ArrayWrapperT<char>;
-using vexa::sys::win32::com::Implements;
+using kit::internal::win32::Implements;
 using dnd_test::PeerData;
 using dnd_test::ReleaseOwner;
 

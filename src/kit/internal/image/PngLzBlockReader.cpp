@@ -1,6 +1,7 @@
 #include "kit/internal/image/PngLzBlockReader.h"
 
 #include <cstring>
+#include <source_location>
 
 #include "kit/internal/image/PngDecodingDataStream.h"
 
@@ -23,7 +24,10 @@ enum CodeLengthSymbol : int { RepeatPrevious = 16, RepeatZeroShort = 17, RepeatZ
 // Literal/length symbols: bytes below, lengths above.
 enum LiteralSymbol : int { EndOfBlock = 256, FirstLengthSymbol = 257 };
 
-[[noreturn]] void fail() { PngDecodingDataStream::fail(); }
+// The error names the check that failed, not this helper.
+[[noreturn]] void fail(std::source_location where = std::source_location::current()) {
+    PngDecodingDataStream::fail(where);
+}
 
 // Matches far enough back and away from the end of the output are copied
 // in chunks of this many bytes (one vector register).

@@ -10,7 +10,10 @@ namespace kit::internal::image {
 
 namespace {
 
+// A directory entry: tag (2 bytes), type (2), count (4), then the value
+// itself when it fits in four bytes, else the file offset of the values.
 constexpr int EntryBytes = 12;
+constexpr size_t EntryTagAt = 0, EntryTypeAt = 2, EntryCountAt = 4, EntryValueAt = 8;
 constexpr int64_t MaxStripBytes = 8192;
 constexpr int Resolution = 300;  // dots per unit written for both axes
 
@@ -42,7 +45,7 @@ int64_t TIFFDirectory::toInt(std::span<const uint8_t> b, size_t index, TiffType 
 }
 
 int64_t TIFFDirectory::getEntryValue(TiffType type, std::span<const uint8_t> entry) const {
-    return toInt(entry, 8, type);
+    return toInt(entry, EntryValueAt, type);
 }
 
 std::vector<int64_t> TIFFDirectory::getEntryValues(int type, int64_t count, std::span<const uint8_t> entry) {
@@ -51,11 +54,11 @@ std::vector<int64_t> TIFFDirectory::getEntryValues(int type, int64_t count, std:
     const int size = tiffTypeSize(*t);
     // A count no image could use is damage, caught before anything is read.
     if (count < 0 || count > FileFormat::maxImageBytes / size) invalidImage();
-    std::vector<uint8_t> field(entry.begin() + 8, entry.begin() + 12);
+    std::vector<uint8_t> field(entry.begin() + EntryValueAt, entry.begin() + EntryBytes);
     std::vector<uint8_t> bytes;
     std::span<const uint8_t> from = field;
     if (count * size > 4) {
-        file_->seek(toInt(entry, 8, TiffType::Long));
+        file_->seek(toInt(entry, EntryValueAt, TiffType::Long));
         bytes = file_->read(count * size);
         from = bytes;
     }
@@ -67,9 +70,9 @@ std::vector<int64_t> TIFFDirectory::getEntryValues(int type, int64_t count, std:
 void TIFFDirectory::parseEntries(std::span<const uint8_t> entries) {
     for (size_t at = 0; at + EntryBytes <= entries.size(); at += EntryBytes) {
         std::span<const uint8_t> e = entries.subspan(at, EntryBytes);
-        const int tag = static_cast<int>(toInt(e, 0, TiffType::Short));
-        const int type = static_cast<int>(toInt(e, 2, TiffType::Short));
-        const int64_t count = toInt(e, 4, TiffType::Long);
+        const int tag = static_cast<int>(toInt(e, EntryTagAt, TiffType::Short));
+        const int type = static_cast<int>(toInt(e, EntryTypeAt, TiffType::Short));
+        const int64_t count = toInt(e, EntryCountAt, TiffType::Long);
         auto requireType = [&](std::initializer_list<TiffType> allowed) {
             if (std::find(allowed.begin(), allowed.end(), static_cast<TiffType>(type)) == allowed.end())
                 invalidImage();
@@ -112,7 +115,7 @@ void TIFFDirectory::parseEntries(std::span<const uint8_t> entries) {
                 break;
             case TiffTag::ColorMap:
                 requireType({TiffType::Short});
-                colorMapOffset_ = toInt(e, 8, TiffType::Long);
+                colorMapOffset_ = toInt(e, EntryValueAt, TiffType::Long);
                 break;
             default: break;  // resolutions and every other tag do not change the pixels
         }

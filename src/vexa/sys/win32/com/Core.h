@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "kit/internal/win32/Com.h"
 #include "kit/kithelper/Object.h"
 
 namespace vexa::io {
@@ -44,34 +45,6 @@ struct Variant : VARIANT {
     // The value as text: "" for VT_EMPTY and VT_NULL and for values that do
     // not convert.
     std::string toString() const;
-};
-
-// Owns one reference to a COM interface.
-template <typename T>
-class ComRef {
-public:
-    ComRef() = default;
-    ComRef(std::nullptr_t) {}
-    // Takes over a reference the caller holds.
-    static ComRef adopt(T* p) { ComRef r; r.p_ = p; return r; }
-    // Adds a reference of its own.
-    static ComRef retain(T* p) { if (p) p->AddRef(); return adopt(p); }
-    ComRef(const ComRef& o) : p_(o.p_) { if (p_) p_->AddRef(); }
-    ComRef(ComRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    ComRef& operator=(ComRef o) noexcept { std::swap(p_, o.p_); return *this; }
-    ~ComRef() { if (p_) p_->Release(); }
-
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    // For out parameters: releases what is held first.
-    T** put() { reset(); return &p_; }
-    void** putVoid() { return reinterpret_cast<void**>(put()); }
-    [[nodiscard]] T* detach() { return std::exchange(p_, nullptr); }
-    void reset() { if (p_) std::exchange(p_, nullptr)->Release(); }
-
-private:
-    T* p_ = nullptr;
 };
 
 class Core {
@@ -128,86 +101,11 @@ public:
 
 // ---- Objects the library implements for COM -------------------------------
 
-// COM interfaces have no virtual destructor: a COM object is deleted by its own
-// Release, never through an interface pointer.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-namespace detail {
-template <typename I, bool Dispatch = std::is_base_of_v<IDispatch, I>>
-struct DispatchDefaults : I {};
+// The owner and the object base are shared with the toolkit and the forms
+// library, so they live in the layer below all three.
+using kit::internal::win32::ComRef;
+using kit::internal::win32::Implements;
 
-// What a dispatch interface answers unless the class says otherwise.
-template <typename I>
-struct DispatchDefaults<I, true> : I {
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-        if (count) *count = 0;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-        if (info) *info = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return DISP_E_UNKNOWNNAME;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return DISP_E_MEMBERNOTFOUND;
-    }
-};
-}  // namespace detail
-
-// Base of every COM object of the library. It counts its own references
-// (starting at 1, owned by its creator), answers QueryInterface for IUnknown,
-// for IDispatch when the interface is a dispatch interface, and for the
-// interface's own identifier, and deletes itself when the last reference goes.
-// Other base interfaces are deliberately not answered.
-//
-// Such objects live by their COM count alone: never hold them in a kit::Ref.
-// Their methods must not let an exception reach COM: catch and answer an
-// HRESULT.
-template <typename I>
-class Implements : public kit::Object, public detail::DispatchDefaults<I> {
-public:
-    explicit Implements(const IID& own) : ownIid_(own) {}
-
-    // The object's COM identity.
-    I* comPtr() { return static_cast<I*>(this); }
-
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refCount_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        long n = --refCount_;
-        if (n == 0) {
-            if (!finalized_) {
-                finalized_ = true;
-                delete this;
-            }
-            return 0;
-        }
-        return static_cast<ULONG>(n);
-    }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, ownIid_) ||
-            (std::is_base_of_v<IDispatch, I> && IsEqualIID(iid, IID_IDispatch))) {
-            *out = comPtr();
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-
-    long refCount() const { return refCount_; }
-
-protected:
-    ~Implements() override = default;
-
-private:
-    std::atomic<long> refCount_{1};
-    bool finalized_ = false;
-    IID ownIid_;
-};
-#pragma GCC diagnostic pop
 
 // Exposes a Stream to COM as an IStream. Failures of the stream come back as
 // HRESULTs, never as exceptions.

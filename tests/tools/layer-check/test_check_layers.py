@@ -1,0 +1,95 @@
+"""The layer check itself: each kind of fault in a small tree is reported, with
+the file and line that cause it, and a tree that keeps the rules passes."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "tools", "layer-check"))
+import check_layers  # noqa: E402
+
+TABLE = """# Architecture
+
+## Layers
+
+| Layer | Folders and files (under `src/`) | May use |
+|---|---|---|
+| low | `low`, `top/*` | — |
+| high | `high`, `low/Base.h` | {high_uses} |
+
+## Next
+"""
+
+
+class LayerCheckTest(unittest.TestCase):
+    def make_tree(self, files, high_uses="low"):
+        root = tempfile.mkdtemp()
+        self.addCleanup(lambda: __import__("shutil").rmtree(root))
+        os.makedirs(os.path.join(root, "docs"))
+        with open(os.path.join(root, "docs", "ARCHITECTURE.md"), "w") as f:
+            f.write(TABLE.format(high_uses=high_uses))
+        tree = {
+            "src/low/CMakeLists.txt": "ql_module(PORTABLE A.cpp)\n",
+            "src/low/A.h": "#pragma once\n",
+            "src/low/Base.h": "#pragma once\n",
+            "src/high/CMakeLists.txt": "ql_module(\n  PORTABLE B.cpp\n  DEPS low  # the low layer\n)\n",
+            "src/high/B.h": '#pragma once\n#include "low/A.h"\n#include "B2.h"\n',
+            "src/high/B2.h": "#pragma once\n",
+        }
+        tree.update(files)
+        for rel, text in tree.items():
+            if text is None:
+                continue
+            path = os.path.join(root, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+        return root
+
+    def test_a_tree_that_keeps_the_rules_passes(self):
+        self.assertEqual(check_layers.check(self.make_tree({})), [])
+
+    def test_an_include_of_a_layer_not_allowed_is_reported_where_it_is(self):
+        root = self.make_tree({"src/low/A.h": '#pragma once\n\n#include "high/B.h"\n'})
+        self.assertEqual(check_layers.check(root), [
+            "src/low/A.h:3: includes high/B.h: layer 'low' may not use layer 'high'"])
+
+    def test_an_include_of_a_module_not_linked_is_reported(self):
+        root = self.make_tree({"src/high/CMakeLists.txt": "ql_module(PORTABLE B.cpp)  # DEPS low\n"})
+        self.assertEqual(check_layers.check(root), [
+            "src/high/B.h:2: includes low/A.h: src/high/CMakeLists.txt does not link low"])
+
+    def test_a_library_linked_by_target_link_libraries_counts(self):
+        root = self.make_tree({"src/high/CMakeLists.txt":
+                               "ql_module(PORTABLE B.cpp)\ntarget_link_libraries(high PUBLIC low)\n"})
+        self.assertEqual(check_layers.check(root), [])
+
+    def test_a_header_listed_by_itself_takes_the_layer_of_its_row(self):
+        # low/Base.h is listed in the high layer: low may not include it, and
+        # high needs no library for it.
+        root = self.make_tree({
+            "src/low/A.h": '#pragma once\n#include "low/Base.h"\n',
+            "src/high/CMakeLists.txt": "ql_module(PORTABLE B.cpp)\n",
+            "src/high/B.h": '#pragma once\n#include "low/Base.h"\n',
+        })
+        self.assertEqual(check_layers.check(root), [
+            "src/low/A.h:2: includes low/Base.h: layer 'low' may not use layer 'high'"])
+
+    def test_a_module_no_row_names_is_reported(self):
+        root = self.make_tree({"src/other/CMakeLists.txt": "ql_module(PORTABLE C.cpp)\n"})
+        self.assertEqual(check_layers.check(root),
+                         ["src/other: no row of the layer table names this module"])
+
+    def test_a_cycle_and_an_unknown_name_in_the_table_are_reported(self):
+        table = TABLE.replace("| low | `low`, `top/*` | — |", "| low | `low`, `top/*` | high, nowhere |")
+        root = self.make_tree({})
+        with open(os.path.join(root, "docs", "ARCHITECTURE.md"), "w") as f:
+            f.write(table.format(high_uses="low"))
+        self.assertEqual(check_layers.check(root), [
+            "layer table: layer 'low' may use 'nowhere', which is no layer",
+            "layer table: the layers form a cycle: low -> high -> low"])
+
+
+if __name__ == "__main__":
+    unittest.main()
