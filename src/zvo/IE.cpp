@@ -16,16 +16,12 @@ using vexa::sys::win32::com::Core;
 
 LoadHTMLMoniker::LoadHTMLMoniker() : Implements<IMoniker>(IID_IMoniker) {}
 
-LoadHTMLMoniker::~LoadHTMLMoniker() {
-    if (stream_) stream_->Release();
-}
+LoadHTMLMoniker::~LoadHTMLMoniker() = default;
 
 LoadHTMLMoniker* LoadHTMLMoniker::create() { return new LoadHTMLMoniker; }
 
 void LoadHTMLMoniker::initialize(COMStream* stream, std::string_view baseAddress) {
-    if (stream) stream->AddRef();
-    if (stream_) stream_->Release();
-    stream_ = stream;
+    stream_ = ComRef<COMStream>::retain(stream);
     auto z = vexa::text::convert::Utf::toUtf16z(baseAddress);
     baseUrl_ = z.isNull() ? std::wstring() : std::wstring(z.wide());
 }
@@ -50,8 +46,8 @@ HRESULT LoadHTMLMoniker::BindToStorage(IBindCtx*, IMoniker*, REFIID iid, void** 
     if (!out) return E_POINTER;
     *out = nullptr;
     if (IsEqualIID(iid, IID_IStream) && stream_) {
-        stream_->AddRef();  // the caller's reference, as COM's out-parameter rule asks
-        *out = static_cast<IStream*>(stream_);
+        // The caller's own reference, as COM's out-parameter rule asks.
+        *out = static_cast<IStream*>(ComRef<COMStream>(stream_).detach());
     }
     return S_OK;
 }
@@ -127,8 +123,7 @@ HRESULT LoadHTMLMoniker::IsSystemMoniker(DWORD* kind) {
 constexpr int32_t kDocumentWaitMs = 5000;
 
 bool IE::loadHtml(IWebBrowser2* browser, std::string_view page, std::string_view baseAddress) {
-    auto document =
-        ComRef<IDispatch>::adopt(vexa::sys::win32::ie::IE::waitForDocument(kDocumentWaitMs, false, browser));
+    auto document = vexa::sys::win32::ie::IE::waitForDocument(kDocumentWaitMs, false, browser);
     if (!document) return false;
 
     // UTF-8 with a byte-order mark: the document reads the mark and takes the

@@ -57,7 +57,7 @@ protected:
 private:
     LoadHTMLMoniker();
     std::wstring baseUrl_;
-    vexa::sys::win32::com::COMStream* stream_ = nullptr;
+    vexa::sys::win32::com::ComRef<vexa::sys::win32::com::COMStream> stream_;
 };
 
 }  // namespace zvo

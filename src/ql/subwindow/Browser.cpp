@@ -44,7 +44,7 @@ struct State {
     Phase phase = Phase::NotCreated;
     // The page's context-menu hook, left when the browser is released: its
     // connection would otherwise keep the browser's document alive.
-    vexa::sys::win32::com::EventProvider* contextMenuSink = nullptr;
+    ComRef<vexa::sys::win32::com::EventProvider> contextMenuSink;
 };
 State& state() {
     static State s;
@@ -52,10 +52,7 @@ State& state() {
 }
 
 void forget(State& s) {
-    if (auto* sink = std::exchange(s.contextMenuSink, nullptr)) {
-        sink->disconnect();
-        sink->Release();
-    }
+    if (auto sink = std::exchange(s.contextMenuSink, nullptr)) sink->disconnect();
     s.webBrowser.reset();
     s.browserWindow = nullptr;
     s.phase = Phase::Gone;
@@ -131,7 +128,7 @@ void loadHtml(const std::string& page) {
 void waitAndHookDocument() {
     IWebBrowser2* b = usable("document wait");
     if (!b) return;
-    auto document = ComRef<IDispatch>::adopt(IE::waitForDocument(kDocumentWaitMs, false, b));
+    auto document = IE::waitForDocument(kDocumentWaitMs, false, b);
     hookDocument(document.get(), false);
 }
 
@@ -142,9 +139,9 @@ bool hookDocument(IDispatch* document, bool result) {
 
 bool hookContextMenu(IHTMLDocument2* document, bool result) {
     if (!document) return false;
-    vexa::sys::win32::com::EventProvider* sink = nullptr;
+    ComRef<vexa::sys::win32::com::EventProvider> sink;
     try {
-        sink = vexa::sys::win32::com::EventProvider::create(document);
+        sink = ComRef<vexa::sys::win32::com::EventProvider>::adopt(vexa::sys::win32::com::EventProvider::create(document));
     } catch (const std::exception& e) {
         utils::info(std::string("the page's context menu is not hooked: ") + e.what());
         return false;
@@ -155,14 +152,10 @@ bool hookContextMenu(IHTMLDocument2* document, bool result) {
                           [result] { return VARIANT_BOOL(result ? VARIANT_TRUE : VARIANT_FALSE); });
     } catch (...) {
         sink->disconnect();
-        sink->Release();
         throw;
     }
-    // Kept (one reference) until the browser is released, which leaves the connection.
-    if (auto* old = std::exchange(state().contextMenuSink, sink)) {
-        old->disconnect();
-        old->Release();
-    }
+    // Kept until the browser is released, which leaves the connection.
+    if (auto old = std::exchange(state().contextMenuSink, std::move(sink))) old->disconnect();
     return true;
 }
 

@@ -33,16 +33,12 @@ constexpr int32_t kDocumentPollMs = 50;
 // starting, not a slow site (it reads whatever the document holds by then).
 constexpr int32_t kNavigateWaitMs = 5000;
 
-IDispatch* IE::waitForDocument(int32_t timeoutMs, bool release, IWebBrowser2* browser) {
+com::ComRef<IDispatch> IE::waitForDocument(int32_t timeoutMs, bool release, IWebBrowser2* browser) {
     if (!browser) return nullptr;
     for (int32_t attempt = 0; attempt < timeoutMs / kDocumentPollMs; ++attempt) {
         Process::waitPumpingMessages(kDocumentPollMs);
-        IDispatch* doc = nullptr;
-        if (browser->get_Document(&doc) == S_OK && doc) {
-            if (release) doc->Release();  // borrowed: the browser keeps the document
-            return doc;
-        }
-        if (doc) doc->Release();
+        com::ComRef<IDispatch> doc;
+        if (browser->get_Document(doc.put()) == S_OK && doc) return release ? nullptr : doc;
     }
     return nullptr;
 }

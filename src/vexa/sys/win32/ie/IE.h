@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "vexa/sys/win32/com/Core.h"
 #include "vexa/sys/win32/tlb/Shdocvw.h"
 
 namespace vexa::sys::win32::ie {
@@ -32,9 +33,11 @@ public:
     static HWND getWindowHandle(IWebBrowser2* browser);
     static bool isAlive(IWebBrowser2* browser);
     // Polls get_Document every 50 ms while dispatching window messages, for
-    // at most timeoutMs (under 50 ms: no attempt). With `release` the
-    // returned pointer is borrowed, else the caller owns one reference.
-    static IDispatch* waitForDocument(int32_t timeoutMs, bool release, IWebBrowser2* browser);
+    // at most timeoutMs (under 50 ms: no attempt). The document comes back
+    // owned; with `release` the caller only waits, and the wait gives its
+    // reference back at once (the result is then always empty: a pointer
+    // whose reference is gone is not handed out).
+    static com::ComRef<IDispatch> waitForDocument(int32_t timeoutMs, bool release, IWebBrowser2* browser);
     static IDispatch* getDocument(IWebBrowser2* browser);
     static IHTMLDocument2* getDocument2(IWebBrowser2* browser);
     static IHTMLDocument3* getDocument3(IWebBrowser2* browser);

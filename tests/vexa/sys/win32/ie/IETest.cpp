@@ -181,14 +181,14 @@ TEST_F(Browser, NavigationArguments) {
 TEST_F(Browser, WaitingForADocument) {
     NoDocumentBrowser fake;
     auto start = Clock::now();
-    EXPECT_EQ(IE::waitForDocument(49, false, &fake), nullptr);
+    EXPECT_FALSE(IE::waitForDocument(49, false, &fake));
     EXPECT_EQ(fake.documentCalls, 0);
-    EXPECT_EQ(IE::waitForDocument(1000, false, &fake), nullptr);
+    EXPECT_FALSE(IE::waitForDocument(1000, false, &fake));
     EXPECT_EQ(fake.documentCalls, 20);
     EXPECT_GE(msSince(start), 950);
     EXPECT_EQ(IE::getWindowHandle(&fake), nullptr);  // get_HWND fails
     EXPECT_FALSE(IE::isAlive(&fake));
-    EXPECT_EQ(IE::waitForDocument(5000, true, nullptr), nullptr);
+    EXPECT_FALSE(IE::waitForDocument(5000, true, nullptr));
     EXPECT_FALSE(zvo::IE::loadHtml(&fake, "<p>x</p>", "http://base/"));  // no document: false after the wait
 }
 
@@ -231,7 +231,9 @@ TEST_F(Browser, LoadHtmlDeliversPageAndBaseAddress) {
 TEST_F(Browser, ContextMenuEventIsCancelled) {
     auto b = ComRef<IWebBrowser2>::adopt(tracked(IE::create(nullptr, {{"Visible", true}})));
     ASSERT_TRUE(b);
-    auto doc = ComRef<IDispatch>::adopt(IE::waitForDocument(5000, false, b.get()));
+    // Waiting with the release flag keeps nothing: no pointer without its reference.
+    EXPECT_FALSE(IE::waitForDocument(5000, true, b.get()));
+    auto doc = IE::waitForDocument(5000, false, b.get());
     ASSERT_TRUE(doc);
     auto sink = ComRef<com::EventProvider>::adopt(com::EventProvider::create(doc.get()));
     int calls = 0;
