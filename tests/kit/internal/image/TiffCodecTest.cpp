@@ -141,8 +141,10 @@ TEST(TiffReader, DamagedDirectoriesFailWithTheirError) {
         {"no strip byte counts", [](auto& e) { std::erase_if(e, [](const Entry& x) { return x.tag == 279; }); }, 40},
         {"no strip offsets", [](auto& e) { std::erase_if(e, [](const Entry& x) { return x.tag == 273; }); }, 40},
         {"unequal strip arrays", [](auto& e) { find(e, 279)->values = {5, 10}; }, 40},
-        {"strip past the end", [](auto& e) { find(e, 279)->values = {16}; }, 40},
-        {"strip offset past the end", [](auto& e) { find(e, 273)->values = {100000}; }, 40},
+        // Data that ends before a strip the directory names is a failed
+        // read of the input.
+        {"strip past the end", [](auto& e) { find(e, 279)->values = {16}; }, 39},
+        {"strip offset past the end", [](auto& e) { find(e, 273)->values = {100000}; }, 39},
         {"count that overflows", [](auto& e) { find(e, 279)->countOverride = 0xFFFFFFFF; }, 40},
         {"huge width", [](auto& e) { *find(e, 256) = {256, LONG, {0x7FFFFFFF}}; }, 40},
         {"photometric 7", [](auto& e) { find(e, 262)->values = {7}; }, 40},
@@ -159,11 +161,12 @@ TEST(TiffReader, DamagedDirectoriesFailWithTheirError) {
         c.change(entries);
         EXPECT_EQ(errorCode([&] { load(tiff(entries, grayPixels)); }), c.code);
     }
-    // A first directory beyond the data, and a header cut short.
+    // A first directory beyond the data, and a header cut short: the input
+    // ends before what the file names.
     Bytes file = tiff(grayEntries(), grayPixels);
     file[4] = 0xF0;
-    EXPECT_EQ(errorCode([&] { load(file); }), 40);
-    EXPECT_EQ(errorCode([&] { load(Bytes{'I', 'I', 42, 0, 8}); }), 40);
+    EXPECT_EQ(errorCode([&] { load(file); }), 39);
+    EXPECT_EQ(errorCode([&] { load(Bytes{'I', 'I', 42, 0, 8}); }), 39);
     // A strip of no bytes (found by fuzzing) leaves its rows 0.
     std::vector<Entry> empty = grayEntries();
     find(empty, 279)->values = {0};
