@@ -123,10 +123,16 @@ TEST(TiffReader, OneProgressEventPerStripTheLastEndingTheImage) {
     find(entries, 278)->values = {1};
     graphics::ImageLoader loader;
     std::vector<std::pair<int, bool>> events;
-    loader.addListener([&](const graphics::ImageLoaderEvent& e) { events.emplace_back(e.incrementCount, e.endOfImage); });
+    std::vector<const ImageData*> carried;
+    loader.addListener([&](const graphics::ImageLoaderEvent& e) {
+        events.emplace_back(e.incrementCount, e.endOfImage);
+        carried.push_back(e.imageData.get());
+    });
     const Ref<ImageData> img = load(tiff(entries, grayPixels), &loader)[0];
     EXPECT_EQ(img->data, grayPixels);
     EXPECT_EQ(events, (std::vector<std::pair<int, bool>>{{0, false}, {1, false}, {2, true}}));
+    // Each event carries the image being filled, not a copy of it per strip.
+    EXPECT_EQ(carried, (std::vector<const ImageData*>(3, img.get())));
 }
 
 TEST(TiffReader, DamagedDirectoriesFailWithTheirError) {
