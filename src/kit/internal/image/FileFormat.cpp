@@ -74,10 +74,10 @@ void FileFormat::skipTo(int64_t position) {
     if (input->skip(gap) != gap) invalidImage();
 }
 
-void FileFormat::notifyProgress(const Ref<ImageData>& image, int increment, Progress progress) {
+void FileFormat::notifyProgress(const Ref<ImageData>& image, int increment, Progress progress, EventImage carried) {
     if (loader && loader->hasListeners())
-        loader->notifyListeners(
-            graphics::ImageLoaderEvent(loader, image->clone(), increment, progress == Progress::ImageDone));
+        loader->notifyListeners(graphics::ImageLoaderEvent(loader, carried == EventImage::Copy ? image->clone() : image,
+                                                           increment, progress == Progress::ImageDone));
 }
 
 ImageList FileFormat::decodeStream(Ref<LEDataInputStream> stream) {

@@ -78,8 +78,13 @@ public:
 
     // Whether a progress event shows a part of an image or the whole of it.
     enum class Progress { Partial, ImageDone };
+    // What an event carries: a copy of the image as it is now, or the image
+    // itself, which goes on filling as the decode goes on (no copy per event,
+    // so a file of many strips costs its listeners nothing more).
+    enum class EventImage { Copy, Itself };
     // Progress events go through the loader only, and only when someone listens.
-    void notifyProgress(const Ref<ImageData>& image, int increment, Progress progress);
+    void notifyProgress(const Ref<ImageData>& image, int increment, Progress progress,
+                        EventImage carried = EventImage::Copy);
 
 protected:
     static Ref<FileFormat> create(int format);

@@ -179,7 +179,7 @@ ImageList GIFFileFormat::decodeImages() {
         pendingDisposal = 0;
         pendingDelay = 0;
         pendingTransparent = -1;
-        notifyProgress(image, 3, Progress::ImageDone);
+        notifyProgress(image, 3, Progress::ImageDone, EventImage::Itself);  // the image is complete
         images.push_back(image);
         int b = input->read();
         if (b > 0) input->unread(Bytes{static_cast<uint8_t>(b)});

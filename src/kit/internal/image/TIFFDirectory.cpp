@@ -227,7 +227,8 @@ void TIFFDirectory::decodePixels(const Ref<ImageData>& image) {
                 for (size_t s = 0; s < samples; ++s) *pixel++ = planes[s * planeBytes + p];
         }
         format_->notifyProgress(image, static_cast<int>(i),
-                                i == strips - 1 ? FileFormat::Progress::ImageDone : FileFormat::Progress::Partial);
+                                i == strips - 1 ? FileFormat::Progress::ImageDone : FileFormat::Progress::Partial,
+                                FileFormat::EventImage::Itself);
     }
 }
 

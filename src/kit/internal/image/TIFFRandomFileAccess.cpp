@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "kit/internal/image/FileFormat.h"
 
@@ -16,13 +17,15 @@ void TIFFRandomFileAccess::fetchTo(int64_t position) {
         if (buffers_.size() <= k) buffers_.resize(k + 1);
         if (buffers_[k].empty()) buffers_[k].resize(static_cast<size_t>(ChunkSize));
         const int got = input_->readRange(buffers_[k], offset, static_cast<int>(ChunkSize) - offset);
-        if (got <= 0) invalidImage();  // the data ends before an offset it names
+        // The data ends before an offset it names: a failed read of the
+        // input, as for any stream that cannot deliver (error 39).
+        if (got <= 0) throw kithelper::IOException("data ends at " + std::to_string(next_));
         next_ += got;
     }
 }
 
 void TIFFRandomFileAccess::seek(int64_t position) {
-    if (position < 0) invalidImage();
+    if (position < 0) throw kithelper::IOException("pos < start");
     current_ = position;
 }
 

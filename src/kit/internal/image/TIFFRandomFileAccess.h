@@ -16,10 +16,12 @@ public:
 
     explicit TIFFRandomFileAccess(Ref<LEDataInputStream> input);
 
-    // Positions count from the start of the TIFF data.
+    // Positions count from the start of the TIFF data; one before it is an
+    // I/O failure ("pos < start").
     void seek(int64_t position);
-    // The next n bytes; data that ends first is error 40, and nothing is
-    // allocated for bytes that never arrive.
+    // The next n bytes; data that ends first is an I/O failure (which the
+    // codec reports as error 39), and nothing is allocated for bytes that
+    // never arrive. A negative or overflowing count is error 40.
     [[nodiscard]] std::vector<uint8_t> read(int64_t n);
 
 private:

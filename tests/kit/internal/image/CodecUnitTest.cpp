@@ -1036,10 +1036,19 @@ TEST(Gif, InterlacedFramesReportPassesThenTheEnd) {
     g[13 + 768 + 9] |= 0x40;
     graphics::ImageLoader loader;
     std::vector<std::pair<int, bool>> seen;
-    loader.addListener([&](const graphics::ImageLoaderEvent& e) { seen.emplace_back(e.incrementCount, e.endOfImage); });
+    std::vector<const ImageData*> carried;
+    loader.addListener([&](const graphics::ImageLoaderEvent& e) {
+        seen.emplace_back(e.incrementCount, e.endOfImage);
+        carried.push_back(e.imageData.get());
+    });
     auto back = load(g, &loader)[0];
     EXPECT_EQ(toRgba(*back), toRgba(*img));
     EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{0, false}, {1, false}, {2, false}, {3, true}}));
+    // Pass events show copies of the picture so far; the last one carries
+    // the finished image itself.
+    ASSERT_EQ(carried.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NE(carried[i], back.get()) << i;
+    EXPECT_EQ(carried[3], back.get());
 }
 
 }  // namespace

@@ -849,6 +849,50 @@ TEST_F(Reference, ProgressiveJpegSendsAnEventPerScan) {
     EXPECT_EQ(withEvents->data, load(file)[0]->data);
 }
 
+// Before the AC scans arrive, the picture an event shows is smoothed. The
+// sample is 4:4:4 and its first scan holds only the DC terms: without
+// smoothing each 8 x 8 block of that picture would be flat (the inverse DCT
+// of a lone DC term is constant, and nothing is upsampled). The first event
+// is the file cut after its first scan, decoded alone, with most blocks
+// graded instead.
+TEST_F(Reference, ProgressiveJpegShownBeforeItsAcScansIsSmoothed) {
+    const Bytes file = readFile(std::string(goTestdata) + "/testdata/video-001.progressive.jpeg");
+    std::vector<size_t> scans;
+    for (size_t i = 0; i + 1 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xDA) scans.push_back(i);
+    ASSERT_GT(scans.size(), 2u);
+    Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(scans[1]));
+    cut.insert(cut.end(), {0xFF, 0xD9});
+
+    graphics::ImageLoader loader;
+    Ref<ImageData> first;
+    loader.addListener([&](const graphics::ImageLoaderEvent& e) {
+        if (!first) first = e.imageData;
+    });
+    (void)load(file, &loader);
+    ASSERT_TRUE(first);
+    const Bytes shown = toRgba(*first);
+    EXPECT_EQ(shown, toRgba(*load(cut)[0]));
+
+    // Whole 8 x 8 blocks whose samples are not all equal.
+    const auto gradedBlocks = [w = first->width, h = first->height](const Bytes& rgba) {
+        int graded = 0, blocks = 0;
+        for (int by = 0; by + 8 <= h; by += 8)
+            for (int bx = 0; bx + 8 <= w; bx += 8, ++blocks) {
+                bool flat = true;
+                for (int y = by; y < by + 8 && flat; ++y)
+                    for (int x = bx; x < bx + 8 && flat; ++x)
+                        for (size_t c = 0; c < 3; ++c)
+                            flat = flat && rgba[(static_cast<size_t>(y) * w + x) * 4 + c] ==
+                                               rgba[(static_cast<size_t>(by) * w + bx) * 4 + c];
+                graded += !flat;
+            }
+        return std::pair{graded, blocks};
+    };
+    const auto [graded, blocks] = gradedBlocks(shown);
+    EXPECT_GT(graded * 2, blocks) << graded << " of " << blocks;
+}
+
 // A file of very many scans sends events for the first ones and then only
 // the final image, which is the one decoded without listeners.
 TEST_F(Reference, ProgressiveJpegOfManyScansStopsSendingEventsForEachScan) {

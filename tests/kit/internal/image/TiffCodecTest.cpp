@@ -123,10 +123,16 @@ TEST(TiffReader, OneProgressEventPerStripTheLastEndingTheImage) {
     find(entries, 278)->values = {1};
     graphics::ImageLoader loader;
     std::vector<std::pair<int, bool>> events;
-    loader.addListener([&](const graphics::ImageLoaderEvent& e) { events.emplace_back(e.incrementCount, e.endOfImage); });
+    std::vector<const ImageData*> carried;
+    loader.addListener([&](const graphics::ImageLoaderEvent& e) {
+        events.emplace_back(e.incrementCount, e.endOfImage);
+        carried.push_back(e.imageData.get());
+    });
     const Ref<ImageData> img = load(tiff(entries, grayPixels), &loader)[0];
     EXPECT_EQ(img->data, grayPixels);
     EXPECT_EQ(events, (std::vector<std::pair<int, bool>>{{0, false}, {1, false}, {2, true}}));
+    // Each event carries the image being filled, not a copy of it per strip.
+    EXPECT_EQ(carried, (std::vector<const ImageData*>(3, img.get())));
 }
 
 TEST(TiffReader, DamagedDirectoriesFailWithTheirError) {
@@ -141,8 +147,10 @@ TEST(TiffReader, DamagedDirectoriesFailWithTheirError) {
         {"no strip byte counts", [](auto& e) { std::erase_if(e, [](const Entry& x) { return x.tag == 279; }); }, 40},
         {"no strip offsets", [](auto& e) { std::erase_if(e, [](const Entry& x) { return x.tag == 273; }); }, 40},
         {"unequal strip arrays", [](auto& e) { find(e, 279)->values = {5, 10}; }, 40},
-        {"strip past the end", [](auto& e) { find(e, 279)->values = {16}; }, 40},
-        {"strip offset past the end", [](auto& e) { find(e, 273)->values = {100000}; }, 40},
+        // Data that ends before a strip the directory names is a failed
+        // read of the input.
+        {"strip past the end", [](auto& e) { find(e, 279)->values = {16}; }, 39},
+        {"strip offset past the end", [](auto& e) { find(e, 273)->values = {100000}; }, 39},
         {"count that overflows", [](auto& e) { find(e, 279)->countOverride = 0xFFFFFFFF; }, 40},
         {"huge width", [](auto& e) { *find(e, 256) = {256, LONG, {0x7FFFFFFF}}; }, 40},
         {"photometric 7", [](auto& e) { find(e, 262)->values = {7}; }, 40},
@@ -159,11 +167,12 @@ TEST(TiffReader, DamagedDirectoriesFailWithTheirError) {
         c.change(entries);
         EXPECT_EQ(errorCode([&] { load(tiff(entries, grayPixels)); }), c.code);
     }
-    // A first directory beyond the data, and a header cut short.
+    // A first directory beyond the data, and a header cut short: the input
+    // ends before what the file names.
     Bytes file = tiff(grayEntries(), grayPixels);
     file[4] = 0xF0;
-    EXPECT_EQ(errorCode([&] { load(file); }), 40);
-    EXPECT_EQ(errorCode([&] { load(Bytes{'I', 'I', 42, 0, 8}); }), 40);
+    EXPECT_EQ(errorCode([&] { load(file); }), 39);
+    EXPECT_EQ(errorCode([&] { load(Bytes{'I', 'I', 42, 0, 8}); }), 39);
     // A strip of no bytes (found by fuzzing) leaves its rows 0.
     std::vector<Entry> empty = grayEntries();
     find(empty, 279)->values = {0};
