@@ -61,8 +61,8 @@ public:
     virtual void setExpandedTreePaths(const std::vector<Ref<TreePath>>& treePaths);
     // Shows the item after (before) the one at a display point; that item,
     // or null when there is none at the point.
-    virtual Ref<kit::widgets::Item> scrollDown(int x, int y);
-    virtual Ref<kit::widgets::Item> scrollUp(int x, int y);
+    Ref<kit::widgets::Item> scrollDown(int x, int y) override;
+    Ref<kit::widgets::Item> scrollUp(int x, int y) override;
     // Expands exactly the listed elements (and the ancestors needed to reach
     // them) among the items walked; others met on the way are collapsed.
     virtual void setExpandedElements(const Elements& elements);

@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "kit/KIT.h"
+#include "kit/dnd/DragSource.h"
+#include "kit/dnd/DropTarget.h"
+#include "kit/dnd/DropTargetEffect.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Item.h"
@@ -320,6 +323,20 @@ void StructuredViewer::internalUpdate(Widget* item, const Ref<Object>& element,
             if ((needsUpdate = provider->isLabelProperty(element.get(), p))) break;
     }
     if (needsUpdate) updateItem(item, element);
+}
+
+void StructuredViewer::addDragSupport(int operations, const std::vector<Ref<kit::dnd::Transfer>>& transferTypes,
+                                      kit::dnd::DragSourceListener* listener) {
+    Ref<kit::dnd::DragSource> source = kit::dnd::DragSource::create(getControl(), operations);
+    source->setTransfer(transferTypes);
+    source->addDragListener(listener);
+}
+
+void StructuredViewer::addDropSupport(int operations, const std::vector<Ref<kit::dnd::Transfer>>& transferTypes,
+                                      kit::dnd::DropTargetListener* listener) {
+    Ref<kit::dnd::DropTarget> target = kit::dnd::DropTarget::create(getControl(), operations);
+    target->setTransfer(transferTypes);
+    target->addDropListener(listener);
 }
 
 void StructuredViewer::updateItem(Widget* item, const Ref<Object>& element) {

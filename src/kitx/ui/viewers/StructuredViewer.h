@@ -18,6 +18,7 @@
 #include "kitx/ui/viewers/ViewerFilter.h"
 
 namespace kit::widgets { class Event; class Item; class Widget; }
+namespace kit::dnd { class DragSourceListener; class DropTargetListener; class Transfer; }
 
 namespace kitx::ui::viewers {
 
@@ -52,6 +53,15 @@ public:
     virtual void setComparator(const Ref<ViewerComparator>& comparator);
     void setSorter(const Ref<ViewerComparator>& sorter) { setComparator(sorter); }
     virtual Ref<ViewerComparator> getComparator() const { return sorter_; }
+    // The comparator when it is a ViewerSorter, else null.
+    Ref<ViewerSorter> getSorter() const { return kit::kithelper::cast<ViewerSorter>(sorter_); }
+    // ---- Drag and drop ----
+    // A drag source (drop target) on the control for the operations and
+    // transfer types, with the listener; the control keeps it.
+    virtual void addDragSupport(int operations, const std::vector<Ref<kit::dnd::Transfer>>& transferTypes,
+                                kit::dnd::DragSourceListener* listener);
+    virtual void addDropSupport(int operations, const std::vector<Ref<kit::dnd::Transfer>>& transferTypes,
+                                kit::dnd::DropTargetListener* listener);
 
     // ---- Element map ----
     // Only before an input is set.
@@ -136,6 +146,7 @@ protected:
 
     // The label update of one item inside a safe runnable.
     void updateItem(kit::widgets::Widget* item, const Ref<Object>& element);
+    void refreshItem(kit::widgets::Widget* item, const Ref<Object>& element) { updateItem(item, element); }
     virtual bool needsRefilter(const Object* element, const std::string& property);
     virtual void internalUpdate(kit::widgets::Widget* item, const Ref<Object>& element,
                                 const std::vector<std::string>* properties);

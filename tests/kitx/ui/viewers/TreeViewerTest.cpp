@@ -12,6 +12,15 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
 #include "kit/graphics/Image.h"
+#include "kit/dnd/DND.h"
+#include "kit/dnd/DragSource.h"
+#include "kit/dnd/DragSourceListener.h"
+#include "kit/dnd/DropTarget.h"
+#include "kit/dnd/DropTargetEffect.h"
+#include "kit/dnd/DropTargetAdapter.h"
+#include "kit/dnd/TextTransfer.h"
+#include "kit/events/HelpEvent.h"
+#include "kit/events/HelpListener.h"
 #include "kit/internal/win32/OS.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/ui/viewers/TreeViewer.h"
@@ -98,6 +107,67 @@ TEST_F(TreeViewerTest, FailingSelectionListenerDoesNotStopTheOthers) {
     v->addSelectionChangedListener(log);
     v->setSelection(make<StructuredSelection>(child(root, 1)));
     EXPECT_EQ(log->seen, (std::vector<std::string>{"[b]"}));
+}
+
+TEST_F(TreeViewerTest, HelpRequestsReachViewerListenersWithTheViewerAsData) {
+    auto v = makeViewer();
+    Tree* tree = v->getTree();
+    class HelpLog : public kit::events::HelpListener, public Object {
+    public:
+        void helpRequested(kit::events::HelpEvent* e) override { data.push_back(e->data.get()); }
+        std::vector<Object*> data;
+    };
+    // F1 on the control, as the system reports it.
+    auto pressF1 = [&] {
+        HELPINFO info{};
+        info.cbSize = sizeof info;
+        info.iContextType = HELPINFO_WINDOW;
+        info.hItemHandle = tree->getHandle();
+        SendMessageW(tree->getHandle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+        // The help event is deferred to the end of the dispatch of a queued
+        // message, as after the real F1 key.
+        PostMessageW(tree->getHandle(), WM_NULL, 0, 0);
+        pump(display.get());
+    };
+    auto first = make<HelpLog>(), second = make<HelpLog>();
+    EXPECT_FALSE(tree->hooks(KIT::Help));
+    v->addHelpListener(first);
+    v->addHelpListener(second);
+    EXPECT_EQ(tree->getListeners(KIT::Help).size(), 1u) << "one relay however many listeners";
+    pressF1();
+    Object* viewer = static_cast<Object*>(v.get());
+    EXPECT_EQ(first->data, std::vector<Object*>{viewer});
+    EXPECT_EQ(second->data, std::vector<Object*>{viewer});
+
+    v->removeHelpListener(first);
+    EXPECT_TRUE(tree->hooks(KIT::Help));
+    v->removeHelpListener(second);
+    EXPECT_FALSE(tree->hooks(KIT::Help)) << "the last listener gone, the relay is unhooked";
+    pressF1();
+    EXPECT_EQ(second->data.size(), 1u);
+    v->addHelpListener(second);
+    pressF1();
+    EXPECT_EQ(second->data.size(), 2u) << "hooked again";
+}
+
+TEST_F(TreeViewerTest, DragAndDropSupportSitOnTheControl) {
+    auto v = makeViewer();
+    Tree* tree = v->getTree();
+    std::vector<Ref<kit::dnd::Transfer>> text{kit::dnd::TextTransfer::getInstance()};
+    struct Drag : kit::dnd::DragSourceAdapter, Object {};
+    struct Drop : kit::dnd::DropTargetAdapter, Object {};
+    auto drag = make<Drag>();
+    auto drop = make<Drop>();
+    v->addDragSupport(kit::dnd::DND::OperationCopy, text, drag.get());
+    v->addDropSupport(kit::dnd::DND::OperationMove, text, drop.get());
+    auto source = kit::kithelper::cast<kit::dnd::DragSource>(tree->getKeyedData(kit::dnd::DND::DragSourceKey));
+    auto target = kit::kithelper::cast<kit::dnd::DropTarget>(tree->getKeyedData(kit::dnd::DND::DropTargetKey));
+    ASSERT_TRUE(source && target);
+    EXPECT_EQ(source->getStyle(), kit::dnd::DND::OperationCopy);
+    EXPECT_EQ(target->getStyle(), kit::dnd::DND::OperationMove);
+    EXPECT_EQ(source->getTransfer(), text);
+    EXPECT_EQ(target->getTransfer(), text);
+    EXPECT_EQ(source->getDragListeners(), std::vector<kit::dnd::DragSourceListener*>{drag.get()});
 }
 
 TEST_F(TreeViewerTest, RefreshFromInsideTheProviderIsIgnoredAndLoggedOnce) {
