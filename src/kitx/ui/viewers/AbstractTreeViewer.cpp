@@ -187,6 +187,22 @@ bool AbstractTreeViewer::isExpandable(const Ref<Object>& element) {
     return provider && e && provider->hasChildren(e);
 }
 
+bool AbstractTreeViewer::isExpandable(Item* item, const Ref<Object>& element) {
+    if (cast<ITreePathContentProvider>(getContentProvider())) return isExpandable(itemPath(item, element));
+    return isExpandable(element);
+}
+
+Ref<TreePath> AbstractTreeViewer::itemPath(Item* item, const Ref<Object>& element) {
+    Ref<Item> parent = getParentItem(item);
+    return (parent ? getTreePathFromItem(parent.get()) : TreePath::EMPTY())->createChildPath(element);
+}
+
+Ref<Object> AbstractTreeViewer::childrenParent(Widget* widget, const Ref<Object>& element) {
+    Item* item = asItem(widget);
+    if (item && cast<ITreePathContentProvider>(getContentProvider())) return itemPath(item, element);
+    return element;
+}
+
 Ref<Object> AbstractTreeViewer::getParentElement(const Ref<Object>& elementOrTreePath) {
     if (auto path = cast<TreePath>(elementOrTreePath)) return path->getParentPath();
     if (auto byPath = cast<ITreePathContentProvider>(getContentProvider())) {
@@ -214,7 +230,7 @@ void AbstractTreeViewer::createTreeItem(Widget* parent, const Ref<Object>& eleme
 
 void AbstractTreeViewer::updatePlus(Item* item, const Ref<Object>& element) {
     const bool hasPlus = getItemCount(item) > 0;
-    const bool needsPlus = isExpandable(element);
+    const bool needsPlus = isExpandable(item, element);
     Ref<Object> data = item->getData();
     if (data && equals(data.get(), element.get())) {
         if (hasPlus == needsPlus) return;
@@ -243,14 +259,14 @@ void AbstractTreeViewer::createChildren(Widget* widget) {
     }
     Ref<Object> data = widget->getData();
     if (!data) return;
-    for (const auto& child : getSortedChildren(data)) createTreeItem(widget, child, -1);
+    for (const auto& child : getSortedChildren(childrenParent(widget, data))) createTreeItem(widget, child, -1);
 }
 
 void AbstractTreeViewer::updateChildren(Widget* widget, const Ref<Object>& parent, const Elements* elementChildren,
                                         bool updateLabels) {
     Item* widgetItem = asItem(widget);
     if (widgetItem && !getExpanded(widgetItem)) {
-        const bool needDummy = isExpandable(parent);
+        const bool needDummy = isExpandable(widgetItem, parent);
         bool haveDummy = false;
         for (auto& child : getChildren(widgetItem)) {
             if (child->getData()) {
@@ -266,7 +282,7 @@ void AbstractTreeViewer::updateChildren(Widget* widget, const Ref<Object>& paren
     }
     Elements sorted;
     if (!elementChildren) {
-        sorted = getSortedChildren(parent);
+        sorted = getSortedChildren(childrenParent(widget, parent));
         elementChildren = &sorted;
     }
     Control* tree = getControl();
@@ -409,7 +425,7 @@ void AbstractTreeViewer::internalExpandToLevel(Widget* widget, int level) {
     Item* item = asItem(widget);
     if (item) {
         Ref<Object> data = item->getData();
-        if (data && !isExpandable(data)) return;
+        if (data && !isExpandable(item, data)) return;
     }
     createChildren(widget);
     if (item) setExpanded(item, true);
@@ -442,6 +458,16 @@ bool AbstractTreeViewer::getExpandedState(const Ref<Object>& elementOrTreePath) 
     Assert::isNotNull(elementOrTreePath.get());
     Item* item = asItem(internalGetWidgetToSelect(elementOrTreePath).get());
     return item && getExpanded(item);
+}
+
+void AbstractTreeViewer::setExpandedState(const Ref<Object>& elementOrTreePath, bool expanded) {
+    Assert::isNotNull(elementOrTreePath.get());
+    if (checkBusy()) return;
+    Ref<Widget> widget = internalExpand(elementOrTreePath, false);
+    Item* item = asItem(widget.get());
+    if (!item) return;
+    if (expanded) createChildren(item);
+    setExpanded(item, expanded);
 }
 
 void AbstractTreeViewer::walkExpanded(Descent descent, const std::function<void(Item*)>& visit) {

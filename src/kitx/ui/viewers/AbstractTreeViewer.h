@@ -50,6 +50,9 @@ public:
     virtual void expandToLevel(int level) { expandToLevel(getRoot(), level); }
     virtual void expandToLevel(const Ref<Object>& elementOrTreePath, int level);
     virtual bool getExpandedState(const Ref<Object>& elementOrTreePath);
+    // Expands (making its children first) or collapses the element's item;
+    // refused while busy.
+    virtual void setExpandedState(const Ref<Object>& elementOrTreePath, bool expanded);
     // Every expanded item's element, also under collapsed parents (pre-order).
     virtual Elements getExpandedElements();
     // The same, but only where the user can see them (under expanded items).
@@ -111,6 +114,16 @@ protected:
     virtual void internalRefreshStruct(kit::widgets::Widget* widget, const Ref<Object>& element, bool updateLabels);
     void doUpdateItem(kit::widgets::Widget* item, const Ref<Object>& element, bool fullMap) override;
     virtual bool isExpandable(const Ref<Object>& element);
+    // Whether the element shown by this item has children. A path-based
+    // provider is asked by the item's own path: one element under two
+    // parents may have children in one place and none in the other.
+    bool isExpandable(kit::widgets::Item* item, const Ref<Object>& element);
+    // The path of the element as shown by this item (its parent item's path
+    // and the element), whether or not the item holds the element yet.
+    Ref<TreePath> itemPath(kit::widgets::Item* item, const Ref<Object>& element);
+    // What to ask for a node's children: the item's path for a path-based
+    // provider, else the element.
+    Ref<Object> childrenParent(kit::widgets::Widget* widget, const Ref<Object>& element);
     Elements getRawChildren(const Ref<Object>& parentElementOrTreePath) override;
     Elements getSortedChildren(const Ref<Object>& parentElementOrTreePath) override;
     virtual Ref<Object> getParentElement(const Ref<Object>& elementOrTreePath);
