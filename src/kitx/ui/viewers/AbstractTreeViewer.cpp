@@ -262,22 +262,26 @@ void AbstractTreeViewer::createChildren(Widget* widget) {
     for (const auto& child : getSortedChildren(childrenParent(widget, data))) createTreeItem(widget, child, -1);
 }
 
+void AbstractTreeViewer::updateCollapsedChildren(Item* item, const Ref<Object>& element) {
+    const bool needDummy = isExpandable(item, element);
+    bool haveDummy = false;
+    for (auto& child : getChildren(item)) {
+        if (child->getData()) {
+            disposeItem(child.get());
+        } else if (needDummy && !haveDummy) {
+            haveDummy = true;
+        } else {
+            child->dispose();
+        }
+    }
+    if (needDummy && !haveDummy) newItem(item, 0, -1);
+}
+
 void AbstractTreeViewer::updateChildren(Widget* widget, const Ref<Object>& parent, const Elements* elementChildren,
                                         bool updateLabels) {
     Item* widgetItem = asItem(widget);
     if (widgetItem && !getExpanded(widgetItem)) {
-        const bool needDummy = isExpandable(widgetItem, parent);
-        bool haveDummy = false;
-        for (auto& child : getChildren(widgetItem)) {
-            if (child->getData()) {
-                disposeItem(child.get());
-            } else if (needDummy && !haveDummy) {
-                haveDummy = true;
-            } else {
-                child->dispose();
-            }
-        }
-        if (needDummy && !haveDummy) newItem(widgetItem, 0, -1);
+        updateCollapsedChildren(widgetItem, parent);
         return;
     }
     Elements sorted;
@@ -610,30 +614,137 @@ void AbstractTreeViewer::add(const Ref<Object>& parentElementOrTreePath, const E
     if (checkBusy()) return;
     Widgets widgets = internalIsInputOrEmptyPath(parentElementOrTreePath) ? Widgets{Ref<Widget>(getControl())}
                                                                           : internalFindItems(parentElementOrTreePath);
+    for (const auto& widget : widgets) internalAdd(widget.get(), parentElementOrTreePath, childElements);
+}
+
+void AbstractTreeViewer::internalAdd(Widget* widget, const Ref<Object>& parentElementOrTreePath,
+                                     const Elements& childElements) {
     Ref<Object> parent = parentElementOrTreePath;
     if (auto path = cast<TreePath>(parent)) parent = path->getLastSegment();
-    for (const auto& widget : widgets) {
-        Item* item = asItem(widget.get());
-        if (item && !getExpanded(item)) {
-            updatePlus(item, parent);
+    if (Item* item = asItem(widget); item && !getExpanded(item)) {
+        // Children made earlier go, so the next expansion makes them again,
+        // the new ones included; a dummy keeps the expand button.
+        updateCollapsedChildren(item, parent);
+        return;
+    }
+    if (childElements.empty()) return;
+    Elements filtered;
+    for (const auto& element : childElements) {
+        bool keep = true;
+        for (const auto& f : getFilters())
+            if (!(keep = f->select(this, parentElementOrTreePath.get(), element.get()))) break;
+        if (keep) filtered.push_back(element);
+    }
+    Ref<ViewerComparator> comparator = getComparator();
+    Ref<TreePath> parentPath = internalGetSorterParentPath(widget, comparator.get());
+    if (comparator) {
+        if (auto pathSorter = cast<TreePathViewerSorter>(comparator)) pathSorter->sort(this, parentPath.get(), filtered);
+        else comparator->sort(this, filtered);
+    }
+    createAddedElements(widget, filtered, comparator.get(), parentPath.get());
+}
+
+void AbstractTreeViewer::createAddedElements(Widget* widget, const Elements& elements, ViewerComparator* comparator,
+                                             const TreePath* parentPath) {
+    if (elements.size() == 1 && equals(elements[0].get(), widget->getData().get())) return;
+    Items items = getChildren(widget);
+    if (items.empty()) {
+        for (const auto& e : elements) createTreeItem(widget, e, -1);
+        return;
+    }
+    if (!comparator) {
+        for (const auto& e : elements) {
+            if (itemExists(items, e)) internalRefresh(e);
+            else createTreeItem(widget, e, -1);
+        }
+        return;
+    }
+    int lastInsertion = 0;
+    int newItems = 0;
+    for (const auto& element : elements) {
+        const int count = static_cast<int>(items.size());
+        const int index = insertionPosition(items, comparator, lastInsertion, element.get(), parentPath);
+        lastInsertion = index;
+        if (index == count) {
+            createTreeItem(widget, element, -1);
+            ++newItems;
             continue;
         }
-        Elements filtered = filter(childElements);
-        if (filtered.empty()) continue;
-        Ref<ViewerComparator> comparator = getComparator();
-        for (const auto& element : filtered) {
-            Items items = getChildren(widget.get());
-            int index = static_cast<int>(items.size());
-            if (comparator) {
-                // After the last item that does not sort after the element.
-                index = 0;
-                while (index < static_cast<int>(items.size()) &&
-                       comparator->compare(this, items[static_cast<size_t>(index)]->getData().get(), element.get()) <= 0)
-                    ++index;
+        // Items that sort alike: one already showing the element is refreshed.
+        int at = index;
+        bool known = false;
+        for (; at < count; ++at) {
+            Ref<Object> data = items[static_cast<size_t>(at)]->getData();
+            if (internalCompare(comparator, parentPath, element.get(), data.get()) != 0) break;
+            if (data && data->opEquals(element.get())) {
+                known = true;
+                break;
             }
-            createTreeItem(widget.get(), element, index == static_cast<int>(items.size()) ? -1 : index);
+        }
+        if (known) {
+            internalRefresh(element);
+        } else {
+            createTreeItem(widget, element, at == count ? -1 : at + newItems);
+            ++newItems;
         }
     }
+}
+
+int AbstractTreeViewer::insertionPosition(const Items& items, ViewerComparator* comparator, int lastInsertion,
+                                          const Object* element, const TreePath* parentPath) {
+    int min = lastInsertion;
+    int max = static_cast<int>(items.size()) - 1;
+    if (!comparator) return static_cast<int>(items.size());
+    while (min <= max) {
+        const int mid = (min + max) / 2;
+        const int c = internalCompare(comparator, parentPath, items[static_cast<size_t>(mid)]->getData().get(), element);
+        if (c == 0) return mid;
+        if (c < 0) min = mid + 1;
+        else max = mid - 1;
+    }
+    return min;
+}
+
+int AbstractTreeViewer::indexForElement(Widget* parent, const Ref<Object>& element) {
+    Items items = getChildren(parent);
+    const int count = static_cast<int>(items.size());
+    Ref<ViewerComparator> comparator = getComparator();
+    if (!comparator) return count;
+    Ref<TreePath> parentPath = internalGetSorterParentPath(parent, comparator.get());
+    int index = insertionPosition(items, comparator.get(), 0, element.get(), parentPath.get());
+    if (index < count &&
+        internalCompare(comparator.get(), parentPath.get(), items[static_cast<size_t>(index)]->getData().get(),
+                        element.get()) == 0) {
+        while (index < count && internalCompare(comparator.get(), parentPath.get(),
+                                                items[static_cast<size_t>(index)]->getData().get(), element.get()) == 0)
+            ++index;
+    }
+    return index;
+}
+
+bool AbstractTreeViewer::itemExists(const Items& items, const Ref<Object>& element) {
+    if (usingElementMap()) {
+        Widgets found = findItems(element.get());
+        if (found.empty()) return false;
+        if (found.size() == 1 && !items.empty())
+            if (Item* item = asItem(found[0].get())) return getParentItem(item) == getParentItem(items[0].get());
+    }
+    for (const auto& item : items)
+        if (Ref<Object> data = item->getData(); data && data->opEquals(element.get())) return true;
+    return false;
+}
+
+Ref<TreePath> AbstractTreeViewer::internalGetSorterParentPath(Widget* widget, ViewerComparator* comparator) {
+    if (!dynamic_cast<TreePathViewerSorter*>(comparator)) return nullptr;
+    Item* item = asItem(widget);
+    return item ? getTreePathFromItem(item) : nullptr;
+}
+
+int AbstractTreeViewer::internalCompare(ViewerComparator* comparator, const TreePath* parentPath, const Object* e1,
+                                        const Object* e2) {
+    if (auto* pathSorter = dynamic_cast<TreePathViewerSorter*>(comparator))
+        return pathSorter->compare(this, parentPath, e1, e2);
+    return comparator->compare(this, e1, e2);
 }
 
 void AbstractTreeViewer::remove(const Elements& elementsOrTreePaths) {

@@ -38,6 +38,9 @@ public:
     static constexpr int ALL_LEVELS = -1;
 
     virtual void add(const Ref<Object>& parentElementOrTreePath, const Elements& childElements);
+    // Where the element belongs among the parent's children: after those that
+    // sort alike; the end without a comparator.
+    virtual int indexForElement(kit::widgets::Widget* parent, const Ref<Object>& element);
     virtual void remove(const Elements& elementsOrTreePaths);
     // At `position` among the parent's children (-1: at the end); with a sorter
     // or filters set, as add.
@@ -118,6 +121,22 @@ protected:
     // provider is asked by the item's own path: one element under two
     // parents may have children in one place and none in the other.
     bool isExpandable(kit::widgets::Item* item, const Ref<Object>& element);
+    // A collapsed node: its children with elements go (they are made again
+    // on the next expansion); one dummy stays while it has children.
+    void updateCollapsedChildren(kit::widgets::Item* item, const Ref<Object>& element);
+    virtual void internalAdd(kit::widgets::Widget* widget, const Ref<Object>& parentElementOrTreePath,
+                             const Elements& childElements);
+    // The new children in their sorted places; an element already shown
+    // there is refreshed, not added twice.
+    void createAddedElements(kit::widgets::Widget* widget, const Elements& elements, ViewerComparator* comparator,
+                             const TreePath* parentPath);
+    // Binary search from lastInsertion: the index of an item that sorts
+    // alike, else where the element belongs.
+    int insertionPosition(const Items& items, ViewerComparator* comparator, int lastInsertion, const Object* element,
+                          const TreePath* parentPath);
+    bool itemExists(const Items& items, const Ref<Object>& element);
+    Ref<TreePath> internalGetSorterParentPath(kit::widgets::Widget* widget, ViewerComparator* comparator);
+    int internalCompare(ViewerComparator* comparator, const TreePath* parentPath, const Object* e1, const Object* e2);
     // The path of the element as shown by this item (its parent item's path
     // and the element), whether or not the item holds the element yet.
     Ref<TreePath> itemPath(kit::widgets::Item* item, const Ref<Object>& element);

@@ -374,6 +374,38 @@ TEST_F(TreeViewerTest, SortsByCategoryThenLabelAndFiltersKeepOrder) {
     EXPECT_EQ(texts(v->getTree()), "3 1 2 ");
 }
 
+TEST_F(TreeViewerTest, AddPlacesNewChildrenAndNeverLosesOrDoublesThem) {
+    auto v = makeViewer();
+    auto root = parseTree("p(b d) q");
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    Ref<Node> p = root->children[0];
+    v->setExpandedState(p, true);
+    v->setExpandedState(p, false);  // p's children stay made while it is collapsed
+
+    // Added to the model and the viewer while p is collapsed: seen on the next expansion.
+    Ref<Node> e = p->add("e");
+    v->add(p, {e});
+    v->setExpandedState(p, true);
+    EXPECT_EQ(texts(v->getTree()), "p q ");
+    std::string under;
+    for (auto& i : v->getTree()->getItem(0)->getItems()) under += i->getText() + " ";
+    EXPECT_EQ(under, "b d e ");
+
+    // With a sorter, each new child at its sorted place; one already shown is not added twice.
+    v->setComparator(make<ByCategory>());
+    Ref<Node> a = p->add("a"), c = p->add("c");
+    v->add(p, {c, a, p->children[1]});
+    under.clear();
+    for (auto& i : v->getTree()->getItem(0)->getItems()) under += i->getText() + " ";
+    EXPECT_EQ(under, "a b c d e ");
+    // Without one, an element already shown is refreshed, not added again.
+    v->setComparator(nullptr);
+    v->add(root, {root->children[1]});
+    EXPECT_EQ(texts(v->getTree()), "p q ");
+    EXPECT_EQ(v->indexForElement(v->getTree(), el("r")), 2) << "without a sorter: the end";
+}
+
 // ---- The lazy road -------------------------------------------------------------------------------
 
 struct LazyTree {
