@@ -753,6 +753,31 @@ void AbstractTreeViewer::remove(const Elements& elementsOrTreePaths) {
     preservingSelection([&] { internalRemove(elementsOrTreePaths); });
 }
 
+void AbstractTreeViewer::remove(const Ref<Object>& parentElementOrTreePath, const Elements& elements) {
+    assertElementsNotNull(elements);
+    if (elements.empty() || checkBusy()) return;
+    preservingSelection([&] { internalRemove(parentElementOrTreePath, elements); });
+}
+
+void AbstractTreeViewer::internalRemove(const Ref<Object>& parentElementOrTreePath, const Elements& elements) {
+    Ref<CustomHashtable> gone = newHashtable(static_cast<int>(2 * elements.size() + 1));
+    for (const auto& e : elements) gone->put(e, e);
+    Ref<Object> parent = parentElementOrTreePath;
+    if (auto path = cast<TreePath>(parent)) parent = path->getLastSegment();
+    Widgets widgets = internalIsInputOrEmptyPath(parentElementOrTreePath) ? Widgets{Ref<Widget>(getControl())}
+                                                                          : internalFindItems(parentElementOrTreePath);
+    for (const auto& w : widgets) {
+        if (w->isDisposed()) continue;
+        Items children = getChildren(w.get());
+        if (Item* item = asItem(w.get()); item && children.size() == 1 && !children[0]->getData()) {
+            updatePlus(item, parent);
+            continue;
+        }
+        for (auto& child : children)
+            if (Ref<Object> data = child->getData(); data && gone->containsKey(data.get())) disposeItem(child.get());
+    }
+}
+
 void AbstractTreeViewer::internalRemove(const Elements& elementsOrTreePaths) {
     Ref<Object> input = getInput();
     for (const auto& arg : elementsOrTreePaths) {

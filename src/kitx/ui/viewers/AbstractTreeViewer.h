@@ -42,6 +42,9 @@ public:
     // sort alike; the end without a comparator.
     virtual int indexForElement(kit::widgets::Widget* parent, const Ref<Object>& element);
     virtual void remove(const Elements& elementsOrTreePaths);
+    // The elements among the parent's children; a parent whose children are
+    // not made yet only has its expand button checked.
+    virtual void remove(const Ref<Object>& parentElementOrTreePath, const Elements& elements);
     // At `position` among the parent's children (-1: at the end); with a sorter
     // or filters set, as add.
     virtual void insert(const Ref<Object>& parentElementOrTreePath, const Ref<Object>& element, int position);
@@ -135,6 +138,7 @@ protected:
     int insertionPosition(const Items& items, ViewerComparator* comparator, int lastInsertion, const Object* element,
                           const TreePath* parentPath);
     bool itemExists(const Items& items, const Ref<Object>& element);
+    void internalRemove(const Ref<Object>& parentElementOrTreePath, const Elements& elements);
     Ref<TreePath> internalGetSorterParentPath(kit::widgets::Widget* widget, ViewerComparator* comparator);
     int internalCompare(ViewerComparator* comparator, const TreePath* parentPath, const Object* e1, const Object* e2);
     // The path of the element as shown by this item (its parent item's path

@@ -404,6 +404,13 @@ TEST_F(TreeViewerTest, AddPlacesNewChildrenAndNeverLosesOrDoublesThem) {
     v->add(root, {root->children[1]});
     EXPECT_EQ(texts(v->getTree()), "p q ");
     EXPECT_EQ(v->indexForElement(v->getTree(), el("r")), 2) << "without a sorter: the end";
+
+    // Removed from under one parent: that parent's items only.
+    v->remove(p, {p->children[1], root->children[1]});
+    under.clear();
+    for (auto& i : v->getTree()->getItem(0)->getItems()) under += i->getText() + " ";
+    EXPECT_EQ(under, "b e a c ");  // d gone; the model order again, without the sorter
+    EXPECT_EQ(texts(v->getTree()), "p q ") << "q is not p's child";
 }
 
 // ---- The lazy road -------------------------------------------------------------------------------
