@@ -546,6 +546,21 @@ std::optional<POINT> expanderOf(Tree* tree, TreeItem* item) {
     return std::nullopt;
 }
 
+TEST_F(TreeViewerTest, LazyAddGrowsTheCountAndTheRowsAskAgain) {
+    LazyTree l;
+    l.root = parseTree("a b");
+    l.viewer = makeViewer(KIT::VIRTUAL | KIT::MULTI);
+    l.viewer->setContentProvider(l.provider);
+    l.viewer->setInput(l.root);
+    paint(l.viewer.get());
+    Ref<Node> c = l.root->add("c");
+    l.viewer->add(l.root, {c});
+    paint(l.viewer.get());
+    Tree* tree = l.viewer->getTree();
+    ASSERT_EQ(tree->getItemCount(), 3);
+    EXPECT_EQ(tree->getItem(2)->getText(), "c");
+}
+
 TEST_F(TreeViewerTest, EveryLazyRowGetsItsExpanderAndOpensByKeyMouseAndProgram) {
     auto root = parseTree("a(x) b(y) c(z)");
     root->name = "root";
