@@ -389,6 +389,16 @@ TEST_F(ColumnViewerTest, TableViewerShowsSortsFiltersAndEditsAModel) {
     EXPECT_EQ(root->children[0]->cat, 15);
     EXPECT_EQ(cells(), "apple=20 pear=15 ");
     EXPECT_EQ(v->getSelection()->toString(), "[pear]");
+
+    // An insertion while a cell is edited saves the edit first.
+    v->editElement(root->children[0], 1);
+    ASSERT_TRUE(v->isCellEditorActive());
+    editor->text->setText("16");
+    Ref<Node> kiwi = root->add("kiwi");
+    v->insert(kiwi, -1);
+    EXPECT_FALSE(v->isCellEditorActive());
+    EXPECT_EQ(root->children[0]->cat, 16);
+    EXPECT_EQ(cells(), "apple=20 kiwi=0 pear=16 ");
 }
 
 // The older editing road: per-column editors, a modifier and column
