@@ -692,9 +692,9 @@ void AbstractTreeViewer::createAddedElements(Widget* widget, const Elements& ele
 
 int AbstractTreeViewer::insertionPosition(const Items& items, ViewerComparator* comparator, int lastInsertion,
                                           const Object* element, const TreePath* parentPath) {
+    if (!comparator) return static_cast<int>(items.size());
     int min = lastInsertion;
     int max = static_cast<int>(items.size()) - 1;
-    if (!comparator) return static_cast<int>(items.size());
     while (min <= max) {
         const int mid = (min + max) / 2;
         const int c = internalCompare(comparator, parentPath, items[static_cast<size_t>(mid)]->getData().get(), element);
@@ -712,13 +712,10 @@ int AbstractTreeViewer::indexForElement(Widget* parent, const Ref<Object>& eleme
     if (!comparator) return count;
     Ref<TreePath> parentPath = internalGetSorterParentPath(parent, comparator.get());
     int index = insertionPosition(items, comparator.get(), 0, element.get(), parentPath.get());
-    if (index < count &&
-        internalCompare(comparator.get(), parentPath.get(), items[static_cast<size_t>(index)]->getData().get(),
-                        element.get()) == 0) {
-        while (index < count && internalCompare(comparator.get(), parentPath.get(),
-                                                items[static_cast<size_t>(index)]->getData().get(), element.get()) == 0)
-            ++index;
-    }
+    // Past every item that sorts alike (none when the search found no equal one).
+    while (index < count && internalCompare(comparator.get(), parentPath.get(),
+                                            items[static_cast<size_t>(index)]->getData().get(), element.get()) == 0)
+        ++index;
     return index;
 }
 
