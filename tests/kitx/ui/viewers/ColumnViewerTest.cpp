@@ -179,6 +179,9 @@ TEST_F(ColumnViewerTest, CellEditorOpensOnActivationCommitsOnEnterCancelsOnEscap
         v->setSelection(make<StructuredSelection>(std::vector<Ref<Object>>{root->children[0], root->children[1]}));
         click(e.control, cellOf(e.row(0).get(), 0), 2000);
         EXPECT_FALSE(v->isCellEditorActive());
+        auto programmatic = ColumnViewerEditorActivationEvent::programmatic(v->getViewerRowFromItem(e.row(0).get())->getCell(0));
+        v->triggerEditorActivationEvent(programmatic);
+        EXPECT_FALSE(v->isCellEditorActive()) << "nor does a program's activation over two selected rows";
         root->children[0]->name = "locked";
         v->editElement(root->children[0], 0);
         EXPECT_FALSE(v->isCellEditorActive());
