@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "kit/KIT.h"
+#include "kit/custom/BusyIndicator.h"
+#include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Item.h"
@@ -250,16 +252,20 @@ void AbstractTreeViewer::createChildren(Widget* widget) {
     BusyScope busy(this);
     Items existing = getChildren(widget);
     if (!existing.empty() && existing[0]->getData()) return;
-    for (auto& dummy : existing) {
-        if (dummy->getData()) {
-            disassociate(dummy.get());
-            Assert::isTrueWithMessage(dummy->getData() == nullptr, "Second or later child is non -null");
+    // The provider may take a while: the busy cursor shows meanwhile.
+    auto work = kit::kithelper::Runnable::fromDelegate([&] {
+        for (auto& dummy : existing) {
+            if (dummy->getData()) {
+                disassociate(dummy.get());
+                Assert::isTrueWithMessage(dummy->getData() == nullptr, "Second or later child is non -null");
+            }
+            dummy->dispose();
         }
-        dummy->dispose();
-    }
-    Ref<Object> data = widget->getData();
-    if (!data) return;
-    for (const auto& child : getSortedChildren(childrenParent(widget, data))) createTreeItem(widget, child, -1);
+        Ref<Object> data = widget->getData();
+        if (!data) return;
+        for (const auto& child : getSortedChildren(childrenParent(widget, data))) createTreeItem(widget, child, -1);
+    });
+    kit::custom::BusyIndicator::showWhile(widget->getDisplay(), work.get());
 }
 
 void AbstractTreeViewer::updateCollapsedChildren(Item* item, const Ref<Object>& element) {

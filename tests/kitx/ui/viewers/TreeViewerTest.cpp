@@ -12,6 +12,8 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/Cursor.h"
+#include "kit/widgets/Shell.h"
 #include "kit/dnd/DND.h"
 #include "kit/dnd/DragSource.h"
 #include "kit/dnd/DragSourceListener.h"
@@ -411,6 +413,28 @@ TEST_F(TreeViewerTest, AddPlacesNewChildrenAndNeverLosesOrDoublesThem) {
     for (auto& i : v->getTree()->getItem(0)->getItems()) under += i->getText() + " ";
     EXPECT_EQ(under, "b e a c ");  // d gone; the model order again, without the sorter
     EXPECT_EQ(texts(v->getTree()), "p q ") << "q is not p's child";
+}
+
+TEST_F(TreeViewerTest, ChildrenAreMadeUnderTheBusyCursor) {
+    class Watching : public TreeProvider {
+    public:
+        std::vector<Ref<Object>> getChildren(const Ref<Object>& parent) override {
+            if (shell) cursors.push_back(shell->getCursor().get());
+            return TreeProvider::getChildren(parent);
+        }
+        kit::widgets::Shell* shell = nullptr;
+        std::vector<kit::graphics::Cursor*> cursors;
+    };
+    auto v = makeViewer();
+    auto root = parseTree("p(a)");
+    auto provider = make<Watching>();
+    v->setContentProvider(provider);
+    v->setInput(root);
+    provider->shell = shell.get();
+    v->setExpandedState(root->children[0], true);
+    Ref<kit::graphics::Cursor> wait = display->getSystemCursor(1);  // the wait cursor
+    EXPECT_EQ(provider->cursors, std::vector<kit::graphics::Cursor*>{wait.get()});
+    EXPECT_EQ(shell->getCursor(), nullptr) << "put back afterwards";
 }
 
 // ---- The lazy road -------------------------------------------------------------------------------
