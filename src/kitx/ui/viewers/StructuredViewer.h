@@ -16,8 +16,11 @@
 #include "kitx/ui/viewers/Viewer.h"
 #include "kitx/ui/viewers/ViewerComparator.h"
 #include "kitx/ui/viewers/ViewerFilter.h"
+#include "kitx/ui/viewers/ViewerLabel.h"
 
-namespace kit::widgets { class Event; class Item; class Widget; }
+namespace kit::widgets { class Event; class Item; class TableItem; class TreeItem; class Widget; }
+namespace kit::custom { class TableTreeItem; }
+namespace kit::graphics { class Color; class Font; }
 namespace kit::dnd { class DragSourceListener; class DropTargetListener; class Transfer; }
 
 namespace kitx::ui::viewers {
@@ -27,6 +30,48 @@ using Widgets = std::vector<Ref<kit::widgets::Widget>>;
 
 class StructuredViewer : public ContentViewer, public virtual IPostSelectionProvider {
 public:
+    // Collects the colours and font of one item's label update, then writes
+    // them into the item. This plain kind writes only what decorating label
+    // providers (IViewerLabelProvider) gave.
+    class ColorAndFontCollector : public Object {
+    public:
+        virtual void clear();
+        virtual void setFontsAndColors(const Object* element) {}
+        virtual void setUsedDecorators() { usedDecorators_ = true; }
+        virtual void applyFontsAndColors(kit::widgets::TableItem* item);
+        virtual void applyFontsAndColors(kit::widgets::TreeItem* item);
+        virtual void applyFontsAndColors(kit::custom::TableTreeItem* item);
+        virtual void setBackground(Ref<kit::graphics::Color> color) { background_ = std::move(color); }
+        virtual void setFont(Ref<kit::graphics::Font> font) { font_ = std::move(font); }
+        virtual void setForeground(Ref<kit::graphics::Color> color) { foreground_ = std::move(color); }
+        const Ref<kit::graphics::Color>& getBackground() const { return background_; }
+        const Ref<kit::graphics::Color>& getForeground() const { return foreground_; }
+        const Ref<kit::graphics::Font>& getFont() const { return font_; }
+
+    protected:
+        template <typename I>
+        void applyDecorations(I* item);
+        Ref<kit::graphics::Color> foreground_, background_;
+        Ref<kit::graphics::Font> font_;
+        bool usedDecorators_ = false;
+    };
+    // The kind for a label provider that is a colour or font provider: its
+    // answers are written every time (null resets the item's default).
+    class ColorAndFontCollectorWithProviders : public ColorAndFontCollector {
+    public:
+        explicit ColorAndFontCollectorWithProviders(const Ref<IBaseLabelProvider>& provider);
+        void setFontsAndColors(const Object* element) override;
+        void applyFontsAndColors(kit::widgets::TableItem* item) override;
+        void applyFontsAndColors(kit::widgets::TreeItem* item) override;
+        void applyFontsAndColors(kit::custom::TableTreeItem* item) override;
+
+    private:
+        template <typename I>
+        void apply(I* item);
+        Ref<IColorProvider> colorProvider_;
+        Ref<IFontProvider> fontProvider_;
+    };
+
     // ---- Listeners ----
     virtual void addDoubleClickListener(const Ref<IDoubleClickListener>& listener);
     virtual void removeDoubleClickListener(const Ref<IDoubleClickListener>& listener);
@@ -78,6 +123,15 @@ public:
     // ---- Input, refresh, update ----
     void setInput(const Ref<Object>& input) override;
     void setContentProvider(const Ref<IContentProvider>& provider) override;
+    // Picks the colour and font collector for the provider, then sets it.
+    void setLabelProvider(const Ref<IBaseLabelProvider>& provider) override;
+    ColorAndFontCollector* getColorAndFontCollector() const { return colorAndFontCollector_.get(); }
+    // Fills the label from the label provider; a decorating provider's
+    // colours and font go to the collector.
+    virtual void buildLabel(ViewerLabel& label, const Object* element);
+    virtual void buildLabel(ViewerLabel& label, const Object* element, IViewerLabelProvider& provider);
+    virtual void buildLabel(ViewerLabel& label, const TreePath* path, ITreePathLabelProvider& provider);
+    virtual void buildLabel(ViewerLabel& label, const Object* element, ILabelProvider& provider);
     void refresh() override { refresh(getRoot()); }
     virtual void refresh(bool updateLabels) { refresh(getRoot(), updateLabels); }
     virtual void refresh(const Ref<Object>& element);
@@ -166,6 +220,7 @@ private:
     bool busyLogged_ = false;
     Ref<kitx::core::runtime::ListenerList> doubleClickListeners_, openListeners_, postSelectionChangedListeners_;
     Ref<kitx::ui::util::OpenStrategy> openStrategy_;
+    Ref<ColorAndFontCollector> colorAndFontCollector_;
 };
 
 }  // namespace kitx::ui::viewers

@@ -12,6 +12,7 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/Color.h"
 #include "kit/graphics/Cursor.h"
 #include "kit/widgets/Shell.h"
 #include "kit/dnd/DND.h"
@@ -26,6 +27,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/ui/viewers/TreeViewer.h"
+#include "kitx/ui/viewers/ViewerLabel.h"
 #include "kitx/ui/viewers/TreeViewerRow.h"
 
 namespace viewers_test {
@@ -435,6 +437,57 @@ TEST_F(TreeViewerTest, ChildrenAreMadeUnderTheBusyCursor) {
     Ref<kit::graphics::Cursor> wait = display->getSystemCursor(1);  // the wait cursor
     EXPECT_EQ(provider->cursors, std::vector<kit::graphics::Cursor*>{wait.get()});
     EXPECT_EQ(shell->getCursor(), nullptr) << "put back afterwards";
+}
+
+// The colour and font collector a structured viewer keeps for one label
+// update: a colour provider's answer is written every time (null resets the
+// default); a decorating provider's colours only when it gave some.
+TEST_F(TreeViewerTest, ColourCollectorWritesProviderAndDecoratorColours) {
+    Ref<kit::graphics::Color> red = kit::graphics::Color::create(display.get(), 255, 0, 0);
+    class RedA : public LabelProvider, public virtual IColorProvider {
+    public:
+        explicit RedA(Ref<kit::graphics::Color> c) : red(std::move(c)) {}
+        Ref<kit::graphics::Color> getForeground(const Object*) override { return nullptr; }
+        Ref<kit::graphics::Color> getBackground(const Object* e) override { return e->toString() == "a" ? red : nullptr; }
+        Ref<kit::graphics::Color> red;
+    };
+    class Decorating : public LabelProvider, public virtual IViewerLabelProvider {
+    public:
+        explicit Decorating(Ref<kit::graphics::Color> c) : red(std::move(c)) {}
+        void updateLabel(ViewerLabel& label, const Object* e) override {
+            label.setText("*" + e->toString());
+            if (e->toString() == "a") label.setBackground(red);
+        }
+        Ref<kit::graphics::Color> red;
+    };
+    auto v = makeViewer();
+    auto root = parseTree("a b");
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    Ref<TreeItem> a = v->getTree()->getItem(0), b = v->getTree()->getItem(1);
+    const Ref<kit::graphics::Color> plain = b->getBackground();
+
+    v->setLabelProvider(make<RedA>(red));
+    auto* collector = v->getColorAndFontCollector();
+    ASSERT_TRUE(dynamic_cast<StructuredViewer::ColorAndFontCollectorWithProviders*>(collector));
+    collector->setFontsAndColors(root->children[0].get());
+    collector->applyFontsAndColors(a.get());
+    EXPECT_TRUE(a->getBackground()->getRGB() == red->getRGB());
+    collector->setFontsAndColors(root->children[1].get());
+    collector->applyFontsAndColors(a.get());
+    EXPECT_TRUE(a->getBackground()->getRGB() == plain->getRGB()) << "a null colour resets the default";
+
+    v->setLabelProvider(make<Decorating>(red));
+    collector = v->getColorAndFontCollector();
+    ViewerLabel label(b->getText(), nullptr);
+    v->buildLabel(label, root->children[1].get());
+    EXPECT_EQ(label.getText(), "*b");
+    collector->applyFontsAndColors(b.get());
+    EXPECT_TRUE(b->getBackground()->getRGB() == plain->getRGB()) << "no colour given: left as it is";
+    ViewerLabel decorated(a->getText(), nullptr);
+    v->buildLabel(decorated, root->children[0].get());
+    collector->applyFontsAndColors(b.get());
+    EXPECT_TRUE(b->getBackground()->getRGB() == red->getRGB());
 }
 
 // ---- The lazy road -------------------------------------------------------------------------------
