@@ -1,6 +1,8 @@
 #include "kitx/ui/dialogs/IconAndMessageDialog.h"
 
 #include "kit/KIT.h"
+#include "kit/accessibility/Accessible.h"
+#include "kit/accessibility/AccessibleListener.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
 #include "kit/kithelper/Runnable.h"
@@ -12,6 +14,7 @@
 #include "kit/widgets/Label.h"
 #include "kit/widgets/Shell.h"
 #include "kitx/ui/layout/LayoutConstants.h"
+#include "kitx/ui/resource/UIResources.h"
 
 namespace kitx::ui::dialogs {
 
@@ -48,6 +51,7 @@ Composite* IconAndMessageDialog::createMessageArea(Composite* composite) {
         imageLabel_ = kit::widgets::Label::create(composite, 0);
         imageLabel_->setBackground(image->getBackground().get());
         imageLabel_->setImage(image.get());
+        addAccessibleListeners(imageLabel_.get(), image);
         imageLabel_->setLayoutData(make<GridData>(GridData::CENTER, GridData::BEGINNING, GridData::Grab::none,
                                                   GridData::Grab::none));
     }
@@ -76,6 +80,30 @@ Ref<Control> IconAndMessageDialog::createButtonBar(Composite* parent) {
     composite->setFont(parent->getFont().get());
     createButtonsForButtonBar(composite.get());
     return composite;
+}
+
+namespace {
+// Answers a name request for the icon label with the icon's meaning; other
+// requests keep their usual answers.
+class IconName final : public kit::kithelper::Object, public kit::accessibility::AccessibleAdapter {
+public:
+    explicit IconName(std::string name) : name_(std::move(name)) {}
+    void getName(kit::accessibility::AccessibleEvent* e) override { e->result = name_; }
+
+private:
+    std::string name_;
+};
+}  // namespace
+
+void IconAndMessageDialog::addAccessibleListeners(kit::widgets::Label* label, const Ref<kit::graphics::Image>& image) {
+    const char* key = nullptr;
+    if (image == getErrorImage()) key = "error";
+    else if (image == getWarningImage()) key = "warning";
+    else if (image == getInfoImage()) key = "info";
+    else if (image == getQuestionImage()) key = "question";
+    if (!key) return;  // another picture: left to the usual answer
+    label->getAccessible()->addAccessibleListener(
+        kit::kithelper::make<IconName>(kitx::ui::resource::UIResources::getString(key)).get());
 }
 
 Ref<kit::graphics::Image> IconAndMessageDialog::getKITImage(int id) {

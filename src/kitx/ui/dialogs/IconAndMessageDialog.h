@@ -38,6 +38,8 @@ protected:
 
 private:
     Ref<kit::graphics::Image> getKITImage(int id);
+    // The icon label's name for accessibility clients: the icon's meaning.
+    void addAccessibleListeners(kit::widgets::Label* label, const Ref<kit::graphics::Image>& image);
 };
 
 }  // namespace kitx::ui::dialogs

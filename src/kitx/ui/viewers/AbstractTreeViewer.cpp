@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "kit/KIT.h"
+#include "kit/custom/BusyIndicator.h"
+#include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Item.h"
@@ -187,6 +189,22 @@ bool AbstractTreeViewer::isExpandable(const Ref<Object>& element) {
     return provider && e && provider->hasChildren(e);
 }
 
+bool AbstractTreeViewer::isExpandable(Item* item, const Ref<Object>& element) {
+    if (cast<ITreePathContentProvider>(getContentProvider())) return isExpandable(itemPath(item, element));
+    return isExpandable(element);
+}
+
+Ref<TreePath> AbstractTreeViewer::itemPath(Item* item, const Ref<Object>& element) {
+    Ref<Item> parent = getParentItem(item);
+    return (parent ? getTreePathFromItem(parent.get()) : TreePath::EMPTY())->createChildPath(element);
+}
+
+Ref<Object> AbstractTreeViewer::childrenParent(Widget* widget, const Ref<Object>& element) {
+    Item* item = asItem(widget);
+    if (item && cast<ITreePathContentProvider>(getContentProvider())) return itemPath(item, element);
+    return element;
+}
+
 Ref<Object> AbstractTreeViewer::getParentElement(const Ref<Object>& elementOrTreePath) {
     if (auto path = cast<TreePath>(elementOrTreePath)) return path->getParentPath();
     if (auto byPath = cast<ITreePathContentProvider>(getContentProvider())) {
@@ -214,7 +232,7 @@ void AbstractTreeViewer::createTreeItem(Widget* parent, const Ref<Object>& eleme
 
 void AbstractTreeViewer::updatePlus(Item* item, const Ref<Object>& element) {
     const bool hasPlus = getItemCount(item) > 0;
-    const bool needsPlus = isExpandable(element);
+    const bool needsPlus = isExpandable(item, element);
     Ref<Object> data = item->getData();
     if (data && equals(data.get(), element.get())) {
         if (hasPlus == needsPlus) return;
@@ -234,39 +252,47 @@ void AbstractTreeViewer::createChildren(Widget* widget) {
     BusyScope busy(this);
     Items existing = getChildren(widget);
     if (!existing.empty() && existing[0]->getData()) return;
-    for (auto& dummy : existing) {
-        if (dummy->getData()) {
-            disassociate(dummy.get());
-            Assert::isTrueWithMessage(dummy->getData() == nullptr, "Second or later child is non -null");
+    // The provider may take a while: the busy cursor shows meanwhile.
+    auto work = kit::kithelper::Runnable::fromDelegate([&] {
+        for (auto& dummy : existing) {
+            if (dummy->getData()) {
+                disassociate(dummy.get());
+                Assert::isTrueWithMessage(dummy->getData() == nullptr, "Second or later child is non -null");
+            }
+            dummy->dispose();
         }
-        dummy->dispose();
+        Ref<Object> data = widget->getData();
+        if (!data) return;
+        for (const auto& child : getSortedChildren(childrenParent(widget, data))) createTreeItem(widget, child, -1);
+    });
+    kit::custom::BusyIndicator::showWhile(widget->getDisplay(), work.get());
+}
+
+void AbstractTreeViewer::updateCollapsedChildren(Item* item, const Ref<Object>& element) {
+    const bool needDummy = isExpandable(item, element);
+    bool haveDummy = false;
+    for (auto& child : getChildren(item)) {
+        if (child->getData()) {
+            disposeItem(child.get());
+        } else if (needDummy && !haveDummy) {
+            haveDummy = true;
+        } else {
+            child->dispose();
+        }
     }
-    Ref<Object> data = widget->getData();
-    if (!data) return;
-    for (const auto& child : getSortedChildren(data)) createTreeItem(widget, child, -1);
+    if (needDummy && !haveDummy) newItem(item, 0, -1);
 }
 
 void AbstractTreeViewer::updateChildren(Widget* widget, const Ref<Object>& parent, const Elements* elementChildren,
                                         bool updateLabels) {
     Item* widgetItem = asItem(widget);
     if (widgetItem && !getExpanded(widgetItem)) {
-        const bool needDummy = isExpandable(parent);
-        bool haveDummy = false;
-        for (auto& child : getChildren(widgetItem)) {
-            if (child->getData()) {
-                disposeItem(child.get());
-            } else if (needDummy && !haveDummy) {
-                haveDummy = true;
-            } else {
-                child->dispose();
-            }
-        }
-        if (needDummy && !haveDummy) newItem(widgetItem, 0, -1);
+        updateCollapsedChildren(widgetItem, parent);
         return;
     }
     Elements sorted;
     if (!elementChildren) {
-        sorted = getSortedChildren(parent);
+        sorted = getSortedChildren(childrenParent(widget, parent));
         elementChildren = &sorted;
     }
     Control* tree = getControl();
@@ -409,7 +435,7 @@ void AbstractTreeViewer::internalExpandToLevel(Widget* widget, int level) {
     Item* item = asItem(widget);
     if (item) {
         Ref<Object> data = item->getData();
-        if (data && !isExpandable(data)) return;
+        if (data && !isExpandable(item, data)) return;
     }
     createChildren(widget);
     if (item) setExpanded(item, true);
@@ -442,6 +468,16 @@ bool AbstractTreeViewer::getExpandedState(const Ref<Object>& elementOrTreePath) 
     Assert::isNotNull(elementOrTreePath.get());
     Item* item = asItem(internalGetWidgetToSelect(elementOrTreePath).get());
     return item && getExpanded(item);
+}
+
+void AbstractTreeViewer::setExpandedState(const Ref<Object>& elementOrTreePath, bool expanded) {
+    Assert::isNotNull(elementOrTreePath.get());
+    if (checkBusy()) return;
+    Ref<Widget> widget = internalExpand(elementOrTreePath, false);
+    Item* item = asItem(widget.get());
+    if (!item) return;
+    if (expanded) createChildren(item);
+    setExpanded(item, expanded);
 }
 
 void AbstractTreeViewer::walkExpanded(Descent descent, const std::function<void(Item*)>& visit) {
@@ -584,36 +620,165 @@ void AbstractTreeViewer::add(const Ref<Object>& parentElementOrTreePath, const E
     if (checkBusy()) return;
     Widgets widgets = internalIsInputOrEmptyPath(parentElementOrTreePath) ? Widgets{Ref<Widget>(getControl())}
                                                                           : internalFindItems(parentElementOrTreePath);
+    for (const auto& widget : widgets) internalAdd(widget.get(), parentElementOrTreePath, childElements);
+}
+
+void AbstractTreeViewer::internalAdd(Widget* widget, const Ref<Object>& parentElementOrTreePath,
+                                     const Elements& childElements) {
     Ref<Object> parent = parentElementOrTreePath;
     if (auto path = cast<TreePath>(parent)) parent = path->getLastSegment();
-    for (const auto& widget : widgets) {
-        Item* item = asItem(widget.get());
-        if (item && !getExpanded(item)) {
-            updatePlus(item, parent);
+    if (Item* item = asItem(widget); item && !getExpanded(item)) {
+        // Children made earlier go, so the next expansion makes them again,
+        // the new ones included; a dummy keeps the expand button.
+        updateCollapsedChildren(item, parent);
+        return;
+    }
+    if (childElements.empty()) return;
+    Elements filtered;
+    for (const auto& element : childElements) {
+        bool keep = true;
+        for (const auto& f : getFilters())
+            if (!(keep = f->select(this, parentElementOrTreePath.get(), element.get()))) break;
+        if (keep) filtered.push_back(element);
+    }
+    Ref<ViewerComparator> comparator = getComparator();
+    Ref<TreePath> parentPath = internalGetSorterParentPath(widget, comparator.get());
+    if (comparator) {
+        if (auto pathSorter = cast<TreePathViewerSorter>(comparator)) pathSorter->sort(this, parentPath.get(), filtered);
+        else comparator->sort(this, filtered);
+    }
+    createAddedElements(widget, filtered, comparator.get(), parentPath.get());
+}
+
+void AbstractTreeViewer::createAddedElements(Widget* widget, const Elements& elements, ViewerComparator* comparator,
+                                             const TreePath* parentPath) {
+    if (elements.size() == 1 && equals(elements[0].get(), widget->getData().get())) return;
+    Items items = getChildren(widget);
+    if (items.empty()) {
+        for (const auto& e : elements) createTreeItem(widget, e, -1);
+        return;
+    }
+    if (!comparator) {
+        for (const auto& e : elements) {
+            if (itemExists(items, e)) internalRefresh(e);
+            else createTreeItem(widget, e, -1);
+        }
+        return;
+    }
+    int lastInsertion = 0;
+    int newItems = 0;
+    for (const auto& element : elements) {
+        const int count = static_cast<int>(items.size());
+        const int index = insertionPosition(items, comparator, lastInsertion, element.get(), parentPath);
+        lastInsertion = index;
+        if (index == count) {
+            createTreeItem(widget, element, -1);
+            ++newItems;
             continue;
         }
-        Elements filtered = filter(childElements);
-        if (filtered.empty()) continue;
-        Ref<ViewerComparator> comparator = getComparator();
-        for (const auto& element : filtered) {
-            Items items = getChildren(widget.get());
-            int index = static_cast<int>(items.size());
-            if (comparator) {
-                // After the last item that does not sort after the element.
-                index = 0;
-                while (index < static_cast<int>(items.size()) &&
-                       comparator->compare(this, items[static_cast<size_t>(index)]->getData().get(), element.get()) <= 0)
-                    ++index;
+        // Items that sort alike: one already showing the element is refreshed.
+        int at = index;
+        bool known = false;
+        for (; at < count; ++at) {
+            Ref<Object> data = items[static_cast<size_t>(at)]->getData();
+            if (internalCompare(comparator, parentPath, element.get(), data.get()) != 0) break;
+            if (data && data->opEquals(element.get())) {
+                known = true;
+                break;
             }
-            createTreeItem(widget.get(), element, index == static_cast<int>(items.size()) ? -1 : index);
+        }
+        if (known) {
+            internalRefresh(element);
+        } else {
+            createTreeItem(widget, element, at == count ? -1 : at + newItems);
+            ++newItems;
         }
     }
+}
+
+int AbstractTreeViewer::insertionPosition(const Items& items, ViewerComparator* comparator, int lastInsertion,
+                                          const Object* element, const TreePath* parentPath) {
+    if (!comparator) return static_cast<int>(items.size());
+    int min = lastInsertion;
+    int max = static_cast<int>(items.size()) - 1;
+    while (min <= max) {
+        const int mid = (min + max) / 2;
+        const int c = internalCompare(comparator, parentPath, items[static_cast<size_t>(mid)]->getData().get(), element);
+        if (c == 0) return mid;
+        if (c < 0) min = mid + 1;
+        else max = mid - 1;
+    }
+    return min;
+}
+
+int AbstractTreeViewer::indexForElement(Widget* parent, const Ref<Object>& element) {
+    Items items = getChildren(parent);
+    const int count = static_cast<int>(items.size());
+    Ref<ViewerComparator> comparator = getComparator();
+    if (!comparator) return count;
+    Ref<TreePath> parentPath = internalGetSorterParentPath(parent, comparator.get());
+    int index = insertionPosition(items, comparator.get(), 0, element.get(), parentPath.get());
+    // Past every item that sorts alike (none when the search found no equal one).
+    while (index < count && internalCompare(comparator.get(), parentPath.get(),
+                                            items[static_cast<size_t>(index)]->getData().get(), element.get()) == 0)
+        ++index;
+    return index;
+}
+
+bool AbstractTreeViewer::itemExists(const Items& items, const Ref<Object>& element) {
+    if (usingElementMap()) {
+        Widgets found = findItems(element.get());
+        if (found.empty()) return false;
+        if (found.size() == 1 && !items.empty())
+            if (Item* item = asItem(found[0].get())) return getParentItem(item) == getParentItem(items[0].get());
+    }
+    for (const auto& item : items)
+        if (Ref<Object> data = item->getData(); data && data->opEquals(element.get())) return true;
+    return false;
+}
+
+Ref<TreePath> AbstractTreeViewer::internalGetSorterParentPath(Widget* widget, ViewerComparator* comparator) {
+    if (!dynamic_cast<TreePathViewerSorter*>(comparator)) return nullptr;
+    Item* item = asItem(widget);
+    return item ? getTreePathFromItem(item) : nullptr;
+}
+
+int AbstractTreeViewer::internalCompare(ViewerComparator* comparator, const TreePath* parentPath, const Object* e1,
+                                        const Object* e2) {
+    if (auto* pathSorter = dynamic_cast<TreePathViewerSorter*>(comparator))
+        return pathSorter->compare(this, parentPath, e1, e2);
+    return comparator->compare(this, e1, e2);
 }
 
 void AbstractTreeViewer::remove(const Elements& elementsOrTreePaths) {
     assertElementsNotNull(elementsOrTreePaths);
     if (elementsOrTreePaths.empty() || checkBusy()) return;
     preservingSelection([&] { internalRemove(elementsOrTreePaths); });
+}
+
+void AbstractTreeViewer::remove(const Ref<Object>& parentElementOrTreePath, const Elements& elements) {
+    assertElementsNotNull(elements);
+    if (elements.empty() || checkBusy()) return;
+    preservingSelection([&] { internalRemove(parentElementOrTreePath, elements); });
+}
+
+void AbstractTreeViewer::internalRemove(const Ref<Object>& parentElementOrTreePath, const Elements& elements) {
+    Ref<CustomHashtable> gone = newHashtable(static_cast<int>(2 * elements.size() + 1));
+    for (const auto& e : elements) gone->put(e, e);
+    Ref<Object> parent = parentElementOrTreePath;
+    if (auto path = cast<TreePath>(parent)) parent = path->getLastSegment();
+    Widgets widgets = internalIsInputOrEmptyPath(parentElementOrTreePath) ? Widgets{Ref<Widget>(getControl())}
+                                                                          : internalFindItems(parentElementOrTreePath);
+    for (const auto& w : widgets) {
+        if (w->isDisposed()) continue;
+        Items children = getChildren(w.get());
+        if (Item* item = asItem(w.get()); item && children.size() == 1 && !children[0]->getData()) {
+            updatePlus(item, parent);
+            continue;
+        }
+        for (auto& child : children)
+            if (Ref<Object> data = child->getData(); data && gone->containsKey(data.get())) disposeItem(child.get());
+    }
 }
 
 void AbstractTreeViewer::internalRemove(const Elements& elementsOrTreePaths) {

@@ -38,7 +38,13 @@ public:
     static constexpr int ALL_LEVELS = -1;
 
     virtual void add(const Ref<Object>& parentElementOrTreePath, const Elements& childElements);
+    // Where the element belongs among the parent's children: after those that
+    // sort alike; the end without a comparator.
+    virtual int indexForElement(kit::widgets::Widget* parent, const Ref<Object>& element);
     virtual void remove(const Elements& elementsOrTreePaths);
+    // The elements among the parent's children; a parent whose children are
+    // not made yet only has its expand button checked.
+    virtual void remove(const Ref<Object>& parentElementOrTreePath, const Elements& elements);
     // At `position` among the parent's children (-1: at the end); with a sorter
     // or filters set, as add.
     virtual void insert(const Ref<Object>& parentElementOrTreePath, const Ref<Object>& element, int position);
@@ -50,6 +56,9 @@ public:
     virtual void expandToLevel(int level) { expandToLevel(getRoot(), level); }
     virtual void expandToLevel(const Ref<Object>& elementOrTreePath, int level);
     virtual bool getExpandedState(const Ref<Object>& elementOrTreePath);
+    // Expands (making its children first) or collapses the element's item;
+    // refused while busy.
+    virtual void setExpandedState(const Ref<Object>& elementOrTreePath, bool expanded);
     // Every expanded item's element, also under collapsed parents (pre-order).
     virtual Elements getExpandedElements();
     // The same, but only where the user can see them (under expanded items).
@@ -61,8 +70,8 @@ public:
     virtual void setExpandedTreePaths(const std::vector<Ref<TreePath>>& treePaths);
     // Shows the item after (before) the one at a display point; that item,
     // or null when there is none at the point.
-    virtual Ref<kit::widgets::Item> scrollDown(int x, int y);
-    virtual Ref<kit::widgets::Item> scrollUp(int x, int y);
+    Ref<kit::widgets::Item> scrollDown(int x, int y) override;
+    Ref<kit::widgets::Item> scrollUp(int x, int y) override;
     // Expands exactly the listed elements (and the ancestors needed to reach
     // them) among the items walked; others met on the way are collapsed.
     virtual void setExpandedElements(const Elements& elements);
@@ -111,6 +120,33 @@ protected:
     virtual void internalRefreshStruct(kit::widgets::Widget* widget, const Ref<Object>& element, bool updateLabels);
     void doUpdateItem(kit::widgets::Widget* item, const Ref<Object>& element, bool fullMap) override;
     virtual bool isExpandable(const Ref<Object>& element);
+    // Whether the element shown by this item has children. A path-based
+    // provider is asked by the item's own path: one element under two
+    // parents may have children in one place and none in the other.
+    bool isExpandable(kit::widgets::Item* item, const Ref<Object>& element);
+    // A collapsed node: its children with elements go (they are made again
+    // on the next expansion); one dummy stays while it has children.
+    void updateCollapsedChildren(kit::widgets::Item* item, const Ref<Object>& element);
+    virtual void internalAdd(kit::widgets::Widget* widget, const Ref<Object>& parentElementOrTreePath,
+                             const Elements& childElements);
+    // The new children in their sorted places; an element already shown
+    // there is refreshed, not added twice.
+    void createAddedElements(kit::widgets::Widget* widget, const Elements& elements, ViewerComparator* comparator,
+                             const TreePath* parentPath);
+    // Binary search from lastInsertion: the index of an item that sorts
+    // alike, else where the element belongs.
+    int insertionPosition(const Items& items, ViewerComparator* comparator, int lastInsertion, const Object* element,
+                          const TreePath* parentPath);
+    bool itemExists(const Items& items, const Ref<Object>& element);
+    void internalRemove(const Ref<Object>& parentElementOrTreePath, const Elements& elements);
+    Ref<TreePath> internalGetSorterParentPath(kit::widgets::Widget* widget, ViewerComparator* comparator);
+    int internalCompare(ViewerComparator* comparator, const TreePath* parentPath, const Object* e1, const Object* e2);
+    // The path of the element as shown by this item (its parent item's path
+    // and the element), whether or not the item holds the element yet.
+    Ref<TreePath> itemPath(kit::widgets::Item* item, const Ref<Object>& element);
+    // What to ask for a node's children: the item's path for a path-based
+    // provider, else the element.
+    Ref<Object> childrenParent(kit::widgets::Widget* widget, const Ref<Object>& element);
     Elements getRawChildren(const Ref<Object>& parentElementOrTreePath) override;
     Elements getSortedChildren(const Ref<Object>& parentElementOrTreePath) override;
     virtual Ref<Object> getParentElement(const Ref<Object>& elementOrTreePath);

@@ -71,6 +71,24 @@ public:
     virtual bool isDirty() const { return dirty_; }
     virtual void markDirty() { dirty_ = true; }
     virtual bool isValueValid() const { return valid_; }
+    // The edit actions a window offers while the editor has the focus: none
+    // here; an editor that supports one answers true and performs it.
+    virtual bool isCopyEnabled() { return false; }
+    virtual bool isCutEnabled() { return false; }
+    virtual bool isDeleteEnabled() { return false; }
+    virtual bool isFindEnabled() { return false; }
+    virtual bool isPasteEnabled() { return false; }
+    virtual bool isRedoEnabled() { return false; }
+    virtual bool isSelectAllEnabled() { return false; }
+    virtual bool isUndoEnabled() { return false; }
+    virtual void performCopy() {}
+    virtual void performCut() {}
+    virtual void performDelete() {}
+    virtual void performFind() {}
+    virtual void performPaste() {}
+    virtual void performRedo() {}
+    virtual void performSelectAll() {}
+    virtual void performUndo() {}
     virtual void setValueValid(bool valid) { valid_ = valid; }
     // Escape cancels; Enter applies and hides the control.
     virtual void keyReleaseOccured(const kit::events::KeyEvent& event);

@@ -16,11 +16,12 @@ ColumnViewerEditorActivationStrategy::ColumnViewerEditorActivationStrategy(Colum
 
 bool ColumnViewerEditorActivationStrategy::isEditorActivationEvent(const ColumnViewerEditorActivationEvent& event) {
     using E = ColumnViewerEditorActivationEvent;
-    if (event.eventType == E::PROGRAMMATIC || event.eventType == E::TRAVERSAL) return true;
-    if (event.eventType != E::MOUSE_CLICK_SELECTION || !event.sourceEvent || event.sourceEvent->button != 1)
-        return false;
+    // Every kind needs exactly one selected element: an edit never starts
+    // over a multiple selection.
     auto selection = cast<IStructuredSelection>(viewer_->getSelection());
-    return selection && selection->size() == 1;
+    if (!selection || selection->size() != 1) return false;
+    if (event.eventType == E::PROGRAMMATIC || event.eventType == E::TRAVERSAL) return true;
+    return event.eventType == E::MOUSE_CLICK_SELECTION && event.sourceEvent && event.sourceEvent->button == 1;
 }
 
 void ColumnViewerEditorActivationStrategy::setEnableEditorActivationWithKeyboard(bool enable) {

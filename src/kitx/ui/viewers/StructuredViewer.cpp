@@ -4,9 +4,17 @@
 #include <cstdio>
 
 #include "kit/KIT.h"
+#include "kit/dnd/DragSource.h"
+#include "kit/dnd/DropTarget.h"
+#include "kit/dnd/DropTargetEffect.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Item.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/Color.h"
+#include "kit/custom/TableTreeItem.h"
+#include "kit/widgets/TreeItem.h"
+#include "kit/widgets/TableItem.h"
 #include "kit/widgets/Listener.h"
 #include "kit/events/SelectionAdapter.h"
 #include "kitx/core/runtime/Assert.h"
@@ -42,7 +50,108 @@ public:
 StructuredViewer::StructuredViewer()
     : doubleClickListeners_(make<ListenerList>()),
       openListeners_(make<ListenerList>()),
-      postSelectionChangedListeners_(make<ListenerList>()) {}
+      postSelectionChangedListeners_(make<ListenerList>()),
+      colorAndFontCollector_(make<ColorAndFontCollector>()) {}
+
+// ---- Colours and fonts of a label update ---------------------------------------------------------
+
+void StructuredViewer::ColorAndFontCollector::clear() {
+    foreground_ = nullptr;
+    background_ = nullptr;
+    font_ = nullptr;
+    usedDecorators_ = false;
+}
+
+template <typename I>
+void StructuredViewer::ColorAndFontCollector::applyDecorations(I* item) {
+    if (usedDecorators_) {
+        if (background_) item->setBackground(background_.get());
+        if (foreground_) item->setForeground(foreground_.get());
+        if (font_) item->setFont(font_.get());
+    }
+    clear();
+}
+
+void StructuredViewer::ColorAndFontCollector::applyFontsAndColors(kit::widgets::TableItem* item) { applyDecorations(item); }
+void StructuredViewer::ColorAndFontCollector::applyFontsAndColors(kit::widgets::TreeItem* item) { applyDecorations(item); }
+void StructuredViewer::ColorAndFontCollector::applyFontsAndColors(kit::custom::TableTreeItem* item) {
+    applyDecorations(item);
+}
+
+StructuredViewer::ColorAndFontCollectorWithProviders::ColorAndFontCollectorWithProviders(
+    const Ref<IBaseLabelProvider>& provider)
+    : colorProvider_(cast<IColorProvider>(provider)), fontProvider_(cast<IFontProvider>(provider)) {}
+
+void StructuredViewer::ColorAndFontCollectorWithProviders::setFontsAndColors(const Object* element) {
+    if (fontProvider_ && !font_) font_ = fontProvider_->getFont(element);
+    if (!colorProvider_) return;
+    if (!background_) background_ = colorProvider_->getBackground(element);
+    if (!foreground_) foreground_ = colorProvider_->getForeground(element);
+}
+
+template <typename I>
+void StructuredViewer::ColorAndFontCollectorWithProviders::apply(I* item) {
+    // A provider's null answer resets the item to the control's default.
+    if (colorProvider_) {
+        item->setBackground(background_.get());
+        item->setForeground(foreground_.get());
+    } else if (usedDecorators_) {
+        if (background_) item->setBackground(background_.get());
+        if (foreground_) item->setForeground(foreground_.get());
+    }
+    if (fontProvider_) item->setFont(font_.get());
+    else if (usedDecorators_ && font_) item->setFont(font_.get());
+    clear();
+}
+
+void StructuredViewer::ColorAndFontCollectorWithProviders::applyFontsAndColors(kit::widgets::TableItem* item) {
+    apply(item);
+}
+void StructuredViewer::ColorAndFontCollectorWithProviders::applyFontsAndColors(kit::widgets::TreeItem* item) {
+    apply(item);
+}
+void StructuredViewer::ColorAndFontCollectorWithProviders::applyFontsAndColors(kit::custom::TableTreeItem* item) {
+    apply(item);
+}
+
+void StructuredViewer::setLabelProvider(const Ref<IBaseLabelProvider>& provider) {
+    if (cast<IColorProvider>(provider) || cast<IFontProvider>(provider))
+        colorAndFontCollector_ = make<ColorAndFontCollectorWithProviders>(provider);
+    else
+        colorAndFontCollector_ = make<ColorAndFontCollector>();
+    ContentViewer::setLabelProvider(provider);
+}
+
+void StructuredViewer::buildLabel(ViewerLabel& label, const Object* element) {
+    Ref<IBaseLabelProvider> provider = getLabelProvider();
+    if (auto decorating = cast<IViewerLabelProvider>(provider)) buildLabel(label, element, *decorating);
+    else if (auto plain = cast<ILabelProvider>(provider)) buildLabel(label, element, *plain);
+}
+
+namespace {
+// A decorating provider's colours and font, when it gave any, go to the collector.
+void collectDecorations(StructuredViewer::ColorAndFontCollector& collector, const ViewerLabel& label) {
+    collector.setUsedDecorators();
+    if (label.hasNewBackground()) collector.setBackground(label.getBackground());
+    if (label.hasNewForeground()) collector.setForeground(label.getForeground());
+    if (label.hasNewFont()) collector.setFont(label.getFont());
+}
+}  // namespace
+
+void StructuredViewer::buildLabel(ViewerLabel& label, const Object* element, IViewerLabelProvider& provider) {
+    provider.updateLabel(label, element);
+    collectDecorations(*colorAndFontCollector_, label);
+}
+
+void StructuredViewer::buildLabel(ViewerLabel& label, const TreePath* path, ITreePathLabelProvider& provider) {
+    provider.updateLabel(label, path);
+    collectDecorations(*colorAndFontCollector_, label);
+}
+
+void StructuredViewer::buildLabel(ViewerLabel& label, const Object* element, ILabelProvider& provider) {
+    label.setText(provider.getText(element));
+    label.setImage(provider.getImage(element));
+}
 
 // ---- Listeners -----------------------------------------------------------------------------------
 
@@ -322,6 +431,20 @@ void StructuredViewer::internalUpdate(Widget* item, const Ref<Object>& element,
     if (needsUpdate) updateItem(item, element);
 }
 
+void StructuredViewer::addDragSupport(int operations, const std::vector<Ref<kit::dnd::Transfer>>& transferTypes,
+                                      kit::dnd::DragSourceListener* listener) {
+    Ref<kit::dnd::DragSource> source = kit::dnd::DragSource::create(getControl(), operations);
+    source->setTransfer(transferTypes);
+    source->addDragListener(listener);
+}
+
+void StructuredViewer::addDropSupport(int operations, const std::vector<Ref<kit::dnd::Transfer>>& transferTypes,
+                                      kit::dnd::DropTargetListener* listener) {
+    Ref<kit::dnd::DropTarget> target = kit::dnd::DropTarget::create(getControl(), operations);
+    target->setTransfer(transferTypes);
+    target->addDropListener(listener);
+}
+
 void StructuredViewer::updateItem(Widget* item, const Ref<Object>& element) {
     Ref<Widget> keep(item);  // a label provider may dispose the item
     util::SafeRunnable::run("An error has occurred. See error log for more details.",
@@ -508,6 +631,7 @@ void StructuredViewer::handleDispose() {
     openListeners_->clear();
     doubleClickListeners_->clear();
     postSelectionChangedListeners_->clear();
+    colorAndFontCollector_->clear();
 }
 
 }  // namespace kitx::ui::viewers

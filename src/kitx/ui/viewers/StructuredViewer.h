@@ -16,8 +16,12 @@
 #include "kitx/ui/viewers/Viewer.h"
 #include "kitx/ui/viewers/ViewerComparator.h"
 #include "kitx/ui/viewers/ViewerFilter.h"
+#include "kitx/ui/viewers/ViewerLabel.h"
 
-namespace kit::widgets { class Event; class Item; class Widget; }
+namespace kit::widgets { class Event; class Item; class TableItem; class TreeItem; class Widget; }
+namespace kit::custom { class TableTreeItem; }
+namespace kit::graphics { class Color; class Font; }
+namespace kit::dnd { class DragSourceListener; class DropTargetListener; class Transfer; }
 
 namespace kitx::ui::viewers {
 
@@ -26,6 +30,48 @@ using Widgets = std::vector<Ref<kit::widgets::Widget>>;
 
 class StructuredViewer : public ContentViewer, public virtual IPostSelectionProvider {
 public:
+    // Collects the colours and font of one item's label update, then writes
+    // them into the item. This plain kind writes only what decorating label
+    // providers (IViewerLabelProvider) gave.
+    class ColorAndFontCollector : public Object {
+    public:
+        virtual void clear();
+        virtual void setFontsAndColors(const Object* element) {}
+        virtual void setUsedDecorators() { usedDecorators_ = true; }
+        virtual void applyFontsAndColors(kit::widgets::TableItem* item);
+        virtual void applyFontsAndColors(kit::widgets::TreeItem* item);
+        virtual void applyFontsAndColors(kit::custom::TableTreeItem* item);
+        virtual void setBackground(Ref<kit::graphics::Color> color) { background_ = std::move(color); }
+        virtual void setFont(Ref<kit::graphics::Font> font) { font_ = std::move(font); }
+        virtual void setForeground(Ref<kit::graphics::Color> color) { foreground_ = std::move(color); }
+        const Ref<kit::graphics::Color>& getBackground() const { return background_; }
+        const Ref<kit::graphics::Color>& getForeground() const { return foreground_; }
+        const Ref<kit::graphics::Font>& getFont() const { return font_; }
+
+    protected:
+        template <typename I>
+        void applyDecorations(I* item);
+        Ref<kit::graphics::Color> foreground_, background_;
+        Ref<kit::graphics::Font> font_;
+        bool usedDecorators_ = false;
+    };
+    // The kind for a label provider that is a colour or font provider: its
+    // answers are written every time (null resets the item's default).
+    class ColorAndFontCollectorWithProviders : public ColorAndFontCollector {
+    public:
+        explicit ColorAndFontCollectorWithProviders(const Ref<IBaseLabelProvider>& provider);
+        void setFontsAndColors(const Object* element) override;
+        void applyFontsAndColors(kit::widgets::TableItem* item) override;
+        void applyFontsAndColors(kit::widgets::TreeItem* item) override;
+        void applyFontsAndColors(kit::custom::TableTreeItem* item) override;
+
+    private:
+        template <typename I>
+        void apply(I* item);
+        Ref<IColorProvider> colorProvider_;
+        Ref<IFontProvider> fontProvider_;
+    };
+
     // ---- Listeners ----
     virtual void addDoubleClickListener(const Ref<IDoubleClickListener>& listener);
     virtual void removeDoubleClickListener(const Ref<IDoubleClickListener>& listener);
@@ -52,6 +98,15 @@ public:
     virtual void setComparator(const Ref<ViewerComparator>& comparator);
     void setSorter(const Ref<ViewerComparator>& sorter) { setComparator(sorter); }
     virtual Ref<ViewerComparator> getComparator() const { return sorter_; }
+    // The comparator when it is a ViewerSorter, else null.
+    Ref<ViewerSorter> getSorter() const { return kit::kithelper::cast<ViewerSorter>(sorter_); }
+    // ---- Drag and drop ----
+    // A drag source (drop target) on the control for the operations and
+    // transfer types, with the listener; the control keeps it.
+    virtual void addDragSupport(int operations, const std::vector<Ref<kit::dnd::Transfer>>& transferTypes,
+                                kit::dnd::DragSourceListener* listener);
+    virtual void addDropSupport(int operations, const std::vector<Ref<kit::dnd::Transfer>>& transferTypes,
+                                kit::dnd::DropTargetListener* listener);
 
     // ---- Element map ----
     // Only before an input is set.
@@ -68,6 +123,15 @@ public:
     // ---- Input, refresh, update ----
     void setInput(const Ref<Object>& input) override;
     void setContentProvider(const Ref<IContentProvider>& provider) override;
+    // Picks the colour and font collector for the provider, then sets it.
+    void setLabelProvider(const Ref<IBaseLabelProvider>& provider) override;
+    ColorAndFontCollector* getColorAndFontCollector() const { return colorAndFontCollector_.get(); }
+    // Fills the label from the label provider; a decorating provider's
+    // colours and font go to the collector.
+    virtual void buildLabel(ViewerLabel& label, const Object* element);
+    virtual void buildLabel(ViewerLabel& label, const Object* element, IViewerLabelProvider& provider);
+    virtual void buildLabel(ViewerLabel& label, const TreePath* path, ITreePathLabelProvider& provider);
+    virtual void buildLabel(ViewerLabel& label, const Object* element, ILabelProvider& provider);
     void refresh() override { refresh(getRoot()); }
     virtual void refresh(bool updateLabels) { refresh(getRoot(), updateLabels); }
     virtual void refresh(const Ref<Object>& element);
@@ -136,6 +200,7 @@ protected:
 
     // The label update of one item inside a safe runnable.
     void updateItem(kit::widgets::Widget* item, const Ref<Object>& element);
+    void refreshItem(kit::widgets::Widget* item, const Ref<Object>& element) { updateItem(item, element); }
     virtual bool needsRefilter(const Object* element, const std::string& property);
     virtual void internalUpdate(kit::widgets::Widget* item, const Ref<Object>& element,
                                 const std::vector<std::string>* properties);
@@ -155,6 +220,7 @@ private:
     bool busyLogged_ = false;
     Ref<kitx::core::runtime::ListenerList> doubleClickListeners_, openListeners_, postSelectionChangedListeners_;
     Ref<kitx::ui::util::OpenStrategy> openStrategy_;
+    Ref<ColorAndFontCollector> colorAndFontCollector_;
 };
 
 }  // namespace kitx::ui::viewers

@@ -204,6 +204,7 @@ void AbstractTableViewer::add(const Elements& elements) {
 }
 
 void AbstractTableViewer::insert(const Ref<Object>& element, int position) {
+    applyEditorValue();  // an open edit is saved before the rows move
     if (getComparator() || hasFilters()) {
         add(element);
         return;
@@ -270,6 +271,7 @@ void AbstractTableViewer::clear(int index) {
 // ---- Refresh and selection -----------------------------------------------------------------------
 
 void AbstractTableViewer::internalRefresh(const Ref<Object>& element, bool updateLabels) {
+    applyEditorValue();  // an open edit is saved, not lost with its row
     if (!element || equals(element.get(), getRoot().get())) {
         if (isVirtual()) internalVirtualRefreshAll();
         else internalRefreshAll(updateLabels);

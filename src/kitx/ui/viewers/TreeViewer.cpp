@@ -271,6 +271,21 @@ void TreeViewer::internalInitializeTree(Control* control) {
     if (tree_->getData()) virtualLazyUpdateChildCount(tree_.get(), 0);
 }
 
+void TreeViewer::internalAdd(Widget* widget, const Ref<Object>& parentElementOrTreePath, const Elements& childElements) {
+    if (!contentProviderIsLazy_) {
+        AbstractTreeViewer::internalAdd(widget, parentElementOrTreePath, childElements);
+        return;
+    }
+    const int added = static_cast<int>(childElements.size());
+    if (auto* item = asTreeItem(widget)) {
+        item->setItemCount(item->getItemCount() + added);
+        item->clearAll(false);
+    } else if (widget == tree_.get()) {
+        tree_->setItemCount(tree_->getItemCount() + added);
+        tree_->clearAll(false);
+    }
+}
+
 void TreeViewer::createChildren(Widget* widget) {
     if (!contentProviderIsLazy_) {
         AbstractTreeViewer::createChildren(widget);

@@ -70,6 +70,9 @@ protected:
     // ---- Lazy replacements ----
     void internalInitializeTree(kit::widgets::Control* control) override;
     void createChildren(kit::widgets::Widget* widget) override;
+    // Lazy: the node's count grows by the added elements and its rows ask again.
+    void internalAdd(kit::widgets::Widget* widget, const Ref<Object>& parentElementOrTreePath,
+                     const Elements& childElements) override;
     void updatePlus(kit::widgets::Item* item, const Ref<Object>& element) override;
     bool isExpandable(const Ref<Object>& element) override;
     Ref<Object> getParentElement(const Ref<Object>& elementOrTreePath) override;

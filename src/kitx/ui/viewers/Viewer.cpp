@@ -1,7 +1,10 @@
 #include "kitx/ui/viewers/Viewer.h"
 
 #include "kit/KIT.h"
+#include "kit/events/HelpEvent.h"
+#include "kit/events/HelpListener.h"
 #include "kit/widgets/Control.h"
+#include "kit/widgets/Item.h"
 #include "kit/widgets/Listener.h"
 #include "kitx/core/runtime/Assert.h"
 #include "kitx/ui/viewers/SafeNotify.h"
@@ -15,7 +18,65 @@ using kit::kithelper::WeakRef;
 using kitx::core::runtime::Assert;
 using kitx::core::runtime::ListenerList;
 
-Viewer::Viewer() : selectionChangedListeners_(make<ListenerList>()) {}
+Viewer::Viewer() : selectionChangedListeners_(make<ListenerList>()), helpListeners_(make<ListenerList>()) {}
+
+namespace {
+// Hands the control's help requests to a viewer it watches weakly: the control
+// keeps the relay, and may outlive the viewer.
+class HelpRelay : public kit::events::HelpListener, public Object {
+public:
+    explicit HelpRelay(Viewer* viewer) : viewer_(static_cast<Object*>(viewer)) {}
+    void helpRequested(kit::events::HelpEvent* event) override {
+        if (auto v = cast<Viewer>(viewer_.lock())) v->handleHelpRequest(event);
+    }
+
+private:
+    WeakRef<Object> viewer_;
+};
+}  // namespace
+
+void Viewer::addHelpListener(const Ref<Object>& listener) {
+    Assert::isTrueWithMessage(dynamic_cast<kit::events::HelpListener*>(listener.get()) != nullptr,
+                              "a help listener implements HelpListener");
+    helpListeners_->add(listener);
+    kit::widgets::Control* control = getControl();
+    if (helpHooked_ || !control || control->isDisposed()) return;
+    if (!helpRelay_) {
+        auto relay = make<HelpRelay>(this);
+        helpRelayListener_ = relay.get();
+        helpRelay_ = relay;
+    }
+    control->addHelpListener(helpRelayListener_);
+    helpHooked_ = true;
+}
+
+void Viewer::removeHelpListener(const Ref<Object>& listener) {
+    helpListeners_->remove(listener);
+    kit::widgets::Control* control = getControl();
+    if (helpListeners_->size() != 0 || !control || control->isDisposed() || !helpRelay_) return;
+    control->removeHelpListener(helpRelayListener_);
+    helpHooked_ = false;
+}
+
+void Viewer::fireHelpRequested(kit::events::HelpEvent* event) {
+    for (const auto& l : *helpListeners_->getListeners())
+        if (auto* listener = dynamic_cast<kit::events::HelpListener*>(l.get())) listener->helpRequested(event);
+}
+
+void Viewer::handleHelpRequest(kit::events::HelpEvent* event) {
+    Ref<Object> oldData = event->data;
+    event->data = Ref<Object>(static_cast<Object*>(this));
+    // Restored however the listeners end: the event goes back to the control.
+    struct Restore {
+        kit::events::HelpEvent* event;
+        Ref<Object> data;
+        ~Restore() { event->data = data; }
+    } restore{event, oldData};
+    fireHelpRequested(event);
+}
+
+Ref<kit::widgets::Item> Viewer::scrollDown(int, int) { return nullptr; }
+Ref<kit::widgets::Item> Viewer::scrollUp(int, int) { return nullptr; }
 
 void Viewer::addSelectionChangedListener(const Ref<ISelectionChangedListener>& listener) {
     selectionChangedListeners_->add(listener);

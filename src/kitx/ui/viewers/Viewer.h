@@ -13,7 +13,8 @@
 #include "kitx/ui/viewers/LabelProvider.h"
 #include "kitx/ui/viewers/SelectionChangedEvent.h"
 
-namespace kit::widgets { class Control; }
+namespace kit::widgets { class Control; class Item; }
+namespace kit::events { class HelpEvent; class HelpListener; }
 
 namespace kitx::ui::viewers {
 
@@ -31,6 +32,17 @@ public:
     virtual void fireSelectionChanged(const SelectionChangedEvent& event);
 
     virtual kit::widgets::Control* getControl() const = 0;
+    // Help requests of the control reach these listeners (objects that
+    // implement kit::events::HelpListener) with the event's data set to this
+    // viewer; the relay is hooked on the control while any are registered.
+    virtual void addHelpListener(const Ref<Object>& listener);
+    virtual void removeHelpListener(const Ref<Object>& listener);
+    // Calls every help listener directly, in order.
+    virtual void fireHelpRequested(kit::events::HelpEvent* event);
+    virtual void handleHelpRequest(kit::events::HelpEvent* event);
+    // Viewers that scroll by element answer here; these do not.
+    virtual Ref<kit::widgets::Item> scrollDown(int x, int y);
+    virtual Ref<kit::widgets::Item> scrollUp(int x, int y);
     // Keyed data: the value of the key, or null.
     virtual Ref<Object> getData(const std::string& key) const;
     // A null value removes the key; a new key is appended.
@@ -48,6 +60,10 @@ protected:
 
 private:
     Ref<kitx::core::runtime::ListenerList> selectionChangedListeners_;
+    Ref<kitx::core::runtime::ListenerList> helpListeners_;
+    bool helpHooked_ = false;
+    Ref<Object> helpRelay_;  // made once, hooked while help listeners exist
+    kit::events::HelpListener* helpRelayListener_ = nullptr;  // helpRelay_ as the control's listener
     std::vector<std::pair<std::string, Ref<Object>>> data_;
 };
 

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <ole2.h>
+#include <oleacc.h>
+
 // Before the system headers, whose ERROR macro would hide the severity.
 #include "kitx/core/runtime/MultiStatus.h"
 #include "kitx/core/runtime/Status.h"
 #include "../window/WindowTestSupport.h"
 #include "kit/kithelper/strings.h"
+#include "kit/accessibility/Accessible.h"
 #include "kit/layout/GridLayout.h"
 #include "kit/widgets/Button.h"
 #include "kit/widgets/Label.h"
@@ -293,6 +299,37 @@ TEST_F(DialogTest, ErrorDialogOutsideTheMaskShowsNothing) {
     EXPECT_EQ(plain->getButton(IDialogConstants::DETAILS_ID), nullptr) << "no exception, no children: no details";
     EXPECT_EQ(plain->getMessageLabel()->getText(), "note");
     EXPECT_TRUE(plain->close());
+}
+
+// What an accessibility client hears as the name of a control.
+std::optional<std::string> accessibleName(kit::widgets::Control* control) {
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    if (control->getAccessible()->accessibleFace()->get_accName(self, &name) != S_OK || !name) return std::nullopt;
+    std::wstring wide(name, SysStringLen(name));
+    SysFreeString(name);
+    return std::string(wide.begin(), wide.end());  // the texts here are ASCII
+}
+
+TEST_F(DialogTest, ScreenReadersNameTheDialogsIconByItsMeaning) {
+    OleInitialize(nullptr);
+    struct Case {
+        int severity;
+        const char* name;
+    };
+    for (const Case& c : {Case{IStatus::WARNING, "Warning"}, Case{IStatus::INFO, "Info"}, Case{ERROR_SEVERITY, "Error"},
+                          Case{IStatus::CANCEL, "Error"}}) {
+        auto status = kit::kithelper::make<Status>(c.severity, "kitx.ui", "note");
+        auto dialog = kitx::ui::window::Window::construct<ErrorDialog>(shell.get(), "t", std::nullopt, status, 0xF);
+        dialog->create();
+        ASSERT_NE(dialog->getImageLabel(), nullptr);
+        EXPECT_EQ(accessibleName(dialog->getImageLabel()), c.name) << c.severity;
+        EXPECT_TRUE(dialog->close());
+    }
+    OleUninitialize();
 }
 
 TEST_F(DialogTest, SecondFailureTurnsTheDialogIntoAListOfErrors) {

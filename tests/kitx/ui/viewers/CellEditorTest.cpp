@@ -2,6 +2,8 @@
 // applies and hides, Escape cancels, values checked by a validator.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "TextCellEditor.h"
 #include "kit/widgets/WidgetTestSupport.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
@@ -89,6 +91,35 @@ TEST_F(CellEditorTest, ValidatorRejectsButTheValueIsShown) {
     editor->valueChanged(false, true);
     EXPECT_TRUE(editor->isDirty());
     EXPECT_EQ(log->calls, (std::vector<std::string>{"changed 01"}));
+}
+
+TEST_F(CellEditorTest, EditActionsAreOffAndEnablementChangesReachEveryListener) {
+    EXPECT_FALSE(editor->isCopyEnabled() || editor->isCutEnabled() || editor->isDeleteEnabled() ||
+                 editor->isFindEnabled() || editor->isPasteEnabled() || editor->isRedoEnabled() ||
+                 editor->isSelectAllEnabled() || editor->isUndoEnabled());
+    class Throws : public kitx::ui::util::IPropertyChangeListener {
+        void propertyChange(const kitx::ui::util::PropertyChangeEvent&) override { throw std::runtime_error("listener fault"); }
+    };
+    class Seen : public kitx::ui::util::IPropertyChangeListener {
+    public:
+        void propertyChange(const kitx::ui::util::PropertyChangeEvent& e) override {
+            seen.push_back(e.getProperty() + (e.getOldValue() || e.getNewValue() ? " with values" : ""));
+            source = e.getSource();
+        }
+        std::vector<std::string> seen;
+        Object* source = nullptr;
+    };
+    auto seen = make<Seen>();
+    editor->addPropertyChangeListener(make<Throws>());
+    editor->addPropertyChangeListener(seen);
+    testing::internal::CaptureStdout();  // the failing listener is logged
+    editor->enablementChanged("copy");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(seen->seen, std::vector<std::string>{"copy"});
+    EXPECT_EQ(seen->source, static_cast<Object*>(editor.get()));
+    editor->removePropertyChangeListener(seen);
+    editor->enablementChanged("paste");
+    EXPECT_EQ(seen->seen.size(), 1u);
 }
 
 }  // namespace

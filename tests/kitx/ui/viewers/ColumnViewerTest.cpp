@@ -179,6 +179,9 @@ TEST_F(ColumnViewerTest, CellEditorOpensOnActivationCommitsOnEnterCancelsOnEscap
         v->setSelection(make<StructuredSelection>(std::vector<Ref<Object>>{root->children[0], root->children[1]}));
         click(e.control, cellOf(e.row(0).get(), 0), 2000);
         EXPECT_FALSE(v->isCellEditorActive());
+        auto programmatic = ColumnViewerEditorActivationEvent::programmatic(v->getViewerRowFromItem(e.row(0).get())->getCell(0));
+        v->triggerEditorActivationEvent(programmatic);
+        EXPECT_FALSE(v->isCellEditorActive()) << "nor does a program's activation over two selected rows";
         root->children[0]->name = "locked";
         v->editElement(root->children[0], 0);
         EXPECT_FALSE(v->isCellEditorActive());
@@ -389,6 +392,16 @@ TEST_F(ColumnViewerTest, TableViewerShowsSortsFiltersAndEditsAModel) {
     EXPECT_EQ(root->children[0]->cat, 15);
     EXPECT_EQ(cells(), "apple=20 pear=15 ");
     EXPECT_EQ(v->getSelection()->toString(), "[pear]");
+
+    // An insertion while a cell is edited saves the edit first.
+    v->editElement(root->children[0], 1);
+    ASSERT_TRUE(v->isCellEditorActive());
+    editor->text->setText("16");
+    Ref<Node> kiwi = root->add("kiwi");
+    v->insert(kiwi, -1);
+    EXPECT_FALSE(v->isCellEditorActive());
+    EXPECT_EQ(root->children[0]->cat, 16);
+    EXPECT_EQ(cells(), "apple=20 kiwi=0 pear=16 ");
 }
 
 // The older editing road: per-column editors, a modifier and column

@@ -175,6 +175,43 @@ TEST_F(PathViewerTest, LazyPathProviderIsAskedByPath) {
     EXPECT_FALSE(tree->getItem(0)->getExpanded());  // the same element under a stays apart
 }
 
+// The shared element has children that depend on where it is shown: y under
+// a/x, z under c/x, none under b/x. Each occurrence's expand button and
+// children come from its own path, whichever occurrence was made first.
+TEST_F(PathViewerTest, ChildrenAndExpandButtonsComeFromEachOccurrencesPath) {
+    class Placed : public PathProvider {
+    public:
+        using PathProvider::PathProvider;
+        std::vector<Ref<Object>> getElements(const Ref<Object>&) override {
+            return {graph->nodes["a"], graph->nodes["b"], graph->nodes["c"]};
+        }
+        std::vector<Ref<Object>> getChildren(const Ref<TreePath>& parent) override {
+            const std::string p = parent->toString();
+            if (p == graph->path({"a", "x"})->toString()) return {graph->nodes["y"]};
+            if (p == graph->path({"c", "x"})->toString()) return {graph->nodes["z"]};
+            if (parent->getSegmentCount() == 1) return {graph->nodes["x"]};
+            return {};
+        }
+        bool hasChildren(const Ref<TreePath>& p) override { return !getChildren(p).empty(); }
+    };
+    graph.nodes["c"] = el("c");
+    graph.nodes["z"] = el("z");
+    Ref<TreeViewer> v = makeViewer(KIT::MULTI);
+    v->setUseHashlookup(true);
+    v->setContentProvider(make<Placed>(&graph));
+    v->setInput(graph.input);
+    v->setExpandedTreePaths({graph.path({"a"}), graph.path({"a", "x"})});
+    EXPECT_EQ(shape(v->getTree()->getItems()), "a(x(y)) b c");
+    v->setExpandedState(graph.path({"b"}), true);
+    v->setExpandedState(graph.path({"c"}), true);
+    EXPECT_EQ(v->getTree()->getItem(1)->getItem(0)->getItemCount(), 0) << "b/x has no children: no expand button";
+    EXPECT_EQ(v->getTree()->getItem(2)->getItem(0)->getItemCount(), 1) << "c/x has one: its expand button";
+    v->setExpandedState(graph.path({"c", "x"}), true);
+    EXPECT_EQ(shape(v->getTree()->getItems()), "a(x(y)) b(x) c(x(z))");
+    v->refresh();
+    EXPECT_EQ(shape(v->getTree()->getItems()), "a(x(y)) b(x) c(x(z))") << "a refresh asks each place again";
+}
+
 // An editor opened on one occurrence of a shared element: that row is the
 // one selected and edited.
 TEST_F(PathViewerTest, EditingAPathEditsThatOccurrence) {

@@ -20,6 +20,8 @@ public:
         text->notifyListeners(kit::KIT::KeyUp, e);
     }
     Ref<kit::widgets::Text> text;
+    // What an editor does when one of its edit actions becomes (un)available.
+    void enablementChanged(const std::string& actionId) { fireEnablementChanged(actionId); }
 
 protected:
     Ref<kit::widgets::Control> createControl(kit::widgets::Composite* parent) override {

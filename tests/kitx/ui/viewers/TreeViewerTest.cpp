@@ -12,9 +12,22 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Cursor.h"
+#include "kit/widgets/Shell.h"
+#include "kit/dnd/DND.h"
+#include "kit/dnd/DragSource.h"
+#include "kit/dnd/DragSourceListener.h"
+#include "kit/dnd/DropTarget.h"
+#include "kit/dnd/DropTargetEffect.h"
+#include "kit/dnd/DropTargetAdapter.h"
+#include "kit/dnd/TextTransfer.h"
+#include "kit/events/HelpEvent.h"
+#include "kit/events/HelpListener.h"
 #include "kit/internal/win32/OS.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/ui/viewers/TreeViewer.h"
+#include "kitx/ui/viewers/ViewerLabel.h"
 #include "kitx/ui/viewers/TreeViewerRow.h"
 
 namespace viewers_test {
@@ -98,6 +111,67 @@ TEST_F(TreeViewerTest, FailingSelectionListenerDoesNotStopTheOthers) {
     v->addSelectionChangedListener(log);
     v->setSelection(make<StructuredSelection>(child(root, 1)));
     EXPECT_EQ(log->seen, (std::vector<std::string>{"[b]"}));
+}
+
+TEST_F(TreeViewerTest, HelpRequestsReachViewerListenersWithTheViewerAsData) {
+    auto v = makeViewer();
+    Tree* tree = v->getTree();
+    class HelpLog : public kit::events::HelpListener, public Object {
+    public:
+        void helpRequested(kit::events::HelpEvent* e) override { data.push_back(e->data.get()); }
+        std::vector<Object*> data;
+    };
+    // F1 on the control, as the system reports it.
+    auto pressF1 = [&] {
+        HELPINFO info{};
+        info.cbSize = sizeof info;
+        info.iContextType = HELPINFO_WINDOW;
+        info.hItemHandle = tree->getHandle();
+        SendMessageW(tree->getHandle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+        // The help event is deferred to the end of the dispatch of a queued
+        // message, as after the real F1 key.
+        PostMessageW(tree->getHandle(), WM_NULL, 0, 0);
+        pump(display.get());
+    };
+    auto first = make<HelpLog>(), second = make<HelpLog>();
+    EXPECT_FALSE(tree->hooks(KIT::Help));
+    v->addHelpListener(first);
+    v->addHelpListener(second);
+    EXPECT_EQ(tree->getListeners(KIT::Help).size(), 1u) << "one relay however many listeners";
+    pressF1();
+    Object* viewer = static_cast<Object*>(v.get());
+    EXPECT_EQ(first->data, std::vector<Object*>{viewer});
+    EXPECT_EQ(second->data, std::vector<Object*>{viewer});
+
+    v->removeHelpListener(first);
+    EXPECT_TRUE(tree->hooks(KIT::Help));
+    v->removeHelpListener(second);
+    EXPECT_FALSE(tree->hooks(KIT::Help)) << "the last listener gone, the relay is unhooked";
+    pressF1();
+    EXPECT_EQ(second->data.size(), 1u);
+    v->addHelpListener(second);
+    pressF1();
+    EXPECT_EQ(second->data.size(), 2u) << "hooked again";
+}
+
+TEST_F(TreeViewerTest, DragAndDropSupportSitOnTheControl) {
+    auto v = makeViewer();
+    Tree* tree = v->getTree();
+    std::vector<Ref<kit::dnd::Transfer>> text{kit::dnd::TextTransfer::getInstance()};
+    struct Drag : kit::dnd::DragSourceAdapter, Object {};
+    struct Drop : kit::dnd::DropTargetAdapter, Object {};
+    auto drag = make<Drag>();
+    auto drop = make<Drop>();
+    v->addDragSupport(kit::dnd::DND::OperationCopy, text, drag.get());
+    v->addDropSupport(kit::dnd::DND::OperationMove, text, drop.get());
+    auto source = kit::kithelper::cast<kit::dnd::DragSource>(tree->getKeyedData(kit::dnd::DND::DragSourceKey));
+    auto target = kit::kithelper::cast<kit::dnd::DropTarget>(tree->getKeyedData(kit::dnd::DND::DropTargetKey));
+    ASSERT_TRUE(source && target);
+    EXPECT_EQ(source->getStyle(), kit::dnd::DND::OperationCopy);
+    EXPECT_EQ(target->getStyle(), kit::dnd::DND::OperationMove);
+    EXPECT_EQ(source->getTransfer(), text);
+    EXPECT_EQ(target->getTransfer(), text);
+    EXPECT_EQ(source->getDragListeners(), std::vector<kit::dnd::DragSourceListener*>{drag.get()});
 }
 
 TEST_F(TreeViewerTest, RefreshFromInsideTheProviderIsIgnoredAndLoggedOnce) {
@@ -304,6 +378,118 @@ TEST_F(TreeViewerTest, SortsByCategoryThenLabelAndFiltersKeepOrder) {
     EXPECT_EQ(texts(v->getTree()), "3 1 2 ");
 }
 
+TEST_F(TreeViewerTest, AddPlacesNewChildrenAndNeverLosesOrDoublesThem) {
+    auto v = makeViewer();
+    auto root = parseTree("p(b d) q");
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    Ref<Node> p = root->children[0];
+    v->setExpandedState(p, true);
+    v->setExpandedState(p, false);  // p's children stay made while it is collapsed
+
+    // Added to the model and the viewer while p is collapsed: seen on the next expansion.
+    Ref<Node> e = p->add("e");
+    v->add(p, {e});
+    v->setExpandedState(p, true);
+    EXPECT_EQ(texts(v->getTree()), "p q ");
+    std::string under;
+    for (auto& i : v->getTree()->getItem(0)->getItems()) under += i->getText() + " ";
+    EXPECT_EQ(under, "b d e ");
+
+    // With a sorter, each new child at its sorted place; one already shown is not added twice.
+    v->setComparator(make<ByCategory>());
+    Ref<Node> a = p->add("a"), c = p->add("c");
+    v->add(p, {c, a, p->children[1]});
+    under.clear();
+    for (auto& i : v->getTree()->getItem(0)->getItems()) under += i->getText() + " ";
+    EXPECT_EQ(under, "a b c d e ");
+    // Without one, an element already shown is refreshed, not added again.
+    v->setComparator(nullptr);
+    v->add(root, {root->children[1]});
+    EXPECT_EQ(texts(v->getTree()), "p q ");
+    EXPECT_EQ(v->indexForElement(v->getTree(), el("r")), 2) << "without a sorter: the end";
+
+    // Removed from under one parent: that parent's items only.
+    v->remove(p, {p->children[1], root->children[1]});
+    under.clear();
+    for (auto& i : v->getTree()->getItem(0)->getItems()) under += i->getText() + " ";
+    EXPECT_EQ(under, "b e a c ");  // d gone; the model order again, without the sorter
+    EXPECT_EQ(texts(v->getTree()), "p q ") << "q is not p's child";
+}
+
+TEST_F(TreeViewerTest, ChildrenAreMadeUnderTheBusyCursor) {
+    class Watching : public TreeProvider {
+    public:
+        std::vector<Ref<Object>> getChildren(const Ref<Object>& parent) override {
+            if (shell) cursors.push_back(shell->getCursor().get());
+            return TreeProvider::getChildren(parent);
+        }
+        kit::widgets::Shell* shell = nullptr;
+        std::vector<kit::graphics::Cursor*> cursors;
+    };
+    auto v = makeViewer();
+    auto root = parseTree("p(a)");
+    auto provider = make<Watching>();
+    v->setContentProvider(provider);
+    v->setInput(root);
+    provider->shell = shell.get();
+    v->setExpandedState(root->children[0], true);
+    Ref<kit::graphics::Cursor> wait = display->getSystemCursor(1);  // the wait cursor
+    EXPECT_EQ(provider->cursors, std::vector<kit::graphics::Cursor*>{wait.get()});
+    EXPECT_EQ(shell->getCursor(), nullptr) << "put back afterwards";
+}
+
+// The colour and font collector a structured viewer keeps for one label
+// update: a colour provider's answer is written every time (null resets the
+// default); a decorating provider's colours only when it gave some.
+TEST_F(TreeViewerTest, ColourCollectorWritesProviderAndDecoratorColours) {
+    Ref<kit::graphics::Color> red = kit::graphics::Color::create(display.get(), 255, 0, 0);
+    class RedA : public LabelProvider, public virtual IColorProvider {
+    public:
+        explicit RedA(Ref<kit::graphics::Color> c) : red(std::move(c)) {}
+        Ref<kit::graphics::Color> getForeground(const Object*) override { return nullptr; }
+        Ref<kit::graphics::Color> getBackground(const Object* e) override { return e->toString() == "a" ? red : nullptr; }
+        Ref<kit::graphics::Color> red;
+    };
+    class Decorating : public LabelProvider, public virtual IViewerLabelProvider {
+    public:
+        explicit Decorating(Ref<kit::graphics::Color> c) : red(std::move(c)) {}
+        void updateLabel(ViewerLabel& label, const Object* e) override {
+            label.setText("*" + e->toString());
+            if (e->toString() == "a") label.setBackground(red);
+        }
+        Ref<kit::graphics::Color> red;
+    };
+    auto v = makeViewer();
+    auto root = parseTree("a b");
+    v->setContentProvider(make<TreeProvider>());
+    v->setInput(root);
+    Ref<TreeItem> a = v->getTree()->getItem(0), b = v->getTree()->getItem(1);
+    const Ref<kit::graphics::Color> plain = b->getBackground();
+
+    v->setLabelProvider(make<RedA>(red));
+    auto* collector = v->getColorAndFontCollector();
+    ASSERT_TRUE(dynamic_cast<StructuredViewer::ColorAndFontCollectorWithProviders*>(collector));
+    collector->setFontsAndColors(root->children[0].get());
+    collector->applyFontsAndColors(a.get());
+    EXPECT_TRUE(a->getBackground()->getRGB() == red->getRGB());
+    collector->setFontsAndColors(root->children[1].get());
+    collector->applyFontsAndColors(a.get());
+    EXPECT_TRUE(a->getBackground()->getRGB() == plain->getRGB()) << "a null colour resets the default";
+
+    v->setLabelProvider(make<Decorating>(red));
+    collector = v->getColorAndFontCollector();
+    ViewerLabel label(b->getText(), nullptr);
+    v->buildLabel(label, root->children[1].get());
+    EXPECT_EQ(label.getText(), "*b");
+    collector->applyFontsAndColors(b.get());
+    EXPECT_TRUE(b->getBackground()->getRGB() == plain->getRGB()) << "no colour given: left as it is";
+    ViewerLabel decorated(a->getText(), nullptr);
+    v->buildLabel(decorated, root->children[0].get());
+    collector->applyFontsAndColors(b.get());
+    EXPECT_TRUE(b->getBackground()->getRGB() == red->getRGB());
+}
+
 // ---- The lazy road -------------------------------------------------------------------------------
 
 struct LazyTree {
@@ -435,6 +621,21 @@ std::optional<POINT> expanderOf(Tree* tree, TreeItem* item) {
         if (hit.hItem == item->getHandle() && (hit.flags & TVHT_ONITEMBUTTON)) return hit.pt;
     }
     return std::nullopt;
+}
+
+TEST_F(TreeViewerTest, LazyAddGrowsTheCountAndTheRowsAskAgain) {
+    LazyTree l;
+    l.root = parseTree("a b");
+    l.viewer = makeViewer(KIT::VIRTUAL | KIT::MULTI);
+    l.viewer->setContentProvider(l.provider);
+    l.viewer->setInput(l.root);
+    paint(l.viewer.get());
+    Ref<Node> c = l.root->add("c");
+    l.viewer->add(l.root, {c});
+    paint(l.viewer.get());
+    Tree* tree = l.viewer->getTree();
+    ASSERT_EQ(tree->getItemCount(), 3);
+    EXPECT_EQ(tree->getItem(2)->getText(), "c");
 }
 
 TEST_F(TreeViewerTest, EveryLazyRowGetsItsExpanderAndOpensByKeyMouseAndProgram) {
