@@ -79,6 +79,13 @@ Ref<Control> TrayDialog::createButtonBar(Composite* parent) {
     return composite;
 }
 
+auto TrayDialog::pressHelp() {
+    kit::kithelper::WeakRef<TrayDialog> self(this);
+    return kit::widgets::Listener::dgListener([self](kit::widgets::Event*) {
+        if (auto d = self.lock()) d->helpPressed();
+    });
+}
+
 Ref<Control> TrayDialog::createHelpControl(Composite* parent) {
     if (auto image = kitx::ui::resource::UIResources::getImage("dialog_help_image")) {
         return createHelpImageButton(parent, image.get());
@@ -98,10 +105,7 @@ Ref<Control> TrayDialog::createHelpImageButton(Composite* parent, kit::graphics:
     auto item = kit::widgets::ToolItem::create(bar.get(), 0);
     item->setImage(Ref<kit::graphics::Image>(image));
     item->setToolTipText(kitx::ui::resource::UIResources::getString("helpToolTip"));
-    kit::kithelper::WeakRef<TrayDialog> self(this);
-    item->addListener(KIT::Selection, kit::widgets::Listener::dgListener([self](kit::widgets::Event*) {
-                                          if (auto d = self.lock()) d->helpPressed();
-                                      }).get());
+    item->addListener(KIT::Selection, pressHelp().get());
     return bar;
 }
 
@@ -112,10 +116,7 @@ Ref<Control> TrayDialog::createHelpLink(Composite* parent) {
     link->setText("<a>" + IDialogConstants::HELP_LABEL() + "</a>");
     link->setToolTipText(IDialogConstants::HELP_LABEL());
     link->setLayoutData(make<GridData>(GridData::HORIZONTAL_ALIGN_CENTER));
-    kit::kithelper::WeakRef<TrayDialog> self(this);
-    link->addListener(KIT::Selection, kit::widgets::Listener::dgListener([self](kit::widgets::Event*) {
-                                          if (auto d = self.lock()) d->helpPressed();
-                                      }).get());
+    link->addListener(KIT::Selection, pressHelp().get());
     return link;
 }
 

@@ -46,6 +46,8 @@ protected:
 
 private:
     static bool& dialogHelpAvailable();
+    // Selecting a help control calls helpPressed (the dialog is held weakly).
+    auto pressHelp();
     bool isCompatibleLayout(kit::widgets::Layout* layout) const;
 
     Ref<DialogTray> tray_;
