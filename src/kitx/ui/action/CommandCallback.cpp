@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "kit/kithelper/ResourceBundle.h"
 #include "kit/widgets/Event.h"
 #include "kitx/core/commands/ExecutionException.h"
 #include "kitx/core/runtime/Status.h"
 #include "kitx/ui/action/IAction.h"
 #include "kitx/ui/bindings/keys/KeySequence.h"
 #include "kitx/ui/bindings/keys/KeyStroke.h"
+#include "kitx/ui/resource/UIResources.h"
 #include "kitx/ui/util/Policy.h"
 #include "kitx/ui/util/PropertyChangeEvent.h"
 
@@ -31,7 +33,8 @@ constexpr int MODIFIER_MASK = 0x470000;
 constexpr int ERROR_SEVERITY = 4;
 
 std::string undefinedCommandMessage(std::string_view commandId) {
-    return "The command (\"" + std::string(commandId) + "\") is undefined";
+    return kitx::ui::resource::UIResources::formatText(
+        ExternalActionManager::messages().getString("undefinedCommand.WarningMessage"), {std::string(commandId)});
 }
 
 }  // namespace
@@ -131,7 +134,8 @@ void CommandCallback::addPropertyChangeListener(std::string_view commandId,
                                                 const Ref<IPropertyChangeListener>& listener) {
     auto it = listeners_.find(commandId);
     if (it == listeners_.end()) it = listeners_.emplace(std::string(commandId), std::vector<Ref<IPropertyChangeListener>>{}).first;
-    it->second.push_back(listener);
+    auto& list = it->second;
+    if (std::find(list.begin(), list.end(), listener) == list.end()) list.push_back(listener);  // by identity
     if (!hearer_) {
         hearer_ = make<BindingsHearer>(this);
         bindingManager_->addBindingManagerListener(hearer_);

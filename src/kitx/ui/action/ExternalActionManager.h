@@ -11,6 +11,7 @@
 #include "kit/kithelper/values.h"
 #include "kitx/ui/util/PropertyChangeEvent.h"
 
+namespace kit::kithelper { class ResourceBundle; }
 namespace kit::widgets { class Event; }
 namespace kitx::core::commands { class ExecutionException; class NotEnabledException; }
 namespace kitx::ui::bindings { class TriggerSequence; }
@@ -65,6 +66,9 @@ public:
     virtual Ref<ICallback> getCallback() const;
     // Null removes the callback.
     virtual void setCallback(Ref<ICallback> callback);
+
+    // The module's message texts ("undefinedCommand.WarningMessage").
+    static const kit::kithelper::ResourceBundle& messages();
 
 private:
     Ref<ICallback> callback_;

@@ -11,6 +11,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/values.h"
+#include "kit/layout/FormData.h"
 #include "kit/layout/GridData.h"
 #include "kit/layout/GridLayout.h"
 #include "kit/widgets/Button.h"
@@ -51,13 +52,25 @@ bool sameFontData(const std::vector<Ref<kit::graphics::FontData>>& a,
     });
 }
 
-// Whether the control shows its class's default font (what it shows with no font set).
-bool hasDefaultFont(Control* control) {
+// The font data a control of this class shows with no font set. Read once per
+// class (by setting no font for a moment) and kept in the font registry.
+std::vector<Ref<kit::graphics::FontData>> classDefaultFontData(Control* control) {
+    auto registry = UIResources::getFontRegistry();
+    const std::string key = "DEFAULT_FONT_" + control->className();
+    if (registry->contains(key)) {
+        if (auto font = registry->get(key)) return font->getFontData();
+    }
     auto current = control->getFont();
     control->setFont(nullptr);
-    auto byDefault = control->getFont();
+    auto byDefault = control->getFont()->getFontData();
     control->setFont(current.get());
-    return sameFontData(current->getFontData(), byDefault->getFontData());
+    registry->put(key, byDefault);
+    return byDefault;
+}
+
+// Whether the control shows its class's default font.
+bool hasDefaultFont(Control* control) {
+    return sameFontData(control->getFont()->getFontData(), classDefaultFontData(control));
 }
 
 void applyFont(Control* control, kit::graphics::Font* font) {
@@ -276,10 +289,20 @@ void Dialog::initializeDialogUnits(Control* control) {
     gc->dispose();
 }
 
+int Dialog::buttonWidth(Button* button) {
+    const int minimum = convertHorizontalDLUsToPixels(IDialogConstants::BUTTON_WIDTH);
+    return std::max(minimum, button->computeSize(KIT::DEFAULT, KIT::DEFAULT, true).x);
+}
+
 void Dialog::setButtonLayoutData(Button* button) {
     auto data = kit::kithelper::make<GridData>(GridData::HORIZONTAL_ALIGN_FILL);
-    int widthHint = convertHorizontalDLUsToPixels(IDialogConstants::BUTTON_WIDTH);
-    data->widthHint = std::max(widthHint, button->computeSize(KIT::DEFAULT, KIT::DEFAULT, true).x);
+    data->widthHint = buttonWidth(button);
+    button->setLayoutData(data);
+}
+
+void Dialog::setButtonLayoutFormData(Button* button) {
+    auto data = kit::kithelper::make<kit::layout::FormData>();
+    data->width = buttonWidth(button);
     button->setLayoutData(data);
 }
 

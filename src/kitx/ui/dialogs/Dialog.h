@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kit/graphics/FontMetrics.h"
+#include "kitx/ui/dialogs/IDialogBlockedHandler.h"
 #include "kitx/ui/dialogs/IDialogSettings.h"
 #include "kitx/ui/dialogs/IDialogConstants.h"
 #include "kitx/ui/window/Window.h"
@@ -40,6 +41,9 @@ public:
     static constexpr std::string_view DIALOG_WIDTH = "DIALOG_WIDTH";
     static constexpr std::string_view DIALOG_HEIGHT = "DIALOG_HEIGHT";
     static constexpr std::string_view DIALOG_FONT_DATA = "DIALOG_FONT_NAME";
+
+    // Whom the progress monitors tell that an operation is blocked.
+    static IDialogBlockedHandler& getBlockedHandler() { return processBlockedHandler(); }
 
     virtual kit::widgets::Button* getButton(int id);
     kit::widgets::Button* getOKButton() { return getButton(IDialogConstants::OK_ID); }
@@ -85,6 +89,8 @@ protected:
     virtual Ref<kit::widgets::Control> createDialogArea(kit::widgets::Composite* parent);
     virtual void initializeDialogUnits(kit::widgets::Control* control);
     virtual void setButtonLayoutData(kit::widgets::Button* button);
+    // The same width, for a button in a form layout.
+    virtual void setButtonLayoutFormData(kit::widgets::Button* button);
     virtual bool isResizable() { return false; }
     // The store the dialog keeps its bounds in between openings; null (the
     // default) keeps nothing.
@@ -102,6 +108,8 @@ protected:
 
 private:
     void saveDialogBounds(kit::widgets::Shell* shell);
+    // At least the minimum button width, and wide enough for the label.
+    int buttonWidth(kit::widgets::Button* button);
 
     std::map<int, Ref<kit::widgets::Button>> buttons_;
     Ref<kit::graphics::FontMetrics> fontMetrics_;

@@ -4,7 +4,9 @@
 
 #include "kit/KIT.h"
 #include "kit/events/SelectionAdapter.h"
+#include "kit/graphics/Cursor.h"
 #include "kit/graphics/Font.h"
+#include "kit/graphics/Image.h"
 #include "kit/kithelper/exceptions.h"
 #include "kit/layout/GridData.h"
 #include "kit/layout/GridLayout.h"
@@ -17,6 +19,8 @@
 #include "kit/widgets/Listener.h"
 #include "kit/widgets/Sash.h"
 #include "kit/widgets/Shell.h"
+#include "kit/widgets/ToolBar.h"
+#include "kit/widgets/ToolItem.h"
 #include "kitx/ui/resource/UIResources.h"
 
 namespace kitx::ui::dialogs {
@@ -31,6 +35,7 @@ using kit::widgets::Control;
 namespace {
 constexpr int TRAY_COLUMNS = 5;  // contents, separator, sash, separator, tray
 constexpr int DRAG = 1;          // a selection detail while the sash is dragged
+constexpr int HAND_CURSOR = 21;  // the system's pointing hand
 }  // namespace
 
 bool& TrayDialog::dialogHelpAvailable() {
@@ -74,17 +79,44 @@ Ref<Control> TrayDialog::createButtonBar(Composite* parent) {
     return composite;
 }
 
+auto TrayDialog::pressHelp() {
+    kit::kithelper::WeakRef<TrayDialog> self(this);
+    return kit::widgets::Listener::dgListener([self](kit::widgets::Event*) {
+        if (auto d = self.lock()) d->helpPressed();
+    });
+}
+
 Ref<Control> TrayDialog::createHelpControl(Composite* parent) {
-    // The link form of the help control; it takes no focus.
+    if (auto image = kitx::ui::resource::UIResources::getImage("dialog_help_image")) {
+        return createHelpImageButton(parent, image.get());
+    }
+    return createHelpLink(parent);
+}
+
+Ref<Control> TrayDialog::createHelpImageButton(Composite* parent, kit::graphics::Image* image) {
+    dynamic_cast<GridLayout*>(parent->getLayout().get())->numColumns++;
+    auto bar = kit::widgets::ToolBar::create(parent, KIT::FLAT | KIT::NO_FOCUS);
+    bar->setLayoutData(make<GridData>(GridData::HORIZONTAL_ALIGN_CENTER));
+    Ref<kit::graphics::Cursor> cursor = kit::graphics::Cursor::create(parent->getDisplay(), HAND_CURSOR);
+    bar->setCursor(cursor.get());
+    bar->addListener(KIT::Dispose, kit::widgets::Listener::dgListener([cursor](kit::widgets::Event*) {
+                                       if (!cursor->isDisposed()) cursor->dispose();
+                                   }).get());
+    auto item = kit::widgets::ToolItem::create(bar.get(), 0);
+    item->setImage(Ref<kit::graphics::Image>(image));
+    item->setToolTipText(kitx::ui::resource::UIResources::getString("helpToolTip"));
+    item->addListener(KIT::Selection, pressHelp().get());
+    return bar;
+}
+
+Ref<Control> TrayDialog::createHelpLink(Composite* parent) {
+    // Takes no focus, so that the help goes to the control that has it.
     dynamic_cast<GridLayout*>(parent->getLayout().get())->numColumns++;
     auto link = kit::widgets::Link::create(parent, KIT::WRAP | KIT::NO_FOCUS);
     link->setText("<a>" + IDialogConstants::HELP_LABEL() + "</a>");
     link->setToolTipText(IDialogConstants::HELP_LABEL());
     link->setLayoutData(make<GridData>(GridData::HORIZONTAL_ALIGN_CENTER));
-    kit::kithelper::WeakRef<TrayDialog> self(this);
-    link->addListener(KIT::Selection, kit::widgets::Listener::dgListener([self](kit::widgets::Event*) {
-                                          if (auto d = self.lock()) d->helpPressed();
-                                      }).get());
+    link->addListener(KIT::Selection, pressHelp().get());
     return link;
 }
 

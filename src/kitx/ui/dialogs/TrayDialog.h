@@ -4,6 +4,7 @@
 
 #include "kitx/ui/dialogs/Dialog.h"
 
+namespace kit::graphics { class Image; }
 namespace kit::widgets { class Label; class Sash; }
 
 namespace kitx::ui::dialogs {
@@ -38,9 +39,15 @@ protected:
     virtual Ref<kit::widgets::Control> createHelpControl(kit::widgets::Composite* parent);
     // Sends Help to the nearest control above the focus that listens for it.
     void helpPressed();
+    // A flat tool bar with one image item (pointing-hand cursor, "Help" tip).
+    Ref<kit::widgets::Control> createHelpImageButton(kit::widgets::Composite* parent, kit::graphics::Image* image);
+    // A link reading the help label.
+    Ref<kit::widgets::Control> createHelpLink(kit::widgets::Composite* parent);
 
 private:
     static bool& dialogHelpAvailable();
+    // Selecting a help control calls helpPressed (the dialog is held weakly).
+    auto pressHelp();
     bool isCompatibleLayout(kit::widgets::Layout* layout) const;
 
     Ref<DialogTray> tray_;

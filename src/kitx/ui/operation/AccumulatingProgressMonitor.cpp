@@ -3,6 +3,7 @@
 #include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Display.h"
 #include "kitx/core/runtime/Assert.h"
+#include "kitx/ui/dialogs/IDialogBlockedHandler.h"
 
 namespace kitx::ui::operation {
 
@@ -103,14 +104,21 @@ void AccumulatingProgressMonitor::setBlocked(const Ref<kitx::core::runtime::ISta
     auto wrapped = getWrappedProgressMonitor();
     auto* blocking = dynamic_cast<kitx::core::runtime::IProgressMonitorWithBlocking*>(wrapped.get());
     if (!blocking) return;
-    post([wrapped, blocking, reason] { blocking->setBlocked(reason); });
+    Ref<AccumulatingProgressMonitor> self(this);
+    post([self, wrapped, blocking, reason] {
+        blocking->setBlocked(reason);
+        kitx::ui::dialogs::processBlockedHandler().showBlocked(wrapped.get(), reason, self->currentTask_);
+    });
 }
 
 void AccumulatingProgressMonitor::clearBlocked() {
     auto wrapped = getWrappedProgressMonitor();
     auto* blocking = dynamic_cast<kitx::core::runtime::IProgressMonitorWithBlocking*>(wrapped.get());
     if (!blocking) return;
-    post([wrapped, blocking] { blocking->clearBlocked(); });
+    post([wrapped, blocking] {
+        blocking->clearBlocked();
+        kitx::ui::dialogs::processBlockedHandler().clearBlocked();
+    });
 }
 
 }  // namespace kitx::ui::operation

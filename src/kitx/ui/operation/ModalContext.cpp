@@ -8,7 +8,9 @@
 #include "kit/widgets/Display.h"
 #include "kitx/core/runtime/Assert.h"
 #include "kitx/core/runtime/OperationCanceledException.h"
+#include "kitx/core/runtime/Status.h"
 #include "kitx/ui/operation/AccumulatingProgressMonitor.h"
+#include "kitx/ui/util/Policy.h"
 
 namespace kitx::ui::operation {
 
@@ -22,6 +24,15 @@ using kitx::core::runtime::OperationCanceledException;
 namespace {
 
 Ref<Exception> captured() { return kit::kithelper::captureException(std::current_exception()); }
+
+// IStatus's error; the name clashes with a macro of the system headers.
+constexpr int ERROR_SEVERITY = 4;
+
+void logUnhandled(const Ref<Exception>& failure) {
+    kitx::ui::util::Policy::getLog()->log(kitx::core::runtime::Status(
+        ERROR_SEVERITY, kitx::ui::util::Policy::KITX, 0,
+        "Unhandled event loop exception during blocked modal context.", failure));
+}
 
 }  // namespace
 
@@ -53,11 +64,11 @@ void ModalContext::ModalContextThread::run() {
 void ModalContext::ModalContextThread::block() {
     if (kit::widgets::Display::getCurrent().get() == display.get()) {
         while (continueEventDispatching.load()) {
+            // A failing event handler must not end the wait while the worker still runs.
             try {
                 if (!display->readAndDispatch()) display->sleep();
-            } catch (const Exception& e) {
-                std::fprintf(stdout, "Unhandled event loop exception during blocked modal context.\n");
-                kit::kithelper::utils::printStackTrace(&e);
+            } catch (...) {
+                logUnhandled(captured());
             }
         }
         return;

@@ -38,6 +38,8 @@ public:
     // getString(key) with "{0}", "{1}" ... replaced by the arguments (a
     // placeholder without an argument stays as it is).
     static std::string format(std::string_view key, const std::vector<std::string>& arguments);
+    // The same placeholders filled in a pattern of another bundle.
+    static std::string formatText(std::string_view pattern, const std::vector<std::string>& arguments);
 
     // The display's shared manager, made on first request and disposed with
     // the display. Without an argument: the current display's.

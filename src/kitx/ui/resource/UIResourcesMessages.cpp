@@ -200,7 +200,10 @@ std::string UIResources::getString(std::string_view key) {
 }
 
 std::string UIResources::format(std::string_view key, const std::vector<std::string>& arguments) {
-    std::string pattern = getString(key);
+    return formatText(getString(key), arguments);
+}
+
+std::string UIResources::formatText(std::string_view pattern, const std::vector<std::string>& arguments) {
     std::string out;
     size_t i = 0;
     while (i < pattern.size()) {

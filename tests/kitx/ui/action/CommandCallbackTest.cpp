@@ -138,6 +138,7 @@ TEST_F(CommandCallbackTest, ListenersHearWhenTheirCommandsBindingsChange) {
     auto first = make<Texts>(), second = make<Texts>(), other = make<Texts>();
     callback->addPropertyChangeListener("save", first);
     callback->addPropertyChangeListener("save", second);
+    callback->addPropertyChangeListener("save", second);  // a second registration is no second listener
     callback->addPropertyChangeListener("cut", other);
 
     bindings->setBindings({bind("CTRL+T", "save"), bind("CTRL+X", "cut")});

@@ -9,8 +9,11 @@
 #include "kitx/core/runtime/MultiStatus.h"
 #include "kitx/core/runtime/Status.h"
 #include "../window/WindowTestSupport.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/FontData.h"
 #include "kit/kithelper/strings.h"
 #include "kit/accessibility/Accessible.h"
+#include "kit/layout/FormData.h"
 #include "kit/layout/GridLayout.h"
 #include "kit/widgets/Button.h"
 #include "kit/widgets/Label.h"
@@ -24,6 +27,8 @@
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableItem.h"
 #include "kitx/core/runtime/OperationCanceledException.h"
+#include "kitx/ui/resource/FontRegistry.h"
+#include "kitx/ui/resource/UIResources.h"
 #include "kitx/ui/util/Policy.h"
 #include "kitx/ui/util/SafeRunnable.h"
 #include "kitx/ui/viewers/TableViewer.h"
@@ -44,6 +49,7 @@ class TestDialog : public Dialog {
 public:
     explicit TestDialog(kit::widgets::Shell* parent) : Dialog(parent) {}
     using Dialog::createButton;
+    using Dialog::setButtonLayoutFormData;
     std::vector<int> pressed;
 
 protected:
@@ -113,6 +119,13 @@ TEST_F(DialogTest, ButtonBarHoldsOkThenCancelWithOkAsDefault) {
     EXPECT_EQ(ok->getBounds().width, cancel->getBounds().width) << "equal columns";
     EXPECT_GE(ok->getBounds().width, dialog->convertHorizontalDLUsToPixels(IDialogConstants::BUTTON_WIDTH));
     EXPECT_NE(dialog->getShell()->getStyle() & 0x10000, 0) << "application modal";
+    auto inForm = kit::widgets::Button::create(dialog->getShell(), kit::KIT::PUSH);
+    inForm->setText("A");
+    dialog->setButtonLayoutFormData(inForm.get());
+    auto formData = kit::kithelper::cast<kit::layout::FormData>(inForm->getLayoutData());
+    ASSERT_TRUE(formData);
+    EXPECT_EQ(formData->width, dialog->convertHorizontalDLUsToPixels(IDialogConstants::BUTTON_WIDTH))
+        << "a short label gets the minimum width";
     auto* bar = dynamic_cast<kit::widgets::Composite*>(dialog->getButtonBar());
     EXPECT_THROW(dialog->createButton(bar, -1, "x", Dialog::DefaultButton::no), kit::kithelper::IllegalArgumentException);
     EXPECT_THROW(dialog->createButton(nullptr, 5, "x", Dialog::DefaultButton::no),
@@ -384,6 +397,35 @@ TEST_F(DialogTest, SafeRunnableFailuresAreLoggedAndCollectedInTheDialog) {
     EXPECT_NE(dialog->getStatusListViewer(), nullptr);
     util::Policy::setStatusHandler(util::Policy::getDummyStatusHandler());
     EXPECT_TRUE(dialog->close());
+}
+
+TEST_F(DialogTest, DialogFontGoesToEveryControlThatShowsItsClassDefault) {
+    auto registry = kitx::ui::resource::UIResources::getFontRegistry();
+    const std::string dialogFont(kitx::ui::resource::UIResources::DIALOG_FONT);
+    const auto before = registry->getFontData(dialogFont);
+    struct Restore {
+        Ref<kitx::ui::resource::FontRegistry> registry;
+        std::string name;
+        kitx::ui::resource::FontList data;
+        ~Restore() { registry->put(name, data); }
+    } restore{registry, dialogFont, before};
+
+    auto area = kit::widgets::Composite::create(shell.get(), 0);
+    auto plain = kit::widgets::Button::create(area.get(), kit::KIT::PUSH);
+    auto inner = kit::widgets::Composite::create(area.get(), 0);
+    auto nested = kit::widgets::Label::create(inner.get(), 0);
+    auto chosen = kit::graphics::Font::create(display.get(), "Times New Roman", 14, 1);
+    auto custom = kit::widgets::Label::create(area.get(), 0);
+    custom->setFont(chosen.get());
+
+    registry->put(dialogFont, {kit::kithelper::make<kit::graphics::FontData>("Courier New", 15, 1)});
+    auto wanted = kitx::ui::resource::UIResources::getDialogFont();
+    Dialog::applyDialogFont(area.get());
+    EXPECT_EQ(plain->getFont().get(), wanted.get());
+    EXPECT_EQ(nested->getFont().get(), wanted.get()) << "children of children too";
+    EXPECT_EQ(custom->getFont().get(), chosen.get()) << "a font the program chose stays";
+    EXPECT_TRUE(registry->contains("DEFAULT_FONT_" + plain->className())) << "each class's default is read once";
+    EXPECT_TRUE(registry->contains("DEFAULT_FONT_" + nested->className()));
 }
 
 }  // namespace

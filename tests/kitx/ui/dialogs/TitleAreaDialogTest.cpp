@@ -5,6 +5,10 @@
 #include "kit/kithelper/exceptions.h"
 #include "kit/layout/GridLayout.h"
 #include "kit/widgets/Label.h"
+#include "kit/widgets/Listener.h"
+#include "kit/widgets/Text.h"
+#include "kit/widgets/ToolBar.h"
+#include "kit/widgets/ToolItem.h"
 #include "kitx/ui/dialogs/TitleAreaDialog.h"
 #include "kitx/ui/resource/UIResources.h"
 
@@ -91,6 +95,45 @@ TEST_F(TitleAreaDialogTest, TraysWidenTheDialogAndCloseWithIt) {
     custom->getShell()->setLayout(kit::kithelper::make<kit::layout::GridLayout>());
     EXPECT_THROW(custom->openTray(kit::kithelper::make<LabelTray>()), kit::kithelper::UnsupportedOperationException);
     EXPECT_TRUE(custom->close());
+}
+
+// A dialog with help whose area holds a text field that answers Help.
+class Helped : public TitleAreaDialog {
+public:
+    explicit Helped(kit::widgets::Shell* parent) : TitleAreaDialog(parent) { setHelpAvailable(true); }
+    Ref<kit::widgets::Control> createDialogArea(kit::widgets::Composite* parent) override {
+        auto area = TitleAreaDialog::createDialogArea(parent);
+        field = kit::widgets::Text::create(dynamic_cast<kit::widgets::Composite*>(area.get()), kit::KIT::BORDER);
+        field->addListener(kit::KIT::Help, kit::widgets::Listener::dgListener([this](kit::widgets::Event*) { helped++; }).get());
+        return area;
+    }
+    Ref<kit::widgets::Text> field;
+    int helped = 0;
+};
+
+TEST_F(TitleAreaDialogTest, HelpButtonLeftOfTheButtonsSendsHelpToTheFocusedControl) {
+    auto dialog = kitx::ui::window::Window::construct<Helped>(shell.get());
+    dialog->setBlockOnOpen(false);
+    dialog->open();
+    auto* bar = dynamic_cast<kit::widgets::Composite*>(dialog->getButtonBar());
+    ASSERT_NE(bar, nullptr);
+    auto children = bar->getChildren();
+    ASSERT_EQ(children.size(), 2u) << "the help control, then the OK/Cancel grid";
+    auto* help = dynamic_cast<kit::widgets::ToolBar*>(children[0].get());
+    ASSERT_NE(help, nullptr) << "the framework has a help image, so the help control is an image button";
+    ASSERT_EQ(help->getItemCount(), 1);
+    kit::widgets::ToolItem* item = help->getItem(0);
+    EXPECT_EQ(item->getToolTipText(), "Help");
+    EXPECT_EQ(item->getImage().get(), UIResources::getImage("dialog_help_image").get());
+    EXPECT_LT(help->getBounds().x, children[1]->getBounds().x) << "help stands left of the buttons";
+
+    dialog->field->setFocus();
+    kit::widgets::test::pump(display.get());
+    ASSERT_EQ(display->getFocusControl(), dialog->field.get());
+    item->notifyListeners(kit::KIT::Selection, kit::kithelper::make<kit::widgets::Event>());
+    EXPECT_EQ(dialog->helped, 1) << "pressing help asks the focused control for help";
+    EXPECT_TRUE(dialog->close());
+    EXPECT_TRUE(help->isDisposed());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "kitx/core/runtime/OperationCanceledException.h"
 #include "kitx/ui/operation/AccumulatingProgressMonitor.h"
 #include "kitx/ui/operation/ModalContext.h"
+#include "kitx/ui/util/Policy.h"
 
 namespace kitx::ui::operation {
 namespace {
@@ -151,6 +152,51 @@ TEST_F(ModalContextTest, ReportsWaitingInTheQueueAreCoalescedInOrder) {
     EXPECT_TRUE(monitor->isCanceled()) << "cancellation is not marshalled";
     EXPECT_TRUE(ModalContext::canProgressMonitorBeUsed(acc.get(), monitor.get()));
     EXPECT_FALSE(ModalContext::canProgressMonitorBeUsed(monitor.get(), acc.get()));
+}
+
+// Keeps what the framework log receives, and puts the previous log back.
+class LogCapture : public kitx::ui::util::ILogger {
+public:
+    void log(const kitx::core::runtime::IStatus& status) override {
+        std::lock_guard<std::mutex> guard(lock);
+        // The display reports a failed runnable as its own failure with the cause chained.
+        std::string chain;
+        for (auto e = status.getException(); e; e = e->next) chain += " / " + e->msg;
+        entries.push_back(status.getPlugin() + " " + std::to_string(status.getSeverity()) + " " + status.getMessage() +
+                          chain);
+    }
+    std::mutex lock;
+    std::vector<std::string> entries;
+};
+
+TEST_F(ModalContextTest, FailingEventHandlersDuringTheWaitAreLoggedAndTheWaitGoesOn) {
+    auto capture = kit::kithelper::make<LogCapture>();
+    auto previous = kitx::ui::util::Policy::getLog();
+    kitx::ui::util::Policy::setLog(capture);
+    struct Restore {
+        Ref<kitx::ui::util::ILogger> log;
+        ~Restore() { kitx::ui::util::Policy::setLog(log); }
+    } restore{previous};
+    std::atomic<int> handled{0};
+    auto op = kit::kithelper::make<Operation>([&](IProgressMonitor* m) {
+        display->asyncExec(kit::kithelper::Runnable::fromDelegate([&] {
+            handled++;
+            throw kit::kithelper::IllegalStateException("handler broke");
+        }));
+        display->asyncExec(kit::kithelper::Runnable::fromDelegate([&] {
+            handled++;
+            throw std::runtime_error("not a toolkit failure");
+        }));
+        waitFor([&] { return handled.load() == 2; });
+        m->worked(7);  // reported after the failures: the wait must still be running
+    });
+    ModalContext::run(op.get(), ModalContext::Fork::yes, monitor, display.get());
+    EXPECT_EQ(handled.load(), 2);
+    EXPECT_EQ(monitor->events, (std::vector<std::string>{"worked 7"})) << "the wait outlived both failures";
+    const std::string message =
+        "kitx.ui 4 Unhandled event loop exception during blocked modal context. / Failed to execute runnable / ";
+    EXPECT_EQ(capture->entries,
+              (std::vector<std::string>{message + "handler broke", message + "not a toolkit failure"}));
 }
 
 }  // namespace
