@@ -1078,8 +1078,8 @@ Control::Dispatch Control::dispatchReflected(base::Message& m) {
         return Dispatch::Default;
     }
     case WM_MEASUREITEM: {
-        // The item names its control by the identifier its parent gave it,
-        // which for the library's children is the child window itself.
+        // The request names its control only by an identifier, which the
+        // library reads as the control's window.
         const auto* mi = reinterpret_cast<const MEASUREITEMSTRUCT*>(m.lParam);
         if (mi->CtlType != ODT_MENU) {
             reflectTo(reinterpret_cast<HWND>(static_cast<UINT_PTR>(mi->CtlID)), m);
