@@ -589,3 +589,37 @@ TEST_F(ControlTree, TheWindowTakesACopyOfTheControlsRegion) {
     EXPECT_EQ(GetWindowRgn(c->handle(), probe), ERROR);
     DeleteObject(probe);
 }
+
+namespace {
+// Records the messages its parent hands back to it.
+struct ReflectionProbe : Control {
+    std::vector<UINT> reflected;
+    void onReflectedMessage(base::Message& m) override {
+        reflected.push_back(m.msg);
+        Control::onReflectedMessage(m);
+    }
+};
+}  // namespace
+
+TEST_F(ControlTree, OwnerDrawnItemsAreMeasuredAndDrawnByTheirOwnControl) {
+    auto f = shownForm();
+    auto probe = kit::make<ReflectionProbe>();
+    f->controls().add(probe.get());
+    f->show();
+    ASSERT_TRUE(probe->handle());
+
+    MEASUREITEMSTRUCT measure{};
+    measure.CtlType = ODT_LISTBOX;
+    measure.CtlID = static_cast<UINT>(reinterpret_cast<UINT_PTR>(probe->handle()));
+    SendMessageW(f->handle(), WM_MEASUREITEM, measure.CtlID, reinterpret_cast<LPARAM>(&measure));
+    DRAWITEMSTRUCT draw{};
+    draw.CtlType = ODT_LISTBOX;
+    draw.hwndItem = probe->handle();
+    SendMessageW(f->handle(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
+    EXPECT_EQ(probe->reflected, (std::vector<UINT>{WM_MEASUREITEM, WM_DRAWITEM}));
+
+    // A menu's items belong to the menu, not to a control.
+    measure.CtlType = ODT_MENU;
+    SendMessageW(f->handle(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
+    EXPECT_EQ(probe->reflected.size(), 2u);
+}

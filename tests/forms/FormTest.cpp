@@ -238,3 +238,33 @@ TEST_F(FormTest, TheCaptionShowsTheFormsOwnIconWithASmallCopy) {
     f->setIcon(kit::make<drawing::Icon>(information, drawing::Ownership::Borrowed));
     EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(f->handle(), WM_GETICON, ICON_BIG, 0)), information);
 }
+
+TEST_F(FormTest, ResizingPaintsOverTheGripsOldPlace) {
+    kit::Ref<Form> f = make();
+    f->setSizingGrip(true);
+    f->setVisible(true);
+    pump();
+    RECT client{};
+    GetClientRect(f->handle(), &client);
+    // A point inside the grip at the old lower-right corner.
+    POINT oldGrip{client.right - 2, client.bottom - 2};
+    ValidateRect(f->handle(), nullptr);
+    SetWindowPos(f->handle(), nullptr, 0, 0, f->bounds().width + 40, f->bounds().height + 40,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(f->handle(), update, FALSE);
+    EXPECT_TRUE(PtInRegion(update, oldGrip.x, oldGrip.y));
+    DeleteObject(update);
+
+    // Without the grip only what the system uncovers is repainted.
+    f->setSizingGrip(false);
+    GetClientRect(f->handle(), &client);
+    oldGrip = {client.right - 2, client.bottom - 2};
+    ValidateRect(f->handle(), nullptr);
+    SetWindowPos(f->handle(), nullptr, 0, 0, f->bounds().width + 40, f->bounds().height + 40,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    update = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(f->handle(), update, FALSE);
+    EXPECT_FALSE(PtInRegion(update, oldGrip.x, oldGrip.y));
+    DeleteObject(update);
+}

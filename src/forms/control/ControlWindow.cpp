@@ -1077,6 +1077,16 @@ Control::Dispatch Control::dispatchReflected(base::Message& m) {
         }
         return Dispatch::Default;
     }
+    case WM_MEASUREITEM: {
+        // The request names its control only by an identifier, which the
+        // library reads as the control's window.
+        const auto* mi = reinterpret_cast<const MEASUREITEMSTRUCT*>(m.lParam);
+        if (mi->CtlType != ODT_MENU) {
+            reflectTo(reinterpret_cast<HWND>(static_cast<UINT_PTR>(mi->CtlID)), m);
+            return Dispatch::Handled;
+        }
+        return Dispatch::Default;
+    }
     case WM_NOTIFY:
         reflectTo(reinterpret_cast<const NMHDR*>(m.lParam)->hwndFrom, m);
         return Dispatch::Handled;

@@ -706,6 +706,8 @@ void Form::wndProc(base::Message& m) {
     case WM_NCCREATE:
         SetWindowLongPtrW(m.hWnd, GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle()));
         SetWindowLongPtrW(m.hWnd, GWL_STYLE, static_cast<LONG_PTR>(style() & ~static_cast<uint32_t>(WS_VISIBLE)));
+        // The frame is measured again with the styles just written.
+        SetWindowPos(m.hWnd, nullptr, 0, 0, 0, 0, FrameChanged);
         break;
     case WM_WINDOWPOSCHANGING: {
         auto* wp = reinterpret_cast<WINDOWPOS*>(m.lParam);
@@ -752,8 +754,14 @@ void Form::wndProc(base::Message& m) {
         if (LOWORD(m.wParam) == WA_INACTIVE) raiseDeactivated(event::EventArgs::empty());
         else raiseActivated(event::EventArgs::empty());
         break;
-    case WM_WINDOWPOSCHANGING:
-        if ((reinterpret_cast<WINDOWPOS*>(m.lParam)->flags & SWP_HIDEWINDOW)) {
+    case WM_WINDOWPOSCHANGING: {
+        auto* wp = reinterpret_cast<WINDOWPOS*>(m.lParam);
+        // The grip moves with the corner: its old place is painted over.
+        if (!(wp->flags & SWP_NOSIZE) && gripShown() && (wp->cx != bounds().width || wp->cy != bounds().height)) {
+            RECT r = gripRect();
+            InvalidateRect(m.hWnd, &r, TRUE);
+        }
+        if (wp->flags & SWP_HIDEWINDOW) {
             if (ownerDisabled_ && dialogOwnerWindow_) {
                 EnableWindow(dialogOwnerWindow_, TRUE);
                 SetActiveWindow(dialogOwnerWindow_);
@@ -762,6 +770,7 @@ void Form::wndProc(base::Message& m) {
             modal_ = false;
         }
         break;
+    }
     case WM_DESTROY:
         if (!isRecreating() && !has(CBits::ClosingRequested)) raiseClosed(event::EventArgs::empty());
         break;

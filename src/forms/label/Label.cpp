@@ -8,8 +8,8 @@ namespace forms::label {
 using control::CBits;
 
 namespace {
-constexpr int MeasureWidth = 0x7FFF;
-constexpr int BackgroundTransparent = 1;  // SetBkMode's TRANSPARENT, a name the system headers' users undefine  // wide enough that only line breaks in the text wrap it
+constexpr int MeasureWidth = 0x7FFF;  // wide enough that only line breaks in the text wrap it
+constexpr int BackgroundTransparent = 1;  // SetBkMode's TRANSPARENT, a name the system headers' users undefine
 
 UINT alignFlags(ContentAlignment a) {
     switch (a) {
