@@ -89,6 +89,12 @@ void ToolBar::createHandle() {
     send(TB_SETEXTENDEDSTYLE, 0, extended);
 }
 
+void ToolBar::checkBuffered() {
+    Composite::checkBuffered();
+    // The native bar paints double-buffered from common controls 6 on.
+    if (OS::COMCTL32_MAJOR >= 6) style |= KIT::DOUBLE_BUFFERED;
+}
+
 void ToolBar::createWidget() {
     Composite::createWidget();
     itemsById.assign(ID_BLOCK, nullptr);
@@ -197,7 +203,7 @@ void ToolBar::destroyItem(ToolItem* item) {
         releaseImageLists();
         itemsById.assign(ID_BLOCK, nullptr);
     }
-    if (style & KIT::VERTICAL) setRowCount(count);
+    if (style & KIT::VERTICAL) setRowCount(count - 1);
     layoutItems();
 }
 
@@ -419,6 +425,34 @@ void ToolBar::enableWidget(bool enabled) {
 }
 
 // ---- Release ---------------------------------------------------------------------------------------------
+
+void ToolBar::setBoundsFlags(int x, int y, int width, int height, UINT flags) {
+    // The parent's collected child moves go first, so the bar lays its
+    // buttons out in its final place.
+    if (parent && parent->hasDeferredPositions() && drawCount == 0 && IsWindowVisible(handle)) {
+        parent->setResizeChildren(false);
+        parent->setResizeChildren(true);
+    }
+    Composite::setBoundsFlags(x, y, width, height, flags);
+}
+
+void ToolBar::applyBackgroundImage(HBITMAP bitmap) {
+    Composite::applyBackgroundImage(bitmap);
+    updateTransparentStyle(bitmap != nullptr);
+}
+
+void ToolBar::applyBackgroundPixel(int pixel) {
+    Composite::applyBackgroundPixel(pixel);
+    updateTransparentStyle(pixel != -1);
+}
+
+void ToolBar::updateTransparentStyle(bool transparent) {
+    if (!(style & KIT::FLAT) || isThemed()) return;
+    LONG_PTR bits = windowStyle(handle);
+    bits = transparent || findBackgroundControl() ? bits | TBSTYLE_TRANSPARENT
+                                                  : bits & ~static_cast<LONG_PTR>(TBSTYLE_TRANSPARENT);
+    updateWindowStyle(handle, bits);
+}
 
 void ToolBar::releaseChildren(bool destroy) {
     std::vector<Ref<ToolItem>> items = itemsById;
