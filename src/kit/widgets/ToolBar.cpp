@@ -424,7 +424,7 @@ void ToolBar::enableWidget(bool enabled) {
     }
 }
 
-// ---- Release ---------------------------------------------------------------------------------------------
+// ---- Bounds and backgrounds ------------------------------------------------------------------------------
 
 void ToolBar::setBoundsFlags(int x, int y, int width, int height, UINT flags) {
     // The parent's collected child moves go first, so the bar lays its
@@ -453,6 +453,8 @@ void ToolBar::updateTransparentStyle(bool transparent) {
                                                   : bits & ~static_cast<LONG_PTR>(TBSTYLE_TRANSPARENT);
     updateWindowStyle(handle, bits);
 }
+
+// ---- Release ---------------------------------------------------------------------------------------------
 
 void ToolBar::releaseChildren(bool destroy) {
     std::vector<Ref<ToolItem>> items = itemsById;
@@ -556,6 +558,18 @@ Result ToolBar::onCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 Result ToolBar::onNotify(WPARAM wParam, LPARAM lParam) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (hdr && (hdr->code == TTN_GETDISPINFOW || hdr->code == TTN_GETDISPINFOA) &&
+        hdr->hwndFrom == reinterpret_cast<HWND>(send(TB_GETTOOLTIPS))) {
+        // The buttons' tips read in the bar's direction. Both records start
+        // alike up to the flags.
+        UINT& flags = hdr->code == TTN_GETDISPINFOW ? reinterpret_cast<NMTTDISPINFOW*>(lParam)->uFlags
+                                                    : reinterpret_cast<NMTTDISPINFOA*>(lParam)->uFlags;
+        if (!(flags & TTF_IDISHWND)) {
+            if (style & KIT::RIGHT_TO_LEFT) flags |= TTF_RTLREADING;
+            else flags &= ~static_cast<UINT>(TTF_RTLREADING);
+        }
+    }
     Result r = Composite::onNotify(wParam, lParam);
     return r ? r : OS::ZERO;
 }

@@ -158,4 +158,21 @@ TEST_F(ToolBarTest, FlatUnthemedBarIsTransparentOverItsOwnBackground) {
     EXPECT_FALSE(transparent());
 }
 
+// A button's tip reads in the bar's direction.
+TEST_F(ToolBarTest, ButtonTipsReadInTheBarsDirection) {
+    for (int direction : {KIT::RIGHT_TO_LEFT, KIT::LEFT_TO_RIGHT}) {
+        auto b = bar(KIT::FLAT | direction);
+        auto i = item(b.get(), KIT::PUSH, "go");
+        i->setToolTipText("tip");
+        NMTTDISPINFOW info{};
+        info.hdr.hwndFrom = reinterpret_cast<HWND>(SendMessageW(b->getHandle(), TB_GETTOOLTIPS, 0, 0));
+        ASSERT_NE(info.hdr.hwndFrom, nullptr);
+        info.hdr.code = TTN_GETDISPINFOW;
+        info.hdr.idFrom = static_cast<UINT_PTR>(b->indexOf(i.get()));
+        info.uFlags = direction == KIT::RIGHT_TO_LEFT ? 0 : TTF_RTLREADING;
+        SendMessageW(b->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ((info.uFlags & TTF_RTLREADING) != 0, direction == KIT::RIGHT_TO_LEFT) << direction;
+    }
+}
+
 }  // namespace
