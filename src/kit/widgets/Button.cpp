@@ -8,10 +8,10 @@
 
 #include "kit/KIT.h"
 #include "kit/events/SelectionListener.h"
+#include "kit/graphics/Color.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
-#include "kit/graphics/Color.h"
 #include "kit/internal/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
@@ -410,8 +410,9 @@ void Button::applyImage(graphics::Image* value) {
 }
 
 HANDLE Button::mirroredImage(graphics::Image* value, HANDLE native, bool icon) {
-    // The mirrored button mirrors what it draws: draw the picture into a
-    // right-to-left bitmap first, so it shows the right way round.
+    // The mirrored button mirrors what it draws: an icon is drawn into a
+    // right-to-left bitmap on the background first, so it shows the right
+    // way round; a bitmap is copied as it is.
     const graphics::Rectangle bounds = value->getBounds();
     internal::win32::ScreenDC screen;
     internal::win32::MemoryDC target(screen.get());
