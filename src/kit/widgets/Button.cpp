@@ -8,8 +8,10 @@
 
 #include "kit/KIT.h"
 #include "kit/events/SelectionListener.h"
+#include "kit/graphics/Color.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/ImageData.h"
 #include "kit/internal/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
@@ -32,6 +34,9 @@ constexpr LONG_PTR IMAGE_BITS = BS_ICON | BS_BITMAP;
 // Room left and right of an image that sits beside a text.
 constexpr int IMAGE_TEXT_GAP = 8;
 constexpr int IMAGE_RIGHT_MARGIN = 4;
+// Older common controls show icons up to this size; a larger picture with a
+// transparent pixel is flattened into a bitmap instead.
+constexpr int MAX_ICON_SIZE = 128;
 // The widest command link the width search tries: a note that never fits
 // its ideal height must not keep the search going for ever.
 constexpr int MAX_COMMAND_LINK_WIDTH = 0x3FFF;
@@ -100,7 +105,16 @@ int Button::widgetStyle() {
 }
 
 void Button::createHandle() {
-    Control::createHandle();
+    // The new native button tells its parent about the keyboard cues; the
+    // parent must not pass that on and change the cues of the whole window.
+    markState(parent.get(), SWALLOW_UI_STATE, true);
+    try {
+        Control::createHandle();
+    } catch (...) {
+        markState(parent.get(), SWALLOW_UI_STATE, false);
+        throw;
+    }
+    markState(parent.get(), SWALLOW_UI_STATE, false);
     if (!isThemed()) return;
     const bool oldWindows = OS::WIN32_VERSION < OS::makeVersion(6, 0);
     if (oldWindows || !isKind(KIT::PUSH | KIT::TOGGLE)) state |= SHOWS_THEME_BACKGROUND;
@@ -189,14 +203,15 @@ void Button::setAlignment(int alignment) {
 
 // ---- Default button --------------------------------------------------------------------------------------
 
+// The default-button operations and click are the shell's and the
+// mnemonics' helpers: they take no widget check, and a released button (no
+// window any more) simply is not the default and does nothing.
 bool Button::isDefaultButton() {
-    checkWidget();
-    return (style & KIT::PUSH) && (windowStyle(handle) & BS_DEFPUSHBUTTON);
+    return handle && (style & KIT::PUSH) && (windowStyle(handle) & BS_DEFPUSHBUTTON);
 }
 
 void Button::setDefault(bool value) {
-    checkWidget();
-    if (!(style & KIT::PUSH)) return;
+    if (!handle || !(style & KIT::PUSH)) return;
     HWND shell = menuShell()->getHandle();
     LONG_PTR bits = windowStyle(handle);
     if (value) {
@@ -349,20 +364,80 @@ void Button::applyImage(graphics::Image* value) {
         InvalidateRect(handle, nullptr, TRUE);
         return;
     }
-    // Older common controls show one native bitmap or icon: the image's own.
+    // Older common controls show one native bitmap or icon.
     if (bitmapImage) bitmapImage->dispose();
     bitmapImage = nullptr;
     LONG_PTR typeBits = 0;
     HANDLE native = nullptr;
-    UINT imageType = IMAGE_BITMAP;
-    if (value) {
+    bool icon = false;
+    if (value && value->type == KIT::BITMAP) {
+        Ref<graphics::ImageData> data = value->getImageData();
+        const int transparency = data->getTransparencyType();
+        if (transparency == KIT::TRANSPARENCY_PIXEL && data->width <= MAX_ICON_SIZE && data->height <= MAX_ICON_SIZE) {
+            // An icon keeps the transparent pixels see-through.
+            bitmapImage = graphics::Image::withMask(display, data, data->getTransparencyMask());
+            native = bitmapImage->handle;
+            typeBits = BS_ICON;
+            icon = true;
+        } else if (transparency == KIT::TRANSPARENCY_PIXEL || transparency == KIT::TRANSPARENCY_ALPHA) {
+            // A plain bitmap cannot be see-through: flatten it onto the button's colour.
+            bitmapImage = graphics::Image::withSize(display, data->width, data->height);
+            Ref<graphics::GC> gc = graphics::GC::create(bitmapImage.get());
+            Ref<graphics::Color> back = getBackground();
+            gc->setBackground(back.get());
+            gc->fillRectangleRect(bitmapImage->getBounds());
+            gc->drawImage(value, 0, 0);
+            gc->dispose();
+            native = bitmapImage->handle;
+            typeBits = BS_BITMAP;
+        } else if (transparency == KIT::TRANSPARENCY_NONE) {
+            native = value->handle;
+            typeBits = BS_BITMAP;
+        }
+        // A mask-transparent bitmap has no form the older control can show.
+    } else if (value && value->type == KIT::ICON) {
         native = value->handle;
-        const bool icon = value->type == KIT::ICON;
-        typeBits = icon ? BS_ICON : BS_BITMAP;
-        imageType = icon ? IMAGE_ICON : IMAGE_BITMAP;
+        typeBits = BS_ICON;
+        icon = true;
+    }
+    if (native && (style & KIT::RIGHT_TO_LEFT) && OS::WIN32_VERSION >= OS::makeVersion(4, 10)) {
+        native = mirroredImage(value, native, icon);
+        typeBits = BS_BITMAP;
+        icon = false;
     }
     updateWindowStyle(handle, (windowStyle(handle) & ~IMAGE_BITS) | typeBits);
-    SendMessageW(handle, BM_SETIMAGE, imageType, reinterpret_cast<LPARAM>(native));
+    SendMessageW(handle, BM_SETIMAGE, icon ? IMAGE_ICON : IMAGE_BITMAP, reinterpret_cast<LPARAM>(native));
+}
+
+HANDLE Button::mirroredImage(graphics::Image* value, HANDLE native, bool icon) {
+    // The mirrored button mirrors what it draws: an icon is drawn into a
+    // right-to-left bitmap on the background first, so it shows the right
+    // way round; a bitmap is copied as it is.
+    const graphics::Rectangle bounds = value->getBounds();
+    internal::win32::ScreenDC screen;
+    internal::win32::MemoryDC target(screen.get());
+    internal::win32::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), bounds.width, bounds.height));
+    if (!target || !bitmap) error(KIT::ERROR_NO_MORE_HANDLES);
+    {
+        internal::win32::Selection selected(target.get(), bitmap.get());
+        SetLayout(target.get(), LAYOUT_RTL);
+        if (icon) {
+            Control* painter = findBackgroundControl();
+            if (!painter) painter = this;
+            internal::win32::UniqueBrush brush(CreateSolidBrush(static_cast<COLORREF>(painter->getBackgroundPixel())));
+            internal::win32::Selection brushSelected(target.get(), brush.get());
+            PatBlt(target.get(), 0, 0, bounds.width, bounds.height, PATCOPY);
+            DrawIconEx(target.get(), 0, 0, static_cast<HICON>(native), 0, 0, 0, nullptr, DI_NORMAL);
+        } else {
+            internal::win32::MemoryDC source(screen.get());
+            internal::win32::Selection sourceSelected(source.get(), static_cast<HBITMAP>(native));
+            SetLayout(target.get(), 0);
+            BitBlt(target.get(), 0, 0, bounds.width, bounds.height, source.get(), 0, 0, SRCCOPY);
+        }
+    }
+    if (bitmapImage) bitmapImage->dispose();
+    bitmapImage = graphics::Image::createFromHandle(display, KIT::BITMAP, bitmap.release());
+    return bitmapImage->handle;
 }
 
 int Button::computeCenteringMargin() {
@@ -394,7 +469,7 @@ void Button::enableWidget(bool enabled) {
 // ---- Clicks and radio groups --------------------------------------------------------------------------
 
 void Button::click() {
-    checkWidget();
+    if (!handle) return;
     ignoreMouse = true;
     SendMessageW(handle, BM_CLICK, 0, 0);
     ignoreMouse = false;

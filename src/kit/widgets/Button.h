@@ -99,6 +99,9 @@ private:
     // aligned like the button when there is no text.
     void fillImageListAlignment(BUTTON_IMAGELIST& record, std::string_view forText);
     void rebuildImageList();
+    // A right-to-left copy of the image for older common controls; kept in
+    // bitmapImage, whose handle is answered.
+    HANDLE mirroredImage(graphics::Image* value, HANDLE native, bool icon);
 
     std::string text;
     std::string note;

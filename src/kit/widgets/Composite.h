@@ -67,6 +67,8 @@ public:
     virtual graphics::Point minimumSize(int wHint, int hHint, bool changed);
     // false starts collecting child moves, true applies them.
     virtual void setResizeChildren(bool resize);
+    // Whether child moves are being collected now.
+    bool hasDeferredPositions() const { return deferredPositions != nullptr; }
     virtual void resizeChildren();
     virtual bool resizeChildrenDeferred(bool defer, std::vector<WINDOWPOS>* positions);
     virtual void resizeEmbeddedHandle(HWND embedded, int width, int height);

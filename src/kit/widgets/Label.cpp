@@ -174,7 +174,7 @@ Point Label::computeSize(int wHint, int hHint, bool) {
         graphics::Rectangle bounds = image->getBounds();
         width = bounds.width;
         height = bounds.height;
-    } else if (!isOwnerDraw()) {
+    } else {
         std::string shown = windowText(handle);
         if (shown.empty()) {
             height = std::max(0, static_cast<int>(fontMetrics(handle).tmHeight));

@@ -39,6 +39,14 @@ WNDPROC List::windowClassProc() {
 
 LRESULT List::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle) return 0;
+    if ((msg == WM_HSCROLL || msg == WM_VSCROLL) && drawCount == 0 && IsWindowVisible(hwnd) && findImageControl()) {
+        // The background image does not scroll with the items: repaint the whole once.
+        DefWindowProcW(hwnd, WM_SETREDRAW, FALSE, 0);
+        const LRESULT code = CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
+        DefWindowProcW(hwnd, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return code;
+    }
     return CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
 }
 

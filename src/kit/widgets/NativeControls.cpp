@@ -20,6 +20,20 @@ WNDPROC systemClassProc(const wchar_t* name, DWORD icc) {
     return GetClassInfoW(nullptr, name, &info) ? info.lpfnWndProc : nullptr;
 }
 
+WNDPROC moduleClassProc(const wchar_t* name, DWORD icc) {
+    if (!systemClassProc(name, icc)) return nullptr;
+    WNDCLASSW info{};
+    GetClassInfoW(nullptr, name, &info);
+    const WNDPROC proc = info.lpfnWndProc;
+    const std::wstring className(name);
+    info.hInstance = GetModuleHandleW(nullptr);
+    info.style = (info.style & ~CS_GLOBALCLASS) | CS_DBLCLKS;
+    info.lpszClassName = className.c_str();
+    // Already there (another display made it first): the copy is the same.
+    RegisterClassW(&info);
+    return proc;
+}
+
 Result resultOf(LRESULT value) {
     if (value == 0) return OS::ZERO;
     if (value == 1) return OS::ONE;

@@ -17,6 +17,11 @@ namespace kit::widgets::controls {
 // none); null when the class does not exist.
 WNDPROC systemClassProc(const wchar_t* name, DWORD icc = 0);
 
+// As systemClassProc; the class is also registered once in the program's own
+// module (where the toolkit makes its windows, so this copy is found first)
+// as a local class that gets double clicks.
+WNDPROC moduleClassProc(const wchar_t* name, DWORD icc = 0);
+
 // SetBkMode's TRANSPARENT (the macro is taken by the toolkit's style name).
 constexpr int BK_TRANSPARENT = 1;
 

@@ -25,6 +25,7 @@ ProgressBar::ProgressBar(Composite* owner, int bits) : Control(owner, checkStyle
 
 Ref<ProgressBar> ProgressBar::create(Composite* owner, int bits) {
     Ref<ProgressBar> bar(new ProgressBar(owner, bits));
+    bar->windowClassProc();  // registers our copy of the class before the first window
     bar->createWidget();
     return bar;
 }
@@ -34,7 +35,9 @@ int ProgressBar::checkStyle(int style) {
 }
 
 WNDPROC ProgressBar::windowClassProc() {
-    static const WNDPROC proc = systemClassProc(PROGRESS_CLASSW);
+    // A copy of the class in our module, with double clicks, is found before
+    // the global one when our windows are made.
+    static const WNDPROC proc = moduleClassProc(PROGRESS_CLASSW);
     return proc;
 }
 

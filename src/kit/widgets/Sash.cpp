@@ -141,7 +141,7 @@ Result Sash::onLButtonDown(WPARAM wParam, LPARAM lParam) {
 
 Result Sash::onMouseMove(WPARAM wParam, LPARAM lParam) {
     Result r = Control::onMouseMove(wParam, lParam);
-    if (isDisposed() || !dragging || !(wParam & MK_LBUTTON)) return r;
+    if (r || isDisposed() || !dragging || !(wParam & MK_LBUTTON)) return r;
     POINT point{};
     OS::unpackPoint(point, lParam);
     MapWindowPoints(handle, parent->getHandle(), &point, 1);

@@ -771,6 +771,35 @@ Result Text::onChar(WPARAM wParam, LPARAM lParam) {
     return nullptr;
 }
 
+Result Text::onImeChar(WPARAM wParam, LPARAM lParam) {
+    const auto alive = keepAlive(this);  // key listeners may dispose the field
+    Display* d = display;
+    d->lastKey = 0;
+    d->lastChar = static_cast<int>(wParam);
+    d->lastKeyVirtual = d->lastCharNul = d->lastKeyDead = false;
+    // KeyDown goes through verification like a typed character; a veto drops it.
+    if (!sendKeyEvent(KIT::KeyDown, WM_IME_CHAR, wParam, lParam) || isDisposed()) return OS::ZERO;
+    LRESULT result = 0;
+    {
+        // The native control turns the character into WM_CHAR messages: they
+        // are taken out and dispatched at once, reaching it without a second
+        // round of key events.
+        Raised character(ignoreCharacter);
+        result = callWindowProc(handle, WM_IME_CHAR, wParam, lParam);
+        constexpr UINT QUEUED_INPUT = (QS_KEY | QS_MOUSE | QS_POSTMESSAGE | QS_TIMER | QS_HOTKEY) << 16;
+        MSG msg;
+        while (handle && PeekMessageW(&msg, handle, WM_CHAR, WM_CHAR, PM_REMOVE | PM_NOYIELD | QUEUED_INPUT)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    rethrowPending();
+    if (isDisposed()) return resultOf(result);
+    sendKeyEvent(KIT::KeyUp, WM_IME_CHAR, wParam, lParam);
+    d->lastKey = d->lastChar = 0;
+    return resultOf(result);
+}
+
 Result Text::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
     Result r = Scrollable::onEraseBkgnd(wParam, lParam);
     if (!showsThemedBackground()) return r;

@@ -100,6 +100,7 @@ public:
     LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     Result onChar(WPARAM wParam, LPARAM lParam) override;
+    Result onImeChar(WPARAM wParam, LPARAM lParam) override;
     Result onEraseBkgnd(WPARAM wParam, LPARAM lParam) override;
     Result onClear(WPARAM wParam, LPARAM lParam) override;
     Result onCut(WPARAM wParam, LPARAM lParam) override;

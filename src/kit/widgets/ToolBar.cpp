@@ -89,6 +89,12 @@ void ToolBar::createHandle() {
     send(TB_SETEXTENDEDSTYLE, 0, extended);
 }
 
+void ToolBar::checkBuffered() {
+    Composite::checkBuffered();
+    // The native bar paints double-buffered from common controls 6 on.
+    if (OS::COMCTL32_MAJOR >= 6) style |= KIT::DOUBLE_BUFFERED;
+}
+
 void ToolBar::createWidget() {
     Composite::createWidget();
     itemsById.assign(ID_BLOCK, nullptr);
@@ -197,7 +203,7 @@ void ToolBar::destroyItem(ToolItem* item) {
         releaseImageLists();
         itemsById.assign(ID_BLOCK, nullptr);
     }
-    if (style & KIT::VERTICAL) setRowCount(count);
+    if (style & KIT::VERTICAL) setRowCount(count - 1);
     layoutItems();
 }
 
@@ -418,6 +424,36 @@ void ToolBar::enableWidget(bool enabled) {
     }
 }
 
+// ---- Bounds and backgrounds ------------------------------------------------------------------------------
+
+void ToolBar::setBoundsFlags(int x, int y, int width, int height, UINT flags) {
+    // The parent's collected child moves go first, so the bar lays its
+    // buttons out in its final place.
+    if (parent && parent->hasDeferredPositions() && drawCount == 0 && IsWindowVisible(handle)) {
+        parent->setResizeChildren(false);
+        parent->setResizeChildren(true);
+    }
+    Composite::setBoundsFlags(x, y, width, height, flags);
+}
+
+void ToolBar::applyBackgroundImage(HBITMAP bitmap) {
+    Composite::applyBackgroundImage(bitmap);
+    updateTransparentStyle(bitmap != nullptr);
+}
+
+void ToolBar::applyBackgroundPixel(int pixel) {
+    Composite::applyBackgroundPixel(pixel);
+    updateTransparentStyle(pixel != -1);
+}
+
+void ToolBar::updateTransparentStyle(bool transparent) {
+    if (!(style & KIT::FLAT) || isThemed()) return;
+    LONG_PTR bits = windowStyle(handle);
+    bits = transparent || findBackgroundControl() ? bits | TBSTYLE_TRANSPARENT
+                                                  : bits & ~static_cast<LONG_PTR>(TBSTYLE_TRANSPARENT);
+    updateWindowStyle(handle, bits);
+}
+
 // ---- Release ---------------------------------------------------------------------------------------------
 
 void ToolBar::releaseChildren(bool destroy) {
@@ -522,6 +558,18 @@ Result ToolBar::onCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 Result ToolBar::onNotify(WPARAM wParam, LPARAM lParam) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (hdr && (hdr->code == TTN_GETDISPINFOW || hdr->code == TTN_GETDISPINFOA) &&
+        hdr->hwndFrom == reinterpret_cast<HWND>(send(TB_GETTOOLTIPS))) {
+        // The buttons' tips read in the bar's direction. Both records start
+        // alike up to the flags.
+        UINT& flags = hdr->code == TTN_GETDISPINFOW ? reinterpret_cast<NMTTDISPINFOW*>(lParam)->uFlags
+                                                    : reinterpret_cast<NMTTDISPINFOA*>(lParam)->uFlags;
+        if (!(flags & TTF_IDISHWND)) {
+            if (style & KIT::RIGHT_TO_LEFT) flags |= TTF_RTLREADING;
+            else flags &= ~static_cast<UINT>(TTF_RTLREADING);
+        }
+    }
     Result r = Composite::onNotify(wParam, lParam);
     return r ? r : OS::ZERO;
 }

@@ -46,6 +46,9 @@ public:
     bool mnemonicMatch(char16_t key) override;
     bool setTabItemFocus() override;
     void removeControl(Control* control) override;
+    void setBoundsFlags(int x, int y, int width, int height, UINT flags) override;
+    void applyBackgroundImage(HBITMAP bitmap) override;
+    void applyBackgroundPixel(int pixel) override;
     bool toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* text) override;
 
     std::wstring windowClass() override { return TOOLBARCLASSNAMEW; }
@@ -75,6 +78,9 @@ public:
     virtual void layoutItems();
     virtual void setDropDownStyles(bool enabled);
     virtual void setRowCount(int count);
+    // A flat bar without themes is transparent over a background of its own
+    // or of an ancestor.
+    virtual void updateTransparentStyle(bool transparent);
     // The item of a command id, or null.
     ToolItem* itemOfId(int id) const;
     bool inSyntheticClick = false;
@@ -83,6 +89,7 @@ protected:
     ToolBar(Composite* parent, int style);
 
     void checkSubclass() override {}
+    void checkBuffered() override;
     void createHandle() override;
     void createWidget() override;
     int widgetStyle() override;

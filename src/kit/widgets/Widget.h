@@ -251,6 +251,12 @@ protected:
 
     // One-time start-up of the common controls, run by every constructor.
     static void initStatics();
+    // Sets or clears `bits` in another widget's state word (a control marks
+    // its parent while its native window is made).
+    static void markState(Widget* widget, int bits, bool on) {
+        if (on) widget->state |= bits;
+        else widget->state &= ~bits;
+    }
 
     int style = 0;
     int state = 0;

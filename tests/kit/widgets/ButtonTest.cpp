@@ -7,6 +7,7 @@
 
 #include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "kit/internal/win32/OS.h"
 #include "kit/widgets/Button.h"
 
 using namespace kit;
@@ -187,12 +188,18 @@ TEST_F(ButtonTest, PreferredSizesFollowTheTextAndTheCommandLinkSearchEnds) {
     EXPECT_LE(size.x, 0x4000);
 }
 
-TEST_F(ButtonTest, DisposedButtonsRaiseInsteadOfTouchingTheirWindow) {
+// The shell's default-button logic and mnemonics call these without a widget
+// check: a released button is simply not the default and does nothing.
+TEST_F(ButtonTest, DisposedButtonsAreNotTheDefaultAndIgnoreClicks) {
     auto push = Button::create(shell.get(), KIT::PUSH);
+    push->setDefault(true);
+    ASSERT_TRUE(push->isDefaultButton());
     push->dispose();
-    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { push->click(); });
-    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { push->setDefault(true); });
-    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { push->isDefaultButton(); });
+    EXPECT_FALSE(push->isDefaultButton());
+    push->setDefault(true);
+    push->click();
+    EXPECT_FALSE(push->isDefaultButton());
+    expectError(KIT::ERROR_WIDGET_DISPOSED, [&] { push->setText("x"); });
 }
 
 TEST_F(ButtonTest, DefaultButtonCarriesTheNativeDefaultLook) {
@@ -277,6 +284,84 @@ TEST_F(ButtonTest, DefaultButtonFollowsTheFocusAndReturnClicksIt) {
     EXPECT_EQ(shell->getDefaultButton(), nullptr);
     pressReturn(display.get(), check.get());
     EXPECT_EQ(otherClicks->count(KIT::Selection), 1);
+}
+
+// Older common controls (before version 6) show one native picture: an icon
+// for an image with a transparent pixel up to 128 pixels, a bitmap flattened
+// on the button's colour for a larger one, the image's own bitmap when it is
+// opaque, and a mirrored bitmap on a right-to-left button.
+TEST_F(ButtonTest, OlderCommonControlsShowOneNativePicture) {
+    using internal::win32::OS;
+    struct Restore {
+        int major = OS::COMCTL32_MAJOR;
+        ~Restore() { OS::COMCTL32_MAJOR = major; }
+    } restore;
+    OS::COMCTL32_MAJOR = 5;
+    constexpr COLORREF red = 0x0000FF;  // COLORREF order: blue, green, red
+    auto seeThrough = [&](int width, int height) {
+        Ref<graphics::ImageData> data = solidImage(display.get(), width, height, red)->getImageData();
+        data->transparentPixel = data->getPixel(0, 0);  // every pixel is see-through
+        return graphics::Image::fromImageData(display.get(), data);
+    };
+    auto opaque = solidImage(display.get(), 16, 16, red);
+    struct Case {
+        const char* name;
+        Ref<graphics::Image> image;
+        int style;
+        LONG_PTR kind;
+        bool ownHandle;
+    } cases[] = {
+        {"small see-through", seeThrough(16, 16), KIT::PUSH, BS_ICON, false},
+        {"large see-through", seeThrough(130, 20), KIT::PUSH, BS_BITMAP, false},
+        {"opaque", opaque, KIT::CHECK, BS_BITMAP, true},
+        {"mirrored", seeThrough(16, 16), KIT::PUSH | KIT::RIGHT_TO_LEFT, BS_BITMAP, false},
+    };
+    for (const Case& c : cases) {
+        auto button = Button::create(shell.get(), c.style);
+        button->setImage(c.image.get());
+        HWND hwnd = button->getHandle();
+        EXPECT_EQ(GetWindowLongPtrW(hwnd, GWL_STYLE) & (BS_ICON | BS_BITMAP), c.kind) << c.name;
+        const WPARAM type = c.kind == BS_ICON ? IMAGE_ICON : IMAGE_BITMAP;
+        auto shown = reinterpret_cast<HANDLE>(SendMessageW(hwnd, BM_GETIMAGE, type, 0));
+        ASSERT_NE(shown, nullptr) << c.name;
+        EXPECT_EQ(shown == c.image->handle, c.ownHandle) << c.name;
+        if (std::string(c.name) == "large see-through") {
+            // Flattened: the see-through pixels show the button's colour.
+            HDC memory = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(memory, shown);
+            EXPECT_EQ(GetPixel(memory, 5, 5), static_cast<COLORREF>(button->getBackgroundPixel()));
+            SelectObject(memory, old);
+            DeleteDC(memory);
+        }
+        button->setImage(nullptr);
+        EXPECT_EQ(GetWindowLongPtrW(hwnd, GWL_STYLE) & (BS_ICON | BS_BITMAP), 0) << c.name;
+        button->dispose();
+    }
+}
+
+// While the native button is made, its parent swallows the keyboard-cue
+// changes the new button reports, so they cannot spread to the whole window.
+bool parentSwallowedUIState = false;
+Composite* creatingParent = nullptr;
+
+LRESULT CALLBACK watchButtonCreation(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    wchar_t cls[16]{};
+    if (code == HC_ACTION && message->message == WM_CREATE && GetClassNameW(message->hwnd, cls, 16) &&
+        _wcsicmp(cls, L"Button") == 0) {
+        parentSwallowedUIState = (creatingParent->getState() & Widget::SWALLOW_UI_STATE) != 0;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(ButtonTest, ParentIgnoresKeyboardCueChangesWhileTheButtonIsMade) {
+    creatingParent = shell.get();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, watchButtonCreation, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    auto button = Button::create(shell.get(), KIT::PUSH);
+    UnhookWindowsHookEx(hook);
+    EXPECT_TRUE(parentSwallowedUIState);
+    EXPECT_EQ(shell->getState() & Widget::SWALLOW_UI_STATE, 0);
 }
 
 }  // namespace

@@ -55,4 +55,14 @@ TEST_F(ProgressBarTest, PreferredSizeIsTenArrowsByOneBar) {
               graphics::Point(7, 10 * GetSystemMetrics(SM_CYVSCROLL)));
 }
 
+// The bar is made from our module's copy of the class, which gets double
+// clicks: a double click reaches the bar's listeners as one.
+TEST_F(ProgressBarTest, BarIsOurCopyOfTheClassWithDoubleClicks) {
+    auto bar = ProgressBar::create(shell.get(), KIT::HORIZONTAL);
+    HWND hwnd = bar->getHandle();
+    EXPECT_TRUE(GetClassLongPtrW(hwnd, GCL_STYLE) & CS_DBLCLKS);
+    EXPECT_FALSE(GetClassLongPtrW(hwnd, GCL_STYLE) & CS_GLOBALCLASS);
+    EXPECT_EQ(reinterpret_cast<HMODULE>(GetClassLongPtrW(hwnd, GCLP_HMODULE)), GetModuleHandleW(nullptr));
+}
+
 }  // namespace

@@ -82,6 +82,25 @@ TEST_F(TextTest, VerifyListenerRefusesOrReplacesTypedCharacters) {
     EXPECT_EQ(text->getCaretPosition(), 4);
 }
 
+// Characters from an input method reach the field once each: verified like
+// typed ones, one KeyDown and one KeyUp, inserted by the native control.
+TEST_F(TextTest, InputMethodCharactersAreVerifiedAndInsertedOnce) {
+    auto text = field(KIT::SINGLE);
+    auto v = verifier(text.get(), [](Event* e) {
+        if (e->text == "x") e->doit = false;
+    });
+    auto keys = make<Recorder>();
+    text->addListener(KIT::KeyDown, keys.get());
+    text->addListener(KIT::KeyUp, keys.get());
+    type(text.get(), {{WM_IME_CHAR, 0x65E5}, {WM_IME_CHAR, 'x'}, {WM_IME_CHAR, 0xE9}});
+    EXPECT_EQ(text->getText(), "\xE6\x97\xA5\xC3\xA9");
+    const std::vector<Proposal> expected = {{0, 0, "\xE6\x97\xA5"}, {1, 1, "x"}, {1, 1, "\xC3\xA9"}};
+    EXPECT_EQ(proposals, expected);
+    // The refused character sends its KeyDown only.
+    EXPECT_EQ(keys->count(KIT::KeyDown), 3);
+    EXPECT_EQ(keys->count(KIT::KeyUp), 2);
+}
+
 TEST_F(TextTest, BackspaceAndDeleteProposeWholeLineBreaks) {
     auto text = field(KIT::MULTI);
     text->setText("ab\ncd");

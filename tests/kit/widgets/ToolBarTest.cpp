@@ -6,6 +6,7 @@
 #include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "kit/internal/ImageList.h"
+#include "kit/internal/win32/OS.h"
 #include "kit/widgets/ToolBar.h"
 #include "kit/widgets/ToolItem.h"
 
@@ -134,6 +135,44 @@ TEST_F(ToolBarTest, EmptyBarPreferredSize) {
     auto divided = bar(KIT::FLAT | KIT::SHADOW_OUT);
     EXPECT_EQ(divided->computeSize(KIT::DEFAULT, KIT::DEFAULT, true), graphics::Point(24, 24));
     EXPECT_EQ(b->computeSize(50, 30, true), graphics::Point(50, 30));
+}
+
+// A flat bar without themes is transparent exactly while it has a background
+// colour of its own (or inherits one); from common controls 6 on the bar
+// paints double-buffered.
+TEST_F(ToolBarTest, FlatUnthemedBarIsTransparentOverItsOwnBackground) {
+    using internal::win32::OS;
+    EXPECT_EQ(bar(0)->getStyle() & KIT::DOUBLE_BUFFERED, OS::COMCTL32_MAJOR >= 6 ? KIT::DOUBLE_BUFFERED : 0);
+    struct Restore {
+        int major = OS::COMCTL32_MAJOR;
+        ~Restore() { OS::COMCTL32_MAJOR = major; }
+    } restore;
+    OS::COMCTL32_MAJOR = 5;
+    auto flat = bar(KIT::FLAT);
+    auto transparent = [&] { return (GetWindowLongPtrW(flat->getHandle(), GWL_STYLE) & TBSTYLE_TRANSPARENT) != 0; };
+    EXPECT_FALSE(transparent());
+    auto colour = graphics::Color::create(display.get(), 200, 10, 10);
+    flat->setBackground(colour.get());
+    EXPECT_TRUE(transparent());
+    flat->setBackground(nullptr);
+    EXPECT_FALSE(transparent());
+}
+
+// A button's tip reads in the bar's direction.
+TEST_F(ToolBarTest, ButtonTipsReadInTheBarsDirection) {
+    for (int direction : {KIT::RIGHT_TO_LEFT, KIT::LEFT_TO_RIGHT}) {
+        auto b = bar(KIT::FLAT | direction);
+        auto i = item(b.get(), KIT::PUSH, "go");
+        i->setToolTipText("tip");
+        NMTTDISPINFOW info{};
+        info.hdr.hwndFrom = reinterpret_cast<HWND>(SendMessageW(b->getHandle(), TB_GETTOOLTIPS, 0, 0));
+        ASSERT_NE(info.hdr.hwndFrom, nullptr);
+        info.hdr.code = TTN_GETDISPINFOW;
+        info.hdr.idFrom = static_cast<UINT_PTR>(b->indexOf(i.get()));
+        info.uFlags = direction == KIT::RIGHT_TO_LEFT ? 0 : TTF_RTLREADING;
+        SendMessageW(b->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ((info.uFlags & TTF_RTLREADING) != 0, direction == KIT::RIGHT_TO_LEFT) << direction;
+    }
 }
 
 }  // namespace
