@@ -407,6 +407,10 @@ private:
     graphics::Point getPointAtOffset(int offset);
     graphics::Rectangle getBoundsAtOffset(int offset);
     int getCaretDirection();
+    // A right-to-left keyboard is installed: the caret shows its direction.
+    static bool isBidiCaret();
+    void createCaretBitmaps();
+    void keyboardLanguageChanged();
     void setCaretLocation();
     void setCaretLocation(graphics::Point location, int direction);
     void showCaret();
@@ -495,6 +499,10 @@ private:
     int columnX_ = 0;
     int caretWidth_ = 0;
     int caretDirection_ = 0;
+    bool updateCaretDirection_ = true;  // the next placement asks the text for the caret's direction
+    Ref<graphics::Image> leftCaretBitmap_;
+    Ref<graphics::Image> rightCaretBitmap_;
+    bool languageListener_ = false;  // the window tells input-language changes
     Ref<widgets::Caret> defaultCaret_;
     Ref<graphics::Color> background_;
     Ref<graphics::Color> foreground_;

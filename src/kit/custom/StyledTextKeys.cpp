@@ -346,6 +346,7 @@ void StyledText::doLineEnd() {
 
 void StyledText::invokeAction(int action) {
     checkWidget();
+    updateCaretDirection_ = true;
     using A = Action;
     // Moves that only place the caret; the selection follows after.
     const auto textEnd = [this] {

@@ -86,6 +86,7 @@ int StyledText::doMouseWordSelect(int x, int newOffset, int line) {
 
 void StyledText::doMouseLocationChange(int x, int y, bool select) {
     const int line = getLineIndex(y);
+    updateCaretDirection_ = true;
     if (line < 0 || (isSingleLine() && line > 0)) return;
     const int oldAlignment = caretAlignment_;
     int newOffset = getOffsetAtPoint(x, y);

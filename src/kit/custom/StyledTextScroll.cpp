@@ -874,6 +874,7 @@ void StyledText::setFont(graphics::Font* font) {
     resetCache(0, content_->getLineCount());
     claimBottomFreeSpace();
     calculateScrollBars();
+    if (isBidiCaret()) createCaretBitmaps();  // as tall as the new lines
     caretDirection_ = 0;
     setCaretLocation();
     Canvas::redraw();
