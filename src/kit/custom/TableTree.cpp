@@ -246,6 +246,15 @@ graphics::Image* TableTree::getMinusImage() {
 }
 
 void TableTree::createImages() {
+    // A table without a size yet (as at creation) may report no row height:
+    // the boxes then take the height the rows have now.
+    if (sizeImage->getBounds().height <= 1) {
+        const int rowHeight = table->getItemHeight();
+        if (rowHeight > 1) {
+            sizeImage->dispose();
+            sizeImage = graphics::Image::withSize(getDisplay(), 1, rowHeight);
+        }
+    }
     int h = sizeImage->getBounds().height;
     const auto [indent, size, midpoint] = ExpandBox::forHeight(h);
     Ref<graphics::Color> sign = getForeground();
