@@ -407,6 +407,10 @@ private:
     graphics::Point getPointAtOffset(int offset);
     graphics::Rectangle getBoundsAtOffset(int offset);
     int getCaretDirection();
+    // The bidirectional level that decides the caret's side at an offset of a
+    // line: digits take the level of the text before them, and digits that
+    // open the line the widget's own direction.
+    int getDirectionLevel(graphics::TextLayout* layout, const std::string& lineText, int offsetInLine);
     // A right-to-left keyboard is installed: the caret shows its direction.
     static bool isBidiCaret();
     void createCaretBitmaps();

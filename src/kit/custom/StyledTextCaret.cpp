@@ -112,12 +112,17 @@ int StyledText::getCaretDirection() {
     int offset = caretOffset_ - content_->getOffsetAtLine(line);
     if (caretAlignment_ == 0 && offset > 0) --offset;
     if (offset == static_cast<int>(text.size()) && offset > 0) --offset;
-    while (offset > 0 && text[static_cast<size_t>(offset)] >= '0' && text[static_cast<size_t>(offset)] <= '9') --offset;
-    if (offset == 0 && text[0] >= '0' && text[0] <= '9') return mirrored ? KIT::RIGHT : KIT::LEFT;
     const Ref<TextLayout> layout = renderer_->getTextLayout(line);
-    const int level = layout->getLevel(offset);
+    const int level = getDirectionLevel(layout.get(), text, offset);
     renderer_->disposeTextLayout(layout);
     return (level & 1) ? KIT::RIGHT : KIT::LEFT;
+}
+
+int StyledText::getDirectionLevel(TextLayout* layout, const std::string& lineText, int offsetInLine) {
+    const auto isDigit = [&](int at) { return lineText[static_cast<size_t>(at)] >= '0' && lineText[static_cast<size_t>(at)] <= '9'; };
+    while (offsetInLine > 0 && isDigit(offsetInLine)) --offsetInLine;
+    if (offsetInLine == 0 && isDigit(0)) return mirrored_ ? 1 : 0;
+    return layout->getLevel(offsetInLine);
 }
 
 void StyledText::createCaretBitmaps() {
