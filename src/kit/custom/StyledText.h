@@ -318,6 +318,7 @@ protected:
     virtual void handleTextChanged();
     virtual void handleTextSet();
     virtual void handleKeyDown(widgets::Event* event);
+    virtual void handleKeyUp(widgets::Event* event);
     virtual void handleKey(widgets::Event* event);
     virtual void handleTraverse(widgets::Event* event);
     virtual void handleMouseDown(widgets::Event* event);
@@ -440,6 +441,8 @@ private:
     bool checkDragDetect(widgets::Event* event);
     std::string getClipboardContent(int clipboardType);
     void setClipboardContent(int start, int length, int clipboardType);
+    // Puts a non-empty selection on the selection clipboard; a busy clipboard is passed over.
+    void offerSelection();
     std::string fillTextWriter(TextWriter& writer);
     void pasteText(const std::string& text);
     void moveCaret(int offset, int alignment);
@@ -513,6 +516,8 @@ private:
     Ref<graphics::Color> selectionBackground_;
     Ref<graphics::Color> selectionForeground_;
     graphics::Point doubleClickSelection_{0, 0};
+    // The selection at the first key press since the last release.
+    std::optional<graphics::Point> clipboardSelection_;
     int autoScrollDirection_ = 0;
     int autoScrollDistance_ = 0;
     bool dragDetect_ = true;
