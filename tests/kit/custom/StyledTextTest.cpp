@@ -11,6 +11,7 @@
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
+#include "kit/graphics/TextLayout.h"
 #include "kit/internal/BidiUtil.h"
 #include "kit/widgets/Caret.h"
 #include "kit/widgets/IME.h"
@@ -348,6 +349,27 @@ TEST_F(StyledTextTest, CaretShowsTheDirectionOfTheTextWithABidiKeyboard) {
     t->dispose();
     EXPECT_TRUE(tall->isDisposed());
     font->dispose();
+}
+
+TEST_F(StyledTextTest, ALineInATallerFallbackFontRaisesEveryLine) {
+    auto t = text();
+    const std::string hebrew = "\xD7\x90\xD7\x91";  // the widget's font has no Hebrew: a fallback font draws it
+    const int fontHeight = t->getLineHeight();
+    // The line's height: the fallback's ascent and descent where they pass the font's.
+    auto layout = graphics::TextLayout::create(display.get());
+    layout->setFont(t->getFont().get());
+    layout->setAscent(t->getBaseline());
+    layout->setDescent(fontHeight - t->getBaseline());
+    layout->setText(hebrew);
+    const int fallbackHeight = layout->getBounds().height;
+    layout->dispose();
+    ASSERT_GT(fallbackHeight, fontHeight) << "the test prefix's fallback font for Hebrew is higher than the widget's";
+    t->setText("abc\r\n" + hebrew + "\r\nxyz");
+    paint(t.get());
+    EXPECT_EQ(t->getLineHeight(), fallbackHeight);
+    EXPECT_EQ(t->getLocationAtOffset(t->getOffsetAtLine(2)).y, 2 * fallbackHeight);  // lines no longer overlap
+    t->setCaretOffset(t->getOffsetAtLine(2));
+    EXPECT_EQ(t->getCaret()->getSize().y, fallbackHeight);
 }
 
 }  // namespace
