@@ -351,9 +351,8 @@ void TableTree::onMouseDown(widgets::Event* event) {
         widgets::TableItem* row = raw(entry);
         if (!row->getImageBoundsAt(0).contains(event->x, event->y)) continue;
         Ref<TableTreeItem> item = kithelper::cast<TableTreeItem>(row->getKeyedData(itemKey));
-        // A leaf has nothing to expand or collapse; a click on its box area
-        // changes nothing and says nothing.
-        if (!item || item->getItemCount() == 0) return;
+        if (!item) return;  // a row the tree did not make
+        // A leaf stays as it is (setExpanded ignores it) and is reported collapsed.
         item->setExpanded(!item->getExpanded());
         notifyItem(item->getExpanded() ? KIT::Expand : KIT::Collapse, item.get());
         return;

@@ -50,22 +50,24 @@ TEST_F(TableTreeTest, RowsFollowExpansionDepthFirst) {
     EXPECT_EQ(tree->getTable()->getItem(3)->getText(), "C");
 }
 
-TEST_F(TableTreeTest, AClickOnALeafsBoxAreaSendsNothing) {
+TEST_F(TableTreeTest, AClickOnTheBoxAreaTogglesTheNodeAndALeafIsReportedCollapsed) {
     a->setExpanded(true);
     auto recorder = make<Recorder>();
     tree->addListener(KIT::Collapse, recorder.get());
     tree->addListener(KIT::Expand, recorder.get());
-    graphics::Rectangle box = c->getTableItem()->getImageBoundsAt(0);
-    auto click = make<widgets::Event>();
-    click->x = box.x + box.width / 2;
-    click->y = box.y + box.height / 2;
-    tree->getTable()->notifyListeners(KIT::MouseDown, click);
-    EXPECT_TRUE(recorder->types.empty());
-    box = a->getTableItem()->getImageBoundsAt(0);
-    click = make<widgets::Event>();
-    click->x = box.x + box.width / 2;
-    click->y = box.y + box.height / 2;
-    tree->getTable()->notifyListeners(KIT::MouseDown, click);
+    const auto clickBox = [&](TableTreeItem* item) {
+        const graphics::Rectangle box = item->getTableItem()->getImageBoundsAt(0);
+        auto click = make<widgets::Event>();
+        click->x = box.x + box.width / 2;
+        click->y = box.y + box.height / 2;
+        tree->getTable()->notifyListeners(KIT::MouseDown, click);
+    };
+    clickBox(c.get());
+    EXPECT_EQ(recorder->types, std::vector<int>{KIT::Collapse});
+    EXPECT_EQ(c->getItemCount(), 0);
+    EXPECT_FALSE(c->getExpanded());
+    recorder->types.clear();
+    clickBox(a.get());
     EXPECT_EQ(recorder->types, std::vector<int>{KIT::Collapse});
     EXPECT_FALSE(a->getExpanded());
 }
