@@ -26,7 +26,7 @@ public:
     // 1255 or 1256).
     static bool isBidiPlatform();
     // Makes isBidiPlatform answer `bidi` from now on, or compute its answer
-    // again for none. For tests: Wine lists no right-to-left keyboard.
+    // again for none. For tests: the test machine has no right-to-left keyboard.
     static void overrideBidiPlatform(std::optional<bool> bidi);
     // The decision itself, from its three facts. `bidiLanguageGroup` is only
     // asked when a right-to-left keyboard is installed.

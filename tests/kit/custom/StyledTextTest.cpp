@@ -291,7 +291,7 @@ TEST_F(StyledTextTest, InputMethodRequestsAreAnsweredAndCompositionsSkipTheEditE
     EXPECT_TRUE(recorder->types.empty());
 }
 
-// Stands for a machine with a right-to-left keyboard (Wine lists none) while it lives.
+// Stands for a machine with a right-to-left keyboard (the test machine has none) while it lives.
 struct BidiKeyboard {
     explicit BidiKeyboard(bool bidi) { internal::BidiUtil::overrideBidiPlatform(bidi); }
     ~BidiKeyboard() { internal::BidiUtil::overrideBidiPlatform(std::nullopt); }
