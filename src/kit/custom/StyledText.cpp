@@ -98,7 +98,9 @@ void StyledText::finishCreation() {
     }
     setCaret(defaultCaret_.get());
     calculateScrollBars();
-    addListener(KIT::Dispose, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleDispose(e); }).get());
+    auto disposeListener = widgets::Listener::dgListener([self](widgets::Event* e) { self->handleDispose(e); });
+    disposeListener_ = disposeListener.get();
+    addListener(KIT::Dispose, disposeListener.get());
     addListener(KIT::Paint, widgets::Listener::dgListener([self](widgets::Event* e) { self->handlePaint(e); }).get());
     addListener(KIT::KeyDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleKeyDown(e); }).get());
     addListener(KIT::KeyUp, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleKeyUp(e); }).get());
@@ -631,7 +633,13 @@ void StyledText::removeExtendedModifyListener(ExtendedModifyListener* listener) 
     removeStyledListener(listener, {StyledTextEvent::ExtendedModify});
 }
 
-void StyledText::handleDispose(widgets::Event*) {
+void StyledText::handleDispose(widgets::Event* event) {
+    // The application's Dispose listeners come first, while the widget still
+    // has its content and renderer; then the event goes no further.
+    removeListener(KIT::Dispose, disposeListener_);
+    disposeListener_ = nullptr;
+    notifyListeners(KIT::Dispose, Ref<widgets::Event>(event));
+    event->type = 0;
     endAutoScroll();
     if (clipboard_) clipboard_->dispose();
     clipboard_ = nullptr;

@@ -510,6 +510,7 @@ private:
     Ref<graphics::Image> leftCaretBitmap_;
     Ref<graphics::Image> rightCaretBitmap_;
     bool languageListener_ = false;  // the window tells input-language changes
+    widgets::Listener* disposeListener_ = nullptr;  // held by the event table until handleDispose unhooks it
     Ref<widgets::Caret> defaultCaret_;
     Ref<graphics::Color> background_;
     Ref<graphics::Color> foreground_;

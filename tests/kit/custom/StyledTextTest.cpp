@@ -372,5 +372,16 @@ TEST_F(StyledTextTest, ALineInATallerFallbackFontRaisesEveryLine) {
     EXPECT_EQ(t->getCaret()->getSize().y, fallbackHeight);
 }
 
+TEST_F(StyledTextTest, DisposeListenersStillReadTheText) {
+    auto t = text();
+    t->setText("last words");
+    std::string seen;
+    auto listener = widgets::Listener::dgListener([&](widgets::Event*) { seen = t->getText(); });
+    t->addListener(KIT::Dispose, listener.get());
+    t->dispose();
+    EXPECT_EQ(seen, "last words");
+    EXPECT_TRUE(t->isDisposed());
+}
+
 }  // namespace
 }  // namespace kit::custom
