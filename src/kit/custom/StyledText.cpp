@@ -164,6 +164,11 @@ void StyledText::reset() {
 void StyledText::handleTextSet() { reset(); }
 
 void StyledText::handleTextChanging(TextChangingEvent* e) {
+    if (e->replaceCharCount < 0) {
+        // A content may announce a deletion backwards from its start.
+        e->start += e->replaceCharCount;
+        e->replaceCharCount = -e->replaceCharCount;
+    }
     lastTextChangeStart_ = e->start;
     lastTextChangeReplaceCharCount_ = e->replaceCharCount;
     lastTextChangeNewCharCount_ = e->newCharCount;
