@@ -65,6 +65,7 @@ Ref<CLabel> CLabel::create(widgets::Composite* parent, int style) {
     label->addListener(KIT::Traverse, widgets::Listener::dgListener([self](widgets::Event* e) {
                                           if (e->detail == KIT::TRAVERSE_MNEMONIC) self->onMnemonic(e);
                                       }).get());
+    label->initAccessible();
     return label;
 }
 

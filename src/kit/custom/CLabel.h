@@ -71,6 +71,8 @@ protected:
     virtual void onDispose(widgets::Event* event);
     virtual void onMnemonic(widgets::Event* event);
     virtual void onPaint(widgets::Event* event);
+    // Registers the answers to accessibility clients (CLabelAccessibility.cpp).
+    void initAccessible();
     void paintBackground(graphics::GC* gc, const graphics::Rectangle& rect);
     void paintBorder(graphics::GC* gc, const graphics::Rectangle& rect);
     void drawBevelRect(graphics::GC* gc, int x, int y, int w, int h, graphics::Color* topleft,

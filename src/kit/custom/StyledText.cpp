@@ -16,6 +16,9 @@
 #include "kit/events/VerifyListener.h"
 #include "kit/dnd/Clipboard.h"
 #include "kit/graphics/GC.h"
+#include "kit/graphics/Image.h"
+#include "kit/internal/BidiUtil.h"
+#include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Caret.h"
 #include "kit/widgets/IME.h"
 #include "kit/widgets/Display.h"
@@ -53,6 +56,8 @@ int StyledText::checkStyle(int style) {
 StyledText::StyledText(widgets::Composite* parent, int style) : Canvas(parent, checkStyle(style)) {
     mirrored_ = (Canvas::getStyle() & KIT::MIRRORED) != 0;
     if (style & KIT::READ_ONLY) editable_ = false;
+    // Room for the direction flag of the caret at either end of a line.
+    if (isBidiCaret()) leftMargin_ = rightMargin_ = 2;
     if ((style & KIT::SINGLE) && (style & KIT::BORDER)) leftMargin_ = topMargin_ = rightMargin_ = bottomMargin_ = 2;
     alignment_ = style & (KIT::LEFT | KIT::CENTER | KIT::RIGHT);
     if (alignment_ == 0) alignment_ = KIT::LEFT;
@@ -82,12 +87,23 @@ void StyledText::finishCreation() {
     widgets::IME::create(this, 0);  // installs itself on the widget
     defaultCaret_ = widgets::Caret::create(this, 0);
     if (getStyle() & KIT::WRAP) setWordWrap(true);
+    StyledText* self = this;
+    if (isBidiCaret()) {
+        createCaretBitmaps();
+        // Removed again when the widget is disposed, before its window goes.
+        internal::BidiUtil::addLanguageListenerForWindow(getHandle(), kithelper::Runnable::fromDelegate([self] {
+            self->keyboardLanguageChanged();
+        }));
+        languageListener_ = true;
+    }
     setCaret(defaultCaret_.get());
     calculateScrollBars();
-    StyledText* self = this;
-    addListener(KIT::Dispose, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleDispose(e); }).get());
+    auto disposeListener = widgets::Listener::dgListener([self](widgets::Event* e) { self->handleDispose(e); });
+    disposeListener_ = disposeListener.get();
+    addListener(KIT::Dispose, disposeListener.get());
     addListener(KIT::Paint, widgets::Listener::dgListener([self](widgets::Event* e) { self->handlePaint(e); }).get());
     addListener(KIT::KeyDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleKeyDown(e); }).get());
+    addListener(KIT::KeyUp, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleKeyUp(e); }).get());
     addListener(KIT::Traverse, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleTraverse(e); }).get());
     addListener(KIT::MouseDown, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseDown(e); }).get());
     addListener(KIT::MouseMove, widgets::Listener::dgListener([self](widgets::Event* e) { self->handleMouseMove(e); }).get());
@@ -148,6 +164,11 @@ void StyledText::reset() {
 void StyledText::handleTextSet() { reset(); }
 
 void StyledText::handleTextChanging(TextChangingEvent* e) {
+    if (e->replaceCharCount < 0) {
+        // A content may announce a deletion backwards from its start.
+        e->start += e->replaceCharCount;
+        e->replaceCharCount = -e->replaceCharCount;
+    }
     lastTextChangeStart_ = e->start;
     lastTextChangeReplaceCharCount_ = e->replaceCharCount;
     lastTextChangeNewCharCount_ = e->newCharCount;
@@ -617,11 +638,25 @@ void StyledText::removeExtendedModifyListener(ExtendedModifyListener* listener) 
     removeStyledListener(listener, {StyledTextEvent::ExtendedModify});
 }
 
-void StyledText::handleDispose(widgets::Event*) {
+void StyledText::handleDispose(widgets::Event* event) {
+    // The application's Dispose listeners come first, while the widget still
+    // has its content and renderer; then the event goes no further.
+    removeListener(KIT::Dispose, disposeListener_);
+    disposeListener_ = nullptr;
+    notifyListeners(KIT::Dispose, Ref<widgets::Event>(event));
+    event->type = 0;
     endAutoScroll();
     if (clipboard_) clipboard_->dispose();
     clipboard_ = nullptr;
-    defaultCaret_ = nullptr;
+    if (languageListener_) internal::BidiUtil::removeLanguageListenerForWindow(getHandle());
+    languageListener_ = false;
+    // The caret lets go of its image before the image goes.
+    if (defaultCaret_ && !defaultCaret_->isDisposed() && defaultCaret_->getImage()) defaultCaret_->setImage(nullptr);
+    defaultCaret_ = nullptr;  // the canvas disposes its caret with itself
+    for (Ref<graphics::Image>* bitmap : {&leftCaretBitmap_, &rightCaretBitmap_}) {
+        if (*bitmap) (*bitmap)->dispose();
+        *bitmap = nullptr;
+    }
     if (content_ && textChangeListener_) content_->removeTextChangeListener(textChangeListener_.get());
     if (textChangeListener_) textChangeListener_->detach();
     if (renderer_) renderer_->dispose();

@@ -318,6 +318,7 @@ protected:
     virtual void handleTextChanged();
     virtual void handleTextSet();
     virtual void handleKeyDown(widgets::Event* event);
+    virtual void handleKeyUp(widgets::Event* event);
     virtual void handleKey(widgets::Event* event);
     virtual void handleTraverse(widgets::Event* event);
     virtual void handleMouseDown(widgets::Event* event);
@@ -407,6 +408,14 @@ private:
     graphics::Point getPointAtOffset(int offset);
     graphics::Rectangle getBoundsAtOffset(int offset);
     int getCaretDirection();
+    // The bidirectional level that decides the caret's side at an offset of a
+    // line: digits take the level of the text before them, and digits that
+    // open the line the widget's own direction.
+    int getDirectionLevel(graphics::TextLayout* layout, const std::string& lineText, int offsetInLine);
+    // A right-to-left keyboard is installed: the caret shows its direction.
+    static bool isBidiCaret();
+    void createCaretBitmaps();
+    void keyboardLanguageChanged();
     void setCaretLocation();
     void setCaretLocation(graphics::Point location, int direction);
     void showCaret();
@@ -432,6 +441,8 @@ private:
     bool checkDragDetect(widgets::Event* event);
     std::string getClipboardContent(int clipboardType);
     void setClipboardContent(int start, int length, int clipboardType);
+    // Puts a non-empty selection on the selection clipboard; a busy clipboard is passed over.
+    void offerSelection();
     std::string fillTextWriter(TextWriter& writer);
     void pasteText(const std::string& text);
     void moveCaret(int offset, int alignment);
@@ -495,12 +506,19 @@ private:
     int columnX_ = 0;
     int caretWidth_ = 0;
     int caretDirection_ = 0;
+    bool updateCaretDirection_ = true;  // the next placement asks the text for the caret's direction
+    Ref<graphics::Image> leftCaretBitmap_;
+    Ref<graphics::Image> rightCaretBitmap_;
+    bool languageListener_ = false;  // the window tells input-language changes
+    widgets::Listener* disposeListener_ = nullptr;  // held by the event table until handleDispose unhooks it
     Ref<widgets::Caret> defaultCaret_;
     Ref<graphics::Color> background_;
     Ref<graphics::Color> foreground_;
     Ref<graphics::Color> selectionBackground_;
     Ref<graphics::Color> selectionForeground_;
     graphics::Point doubleClickSelection_{0, 0};
+    // The selection at the first key press since the last release.
+    std::optional<graphics::Point> clipboardSelection_;
     int autoScrollDirection_ = 0;
     int autoScrollDistance_ = 0;
     bool dragDetect_ = true;

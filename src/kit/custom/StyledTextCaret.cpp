@@ -7,9 +7,12 @@
 #include "kit/accessibility/Accessible.h"
 #include "kit/custom/StyledText.h"
 #include "kit/graphics/Color.h"
+#include "kit/graphics/GC.h"
+#include "kit/graphics/Image.h"
 #include "kit/internal/BidiUtil.h"
 #include "kit/widgets/Caret.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/IME.h"
 
 namespace kit::custom {
 
@@ -22,6 +25,7 @@ namespace {
 constexpr int BACKWARD = StyledText::Action::COLUMN_PREVIOUS;  // selection growth directions
 constexpr int FORWARD = StyledText::Action::COLUMN_NEXT;
 constexpr int CARET_NONE = -1;  // caret direction: plain caret without an image
+constexpr int BIDI_CARET_WIDTH = 3;  // room for the direction flag beside the line
 
 }  // namespace
 
@@ -94,10 +98,13 @@ Rectangle StyledText::getBoundsAtOffset(int offset) {
     return bounds;
 }
 
+bool StyledText::isBidiCaret() { return internal::BidiUtil::isBidiPlatform(); }
+
 int StyledText::getCaretDirection() {
-    // Only a bidirectional keyboard gives the caret a direction image.
-    if (!internal::BidiUtil::isBidiPlatform()) return CARET_NONE;
-    if (caretDirection_ != 0) return caretDirection_;
+    // Only a bidirectional keyboard gives the caret a direction image; a composition draws its own caret.
+    if (!isBidiCaret() || (ime && ime->getCompositionOffset() != -1)) return CARET_NONE;
+    if (!updateCaretDirection_ && caretDirection_ != 0) return caretDirection_;
+    updateCaretDirection_ = false;
     const int line = getCaretLine();
     const std::string text = content_->getLine(line);
     const bool mirrored = (getStyle() & KIT::MIRRORED) != 0;
@@ -105,12 +112,51 @@ int StyledText::getCaretDirection() {
     int offset = caretOffset_ - content_->getOffsetAtLine(line);
     if (caretAlignment_ == 0 && offset > 0) --offset;
     if (offset == static_cast<int>(text.size()) && offset > 0) --offset;
-    while (offset > 0 && text[static_cast<size_t>(offset)] >= '0' && text[static_cast<size_t>(offset)] <= '9') --offset;
-    if (offset == 0 && text[0] >= '0' && text[0] <= '9') return mirrored ? KIT::RIGHT : KIT::LEFT;
     const Ref<TextLayout> layout = renderer_->getTextLayout(line);
-    const int level = layout->getLevel(offset);
+    const int level = getDirectionLevel(layout.get(), text, offset);
     renderer_->disposeTextLayout(layout);
     return (level & 1) ? KIT::RIGHT : KIT::LEFT;
+}
+
+int StyledText::getDirectionLevel(TextLayout* layout, const std::string& lineText, int offsetInLine) {
+    const auto isDigit = [&](int at) { return lineText[static_cast<size_t>(at)] >= '0' && lineText[static_cast<size_t>(at)] <= '9'; };
+    while (offsetInLine > 0 && isDigit(offsetInLine)) --offsetInLine;
+    if (offsetInLine == 0 && isDigit(0)) return mirrored_ ? 1 : 0;
+    return layout->getLevel(offsetInLine);
+}
+
+void StyledText::createCaretBitmaps() {
+    caretWidth_ = BIDI_CARET_WIDTH;
+    const int lineHeight = std::max(1, renderer_->getLineHeight());
+    widgets::Display* display = getDisplay();
+    // The caret inverts what lies under the white pixels: a line with a flag
+    // on the side the typed text runs to.
+    const auto draw = [&](Ref<graphics::Image>& bitmap, int lineX, int flagX) {
+        if (bitmap) {
+            if (defaultCaret_ && !defaultCaret_->isDisposed() && defaultCaret_->getImage().get() == bitmap.get())
+                defaultCaret_->setImage(nullptr);
+            bitmap->dispose();
+        }
+        bitmap = graphics::Image::withSize(display, BIDI_CARET_WIDTH, lineHeight);
+        const Ref<graphics::GC> gc = graphics::GC::create(bitmap.get());
+        gc->setBackground(display->getSystemColor(KIT::COLOR_BLACK).get());
+        gc->fillRectangle(0, 0, BIDI_CARET_WIDTH, lineHeight);
+        gc->setForeground(display->getSystemColor(KIT::COLOR_WHITE).get());
+        gc->drawLine(lineX, 0, lineX, lineHeight);
+        gc->drawLine(0, 0, BIDI_CARET_WIDTH - 1, 0);
+        gc->drawLine(lineX, 1, flagX, 1);
+        gc->dispose();
+    };
+    draw(leftCaretBitmap_, 0, 1);
+    draw(rightCaretBitmap_, BIDI_CARET_WIDTH - 1, 1);
+}
+
+void StyledText::keyboardLanguageChanged() {
+    if (isDisposed() || !renderer_) return;
+    const bool bidiKeyboard = internal::BidiUtil::getKeyboardLanguage() == internal::BidiUtil::KEYBOARD_BIDI;
+    const int direction = bidiKeyboard ? KIT::RIGHT : KIT::LEFT;
+    if (direction == caretDirection_ || getCaret() != defaultCaret_.get()) return;
+    setCaretLocation(getPointAtOffset(caretOffset_), direction);
 }
 
 void StyledText::setCaretLocation() {
@@ -136,7 +182,17 @@ void StyledText::setCaretLocation(Point location, int direction) {
         if (isDefault) caret->setBounds(location.x, location.y, caretWidth_, height);
         else caret->setLocation(location.x, location.y);
         getAccessible()->textCaretMoved(caretOffset_);
-        if (direction != caretDirection_) caretDirection_ = direction;
+        if (direction != caretDirection_) {
+            caretDirection_ = direction;
+            if (isDefault) {
+                if (imageDirection == KIT::LEFT) caret->setImage(leftCaretBitmap_.get());
+                else if (imageDirection == KIT::RIGHT) caret->setImage(rightCaretBitmap_.get());
+                else caret->setImage(nullptr);
+            }
+            // The keyboard follows the text the caret stands in.
+            if (direction == KIT::LEFT) internal::BidiUtil::setKeyboardLanguage(internal::BidiUtil::KEYBOARD_NON_BIDI);
+            else if (direction == KIT::RIGHT) internal::BidiUtil::setKeyboardLanguage(internal::BidiUtil::KEYBOARD_BIDI);
+        }
     }
     columnX_ = location.x;
 }

@@ -73,6 +73,16 @@ void StyledText::setClipboardContent(int start, int length, int clipboardType) {
                                {dnd::RTFTransfer::getInstance(), dnd::TextTransfer::getInstance()}, clipboardType);
 }
 
+void StyledText::offerSelection() {
+    if (selection_.y <= selection_.x) return;
+    try {
+        setClipboardContent(selection_.x, selection_.y - selection_.x, dnd::DND::SelectionClipboard);
+    } catch (const KITError& e) {
+        // A busy clipboard must not break the click or the key.
+        if (e.code != dnd::DND::ErrorCannotSetClipboard) throw;
+    }
+}
+
 std::string StyledText::getClipboardContent(int clipboardType) {
     const Ref<Object> contents = clipboard_->getContentsFor(dnd::TextTransfer::getInstance(), clipboardType);
     return contents ? kithelper::utils::unboxString(contents) : std::string();

@@ -84,12 +84,19 @@ int StyledText::getTextLimit() {
 }
 
 void StyledText::handleKeyDown(widgets::Event* event) {
+    if (!clipboardSelection_) clipboardSelection_ = selection_;
     auto verify = make<StyledTextEvent>(content_.get());
     verify->character = event->character;
     verify->keyCode = event->keyCode;
     verify->stateMask = event->stateMask;
     sendEventRecord(StyledTextEvent::VerifyKey, verify);
     if (verify->doit && !isDisposed()) handleKey(event);
+}
+
+void StyledText::handleKeyUp(widgets::Event*) {
+    // A selection made with keys is offered to the selection clipboard (where the platform has one).
+    if (clipboardSelection_ && *clipboardSelection_ != selection_) offerSelection();
+    clipboardSelection_.reset();
 }
 
 void StyledText::handleKey(widgets::Event* event) {
@@ -346,6 +353,7 @@ void StyledText::doLineEnd() {
 
 void StyledText::invokeAction(int action) {
     checkWidget();
+    updateCaretDirection_ = true;
     using A = Action;
     // Moves that only place the caret; the selection follows after.
     const auto textEnd = [this] {

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "kit/KIT.h"
-#include "kit/KITError.h"
 #include "kit/custom/StyledText.h"
 #include "kit/dnd/DND.h"
 #include "kit/graphics/Cursor.h"
@@ -86,6 +85,7 @@ int StyledText::doMouseWordSelect(int x, int newOffset, int line) {
 
 void StyledText::doMouseLocationChange(int x, int y, bool select) {
     const int line = getLineIndex(y);
+    updateCaretDirection_ = true;
     if (line < 0 || (isSingleLine() && line > 0)) return;
     const int oldAlignment = caretAlignment_;
     int newOffset = getOffsetAtPoint(x, y);
@@ -163,14 +163,7 @@ void StyledText::handleMouseMove(widgets::Event* event) {
 void StyledText::handleMouseUp(widgets::Event* event) {
     clickCount_ = 0;
     endAutoScroll();
-    if (event->button == 1 && selection_.y > selection_.x) {
-        try {
-            setClipboardContent(selection_.x, selection_.y - selection_.x, dnd::DND::SelectionClipboard);
-        } catch (const KITError& e) {
-            // A busy clipboard must not break the click.
-            if (e.code != dnd::DND::ErrorCannotSetClipboard) throw;
-        }
-    }
+    if (event->button == 1) offerSelection();
 }
 
 void StyledText::doAutoScroll(widgets::Event* event) {

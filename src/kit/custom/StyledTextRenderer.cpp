@@ -225,7 +225,43 @@ Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orienta
         layout->setStyle(style.get(), start, end - 1);
     }
     if (styledText_) applyComposition(layout.get(), lineOffset, lineLength);
+    if (styledText_ && styledText_->fixedLineHeight_) growLineHeightFor(lineIndex, layout.get());
     return layout;
+}
+
+void StyledTextRenderer::growLineHeightFor(int lineIndex, TextLayout* layout) {
+    // A fallback font (text the widget's font has no glyphs for) can make a
+    // line higher than the font's own line: every line then takes that height.
+    int tallest = -1;
+    int height = getLineHeight();
+    for (int i = 0; i < layout->getLineCount(); ++i) {
+        const int lineHeight = layout->getLineBounds(i).height;
+        if (lineHeight > height) {
+            height = lineHeight;
+            tallest = i;
+        }
+    }
+    if (tallest == -1) return;
+    const Ref<graphics::FontMetrics> metrics = layout->getLineMetrics(tallest);
+    ascent_ = metrics->getAscent() + metrics->getLeading();
+    descent_ = metrics->getDescent();
+    for (const Ref<TextLayout>& cached : layouts_) {
+        if (!cached || cached.get() == layout) continue;
+        cached->setAscent(ascent_);
+        cached->setDescent(descent_);
+    }
+    StyledText* text = styledText_;
+    // The line counts as measured, so that the widget's calls below take this
+    // layout from the cache instead of making the line's layout anew.
+    if (lineIndex < static_cast<int>(lineWidth_.size()))
+        recordLineSize(lineIndex, layout, text->leftMargin_ + text->rightMargin_ + text->caretWidth_);
+    if (text->verticalScrollOffset_ != 0)
+        text->verticalScrollOffset_ = text->topIndex_ * getLineHeight() - text->topIndexY_;
+    text->calculateScrollBars();
+    if (StyledText::isBidiCaret()) text->createCaretBitmaps();
+    text->caretDirection_ = 0;
+    text->setCaretLocation();
+    text->Canvas::redraw();
 }
 
 // The text an input method is composing on this line shows the method's clause styles.
@@ -267,9 +303,7 @@ void StyledTextRenderer::calculate(int startLine, int count) {
         const size_t k = static_cast<size_t>(i);
         if (lineWidth_[k] == -1 || lineHeight_[k] == -1) {
             const Ref<TextLayout> layout = getTextLayout(i);
-            const graphics::Rectangle bounds = layout->getBounds();
-            lineWidth_[k] = bounds.width + hTrim;
-            lineHeight_[k] = bounds.height;
+            recordLineSize(i, layout.get(), hTrim);
             disposeTextLayout(layout);
         }
         if (lineWidth_[k] > maxWidth_) {
@@ -277,6 +311,12 @@ void StyledTextRenderer::calculate(int startLine, int count) {
             maxWidthLineIndex_ = i;
         }
     }
+}
+
+void StyledTextRenderer::recordLineSize(int lineIndex, TextLayout* layout, int hTrim) {
+    const graphics::Rectangle bounds = layout->getBounds();
+    lineWidth_[static_cast<size_t>(lineIndex)] = bounds.width + hTrim;
+    lineHeight_[static_cast<size_t>(lineIndex)] = bounds.height;
 }
 
 void StyledTextRenderer::findWidestLine() {

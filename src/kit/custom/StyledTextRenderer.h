@@ -172,6 +172,10 @@ private:
     void moveCache(int newTop);
     void runIdle();
     void applyComposition(graphics::TextLayout* layout, int lineOffset, int lineLength);
+    // With fixed line heights: a layout line higher than the line height
+    // raises the height of every line, the widget's geometry and caret with it.
+    void growLineHeightFor(int lineIndex, graphics::TextLayout* layout);
+    void recordLineSize(int lineIndex, graphics::TextLayout* layout, int hTrim);
     int estimatedHeight(int lineIndex) const;
 
     graphics::Device* device_ = nullptr;

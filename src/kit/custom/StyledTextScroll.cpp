@@ -196,8 +196,9 @@ int StyledText::getOffsetAtPoint(int x, int y, int lineIndex) {
             // The caret stays at the end of the upper visual line.
             caretAlignment_ = 0;
         } else {
-            const int length = static_cast<int>(layout->getText().size());
-            const int level = layout->getLevel(std::min(offset, std::max(0, length - 1)));
+            const std::string lineText = layout->getText();
+            const int length = static_cast<int>(lineText.size());
+            const int level = getDirectionLevel(layout.get(), lineText, std::min(offset, std::max(0, length - 1)));
             const int nextLevel = next < length ? layout->getLevel(next) : level;
             caretAlignment_ = (level & 1) != (nextLevel & 1) ? 0 : 1;
         }
@@ -874,6 +875,7 @@ void StyledText::setFont(graphics::Font* font) {
     resetCache(0, content_->getLineCount());
     claimBottomFreeSpace();
     calculateScrollBars();
+    if (isBidiCaret()) createCaretBitmaps();  // as tall as the new lines
     caretDirection_ = 0;
     setCaretLocation();
     Canvas::redraw();

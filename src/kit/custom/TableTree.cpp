@@ -246,6 +246,15 @@ graphics::Image* TableTree::getMinusImage() {
 }
 
 void TableTree::createImages() {
+    // A table without a size yet (as at creation) may report no row height:
+    // the boxes then take the height the rows have now.
+    if (sizeImage->getBounds().height <= 1) {
+        const int rowHeight = table->getItemHeight();
+        if (rowHeight > 1) {
+            sizeImage->dispose();
+            sizeImage = graphics::Image::withSize(getDisplay(), 1, rowHeight);
+        }
+    }
     int h = sizeImage->getBounds().height;
     const auto [indent, size, midpoint] = ExpandBox::forHeight(h);
     Ref<graphics::Color> sign = getForeground();
@@ -342,9 +351,8 @@ void TableTree::onMouseDown(widgets::Event* event) {
         widgets::TableItem* row = raw(entry);
         if (!row->getImageBoundsAt(0).contains(event->x, event->y)) continue;
         Ref<TableTreeItem> item = kithelper::cast<TableTreeItem>(row->getKeyedData(itemKey));
-        // A leaf has nothing to expand or collapse; a click on its box area
-        // changes nothing and says nothing.
-        if (!item || item->getItemCount() == 0) return;
+        if (!item) return;  // a row the tree did not make
+        // A leaf stays as it is (setExpanded ignores it) and is reported collapsed.
         item->setExpanded(!item->getExpanded());
         notifyItem(item->getExpanded() ? KIT::Expand : KIT::Collapse, item.get());
         return;

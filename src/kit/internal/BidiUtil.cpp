@@ -60,6 +60,8 @@ bool BidiUtil::isBidiPlatform() {
     return bidi;
 }
 
+void BidiUtil::overrideBidiPlatform(std::optional<bool> bidi) { isBidi = bidi ? (*bidi ? 1 : 0) : -1; }
+
 bool BidiUtil::isBidiLayout(HKL layout) {
     const int lang = OS::getPrimaryLangId(OS::getLowWord(reinterpret_cast<intptr_t>(layout)));
     return lang == LANG_ARABIC || lang == LANG_HEBREW;

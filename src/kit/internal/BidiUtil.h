@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "kit/internal/win32/OS.h"
@@ -24,6 +25,9 @@ public:
     // so is the Arabic or Hebrew language group (or the ANSI code page is
     // 1255 or 1256).
     static bool isBidiPlatform();
+    // Makes isBidiPlatform answer `bidi` from now on, or compute its answer
+    // again for none. For tests: the test machine has no right-to-left keyboard.
+    static void overrideBidiPlatform(std::optional<bool> bidi);
     // The decision itself, from its three facts. `bidiLanguageGroup` is only
     // asked when a right-to-left keyboard is installed.
     static bool computeBidiPlatform(bool keyboardBidi, const std::function<bool()>& bidiLanguageGroup,

@@ -1,17 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <oleacc.h>
+
+#include "../accessibility/AccessibleClient.h"
 #include "../widgets/WidgetTestSupport.h"
+#include "kit/accessibility/Accessible.h"
 #include "kit/custom/CLabel.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
 #include "kit/widgets/Canvas.h"
+#include "kit/widgets/Display.h"
+#include "vexa/sys/win32/com/Core.h"
 
 namespace kit::custom {
 namespace {
 
 using graphics::RGB;
+using vexa::sys::win32::com::ComRef;
 using widgets::test::expectError;
 using widgets::test::WidgetFixture;
 
@@ -185,6 +193,39 @@ TEST_F(CLabelTest, SizeIsTheTextPlusIndents) {
     l->setText("Wide text");
     EXPECT_GT(l->computeSize(-1, -1, false).x, empty.x);
     EXPECT_EQ(l->computeSize(50, 7, false), graphics::Point(50, 7));
+}
+
+TEST_F(CLabelTest, AccessibilityClientsSeeAReadOnlyLabelWithItsTextAndMnemonic) {
+    shell->open();
+    auto l = label(0, 120, 30);
+    l->setText("&Status");
+    l->setToolTipText("what happens");
+    ComRef<IAccessible> acc;
+    ASSERT_EQ(AccessibleObjectFromWindow(l->getHandle(), OBJID_CLIENT, accessibility::AccessibleInterfaceId,
+                                         acc.putVoid()),
+              S_OK);
+    const VARIANT self = kit_test::accSelf();
+    BSTR b = nullptr;
+    ASSERT_EQ(acc->get_accName(self, &b), S_OK);
+    EXPECT_EQ(kit_test::takeBstr(b), L"&Status");
+    ASSERT_EQ(acc->get_accHelp(self, &b), S_OK);
+    EXPECT_EQ(kit_test::takeBstr(b), L"what happens");
+    ASSERT_EQ(acc->get_accKeyboardShortcut(self, &b), S_OK);
+    EXPECT_EQ(kit_test::takeBstr(b), L"Alt+s");
+    VARIANT answer;
+    VariantInit(&answer);
+    ASSERT_EQ(acc->get_accRole(self, &answer), S_OK);
+    EXPECT_EQ(answer.lVal, ROLE_SYSTEM_STATICTEXT);
+    ASSERT_EQ(acc->get_accState(self, &answer), S_OK);
+    EXPECT_EQ(answer.lVal, STATE_SYSTEM_READONLY);
+    long children = -1;
+    ASSERT_EQ(acc->get_accChildCount(&children), S_OK);
+    EXPECT_EQ(children, 0);
+    long x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(acc->accLocation(&x, &y, &width, &height, self), S_OK);
+    const graphics::Rectangle bounds = l->getBounds();
+    const graphics::Rectangle expected = display->mapRectangle(shell.get(), nullptr, &bounds);
+    EXPECT_EQ(graphics::Rectangle(x, y, width, height), expected);
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 #include "kit/custom/StyledTextTypedEvents.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/GC.h"
+#include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
+#include "kit/graphics/TextLayout.h"
+#include "kit/internal/BidiUtil.h"
+#include "kit/widgets/Caret.h"
 #include "kit/widgets/IME.h"
 
 namespace kit::custom {
@@ -285,6 +289,98 @@ TEST_F(StyledTextTest, InputMethodRequestsAreAnsweredAndCompositionsSkipTheEditE
     });
     EXPECT_EQ(t->getText(), "hello\xE3\x81\x8B world");
     EXPECT_TRUE(recorder->types.empty());
+}
+
+// Stands for a machine with a right-to-left keyboard (the test machine has none) while it lives.
+struct BidiKeyboard {
+    explicit BidiKeyboard(bool bidi) { internal::BidiUtil::overrideBidiPlatform(bidi); }
+    ~BidiKeyboard() { internal::BidiUtil::overrideBidiPlatform(std::nullopt); }
+};
+
+// The white columns of a caret image, row by row ("x.." is white at x = 0).
+std::vector<std::string> caretRows(graphics::Image* image, int rows) {
+    const Ref<graphics::ImageData> data = image->getImageData();
+    std::vector<std::string> result;
+    for (int y = 0; y < rows; ++y) {
+        std::string row;
+        for (int x = 0; x < data->width; ++x) row += data->palette->getRGB(data->getPixel(x, y)) == RGB(255, 255, 255) ? 'x' : '.';
+        result.push_back(row);
+    }
+    return result;
+}
+
+TEST_F(StyledTextTest, CaretShowsTheDirectionOfTheTextWithABidiKeyboard) {
+    {
+        const BidiKeyboard none(false);
+        auto plain = text();
+        plain->setText("abc");
+        EXPECT_EQ(plain->getLocationAtOffset(0).x, 0);
+        EXPECT_EQ(plain->getCaret()->getImage(), nullptr);
+    }
+    const BidiKeyboard bidi(true);
+    auto t = text();
+    t->setText("abc \xD7\x90\xD7\x91\xD7\x92");  // "abc " then three Hebrew letters
+    EXPECT_EQ(t->getLocationAtOffset(0).x, 2);  // margins leave room for the flag
+    EXPECT_EQ(t->getCaretWidth(), 3);
+    t->invokeAction(StyledText::Action::LINE_START);
+    Ref<graphics::Image> left = t->getCaret()->getImage();
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->getBounds().height, t->getLineHeight());
+    EXPECT_EQ(caretRows(left.get(), 3), (std::vector<std::string>{"xxx", "xx.", "x.."}));
+    // Inside the Hebrew word the caret flags the other way.
+    t->invokeAction(StyledText::Action::LINE_END);
+    Ref<graphics::Image> right = t->getCaret()->getImage();
+    ASSERT_NE(right, nullptr);
+    EXPECT_NE(right, left);
+    EXPECT_EQ(caretRows(right.get(), 3), (std::vector<std::string>{"xxx", ".xx", "..x"}));
+    // A program move keeps the direction until an action or a click asks again.
+    t->setCaretOffset(1);
+    EXPECT_EQ(t->getCaret()->getImage(), right);
+    // The input language changed to the active (left-to-right) keyboard: the caret follows it.
+    SendMessageW(t->getHandle(), WM_INPUTLANGCHANGE, 0, reinterpret_cast<LPARAM>(GetKeyboardLayout(0)));
+    EXPECT_EQ(t->getCaret()->getImage(), left);
+    // A new font makes new images of the new line height.
+    auto font = graphics::Font::create(display.get(), "Tahoma", 20, 0);
+    t->setFont(font.get());
+    Ref<graphics::Image> tall = t->getCaret()->getImage();
+    ASSERT_NE(tall, nullptr);
+    EXPECT_TRUE(left->isDisposed());
+    EXPECT_EQ(tall->getBounds().height, t->getLineHeight());
+    t->dispose();
+    EXPECT_TRUE(tall->isDisposed());
+    font->dispose();
+}
+
+TEST_F(StyledTextTest, ALineInATallerFallbackFontRaisesEveryLine) {
+    auto t = text();
+    const std::string hebrew = "\xD7\x90\xD7\x91";  // the widget's font has no Hebrew: a fallback font draws it
+    const int fontHeight = t->getLineHeight();
+    // The line's height: the fallback's ascent and descent where they pass the font's.
+    auto layout = graphics::TextLayout::create(display.get());
+    layout->setFont(t->getFont().get());
+    layout->setAscent(t->getBaseline());
+    layout->setDescent(fontHeight - t->getBaseline());
+    layout->setText(hebrew);
+    const int fallbackHeight = layout->getBounds().height;
+    layout->dispose();
+    ASSERT_GT(fallbackHeight, fontHeight) << "the test prefix's fallback font for Hebrew is higher than the widget's";
+    t->setText("abc\r\n" + hebrew + "\r\nxyz");
+    paint(t.get());
+    EXPECT_EQ(t->getLineHeight(), fallbackHeight);
+    EXPECT_EQ(t->getLocationAtOffset(t->getOffsetAtLine(2)).y, 2 * fallbackHeight);  // lines no longer overlap
+    t->setCaretOffset(t->getOffsetAtLine(2));
+    EXPECT_EQ(t->getCaret()->getSize().y, fallbackHeight);
+}
+
+TEST_F(StyledTextTest, DisposeListenersStillReadTheText) {
+    auto t = text();
+    t->setText("last words");
+    std::string seen;
+    auto listener = widgets::Listener::dgListener([&](widgets::Event*) { seen = t->getText(); });
+    t->addListener(KIT::Dispose, listener.get());
+    t->dispose();
+    EXPECT_EQ(seen, "last words");
+    EXPECT_TRUE(t->isDisposed());
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/custom/TableTree.h"
 #include "kit/custom/TableTreeItem.h"
+#include "kit/graphics/Image.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableItem.h"
 
@@ -46,24 +50,101 @@ TEST_F(TableTreeTest, RowsFollowExpansionDepthFirst) {
     EXPECT_EQ(tree->getTable()->getItem(3)->getText(), "C");
 }
 
-TEST_F(TableTreeTest, AClickOnALeafsBoxAreaSendsNothing) {
+TEST_F(TableTreeTest, AClickOnTheBoxAreaTogglesTheNodeAndALeafIsReportedCollapsed) {
     a->setExpanded(true);
     auto recorder = make<Recorder>();
     tree->addListener(KIT::Collapse, recorder.get());
     tree->addListener(KIT::Expand, recorder.get());
-    graphics::Rectangle box = c->getTableItem()->getImageBoundsAt(0);
-    auto click = make<widgets::Event>();
-    click->x = box.x + box.width / 2;
-    click->y = box.y + box.height / 2;
-    tree->getTable()->notifyListeners(KIT::MouseDown, click);
-    EXPECT_TRUE(recorder->types.empty());
-    box = a->getTableItem()->getImageBoundsAt(0);
-    click = make<widgets::Event>();
-    click->x = box.x + box.width / 2;
-    click->y = box.y + box.height / 2;
-    tree->getTable()->notifyListeners(KIT::MouseDown, click);
+    const auto clickBox = [&](TableTreeItem* item) {
+        const graphics::Rectangle box = item->getTableItem()->getImageBoundsAt(0);
+        auto click = make<widgets::Event>();
+        click->x = box.x + box.width / 2;
+        click->y = box.y + box.height / 2;
+        tree->getTable()->notifyListeners(KIT::MouseDown, click);
+    };
+    clickBox(c.get());
+    EXPECT_EQ(recorder->types, std::vector<int>{KIT::Collapse});
+    EXPECT_EQ(c->getItemCount(), 0);
+    EXPECT_FALSE(c->getExpanded());
+    recorder->types.clear();
+    clickBox(a.get());
     EXPECT_EQ(recorder->types, std::vector<int>{KIT::Collapse});
     EXPECT_FALSE(a->getExpanded());
+}
+
+// The tree's events as "type:text" of their items.
+struct ItemEvents : Object, widgets::Listener {
+    void handleEvent(widgets::Event* e) override {
+        const char* name = e->type == KIT::Expand ? "Expand" : e->type == KIT::Collapse ? "Collapse" : "Selection";
+        auto* item = dynamic_cast<TableTreeItem*>(e->item.get());
+        seen.push_back(std::string(name) + ":" + (item ? item->getText() : "-"));
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(TableTreeTest, KeysExpandCollapseAndWalkTheTree) {
+    auto events = make<ItemEvents>();
+    for (int type : {KIT::Expand, KIT::Collapse, KIT::Selection}) tree->addListener(type, events.get());
+    const auto key = [&](int keyCode, char16_t character = 0) {
+        auto e = make<widgets::Event>();
+        e->keyCode = keyCode;
+        e->character = character;
+        tree->getTable()->notifyListeners(KIT::KeyDown, e);
+    };
+    tree->setSelection({a.get()});
+    key(KIT::ARROW_RIGHT);  // collapsed with children: expands
+    key(KIT::ARROW_RIGHT);  // expanded: selects the first child
+    EXPECT_EQ(tree->getSelection().at(0), b);
+    key(KIT::ARROW_LEFT);  // collapsed first child: selects the parent
+    EXPECT_EQ(tree->getSelection().at(0), a);
+    tree->setSelection({c.get()});
+    key(KIT::ARROW_LEFT);  // a later child: nothing
+    EXPECT_EQ(tree->getSelection().at(0), c);
+    EXPECT_EQ(events->seen, (std::vector<std::string>{"Expand:A", "Selection:A", "Selection:B"}));
+    events->seen.clear();
+    tree->setSelection({a.get()});
+    key(0, u'-');
+    EXPECT_EQ(tree->getTable()->getItemCount(), 1);
+    key(0, u'*');  // the whole subtree, parent first
+    EXPECT_EQ(events->seen, (std::vector<std::string>{"Collapse:A", "Expand:A", "Expand:B"}));
+    EXPECT_EQ(tree->getTable()->getItemCount(), 4);
+}
+
+TEST_F(TableTreeTest, SelectingAHiddenNodeExpandsItsAncestorsFromTheRoot) {
+    auto events = make<ItemEvents>();
+    tree->addListener(KIT::Expand, events.get());
+    auto e = TableTreeItem::createChild(d.get(), 0);
+    e->setText("E");
+    tree->setSelection({d.get()});
+    EXPECT_EQ(events->seen, (std::vector<std::string>{"Expand:A", "Expand:B", "Expand:D"}));
+    EXPECT_EQ(tree->getSelection().at(0), d);
+    EXPECT_EQ(row(e.get()), 3);
+}
+
+TEST_F(TableTreeTest, ColumnsChecksAndImagesOutsideTheirRangeAreIgnored) {
+    a->setExpanded(true);
+    c->setTextAt(1, "no column 1");  // a table without columns has only column 0
+    EXPECT_EQ(c->getTextAt(1), "");
+    auto image = graphics::Image::withSize(display.get(), 4, 4);
+    c->setImage(image);
+    EXPECT_EQ(c->getImage(), nullptr);
+    c->setChecked(true);  // no check boxes
+    EXPECT_FALSE(c->getChecked());
+    // Root rows: at the end the table's count, in the middle the row of the next root.
+    auto last = TableTreeItem::create(tree.get(), 0);
+    EXPECT_EQ(tree->getTable()->indexOf(last->getTableItem()), 3);  // after A, B and C
+    auto first = TableTreeItem::create(tree.get(), 0, 0);
+    EXPECT_EQ(tree->getTable()->indexOf(first->getTableItem()), 0);
+    EXPECT_EQ(row(a.get()), 1);
+    // The expand images are square and as high as a row without images (a
+    // table measures no row height before it has rows).
+    auto plain = TableTree::create(shell.get(), 0);
+    plain->setBounds(0, 0, 300, 200);
+    TableTreeItem::create(plain.get(), 0);
+    const int h = plain->getTable()->getItemHeight();
+    EXPECT_GT(h, 1);
+    EXPECT_EQ(tree->getPlusImage()->getBounds(), graphics::Rectangle(0, 0, h, h));
+    image->dispose();
 }
 
 }  // namespace
