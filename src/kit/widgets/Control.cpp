@@ -527,9 +527,9 @@ bool Control::isReparentable() {
 }
 
 void Control::fixChildren(Shell* newShell, Shell* oldShell, Decorations* newDecorations,
-                          Decorations* oldDecorations) {
+                          Decorations* oldDecorations, const std::vector<Menu*>& menus) {
     oldShell->fixShell(newShell, this);
-    oldDecorations->fixDecorations(newDecorations, this);
+    oldDecorations->fixDecorations(newDecorations, this, menus);
 }
 
 bool Control::setParent(Composite* newParent) {
@@ -544,7 +544,7 @@ bool Control::setParent(Composite* newParent) {
     Decorations* newDecorations = newParent->menuShell();
     Decorations* oldDecorations = menuShell();
     if (oldShell != newShell || oldDecorations != newDecorations)
-        fixChildren(newShell, oldShell, newDecorations, oldDecorations);
+        fixChildren(newShell, oldShell, newDecorations, oldDecorations, oldShell->findMenus(this));
     HWND top = topHandle();
     if (!SetParent(top, newParent->handle)) return false;
     parent = Ref<Composite>(newParent);

@@ -305,11 +305,22 @@ bool Decorations::restoreFocus() {
     return focus && focus->restoreSavedFocus();
 }
 
-void Decorations::fixDecorations(Decorations* newDecorations, Control* control) {
+void Decorations::fixDecorations(Decorations* newDecorations, Control* control, const std::vector<Menu*>& menus) {
     if (newDecorations == this) return;
     if (savedFocus.lock().get() == control) savedFocus = nullptr;
     if (defaultButton.lock().get() == control) defaultButton = nullptr;
     if (saveDefault.lock().get() == control) saveDefault = nullptr;
+    if (menus.empty()) return;
+    Menu* menu = control->menu.get();
+    if (!menu) return;
+    if (std::find(menus.begin(), menus.end(), menu) != menus.end()) {
+        // A control staying behind shares the menu: it stays here.
+        control->menu = nullptr;
+        return;
+    }
+    menu->fixMenus(newDecorations);
+    destroyAccelerators();
+    newDecorations->destroyAccelerators();
 }
 
 void Decorations::dispose() {

@@ -239,6 +239,12 @@ void Shell::fixActiveShell() {
 void Shell::fixShell(Shell* newShell, Control* control) {
     if (newShell == this) return;
     if (lastActive.lock().get() == control) setActiveControl(nullptr);
+    // The tool-tip window is the shell's: the tip moves with the control.
+    const std::string text = control->toolTipText;
+    if (!text.empty()) {
+        control->applyToolTipText(this, {});
+        control->applyToolTipText(newShell, text);
+    }
 }
 
 void Shell::setActiveControl(Control* control) {
