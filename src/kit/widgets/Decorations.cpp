@@ -379,6 +379,21 @@ Rectangle Decorations::computeTrim(int x, int y, int width, int height) {
                        static_cast<DWORD>(GetWindowLongPtrW(handle, GWL_EXSTYLE)));
     if (horizontalBar) rect.bottom += GetSystemMetrics(SM_CYHSCROLL);
     if (verticalBar) rect.right += GetSystemMetrics(SM_CXVSCROLL);
+    if (hasMenu && menuBar) {
+        // A menu bar too wide for the window wraps into more lines: grow the
+        // trim by a menu line until the client area has the height asked for.
+        // A bar taller than the window leaves no client area at all, which
+        // needs more lines too. It cannot wrap into more lines than it has
+        // items.
+        const int line = GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYBORDER);
+        for (int lines = menuBar->getItemCount(); lines > 0; --lines) {
+            RECT test{0, 0, rect.right - rect.left, rect.bottom - rect.top};
+            SendMessageW(handle, WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&test));
+            if (test.bottom - test.top >= height) break;
+            rect.top -= line;
+        }
+        rethrowPending();
+    }
     return Rectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
 
