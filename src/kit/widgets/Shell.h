@@ -84,6 +84,15 @@ public:
     graphics::Point getLocation() override;
     graphics::Point getSize() override;
     void forceResize() override {}
+    // A shell shows its own cursor and background, never its parent's, and
+    // shows no themed background of another window.
+    graphics::Cursor* findCursor() override { return cursor.get(); }
+    Control* findBackgroundControl() override { return background != -1 || backgroundImage ? this : nullptr; }
+    Control* findThemeControl() override { return nullptr; }
+    // A shell does not print itself.
+    bool print(graphics::GC* gc) override;
+    // A disabled or blocked shell takes no keys.
+    bool sendKeyEventRecord(int type, int msg, WPARAM wParam, LPARAM lParam, Event* event) override;
     bool getMaximized() override;
 
     std::wstring windowClass() override;
@@ -94,6 +103,7 @@ public:
     Result onMouseActivate(WPARAM wParam, LPARAM lParam) override;
     Result onNcHitTest(WPARAM wParam, LPARAM lParam) override;
     Result onSetCursor(WPARAM wParam, LPARAM lParam) override;
+    Result onEraseBkgnd(WPARAM wParam, LPARAM lParam) override;
     Result onGetMinMaxInfo(WPARAM wParam, LPARAM lParam) override;
     Result onWindowPosChanging(WPARAM wParam, LPARAM lParam) override;
     Result onShowWindow(WPARAM wParam, LPARAM lParam) override;
