@@ -119,6 +119,8 @@ public:
     // The standard and the balloon tip window, made on first use; error 2
     // when the system gives none.
     virtual HWND toolTipHandle();
+    // Whether the window is one of the shell's two tool-tip windows.
+    bool isTipWindow(HWND hwnd) const { return hwnd && (hwnd == toolTipWindow || hwnd == balloonTipWindow); }
     virtual HWND balloonTipHandle();
     // Adds, updates or (with null) removes the tip of a control's window.
     virtual void setToolTipText(HWND hwnd, const std::string* text);
@@ -188,7 +190,6 @@ protected:
 
     // Tool-tip windows and the registered tips (ShellToolTips.cpp).
     HWND createTipWindow(bool balloon);
-    bool isTipWindow(HWND hwnd) const { return hwnd && (hwnd == toolTipWindow || hwnd == balloonTipWindow); }
     void releaseToolTips();
     static inline WNDPROC toolTipProc = nullptr;  // the tip class's own procedure
     HWND toolTipWindow = nullptr;
