@@ -422,6 +422,11 @@ Result Composite::wmNotify(WPARAM wParam, LPARAM lParam) {
             }
             if (!topmost) {
                 HWND after = hdr->code == TTN_SHOW ? HWND_TOPMOST : HWND_NOTOPMOST;
+                display->lockActiveWindow = true;
+                struct Unlock {
+                    Display* display;
+                    ~Unlock() { display->lockActiveWindow = false; }
+                } unlock{display};
                 setWindowPos(hdr->hwndFrom, after, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
             }
             break;

@@ -602,9 +602,23 @@ Result Decorations::onActivate(WPARAM wParam, LPARAM lParam) {
         }
         return restoreFocus() ? OS::ZERO : nullptr;
     }
-    if (otherIsShellOrNone && isShell) {
-        sendEventType(KIT::Deactivate);
-        if (!isDisposed()) static_cast<Shell*>(this)->setActiveControl(nullptr);
+    {
+        // With focus following the mouse the deactivation must not reorder
+        // or repaint the windows as inactive.
+        Display* d = display;
+        const bool lock = d->isXMouseActive();
+        if (lock) d->lockActiveWindow = true;
+        struct Unlock {
+            Display* display;
+            bool lock;
+            ~Unlock() {
+                if (lock) display->lockActiveWindow = false;
+            }
+        } unlock{d, lock};
+        if (otherIsShellOrNone && isShell) {
+            sendEventType(KIT::Deactivate);
+            if (!isDisposed()) static_cast<Shell*>(this)->setActiveControl(nullptr);
+        }
     }
     if (isDisposed()) return OS::ZERO;
     saveFocus();
@@ -682,6 +696,7 @@ Result Decorations::onNcActivate(WPARAM wParam, LPARAM lParam) {
     Result r = Canvas::onNcActivate(wParam, lParam);
     if (r) return r;
     if (wParam == 0) {
+        if (display->lockActiveWindow) return OS::ZERO;
         Control* control = display->findControl(reinterpret_cast<HWND>(lParam));
         if (control) {
             Decorations* decorations = control->menuShell();
@@ -702,7 +717,9 @@ Result Decorations::onSysCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Decorations::onWindowPosChanging(WPARAM wParam, LPARAM lParam) {
-    return Canvas::onWindowPosChanging(wParam, lParam);
+    Result r = Canvas::onWindowPosChanging(wParam, lParam);
+    if (!r && display->lockActiveWindow) reinterpret_cast<WINDOWPOS*>(lParam)->flags |= SWP_NOZORDER;
+    return r;
 }
 
 }  // namespace kit::widgets

@@ -232,6 +232,23 @@ TEST_F(ShellTest, DisabledMenuBarIsNoMenuToTheMouse) {
     EXPECT_EQ(SendMessageW(shell->getHandle(), WM_NCHITTEST, 0, onItem), HTBORDER);
 }
 
+TEST_F(ShellTest, LockedActiveWindowKeepsTheShellsLookAndPlace) {
+    HWND hwnd = shell->getHandle();
+    EXPECT_NE(SendMessageW(hwnd, WM_NCACTIVATE, FALSE, 0), 0);
+    display->lockActiveWindow = true;
+    EXPECT_EQ(SendMessageW(hwnd, WM_NCACTIVATE, FALSE, 0), 0);
+    WINDOWPOS pos{};
+    pos.hwnd = hwnd;
+    pos.flags = SWP_NOMOVE | SWP_NOSIZE;
+    SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    EXPECT_TRUE(pos.flags & SWP_NOZORDER);
+    display->lockActiveWindow = false;
+    // Making a tip topmost locks only for the length of the move.
+    NMHDR show{shell->toolTipHandle(), 0, static_cast<UINT>(TTN_SHOW)};
+    SendMessageW(hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&show));
+    EXPECT_FALSE(display->lockActiveWindow);
+}
+
 TEST_F(ShellTest, MinimumSizeIsEnforced) {
     shell->setMinimumSizeXY(0, 0);
     Point limits = shell->getMinimumSize();
