@@ -158,6 +158,26 @@ Result Canvas::onChar(WPARAM wParam, LPARAM lParam) {
     return r;
 }
 
+Result Canvas::onImeComposition(WPARAM wParam, LPARAM lParam) {
+    // The Korean input method of Windows 5.1 places its composition window
+    // at the caret only when told where the caret is.
+    if (OS::WIN32_VERSION == OS::makeVersion(5, 1) && OS::IsDBLocale && OS::GetSystemDefaultUILanguage &&
+        OS::getPrimaryLangId(OS::GetSystemDefaultUILanguage()) == LANG_KOREAN && caret && caret->isFocusCaret() &&
+        OS::ImmGetContext && OS::ImmSetCompositionWindow && OS::ImmReleaseContext) {
+        POINT pos{};
+        if (GetCaretPos(&pos)) {
+            if (HIMC context = OS::ImmGetContext(handle)) {
+                COMPOSITIONFORM form{};
+                form.dwStyle = CFS_POINT;
+                form.ptCurrentPos = pos;
+                OS::ImmSetCompositionWindow(context, &form);
+                OS::ImmReleaseContext(handle, context);
+            }
+        }
+    }
+    return Composite::onImeComposition(wParam, lParam);
+}
+
 Result Canvas::onInputLangChange(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onInputLangChange(wParam, lParam);
     if (caret && caret->isFocusCaret()) {

@@ -40,6 +40,7 @@ public:
     LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     Result onChar(WPARAM wParam, LPARAM lParam) override;
     Result onInputLangChange(WPARAM wParam, LPARAM lParam) override;
+    Result onImeComposition(WPARAM wParam, LPARAM lParam) override;
     Result onKillFocus(WPARAM wParam, LPARAM lParam) override;
     Result onSetFocus(WPARAM wParam, LPARAM lParam) override;
     Result onSize(WPARAM wParam, LPARAM lParam) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/graphics/GC.h"
 #include "kit/widgets/Ancestors.h"
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/Display.h"
@@ -153,6 +154,68 @@ void Composite::setBackgroundMode(int mode) {
     checkWidget();
     backgroundMode = mode;
     for (Control* c : getChildrenInternal()) c->updateBackgroundMode();
+}
+
+// ---- Passed on to the children -------------------------------------------------------------
+
+void Composite::updateBackgroundColor() {
+    Control::updateBackgroundColor();
+    for (const Ref<Control>& child : heldChildren())
+        if (child->state & INHERITS_BACKGROUND) child->updateBackgroundColor();
+}
+
+void Composite::updateBackgroundImage() {
+    Control::updateBackgroundImage();
+    for (const Ref<Control>& child : heldChildren())
+        if (child->state & INHERITS_BACKGROUND) child->updateBackgroundImage();
+}
+
+void Composite::updateBackgroundMode() {
+    Control::updateBackgroundMode();
+    for (const Ref<Control>& child : heldChildren()) child->updateBackgroundMode();
+}
+
+void Composite::updateFont(graphics::Font* oldFont, graphics::Font* newFont) {
+    Control::updateFont(oldFont, newFont);
+    for (const Ref<Control>& child : heldChildren())
+        if (!child->isDisposed()) child->updateFont(oldFont, newFont);
+}
+
+bool Composite::redrawChildren() {
+    if (!Control::redrawChildren()) return false;
+    for (const Ref<Control>& child : heldChildren()) child->redrawChildren();
+    return true;
+}
+
+void Composite::fixChildren(Shell* newShell, Shell* oldShell, Decorations* newDecorations,
+                            Decorations* oldDecorations, const std::vector<Menu*>& menus) {
+    Control::fixChildren(newShell, oldShell, newDecorations, oldDecorations, menus);
+    for (const Ref<Control>& child : heldChildren())
+        child->fixChildren(newShell, oldShell, newDecorations, oldDecorations, menus);
+}
+
+void Composite::drawBackground(graphics::GC* gc, int x, int y, int width, int height) {
+    checkWidget();
+    if (!gc) error(KIT::ERROR_ARGUMENT_NULL);
+    if (gc->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    HDC hdc = gc->handle;
+    const int saved = SaveDC(hdc);
+    IntersectClipRect(hdc, 0, 0, width, height);
+    POINT origin{0, 0};
+    MapWindowPoints(handle, GetParent(handle), &origin, 1);
+    RECT rect{};
+    GetWindowRect(handle, &rect);
+    const int dx = x + origin.x - rect.left, dy = y + origin.y - rect.top;
+    SetWindowOrgEx(hdc, dx, dy, nullptr);
+    SetBrushOrgEx(hdc, dx, dy, nullptr);
+    // A hidden window draws nothing unless its drawing is switched on.
+    const bool hidden = (GetWindowLongPtrW(handle, GWL_STYLE) & WS_VISIBLE) == 0;
+    if (hidden) DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+    RedrawWindow(handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (OS::PrintWindow) OS::PrintWindow(handle, hdc, 0);
+    if (hidden) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+    RestoreDC(hdc, saved);
+    rethrowPending();
 }
 
 bool Composite::hooksKeys() const { return hooks(KIT::KeyDown) || hooks(KIT::KeyUp); }

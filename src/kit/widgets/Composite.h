@@ -54,6 +54,19 @@ public:
     bool translateMnemonicEvent(Event* event, Control* control) override;
     bool translateTraversal(MSG* msg) override;
 
+    // Background, font and shell changes reach the children too.
+    void updateBackgroundColor() override;
+    void updateBackgroundImage() override;
+    void updateBackgroundMode() override;
+    void updateFont(graphics::Font* oldFont, graphics::Font* newFont) override;
+    bool redrawChildren() override;
+    void fixChildren(Shell* newShell, Shell* oldShell, Decorations* newDecorations, Decorations* oldDecorations,
+                     const std::vector<Menu*>& menus) override;
+    // Prints the composite's window, children included, into the context
+    // with the window's (x, y) at the context's origin.
+    using Control::drawBackground;
+    virtual void drawBackground(graphics::GC* gc, int x, int y, int width, int height);
+
     // ---- Internal protocol -------------------------------------------------------
     virtual std::vector<Control*> getChildrenInternal();
     // The children, each held for the length of a walk that may dispose some.

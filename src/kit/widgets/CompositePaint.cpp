@@ -422,6 +422,11 @@ Result Composite::wmNotify(WPARAM wParam, LPARAM lParam) {
             }
             if (!topmost) {
                 HWND after = hdr->code == TTN_SHOW ? HWND_TOPMOST : HWND_NOTOPMOST;
+                display->lockActiveWindow = true;
+                struct Unlock {
+                    Display* display;
+                    ~Unlock() { display->lockActiveWindow = false; }
+                } unlock{display};
                 setWindowPos(hdr->hwndFrom, after, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
             }
             break;
@@ -435,16 +440,23 @@ Result Composite::wmNotify(WPARAM wParam, LPARAM lParam) {
             UINT& flags = wide ? infoW->uFlags : infoA->uFlags;
             std::string text;
             if (!toolTipText(flags, hdr->hwndFrom, hdr->idFrom, &text)) break;
-            Control* control = (flags & TTF_IDISHWND) ? display->getControl(reinterpret_cast<HWND>(hdr->idFrom))
-                                                      : nullptr;
-            if (control) {
-                if (control->getStyle() & KIT::RIGHT_TO_LEFT)
+            // The control or ToolTip the tip is for reads right to left or not.
+            Shell* shell = getShell();
+            Widget* owner = nullptr;
+            if (flags & TTF_IDISHWND)
+                owner = display->getControl(reinterpret_cast<HWND>(hdr->idFrom));
+            else if (shell->isTipWindow(hdr->hwndFrom))
+                owner = shell->findToolTip(static_cast<int>(hdr->idFrom));
+            if (owner) {
+                if (owner->getStyle() & KIT::RIGHT_TO_LEFT)
                     flags |= TTF_RTLREADING;
                 else
                     flags &= ~TTF_RTLREADING;
             }
+            // A request while the pointer is outside the shell's client area
+            // (over its title bar, say) gets no text from the shell's tips.
+            if (shell->isTipWindow(hdr->hwndFrom) && !shell->isPointerInside()) text.clear();
             // The tip reads the text after we return: it lives in the shell.
-            Shell* shell = getShell();
             text = fixMnemonic(Display::withCrLf(text));
             if (wide) {
                 shell->toolTipWide_ = OS::toWidez(text);
@@ -471,6 +483,8 @@ bool Composite::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::str
         ToolTip* tip = getShell()->findToolTip(static_cast<int>(idFrom));
         if (!tip) return false;
         *text = tip->getMessage();
+        // A tip without a message would not show at all.
+        if (text->empty()) *text = " ";
         return true;
     }
     // The shell's own window through the shell, so its remembered title stays true.

@@ -1,6 +1,7 @@
 #include "kit/widgets/Control.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "kit/KIT.h"
 #include "kit/accessibility/Accessible.h"
@@ -527,9 +528,9 @@ bool Control::isReparentable() {
 }
 
 void Control::fixChildren(Shell* newShell, Shell* oldShell, Decorations* newDecorations,
-                          Decorations* oldDecorations) {
+                          Decorations* oldDecorations, const std::vector<Menu*>& menus) {
     oldShell->fixShell(newShell, this);
-    oldDecorations->fixDecorations(newDecorations, this);
+    oldDecorations->fixDecorations(newDecorations, this, menus);
 }
 
 bool Control::setParent(Composite* newParent) {
@@ -544,7 +545,7 @@ bool Control::setParent(Composite* newParent) {
     Decorations* newDecorations = newParent->menuShell();
     Decorations* oldDecorations = menuShell();
     if (oldShell != newShell || oldDecorations != newDecorations)
-        fixChildren(newShell, oldShell, newDecorations, oldDecorations);
+        fixChildren(newShell, oldShell, newDecorations, oldDecorations, oldShell->findMenus(this));
     HWND top = topHandle();
     if (!SetParent(top, newParent->handle)) return false;
     parent = Ref<Composite>(newParent);
@@ -1180,6 +1181,12 @@ Result Control::onMenuChar(WPARAM wParam, LPARAM) {
 
 Result Control::onMove(WPARAM, LPARAM) {
     state |= MOVE_PENDING;
+    // A tiled image or a themed background shifts with the window: the
+    // children must paint it again at their new place.
+    const bool imageShows = findImageControl() && !dynamic_cast<Shell*>(this);
+    const bool themeShows = (state & SHOWS_THEME_BACKGROUND) && OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed &&
+                            OS::IsAppThemed() && IsWindowVisible(handle) && findThemeControl();
+    if (imageShows || themeShows) redrawChildren();
     if (!(state & HOLD_MOVE)) sendEventType(KIT::Move);
     return nullptr;
 }
@@ -1204,6 +1211,26 @@ Result Control::wmNotify(WPARAM wParam, LPARAM lParam) {
     if (!control) return nullptr;
     return control->wmNotifyChild(hdr, wParam, lParam);
 }
+
+namespace {
+
+// Whether an item of the menu bar has a text without a mnemonic that starts
+// with the key. Texts are compared byte by byte, so only keys below 0x80 match.
+bool menuBarTakesFirstLetter(Menu* bar, int key) {
+    const int ch = static_cast<int>(reinterpret_cast<uintptr_t>(CharLowerW(reinterpret_cast<LPWSTR>(
+                       static_cast<uintptr_t>(Display::mbcsToWcsChar(key) & 0xFFFF))))) &
+                   0xFFFF;
+    if (ch >= 0x80) return false;
+    for (const Ref<MenuItem>& item : bar->getItems()) {
+        const std::string text = item->getText();
+        if (text.empty() || Control::findMnemonic(text) != 0) continue;
+        const auto first = static_cast<unsigned char>(text[0]);
+        if (first < 0x80 && std::tolower(first) == ch) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 Result Control::onSysCommand(WPARAM wParam, LPARAM lParam) {
     Decorations* shell = menuShell();
@@ -1230,8 +1257,16 @@ Result Control::onSysCommand(WPARAM wParam, LPARAM lParam) {
                     return OS::ZERO;
                 }
             } else if ((hooks(KIT::KeyDown) || hooks(KIT::KeyUp)) && lParam != ' ') {
-                // Without a menu bar Windows has nothing to open by the key.
-                display->menuMnemonicHit = false;
+                Menu* bar = shell->getMenuBar();
+                if (!bar) {
+                    // Without a menu bar Windows has nothing to open by the key.
+                    display->menuMnemonicHit = false;
+                } else if (menuBarTakesFirstLetter(bar, static_cast<int>(lParam))) {
+                    // Windows would open a bar item without a mnemonic by its
+                    // first letter: the key goes to the application instead.
+                    display->menuMnemonicHit = false;
+                    return OS::ZERO;
+                }
             }
             [[fallthrough]];
         case SC_HSCROLL:

@@ -233,8 +233,10 @@ protected:
     virtual void checkComposited() {}
     virtual void checkMirrored();
     virtual void checkBackground();
+    // A control moving to another shell: `menus` are the pop-up menus of the
+    // controls that stay behind in the old shell.
     virtual void fixChildren(Shell* newShell, Shell* oldShell, Decorations* newDecorations,
-                             Decorations* oldDecorations);
+                             Decorations* oldDecorations, const std::vector<Menu*>& menus);
 
     virtual void setBoundsFlags(int x, int y, int width, int height, UINT flags) {
         setBoundsDefer(x, y, width, height, flags, true);

@@ -305,11 +305,22 @@ bool Decorations::restoreFocus() {
     return focus && focus->restoreSavedFocus();
 }
 
-void Decorations::fixDecorations(Decorations* newDecorations, Control* control) {
+void Decorations::fixDecorations(Decorations* newDecorations, Control* control, const std::vector<Menu*>& menus) {
     if (newDecorations == this) return;
     if (savedFocus.lock().get() == control) savedFocus = nullptr;
     if (defaultButton.lock().get() == control) defaultButton = nullptr;
     if (saveDefault.lock().get() == control) saveDefault = nullptr;
+    if (menus.empty()) return;
+    Menu* menu = control->menu.get();
+    if (!menu) return;
+    if (std::find(menus.begin(), menus.end(), menu) != menus.end()) {
+        // A control staying behind shares the menu: it stays here.
+        control->menu = nullptr;
+        return;
+    }
+    menu->fixMenus(newDecorations);
+    destroyAccelerators();
+    newDecorations->destroyAccelerators();
 }
 
 void Decorations::dispose() {
@@ -368,6 +379,21 @@ Rectangle Decorations::computeTrim(int x, int y, int width, int height) {
                        static_cast<DWORD>(GetWindowLongPtrW(handle, GWL_EXSTYLE)));
     if (horizontalBar) rect.bottom += GetSystemMetrics(SM_CYHSCROLL);
     if (verticalBar) rect.right += GetSystemMetrics(SM_CXVSCROLL);
+    if (hasMenu && menuBar) {
+        // A menu bar too wide for the window wraps into more lines: grow the
+        // trim by a menu line until the client area has the height asked for.
+        // A bar taller than the window leaves no client area at all, which
+        // needs more lines too. It cannot wrap into more lines than it has
+        // items.
+        const int line = GetSystemMetrics(SM_CYMENU) - GetSystemMetrics(SM_CYBORDER);
+        for (int lines = menuBar->getItemCount(); lines > 0; --lines) {
+            RECT test{0, 0, rect.right - rect.left, rect.bottom - rect.top};
+            SendMessageW(handle, WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&test));
+            if (test.bottom - test.top >= height) break;
+            rect.top -= line;
+        }
+        rethrowPending();
+    }
     return Rectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
 
@@ -576,9 +602,23 @@ Result Decorations::onActivate(WPARAM wParam, LPARAM lParam) {
         }
         return restoreFocus() ? OS::ZERO : nullptr;
     }
-    if (otherIsShellOrNone && isShell) {
-        sendEventType(KIT::Deactivate);
-        if (!isDisposed()) static_cast<Shell*>(this)->setActiveControl(nullptr);
+    {
+        // With focus following the mouse the deactivation must not reorder
+        // or repaint the windows as inactive.
+        Display* d = display;
+        const bool lock = d->isXMouseActive();
+        if (lock) d->lockActiveWindow = true;
+        struct Unlock {
+            Display* display;
+            bool lock;
+            ~Unlock() {
+                if (lock) display->lockActiveWindow = false;
+            }
+        } unlock{d, lock};
+        if (otherIsShellOrNone && isShell) {
+            sendEventType(KIT::Deactivate);
+            if (!isDisposed()) static_cast<Shell*>(this)->setActiveControl(nullptr);
+        }
     }
     if (isDisposed()) return OS::ZERO;
     saveFocus();
@@ -656,6 +696,7 @@ Result Decorations::onNcActivate(WPARAM wParam, LPARAM lParam) {
     Result r = Canvas::onNcActivate(wParam, lParam);
     if (r) return r;
     if (wParam == 0) {
+        if (display->lockActiveWindow) return OS::ZERO;
         Control* control = display->findControl(reinterpret_cast<HWND>(lParam));
         if (control) {
             Decorations* decorations = control->menuShell();
@@ -676,7 +717,9 @@ Result Decorations::onSysCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Decorations::onWindowPosChanging(WPARAM wParam, LPARAM lParam) {
-    return Canvas::onWindowPosChanging(wParam, lParam);
+    Result r = Canvas::onWindowPosChanging(wParam, lParam);
+    if (!r && display->lockActiveWindow) reinterpret_cast<WINDOWPOS*>(lParam)->flags |= SWP_NOZORDER;
+    return r;
 }
 
 }  // namespace kit::widgets

@@ -60,7 +60,7 @@ public:
     virtual bool restoreFocus();
     virtual void setSavedFocus(Control* control);
     // A control moves to another top-level window: forget it here.
-    virtual void fixDecorations(Decorations* newDecorations, Control* control);
+    virtual void fixDecorations(Decorations* newDecorations, Control* control, const std::vector<Menu*>& menus);
 
     std::string getNameText() const override;
     void dispose() override;

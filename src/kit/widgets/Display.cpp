@@ -365,11 +365,11 @@ void Display::dispose() {
 
 void Display::releaseDevice() {
     sendEvent(KIT::Dispose, make<Event>());
-    if (tray_ && !tray_->isDisposed()) tray_->dispose();
-    tray_ = nullptr;
     for (const Ref<Shell>& shell : getShells()) {
         if (!shell->isDisposed()) shell->dispose();
     }
+    if (tray_ && !tray_->isDisposed()) tray_->dispose();
+    tray_ = nullptr;
     while (readAndDispatch()) {
     }
     // Runnables added by a dispose runnable run too.

@@ -230,6 +230,10 @@ public:
     bool lastKeyVirtual = false, lastCharNul = false, lastKeyDead = false;
     bool menuMnemonicHit = false;
     int wheelRemainder = 0;
+    // Set while the toolkit itself moves a window in the z-order (a tip made
+    // topmost) or lets a focus-follows-mouse deactivation through: shells
+    // then keep their active look and their place.
+    bool lockActiveWindow = false;
     // Key forwarding for an embedded window of another thread.
     HHOOK msgHook = nullptr;
     HWND embeddedHwnd = nullptr;

@@ -1,8 +1,11 @@
 #include "kit/widgets/Scrollable.h"
 
+#include <vssym32.h>
+
 #include <cstdlib>
 
 #include "kit/KIT.h"
+#include "kit/widgets/Decorations.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/ScrollBar.h"
@@ -216,6 +219,56 @@ Result Scrollable::onSize(WPARAM wParam, LPARAM lParam) {
     const auto alive = keepAlive(this);  // Resize listeners may dispose the scrollable
     LRESULT code = callWindowProc(handle, WM_SIZE, wParam, lParam);
     Control::onSize(wParam, lParam);
+    return codeResult(code);
+}
+
+// Themed scroll bars of Windows before 6.0 leave the square between the two
+// bars unpainted: paint it with the face colour, and the size grip when the
+// corner is the resizable window's own.
+Result Scrollable::wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    if (Result r = Control::wmNCPaint(hwnd, wParam, lParam)) return r;
+    if (OS::COMCTL32_MAJOR < 6 || !OS::IsAppThemed || !OS::IsAppThemed() ||
+        OS::WIN32_VERSION >= OS::makeVersion(6, 0))
+        return nullptr;
+    const LONG_PTR bits = GetWindowLongPtrW(hwnd, GWL_STYLE);
+    if (!(bits & (WS_HSCROLL | WS_VSCROLL))) return nullptr;
+    const auto alive = keepAlive(this);  // the default painting may run listeners
+    const LRESULT code = callWindowProc(hwnd, WM_NCPAINT, wParam, lParam);
+    if (isDisposed()) return codeResult(code);
+    RECT window{};
+    GetWindowRect(hwnd, &window);
+    RECT trim{};
+    AdjustWindowRectEx(&trim, static_cast<DWORD>(bits), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+    auto barVisible = [hwnd](LONG id) {
+        SCROLLBARINFO info{};
+        info.cbSize = sizeof(info);
+        GetScrollBarInfo(hwnd, id, &info);
+        return (info.rgstate[0] & STATE_SYSTEM_INVISIBLE) == 0;
+    };
+    RECT corner{};
+    corner.right = corner.left = window.right - window.left - trim.right;
+    corner.bottom = corner.top = window.bottom - window.top - trim.bottom;
+    if (barVisible(OBJID_VSCROLL)) corner.left -= GetSystemMetrics(SM_CXVSCROLL);
+    if (barVisible(OBJID_HSCROLL)) corner.top -= GetSystemMetrics(SM_CYHSCROLL);
+    // Only both bars together leave a corner.
+    if (corner.left == corner.right || corner.top == corner.bottom) return codeResult(code);
+    if (HDC dc = GetWindowDC(hwnd)) {
+        FillRect(dc, &corner, reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1)));
+        Decorations* shell = menuShell();
+        if (shell && (shell->style & KIT::RESIZE)) {
+            bool grip = hwnd == shell->scrolledHandle();
+            if (!grip) {
+                RECT client{};
+                GetClientRect(shell->scrolledHandle(), &client);
+                MapWindowPoints(shell->scrolledHandle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+                grip = client.right == window.right && client.bottom == window.bottom;
+            }
+            if (grip && OS::DrawThemeBackground)
+                OS::DrawThemeBackground(display->getScrollBarTheme(), dc, SBP_SIZEBOX, 0, &corner, nullptr);
+        }
+        ReleaseDC(hwnd, dc);
+    }
     return codeResult(code);
 }
 

@@ -28,6 +28,7 @@ public:
     Result onVScroll(WPARAM wParam, LPARAM lParam) override;
     Result onMouseWheel(WPARAM wParam, LPARAM lParam) override;
     Result onSize(WPARAM wParam, LPARAM lParam) override;
+    Result wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     Scrollable() = default;

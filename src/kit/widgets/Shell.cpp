@@ -4,7 +4,11 @@
 #include <mutex>
 
 #include "kit/KIT.h"
+#include "kit/graphics/Cursor.h"
+#include "kit/graphics/GC.h"
 #include "kit/internal/win32/Handles.h"
+#include "kit/internal/win32/Messages.h"
+#include "kit/kithelper/utils.h"
 #include "kit/events/ShellListener.h"
 #include "kit/widgets/Ancestors.h"
 #include "kit/widgets/Display.h"
@@ -19,6 +23,7 @@ using graphics::Point;
 using graphics::Rectangle;
 using kit::internal::win32::OS;
 using kit::internal::win32::WindowDC;
+namespace messages = kit::internal::win32::messages;
 
 namespace {
 constexpr int TRIM = KIT::TITLE | KIT::CLOSE | KIT::MIN | KIT::MAX;          // 0x4E0
@@ -239,6 +244,12 @@ void Shell::fixActiveShell() {
 void Shell::fixShell(Shell* newShell, Control* control) {
     if (newShell == this) return;
     if (lastActive.lock().get() == control) setActiveControl(nullptr);
+    // The tool-tip window is the shell's: the tip moves with the control.
+    const std::string text = control->toolTipText;
+    if (!text.empty()) {
+        control->applyToolTipText(this, {});
+        control->applyToolTipText(newShell, text);
+    }
 }
 
 void Shell::setActiveControl(Control* control) {
@@ -301,6 +312,9 @@ void Shell::setVisible(bool visible) {
     if (style & MODALITY) {
         if (visible) {
             display->setModalShell(this);
+            // A shell that blocks the whole application ends any modal
+            // dialog's claim on it.
+            if (style & (KIT::APPLICATION_MODAL | KIT::SYSTEM_MODAL)) display->setModalDialog(nullptr);
             Control* focus = display->getFocusControlInternal();
             if (focus && !focus->isActive()) {
                 bringToTop();
@@ -326,6 +340,18 @@ void Shell::setVisible(bool visible) {
     if (showWithParent != visible) {
         showWithParent = visible;
         if (visible) ShowOwnedPopups(handle, true);
+    }
+    // A wrapped foreign owner that is a tool window gives up that style when
+    // a shell it owns shows; hiding and restoring it applies the change.
+    if (visible && parent && (parent->state & FOREIGN_WINDOW)) {
+        HWND owner = parent->handle;
+        const LONG_PTR ex = GetWindowLongPtrW(owner, GWL_EXSTYLE);
+        if (ex & WS_EX_TOOLWINDOW) {
+            SetWindowLongPtrW(owner, GWL_EXSTYLE, ex & ~static_cast<LONG_PTR>(WS_EX_TOOLWINDOW));
+            ShowWindow(owner, SW_HIDE);
+            ShowWindow(owner, SW_RESTORE);
+            rethrowPending();
+        }
     }
 }
 
@@ -614,6 +640,12 @@ Result Shell::onMouseActivate(WPARAM wParam, LPARAM lParam) {
 Result Shell::onNcHitTest(WPARAM wParam, LPARAM lParam) {
     if (!IsWindowEnabled(handle)) return nullptr;
     if (!isEnabled() || !isActive()) return make<LKITRESULT>(HTNOWHERE);
+    if (menuBar && !menuBar->getEnabled()) {
+        // A disabled menu bar is not a menu to the mouse.
+        LRESULT code = callWindowProc(handle, WM_NCHITTEST, wParam, lParam);
+        if (code == HTMENU) code = HTBORDER;
+        return make<LKITRESULT>(code);
+    }
     return Decorations::onNcHitTest(wParam, lParam);
 }
 
@@ -626,6 +658,27 @@ Result Shell::onSetCursor(WPARAM wParam, LPARAM lParam) {
             HWND popup = GetLastActivePopup(handle);
             if (popup && popup != handle && !display->getControl(popup) && IsWindowEnabled(popup))
                 SetActiveWindow(popup);
+        }
+    }
+    if (OS::getSignedLowWord(lParam) == HTERROR && !getEnabled()) {
+        // A disabled shell keeps its own cursor in its client area and
+        // beeps at clicks.
+        if (display->getControl(reinterpret_cast<HWND>(wParam)) == this && cursor) {
+            const DWORD pos = GetMessagePos();
+            POINT pt{OS::getSignedLowWord(pos), OS::getSignedHighWord(pos)};
+            ScreenToClient(handle, &pt);
+            RECT client{};
+            GetClientRect(handle, &client);
+            if (PtInRect(&client, pt)) {
+                SetCursor(cursor->handle);
+                switch (msg) {
+                    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: case WM_XBUTTONDOWN:
+                        MessageBeep(0);
+                        break;
+                    default: break;
+                }
+                return OS::ONE;
+            }
         }
     }
     return Decorations::onSetCursor(wParam, lParam);
@@ -700,7 +753,30 @@ Result Shell::onDestroy(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Shell::onSysCommand(WPARAM wParam, LPARAM lParam) {
-    return Decorations::onSysCommand(wParam, lParam);
+    Result r = Decorations::onSysCommand(wParam, lParam);
+    if (r) return r;
+    // The default minimize of the NT family trims the working set, which a
+    // large process pays for when it is restored: show it minimized instead.
+    constexpr uint64_t kTrimmedPoolSize = 0x2000000;  // 32 MiB
+    if (OS::IsWinNT && messages::sysCommand(wParam) == SC_MINIMIZE &&
+        kithelper::utils::getMemoryPoolSize() >= kTrimmedPoolSize) {
+        ShowWindow(handle, SW_SHOWMINIMIZED);
+        rethrowPending();
+        return OS::ZERO;
+    }
+    return nullptr;
+}
+
+Result Shell::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
+    Result r = Decorations::onEraseBkgnd(wParam, lParam);
+    if (r) return r;
+    // The window class has no background brush: from 6.0 on the shell
+    // paints its own background when asked to erase.
+    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) {
+        drawBackground(reinterpret_cast<HDC>(wParam));
+        return OS::ONE;
+    }
+    return nullptr;
 }
 
 }  // namespace kit::widgets
@@ -724,6 +800,18 @@ void Shell::removeMenu(Menu* menu) {
 }  // namespace kit::widgets
 
 namespace kit::widgets {
+
+bool Shell::print(graphics::GC* gc) {
+    checkWidget();
+    if (!gc) error(KIT::ERROR_ARGUMENT_NULL);
+    if (gc->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    return false;
+}
+
+bool Shell::sendKeyEventRecord(int type, int msg, WPARAM wParam, LPARAM lParam, Event* event) {
+    if (!isEnabled() || !isActive()) return false;
+    return Decorations::sendKeyEventRecord(type, msg, wParam, lParam, event);
+}
 
 bool Shell::traverseEscape() {
     if (!parent || !isVisible() || !isEnabled()) return false;

@@ -84,6 +84,15 @@ public:
     graphics::Point getLocation() override;
     graphics::Point getSize() override;
     void forceResize() override {}
+    // A shell shows its own cursor and background, never its parent's, and
+    // shows no themed background of another window.
+    graphics::Cursor* findCursor() override { return cursor.get(); }
+    Control* findBackgroundControl() override { return background != -1 || backgroundImage ? this : nullptr; }
+    Control* findThemeControl() override { return nullptr; }
+    // A shell does not print itself.
+    bool print(graphics::GC* gc) override;
+    // A disabled or blocked shell takes no keys.
+    bool sendKeyEventRecord(int type, int msg, WPARAM wParam, LPARAM lParam, Event* event) override;
     bool getMaximized() override;
 
     std::wstring windowClass() override;
@@ -94,6 +103,7 @@ public:
     Result onMouseActivate(WPARAM wParam, LPARAM lParam) override;
     Result onNcHitTest(WPARAM wParam, LPARAM lParam) override;
     Result onSetCursor(WPARAM wParam, LPARAM lParam) override;
+    Result onEraseBkgnd(WPARAM wParam, LPARAM lParam) override;
     Result onGetMinMaxInfo(WPARAM wParam, LPARAM lParam) override;
     Result onWindowPosChanging(WPARAM wParam, LPARAM lParam) override;
     Result onShowWindow(WPARAM wParam, LPARAM lParam) override;
@@ -109,6 +119,8 @@ public:
     // The standard and the balloon tip window, made on first use; error 2
     // when the system gives none.
     virtual HWND toolTipHandle();
+    // Whether the window is one of the shell's two tool-tip windows.
+    bool isTipWindow(HWND hwnd) const { return hwnd && (hwnd == toolTipWindow || hwnd == balloonTipWindow); }
     virtual HWND balloonTipHandle();
     // Adds, updates or (with null) removes the tip of a control's window.
     virtual void setToolTipText(HWND hwnd, const std::string* text);
@@ -178,7 +190,6 @@ protected:
 
     // Tool-tip windows and the registered tips (ShellToolTips.cpp).
     HWND createTipWindow(bool balloon);
-    bool isTipWindow(HWND hwnd) const { return hwnd && (hwnd == toolTipWindow || hwnd == balloonTipWindow); }
     void releaseToolTips();
     static inline WNDPROC toolTipProc = nullptr;  // the tip class's own procedure
     HWND toolTipWindow = nullptr;

@@ -254,6 +254,33 @@ TEST_F(ControlAppearanceTest, BackgroundImageTilesFromItsOwnersOrigin) {
     EXPECT_EQ(parent->getBackgroundImage().get(), tile.get());
 }
 
+TEST_F(ControlAppearanceTest, MovedChildRepaintsAnInheritedTiledBackground) {
+    auto parent = Composite::create(shell.get(), 0);
+    parent->setBounds(0, 0, 100, 60);
+    parent->setBackgroundMode(KIT::INHERIT_FORCE);
+    auto child = Composite::create(parent.get(), 0);
+    child->setBounds(10, 10, 20, 10);
+    shell->open();
+    pump(display.get());
+    auto updatePending = [&] {
+        RECT r{};
+        return GetUpdateRect(child->getHandle(), &r, FALSE) != 0;
+    };
+    // A plain colour does not shift with the window: a move leaves it painted.
+    ValidateRect(child->getHandle(), nullptr);
+    SendMessageW(child->getHandle(), WM_MOVE, 0, MAKELPARAM(10, 10));
+    EXPECT_FALSE(updatePending());
+
+    // The tiles line up with the parent's origin, so a moved child paints them again.
+    auto tile = graphics::Image::withSize(display.get(), 2, 1);
+    parent->setBackgroundImage(tile.get());
+    pump(display.get());
+    ValidateRect(child->getHandle(), nullptr);
+    SendMessageW(child->getHandle(), WM_MOVE, 0, MAKELPARAM(10, 10));
+    EXPECT_TRUE(updatePending());
+    parent->setBackgroundImage(nullptr);
+}
+
 TEST_F(ControlAppearanceTest, NativeChildColoursComeFromTheBackgroundControl) {
     auto child = Composite::create(shell.get(), 0);
     HDC hdc = GetDC(child->getHandle());

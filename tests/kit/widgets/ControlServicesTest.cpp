@@ -11,6 +11,7 @@
 #include "kit/events/MouseAdapter.h"
 #include "kit/events/MouseEvent.h"
 #include "kit/widgets/Monitor.h"
+#include "kit/widgets/ToolTip.h"
 #include "WidgetTestSupport.h"
 
 #include <commctrl.h>
@@ -117,6 +118,34 @@ TEST_F(ControlServicesTest, ToolTipTextIsAnsweredWithLineBreaksAndWithoutMnemoni
     ASSERT_TRUE(ansi.lpszText);
     EXPECT_STREQ(ansi.lpszText, "Save all\r\nfiles");
     DestroyWindow(tip);
+}
+
+TEST_F(ControlServicesTest, ShellTipsAnswerOnlyWithThePointerInTheShell) {
+    auto child = Composite::create(shell.get(), 0);
+    child->setBounds(0, 0, 100, 100);
+    child->setToolTipText("tip");
+    auto blank = ToolTip::create(shell.get(), 0);
+    auto ask = [&](UINT_PTR id, UINT flags) {
+        NMTTDISPINFOW info{};
+        info.hdr.hwndFrom = shell->toolTipHandle();
+        info.hdr.idFrom = id;
+        info.hdr.code = TTN_GETDISPINFOW;
+        info.uFlags = flags;
+        info.lpszText = info.szText;
+        SendMessageW(shell->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        return std::wstring(info.lpszText ? info.lpszText : L"");
+    };
+    const UINT_PTR control = reinterpret_cast<UINT_PTR>(child->getHandle());
+    const UINT_PTR tool = static_cast<UINT_PTR>(blank->id);
+    const Point inside = child->toDisplay(10, 10);
+    ASSERT_TRUE(pointerTo(POINT{inside.x, inside.y}));
+    EXPECT_EQ(ask(control, TTF_IDISHWND), L"tip");
+    EXPECT_EQ(ask(tool, 0), L" ") << "a ToolTip without a message still shows";
+    // Over the title bar: the shell's tips get no text.
+    const Point origin = shell->toDisplay(0, 0);
+    ASSERT_TRUE(pointerTo(POINT{origin.x + 5, origin.y - 5}));
+    EXPECT_EQ(ask(control, TTF_IDISHWND), L"");
+    blank->dispose();
 }
 
 TEST_F(ControlServicesTest, CoordinatesMonitorAndCapture) {

@@ -8,7 +8,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Font.h"
 #include "kit/widgets/Layout.h"
+#include "kit/widgets/Menu.h"
 #include "kit/widgets/ScrollBar.h"
 #include "WidgetTestSupport.h"
 
@@ -413,6 +416,66 @@ TEST_F(ControlTest, ReparentingMovesTheWindow) {
     EXPECT_TRUE(a->getChildren().empty());
     EXPECT_FALSE(shell->setParent(b.get())) << "a shell cannot be reparented";
     expectError(KIT::ERROR_ARGUMENT_NULL, [&] { child->setParent(nullptr); });
+}
+
+TEST_F(ControlTest, MovingToAnotherShellTakesTheChildrensTipsAndMenus) {
+    auto other = Shell::create(display.get(), KIT::SHELL_TRIM);
+    auto moving = Composite::create(shell.get(), 0);
+    auto inner = Composite::create(moving.get(), 0);
+    auto staying = Composite::create(shell.get(), 0);
+    inner->setToolTipText("tip");
+    auto own = Menu::create(shell.get(), KIT::POP_UP);
+    inner->setMenu(own.get());
+    auto shared = Menu::create(shell.get(), KIT::POP_UP);
+    moving->setMenu(shared.get());
+    staying->setMenu(shared.get());
+    auto tools = [](Shell* s) { return SendMessageW(s->toolTipHandle(), TTM_GETTOOLCOUNT, 0, 0); };
+    ASSERT_EQ(tools(shell.get()), 1);
+
+    auto target = Composite::create(other.get(), 0);
+    ASSERT_TRUE(moving->setParent(target.get()));
+    // The tip of the control below the moved one is served by the new shell.
+    EXPECT_EQ(tools(shell.get()), 0);
+    EXPECT_EQ(tools(other.get()), 1);
+    EXPECT_EQ(inner->getToolTipText(), "tip");
+    // Its own menu goes along; a menu shared with a control left behind stays.
+    EXPECT_EQ(inner->getMenu(), own.get());
+    EXPECT_EQ(own->getParent(), other.get());
+    EXPECT_EQ(moving->getMenu(), nullptr);
+    EXPECT_EQ(shared->getParent(), shell.get());
+    EXPECT_EQ(staying->getMenu(), shared.get());
+    other->dispose();
+}
+
+TEST_F(ControlTest, BackgroundAndFontChangesReachTheChildren) {
+    auto parent = Composite::create(shell.get(), 0);
+    parent->setBackgroundMode(KIT::INHERIT_FORCE);
+    auto child = Composite::create(parent.get(), 0);
+    auto grandChild = Composite::create(child.get(), 0);
+    parent->setBounds(0, 0, 100, 60);
+    child->setBounds(0, 0, 80, 40);
+    grandChild->setBounds(0, 0, 60, 20);
+    shell->open();
+    pump(display.get());
+    auto repaintPending = [](Control* c) {
+        RECT r{};
+        return GetUpdateRect(c->getHandle(), &r, FALSE) != 0;
+    };
+    // Children that inherit the colour repaint with it.
+    ValidateRect(grandChild->getHandle(), nullptr);
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    parent->setBackground(red.get());
+    EXPECT_TRUE(repaintPending(grandChild.get()));
+    EXPECT_EQ(grandChild->getBackground()->handle, 0x0000FF);
+
+    // A change of the system font reaches every control of the shell that uses it.
+    auto oldFont = display->getSystemFont();
+    auto newFont = graphics::Font::create(display.get(), "Tahoma", 9, KIT::NORMAL);
+    shell->updateFont(oldFont.get(), newFont.get());
+    EXPECT_EQ(grandChild->getFont().get(), newFont.get());
+    EXPECT_EQ(child->getFont().get(), newFont.get());
+    shell->dispose();
+    newFont->dispose();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kit/KIT.h"
 #include "kit/graphics/Image.h"
@@ -150,6 +151,38 @@ TEST_F(MenuTest, CommandSelectsTheItem) {
     EXPECT_FALSE(push->getEnabled());
     choose(push.get());
     EXPECT_EQ(pushEvents->count(KIT::Selection), 1);
+}
+
+// Messages of the system's menu tracking seen by the thread's windows.
+std::vector<UINT> trackingSeen;
+LRESULT CALLBACK recordTracking(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* msg = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code >= 0 && (msg->message == WM_INITMENU || msg->message == WM_MENUCHAR))
+        trackingSeen.push_back(msg->message);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(MenuTest, AltLetterOfABarItemWithoutMnemonicGoesToKeyListeners) {
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    shell->setMenuBar(bar.get());
+    MenuItem::create(bar.get(), KIT::CASCADE)->setText("File");
+    MenuItem::create(bar.get(), KIT::CASCADE)->setText("&Edit");
+    auto keys = listen(shell.get(), {KIT::KeyDown});
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &recordTracking, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    struct Case { LPARAM key; bool menuTracks; };
+    // 'f' and 'F' would open "File" by its first letter: the system menu
+    // handling never starts. 'x' matches no item: Windows tracks the bar
+    // and asks for the character, which closes it again.
+    for (const Case& c : {Case{'f', false}, Case{'F', false}, Case{'x', true}}) {
+        trackingSeen.clear();
+        const LRESULT answer = SendMessageW(shell->getHandle(), WM_SYSCOMMAND, SC_KEYMENU, c.key);
+        EXPECT_EQ(!trackingSeen.empty(), c.menuTracks) << static_cast<char>(c.key);
+        if (!c.menuTracks) {
+            EXPECT_EQ(answer, 0);
+        }
+    }
+    UnhookWindowsHookEx(hook);
 }
 
 TEST_F(MenuTest, RadioGroupKeepsOneItemChecked) {

@@ -2,10 +2,16 @@
 // and modal shells, placement rules.
 #include <gtest/gtest.h>
 
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Cursor.h"
+#include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
 #include "kit/graphics/PaletteData.h"
 #include "kit/graphics/Region.h"
+#include "kit/widgets/Menu.h"
+#include "kit/internal/win32/OS.h"
+#include "kit/widgets/MenuItem.h"
 #include "WidgetTestSupport.h"
 
 using namespace kit;
@@ -157,6 +163,90 @@ TEST_F(ShellTest, ResizeEventsOnlyWhenTheClientSizeChanges) {
     graphics::Rectangle b = shell->getBounds();
     EXPECT_EQ(b.width, 300);
     EXPECT_EQ(b.height, 200);
+}
+
+TEST_F(ShellTest, TrimMakesRoomForAWrappedMenuBar) {
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    shell->setMenuBar(bar.get());
+    for (int i = 0; i < 8; ++i) MenuItem::create(bar.get(), KIT::CASCADE)->setText("Menu item " + std::to_string(i));
+    // Far too narrow for one line of eight items: the bar wraps, and the
+    // trim leaves the client area the height asked for all the same.
+    const graphics::Rectangle trim = shell->computeTrim(0, 0, 120, 100);
+    shell->setBounds(10, 10, trim.width, trim.height);
+    EXPECT_EQ(shell->getClientArea().height, 100);
+}
+
+TEST_F(ShellTest, OwnedShellKeepsItsOwnCursorAndBackground) {
+    auto cross = graphics::Cursor::create(display.get(), 2);
+    shell->setCursor(cross.get());
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    shell->setBackground(red.get());
+    auto dialog = Shell::create(shell.get(), KIT::DIALOG_TRIM);
+    EXPECT_EQ(dialog->findCursor(), nullptr);
+    EXPECT_EQ(dialog->findBackgroundControl(), nullptr);
+    EXPECT_EQ(dialog->findThemeControl(), nullptr);
+    EXPECT_NE(dialog->getBackground()->handle, 0x0000FF);
+    // A shell does not print itself.
+    auto image = graphics::Image::withSize(display.get(), 10, 10);
+    auto gc = graphics::GC::create(image.get());
+    EXPECT_FALSE(dialog->print(gc.get()));
+    gc->dispose();
+    image->dispose();
+    dialog->dispose();
+    shell->setCursor(nullptr);
+    cross->dispose();
+}
+
+TEST_F(ShellTest, EraseFillsTheBackgroundFromWindows6) {
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    shell->setBackground(red.get());
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 20, 20);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, 20, 20};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const LRESULT answer = SendMessageW(shell->getHandle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    if (kit::internal::win32::OS::WIN32_VERSION >= kit::internal::win32::OS::makeVersion(6, 0)) {
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(GetPixel(dc, 5, 5), static_cast<COLORREF>(0x0000FF));
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+}
+
+TEST_F(ShellTest, DisabledMenuBarIsNoMenuToTheMouse) {
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    shell->setMenuBar(bar.get());
+    MenuItem::create(bar.get(), KIT::CASCADE)->setText("File");
+    shell->open();
+    pump(display.get());
+    MENUBARINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetMenuBarInfo(shell->getHandle(), OBJID_MENU, 1, &info));
+    const LPARAM onItem = MAKELPARAM(info.rcBar.left + 3, info.rcBar.top + 3);
+    EXPECT_EQ(SendMessageW(shell->getHandle(), WM_NCHITTEST, 0, onItem), HTMENU);
+    bar->setEnabled(false);
+    EXPECT_EQ(SendMessageW(shell->getHandle(), WM_NCHITTEST, 0, onItem), HTBORDER);
+}
+
+TEST_F(ShellTest, LockedActiveWindowKeepsTheShellsLookAndPlace) {
+    HWND hwnd = shell->getHandle();
+    EXPECT_NE(SendMessageW(hwnd, WM_NCACTIVATE, FALSE, 0), 0);
+    display->lockActiveWindow = true;
+    EXPECT_EQ(SendMessageW(hwnd, WM_NCACTIVATE, FALSE, 0), 0);
+    WINDOWPOS pos{};
+    pos.hwnd = hwnd;
+    pos.flags = SWP_NOMOVE | SWP_NOSIZE;
+    SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    EXPECT_TRUE(pos.flags & SWP_NOZORDER);
+    display->lockActiveWindow = false;
+    // Making a tip topmost locks only for the length of the move.
+    NMHDR show{shell->toolTipHandle(), 0, static_cast<UINT>(TTN_SHOW)};
+    SendMessageW(hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&show));
+    EXPECT_FALSE(display->lockActiveWindow);
 }
 
 TEST_F(ShellTest, MinimumSizeIsEnforced) {
