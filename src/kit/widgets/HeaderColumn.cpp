@@ -96,6 +96,12 @@ void HeaderColumn::applySortFormat(HWND header, int index, int direction, int im
     SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
 }
 
+void repaintHeaderOnCaptureLoss(HWND header, LPARAM lParam) {
+    if (internal::win32::OS::COMCTL32_MAJOR < 6 && lParam != 0 && reinterpret_cast<HWND>(lParam) != header) {
+        InvalidateRect(header, nullptr, TRUE);
+    }
+}
+
 bool isHeaderTipNotify(LPARAM lParam) {
     switch (reinterpret_cast<NMHDR*>(lParam)->code) {
         case TTN_SHOW:

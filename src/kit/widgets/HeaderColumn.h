@@ -56,4 +56,8 @@ protected:
 [[nodiscard]] bool setHeaderDividerCursor(HWND header, WPARAM wParam, LPARAM lParam,
                                           const std::function<HeaderColumn*(int)>& columnAt);
 
+// WM_CAPTURECHANGED of a header: a header before common controls 6 leaves a
+// pressed item drawn pressed when another window (`lParam`) takes the capture.
+void repaintHeaderOnCaptureLoss(HWND header, LPARAM lParam);
+
 }  // namespace kit::widgets

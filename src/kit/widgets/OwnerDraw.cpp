@@ -1,6 +1,9 @@
 #include "kit/widgets/OwnerDraw.h"
 
+#include <memory>
+
 #include "kit/internal/win32/Handles.h"
+#include "kit/internal/win32/OS.h"
 #include "kit/widgets/Widget.h"
 
 namespace kit::widgets {
@@ -30,6 +33,18 @@ Ref<Event> sendCellEvent(Widget* control, const CellEvent& cell, HDC hdc, const 
     }
     if (control->isDisposed() || cell.item->isDisposed()) return nullptr;
     return event;
+}
+
+void drawThemedItem(HWND window, const wchar_t* themeClass, int part, int state, HDC hdc, const RECT& rect,
+                    const RECT& clip) {
+    using internal::win32::OS;
+    if (!OS::OpenThemeData || !OS::DrawThemeBackground || !OS::CloseThemeData) return;
+    struct CloseTheme {
+        void operator()(void* theme) const { OS::CloseThemeData(static_cast<HTHEME>(theme)); }
+    };
+    std::unique_ptr<void, CloseTheme> theme(OS::OpenThemeData(window, themeClass));
+    if (!theme) return;
+    OS::DrawThemeBackground(static_cast<HTHEME>(theme.get()), hdc, part, state, &rect, &clip);
 }
 
 }  // namespace kit::widgets

@@ -38,4 +38,10 @@ struct CellEvent {
 // disposed the control or the item.
 Ref<Event> sendCellEvent(Widget* control, const CellEvent& cell, HDC hdc, const Ref<graphics::GCData>& data);
 
+// The explorer look of a selected or hot item, drawn with the theme class
+// `themeClass` of `window` ("TREEVIEW", "LISTVIEW"): part `part` in state
+// `state` over `rect`, clipped to `clip`. Nothing without the theme service.
+void drawThemedItem(HWND window, const wchar_t* themeClass, int part, int state, HDC hdc, const RECT& rect,
+                    const RECT& clip);
+
 }  // namespace kit::widgets

@@ -51,6 +51,9 @@ LRESULT Table::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle) return 0;
     if (hwnd != headerHandle) return Composite::windowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
+        case WM_CAPTURECHANGED:
+            repaintHeaderOnCaptureLoss(hwnd, lParam);
+            break;
         case WM_MOUSELEAVE:
             // The tools follow their items (added once, moved here).
             updateHeaderToolTips();

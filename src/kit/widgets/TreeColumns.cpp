@@ -321,6 +321,7 @@ void Tree::setHeaderVisible(bool show) {
     }
     setScrollWidth(scrollWidth);
     updateScrollWidth();
+    updateHeaderToolTips();
     updateScrollBar();
 }
 
@@ -618,10 +619,21 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
 void Tree::createHeaderToolTips() {
     if (headerToolTipHandle) return;
     headerToolTipHandle = createHeaderToolTipWindow(this);
-    // Each column gets its tool once, here or when it is created.
+    updateHeaderToolTips();
+}
+
+void Tree::updateHeaderToolTips() {
+    if (!headerToolTipHandle) return;
+    // Each column has one tool: added once (here when its item had no
+    // rectangle before), moved afterwards.
     for (int i = 0; i < columnCount; ++i) {
         TreeColumn* column = columns[static_cast<size_t>(i)].get();
-        if (column && !column->hasToolTip) addHeaderToolTip(column, i);
+        if (!column) continue;
+        if (column->hasToolTip) {
+            column->updateToolTip(i);
+        } else {
+            addHeaderToolTip(column, i);
+        }
     }
 }
 

@@ -43,6 +43,12 @@ LRESULT Tree::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT Tree::headerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+        case WM_CAPTURECHANGED:
+            repaintHeaderOnCaptureLoss(hwnd, lParam);
+            break;
+        case WM_MOUSELEAVE:
+            updateHeaderToolTips();
+            break;
         case WM_NOTIFY:
             if (isHeaderTipNotify(lParam)) return SendMessageW(handle, msg, wParam, lParam);
             break;

@@ -666,6 +666,34 @@ TEST_F(TableTest, OldCommonControlsPaintTheListThroughABitmapAndSkipTheErase) {
     EXPECT_EQ(GetUpdateRect(table->getHandle(), nullptr, FALSE), FALSE) << "the paint was validated";
 }
 
+// A header before common controls 6 repaints its pressed item when another
+// window takes the mouse capture away; newer ones do it themselves.
+TEST_F(TableTest, OldHeadersRepaintWhenTheCaptureGoesElsewhere) {
+    auto table = makeTable(0);
+    TableColumn::create(table.get(), 0)->setWidth(80);
+    table->setHeaderVisible(true);
+    HWND header = reinterpret_cast<HWND>(send(table.get(), LVM_GETHEADER));
+    ASSERT_NE(header, nullptr);
+    const int major = OS::COMCTL32_MAJOR;
+    struct Restore {
+        int major;
+        ~Restore() { OS::COMCTL32_MAJOR = major; }
+    } restore{major};
+    struct Case {
+        int major;
+        HWND taker;
+        bool repaints;
+    } cases[] = {{5, shell->getHandle(), true}, {5, header, false}, {6, shell->getHandle(), false}};
+    for (const Case& c : cases) {
+        UpdateWindow(header);
+        ValidateRect(header, nullptr);
+        OS::COMCTL32_MAJOR = c.major;
+        SendMessageW(header, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(c.taker));
+        OS::COMCTL32_MAJOR = major;
+        EXPECT_EQ(GetUpdateRect(header, nullptr, FALSE) != FALSE, c.repaints) << c.major;
+    }
+}
+
 // The explorer look, which a themed table takes, selects only the text of
 // column 0: its bounds run from the icon to the text's width plus margins.
 TEST_F(TableTest, ExplorerLookBoundsColumnZeroByItsText) {

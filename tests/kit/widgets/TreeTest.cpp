@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/exceptions.h"
+#include "kit/widgets/ScrollBar.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
@@ -114,6 +116,15 @@ TEST_F(TreeTest, StylesNormalise) {
     auto tree = makeTree(KIT::NO_SCROLL);
     EXPECT_NE(GetWindowLongPtrW(tree->getHandle(), GWL_STYLE) & TVS_NOSCROLL, 0);
     EXPECT_NE(GetWindowLongPtrW(tree->getHandle(), GWL_STYLE) & TVS_DISABLEDRAGDROP, 0);
+
+    // A scroll bar that goes tells the tree view not to draw it itself.
+    auto scrolled = makeTree(0);
+    scrolled->getHorizontalBar()->dispose();
+    const LONG_PTR bits = GetWindowLongPtrW(scrolled->getHandle(), GWL_STYLE);
+    EXPECT_NE(bits & TVS_NOHSCROLL, 0);
+    EXPECT_EQ(bits & WS_HSCROLL, 0);
+    scrolled->getVerticalBar()->dispose();
+    EXPECT_NE(GetWindowLongPtrW(scrolled->getHandle(), GWL_STYLE) & TVS_NOSCROLL, 0);
 }
 
 // ---- Virtual data --------------------------------------------------------------------------------
@@ -831,6 +842,109 @@ TEST_F(TreeTest, OwnerDrawEventsFireWithTheItemBounds) {
     EXPECT_GE(tree->getItemHeight(), 30) << "a taller measured item grows the rows";
 }
 
+// Every cell of a row goes through the three owner-draw events, not only
+// the column the native control draws; the other cells' events carry their
+// own column's bounds.
+TEST_F(TreeTest, EveryColumnIsMeasuredErasedAndPainted) {
+    auto tree = makeTree(0);
+    for (int i = 0; i < 3; ++i) TreeColumn::create(tree.get(), 0)->setWidth(80);
+    tree->setHeaderVisible(true);
+    auto item = TreeItem::create(tree.get(), 0);
+    item->setText("first");
+    item->setTextAt(1, "second");
+    item->setTextAt(2, "third");
+    std::map<int, std::set<int>> columns;  // event type: the columns seen
+    std::map<int, RECT> erased;             // EraseItem bounds by column
+    auto recorder = make<Recorder>();
+    recorder->action = [&](Event* e) {
+        if (e->item.get() != item.get()) return;
+        columns[e->type].insert(e->index);
+        if (e->type == KIT::EraseItem) erased[e->index] = {e->x, e->y, e->x + e->width, e->y + e->height};
+    };
+    for (int type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) tree->addListener(type, recorder.get());
+    repaint(tree.get());
+    for (int type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) {
+        EXPECT_EQ(columns[type], (std::set<int>{0, 1, 2})) << type;
+    }
+    for (int column : {1, 2}) {
+        RECT header{};
+        SendMessageW(tree->getHeaderHandle(), HDM_GETITEMRECT, static_cast<WPARAM>(column),
+                     reinterpret_cast<LPARAM>(&header));
+        EXPECT_EQ(erased[column].left, header.left) << column;
+        EXPECT_EQ(erased[column].right, header.right) << column;
+    }
+    // An EraseItem listener that cancels a cell keeps its text off the screen.
+    columns.clear();
+    auto cancel = make<Recorder>();
+    cancel->action = [](Event* e) {
+        if (e->index == 1) e->doit = false;
+    };
+    tree->addListener(KIT::EraseItem, cancel.get());
+    repaint(tree.get());
+    EXPECT_EQ(columns[KIT::PaintItem], (std::set<int>{0, 1, 2})) << "PaintItem is still sent";
+}
+
+// After the items: the sorted column stays shaded down to the bottom, and
+// grid lines continue one row height apart below the last item (also in a
+// tree without items or columns).
+TEST_F(TreeTest, PostPaintShadesTheSortColumnAndDrawsTheEmptyRowsLines) {
+    auto pixel = [](Tree* tree, int x, int y) {
+        HDC hdc = GetDC(tree->getHandle());
+        const COLORREF colour = GetPixel(hdc, x, y);
+        ReleaseDC(tree->getHandle(), hdc);
+        return colour;
+    };
+    {
+        auto tree = makeTree(0);
+        tree->setLinesVisible(true);
+        repaint(tree.get());
+        const int height = tree->getItemHeight();
+        ASSERT_GT(height, 2);
+        const COLORREF background = pixel(tree.get(), 50, height / 2);
+        for (int row = 1; row <= 3; ++row) {
+            EXPECT_NE(pixel(tree.get(), 50, row * height - 1), background) << "a line closes empty row " << row;
+            EXPECT_EQ(pixel(tree.get(), 50, row * height + height / 2), background) << "and nothing else";
+        }
+        tree->dispose();
+    }
+    const bool themed = OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed();
+    if (!themed) GTEST_SKIP() << "only a themed tree shades its sort column";
+    auto tree = makeTree(0);
+    auto name = TreeColumn::create(tree.get(), 0);
+    name->setWidth(100);
+    auto size = TreeColumn::create(tree.get(), 0);
+    size->setWidth(100);
+    tree->setHeaderVisible(true);
+    TreeItem::create(tree.get(), 0)->setText("only row");
+    tree->setSortColumn(size.get());
+    tree->setSortDirection(KIT::UP);
+    repaint(tree.get());
+    RECT client{};
+    GetClientRect(tree->getHandle(), &client);
+    const int y = client.bottom - 5;  // far below the only row
+    const COLORREF background = pixel(tree.get(), 50, y);  // the other column is not shaded
+    EXPECT_NE(pixel(tree.get(), 150, y), background) << "the sort column below the items";
+    EXPECT_EQ(pixel(tree.get(), 150, y), pixel(tree.get(), 150, 2)) << "as in the row";
+}
+
+// A header without columns scrolls as far as the widest measured item.
+TEST_F(TreeTest, MeasuredItemsWidenAHeaderWithoutColumns) {
+    auto tree = makeTree(0);
+    tree->setHeaderVisible(true);
+    TreeItem::create(tree.get(), 0)->setText("wide");
+    auto measure = make<Recorder>();
+    measure->action = [](Event* e) { e->width = 700; };
+    tree->addListener(KIT::MeasureItem, measure.get());
+    repaint(tree.get());
+    HWND frame = tree->topHandle();
+    ASSERT_NE(frame, tree->getHandle());
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE;
+    ASSERT_TRUE(GetScrollInfo(frame, SB_HORZ, &info));
+    EXPECT_GE(info.nMax, 700) << "the frame's range covers the measured width";
+}
+
 TEST_F(TreeTest, CheckBoxesToggleAndSendSelectionWithDetailCheck) {
     auto tree = makeTree(KIT::CHECK);
     auto a = TreeItem::create(tree.get(), 0), b = TreeItem::create(tree.get(), 0);
@@ -1200,6 +1314,7 @@ TEST_F(TreeTest, EraseItemListenerDecidesTheSelectedLook) {
         ReleaseDC(tree->getHandle(), hdc);
         return pixel;
     };
+    COLORREF selectedLook = CLR_INVALID;
     for (int bits : {0, 2}) {  // the listener clears nothing, or SELECTED
         auto tree = makeTree(0);
         auto item = TreeItem::create(tree.get(), 0);
@@ -1218,13 +1333,15 @@ TEST_F(TreeTest, EraseItemListenerDecidesTheSelectedLook) {
         };
         tree->addListener(KIT::EraseItem, mark.get());
         repaint(tree.get());
-        const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+        // The selected look is the highlight, or the explorer look's own.
+        const COLORREF background = GetSysColor(COLOR_WINDOW);
         if (bits == 0) {
-            EXPECT_EQ(labelPixel(tree.get(), item.get()), highlight) << "the native highlight stays";
+            selectedLook = labelPixel(tree.get(), item.get());
+            EXPECT_NE(selectedLook, background) << "the selected look stays";
         } else {
-            EXPECT_NE(labelPixel(tree.get(), item.get()), highlight) << "the listener took the selection over";
+            EXPECT_EQ(labelPixel(tree.get(), item.get()), background) << "the listener took the selection over";
         }
-        EXPECT_EQ(labelPixel(tree.get(), other.get()), highlight) << "drawn as selected on request";
+        EXPECT_EQ(labelPixel(tree.get(), other.get()), selectedLook) << "drawn as selected on request";
         tree->dispose();
     }
 }
