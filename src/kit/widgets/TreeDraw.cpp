@@ -194,7 +194,9 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
                     if (!themed()) {
                         // Older looks colour the label only, not the indent.
                         RECT text{};
-                        if (OS::getTreeItemRect(handle, hItem, &text, true)) rect.left = std::min(text.left, rect.right);
+                        if (OS::getTreeItemRect(handle, hItem, &text, true)) {
+                            rect.left = std::min(text.left, rect.right);
+                        }
                     }
                     const bool fill = (style & KIT::FULL_SELECTION) ? !selected : !(explorerTheme && (selected || hot));
                     if (fill) fillBackground(hdc, clrTextBk, rect);
@@ -296,8 +298,8 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     if (selected && suppressSelection) suppressHot = true;
     if (!suppressBackground && clrTextBk != -1 && (selected ? !explorerTheme && !suppressSelection : !hot)) {
         if (columnCount == 0) {
-            fillBackground(hdc, clrTextBk,
-                           fullSelection ? rc : cutToMeasured(item->computeBounds(first, true, false, false, false, true, hdc), cell));
+            const RECT label = item->computeBounds(first, true, false, false, false, true, hdc);
+            fillBackground(hdc, clrTextBk, fullSelection ? rc : cutToMeasured(label, cell));
         } else {
             fillBackground(hdc, clrTextBk, cell);
         }
@@ -340,7 +342,8 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     }
     if (focused && !suppressFocus && !fullSelection) {
         // The tree draws the focus around the label after the item.
-        pendingFocusRect = cutToMeasured(item->computeBounds(first, true, explorerTheme, false, false, true, hdc), cell);
+        pendingFocusRect =
+            cutToMeasured(item->computeBounds(first, true, explorerTheme, false, false, true, hdc), cell);
         nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
     }
     if (explorerTheme && (selected || (hot && suppressHot))) nmcd->nmcd.uItemState &= ~CDIS_HOT;
@@ -941,26 +944,41 @@ bool Tree::findCell(int x, int y, TreeItem** item, int* column, RECT* cell, RECT
     if (!hit.hItem) return false;
     TreeItem* found = getItemForHandle(hit.hItem);
     if (!found) return false;
-    const int count = std::max(1, columnCount);
+    Ref<TreeItem> keep(found);
+    Ref<Tree> self(this);
+    RECT visible{};
+    if (frameHandle) {
+        GetClientRect(frameHandle, &visible);
+        MapWindowPoints(frameHandle, handle, reinterpret_cast<POINT*>(&visible), 2);
+    } else {
+        GetClientRect(handle, &visible);
+    }
+    const std::vector<int> order = columnCount != 0 && headerHandle ? getColumnOrder() : std::vector<int>{0};
     WindowDC dc(handle);
     HDC hdc = dc.get();
-    Selection font(hdc, reinterpret_cast<HFONT>(send(WM_GETFONT)));
-    bool cut = false;
-    for (int i = 0; i < count; ++i) {
-        RECT visible = found->computeBounds(i, true, true, true, true, true, hdc);
-        POINT pt{x, y};
-        if (!PtInRect(&visible, pt)) continue;
-        RECT full = found->computeBounds(i, true, true, false, false, false, hdc);
-        RECT client{};
-        GetClientRect(handle, &client);
-        cut = full.right > visible.right || full.right > client.right;
+    Selection treeFont(hdc, reinterpret_cast<HFONT>(send(WM_GETFONT)));
+    for (const int c : order) {
+        HFONT own = found->fontHandleAt(c);
+        Selection cellFont(hdc, own ? own : reinterpret_cast<HFONT>(send(WM_GETFONT)));
+        RECT bounds = found->computeBounds(c, true, false, true, false, true, hdc);
+        if (bounds.left > visible.right) return false;  // the rest is out of sight
+        bounds.right = std::min(bounds.right, visible.right);
+        const POINT pt{x, y};
+        if (!PtInRect(&bounds, pt)) continue;
+        RECT shown = found->computeBounds(c, true, false, false, false, false, hdc);
+        if (hooksMeasureItem()) {
+            Ref<Event> measured = sendMeasureItemEvent(found, c, hdc);
+            if (!measured || isDisposed() || found->isDisposed()) return false;
+            shown = RECT{measured->x, measured->y, measured->x + measured->width, measured->y + measured->height};
+        }
         *item = found;
-        *column = i;
-        *cell = visible;
-        *content = full;
-        break;
+        *column = c;
+        *cell = bounds;
+        *content = shown;
+        // Cut off: the content is wider than what shows of the cell.
+        return shown.right > bounds.right;
     }
-    return cut;
+    return false;
 }
 
 void Tree::updateFullSelection() {
@@ -1066,6 +1084,16 @@ void Tree::setNativeBackground(int pixel) {
     if (static_cast<int>(current) == pixel) return;
     if (static_cast<int>(current) != -1) send(TVM_SETBKCOLOR, 0, -1);
     send(TVM_SETBKCOLOR, 0, pixel);
+    if (explorerTheme) {
+        // The fading expand buttons are drawn for the default background only.
+        LRESULT extended = send(TVM_GETEXTENDEDSTYLE);
+        if (pixel == -1 && !findImageControl()) {
+            extended |= TVS_EX_FADEINOUTEXPANDOS;
+        } else {
+            extended &= ~static_cast<LRESULT>(TVS_EX_FADEINOUTEXPANDOS);
+        }
+        send(TVM_SETEXTENDEDSTYLE, 0, extended);
+    }
     if (style & KIT::CHECK) setCheckboxImageList();
 }
 

@@ -1012,6 +1012,15 @@ TEST_F(TreeTest, ImagesColoursAndFontsReadBack) {
     EXPECT_EQ(item->getFontAt(1).get(), font.get());
     EXPECT_EQ(item->getFont()->handle, tree->getFont()->handle);
     repaint(tree.get());  // custom draw with colours, fonts and cells runs
+    // The explorer look fades its expand buttons over the default background only.
+    auto fading = [&] {
+        return (SendMessageW(tree->getHandle(), TVM_GETEXTENDEDSTYLE, 0, 0) & TVS_EX_FADEINOUTEXPANDOS) != 0;
+    };
+    const bool explorerLook = fading();
+    tree->setBackground(blue.get());
+    EXPECT_FALSE(fading());
+    tree->setBackground(nullptr);
+    EXPECT_EQ(fading(), explorerLook);
     image->dispose();
     expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { item->setImage(image); });
     red->dispose();
@@ -1142,10 +1151,10 @@ TEST_F(TreeTest, CutOffCellsGetTheItemToolTipWithTheirText) {
         SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info));
         return info.rect;
     };
-    graphics::Rectangle cut = item->getBoundsAt(1);
+    graphics::Rectangle cut = item->getTextBoundsAt(1);
     SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(cut.x + 5, cut.y + 2));
     RECT rect = toolRect();
-    EXPECT_EQ(rect.left, cut.x);
+    EXPECT_EQ(rect.left, cut.x) << "the tool covers the cell's text";
     EXPECT_EQ(rect.top, cut.y);
     EXPECT_GT(rect.right, rect.left);
     // The tip asks for its text with the pointer over the cell.
@@ -1157,6 +1166,36 @@ TEST_F(TreeTest, CutOffCellsGetTheItemToolTipWithTheirText) {
     SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(fits.x + 2, fits.y + 2));
     rect = toolRect();
     EXPECT_EQ(rect.right - rect.left, 0) << "no tip over a cell whose text fits";
+}
+
+// With a MeasureItem listener the measured width, not the text, decides
+// whether a cell is cut off and gets the item tip.
+TEST_F(TreeTest, MeasuredWidthDecidesWhetherACellIsCutOff) {
+    auto tree = makeTree(0);
+    Ref<TreeItem> item = addCutOffCell(tree.get());
+    int measuredWidth = 10;
+    auto measure = make<Recorder>();
+    measure->action = [&](Event* e) {
+        if (e->index == 1) e->width = measuredWidth;
+    };
+    tree->addListener(KIT::MeasureItem, measure.get());
+    paint(tree.get());
+    HWND tips = tree->getItemToolTipHandle();
+    ASSERT_NE(tips, nullptr);
+    auto toolWidth = [&] {
+        TOOLINFOW info{};
+        info.cbSize = sizeof(info);
+        info.hwnd = tree->getHandle();
+        info.uId = reinterpret_cast<UINT_PTR>(tree->getHandle());
+        SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info));
+        return info.rect.right - info.rect.left;
+    };
+    graphics::Rectangle cell = item->getTextBoundsAt(1);
+    SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(cell.x + 2, cell.y + 2));
+    EXPECT_EQ(toolWidth(), 0) << "measured narrow: no tip over the long text";
+    measuredWidth = 300;
+    SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(cell.x + 3, cell.y + 2));
+    EXPECT_GT(toolWidth(), 0) << "measured wide: the tip shows";
 }
 
 TEST_F(TreeTest, MeasuredTreesDrawTheItemTipThemselvesWithEraseAndPaintItem) {
