@@ -188,6 +188,8 @@ private:
     // The rows that may have an item object: a virtual table makes slots on demand.
     int slotCount() const;
     int nextRow(int start, UINT flags) const { return static_cast<int>(send(LVM_GETNEXTITEM, start, flags)); }
+    // Answers the shell's request for a drag image of the selected rows.
+    LRESULT dragImage(LPARAM lParam);
     // The row height as the control lays it out.
     int nativeRowHeight() const;
     bool windowVisible() const { return IsWindowVisible(handle) != 0; }

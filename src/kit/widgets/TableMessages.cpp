@@ -8,6 +8,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/NativeControls.h"
+#include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
@@ -49,7 +50,14 @@ bool isMouse(UINT msg) {
 
 LRESULT Table::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle) return 0;
-    if (hwnd != headerHandle) return Composite::windowProc(hwnd, msg, wParam, lParam);
+    if (hwnd != headerHandle) {
+        // Before Windows 6.0 the list's own drag image serves unless its cells are drawn by listeners.
+        if (msg == Display::DragImageMessage && msg != 0 &&
+            (OS::WIN32_VERSION >= OS::makeVersion(6, 0) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem))) {
+            return dragImage(lParam);
+        }
+        return Composite::windowProc(hwnd, msg, wParam, lParam);
+    }
     switch (msg) {
         case WM_CAPTURECHANGED:
             repaintHeaderOnCaptureLoss(hwnd, lParam);
@@ -73,6 +81,25 @@ LRESULT Table::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return callWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT Table::dragImage(LPARAM lParam) {
+    const int start = nextRow(static_cast<int>(send(LVM_GETTOPINDEX)) - 1, LVNI_SELECTED);
+    if (start == -1) return 0;
+    TableItem* item = getItemForIndex(start);
+    if (!item) return 0;
+    RECT client{};
+    GetClientRect(handle, &client);
+    const RECT first = item->computeBounds(start, 0, TableItem::Part::Both, TableItem::Extent::Full,
+                                           TableItem::Extent::Content, nullptr);
+    std::vector<RECT> rows{first};
+    // Further selected rows as bands under the first, while they are on screen.
+    for (int row = nextRow(start, LVNI_SELECTED); row != -1; row = nextRow(row, LVNI_SELECTED)) {
+        RECT bounds{};
+        if (!itemRect(row, LVIR_BOUNDS, &bounds) || bounds.top > client.bottom) break;
+        rows.push_back({first.left, bounds.top, first.right, bounds.bottom});
+    }
+    return answerDragImage(handle, rows, (style & KIT::FULL_SELECTION) != 0, (style & KIT::MIRRORED) != 0, lParam);
 }
 
 LRESULT Table::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

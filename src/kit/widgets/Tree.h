@@ -282,6 +282,8 @@ private:
     Result itemExpanding(NMTREEVIEWW* info);
     void itemExpanded(NMTREEVIEWW* info);
     void toggleCheck(HTREEITEM hItem);
+    // Answers the shell's request for a drag image of the selected rows.
+    LRESULT dragImage(LPARAM lParam);
     void postSelection(HTREEITEM hItem, int detail);
 
     // ---- Drawing ---------------------------------------------------------------------------------

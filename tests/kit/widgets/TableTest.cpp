@@ -666,6 +666,46 @@ TEST_F(TableTest, OldCommonControlsPaintTheListThroughABitmapAndSkipTheErase) {
     EXPECT_EQ(GetUpdateRect(table->getHandle(), nullptr, FALSE), FALSE) << "the paint was validated";
 }
 
+// The shell's drag helper asks the table for an image of the selected rows:
+// the first row's cells, and bands under it for the others on screen.
+TEST_F(TableTest, DragImageShowsTheSelectedRows) {
+    auto table = makeTable(KIT::MULTI);
+    fill(table.get(), 4);
+    paint(table.get());
+    EXPECT_EQ(requestDragImage(table->getHandle()).answer, 0) << "nothing selected, no image";
+    table->setSelectionIndices({1, 3});
+    // The first row's cell (image and text, across the column) over the last row's bounds.
+    graphics::Rectangle first = table->getItem(1)->getBoundsAt(0);
+    RECT last{};
+    last.left = LVIR_BOUNDS;
+    send(table.get(), LVM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&last));
+    POINT at{first.x + 3, first.y + 2};
+    ClientToScreen(table->getHandle(), &at);
+    ASSERT_TRUE(pointerTo(at));
+    DragImage image = requestDragImage(table->getHandle());
+    ASSERT_EQ(image.answer, 1);
+    EXPECT_EQ(image.key, 0xFDu);
+    EXPECT_EQ(image.size.cy, last.bottom - first.y);
+    EXPECT_EQ(image.offset.y, 2);
+    ASSERT_EQ(image.pixels.size(), static_cast<size_t>(image.size.cx * image.size.cy));
+    EXPECT_EQ(image.at(image.size.cx / 2, first.height + first.height / 2), 0xFDu) << "row 2 is left out";
+
+    auto full = makeTable(KIT::MULTI | KIT::FULL_SELECTION);
+    full->setBounds(0, 0, 380, 200);
+    auto column = TableColumn::create(full.get(), 0);
+    column->setWidth(360);
+    addRow(full.get(), {"a full row"});
+    full->setSelectionIndex(0);
+    paint(full.get());
+    at = {200, full->getItem(0)->getBounds().y + 2};
+    ClientToScreen(full->getHandle(), &at);
+    ASSERT_TRUE(pointerTo(at));
+    image = requestDragImage(full->getHandle());
+    ASSERT_EQ(image.answer, 1);
+    EXPECT_EQ(image.size.cx, 301) << "a full row is cut to 301 pixels around the pointer";
+    EXPECT_EQ(image.offset.x, 150);
+}
+
 // A header before common controls 6 repaints its pressed item when another
 // window takes the mouse capture away; newer ones do it themselves.
 TEST_F(TableTest, OldHeadersRepaintWhenTheCaptureGoesElsewhere) {

@@ -945,6 +945,47 @@ TEST_F(TreeTest, MeasuredItemsWidenAHeaderWithoutColumns) {
     EXPECT_GE(info.nMax, 700) << "the frame's range covers the measured width";
 }
 
+// The shell's drag helper asks a multi-selection tree for an image of the
+// selected rows on screen: the printed rows, keyed where no row is.
+TEST_F(TreeTest, DragImageShowsTheSelectedRows) {
+    auto tree = makeTree(KIT::MULTI);
+    std::vector<Ref<TreeItem>> rows;
+    for (int i = 0; i < 3; ++i) {
+        rows.push_back(TreeItem::create(tree.get(), 0));
+        rows.back()->setText("row number " + std::to_string(i));
+    }
+    paint(tree.get());
+    EXPECT_EQ(requestDragImage(tree->getHandle()).answer, 0) << "nothing selected, no image";
+    tree->select(rows[0].get());
+    tree->select(rows[2].get());
+    graphics::Rectangle top = rows[0]->getBounds(), bottom = rows[2]->getBounds();
+    ASSERT_TRUE(pointAt(tree.get(), top.x + 4, top.y + 3));
+    DragImage image = requestDragImage(tree->getHandle());
+    ASSERT_EQ(image.answer, 1);
+    EXPECT_EQ(image.key, 0xFDu);
+    EXPECT_EQ(image.size.cy, bottom.y + bottom.height - top.y) << "from the first selected row to the last";
+    EXPECT_GE(image.offset.x, 0);
+    EXPECT_EQ(image.offset.y, 3) << "the pointer's place in the image";
+    ASSERT_EQ(image.pixels.size(), static_cast<size_t>(image.size.cx * image.size.cy));
+    const int middle = top.height + (bottom.y - top.y - top.height) / 2;
+    EXPECT_EQ(image.at(image.size.cx / 2, middle), 0xFDu) << "the row between is left out";
+    bool printed = false;
+    for (int x = 0; x < image.size.cx; ++x) printed |= image.at(x, top.height / 2) != 0xFDu;
+    EXPECT_TRUE(printed) << "the first row is printed";
+
+    auto full = makeTree(KIT::MULTI | KIT::FULL_SELECTION);
+    full->setBounds(0, 0, 380, 200);
+    auto item = TreeItem::create(full.get(), 0);
+    item->setText("full row");
+    full->select(item.get());
+    paint(full.get());
+    ASSERT_TRUE(pointAt(full.get(), 200, item->getBounds().y + 2));
+    image = requestDragImage(full->getHandle());
+    ASSERT_EQ(image.answer, 1);
+    EXPECT_EQ(image.size.cx, 301) << "a full row is cut to 301 pixels around the pointer";
+    EXPECT_EQ(image.offset.x, 150);
+}
+
 TEST_F(TreeTest, CheckBoxesToggleAndSendSelectionWithDetailCheck) {
     auto tree = makeTree(KIT::CHECK);
     auto a = TreeItem::create(tree.get(), 0), b = TreeItem::create(tree.get(), 0);
