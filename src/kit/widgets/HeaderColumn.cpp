@@ -1,5 +1,7 @@
 #include "kit/widgets/HeaderColumn.h"
 
+#include <algorithm>
+
 #include "kit/KIT.h"
 #include "kit/events/ControlListener.h"
 #include "kit/events/SelectionListener.h"
@@ -94,6 +96,21 @@ void HeaderColumn::applySortFormat(HWND header, int index, int direction, int im
             break;
     }
     SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+}
+
+int sortColumnShade(int pixel) {
+    int red = GetRValue(pixel), green = GetGValue(pixel), blue = GetBValue(pixel);
+    // Above 240 in every channel counts as light: 8 steps darker; else 10% lighter.
+    if (red > 240 && green > 240 && blue > 240) {
+        red -= 8;
+        green -= 8;
+        blue -= 8;
+    } else {
+        red = std::min(red + red / 10, 255);
+        green = std::min(green + green / 10, 255);
+        blue = std::min(blue + blue / 10, 255);
+    }
+    return red | (green << 8) | (blue << 16);
 }
 
 void repaintHeaderOnCaptureLoss(HWND header, LPARAM lParam) {

@@ -56,6 +56,10 @@ protected:
 [[nodiscard]] bool setHeaderDividerCursor(HWND header, WPARAM wParam, LPARAM lParam,
                                           const std::function<HeaderColumn*(int)>& columnAt);
 
+// The shade of a sorted column's cells over background `pixel` (COLORREF):
+// light backgrounds a little darker, others a little lighter.
+[[nodiscard]] int sortColumnShade(int pixel);
+
 // WM_CAPTURECHANGED of a header: a header before common controls 6 leaves a
 // pressed item drawn pressed when another window (`lParam`) takes the capture.
 void repaintHeaderOnCaptureLoss(HWND header, LPARAM lParam);

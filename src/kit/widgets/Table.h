@@ -188,6 +188,11 @@ private:
     // The rows that may have an item object: a virtual table makes slots on demand.
     int slotCount() const;
     int nextRow(int start, UINT flags) const { return static_cast<int>(send(LVM_GETNEXTITEM, start, flags)); }
+    void restoreRowClip(HDC hdc);
+    void drawThemedCell(NMLVCUSTOMDRAW* nmcd, const RECT& cell, bool selected, bool hot);
+    void shadeSortColumn(HDC hdc, const RECT& rc);
+    // LVM_SETSELECTEDCOLUMN without repainting more than was pending.
+    void setSelectedColumnQuietly(int index);
     // Answers the shell's request for a drag image of the selected rows.
     LRESULT dragImage(LPARAM lParam);
     // The row height as the control lays it out.
@@ -309,6 +314,7 @@ private:
     int imageIndex(graphics::Image* image, int column);
     // The sorted column the list shades, or -1 when none is live.
     int sortColumnIndex();
+    int getSortColumnPixel();
     // Paints through a memory bitmap (common controls before 6 cannot).
     void paintDoubleBuffered();
     bool paintsDoubleBuffered();
@@ -328,6 +334,7 @@ private:
     std::vector<Ref<TableColumn>> columns;
     int columnCount = 0;
     int paintNesting = 0;
+    bool rowClipSaved = false;  // the row's pre-paint saved the DC and clipped everything away
     Ref<internal::ImageList> itemImageList;
     Ref<internal::ImageList> headerImageList;
     TableItem* dataRequestItem = nullptr;  // non-owning: the item in `items`

@@ -375,19 +375,8 @@ void Tree::setSortDirection(int direction) {
 }
 
 int Tree::getSortColumnPixel() {
-    int pixel = IsWindowEnabled(handle) ? getBackgroundPixel() : static_cast<int>(GetSysColor(COLOR_BTNFACE));
-    int red = GetRValue(pixel), green = GetGValue(pixel), blue = GetBValue(pixel);
-    // Light backgrounds get a little darker, others a little lighter.
-    if (red > 240 && green > 240 && blue > 240) {
-        red -= 8;
-        green -= 8;
-        blue -= 8;
-    } else {
-        red = std::min(red + red / 10, 255);
-        green = std::min(green + green / 10, 255);
-        blue = std::min(blue + blue / 10, 255);
-    }
-    return red | (green << 8) | (blue << 16);
+    const int base = IsWindowEnabled(handle) ? getBackgroundPixel() : static_cast<int>(GetSysColor(COLOR_BTNFACE));
+    return sortColumnShade(base);
 }
 
 void Tree::sort() {

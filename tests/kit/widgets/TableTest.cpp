@@ -666,6 +666,63 @@ TEST_F(TableTest, OldCommonControlsPaintTheListThroughABitmapAndSkipTheErase) {
     EXPECT_EQ(GetUpdateRect(table->getHandle(), nullptr, FALSE), FALSE) << "the paint was validated";
 }
 
+// Custom draw keeps what a cell asks for: a listener's selected look, a
+// cell's own background over the sorted column's shade, and the sort shade
+// where the list is transparent.
+TEST_F(TableTest, CellsKeepTheirLookOverSelectionAndSortShade) {
+    auto pixel = [](Table* table, int x, int y) {
+        HDC hdc = GetDC(table->getHandle());
+        const COLORREF colour = GetPixel(hdc, x, y);
+        ReleaseDC(table->getHandle(), hdc);
+        return colour;
+    };
+    {
+        auto table = makeTable(0);
+        fill(table.get(), 2);
+        table->setFocus();
+        table->setSelectionIndex(0);
+        auto mark = make<Recorder>();
+        mark->action = [](Event* e) {
+            if (e->item.get() == static_cast<Table*>(e->widget.get())->getItem(1).get()) e->detail |= 2;
+        };
+        table->addListener(KIT::EraseItem, mark.get());
+        repaint(table.get());
+        graphics::Rectangle selected = table->getItem(0)->getBounds(), marked = table->getItem(1)->getBounds();
+        EXPECT_EQ(pixel(table.get(), marked.x + marked.width - 2, marked.y + 1),
+                  pixel(table.get(), selected.x + selected.width - 2, selected.y + 1))
+            << "the row the listener marks looks selected";
+        table->dispose();
+    }
+    const bool themed = OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed();
+    if (!themed) GTEST_SKIP() << "the sorted column is shaded by themed lists only";
+    auto table = makeTable(0);
+    table->setHeaderVisible(true);
+    std::vector<Ref<TableColumn>> cols;
+    for (int i = 0; i < 2; ++i) {
+        cols.push_back(TableColumn::create(table.get(), 0));
+        cols.back()->setWidth(100);
+    }
+    Ref<TableItem> item = addRow(table.get(), {"name", "size"});
+    auto red = graphics::Color::create(display.get(), 0xE0, 0x20, 0x20);
+    item->setBackgroundAt(1, red.get());
+    table->setSortColumn(cols[1].get());
+    table->setSortDirection(KIT::UP);
+    repaint(table.get());
+    graphics::Rectangle cell = item->getBoundsAt(1);
+    EXPECT_EQ(pixel(table.get(), cell.x + cell.width - 3, cell.y + 1), red->handle) << "the cell's own colour shows";
+    EXPECT_EQ(send(table.get(), LVM_GETSELECTEDCOLUMN), 1) << "the sorted column is selected again after the cell";
+
+    // Transparent (an EraseItem listener): the table shades the sorted column itself.
+    auto erase = make<Recorder>();
+    table->addListener(KIT::EraseItem, erase.get());
+    ASSERT_EQ(send(table.get(), LVM_GETBKCOLOR), static_cast<LRESULT>(CLR_NONE));
+    repaint(table.get());
+    RECT client{};
+    GetClientRect(table->getHandle(), &client);
+    const int y = client.bottom - 5;
+    EXPECT_NE(pixel(table.get(), cell.x + 50, y), pixel(table.get(), 50, y)) << "below the rows, column 1 is shaded";
+}
+
 // The shell's drag helper asks the table for an image of the selected rows:
 // the first row's cells, and bands under it for the others on screen.
 TEST_F(TableTest, DragImageShowsTheSelectedRows) {
