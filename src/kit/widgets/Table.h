@@ -16,11 +16,13 @@
 // without owning it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/graphics/Point.h"
 #include "kit/widgets/Composite.h"
+#include "kit/widgets/WidgetScopes.h"
 #include <commctrl.h>
 
 namespace kit::events { class SelectionListener; }
@@ -121,6 +123,7 @@ public:
     WNDPROC windowClassProc() override;
     LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     LRESULT callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void updateWindow(bool all) override;
 
     // ---- Message handlers ------------------------------------------------------------------------
     Result onChar(WPARAM wParam, LPARAM lParam) override;
@@ -272,6 +275,17 @@ private:
     void toggleCheck(int row);
     // Scrolls natively, then repaints what the list leaves stale.
     Result scroll(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Paints now, with the cells of columns out of sight left empty.
+    void paintShownColumns();
+    // The list has a child window besides its header.
+    bool hasChildren() const;
+    // Both scroll bars, no child windows and nobody drawing over the paint.
+    bool isOptimizedRedraw() const;
+    // The native procedures of the list and its header installed for one native action.
+    struct NativeProcedures {
+        explicit NativeProcedures(Table* table);
+        std::optional<scopes::NativeProcScope> list, header;
+    };
     Result buttonDoubleClick(int button, UINT downMsg, UINT msg, WPARAM wParam, LPARAM lParam);
 
     // ---- Drawing ---------------------------------------------------------------------------------

@@ -180,13 +180,22 @@ Result Table::onKeyDown(WPARAM wParam, LPARAM lParam) {
                 return OS::ZERO;
             }
             return nullptr;
-        case VK_UP:
-        case VK_DOWN:
         case VK_PRIOR:
         case VK_NEXT:
         case VK_HOME:
-        case VK_END:
+        case VK_END: {
+            LRESULT code;
+            {
+                NativeProcedures native(this);
+                code = callWindowProc(handle, WM_KEYDOWN, wParam, lParam);
+            }
+            if (isDisposed()) return controls::resultOf(code);
             // The focus rectangle becomes visible with keyboard navigation.
+            send(WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
+            return controls::resultOf(code);
+        }
+        case VK_UP:
+        case VK_DOWN:
             send(WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
             return nullptr;
         default:
@@ -355,12 +364,16 @@ Result Table::scroll(UINT msg, WPARAM wParam, LPARAM lParam) {
                             drawCount == 0 && windowVisible();
     if (fastScroll) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
     Ref<Table> keep(this);
-    Result r = msg == WM_HSCROLL ? Composite::onHScroll(wParam, lParam) : Composite::onVScroll(wParam, lParam);
-    if (isDisposed()) return r;
-    if (fastScroll) {
-        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
-        RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
-        UpdateWindow(handle);
+    Result r;
+    {
+        NativeProcedures native(this);
+        r = msg == WM_HSCROLL ? Composite::onHScroll(wParam, lParam) : Composite::onVScroll(wParam, lParam);
+        if (isDisposed()) return r;
+        if (fastScroll) {
+            DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+            RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+            if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) paintShownColumns();
+        }
     }
     if (!gridLines) return r;
     // The list scrolls its grid lines with the rows; the strip that comes in
@@ -396,6 +409,55 @@ Result Table::scroll(UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return r;
+}
+
+void Table::paintShownColumns() {
+    // Cells of columns scrolled out of sight are answered empty by the
+    // display without asking the table: only what shows is filled.
+    RECT client{};
+    GetClientRect(handle, &client);
+    std::vector<bool> shown(static_cast<size_t>(columnCount), true);
+    for (int i = 0; i < columnCount; ++i) {
+        RECT header{};
+        if (!headerRect(i, &header)) continue;
+        MapWindowPoints(headerHandle, handle, reinterpret_cast<POINT*>(&header), 2);
+        RECT common{};
+        shown[static_cast<size_t>(i)] = IntersectRect(&common, &header, &client) != 0;
+    }
+    display->hwndParent = GetParent(handle);
+    display->columnCount = columnCount;
+    display->columnVisible = std::move(shown);
+    display->columnVisibleSet = true;
+    scopes::OnExit clear([&] {
+        display->columnVisibleSet = false;
+        display->columnVisible.clear();
+    });
+    UpdateWindow(handle);
+}
+
+bool Table::hasChildren() const {
+    for (HWND child = GetWindow(handle, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (child != headerHandle) return true;
+    }
+    return false;
+}
+
+bool Table::isOptimizedRedraw() const {
+    return (style & KIT::H_SCROLL) && (style & KIT::V_SCROLL) && !hasChildren() && !hooks(KIT::Paint) &&
+           !display->filters(KIT::Paint);
+}
+
+Table::NativeProcedures::NativeProcedures(Table* table) {
+    // Scrolling and paging repaint many rows: the native procedures answer
+    // them directly, without the toolkit's dispatch in between.
+    if (!table->isOptimizedRedraw() || !TableProc) return;
+    list.emplace(table->handle, TableProc);
+    if (table->headerHandle && HeaderProc) header.emplace(table->headerHandle, HeaderProc);
+}
+
+void Table::updateWindow(bool all) {
+    NativeProcedures native(this);
+    Composite::updateWindow(all);
 }
 
 Result Table::wmMeasureChild(WPARAM, LPARAM lParam) {

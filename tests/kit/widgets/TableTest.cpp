@@ -373,6 +373,14 @@ TEST_F(TableTest, ClicksAndKeysPostSelectionAndDefaultSelection) {
     flush();
     EXPECT_EQ(recorder->count(KIT::DefaultSelection), 1);
     EXPECT_EQ(clicked, table->getItem(2).get());
+    // End moves the selection through the list's own procedure: one Selection
+    // with the new row, and the focus rectangle shown.
+    SendMessageW(table->getHandle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+    SendMessageW(table->getHandle(), WM_KEYDOWN, VK_END, 0);
+    flush();
+    EXPECT_EQ(recorder->count(KIT::Selection), 3);
+    EXPECT_EQ(clicked, table->getItem(4).get());
+    EXPECT_EQ(SendMessageW(table->getHandle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS, 0);
 }
 
 TEST_F(TableTest, DoubleClickOnEmptySpaceNeverActivatesARow) {
