@@ -130,6 +130,7 @@ public:
     Result onEraseBkgnd(WPARAM wParam, LPARAM lParam) override;
     Result onHScroll(WPARAM wParam, LPARAM lParam) override;
     Result onKeyDown(WPARAM wParam, LPARAM lParam) override;
+    Result onContextMenu(WPARAM wParam, LPARAM lParam) override;
     Result onKillFocus(WPARAM wParam, LPARAM lParam) override;
     Result onLButtonDblClk(WPARAM wParam, LPARAM lParam) override;
     Result onLButtonDown(WPARAM wParam, LPARAM lParam) override;

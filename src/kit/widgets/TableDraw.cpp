@@ -548,15 +548,27 @@ Result Table::sendMouseDownEvent(int type, int button, UINT msg, WPARAM wParam, 
         DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
         send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     }
+    // Without a drag wanted here the list's own drag loop is cancelled at
+    // the first move (the display's message filter), so the press ends at once.
+    const bool dragDetect = ((state & DRAG_DETECT_ON) && hooks(KIT::DragDetect)) || info.iItem == -1 || !onLabel ||
+                            tempFullRow;
     dragBegun = false;
-    const LRESULT code = callListViewProc(handle, msg, wParam, lParam, forceSelect);
+    display->dragCancelled = false;
+    if (!dragDetect) display->runDragDrop = false;
+    LRESULT code;
+    {
+        scopes::OnExit allowDrag([&] {
+            if (!dragDetect) display->runDragDrop = true;
+        });
+        code = callListViewProc(handle, msg, wParam, lParam, forceSelect);
+    }
     if (isDisposed()) return controls::resultOf(code);
     if (tempFullRow) {
         DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
         send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, 0);
         InvalidateRect(handle, nullptr, TRUE);
     }
-    if (dragBegun) {
+    if (dragBegun || display->dragCancelled) {
         takeCapture();
     } else if (onLabel || ((style & KIT::MULTI) && !(info.flags & LVHT_ONITEMSTATEICON))) {
         sendMouseEvent(KIT::MouseUp, button, handle, static_cast<int>(msg), wParam, lParam);

@@ -460,6 +460,12 @@ void Table::updateWindow(bool all) {
     Composite::updateWindow(all);
 }
 
+Result Table::onContextMenu(WPARAM wParam, LPARAM lParam) {
+    // The list's drag loop being cancelled by a press sends one: not a menu request.
+    if (!display->runDragDrop) return OS::ZERO;
+    return Composite::onContextMenu(wParam, lParam);
+}
+
 Result Table::wmMeasureChild(WPARAM, LPARAM lParam) {
     auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
     measure->itemHeight = static_cast<UINT>(itemHeight != -1 ? itemHeight : nativeRowHeight());

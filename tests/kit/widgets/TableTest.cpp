@@ -383,6 +383,24 @@ TEST_F(TableTest, ClicksAndKeysPostSelectionAndDefaultSelection) {
     EXPECT_EQ(SendMessageW(table->getHandle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS, 0);
 }
 
+// A press on a label where no drag is wanted stops the list's drag loop;
+// the context-menu message that stopping sends is not a menu request.
+TEST_F(TableTest, PressesWithoutDragLeaveNoMenuRequest) {
+    auto table = makeTable(KIT::MULTI);
+    fill(table.get(), 2);
+    auto menus = listen(table.get(), {KIT::MenuDetect});
+    display->runDragDrop = false;  // as while such a press runs
+    SendMessageW(table->getHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(table->getHandle()), -1);
+    display->runDragDrop = true;
+    EXPECT_EQ(menus->count(KIT::MenuDetect), 0);
+    SendMessageW(table->getHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(table->getHandle()), -1);
+    EXPECT_EQ(menus->count(KIT::MenuDetect), 1);
+    graphics::Rectangle row = table->getItem(1)->getBounds();
+    click(table.get(), row.x + 2, row.y + row.height / 2);
+    EXPECT_TRUE(display->runDragDrop) << "the list's drag loop is allowed again after the press";
+    EXPECT_EQ(table->getSelectionIndices(), std::vector<int>{1});
+}
+
 TEST_F(TableTest, DoubleClickOnEmptySpaceNeverActivatesARow) {
     auto table = makeTable(KIT::MULTI);
     fill(table.get(), 2);
