@@ -5,6 +5,7 @@
 #include "kit/KIT.h"
 #include "kit/events/ControlListener.h"
 #include "kit/events/SelectionListener.h"
+#include "kit/graphics/Image.h"
 #include "kit/internal/win32/OS.h"
 #include <commctrl.h>
 
@@ -117,6 +118,30 @@ void repaintHeaderOnCaptureLoss(HWND header, LPARAM lParam) {
     if (internal::win32::OS::COMCTL32_MAJOR < 6 && lParam != 0 && reinterpret_cast<HWND>(lParam) != header) {
         InvalidateRect(header, nullptr, TRUE);
     }
+}
+
+void HeaderColumn::applyHeaderItemImage(HWND header, int index, graphics::Image* image, bool asSortBitmap,
+                                        bool onRight, int imageIndex) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT | HDI_IMAGE | HDI_BITMAP;
+    SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    item.fmt &= ~HDF_BITMAP_ON_RIGHT;
+    if (image) {
+        if (asSortBitmap) {
+            item.mask &= ~HDI_IMAGE;
+            item.fmt = (item.fmt & ~HDF_IMAGE) | HDF_BITMAP;
+            item.hbm = static_cast<HBITMAP>(image->handle);
+        } else {
+            item.mask &= ~HDI_BITMAP;
+            item.fmt = (item.fmt & ~HDF_BITMAP) | HDF_IMAGE;
+            item.iImage = imageIndex;
+        }
+        if (onRight) item.fmt |= HDF_BITMAP_ON_RIGHT;
+    } else {
+        item.mask &= ~(HDI_IMAGE | HDI_BITMAP);
+        item.fmt &= ~(HDF_IMAGE | HDF_BITMAP);
+    }
+    SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
 }
 
 bool isHeaderTipNotify(LPARAM lParam) {

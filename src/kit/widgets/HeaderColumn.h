@@ -13,6 +13,8 @@
 
 namespace kit::events { class ControlListener; class SelectionListener; }
 
+namespace kit::graphics { class Image; }
+
 namespace kit::widgets {
 
 class HeaderColumn : public Item {
@@ -40,6 +42,11 @@ protected:
     // `index`; without an arrow the column's image shows again (`imageIndex`
     // its place in the header's image list). Other directions change nothing.
     void applySortFormat(HWND header, int index, int direction, int imageIndex);
+    // Shows `image` on header item `index` (null: none): as a bitmap (the sort
+    // arrow of older common controls) or from the header's image list at
+    // `imageIndex`; `onRight`: right of the text.
+    static void applyHeaderItemImage(HWND header, int index, graphics::Image* image, bool asSortBitmap, bool onRight,
+                                     int imageIndex);
 
     bool resizable = true;
     bool moveable = false;

@@ -124,6 +124,7 @@ public:
     LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     LRESULT callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     void updateWindow(bool all) override;
+    void updateImages() override;
 
     // ---- Message handlers ------------------------------------------------------------------------
     Result onChar(WPARAM wParam, LPARAM lParam) override;

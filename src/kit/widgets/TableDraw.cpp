@@ -797,6 +797,14 @@ void Table::applyBackgroundPixel(int pixel) {
     InvalidateRect(handle, nullptr, TRUE);
 }
 
+void Table::updateImages() {
+    // Older headers show the sort arrow as a bitmap made from the system colours.
+    if (sortColumn && !sortColumn->isDisposed() && OS::COMCTL32_MAJOR < 6 &&
+        (sortDirection == KIT::UP || sortDirection == KIT::DOWN)) {
+        sortColumn->applyHeaderImage(display->getSortImage(sortDirection).get(), true, true);
+    }
+}
+
 void Table::applyForegroundPixel(int pixel) {
     send(LVM_SETTEXTCOLOR, 0, pixel == -1 ? CLR_DEFAULT : static_cast<COLORREF>(pixel));
     InvalidateRect(handle, nullptr, TRUE);

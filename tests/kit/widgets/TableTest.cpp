@@ -692,6 +692,59 @@ TEST_F(TableTest, OldCommonControlsPaintTheListThroughABitmapAndSkipTheErase) {
     EXPECT_EQ(GetUpdateRect(table->getHandle(), nullptr, FALSE), FALSE) << "the paint was validated";
 }
 
+// Header images: the sort column shows its image while it has no direction,
+// and older common controls get the arrow as a bitmap on the right. Packing the
+// last column gives it the header's width, not the rest of the list.
+TEST_F(TableTest, HeaderImagesSortArrowsAndTheLastColumnPacked) {
+    auto table = makeTable(0);
+    table->setHeaderVisible(true);
+    auto name = TableColumn::create(table.get(), 0);
+    name->setWidth(60);
+    auto size = TableColumn::create(table.get(), 0);
+    size->setText("Size");
+    size->setWidth(40);
+    addRow(table.get(), {"a", "1"});
+    HWND header = reinterpret_cast<HWND>(send(table.get(), LVM_GETHEADER));
+    auto headerFormat = [&](int index) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        return item.fmt;
+    };
+    table->setSortColumn(size.get());
+    auto image = solidImage(display.get(), 12, 12, 0x2080C0);
+    size->setImage(image);
+    auto columnFormat = [&](int index) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_FMT;
+        send(table.get(), LVM_GETCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+        return column.fmt;
+    };
+    EXPECT_NE(columnFormat(1) & LVCFMT_IMAGE, 0) << "the sort column without a direction shows its image";
+    table->setSortDirection(KIT::UP);
+    EXPECT_NE(headerFormat(1) & HDF_SORTUP, 0);
+    table->setSortDirection(0);
+    size->setImage(nullptr);
+    {
+        const int major = OS::COMCTL32_MAJOR;
+        struct Restore {
+            int major;
+            ~Restore() { OS::COMCTL32_MAJOR = major; }
+        } restore{major};
+        OS::COMCTL32_MAJOR = 5;
+        table->setSortDirection(KIT::DOWN);
+        EXPECT_EQ(headerFormat(1) & (HDF_BITMAP | HDF_BITMAP_ON_RIGHT), HDF_BITMAP | HDF_BITMAP_ON_RIGHT);
+        table->setSortDirection(0);
+        EXPECT_EQ(headerFormat(1) & HDF_BITMAP, 0);
+    }
+    table->setSortColumn(nullptr);
+    RECT client{};
+    GetClientRect(table->getHandle(), &client);
+    size->pack();
+    EXPECT_LT(name->getWidth() + size->getWidth(), client.right - 20) << "the last column does not fill the list";
+    EXPECT_GT(size->getWidth(), 0);
+}
+
 // Custom draw keeps what a cell asks for: a listener's selected look, a
 // cell's own background over the sorted column's shade, and the sort shade
 // where the list is transparent.
