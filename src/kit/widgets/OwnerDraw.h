@@ -40,6 +40,13 @@ struct CellEvent {
 // disposed the control or the item.
 Ref<Event> sendCellEvent(Widget* control, const CellEvent& cell, HDC hdc, const Ref<graphics::GCData>& data);
 
+// What an EraseItem listener took over from the control's own drawing: each
+// part whose detail bit it cleared (foreground 0x10, background 8, selected
+// 2, focused 4, hot 0x20), or every part when it cancelled the event. A null
+// pointer skips that part.
+void readErasedParts(const Event& event, bool* foreground, bool* background, bool* selection, bool* focus,
+                     bool* hot);
+
 // The explorer look of a selected or hot item, drawn with the theme class
 // `themeClass` of `window` ("TREEVIEW", "LISTVIEW"): part `part` in state
 // `state` over `rect`, clipped to `clip`. Nothing without the theme service.

@@ -287,15 +287,8 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
             CellPaint paint{detail, textPixel, fillPixel, cell, textPixel};
             Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, column, hdc, cell, &paint);
             if (!event) return nullptr;
-            if (event->doit) {
-                suppressForeground = !(event->detail & DETAIL_FOREGROUND);
-                suppressBackground = !(event->detail & DETAIL_BACKGROUND);
-                suppressSelection = !(event->detail & DETAIL_SELECTED);
-                suppressFocus = !(event->detail & DETAIL_FOCUSED);
-                suppressHot = !(event->detail & DETAIL_HOT);
-            } else {
-                suppressForeground = suppressBackground = suppressSelection = suppressFocus = suppressHot = true;
-            }
+            readErasedParts(*event, &suppressForeground, &suppressBackground, &suppressSelection, &suppressFocus,
+                            &suppressHot);
             if ((detail & DETAIL_SELECTED) && suppressSelection) {
                 suppressHot = true;
                 // The cell draws unselected, with the listener's colour.

@@ -41,11 +41,7 @@ constexpr int DETAIL_FOCUSED = 4;
 constexpr int DETAIL_BACKGROUND = 8;
 constexpr int DETAIL_FOREGROUND = 0x10;
 constexpr int DETAIL_HOT = 0x20;
-}  // namespace
 
-// ---- Custom draw ---------------------------------------------------------------------------------
-
-namespace {
 // The explorer look of tree items ("TREEVIEW" theme class).
 constexpr int TVP_TREEITEM = 1;
 constexpr int TREIS_HOT = 2;
@@ -60,6 +56,8 @@ int entryAt(const std::vector<int>& values, int index) {
     return values[static_cast<size_t>(index)];
 }
 }  // namespace
+
+// ---- Custom draw ---------------------------------------------------------------------------------
 
 int Tree::cellForeground(TreeItem* item, int column) {
     const int pixel = entryAt(item->columnForegrounds, column);
@@ -286,15 +284,8 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     DrawColours colours{foreground, background};
     Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, first, hdc, cell, &cell, detail, &colours);
     if (!event || isDisposed() || item->isDisposed()) return nullptr;
-    if (event->doit) {
-        suppressForeground = !(event->detail & DETAIL_FOREGROUND);
-        suppressBackground = !(event->detail & DETAIL_BACKGROUND);
-        suppressSelection = !(event->detail & DETAIL_SELECTED);
-        suppressFocus = !(event->detail & DETAIL_FOCUSED);
-        suppressHot = !(event->detail & DETAIL_HOT);
-    } else {
-        suppressForeground = suppressBackground = suppressSelection = suppressFocus = suppressHot = true;
-    }
+    readErasedParts(*event, &suppressForeground, &suppressBackground, &suppressSelection, &suppressFocus,
+                    &suppressHot);
     if (selected && suppressSelection) suppressHot = true;
     if (!suppressBackground && clrTextBk != -1 && (selected ? !explorerTheme && !suppressSelection : !hot)) {
         if (columnCount == 0) {
@@ -668,16 +659,12 @@ bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, int clrTe
     DrawColours colours{foreground, back};
     Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, column, hdc, r, &r, detail, &colours);
     if (!event || isDisposed() || item->isDisposed()) return false;
-    if (event->doit) {
-        suppressForeground = !(event->detail & DETAIL_FOREGROUND);
-        suppressBackground = !(event->detail & DETAIL_BACKGROUND);
-        if (fullSelection) {
-            suppressSelection = !(event->detail & DETAIL_SELECTED);
-            suppressFocus = !(event->detail & DETAIL_FOCUSED);
-            suppressHot = !(event->detail & DETAIL_HOT);
-        }
+    // The selection, focus and hot parts are the cell's only with full selection.
+    if (fullSelection || !event->doit) {
+        readErasedParts(*event, &suppressForeground, &suppressBackground, &suppressSelection, &suppressFocus,
+                        &suppressHot);
     } else {
-        suppressForeground = suppressBackground = suppressSelection = suppressFocus = suppressHot = true;
+        readErasedParts(*event, &suppressForeground, &suppressBackground, nullptr, nullptr, nullptr);
     }
     if (selected && suppressSelection) suppressHot = true;
     if (!fullSelection) return true;
