@@ -1,8 +1,11 @@
 #include "kit/widgets/HeaderColumn.h"
 
+#include <algorithm>
+
 #include "kit/KIT.h"
 #include "kit/events/ControlListener.h"
 #include "kit/events/SelectionListener.h"
+#include "kit/graphics/Image.h"
 #include "kit/internal/win32/OS.h"
 #include <commctrl.h>
 
@@ -92,6 +95,51 @@ void HeaderColumn::applySortFormat(HWND header, int index, int direction, int im
             break;
         default:
             break;
+    }
+    SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+}
+
+int sortColumnShade(int pixel) {
+    int red = GetRValue(pixel), green = GetGValue(pixel), blue = GetBValue(pixel);
+    // Above 240 in every channel counts as light: 8 steps darker; else 10% lighter.
+    if (red > 240 && green > 240 && blue > 240) {
+        red -= 8;
+        green -= 8;
+        blue -= 8;
+    } else {
+        red = std::min(red + red / 10, 255);
+        green = std::min(green + green / 10, 255);
+        blue = std::min(blue + blue / 10, 255);
+    }
+    return red | (green << 8) | (blue << 16);
+}
+
+void repaintHeaderOnCaptureLoss(HWND header, LPARAM lParam) {
+    if (internal::win32::OS::COMCTL32_MAJOR < 6 && lParam != 0 && reinterpret_cast<HWND>(lParam) != header) {
+        InvalidateRect(header, nullptr, TRUE);
+    }
+}
+
+void HeaderColumn::applyHeaderItemImage(HWND header, int index, graphics::Image* image, bool asSortBitmap,
+                                        bool onRight, int imageIndex) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT | HDI_IMAGE | HDI_BITMAP;
+    SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    item.fmt &= ~HDF_BITMAP_ON_RIGHT;
+    if (image) {
+        if (asSortBitmap) {
+            item.mask &= ~HDI_IMAGE;
+            item.fmt = (item.fmt & ~HDF_IMAGE) | HDF_BITMAP;
+            item.hbm = static_cast<HBITMAP>(image->handle);
+        } else {
+            item.mask &= ~HDI_BITMAP;
+            item.fmt = (item.fmt & ~HDF_BITMAP) | HDF_IMAGE;
+            item.iImage = imageIndex;
+        }
+        if (onRight) item.fmt |= HDF_BITMAP_ON_RIGHT;
+    } else {
+        item.mask &= ~(HDI_IMAGE | HDI_BITMAP);
+        item.fmt &= ~(HDF_IMAGE | HDF_BITMAP);
     }
     SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
 }

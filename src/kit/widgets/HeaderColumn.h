@@ -13,6 +13,8 @@
 
 namespace kit::events { class ControlListener; class SelectionListener; }
 
+namespace kit::graphics { class Image; }
+
 namespace kit::widgets {
 
 class HeaderColumn : public Item {
@@ -40,6 +42,11 @@ protected:
     // `index`; without an arrow the column's image shows again (`imageIndex`
     // its place in the header's image list). Other directions change nothing.
     void applySortFormat(HWND header, int index, int direction, int imageIndex);
+    // Shows `image` on header item `index` (null: none): as a bitmap (the sort
+    // arrow of older common controls) or from the header's image list at
+    // `imageIndex`; `onRight`: right of the text.
+    static void applyHeaderItemImage(HWND header, int index, graphics::Image* image, bool asSortBitmap, bool onRight,
+                                     int imageIndex);
 
     bool resizable = true;
     bool moveable = false;
@@ -55,5 +62,13 @@ protected:
 // may not resize (`columnAt` answers null for no column); true when set.
 [[nodiscard]] bool setHeaderDividerCursor(HWND header, WPARAM wParam, LPARAM lParam,
                                           const std::function<HeaderColumn*(int)>& columnAt);
+
+// The shade of a sorted column's cells over background `pixel` (COLORREF):
+// light backgrounds a little darker, others a little lighter.
+[[nodiscard]] int sortColumnShade(int pixel);
+
+// WM_CAPTURECHANGED of a header: a header before common controls 6 leaves a
+// pressed item drawn pressed when another window (`lParam`) takes the capture.
+void repaintHeaderOnCaptureLoss(HWND header, LPARAM lParam);
 
 }  // namespace kit::widgets

@@ -16,11 +16,13 @@
 // without owning it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/graphics/Point.h"
 #include "kit/widgets/Composite.h"
+#include "kit/widgets/WidgetScopes.h"
 #include <commctrl.h>
 
 namespace kit::events { class SelectionListener; }
@@ -121,12 +123,15 @@ public:
     WNDPROC windowClassProc() override;
     LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     LRESULT callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void updateWindow(bool all) override;
+    void updateImages() override;
 
     // ---- Message handlers ------------------------------------------------------------------------
     Result onChar(WPARAM wParam, LPARAM lParam) override;
     Result onEraseBkgnd(WPARAM wParam, LPARAM lParam) override;
     Result onHScroll(WPARAM wParam, LPARAM lParam) override;
     Result onKeyDown(WPARAM wParam, LPARAM lParam) override;
+    Result onContextMenu(WPARAM wParam, LPARAM lParam) override;
     Result onKillFocus(WPARAM wParam, LPARAM lParam) override;
     Result onLButtonDblClk(WPARAM wParam, LPARAM lParam) override;
     Result onLButtonDown(WPARAM wParam, LPARAM lParam) override;
@@ -188,6 +193,13 @@ private:
     // The rows that may have an item object: a virtual table makes slots on demand.
     int slotCount() const;
     int nextRow(int start, UINT flags) const { return static_cast<int>(send(LVM_GETNEXTITEM, start, flags)); }
+    void restoreRowClip(HDC hdc);
+    void drawThemedCell(NMLVCUSTOMDRAW* nmcd, const RECT& cell, bool selected, bool hot);
+    void shadeSortColumn(HDC hdc, const RECT& rc);
+    // LVM_SETSELECTEDCOLUMN without repainting more than was pending.
+    void setSelectedColumnQuietly(int index);
+    // Answers the shell's request for a drag image of the selected rows.
+    LRESULT dragImage(LPARAM lParam);
     // The row height as the control lays it out.
     int nativeRowHeight() const;
     bool windowVisible() const { return IsWindowVisible(handle) != 0; }
@@ -265,6 +277,17 @@ private:
     void toggleCheck(int row);
     // Scrolls natively, then repaints what the list leaves stale.
     Result scroll(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Paints now, with the cells of columns out of sight left empty.
+    void paintShownColumns();
+    // The list has a child window besides its header.
+    bool hasChildren() const;
+    // Both scroll bars, no child windows and nobody drawing over the paint.
+    bool isOptimizedRedraw() const;
+    // The native procedures of the list and its header installed for one native action.
+    struct NativeProcedures {
+        explicit NativeProcedures(Table* table);
+        std::optional<scopes::NativeProcScope> list, header;
+    };
     Result buttonDoubleClick(int button, UINT downMsg, UINT msg, WPARAM wParam, LPARAM lParam);
 
     // ---- Drawing ---------------------------------------------------------------------------------
@@ -307,6 +330,7 @@ private:
     int imageIndex(graphics::Image* image, int column);
     // The sorted column the list shades, or -1 when none is live.
     int sortColumnIndex();
+    int getSortColumnPixel();
     // Paints through a memory bitmap (common controls before 6 cannot).
     void paintDoubleBuffered();
     bool paintsDoubleBuffered();
@@ -326,6 +350,7 @@ private:
     std::vector<Ref<TableColumn>> columns;
     int columnCount = 0;
     int paintNesting = 0;
+    bool rowClipSaved = false;  // the row's pre-paint saved the DC and clipped everything away
     Ref<internal::ImageList> itemImageList;
     Ref<internal::ImageList> headerImageList;
     TableItem* dataRequestItem = nullptr;  // non-owning: the item in `items`

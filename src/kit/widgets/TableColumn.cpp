@@ -128,12 +128,20 @@ void TableColumn::setImage(Ref<graphics::Image> value) {
     checkWidget();
     if (value && value->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     Item::setImage(value);
-    if (parent->sortColumn != this || parent->sortDirection != 0) applyHeaderImage(value.get(), false);
+    // A sorted column shows its arrow; the image shows again when the sort goes.
+    if (parent->sortColumn != this || parent->sortDirection == 0) applyHeaderImage(value.get(), false, false);
 }
 
-void TableColumn::applyHeaderImage(graphics::Image* headerImage, bool onRight) {
+void TableColumn::applyHeaderImage(graphics::Image* headerImage, bool asSortBitmap, bool onRight) {
     const int at = index();
     if (at == -1) return;
+    if (OS::COMCTL32_MAJOR < 6) {
+        // Older lists pass no column image on to their header: it is written there.
+        if (!parent->headerHandle) return;
+        const int imageIndex = headerImage && !asSortBitmap ? parent->imageIndexHeader(headerImage) : I_IMAGENONE;
+        applyHeaderItemImage(parent->headerHandle, at, headerImage, asSortBitmap, onRight, imageIndex);
+        return;
+    }
     LVCOLUMNW lvColumn{};
     lvColumn.mask = LVCF_FMT | LVCF_IMAGE;
     parent->send(LVM_GETCOLUMNW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&lvColumn));
@@ -149,6 +157,15 @@ void TableColumn::applyHeaderImage(graphics::Image* headerImage, bool onRight) {
 }
 
 void TableColumn::setSortDirection(int direction) {
+    if (OS::COMCTL32_MAJOR < 6) {
+        // Older headers draw no arrow: a bitmap on the right stands for it.
+        if (direction == KIT::UP || direction == KIT::DOWN) {
+            applyHeaderImage(display->getSortImage(direction).get(), true, true);
+        } else if (direction == 0) {
+            applyHeaderImage(image.get(), false, false);
+        }
+        return;
+    }
     const int at = index();
     if (at == -1 || !parent->headerHandle) return;
     applySortFormat(parent->headerHandle, at, direction,
@@ -187,12 +204,14 @@ void TableColumn::pack() {
     const bool sorted = table->sortColumn == this && table->sortDirection != 0;
     const bool headerImage = image || sorted;
     if (headerImage) {
-        if (sorted) {
+        if (sorted && OS::COMCTL32_MAJOR >= 6) {
             headerWidth += SORT_ARROW_WIDTH;
+        } else if (sorted) {
+            headerWidth += display->getSortImage(table->sortDirection)->getBounds().width;
         } else {
             headerWidth += image->getBounds().width;
         }
-        const int margin = table->headerHandle
+        const int margin = OS::COMCTL32_VERSION >= OS::makeVersion(5, 80) && table->headerHandle
                                ? static_cast<int>(SendMessageW(table->headerHandle, HDM_GETBITMAPMARGIN, 0, 0))
                                : 3 * GetSystemMetrics(SM_CXEDGE);
         headerWidth += 4 * margin;
@@ -229,6 +248,17 @@ void TableColumn::pack() {
         if (headerWidth > columnWidth) {
             if (headerImage) {
                 table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), headerWidth);
+            } else if (at == table->columnCount - 1) {
+                // The list widens its last column to the client's edge: with
+                // no client the header's own width is what remains.
+                RECT bounds{};
+                GetWindowRect(table->handle, &bounds);
+                UpdateWindow(table->handle);
+                constexpr UINT unseen = SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE;
+                setWindowPos(table->handle, nullptr, 0, 0, 0, bounds.bottom - bounds.top, unseen);
+                table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), LVSCW_AUTOSIZE_USEHEADER);
+                setWindowPos(table->handle, nullptr, 0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             } else {
                 table->send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(at), LVSCW_AUTOSIZE_USEHEADER);
             }

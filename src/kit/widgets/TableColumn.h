@@ -46,7 +46,7 @@ private:
     friend class Table;
 
     int index() const;
-    void applyHeaderImage(graphics::Image* image, bool onRight);
+    void applyHeaderImage(graphics::Image* image, bool asSortBitmap, bool onRight);
     void setSortDirection(int direction);
     void updateToolTip(int index);
 

@@ -317,6 +317,11 @@ void Table::setSortDirection(int direction) {
 
 void Table::sort() { checkWidget(); }
 
+int Table::getSortColumnPixel() {
+    const int base = IsWindowEnabled(handle) ? getBackgroundPixel() : static_cast<int>(GetSysColor(COLOR_BTNFACE));
+    return sortColumnShade(base);
+}
+
 int Table::imageIndexHeader(graphics::Image* image) {
     if (!image) return I_IMAGENONE;
     if (!headerImageList) {

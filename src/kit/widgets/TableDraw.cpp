@@ -63,10 +63,17 @@ Result Table::customDrawList(NMLVCUSTOMDRAW* nmcd) {
                 HDC hdc = nmcd->nmcd.hdc;
                 const RECT& rc = nmcd->nmcd.rc;
                 Control* control = findBackgroundControl();
-                if (control && control->getBackgroundImage()) {
+                if (explorerTheme && columnCount == 0) {
+                    if (IsWindowEnabled(handle) || findImageControl()) {
+                        drawBackgroundRect(hdc, rc);
+                    } else {
+                        fillBackground(hdc, static_cast<int>(GetSysColor(COLOR_BTNFACE)), rc);
+                    }
+                } else if (control && control->getBackgroundImage()) {
                     fillImageBackground(hdc, control, rc);
                 } else if (send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE) && IsWindowEnabled(handle)) {
                     fillBackground(hdc, (control ? control : this)->getBackgroundPixel(), rc);
+                    shadeSortColumn(hdc, rc);
                 }
             }
             return controls::resultOf(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
@@ -79,6 +86,13 @@ Result Table::customDrawList(NMLVCUSTOMDRAW* nmcd) {
             }
             if (!suppressCustomDraw && explorerTheme) {
                 hotIndex = (nmcd->nmcd.uItemState & CDIS_HOT) ? static_cast<int>(nmcd->nmcd.dwItemSpec) : -1;
+                if (hooks(KIT::EraseItem) && !isEmpty(nmcd->nmcd.rc)) {
+                    // The explorer look's row selection stays off the row: EraseItem decides per cell.
+                    SaveDC(nmcd->nmcd.hdc);
+                    kit::internal::win32::UniqueRegion nothing(CreateRectRgn(0, 0, 0, 0));
+                    SelectClipRgn(nmcd->nmcd.hdc, nothing.get());
+                    rowClipSaved = true;
+                }
             }
             return controls::resultOf(CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT);
         case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
@@ -86,6 +100,7 @@ Result Table::customDrawList(NMLVCUSTOMDRAW* nmcd) {
         case CDDS_ITEMPOSTPAINT | CDDS_SUBITEM:
             return subItemPostPaint(nmcd);
         case CDDS_ITEMPOSTPAINT:
+            restoreRowClip(nmcd->nmcd.hdc);
             if (explorerTheme && !suppressCustomDraw) hotIndex = -1;
             if (!suppressCustomDraw) drawTransparentFocus(nmcd);
             return nullptr;
@@ -152,7 +167,75 @@ int Table::drawDetail(int row, int column, NMLVCUSTOMDRAW* nmcd, bool* selected)
     return detail;
 }
 
+void Table::restoreRowClip(HDC hdc) {
+    // Restored once: the row's later cells find no state of ours to restore.
+    if (!rowClipSaved) return;
+    rowClipSaved = false;
+    RestoreDC(hdc, -1);
+}
+
+void Table::shadeSortColumn(HDC hdc, const RECT& rc) {
+    // Over what shows through, the sorted column is shaded by the table, not by the list.
+    if (OS::COMCTL32_MAJOR < 6 || !OS::IsAppThemed || !OS::IsAppThemed() || !sortColumn || sortDirection == 0) return;
+    const int index = indexOfColumn(sortColumn);
+    if (index == -1 || !headerHandle) return;
+    forceResize();
+    RECT header{}, client{};
+    if (!SendMessageW(headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&header))) {
+        return;
+    }
+    MapWindowPoints(headerHandle, handle, reinterpret_cast<POINT*>(&header), 2);
+    GetClientRect(handle, &client);
+    client.left = header.left;
+    client.right = header.right;
+    RECT shaded{};
+    if (IntersectRect(&shaded, &client, &rc)) fillBackground(hdc, getSortColumnPixel(), shaded);
+}
+
+void Table::setSelectedColumnQuietly(int index) {
+    if (OS::WIN32_VERSION < OS::makeVersion(6, 0)) {
+        send(LVM_SETSELECTEDCOLUMN, static_cast<WPARAM>(index));
+        return;
+    }
+    // Newer lists repaint on the change: what was to be painted stays so, nothing more.
+    kit::internal::win32::UniqueRegion update(CreateRectRgn(0, 0, 0, 0));
+    const int kind = GetUpdateRgn(handle, update.get(), TRUE);
+    send(LVM_SETSELECTEDCOLUMN, static_cast<WPARAM>(index));
+    ValidateRect(handle, nullptr);
+    if (kind != NULLREGION) InvalidateRgn(handle, update.get(), TRUE);
+}
+
+void Table::drawThemedCell(NMLVCUSTOMDRAW* nmcd, const RECT& cell, bool selected, bool hot) {
+    // The explorer look of a list item ("LISTVIEW" theme class).
+    constexpr int LVP_LISTITEM = 1;
+    constexpr int LISS_HOT = 2;
+    constexpr int LISS_SELECTED = 3;
+    constexpr int LISS_SELECTEDNOTFOCUS = 5;
+    RECT background = nmcd->nmcd.rc, clip = nmcd->nmcd.rc;
+    if (style & KIT::FULL_SELECTION) {
+        // One band across the row, up to the right edge of the last column shown.
+        background.left = 0;
+        if (headerHandle && columnCount != 0) {
+            const auto last = static_cast<int>(SendMessageW(headerHandle, HDM_ORDERTOINDEX, columnCount - 1, 0));
+            RECT header{};
+            const auto at = reinterpret_cast<LPARAM>(&header);
+            if (SendMessageW(headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(last), at)) {
+                MapWindowPoints(headerHandle, handle, reinterpret_cast<POINT*>(&header), 2);
+                background.right = header.right;
+            }
+        }
+        clip.left = cell.left;
+    } else {
+        background.right += 2;
+    }
+    clip.right += 2;
+    int state = selected ? LISS_SELECTED : LISS_HOT;
+    if (selected && GetFocus() != handle && !hot) state = LISS_SELECTEDNOTFOCUS;
+    drawThemedItem(handle, L"LISTVIEW", LVP_LISTITEM, state, nmcd->nmcd.hdc, background, clip);
+}
+
 Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
+    if (explorerTheme && !suppressCustomDraw && !isEmpty(nmcd->nmcd.rc)) restoreRowClip(nmcd->nmcd.hdc);
     const int row = static_cast<int>(nmcd->nmcd.dwItemSpec);
     const int column = nmcd->iSubItem;
     TableItem* item = getItemForIndex(row);
@@ -204,26 +287,24 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
             CellPaint paint{detail, textPixel, fillPixel, cell, textPixel};
             Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, column, hdc, cell, &paint);
             if (!event) return nullptr;
-            if (event->doit) {
-                suppressForeground = !(event->detail & DETAIL_FOREGROUND);
-                suppressBackground = !(event->detail & DETAIL_BACKGROUND);
-                suppressSelection = !(event->detail & DETAIL_SELECTED);
-                suppressFocus = !(event->detail & DETAIL_FOCUSED);
-                suppressHot = !(event->detail & DETAIL_HOT);
-            } else {
-                suppressForeground = suppressBackground = suppressSelection = suppressFocus = suppressHot = true;
-            }
+            readErasedParts(*event, &suppressForeground, &suppressBackground, &suppressSelection, &suppressFocus,
+                            &suppressHot);
             if ((detail & DETAIL_SELECTED) && suppressSelection) {
                 suppressHot = true;
                 // The cell draws unselected, with the listener's colour.
                 if (column == 0 || (style & KIT::FULL_SELECTION)) selectionForegroundPixel = paint.foregroundAfter;
                 nmcd->nmcd.uItemState &= ~CDIS_SELECTED;
+            } else if (!(detail & DETAIL_SELECTED) && !suppressSelection) {
+                // The listener asked for the selected look.
+                nmcd->nmcd.uItemState |= CDIS_SELECTED;
             }
             if (suppressForeground && suppressHot && !suppressBackground && clrTextBk != -1) {
                 fillBackground(hdc, clrTextBk, item->computeBounds(row, column, TableItem::Part::Text,
                                                                    TableItem::Extent::Full, TableItem::Extent::Content, hdc));
             }
-            if (!suppressSelection && selectionBk != -1) {
+            if (explorerTheme && (!suppressHot || (!suppressSelection && selectionBk != -1))) {
+                drawThemedCell(nmcd, cell, (detail & DETAIL_SELECTED) != 0, (detail & DETAIL_HOT) != 0);
+            } else if (!explorerTheme && !suppressSelection && selectionBk != -1) {
                 RECT text = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
                                                 TableItem::Extent::Content, hdc);
                 if (measured && !(style & KIT::FULL_SELECTION)) {
@@ -298,6 +379,11 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
             code |= CDRF_NEWFONT;
         }
     }
+    if (enabled && clrTextBk != -1 && send(LVM_GETSELECTEDCOLUMN) == column) {
+        // The list's shade of the selected column would cover the cell's own background.
+        setSelectedColumnQuietly(-1);
+        code |= CDRF_NOTIFYPOSTPAINT;
+    }
     if (!enabled) {
         nmcd->clrText = GetSysColor(COLOR_GRAYTEXT);
         nmcd->clrTextBk = findImageControl() ? CLR_NONE : GetSysColor(COLOR_BTNFACE);
@@ -315,6 +401,10 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
     if (!windowVisible()) return nullptr;
     const int row = static_cast<int>(nmcd->nmcd.dwItemSpec);
     const int column = nmcd->iSubItem;
+    if (send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE) && send(LVM_GETSELECTEDCOLUMN) == -1) {
+        const int sorted = sortColumnIndex();
+        if (sorted != -1) setSelectedColumnQuietly(sorted);
+    }
     if (hooks(KIT::PaintItem)) {
         TableItem* item = getItemForIndex(row);
         if (!item) return nullptr;
@@ -451,15 +541,27 @@ Result Table::sendMouseDownEvent(int type, int button, UINT msg, WPARAM wParam, 
         DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
         send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     }
+    // Without a drag wanted here the list's own drag loop is cancelled at
+    // the first move (the display's message filter), so the press ends at once.
+    const bool dragDetect = ((state & DRAG_DETECT_ON) && hooks(KIT::DragDetect)) || info.iItem == -1 || !onLabel ||
+                            tempFullRow;
     dragBegun = false;
-    const LRESULT code = callListViewProc(handle, msg, wParam, lParam, forceSelect);
+    display->dragCancelled = false;
+    if (!dragDetect) display->runDragDrop = false;
+    LRESULT code;
+    {
+        scopes::OnExit allowDrag([&] {
+            if (!dragDetect) display->runDragDrop = true;
+        });
+        code = callListViewProc(handle, msg, wParam, lParam, forceSelect);
+    }
     if (isDisposed()) return controls::resultOf(code);
     if (tempFullRow) {
         DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
         send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, 0);
         InvalidateRect(handle, nullptr, TRUE);
     }
-    if (dragBegun) {
+    if (dragBegun || display->dragCancelled) {
         takeCapture();
     } else if (onLabel || ((style & KIT::MULTI) && !(info.flags & LVHT_ONITEMSTATEICON))) {
         sendMouseEvent(KIT::MouseUp, button, handle, static_cast<int>(msg), wParam, lParam);
@@ -686,6 +788,14 @@ void Table::applyBackgroundPixel(int pixel) {
         refreshCheckboxImageList(true);
     }
     InvalidateRect(handle, nullptr, TRUE);
+}
+
+void Table::updateImages() {
+    // Older headers show the sort arrow as a bitmap made from the system colours.
+    if (sortColumn && !sortColumn->isDisposed() && OS::COMCTL32_MAJOR < 6 &&
+        (sortDirection == KIT::UP || sortDirection == KIT::DOWN)) {
+        sortColumn->applyHeaderImage(display->getSortImage(sortDirection).get(), true, true);
+    }
 }
 
 void Table::applyForegroundPixel(int pixel) {

@@ -8,6 +8,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/NativeControls.h"
+#include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableColumn.h"
 #include "kit/widgets/TableItem.h"
@@ -49,8 +50,18 @@ bool isMouse(UINT msg) {
 
 LRESULT Table::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle) return 0;
-    if (hwnd != headerHandle) return Composite::windowProc(hwnd, msg, wParam, lParam);
+    if (hwnd != headerHandle) {
+        // Before Windows 6.0 the list's own drag image serves unless its cells are drawn by listeners.
+        if (msg == Display::DragImageMessage && msg != 0 &&
+            (OS::WIN32_VERSION >= OS::makeVersion(6, 0) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem))) {
+            return dragImage(lParam);
+        }
+        return Composite::windowProc(hwnd, msg, wParam, lParam);
+    }
     switch (msg) {
+        case WM_CAPTURECHANGED:
+            repaintHeaderOnCaptureLoss(hwnd, lParam);
+            break;
         case WM_MOUSELEAVE:
             // The tools follow their items (added once, moved here).
             updateHeaderToolTips();
@@ -70,6 +81,25 @@ LRESULT Table::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return callWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT Table::dragImage(LPARAM lParam) {
+    const int start = nextRow(static_cast<int>(send(LVM_GETTOPINDEX)) - 1, LVNI_SELECTED);
+    if (start == -1) return 0;
+    TableItem* item = getItemForIndex(start);
+    if (!item) return 0;
+    RECT client{};
+    GetClientRect(handle, &client);
+    const RECT first = item->computeBounds(start, 0, TableItem::Part::Both, TableItem::Extent::Full,
+                                           TableItem::Extent::Content, nullptr);
+    std::vector<RECT> rows{first};
+    // Further selected rows as bands under the first, while they are on screen.
+    for (int row = nextRow(start, LVNI_SELECTED); row != -1; row = nextRow(row, LVNI_SELECTED)) {
+        RECT bounds{};
+        if (!itemRect(row, LVIR_BOUNDS, &bounds) || bounds.top > client.bottom) break;
+        rows.push_back({first.left, bounds.top, first.right, bounds.bottom});
+    }
+    return answerDragImage(handle, rows, (style & KIT::FULL_SELECTION) != 0, (style & KIT::MIRRORED) != 0, lParam);
 }
 
 LRESULT Table::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -150,13 +180,22 @@ Result Table::onKeyDown(WPARAM wParam, LPARAM lParam) {
                 return OS::ZERO;
             }
             return nullptr;
-        case VK_UP:
-        case VK_DOWN:
         case VK_PRIOR:
         case VK_NEXT:
         case VK_HOME:
-        case VK_END:
+        case VK_END: {
+            LRESULT code;
+            {
+                NativeProcedures native(this);
+                code = callWindowProc(handle, WM_KEYDOWN, wParam, lParam);
+            }
+            if (isDisposed()) return controls::resultOf(code);
             // The focus rectangle becomes visible with keyboard navigation.
+            send(WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
+            return controls::resultOf(code);
+        }
+        case VK_UP:
+        case VK_DOWN:
             send(WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
             return nullptr;
         default:
@@ -325,12 +364,16 @@ Result Table::scroll(UINT msg, WPARAM wParam, LPARAM lParam) {
                             drawCount == 0 && windowVisible();
     if (fastScroll) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
     Ref<Table> keep(this);
-    Result r = msg == WM_HSCROLL ? Composite::onHScroll(wParam, lParam) : Composite::onVScroll(wParam, lParam);
-    if (isDisposed()) return r;
-    if (fastScroll) {
-        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
-        RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
-        UpdateWindow(handle);
+    Result r;
+    {
+        NativeProcedures native(this);
+        r = msg == WM_HSCROLL ? Composite::onHScroll(wParam, lParam) : Composite::onVScroll(wParam, lParam);
+        if (isDisposed()) return r;
+        if (fastScroll) {
+            DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+            RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+            if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) paintShownColumns();
+        }
     }
     if (!gridLines) return r;
     // The list scrolls its grid lines with the rows; the strip that comes in
@@ -366,6 +409,61 @@ Result Table::scroll(UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return r;
+}
+
+void Table::paintShownColumns() {
+    // Cells of columns scrolled out of sight are answered empty by the
+    // display without asking the table: only what shows is filled.
+    RECT client{};
+    GetClientRect(handle, &client);
+    std::vector<bool> shown(static_cast<size_t>(columnCount), true);
+    for (int i = 0; i < columnCount; ++i) {
+        RECT header{};
+        if (!headerRect(i, &header)) continue;
+        MapWindowPoints(headerHandle, handle, reinterpret_cast<POINT*>(&header), 2);
+        RECT common{};
+        shown[static_cast<size_t>(i)] = IntersectRect(&common, &header, &client) != 0;
+    }
+    display->hwndParent = GetParent(handle);
+    display->columnCount = columnCount;
+    display->columnVisible = std::move(shown);
+    display->columnVisibleSet = true;
+    scopes::OnExit clear([&] {
+        display->columnVisibleSet = false;
+        display->columnVisible.clear();
+    });
+    UpdateWindow(handle);
+}
+
+bool Table::hasChildren() const {
+    for (HWND child = GetWindow(handle, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (child != headerHandle) return true;
+    }
+    return false;
+}
+
+bool Table::isOptimizedRedraw() const {
+    return (style & KIT::H_SCROLL) && (style & KIT::V_SCROLL) && !hasChildren() && !hooks(KIT::Paint) &&
+           !display->filters(KIT::Paint);
+}
+
+Table::NativeProcedures::NativeProcedures(Table* table) {
+    // Scrolling and paging repaint many rows: the native procedures answer
+    // them directly, without the toolkit's dispatch in between.
+    if (!table->isOptimizedRedraw() || !TableProc) return;
+    list.emplace(table->handle, TableProc);
+    if (table->headerHandle && HeaderProc) header.emplace(table->headerHandle, HeaderProc);
+}
+
+void Table::updateWindow(bool all) {
+    NativeProcedures native(this);
+    Composite::updateWindow(all);
+}
+
+Result Table::onContextMenu(WPARAM wParam, LPARAM lParam) {
+    // The list's drag loop being cancelled by a press sends one: not a menu request.
+    if (!display->runDragDrop) return OS::ZERO;
+    return Composite::onContextMenu(wParam, lParam);
 }
 
 Result Table::wmMeasureChild(WPARAM, LPARAM lParam) {

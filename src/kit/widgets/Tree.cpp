@@ -7,6 +7,7 @@
 #include "kit/KIT.h"
 #include "kit/events/SelectionListener.h"
 #include "kit/events/TreeListener.h"
+#include "kit/graphics/Cursor.h"
 #include "kit/internal/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
@@ -162,6 +163,24 @@ void Tree::enableWidget(bool enabled) {
     }
     if (frameHandle) EnableWindow(frameHandle, enabled);
     updateFullSelection();
+}
+
+void Tree::destroyScrollBar(int type) {
+    Composite::destroyScrollBar(type);
+    // The tree view draws its own bars unless told not to.
+    LONG_PTR bits = windowStyle(handle);
+    if ((style & (KIT::H_SCROLL | KIT::V_SCROLL)) && !(style & KIT::H_SCROLL)) {
+        bits = (bits & ~static_cast<LONG_PTR>(WS_HSCROLL)) | TVS_NOHSCROLL;
+    } else if (!(style & (KIT::H_SCROLL | KIT::V_SCROLL))) {
+        bits = (bits & ~static_cast<LONG_PTR>(WS_HSCROLL | WS_VSCROLL)) | TVS_NOSCROLL;
+    }
+    SetWindowLongPtrW(handle, GWL_STYLE, bits);
+}
+
+void Tree::refreshCursor() {
+    // Asked through WM_SETCURSOR the tree view would choose its own (the hand over a hot item).
+    graphics::Cursor* found = findCursor();
+    SetCursor(found ? found->handle : LoadCursorW(nullptr, IDC_ARROW));
 }
 
 void Tree::enableDrag(bool enabled) {

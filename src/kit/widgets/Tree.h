@@ -165,6 +165,8 @@ protected:
     void unsubclass() override;
     void enableWidget(bool enabled) override;
     void enableDrag(bool enabled) override;
+    void destroyScrollBar(int type) override;
+    void refreshCursor() override;
     void releaseChildren(bool destroy) override;
     void releaseWidget() override;
     void releaseHandle() override;
@@ -243,6 +245,8 @@ private:
     void setSelectionSubtree(const std::vector<HTREEITEM>& handles, HTREEITEM hFirst);
     int collectSelected(HTREEITEM hStart, std::vector<Ref<TreeItem>>* out, int stop, bool allLevels);
     HTREEITEM findSelectedHandle(HTREEITEM hFirst);
+    // The last item with a row on screen (null without items).
+    HTREEITEM bottomHandle();
     void showItemHandle(HTREEITEM hItem);
     bool needsRedrawForScroll(HTREEITEM hItem);
     void updateScrollBar();
@@ -278,6 +282,8 @@ private:
     Result itemExpanding(NMTREEVIEWW* info);
     void itemExpanded(NMTREEVIEWW* info);
     void toggleCheck(HTREEITEM hItem);
+    // Answers the shell's request for a drag image of the selected rows.
+    LRESULT dragImage(LPARAM lParam);
     void postSelection(HTREEITEM hItem, int detail);
 
     // ---- Drawing ---------------------------------------------------------------------------------
@@ -286,8 +292,38 @@ private:
     Result itemPrePaint(NMTVCUSTOMDRAW* nmcd);
     Result itemPostPaint(NMTVCUSTOMDRAW* nmcd);
     void postPaint(NMTVCUSTOMDRAW* nmcd);
+    // The colours of an owner-draw event's context, and what the listener left in them.
+    struct DrawColours {
+        int foreground = -1;
+        int background = -1;
+        bool focusDrawn = false;
+    };
+    Result eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, const std::optional<RECT>& columnClip,
+                             Event* measured, int clrText, int clrTextBk, int sortPixel, bool selected, bool hot,
+                             bool focused);
+    // EraseItem of a cell after the first one shown; false when a listener disposed the tree or the item.
+    [[nodiscard]] bool eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, int clrText, int clrTextBk,
+                                 bool selected, bool hot, bool* drawBackground, int* background, RECT* backgroundRect,
+                                 const RECT& row);
+    void drawCellImage(HDC hdc, graphics::Image* image, const RECT& clip, int x, int y, graphics::Point size);
+    bool isItemSelected(NMTVCUSTOMDRAW* nmcd);
+    static int cellForeground(TreeItem* item, int column);
+    static int cellBackground(TreeItem* item, int column);
+    // The themed shade of the sort column applies (the column aside).
+    bool sortShaded();
+    // The tree has the focus and shows focus rectangles.
+    bool showsFocus();
+    int itemThemeState(bool selected, bool hot);
+    int selectionPixel();
+    int selectionTextPixel();
+    // The visible client area (the frame's, when it scrolls) in tree coordinates.
+    RECT clientInTree();
+    void markTextColour(NMTVCUSTOMDRAW* nmcd, int clrText);
+    static void selectClip(HDC hdc, const RECT& clip);
     Ref<Event> sendMeasureItemEvent(TreeItem* item, int column, HDC hdc);
-    Ref<Event> sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, const RECT& cell, int detail);
+    // `clip`: where the event's context draws (null: anywhere).
+    Ref<Event> sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, const RECT& bounds, const RECT* clip,
+                             int detail, DrawColours* colours);
     [[nodiscard]] bool hitTestMeasured(HTREEITEM hItem, int x, int y);
     [[nodiscard]] bool findCell(int x, int y, TreeItem** item, int* column, RECT* cell, RECT* content);
     [[nodiscard]] bool findCellAtMessagePos(TreeItem** item, int* column, RECT* content);
@@ -303,6 +339,8 @@ private:
     // ---- Tool tips -------------------------------------------------------------------------------
     void createHeaderToolTips();
     void addHeaderToolTip(TreeColumn* column, int index);
+    // One tool per column: the missing ones added, the others moved over their items.
+    void updateHeaderToolTips();
     void createItemToolTips();
     Result wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam);
     // The item tip's painting when a MeasureItem listener decides the cells:
@@ -354,12 +392,14 @@ private:
     bool suppressBackground = false;
     bool suppressFocus = false;
     bool suppressSelection = false;
+    bool suppressHot = false;
+    bool suppressFullSelection = false;  // an EraseItem listener took the row's selection over
     bool explorerTheme = false;
     bool itemDCSaved = false;  // item pre-paint left a saved DC state for post-paint
     bool bulkInsert = false;   // the control measures items in bulk (insertion, expansion)
     int scrollWidth = 0;
-    int selectionForegroundPixel = -1;  // colours an EraseItem listener asked the label to take
-    int selectionBackgroundPixel = -1;
+    int selectionForegroundPixel = -1;  // the text colour an EraseItem listener left the cell
+    std::optional<RECT> pendingFocusRect;  // drawn after the item, unless a PaintItem listener drew one
     HWND headerToolTipHandle = nullptr;
     HWND itemToolTipHandle = nullptr;
 };

@@ -119,26 +119,8 @@ void TreeColumn::setImage(Ref<graphics::Image> value) {
 void TreeColumn::applyHeaderImage(graphics::Image* value, bool asSortBitmap, bool onRight) {
     const int index = headerIndex();
     if (index < 0) return;
-    HDITEMW item{};
-    item.mask = HDI_FORMAT | HDI_IMAGE | HDI_BITMAP;
-    SendMessageW(parent->headerHandle, HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-    item.fmt &= ~HDF_BITMAP_ON_RIGHT;
-    if (value) {
-        if (asSortBitmap) {
-            item.mask &= ~HDI_IMAGE;
-            item.fmt = (item.fmt & ~HDF_IMAGE) | HDF_BITMAP;
-            item.hbm = static_cast<HBITMAP>(value->handle);
-        } else {
-            item.mask &= ~HDI_BITMAP;
-            item.fmt = (item.fmt & ~HDF_BITMAP) | HDF_IMAGE;
-            item.iImage = parent->imageIndexHeader(value);
-        }
-        if (onRight) item.fmt |= HDF_BITMAP_ON_RIGHT;
-    } else {
-        item.mask &= ~(HDI_IMAGE | HDI_BITMAP);
-        item.fmt &= ~(HDF_IMAGE | HDF_BITMAP);
-    }
-    SendMessageW(parent->headerHandle, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    const int imageIndex = value && !asSortBitmap ? parent->imageIndexHeader(value) : I_IMAGENONE;
+    applyHeaderItemImage(parent->headerHandle, index, value, asSortBitmap, onRight, imageIndex);
 }
 
 void TreeColumn::setSortDirection(int direction) {

@@ -321,6 +321,7 @@ void Tree::setHeaderVisible(bool show) {
     }
     setScrollWidth(scrollWidth);
     updateScrollWidth();
+    updateHeaderToolTips();
     updateScrollBar();
 }
 
@@ -374,19 +375,8 @@ void Tree::setSortDirection(int direction) {
 }
 
 int Tree::getSortColumnPixel() {
-    int pixel = IsWindowEnabled(handle) ? getBackgroundPixel() : static_cast<int>(GetSysColor(COLOR_BTNFACE));
-    int red = GetRValue(pixel), green = GetGValue(pixel), blue = GetBValue(pixel);
-    // Light backgrounds get a little darker, others a little lighter.
-    if (red > 240 && green > 240 && blue > 240) {
-        red -= 8;
-        green -= 8;
-        blue -= 8;
-    } else {
-        red = std::min(red + red / 10, 255);
-        green = std::min(green + green / 10, 255);
-        blue = std::min(blue + blue / 10, 255);
-    }
-    return red | (green << 8) | (blue << 16);
+    const int base = IsWindowEnabled(handle) ? getBackgroundPixel() : static_cast<int>(GetSysColor(COLOR_BTNFACE));
+    return sortColumnShade(base);
 }
 
 void Tree::sort() {
@@ -618,10 +608,21 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
 void Tree::createHeaderToolTips() {
     if (headerToolTipHandle) return;
     headerToolTipHandle = createHeaderToolTipWindow(this);
-    // Each column gets its tool once, here or when it is created.
+    updateHeaderToolTips();
+}
+
+void Tree::updateHeaderToolTips() {
+    if (!headerToolTipHandle) return;
+    // Each column has one tool: added once (here when its item had no
+    // rectangle before), moved afterwards.
     for (int i = 0; i < columnCount; ++i) {
         TreeColumn* column = columns[static_cast<size_t>(i)].get();
-        if (column && !column->hasToolTip) addHeaderToolTip(column, i);
+        if (!column) continue;
+        if (column->hasToolTip) {
+            column->updateToolTip(i);
+        } else {
+            addHeaderToolTip(column, i);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // owner-draw events (MeasureItem, EraseItem, PaintItem); then images, check
 // boxes, background and foreground colours and the paint messages.
 #include <algorithm>
+#include <optional>
 
 #include "kit/KIT.h"
 #include "kit/graphics/Font.h"
@@ -29,7 +30,6 @@ using kit::internal::win32::PaintDC;
 using kit::internal::win32::SavedDC;
 using kit::internal::win32::Selection;
 using kit::internal::win32::UniqueBitmap;
-using kit::internal::win32::UniqueBrush;
 using kit::internal::win32::UniqueImageList;
 using kit::internal::win32::UniqueRegion;
 using kit::internal::win32::WindowDC;
@@ -42,16 +42,53 @@ constexpr int DETAIL_BACKGROUND = 8;
 constexpr int DETAIL_FOREGROUND = 0x10;
 constexpr int DETAIL_HOT = 0x20;
 
-// Text is drawn 3 pixels right of the cell's image or edge.
-constexpr int TEXT_INSET = 3;
+// The explorer look of tree items ("TREEVIEW" theme class).
+constexpr int TVP_TREEITEM = 1;
+constexpr int TREIS_HOT = 2;
+constexpr int TREIS_SELECTED = 3;
+constexpr int TREIS_SELECTEDNOTFOCUS = 5;
+// A text colour with this bit set is drawn as that colour by the native
+// control even where the item state says disabled.
+constexpr COLORREF FORCED_TEXT_COLOUR = 0x20000000;
 
-void fillPixel(HDC hdc, int pixel, const RECT& rect) {
-    UniqueBrush brush(CreateSolidBrush(static_cast<COLORREF>(pixel)));
-    FillRect(hdc, &rect, brush.get());
+int entryAt(const std::vector<int>& values, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= values.size()) return -1;
+    return values[static_cast<size_t>(index)];
 }
 }  // namespace
 
 // ---- Custom draw ---------------------------------------------------------------------------------
+
+int Tree::cellForeground(TreeItem* item, int column) {
+    const int pixel = entryAt(item->columnForegrounds, column);
+    return pixel != -1 ? pixel : item->foregroundPixel;
+}
+
+int Tree::cellBackground(TreeItem* item, int column) {
+    const int pixel = entryAt(item->columnBackgrounds, column);
+    return pixel != -1 ? pixel : item->backgroundPixel;
+}
+
+bool Tree::sortShaded() {
+    return themed() && sortColumn && !sortColumn->isDisposed() && sortDirection != 0 && !findImageControl();
+}
+
+bool Tree::showsFocus() {
+    return GetFocus() == handle && !(send(WM_QUERYUISTATE) & UISF_HIDEFOCUS);
+}
+
+int Tree::itemThemeState(bool selected, bool hot) {
+    if (!selected) return TREIS_HOT;
+    return GetFocus() != handle && !hot ? TREIS_SELECTEDNOTFOCUS : TREIS_SELECTED;
+}
+
+RECT Tree::clientInTree() {
+    RECT client{};
+    HWND scrolled = scrolledHandle();
+    GetClientRect(scrolled, &client);
+    if (headerHandle && scrolled != handle) MapWindowPoints(scrolled, handle, reinterpret_cast<POINT*>(&client), 2);
+    return client;
+}
 
 Result Tree::customDraw(NMTVCUSTOMDRAW* nmcd, LPARAM) {
     switch (nmcd->nmcd.dwDrawStage) {
@@ -65,8 +102,9 @@ Result Tree::customDraw(NMTVCUSTOMDRAW* nmcd, LPARAM) {
         case CDDS_ITEMPOSTPAINT:
             return itemPostPaint(nmcd);
         case CDDS_POSTPAINT:
+            if (suppressCustomDraw) return nullptr;
             postPaint(nmcd);
-            return nullptr;
+            return OS::ZERO;
         default:
             return nullptr;
     }
@@ -79,83 +117,64 @@ TreeItem* Tree::getItemForCustomDraw(NMTVCUSTOMDRAW* nmcd) {
     return getItemForIndex(hItem, index);
 }
 
+bool Tree::isItemSelected(NMTVCUSTOMDRAW* nmcd) {
+    if (!IsWindowEnabled(handle)) return false;
+    const LRESULT state = send(TVM_GETITEMSTATE, nmcd->nmcd.dwItemSpec, TVIS_SELECTED | TVIS_DROPHILITED);
+    return (state & (TVIS_SELECTED | TVIS_DROPHILITED)) != 0;
+}
+
 Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
     itemDCSaved = false;
     auto hItem = reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec);
     TreeItem* item = getItemForCustomDraw(nmcd);
     if (!item || item->isDisposed()) return nullptr;
     Ref<TreeItem> keep(item);
+    Ref<Tree> self(this);
     HDC hdc = nmcd->nmcd.hdc;
     const int first = firstColumnShown();
     HFONT cellFont = item->fontHandleAt(first);
     if (cellFont) SelectObject(hdc, cellFont);
     RECT& rc = nmcd->nmcd.rc;
     if (suppressCustomDraw || rc.left == rc.right) return cellFont ? make<LKITRESULT>(CDRF_NEWFONT) : OS::ZERO;
+    // The native control paints the first column only.
+    std::optional<RECT> columnClip;
+    if (columnCount != 0 && (!printingClient || OS::WIN32_VERSION >= OS::makeVersion(6, 0))) {
+        columnClip = RECT{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom};
+    }
     const bool enabled = IsWindowEnabled(handle) != 0;
     int clrText = -1, clrTextBk = -1;
     if (enabled) {
-        clrText = item->columnForegrounds.empty() ? -1 : item->columnForegrounds[static_cast<size_t>(first)];
-        if (clrText == -1) clrText = item->foregroundPixel;
-        clrTextBk = item->columnBackgrounds.empty() ? -1 : item->columnBackgrounds[static_cast<size_t>(first)];
-        if (clrTextBk == -1) clrTextBk = item->backgroundPixel;
+        clrText = cellForeground(item, first);
+        clrTextBk = cellBackground(item, first);
     }
     int sortPixel = -1;
-    if (themed() && sortColumn && sortDirection != 0 && !findImageControl() && indexOfColumn(sortColumn) == first) {
+    if (sortShaded() && indexOfColumn(sortColumn) == first) {
         sortPixel = getSortColumnPixel();
         if (clrTextBk == -1) clrTextBk = sortPixel;
     }
-    const bool selected = (nmcd->nmcd.uItemState & CDIS_SELECTED) ||
-                          (send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(hItem), TVIS_SELECTED) & TVIS_SELECTED);
+    const bool selected = isItemSelected(nmcd);
     const bool hot = explorerTheme && (nmcd->nmcd.uItemState & CDIS_HOT);
+    bool focused = explorerTheme && (nmcd->nmcd.uItemState & CDIS_FOCUS);
     const bool visibleRect = rc.left < rc.right && rc.top < rc.bottom;
     if (windowVisible() && visibleRect) {
+        if (cellFont) SelectObject(hdc, cellFont);
         if (linesVisible) DrawEdge(hdc, &rc, BDR_SUNKENINNER, BF_BOTTOM);
+        Ref<Event> measured;
         if (hooksMeasureItem()) {
-            if (!sendMeasureItemEvent(item, first, hdc)) return nullptr;
+            measured = sendMeasureItemEvent(item, first, hdc);
+            if (!measured) return nullptr;
         }
-        selectionForegroundPixel = selectionBackgroundPixel = -1;
-        suppressForeground = suppressBackground = suppressFocus = suppressSelection = false;
+        selectionForegroundPixel = -1;
+        suppressForeground = suppressBackground = suppressFocus = suppressSelection = suppressHot = false;
+        suppressFullSelection = false;
+        pendingFocusRect.reset();
         if (hooks(KIT::EraseItem)) {
-            RECT cell = item->computeBounds(first, true, true, true, true, true, hdc);
-            int detail = DETAIL_FOREGROUND;
-            if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
-            if (hot) detail |= DETAIL_HOT;
-            if (selected) detail |= DETAIL_SELECTED;
-            if (!explorerTheme && hItem == caretHandle() && GetFocus() == handle) detail |= DETAIL_FOCUSED;
-            Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, first, hdc, cell, detail);
-            if (!event || isDisposed() || item->isDisposed()) return nullptr;
-            if (event->doit) {
-                suppressForeground = !(event->detail & DETAIL_FOREGROUND);
-                suppressBackground = !(event->detail & DETAIL_BACKGROUND);
-                suppressSelection = !(event->detail & DETAIL_SELECTED);
-                suppressFocus = !(event->detail & DETAIL_FOCUSED);
-            } else {
-                suppressForeground = suppressBackground = suppressSelection = suppressFocus = true;
-            }
-            if (!suppressBackground && clrTextBk != -1 && !selected) fillPixel(hdc, clrTextBk, cell);
-            if (!selected && !suppressSelection) {
-                // The listener asked for the selected look.
-                selectionForegroundPixel = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
-                selectionBackgroundPixel = static_cast<int>(GetSysColor(COLOR_HIGHLIGHT));
-                fillPixel(hdc, selectionBackgroundPixel, cell);
-            } else if (selected && suppressSelection) {
-                // The listener draws the selection itself: the text is drawn plain.
-                selectionForegroundPixel = clrText == -1 ? getForegroundPixel() : clrText;
-                selectionBackgroundPixel = clrTextBk == -1 ? getBackgroundPixel() : clrTextBk;
-            }
-            if (suppressFocus) nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
-            if (suppressForeground) {
-                // The listener draws the text and image itself: keep the
-                // native painting off the cell's content.
-                SaveDC(hdc);
-                itemDCSaved = true;
-                RECT content = item->computeBounds(first, true, true, false, false, false, hdc);
-                ExcludeClipRect(hdc, content.left, content.top, content.right + 1, content.bottom);
-                return make<LKITRESULT>(CDRF_NOTIFYPOSTPAINT | (cellFont ? CDRF_NEWFONT : 0));
-            }
-        } else if ((style & KIT::FULL_SELECTION) && !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT)) {
+            return eraseItemPrePaint(nmcd, item, first, columnClip, measured.get(), clrText, clrTextBk, sortPixel,
+                                     selected, hot, focused);
+        }
+        if ((style & KIT::FULL_SELECTION) && !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT)) {
             if (selected) {
-                fillPixel(hdc, static_cast<int>(GetBkColor(hdc)), rc);
+                fillBackground(hdc, static_cast<int>(GetBkColor(hdc)), rc);
             } else if (enabled) {
                 drawBackgroundRect(hdc, rc);
             }
@@ -165,140 +184,578 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
     LRESULT code = CDRF_NOTIFYPOSTPAINT;
     if (clrText != -1 || clrTextBk != -1 || cellFont) {
         code |= CDRF_NEWFONT;
+        if (cellFont) SelectObject(hdc, cellFont);
         if (enabled && windowVisible()) {
             if (clrTextBk != -1 && !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT)) {
                 if (columnCount != 0 && headerHandle) {
                     RECT rect{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom};
-                    if (!selected) fillPixel(hdc, clrTextBk, rect);
+                    if (!themed()) {
+                        // Older looks colour the label only, not the indent.
+                        RECT text{};
+                        if (OS::getTreeItemRect(handle, hItem, &text, true)) {
+                            rect.left = std::min(text.left, rect.right);
+                        }
+                    }
+                    const bool fill = (style & KIT::FULL_SELECTION) ? !selected : !(explorerTheme && (selected || hot));
+                    if (fill) fillBackground(hdc, clrTextBk, rect);
                 } else if ((style & KIT::FULL_SELECTION) && !selected) {
-                    fillPixel(hdc, clrTextBk, rc);
+                    fillBackground(hdc, clrTextBk, rc);
                 }
             }
             if (!selected) {
+                // A selected item keeps the native selection colours.
                 nmcd->clrText = static_cast<COLORREF>(clrText == -1 ? getForegroundPixel() : clrText);
                 nmcd->clrTextBk = static_cast<COLORREF>(clrTextBk == -1 ? getBackgroundPixel() : clrTextBk);
             }
         }
     }
-    if (selectionForegroundPixel != -1) {
+    if (enabled && explorerTheme && findImageControl() && !selected &&
+        !(nmcd->nmcd.uItemState & (CDIS_HOT | CDIS_SELECTED))) {
+        // Over an image the explorer look draws the text without its own
+        // background only for items it believes disabled.
+        nmcd->nmcd.uItemState |= CDIS_DISABLED;
+        markTextColour(nmcd, clrText);
         code |= CDRF_NEWFONT;
-        nmcd->clrText = static_cast<COLORREF>(selectionForegroundPixel);
-        nmcd->clrTextBk = static_cast<COLORREF>(selectionBackgroundPixel);
+        if (clrTextBk != -1) {
+            RECT rect = columnCount != 0 ? RECT{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom} : rc;
+            if (!(style & KIT::FULL_SELECTION)) rect = item->computeBounds(first, true, false, true, false, true, hdc);
+            fillBackground(hdc, clrTextBk, rect);
+        }
+    }
+    if (!enabled && sortPixel != -1) {
+        fillBackground(hdc, sortPixel, RECT{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom});
     }
     SaveDC(hdc);
     itemDCSaved = true;
-    if (columnCount != 0 && (!printingClient || OS::WIN32_VERSION >= OS::makeVersion(6, 0))) {
-        // The native control paints the first column only.
-        RECT clip{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom};
-        POINT origin{};
-        GetWindowOrgEx(hdc, &origin);
-        UniqueRegion clipRegion(
-            CreateRectRgn(clip.left - origin.x, clip.top - origin.y, clip.right - origin.x, clip.bottom - origin.y));
-        SelectClipRgn(hdc, clipRegion.get());
-    }
+    if (columnClip) selectClip(hdc, *columnClip);
     return make<LKITRESULT>(code);
 }
 
-Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
+void Tree::markTextColour(NMTVCUSTOMDRAW* nmcd, int clrText) {
+    const COLORREF colour = static_cast<COLORREF>(clrText == -1 ? getForegroundPixel() : clrText);
+    // The control treats the colour it already has as "no colour given".
+    nmcd->clrText = nmcd->clrText == colour ? (colour | FORCED_TEXT_COLOUR) : colour;
+}
+
+void Tree::selectClip(HDC hdc, const RECT& clip) {
+    // Clip regions are in device coordinates.
+    POINT origin{};
+    GetWindowOrgEx(hdc, &origin);
+    UniqueRegion region(
+        CreateRectRgn(clip.left - origin.x, clip.top - origin.y, clip.right - origin.x, clip.bottom - origin.y));
+    SelectClipRgn(hdc, region.get());
+}
+
+Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, const std::optional<RECT>& columnClip,
+                               Event* measured, int clrText, int clrTextBk, int sortPixel, bool selected, bool hot,
+                               bool focused) {
     HDC hdc = nmcd->nmcd.hdc;
+    RECT& rc = nmcd->nmcd.rc;
+    const bool enabled = IsWindowEnabled(handle) != 0;
+    const bool fullSelection = (style & KIT::FULL_SELECTION) != 0;
+    // The label's right edge, cut to what the listener measured.
+    auto cutToMeasured = [&](RECT rect, const RECT& cell) {
+        if (measured) rect.right = std::min<LONG>(cell.right, measured->x + measured->width);
+        return rect;
+    };
+    const RECT cell = item->computeBounds(first, true, true, true, true, true, hdc);
+    if (sortPixel != -1) {
+        drawBackgroundPixel(hdc, cell, sortPixel);
+    } else if (enabled || findImageControl()) {
+        drawBackgroundRect(hdc, rc);
+    } else {
+        fillBackground(hdc, static_cast<int>(GetBkColor(hdc)), rc);
+    }
+    int foreground = selected && explorerTheme ? static_cast<int>(GetSysColor(COLOR_WINDOWTEXT))
+                                               : static_cast<int>(GetTextColor(hdc));
+    int background = static_cast<int>(GetBkColor(hdc));
+    if (!selected) {
+        if (clrText != -1) foreground = clrText;
+        if (clrTextBk != -1) background = clrTextBk;
+    }
+    int detail = DETAIL_FOREGROUND;
+    if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
+    if (hot) detail |= DETAIL_HOT;
+    if (selected) detail |= DETAIL_SELECTED;
+    if (!explorerTheme && reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec) == caretHandle() && showsFocus()) {
+        detail |= DETAIL_FOCUSED;
+        focused = true;
+    }
+    DrawColours colours{foreground, background};
+    Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, first, hdc, cell, &cell, detail, &colours);
+    if (!event || isDisposed() || item->isDisposed()) return nullptr;
+    readErasedParts(*event, &suppressForeground, &suppressBackground, &suppressSelection, &suppressFocus,
+                    &suppressHot);
+    if (selected && suppressSelection) suppressHot = true;
+    if (!suppressBackground && clrTextBk != -1 && (selected ? !explorerTheme && !suppressSelection : !hot)) {
+        if (columnCount == 0) {
+            const RECT label = item->computeBounds(first, true, false, false, false, true, hdc);
+            fillBackground(hdc, clrTextBk, fullSelection ? rc : cutToMeasured(label, cell));
+        } else {
+            fillBackground(hdc, clrTextBk, cell);
+        }
+    }
+    if (suppressSelection) suppressFullSelection = true;
+    if (!suppressSelection || !suppressHot) {
+        // The label in the colours the native control gives a selected one;
+        // an item that is not selected takes the focused look when the
+        // listener asks for it.
+        const int selectionFill = selected ? selectionPixel() : static_cast<int>(GetSysColor(COLOR_HIGHLIGHT));
+        if (!selected && !hot) selectionForegroundPixel = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+        if (explorerTheme) {
+            if (!fullSelection) {
+                RECT rect = item->computeBounds(first, true, true, false, false, false, hdc);
+                RECT clip = item->computeBounds(first, true, true, true, false, true, hdc);
+                if (measured) {
+                    rect.right = std::min<LONG>(clip.right, measured->x + measured->width);
+                } else {
+                    rect.right += 2;
+                    clip.right += 2;
+                }
+                rect.left -= 2;
+                clip.left -= 2;
+                drawThemedItem(handle, L"TREEVIEW", TVP_TREEITEM, itemThemeState(selected || !suppressSelection, hot),
+                               hdc, rect, clip);
+            }
+        } else if (fullSelection) {
+            fillBackground(hdc, selectionFill, columnCount == 0 ? rc : cell);
+        } else {
+            fillBackground(hdc, selectionFill,
+                           cutToMeasured(item->computeBounds(first, true, false, false, false, true, hdc), cell));
+        }
+    } else if (selected || hot) {
+        // The listener draws the selection: the text takes its colour.
+        selectionForegroundPixel = colours.foreground;
+        if (explorerTheme) {
+            nmcd->nmcd.uItemState |= CDIS_DISABLED;
+            markTextColour(nmcd, clrText);
+        }
+    }
+    if (focused && !suppressFocus && !fullSelection) {
+        // The tree draws the focus around the label after the item.
+        pendingFocusRect =
+            cutToMeasured(item->computeBounds(first, true, explorerTheme, false, false, true, hdc), cell);
+        nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
+    }
+    if (explorerTheme && (selected || (hot && suppressHot))) nmcd->nmcd.uItemState &= ~CDIS_HOT;
+    // The native control paints everything but the label, which item
+    // post-paint draws.
+    RECT label = item->computeBounds(first, true, true, false, false, false, hdc);
+    SaveDC(hdc);
+    itemDCSaved = true;
+    SelectClipRgn(hdc, nullptr);
+    if (explorerTheme) {
+        label.left -= 2;
+        label.right += 2;
+    }
+    label.right += 1;
+    if (linesVisible) label.bottom += 1;
+    if (columnClip) IntersectClipRect(hdc, columnClip->left, columnClip->top, columnClip->right, columnClip->bottom);
+    ExcludeClipRect(hdc, label.left, label.top, label.right, label.bottom);
+    return make<LKITRESULT>(CDRF_NOTIFYPOSTPAINT);
+}
+
+Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
+    if (suppressCustomDraw) return nullptr;
+    HDC hdc = nmcd->nmcd.hdc;
+    const RECT& rc = nmcd->nmcd.rc;
+    if (rc.left == rc.right) return OS::ZERO;
     if (itemDCSaved) {
         RestoreDC(hdc, -1);
         itemDCSaved = false;
     }
     auto hItem = reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec);
     TreeItem* item = getItemForCustomDraw(nmcd);
-    if (!item || item->isDisposed()) return nullptr;
+    if (!item || item->isDisposed() || rc.left >= rc.right || rc.top >= rc.bottom || !windowVisible()) {
+        return nullptr;
+    }
     Ref<TreeItem> keep(item);
     Ref<Tree> self(this);
-    const RECT& rc = nmcd->nmcd.rc;
-    if (rc.left == rc.right || !windowVisible()) return nullptr;
-    const int first = firstColumnShown();
-    const bool selected = (send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(hItem), TVIS_SELECTED) & TVIS_SELECTED) != 0;
-    auto paintItem = [&](int column, const RECT& cell) -> bool {
-        if (!hooks(KIT::PaintItem)) return true;
-        int detail = DETAIL_FOREGROUND;
-        if (selected) detail |= DETAIL_SELECTED;
-        Ref<Event> event = sendDrawEvent(KIT::PaintItem, item, column, hdc, cell, detail);
-        return event && !isDisposed() && !item->isDisposed();
-    };
-    // The state item pre-paint saved (the pair spans two notifications).
-    if (suppressForeground || hooks(KIT::PaintItem)) {
-        RECT cell = item->computeBounds(first, true, true, false, false, true, hdc);
-        if (!paintItem(first, cell)) return nullptr;
+    const bool enabled = IsWindowEnabled(handle) != 0;
+    const bool fullSelection = (style & KIT::FULL_SELECTION) != 0;
+    const bool imageControl = findImageControl() != nullptr;
+    if (fullSelection || imageControl || suppressSelection || explorerTheme) SetBkMode(hdc, OS::TRANSPARENT);
+    const bool selected = isItemSelected(nmcd);
+    const bool hot = explorerTheme && (nmcd->nmcd.uItemState & CDIS_HOT);
+    if (enabled && explorerTheme && (GetWindowLongPtrW(handle, GWL_STYLE) & TVS_TRACKSELECT)) {
+        SetTextColor(hdc, fullSelection && (selected || hot) ? GetSysColor(COLOR_WINDOWTEXT)
+                                                             : static_cast<COLORREF>(getForegroundPixel()));
     }
-    if (columnCount > 1 && headerHandle) {
-        std::vector<int> order = getColumnOrder();
-        for (int column : order) {
-            if (column == first || !columnAt(column)) continue;
-            RECT header{};
-            SendMessageW(headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&header));
-            RECT cell{header.left, rc.top, header.right, rc.bottom};
-            if (cell.right <= cell.left) continue;
-            int cellBackground =
-                item->columnBackgrounds.empty() ? -1 : item->columnBackgrounds[static_cast<size_t>(column)];
-            if (cellBackground == -1) cellBackground = item->backgroundPixel;
-            if (sortColumn && sortDirection != 0 && indexOfColumn(sortColumn) == column && cellBackground == -1) {
-                cellBackground = getSortColumnPixel();
-            }
-            if ((style & KIT::FULL_SELECTION) && selected) {
-                fillPixel(hdc, static_cast<int>(GetSysColor(GetFocus() == handle ? COLOR_HIGHLIGHT : COLOR_BTNFACE)),
-                          cell);
-            } else {
-                fillPixel(hdc, cellBackground == -1 ? getBackgroundPixel() : cellBackground, cell);
-            }
-            int x = cell.left + TEXT_INSET;
-            if (graphics::Image* image = item->getImageAt(column).get()) {
-                graphics::Point size = getImageSize();
-                ImageList_Draw(itemImageList ? itemImageList->getHandle() : nullptr, imageIndex(image, column), hdc, x,
-                               cell.top + (cell.bottom - cell.top - size.y) / 2, ILD_NORMAL);
-                x += size.x + TEXT_INSET;
-            }
-            const std::string& text = item->getTextAt(column);
-            if (!text.empty()) {
-                int cellForeground =
-                    item->columnForegrounds.empty() ? -1 : item->columnForegrounds[static_cast<size_t>(column)];
-                if (cellForeground == -1) cellForeground = item->foregroundPixel;
-                if (cellForeground == -1) cellForeground = getForegroundPixel();
-                if ((style & KIT::FULL_SELECTION) && selected && GetFocus() == handle) {
-                    cellForeground = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+    const RECT client = clientInTree();
+    const std::vector<int> order = columnCount != 0 && headerHandle ? getColumnOrder() : std::vector<int>{0};
+    int sortIndex = -1, sortPixel = -1;
+    if (sortShaded()) {
+        sortIndex = indexOfColumn(sortColumn);
+        sortPixel = getSortColumnPixel();
+    }
+    // The row as the explorer look draws it: the header's width when the
+    // client is narrower, else the client.
+    auto themedRow = [&]() {
+        RECT row = rc;
+        int total = 0;
+        for (int i = 0; i < columnCount; ++i) total += headerItemWidth(i);
+        if (columnCount != 0 && headerHandle && client.right - client.left < total) {
+            row.left = 0;
+            row.right = total;
+        } else {
+            row.left = client.left;
+            row.right = client.right;
+        }
+        return row;
+    };
+    const int themeState = itemThemeState(selected, hot);
+    graphics::Point imageSize{-1, -1};
+    int x = 0;
+    for (size_t p = 0; p < order.size(); ++p) {
+        const int c = order[p];
+        const int width = columnCount != 0 && headerHandle ? headerItemWidth(c) : rc.right - rc.left;
+        if (p == 0 && fullSelection) {
+            const bool band = (!explorerTheme && !suppressSelection && !imageControl) ||
+                              (selected && !suppressSelection) || (hot && !suppressHot);
+            if (band) {
+                RECT rect{width, rc.top, rc.right, rc.bottom};
+                if (explorerTheme) {
+                    if (hooks(KIT::EraseItem)) {
+                        RECT r = item->computeBounds(c, true, true, false, false, true, hdc);
+                        rect.left = r.left - 2;
+                        rect.right = r.right + 3;
+                        if (columnCount != 0) rect.right = std::min<LONG>(rect.right, rc.left + width);
+                    }
+                    drawThemedItem(handle, L"TREEVIEW", TVP_TREEITEM, themeState, hdc, themedRow(), rect);
+                } else if (selected) {
+                    // The selection across the row, in the colours the label has.
+                    fillBackground(hdc, selectionPixel(), rect);
+                } else if (!suppressSelection) {
+                    const int own = enabled ? cellBackground(item, c) : -1;
+                    if (own != -1) fillBackground(hdc, own, rect);
                 }
-                HFONT cellFont = item->fontHandleAt(column);
-                Selection fontSelection(hdc, cellFont ? cellFont : GetCurrentObject(hdc, OBJ_FONT));
-                SetTextColor(hdc, static_cast<COLORREF>(cellForeground));
-                SetBkMode(hdc, OS::TRANSPARENT);
-                RECT textRect{x, cell.top, cell.right - TEXT_INSET, cell.bottom};
-                std::wstring wide = OS::toWide(text);
-                UINT format = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
-                const int bits = columnAt(column)->getStyle();
-                if (bits & KIT::CENTER) format |= DT_CENTER;
-                if (bits & KIT::RIGHT) format |= DT_RIGHT;
-                DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &textRect, format);
-            }
-            if (!paintItem(column, cell)) return nullptr;
-            if (linesVisible) {
-                RECT edge{cell.left, cell.top, cell.right, cell.bottom};
-                DrawEdge(hdc, &edge, BDR_SUNKENINNER, BF_RIGHT | BF_BOTTOM);
             }
         }
+        if (x + width <= client.left) {
+            x += width;
+            continue;
+        }
+        bool drawItem = true, drawText = true, drawImage = true, drawBackground = false;
+        RECT cell{}, backgroundRect{};
+        if (p == 0) {
+            drawItem = drawText = drawImage = false;
+            if (imageControl) {
+                if (explorerTheme) {
+                    if (enabled && !hooks(KIT::EraseItem) && !suppressForeground) {
+                        if (Ref<graphics::Image> image = item->getImageAt(c)) {
+                            const RECT r = item->computeBounds(c, false, true, false, false, true, hdc);
+                            if (imageSize.x == -1) imageSize = getImageSize();
+                            drawCellImage(hdc, image.get(), r, r.left, r.top, imageSize);
+                        }
+                    }
+                } else {
+                    drawItem = drawText = drawBackground = true;
+                    cell = item->computeBounds(c, true, false, false, false, true, hdc);
+                    if (linesVisible) {
+                        cell.right++;
+                        cell.bottom++;
+                    }
+                }
+            }
+            if (selected && !suppressSelection && !suppressBackground) {
+                if (!explorerTheme) fillBackground(hdc, static_cast<int>(GetBkColor(hdc)), cell);
+                drawBackground = false;
+            }
+            backgroundRect = cell;
+            if (hooks(KIT::EraseItem)) {
+                drawItem = drawText = drawImage = true;
+                cell = item->computeBounds(c, true, true, false, false, true, hdc);
+                backgroundRect = fullSelection ? cell : item->computeBounds(c, true, false, false, false, true, hdc);
+            }
+        } else {
+            selectionForegroundPixel = -1;
+            suppressForeground = suppressBackground = suppressFocus = suppressSelection = suppressHot = false;
+            cell = backgroundRect = RECT{x, rc.top, x + width, rc.bottom};
+        }
+        int clrText = -1, clrTextBk = -1;
+        HFONT cellFont = item->fontHandleAt(c);
+        if (selectionForegroundPixel != -1) clrText = selectionForegroundPixel;
+        if (enabled) {
+            if (!selected) {
+                drawBackground = true;
+                if (clrText == -1) clrText = cellForeground(item, c);
+            } else if (p > 0 && !fullSelection) {
+                SetTextColor(hdc, static_cast<COLORREF>(getForegroundPixel()));
+                SetBkColor(hdc, static_cast<COLORREF>(getBackgroundPixel()));
+                drawBackground = true;
+                if (clrText == -1) clrText = cellForeground(item, c);
+            } else if ((p == 0 || fullSelection) && !explorerTheme && !suppressSelection) {
+                // A selected label, and the cells of a selected full row, in the selection's colours.
+                if (clrText == -1) clrText = selectionTextPixel();
+            }
+            if (drawBackground) {
+                clrTextBk = cellBackground(item, c);
+                if (clrTextBk == -1 && c == sortIndex) clrTextBk = sortPixel;
+            }
+        } else if (c == sortIndex && sortIndex != -1) {
+            drawBackground = true;
+            clrTextBk = sortPixel;
+        }
+        if (explorerTheme && (selected || (nmcd->nmcd.uItemState & CDIS_HOT))) {
+            if (fullSelection) {
+                drawBackground = false;
+            } else if (p == 0) {
+                drawBackground = false;
+                if (!hooks(KIT::EraseItem)) drawText = false;
+            }
+        }
+        if (drawItem) {
+            if (p > 0) {
+                if (hooksMeasureItem()) {
+                    if (!sendMeasureItemEvent(item, c, hdc)) break;
+                }
+                if (hooks(KIT::EraseItem)) {
+                    if (!eraseCell(nmcd, item, c, clrText, clrTextBk, selected, hot, &drawBackground, &clrTextBk,
+                                   &backgroundRect, themedRow())) {
+                        break;
+                    }
+                    if (selectionForegroundPixel != -1) clrText = selectionForegroundPixel;
+                }
+            }
+            if (!suppressBackground) {
+                if (clrTextBk != -1) {
+                    if (drawBackground) fillBackground(hdc, clrTextBk, backgroundRect);
+                } else if (Control* control = findImageControl()) {
+                    if (p == 0) cell.right = std::min<LONG>(width, cell.right);
+                    if (drawBackground) fillImageBackground(hdc, control, cell);
+                }
+            }
+            cell.left += 2;
+            if (drawImage) {
+                Ref<graphics::Image> image = item->getImageAt(c);
+                // The native gaps: the first column's image sits 1 pixel in
+                // with 5 before its text; other cells 3 and 3.
+                const int inset = p == 0 ? 0 : 3, gap = p == 0 ? 5 : 3;
+                if (imageSize.x == -1) imageSize = getImageSize();
+                if (image) {
+                    if (!suppressForeground) {
+                        const int x1 = p == 0 ? cell.left + 1 : cell.left;
+                        drawCellImage(hdc, image.get(), RECT{x1, cell.top, cell.right, cell.bottom}, x1, cell.top,
+                                      imageSize);
+                    }
+                    cell = RECT{cell.left + imageSize.x + gap, cell.top, cell.right - inset, cell.bottom};
+                } else if (p == 0) {
+                    if (send(TVM_GETIMAGELIST, TVSIL_NORMAL)) {
+                        cell.left = std::min<LONG>(cell.left + imageSize.x + gap, cell.right);
+                    }
+                } else {
+                    cell = RECT{cell.left + gap, cell.top, cell.right - inset, cell.bottom};
+                }
+            }
+            const std::string text = item->getTextAt(c);
+            if (drawText && cell.left < cell.right && !text.empty()) {
+                Selection font(hdc, cellFont ? cellFont : GetCurrentObject(hdc, OBJ_FONT));
+                const COLORREF oldText = GetTextColor(hdc), oldBk = GetBkColor(hdc);
+                if (clrText != -1) SetTextColor(hdc, static_cast<COLORREF>(clrText));
+                if (clrTextBk != -1) SetBkColor(hdc, static_cast<COLORREF>(clrTextBk));
+                // The cell's background is drawn already.
+                const int oldMode = SetBkMode(hdc, OS::TRANSPARENT);
+                UINT format = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+                if (p > 0) format |= DT_END_ELLIPSIS;
+                if (TreeColumn* column = columnAt(c)) {
+                    const int bits = column->getStyle();
+                    if (bits & KIT::CENTER) format |= DT_CENTER;
+                    if (bits & KIT::RIGHT) format |= DT_RIGHT;
+                }
+                std::wstring wide = OS::toWide(text);
+                if (!suppressForeground) DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &cell, format);
+                DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &cell, format | DT_CALCRECT);
+                SetBkMode(hdc, oldMode);
+                SetTextColor(hdc, oldText);
+                SetBkColor(hdc, oldBk);
+            }
+        }
+        if (selectionForegroundPixel != -1) clrText = selectionForegroundPixel;
+        if (hooks(KIT::PaintItem)) {
+            const RECT bounds = item->computeBounds(c, true, true, false, false, false, hdc);
+            const RECT clip = item->computeBounds(c, true, true, true, true, true, hdc);
+            int foreground = static_cast<int>(GetTextColor(hdc)), background = static_cast<int>(GetBkColor(hdc));
+            if (selected && fullSelection) {
+                if (selectionForegroundPixel != -1) foreground = selectionForegroundPixel;
+            } else {
+                if (clrText != -1) foreground = clrText;
+                if (clrTextBk != -1) background = clrTextBk;
+            }
+            const bool wholeRow = p == 0 || fullSelection;
+            int detail = DETAIL_FOREGROUND;
+            if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
+            if (hot) detail |= DETAIL_HOT;
+            if (selected && wholeRow) detail |= DETAIL_SELECTED;
+            if (!explorerTheme && wholeRow && hItem == caretHandle() && showsFocus()) detail |= DETAIL_FOCUSED;
+            DrawColours colours{foreground, background};
+            Ref<Event> event = sendDrawEvent(KIT::PaintItem, item, c, hdc, bounds, &clip, detail, &colours);
+            if (!event || isDisposed() || item->isDisposed()) break;
+            // A listener that drew the focus itself: the tree draws none.
+            if (colours.focusDrawn) pendingFocusRect.reset();
+        }
+        x += width;
+        if (x > client.right) break;
     }
-    return nullptr;
+    if (isDisposed() || item->isDisposed()) return nullptr;
+    if (linesVisible) {
+        if (fullSelection && columnCount != 0) {
+            RECT rect{rc.left + headerItemWidth(0), rc.top, rc.right, rc.bottom};
+            DrawEdge(hdc, &rect, BDR_SUNKENINNER, BF_BOTTOM);
+        }
+        RECT rect = rc;
+        DrawEdge(hdc, &rect, BDR_SUNKENINNER, BF_BOTTOM);
+    }
+    if (!suppressFocus && pendingFocusRect) {
+        DrawFocusRect(hdc, &*pendingFocusRect);
+        pendingFocusRect.reset();
+    } else if (!explorerTheme && !suppressFocus && imageControl && hItem == caretHandle() && showsFocus()) {
+        // Over an image the native focus is not drawn: the tree draws it.
+        if (fullSelection) {
+            RECT rect{0, rc.top, client.right + 1, rc.bottom};
+            DrawFocusRect(hdc, &rect);
+        } else {
+            const int first = firstColumnShown();
+            const RECT clip = item->computeBounds(first, true, false, false, false, true, hdc);
+            const RECT rect = item->computeBounds(first, true, false, false, false, false, hdc);
+            IntersectClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
+            DrawFocusRect(hdc, &rect);
+            SelectClipRgn(hdc, nullptr);
+        }
+    }
+    return OS::ZERO;
+}
+
+int Tree::selectionPixel() {
+    // The colours the tree view gives a selected label.
+    const bool strong = GetFocus() == handle || display->getHighContrast();
+    return static_cast<int>(GetSysColor(strong ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+}
+
+int Tree::selectionTextPixel() {
+    const bool strong = GetFocus() == handle || display->getHighContrast();
+    return strong ? static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT)) : getForegroundPixel();
+}
+
+bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, int clrText, int clrTextBk, bool selected,
+                     bool hot, bool* drawBackground, int* background, RECT* backgroundRect, const RECT& row) {
+    HDC hdc = nmcd->nmcd.hdc;
+    const RECT& rc = nmcd->nmcd.rc;
+    const bool fullSelection = (style & KIT::FULL_SELECTION) != 0;
+    const RECT r = item->computeBounds(column, true, true, true, true, true, hdc);
+    int foreground = static_cast<int>(GetTextColor(hdc)), back = static_cast<int>(GetBkColor(hdc));
+    if (!(selected && fullSelection)) {
+        if (clrText != -1) foreground = clrText;
+        if (clrTextBk != -1) back = clrTextBk;
+    }
+    int detail = DETAIL_FOREGROUND;
+    if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
+    if (fullSelection) {
+        if (hot) detail |= DETAIL_HOT;
+        if (selected) detail |= DETAIL_SELECTED;
+        if (!explorerTheme && reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec) == caretHandle() && showsFocus()) {
+            detail |= DETAIL_FOCUSED;
+        }
+    }
+    DrawColours colours{foreground, back};
+    Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, column, hdc, r, &r, detail, &colours);
+    if (!event || isDisposed() || item->isDisposed()) return false;
+    // The selection, focus and hot parts are the cell's only with full selection.
+    if (fullSelection || !event->doit) {
+        readErasedParts(*event, &suppressForeground, &suppressBackground, &suppressSelection, &suppressFocus,
+                        &suppressHot);
+    } else {
+        readErasedParts(*event, &suppressForeground, &suppressBackground, nullptr, nullptr, nullptr);
+    }
+    if (selected && suppressSelection) suppressHot = true;
+    if (!fullSelection) return true;
+    if (suppressSelection) suppressFullSelection = true;
+    if (!suppressSelection || !suppressHot) {
+        if (!selected && !hot) {
+            selectionForegroundPixel = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+        }
+        if (!explorerTheme) {
+            *drawBackground = true;
+            suppressBackground = false;
+            const bool strong = (GetFocus() == handle || display->getHighContrast()) && IsWindowEnabled(handle);
+            *background = static_cast<int>(GetSysColor(strong ? COLOR_HIGHLIGHT : COLOR_3DFACE));
+            // The last column's selection reaches the row's end.
+            if (!suppressFullSelection && column == columnCount - 1) backgroundRect->right = rc.right;
+        } else {
+            RECT clip = *backgroundRect;
+            if (column == columnCount - 1) clip.right = row.right;
+            drawThemedItem(handle, L"TREEVIEW", TVP_TREEITEM, itemThemeState(selected || !suppressSelection, hot),
+                           hdc, row, clip);
+        }
+    } else if (selected) {
+        selectionForegroundPixel = colours.foreground;
+        if (!explorerTheme && *background == -1 && IsWindowEnabled(handle)) {
+            Control* control = findBackgroundControl();
+            *background = (control ? control : this)->getBackgroundPixel();
+        }
+    }
+    return true;
+}
+
+void Tree::drawCellImage(HDC hdc, graphics::Image* image, const RECT& clip, int x, int y, graphics::Point size) {
+    const graphics::Rectangle source = image->getBounds();
+    auto gcData = make<graphics::GCData>();
+    gcData->device = display;
+    Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(hdc, gcData);
+    DisposeGC disposeGC{gc.get()};
+    gc->setClipping(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+    gc->drawImageScaled(image, 0, 0, source.width, source.height, x, y, size.x, size.y);
 }
 
 void Tree::postPaint(NMTVCUSTOMDRAW* nmcd) {
-    if (!linesVisible || columnCount == 0 || !headerHandle) return;
-    // Grid lines below the last item, one item height apart.
+    if (!windowVisible()) return;
     HDC hdc = nmcd->nmcd.hdc;
-    const int height = std::max(1, getItemHeight());
+    const RECT& rc = nmcd->nmcd.rc;
+    // The bottom of the last row shown, or none.
+    RECT lastRow{};
+    bool hasLastRow = false;
+    if (HTREEITEM last = OS::WIN32_VERSION >= OS::makeVersion(6, 0) ? bottomHandle()
+                                                                     : nextItem(nullptr, TVGN_LASTVISIBLE)) {
+        hasLastRow = OS::getTreeItemRect(handle, last, &lastRow, false);
+    }
+    if (sortShaded() && headerHandle) {
+        const int index = indexOfColumn(sortColumn);
+        if (index != -1) {
+            // The sort column stays shaded below the items.
+            RECT header{};
+            SendMessageW(headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&header));
+            RECT rect{header.left, hasLastRow ? lastRow.bottom : rc.top, header.right, rc.bottom};
+            if (rect.top < rect.bottom) fillBackground(hdc, getSortColumnPixel(), rect);
+        }
+    }
+    if (!linesVisible) return;
+    if (headerHandle) {
+        int x = 0;
+        const int count = static_cast<int>(SendMessageW(headerHandle, HDM_GETITEMCOUNT, 0, 0));
+        for (int p = 0; p < count; ++p) {
+            const int width = headerItemWidth(static_cast<int>(SendMessageW(headerHandle, HDM_ORDERTOINDEX, p, 0)));
+            RECT rect{x, rc.top, x + width, rc.bottom};
+            DrawEdge(hdc, &rect, BDR_SUNKENINNER, BF_RIGHT);
+            x += width;
+        }
+    }
+    // Lines for the empty rows below the items, one row height apart.
     RECT client{};
     GetClientRect(handle, &client);
-    int top = client.top;
-    if (HTREEITEM last = nextItem(nullptr, TVGN_LASTVISIBLE)) {
-        RECT rect{};
-        if (OS::getTreeItemRect(handle, last, &rect, false)) top = rect.bottom;
+    int height = 0, top = 0;
+    if (hasLastRow) {
+        height = lastRow.bottom - lastRow.top;
+        top = lastRow.top;
+    } else {
+        height = static_cast<int>(send(TVM_GETITEMHEIGHT));
+        RECT rect{client.left, client.top, client.right, client.top + height};
+        DrawEdge(hdc, &rect, BDR_SUNKENINNER, BF_BOTTOM);
+        top = client.top;
     }
-    for (int y = top + height; y <= nmcd->nmcd.rc.bottom; y += height) {
-        RECT line{client.left, y - height, client.right, y};
-        DrawEdge(hdc, &line, BDR_SUNKENINNER, BF_BOTTOM);
+    if (height <= 0) return;
+    while (top + height < rc.bottom) {
+        top += height;
+        RECT rect{client.left, top, client.right, top + height};
+        DrawEdge(hdc, &rect, BDR_SUNKENINNER, BF_BOTTOM);
     }
 }
 
@@ -313,24 +770,37 @@ Ref<Event> Tree::sendMeasureItemEvent(TreeItem* item, int column, HDC hdc) {
     gcData->font = item->getFontAt(column);
     Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
     if (!event) return nullptr;
-    if (event->height > getItemHeight()) send(TVM_SETITEMHEIGHT, static_cast<WPARAM>(event->height));
+    if (headerHandle && columnCount == 0 && event->x + event->width > scrollWidth) {
+        // A header without columns scrolls as far as the widest measured item.
+        scrollWidth = event->x + event->width;
+        setScrollWidth(scrollWidth);
+    }
+    // Rows share one height, which measuring only raises.
+    if (event->height > static_cast<int>(send(TVM_GETITEMHEIGHT))) {
+        send(TVM_SETITEMHEIGHT, static_cast<WPARAM>(event->height));
+    }
     return event;
 }
 
-Ref<Event> Tree::sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, const RECT& rect, int detail) {
+Ref<Event> Tree::sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, const RECT& bounds, const RECT* clip,
+                               int detail, DrawColours* colours) {
     CellEvent cell;
     cell.type = type;
     cell.item = item;
     cell.column = column;
-    cell.bounds = rect;
-    cell.clip = &rect;
+    cell.bounds = bounds;
+    cell.clip = clip;
     cell.detail = detail;
     auto gcData = make<graphics::GCData>();
     gcData->device = display;
-    gcData->foreground = static_cast<int>(GetTextColor(hdc));
-    gcData->background = static_cast<int>(GetBkColor(hdc));
+    gcData->foreground = colours->foreground;
+    gcData->background = colours->background;
     gcData->font = item->getFontAt(column);
-    return sendCellEvent(this, cell, hdc, gcData);
+    gcData->uiState = static_cast<int>(send(WM_QUERYUISTATE));
+    Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
+    colours->foreground = gcData->foreground;
+    colours->focusDrawn = gcData->focusDrawn;
+    return event;
 }
 
 // ---- Item tool tip -------------------------------------------------------------------------------
@@ -384,7 +854,9 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
         {
             SavedDC saved(tipDC);
             SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
-            event = sendDrawEvent(KIT::EraseItem, item.get(), column, tipDC, bounds, DETAIL_FOREGROUND);
+            DrawColours colours{static_cast<int>(GetTextColor(tipDC)), static_cast<int>(GetBkColor(tipDC))};
+            event = sendDrawEvent(KIT::EraseItem, item.get(), column, tipDC, bounds, nullptr, DETAIL_FOREGROUND,
+                                  &colours);
         }
         if (!event || isDisposed() || item->isDisposed()) return nullptr;
         drawForeground = event->doit && (event->detail & DETAIL_FOREGROUND);
@@ -430,7 +902,8 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     if (hooks(KIT::PaintItem)) {
         SavedDC saved(tipDC);
         SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
-        (void)sendDrawEvent(KIT::PaintItem, item.get(), column, tipDC, bounds, DETAIL_FOREGROUND);
+        DrawColours colours{static_cast<int>(GetTextColor(tipDC)), static_cast<int>(GetBkColor(tipDC))};
+        (void)sendDrawEvent(KIT::PaintItem, item.get(), column, tipDC, bounds, nullptr, DETAIL_FOREGROUND, &colours);
     }
     return nullptr;
 }
@@ -458,26 +931,41 @@ bool Tree::findCell(int x, int y, TreeItem** item, int* column, RECT* cell, RECT
     if (!hit.hItem) return false;
     TreeItem* found = getItemForHandle(hit.hItem);
     if (!found) return false;
-    const int count = std::max(1, columnCount);
+    Ref<TreeItem> keep(found);
+    Ref<Tree> self(this);
+    RECT visible{};
+    if (frameHandle) {
+        GetClientRect(frameHandle, &visible);
+        MapWindowPoints(frameHandle, handle, reinterpret_cast<POINT*>(&visible), 2);
+    } else {
+        GetClientRect(handle, &visible);
+    }
+    const std::vector<int> order = columnCount != 0 && headerHandle ? getColumnOrder() : std::vector<int>{0};
     WindowDC dc(handle);
     HDC hdc = dc.get();
-    Selection font(hdc, reinterpret_cast<HFONT>(send(WM_GETFONT)));
-    bool cut = false;
-    for (int i = 0; i < count; ++i) {
-        RECT visible = found->computeBounds(i, true, true, true, true, true, hdc);
-        POINT pt{x, y};
-        if (!PtInRect(&visible, pt)) continue;
-        RECT full = found->computeBounds(i, true, true, false, false, false, hdc);
-        RECT client{};
-        GetClientRect(handle, &client);
-        cut = full.right > visible.right || full.right > client.right;
+    Selection treeFont(hdc, reinterpret_cast<HFONT>(send(WM_GETFONT)));
+    for (const int c : order) {
+        HFONT own = found->fontHandleAt(c);
+        Selection cellFont(hdc, own ? own : reinterpret_cast<HFONT>(send(WM_GETFONT)));
+        RECT bounds = found->computeBounds(c, true, false, true, false, true, hdc);
+        if (bounds.left > visible.right) return false;  // the rest is out of sight
+        bounds.right = std::min(bounds.right, visible.right);
+        const POINT pt{x, y};
+        if (!PtInRect(&bounds, pt)) continue;
+        RECT shown = found->computeBounds(c, true, false, false, false, false, hdc);
+        if (hooksMeasureItem()) {
+            Ref<Event> measured = sendMeasureItemEvent(found, c, hdc);
+            if (!measured || isDisposed() || found->isDisposed()) return false;
+            shown = RECT{measured->x, measured->y, measured->x + measured->width, measured->y + measured->height};
+        }
         *item = found;
-        *column = i;
-        *cell = visible;
-        *content = full;
-        break;
+        *column = c;
+        *cell = bounds;
+        *content = shown;
+        // Cut off: the content is wider than what shows of the cell.
+        return shown.right > bounds.right;
     }
-    return cut;
+    return false;
 }
 
 void Tree::updateFullSelection() {
@@ -583,6 +1071,16 @@ void Tree::setNativeBackground(int pixel) {
     if (static_cast<int>(current) == pixel) return;
     if (static_cast<int>(current) != -1) send(TVM_SETBKCOLOR, 0, -1);
     send(TVM_SETBKCOLOR, 0, pixel);
+    if (explorerTheme) {
+        // The fading expand buttons are drawn for the default background only.
+        LRESULT extended = send(TVM_GETEXTENDEDSTYLE);
+        if (pixel == -1 && !findImageControl()) {
+            extended |= TVS_EX_FADEINOUTEXPANDOS;
+        } else {
+            extended &= ~static_cast<LRESULT>(TVS_EX_FADEINOUTEXPANDOS);
+        }
+        send(TVM_SETEXTENDEDSTYLE, 0, extended);
+    }
     if (style & KIT::CHECK) setCheckboxImageList();
 }
 

@@ -8,6 +8,7 @@
 #include "kit/internal/win32/Keys.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
@@ -38,11 +39,34 @@ LRESULT Tree::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle) return 0;
     if (hwnd == headerHandle) return headerProc(hwnd, msg, wParam, lParam);
     if (hwnd == frameHandle) return frameProc(hwnd, msg, wParam, lParam);
+    if (msg == Display::DragImageMessage && msg != 0 &&
+        ((style & KIT::MULTI) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem))) {
+        return dragImage(lParam);
+    }
     return Composite::windowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT Tree::dragImage(LPARAM lParam) {
+    // The selected rows on screen make the image, ten at most.
+    constexpr int MOST_ROWS = 10;
+    std::vector<Ref<TreeItem>> selected;
+    collectSelected(nextItem(nullptr, TVGN_FIRSTVISIBLE), &selected, MOST_ROWS, false);
+    std::vector<RECT> rows;
+    for (const Ref<TreeItem>& item : selected) {
+        const RECT row = item->computeBounds(0, true, true, false, false, false, nullptr);
+        if (row.right > row.left && row.bottom > row.top) rows.push_back(row);
+    }
+    return answerDragImage(handle, rows, (style & KIT::FULL_SELECTION) != 0, (style & KIT::MIRRORED) != 0, lParam);
 }
 
 LRESULT Tree::headerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+        case WM_CAPTURECHANGED:
+            repaintHeaderOnCaptureLoss(hwnd, lParam);
+            break;
+        case WM_MOUSELEAVE:
+            updateHeaderToolTips();
+            break;
         case WM_NOTIFY:
             if (isHeaderTipNotify(lParam)) return SendMessageW(handle, msg, wParam, lParam);
             break;

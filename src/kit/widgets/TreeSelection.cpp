@@ -245,6 +245,17 @@ int Tree::collectSelected(HTREEITEM hStart, std::vector<Ref<TreeItem>>* out, int
     return count;
 }
 
+HTREEITEM Tree::bottomHandle() {
+    HTREEITEM h = nextItem(nullptr, TVGN_FIRSTVISIBLE);
+    const int count = static_cast<int>(send(TVM_GETVISIBLECOUNT));
+    for (int i = 0; h && i < count; ++i) {
+        HTREEITEM next = nextItem(h, TVGN_NEXTVISIBLE);
+        if (!next) break;
+        h = next;
+    }
+    return h;
+}
+
 HTREEITEM Tree::findSelectedHandle(HTREEITEM hFirst) {
     for (HTREEITEM h = hFirst; h; h = nextItem(h, TVGN_NEXT)) {
         if (isItemSelectedNative(h)) return h;

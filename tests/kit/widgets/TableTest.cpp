@@ -373,6 +373,32 @@ TEST_F(TableTest, ClicksAndKeysPostSelectionAndDefaultSelection) {
     flush();
     EXPECT_EQ(recorder->count(KIT::DefaultSelection), 1);
     EXPECT_EQ(clicked, table->getItem(2).get());
+    // End moves the selection through the list's own procedure: one Selection
+    // with the new row, and the focus rectangle shown.
+    SendMessageW(table->getHandle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+    SendMessageW(table->getHandle(), WM_KEYDOWN, VK_END, 0);
+    flush();
+    EXPECT_EQ(recorder->count(KIT::Selection), 3);
+    EXPECT_EQ(clicked, table->getItem(4).get());
+    EXPECT_EQ(SendMessageW(table->getHandle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS, 0);
+}
+
+// A press on a label where no drag is wanted stops the list's drag loop;
+// the context-menu message that stopping sends is not a menu request.
+TEST_F(TableTest, PressesWithoutDragLeaveNoMenuRequest) {
+    auto table = makeTable(KIT::MULTI);
+    fill(table.get(), 2);
+    auto menus = listen(table.get(), {KIT::MenuDetect});
+    display->runDragDrop = false;  // as while such a press runs
+    SendMessageW(table->getHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(table->getHandle()), -1);
+    display->runDragDrop = true;
+    EXPECT_EQ(menus->count(KIT::MenuDetect), 0);
+    SendMessageW(table->getHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(table->getHandle()), -1);
+    EXPECT_EQ(menus->count(KIT::MenuDetect), 1);
+    graphics::Rectangle row = table->getItem(1)->getBounds();
+    click(table.get(), row.x + 2, row.y + row.height / 2);
+    EXPECT_TRUE(display->runDragDrop) << "the list's drag loop is allowed again after the press";
+    EXPECT_EQ(table->getSelectionIndices(), std::vector<int>{1});
 }
 
 TEST_F(TableTest, DoubleClickOnEmptySpaceNeverActivatesARow) {
@@ -664,6 +690,184 @@ TEST_F(TableTest, OldCommonControlsPaintTheListThroughABitmapAndSkipTheErase) {
     EXPECT_EQ(areas[0].bottom, client.bottom);
     EXPECT_GE(log.count(0), 1) << "the list painted its rows into the bitmap";
     EXPECT_EQ(GetUpdateRect(table->getHandle(), nullptr, FALSE), FALSE) << "the paint was validated";
+}
+
+// Header images: the sort column shows its image while it has no direction,
+// and older common controls get the arrow as a bitmap on the right. Packing the
+// last column gives it the header's width, not the rest of the list.
+TEST_F(TableTest, HeaderImagesSortArrowsAndTheLastColumnPacked) {
+    auto table = makeTable(0);
+    table->setHeaderVisible(true);
+    auto name = TableColumn::create(table.get(), 0);
+    name->setWidth(60);
+    auto size = TableColumn::create(table.get(), 0);
+    size->setText("Size");
+    size->setWidth(40);
+    addRow(table.get(), {"a", "1"});
+    HWND header = reinterpret_cast<HWND>(send(table.get(), LVM_GETHEADER));
+    auto headerFormat = [&](int index) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        return item.fmt;
+    };
+    table->setSortColumn(size.get());
+    auto image = solidImage(display.get(), 12, 12, 0x2080C0);
+    size->setImage(image);
+    auto columnFormat = [&](int index) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_FMT;
+        send(table.get(), LVM_GETCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+        return column.fmt;
+    };
+    EXPECT_NE(columnFormat(1) & LVCFMT_IMAGE, 0) << "the sort column without a direction shows its image";
+    table->setSortDirection(KIT::UP);
+    EXPECT_NE(headerFormat(1) & HDF_SORTUP, 0);
+    table->setSortDirection(0);
+    size->setImage(nullptr);
+    {
+        const int major = OS::COMCTL32_MAJOR;
+        struct Restore {
+            int major;
+            ~Restore() { OS::COMCTL32_MAJOR = major; }
+        } restore{major};
+        OS::COMCTL32_MAJOR = 5;
+        table->setSortDirection(KIT::DOWN);
+        EXPECT_EQ(headerFormat(1) & (HDF_BITMAP | HDF_BITMAP_ON_RIGHT), HDF_BITMAP | HDF_BITMAP_ON_RIGHT);
+        table->setSortDirection(0);
+        EXPECT_EQ(headerFormat(1) & HDF_BITMAP, 0);
+    }
+    table->setSortColumn(nullptr);
+    RECT client{};
+    GetClientRect(table->getHandle(), &client);
+    size->pack();
+    EXPECT_LT(name->getWidth() + size->getWidth(), client.right - 20) << "the last column does not fill the list";
+    EXPECT_GT(size->getWidth(), 0);
+}
+
+// Custom draw keeps what a cell asks for: a listener's selected look, a
+// cell's own background over the sorted column's shade, and the sort shade
+// where the list is transparent.
+TEST_F(TableTest, CellsKeepTheirLookOverSelectionAndSortShade) {
+    auto pixel = [](Table* table, int x, int y) {
+        HDC hdc = GetDC(table->getHandle());
+        const COLORREF colour = GetPixel(hdc, x, y);
+        ReleaseDC(table->getHandle(), hdc);
+        return colour;
+    };
+    {
+        auto table = makeTable(0);
+        fill(table.get(), 2);
+        table->setFocus();
+        table->setSelectionIndex(0);
+        auto mark = make<Recorder>();
+        mark->action = [](Event* e) {
+            if (e->item.get() == static_cast<Table*>(e->widget.get())->getItem(1).get()) e->detail |= 2;
+        };
+        table->addListener(KIT::EraseItem, mark.get());
+        repaint(table.get());
+        graphics::Rectangle selected = table->getItem(0)->getBounds(), marked = table->getItem(1)->getBounds();
+        EXPECT_EQ(pixel(table.get(), marked.x + marked.width - 2, marked.y + 1),
+                  pixel(table.get(), selected.x + selected.width - 2, selected.y + 1))
+            << "the row the listener marks looks selected";
+        table->dispose();
+    }
+    const bool themed = OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed();
+    if (!themed) GTEST_SKIP() << "the sorted column is shaded by themed lists only";
+    auto table = makeTable(0);
+    table->setHeaderVisible(true);
+    std::vector<Ref<TableColumn>> cols;
+    for (int i = 0; i < 2; ++i) {
+        cols.push_back(TableColumn::create(table.get(), 0));
+        cols.back()->setWidth(100);
+    }
+    Ref<TableItem> item = addRow(table.get(), {"name", "size"});
+    auto red = graphics::Color::create(display.get(), 0xE0, 0x20, 0x20);
+    item->setBackgroundAt(1, red.get());
+    table->setSortColumn(cols[1].get());
+    table->setSortDirection(KIT::UP);
+    repaint(table.get());
+    graphics::Rectangle cell = item->getBoundsAt(1);
+    EXPECT_EQ(pixel(table.get(), cell.x + cell.width - 3, cell.y + 1), red->handle) << "the cell's own colour shows";
+    EXPECT_EQ(send(table.get(), LVM_GETSELECTEDCOLUMN), 1) << "the sorted column is selected again after the cell";
+
+    // Transparent (an EraseItem listener): the table shades the sorted column itself.
+    auto erase = make<Recorder>();
+    table->addListener(KIT::EraseItem, erase.get());
+    ASSERT_EQ(send(table.get(), LVM_GETBKCOLOR), static_cast<LRESULT>(CLR_NONE));
+    repaint(table.get());
+    RECT client{};
+    GetClientRect(table->getHandle(), &client);
+    const int y = client.bottom - 5;
+    EXPECT_NE(pixel(table.get(), cell.x + 50, y), pixel(table.get(), 50, y)) << "below the rows, column 1 is shaded";
+}
+
+// The shell's drag helper asks the table for an image of the selected rows:
+// the first row's cells, and bands under it for the others on screen.
+TEST_F(TableTest, DragImageShowsTheSelectedRows) {
+    auto table = makeTable(KIT::MULTI);
+    fill(table.get(), 4);
+    paint(table.get());
+    EXPECT_EQ(requestDragImage(table->getHandle()).answer, 0) << "nothing selected, no image";
+    table->setSelectionIndices({1, 3});
+    // The first row's cell (image and text, across the column) over the last row's bounds.
+    graphics::Rectangle first = table->getItem(1)->getBoundsAt(0);
+    RECT last{};
+    last.left = LVIR_BOUNDS;
+    send(table.get(), LVM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&last));
+    POINT at{first.x + 3, first.y + 2};
+    ClientToScreen(table->getHandle(), &at);
+    ASSERT_TRUE(pointerTo(at));
+    DragImage image = requestDragImage(table->getHandle());
+    ASSERT_EQ(image.answer, 1);
+    EXPECT_EQ(image.key, 0xFDu);
+    EXPECT_EQ(image.size.cy, last.bottom - first.y);
+    EXPECT_EQ(image.offset.y, 2);
+    ASSERT_EQ(image.pixels.size(), static_cast<size_t>(image.size.cx * image.size.cy));
+    EXPECT_EQ(image.at(image.size.cx / 2, first.height + first.height / 2), 0xFDu) << "row 2 is left out";
+
+    auto full = makeTable(KIT::MULTI | KIT::FULL_SELECTION);
+    full->setBounds(0, 0, 380, 200);
+    auto column = TableColumn::create(full.get(), 0);
+    column->setWidth(360);
+    addRow(full.get(), {"a full row"});
+    full->setSelectionIndex(0);
+    paint(full.get());
+    at = {200, full->getItem(0)->getBounds().y + 2};
+    ClientToScreen(full->getHandle(), &at);
+    ASSERT_TRUE(pointerTo(at));
+    image = requestDragImage(full->getHandle());
+    ASSERT_EQ(image.answer, 1);
+    EXPECT_EQ(image.size.cx, 301) << "a full row is cut to 301 pixels around the pointer";
+    EXPECT_EQ(image.offset.x, 150);
+}
+
+// A header before common controls 6 repaints its pressed item when another
+// window takes the mouse capture away; newer ones do it themselves.
+TEST_F(TableTest, OldHeadersRepaintWhenTheCaptureGoesElsewhere) {
+    auto table = makeTable(0);
+    TableColumn::create(table.get(), 0)->setWidth(80);
+    table->setHeaderVisible(true);
+    HWND header = reinterpret_cast<HWND>(send(table.get(), LVM_GETHEADER));
+    ASSERT_NE(header, nullptr);
+    const int major = OS::COMCTL32_MAJOR;
+    struct Restore {
+        int major;
+        ~Restore() { OS::COMCTL32_MAJOR = major; }
+    } restore{major};
+    struct Case {
+        int major;
+        HWND taker;
+        bool repaints;
+    } cases[] = {{5, shell->getHandle(), true}, {5, header, false}, {6, shell->getHandle(), false}};
+    for (const Case& c : cases) {
+        UpdateWindow(header);
+        ValidateRect(header, nullptr);
+        OS::COMCTL32_MAJOR = c.major;
+        SendMessageW(header, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(c.taker));
+        OS::COMCTL32_MAJOR = major;
+        EXPECT_EQ(GetUpdateRect(header, nullptr, FALSE) != FALSE, c.repaints) << c.major;
+    }
 }
 
 // The explorer look, which a themed table takes, selects only the text of

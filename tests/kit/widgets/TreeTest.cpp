@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/NativeGuard.h"
 #include "kit/kithelper/exceptions.h"
+#include "kit/widgets/ScrollBar.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
@@ -114,6 +116,15 @@ TEST_F(TreeTest, StylesNormalise) {
     auto tree = makeTree(KIT::NO_SCROLL);
     EXPECT_NE(GetWindowLongPtrW(tree->getHandle(), GWL_STYLE) & TVS_NOSCROLL, 0);
     EXPECT_NE(GetWindowLongPtrW(tree->getHandle(), GWL_STYLE) & TVS_DISABLEDRAGDROP, 0);
+
+    // A scroll bar that goes tells the tree view not to draw it itself.
+    auto scrolled = makeTree(0);
+    scrolled->getHorizontalBar()->dispose();
+    const LONG_PTR bits = GetWindowLongPtrW(scrolled->getHandle(), GWL_STYLE);
+    EXPECT_NE(bits & TVS_NOHSCROLL, 0);
+    EXPECT_EQ(bits & WS_HSCROLL, 0);
+    scrolled->getVerticalBar()->dispose();
+    EXPECT_NE(GetWindowLongPtrW(scrolled->getHandle(), GWL_STYLE) & TVS_NOSCROLL, 0);
 }
 
 // ---- Virtual data --------------------------------------------------------------------------------
@@ -831,6 +842,150 @@ TEST_F(TreeTest, OwnerDrawEventsFireWithTheItemBounds) {
     EXPECT_GE(tree->getItemHeight(), 30) << "a taller measured item grows the rows";
 }
 
+// Every cell of a row goes through the three owner-draw events, not only
+// the column the native control draws; the other cells' events carry their
+// own column's bounds.
+TEST_F(TreeTest, EveryColumnIsMeasuredErasedAndPainted) {
+    auto tree = makeTree(0);
+    for (int i = 0; i < 3; ++i) TreeColumn::create(tree.get(), 0)->setWidth(80);
+    tree->setHeaderVisible(true);
+    auto item = TreeItem::create(tree.get(), 0);
+    item->setText("first");
+    item->setTextAt(1, "second");
+    item->setTextAt(2, "third");
+    std::map<int, std::set<int>> columns;  // event type: the columns seen
+    std::map<int, RECT> erased;             // EraseItem bounds by column
+    auto recorder = make<Recorder>();
+    recorder->action = [&](Event* e) {
+        if (e->item.get() != item.get()) return;
+        columns[e->type].insert(e->index);
+        if (e->type == KIT::EraseItem) erased[e->index] = {e->x, e->y, e->x + e->width, e->y + e->height};
+    };
+    for (int type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) tree->addListener(type, recorder.get());
+    repaint(tree.get());
+    for (int type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) {
+        EXPECT_EQ(columns[type], (std::set<int>{0, 1, 2})) << type;
+    }
+    for (int column : {1, 2}) {
+        RECT header{};
+        SendMessageW(tree->getHeaderHandle(), HDM_GETITEMRECT, static_cast<WPARAM>(column),
+                     reinterpret_cast<LPARAM>(&header));
+        EXPECT_EQ(erased[column].left, header.left) << column;
+        EXPECT_EQ(erased[column].right, header.right) << column;
+    }
+    // An EraseItem listener that cancels a cell keeps its text off the screen.
+    columns.clear();
+    auto cancel = make<Recorder>();
+    cancel->action = [](Event* e) {
+        if (e->index == 1) e->doit = false;
+    };
+    tree->addListener(KIT::EraseItem, cancel.get());
+    repaint(tree.get());
+    EXPECT_EQ(columns[KIT::PaintItem], (std::set<int>{0, 1, 2})) << "PaintItem is still sent";
+}
+
+// After the items: the sorted column stays shaded down to the bottom, and
+// grid lines continue one row height apart below the last item (also in a
+// tree without items or columns).
+TEST_F(TreeTest, PostPaintShadesTheSortColumnAndDrawsTheEmptyRowsLines) {
+    auto pixel = [](Tree* tree, int x, int y) {
+        HDC hdc = GetDC(tree->getHandle());
+        const COLORREF colour = GetPixel(hdc, x, y);
+        ReleaseDC(tree->getHandle(), hdc);
+        return colour;
+    };
+    {
+        auto tree = makeTree(0);
+        tree->setLinesVisible(true);
+        repaint(tree.get());
+        const int height = tree->getItemHeight();
+        ASSERT_GT(height, 2);
+        const COLORREF background = pixel(tree.get(), 50, height / 2);
+        for (int row = 1; row <= 3; ++row) {
+            EXPECT_NE(pixel(tree.get(), 50, row * height - 1), background) << "a line closes empty row " << row;
+            EXPECT_EQ(pixel(tree.get(), 50, row * height + height / 2), background) << "and nothing else";
+        }
+        tree->dispose();
+    }
+    const bool themed = OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed();
+    if (!themed) GTEST_SKIP() << "only a themed tree shades its sort column";
+    auto tree = makeTree(0);
+    auto name = TreeColumn::create(tree.get(), 0);
+    name->setWidth(100);
+    auto size = TreeColumn::create(tree.get(), 0);
+    size->setWidth(100);
+    tree->setHeaderVisible(true);
+    TreeItem::create(tree.get(), 0)->setText("only row");
+    tree->setSortColumn(size.get());
+    tree->setSortDirection(KIT::UP);
+    repaint(tree.get());
+    RECT client{};
+    GetClientRect(tree->getHandle(), &client);
+    const int y = client.bottom - 5;  // far below the only row
+    const COLORREF background = pixel(tree.get(), 50, y);  // the other column is not shaded
+    EXPECT_NE(pixel(tree.get(), 150, y), background) << "the sort column below the items";
+    EXPECT_EQ(pixel(tree.get(), 150, y), pixel(tree.get(), 150, 2)) << "as in the row";
+}
+
+// A header without columns scrolls as far as the widest measured item.
+TEST_F(TreeTest, MeasuredItemsWidenAHeaderWithoutColumns) {
+    auto tree = makeTree(0);
+    tree->setHeaderVisible(true);
+    TreeItem::create(tree.get(), 0)->setText("wide");
+    auto measure = make<Recorder>();
+    measure->action = [](Event* e) { e->width = 700; };
+    tree->addListener(KIT::MeasureItem, measure.get());
+    repaint(tree.get());
+    HWND frame = tree->topHandle();
+    ASSERT_NE(frame, tree->getHandle());
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE;
+    ASSERT_TRUE(GetScrollInfo(frame, SB_HORZ, &info));
+    EXPECT_GE(info.nMax, 700) << "the frame's range covers the measured width";
+}
+
+// The shell's drag helper asks a multi-selection tree for an image of the
+// selected rows on screen: the printed rows, keyed where no row is.
+TEST_F(TreeTest, DragImageShowsTheSelectedRows) {
+    auto tree = makeTree(KIT::MULTI);
+    std::vector<Ref<TreeItem>> rows;
+    for (int i = 0; i < 3; ++i) {
+        rows.push_back(TreeItem::create(tree.get(), 0));
+        rows.back()->setText("row number " + std::to_string(i));
+    }
+    paint(tree.get());
+    EXPECT_EQ(requestDragImage(tree->getHandle()).answer, 0) << "nothing selected, no image";
+    tree->select(rows[0].get());
+    tree->select(rows[2].get());
+    graphics::Rectangle top = rows[0]->getBounds(), bottom = rows[2]->getBounds();
+    ASSERT_TRUE(pointAt(tree.get(), top.x + 4, top.y + 3));
+    DragImage image = requestDragImage(tree->getHandle());
+    ASSERT_EQ(image.answer, 1);
+    EXPECT_EQ(image.key, 0xFDu);
+    EXPECT_EQ(image.size.cy, bottom.y + bottom.height - top.y) << "from the first selected row to the last";
+    EXPECT_GE(image.offset.x, 0);
+    EXPECT_EQ(image.offset.y, 3) << "the pointer's place in the image";
+    ASSERT_EQ(image.pixels.size(), static_cast<size_t>(image.size.cx * image.size.cy));
+    const int middle = top.height + (bottom.y - top.y - top.height) / 2;
+    EXPECT_EQ(image.at(image.size.cx / 2, middle), 0xFDu) << "the row between is left out";
+    bool printed = false;
+    for (int x = 0; x < image.size.cx; ++x) printed |= image.at(x, top.height / 2) != 0xFDu;
+    EXPECT_TRUE(printed) << "the first row is printed";
+
+    auto full = makeTree(KIT::MULTI | KIT::FULL_SELECTION);
+    full->setBounds(0, 0, 380, 200);
+    auto item = TreeItem::create(full.get(), 0);
+    item->setText("full row");
+    full->select(item.get());
+    paint(full.get());
+    ASSERT_TRUE(pointAt(full.get(), 200, item->getBounds().y + 2));
+    image = requestDragImage(full->getHandle());
+    ASSERT_EQ(image.answer, 1);
+    EXPECT_EQ(image.size.cx, 301) << "a full row is cut to 301 pixels around the pointer";
+    EXPECT_EQ(image.offset.x, 150);
+}
+
 TEST_F(TreeTest, CheckBoxesToggleAndSendSelectionWithDetailCheck) {
     auto tree = makeTree(KIT::CHECK);
     auto a = TreeItem::create(tree.get(), 0), b = TreeItem::create(tree.get(), 0);
@@ -898,6 +1053,15 @@ TEST_F(TreeTest, ImagesColoursAndFontsReadBack) {
     EXPECT_EQ(item->getFontAt(1).get(), font.get());
     EXPECT_EQ(item->getFont()->handle, tree->getFont()->handle);
     repaint(tree.get());  // custom draw with colours, fonts and cells runs
+    // The explorer look fades its expand buttons over the default background only.
+    auto fading = [&] {
+        return (SendMessageW(tree->getHandle(), TVM_GETEXTENDEDSTYLE, 0, 0) & TVS_EX_FADEINOUTEXPANDOS) != 0;
+    };
+    const bool explorerLook = fading();
+    tree->setBackground(blue.get());
+    EXPECT_FALSE(fading());
+    tree->setBackground(nullptr);
+    EXPECT_EQ(fading(), explorerLook);
     image->dispose();
     expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { item->setImage(image); });
     red->dispose();
@@ -1028,10 +1192,10 @@ TEST_F(TreeTest, CutOffCellsGetTheItemToolTipWithTheirText) {
         SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info));
         return info.rect;
     };
-    graphics::Rectangle cut = item->getBoundsAt(1);
+    graphics::Rectangle cut = item->getTextBoundsAt(1);
     SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(cut.x + 5, cut.y + 2));
     RECT rect = toolRect();
-    EXPECT_EQ(rect.left, cut.x);
+    EXPECT_EQ(rect.left, cut.x) << "the tool covers the cell's text";
     EXPECT_EQ(rect.top, cut.y);
     EXPECT_GT(rect.right, rect.left);
     // The tip asks for its text with the pointer over the cell.
@@ -1043,6 +1207,36 @@ TEST_F(TreeTest, CutOffCellsGetTheItemToolTipWithTheirText) {
     SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(fits.x + 2, fits.y + 2));
     rect = toolRect();
     EXPECT_EQ(rect.right - rect.left, 0) << "no tip over a cell whose text fits";
+}
+
+// With a MeasureItem listener the measured width, not the text, decides
+// whether a cell is cut off and gets the item tip.
+TEST_F(TreeTest, MeasuredWidthDecidesWhetherACellIsCutOff) {
+    auto tree = makeTree(0);
+    Ref<TreeItem> item = addCutOffCell(tree.get());
+    int measuredWidth = 10;
+    auto measure = make<Recorder>();
+    measure->action = [&](Event* e) {
+        if (e->index == 1) e->width = measuredWidth;
+    };
+    tree->addListener(KIT::MeasureItem, measure.get());
+    paint(tree.get());
+    HWND tips = tree->getItemToolTipHandle();
+    ASSERT_NE(tips, nullptr);
+    auto toolWidth = [&] {
+        TOOLINFOW info{};
+        info.cbSize = sizeof(info);
+        info.hwnd = tree->getHandle();
+        info.uId = reinterpret_cast<UINT_PTR>(tree->getHandle());
+        SendMessageW(tips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info));
+        return info.rect.right - info.rect.left;
+    };
+    graphics::Rectangle cell = item->getTextBoundsAt(1);
+    SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(cell.x + 2, cell.y + 2));
+    EXPECT_EQ(toolWidth(), 0) << "measured narrow: no tip over the long text";
+    measuredWidth = 300;
+    SendMessageW(tree->getHandle(), WM_MOUSEMOVE, 0, OS::makeLParam(cell.x + 3, cell.y + 2));
+    EXPECT_GT(toolWidth(), 0) << "measured wide: the tip shows";
 }
 
 TEST_F(TreeTest, MeasuredTreesDrawTheItemTipThemselvesWithEraseAndPaintItem) {
@@ -1200,6 +1394,7 @@ TEST_F(TreeTest, EraseItemListenerDecidesTheSelectedLook) {
         ReleaseDC(tree->getHandle(), hdc);
         return pixel;
     };
+    COLORREF selectedLook = CLR_INVALID;
     for (int bits : {0, 2}) {  // the listener clears nothing, or SELECTED
         auto tree = makeTree(0);
         auto item = TreeItem::create(tree.get(), 0);
@@ -1218,13 +1413,15 @@ TEST_F(TreeTest, EraseItemListenerDecidesTheSelectedLook) {
         };
         tree->addListener(KIT::EraseItem, mark.get());
         repaint(tree.get());
-        const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+        // The selected look is the highlight, or the explorer look's own.
+        const COLORREF background = GetSysColor(COLOR_WINDOW);
         if (bits == 0) {
-            EXPECT_EQ(labelPixel(tree.get(), item.get()), highlight) << "the native highlight stays";
+            selectedLook = labelPixel(tree.get(), item.get());
+            EXPECT_NE(selectedLook, background) << "the selected look stays";
         } else {
-            EXPECT_NE(labelPixel(tree.get(), item.get()), highlight) << "the listener took the selection over";
+            EXPECT_EQ(labelPixel(tree.get(), item.get()), background) << "the listener took the selection over";
         }
-        EXPECT_EQ(labelPixel(tree.get(), other.get()), highlight) << "drawn as selected on request";
+        EXPECT_EQ(labelPixel(tree.get(), other.get()), selectedLook) << "drawn as selected on request";
         tree->dispose();
     }
 }

@@ -80,6 +80,47 @@ inline void pump(Display* display) {
     return false;
 }
 
+// What a control answers the shell's drag helper ("ShellGetDragImage"),
+// with the image's pixels (top row first); the bitmap is freed.
+struct DragImage {
+    LRESULT answer = 0;
+    SIZE size{};
+    POINT offset{};
+    COLORREF key = CLR_INVALID;
+    std::vector<COLORREF> pixels;  // 0x00BBGGRR as GetDIBits gives them, turned to COLORREF
+    COLORREF at(int x, int y) const { return pixels[static_cast<size_t>(y * size.cx + x)]; }
+};
+
+inline DragImage requestDragImage(HWND window) {
+    static const UINT message = RegisterWindowMessageW(L"ShellGetDragImage");
+    struct Answer {
+        SIZE sizeDragImage;
+        POINT ptOffset;
+        HBITMAP hbmpDragImage;
+        COLORREF crColorKey;
+    } answer{};
+    DragImage image;
+    image.answer = SendMessageW(window, message, 0, reinterpret_cast<LPARAM>(&answer));
+    if (!answer.hbmpDragImage) return image;
+    image.size = answer.sizeDragImage;
+    image.offset = answer.ptOffset;
+    image.key = answer.crColorKey;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = image.size.cx;
+    info.bmiHeader.biHeight = -image.size.cy;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> raw(static_cast<size_t>(image.size.cx) * static_cast<size_t>(image.size.cy));
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, answer.hbmpDragImage, 0, static_cast<UINT>(image.size.cy), raw.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(answer.hbmpDragImage);
+    for (DWORD px : raw) image.pixels.push_back(((px & 0xFF) << 16) | (px & 0xFF00) | ((px >> 16) & 0xFF));
+    return image;
+}
+
 struct WidgetFixture : ::testing::Test {
     void SetUp() override {
         display = Display::getDefault();
