@@ -63,16 +63,17 @@ Point StyledText::getPointAtOffset(int offset) {
     const int lineLength = static_cast<int>(content_->getLine(lineIndex).size());
     int offsetInLine = offset - content_->getOffsetAtLine(lineIndex);
     if (offsetInLine > lineLength) offsetInLine = lineLength;  // inside the delimiter: the line end
-    const Ref<TextLayout> layout = renderer_->getTextLayout(lineIndex);
     Point point(0, 0);
-    if (lineLength == 0) {
-        point = Point(layout->getIndent(), 0);
-    } else if (offsetInLine == lineLength || (caretAlignment_ != 1 && offsetInLine > 0)) {
-        point = layout->getLocation(layout->getPreviousOffset(offsetInLine, KIT::MOVEMENT_CLUSTER), true);
-    } else {
-        point = layout->getLocation(offsetInLine, false);
+    {
+        const LineLayout layout(*renderer_, lineIndex);
+        if (lineLength == 0) {
+            point = Point(layout->getIndent(), 0);
+        } else if (offsetInLine == lineLength || (caretAlignment_ != 1 && offsetInLine > 0)) {
+            point = layout->getLocation(layout->getPreviousOffset(offsetInLine, KIT::MOVEMENT_CLUSTER), true);
+        } else {
+            point = layout->getLocation(offsetInLine, false);
+        }
     }
-    renderer_->disposeTextLayout(layout);
     point.x += leftMargin_ - horizontalScrollOffset_;
     point.y += getLinePixel(lineIndex);
     return point;
@@ -87,9 +88,7 @@ Rectangle StyledText::getBoundsAtOffset(int offset) {
         bounds = Rectangle(0, 0, 0, renderer_->getLineHeight());
     } else {
         const int offsetInLine = std::min(offset - lineOffset, static_cast<int>(line.size()));
-        const Ref<TextLayout> layout = renderer_->getTextLayout(lineIndex);
-        bounds = layout->getBoundsOfRange(offsetInLine, offsetInLine);
-        renderer_->disposeTextLayout(layout);
+        bounds = LineLayout(*renderer_, lineIndex)->getBoundsOfRange(offsetInLine, offsetInLine);
         if (offset == caretOffset_ && offsetInLine == static_cast<int>(line.size()) && caretAlignment_ == 0)
             bounds.width += getCaretWidth();
     }
@@ -112,9 +111,8 @@ int StyledText::getCaretDirection() {
     int offset = caretOffset_ - content_->getOffsetAtLine(line);
     if (caretAlignment_ == 0 && offset > 0) --offset;
     if (offset == static_cast<int>(text.size()) && offset > 0) --offset;
-    const Ref<TextLayout> layout = renderer_->getTextLayout(line);
+    const LineLayout layout(*renderer_, line);
     const int level = getDirectionLevel(layout.get(), text, offset);
-    renderer_->disposeTextLayout(layout);
     return (level & 1) ? KIT::RIGHT : KIT::LEFT;
 }
 
@@ -269,7 +267,7 @@ void StyledText::doLineDown(bool select) {
     bool lastLine = false;
     if (wordWrap_) {
         const int lineOffset = content_->getOffsetAtLine(caretLine);
-        const Ref<TextLayout> layout = renderer_->getTextLayout(caretLine);
+        const LineLayout layout(*renderer_, caretLine);
         const int visualLine = getVisualLineIndex(layout.get(), caretOffset_ - lineOffset);
         const int visualCount = layout->getLineCount();
         if (visualLine == visualCount - 1) {
@@ -278,7 +276,6 @@ void StyledText::doLineDown(bool select) {
         } else {
             y = layout->getLineBounds(visualLine + 1).y;
         }
-        renderer_->disposeTextLayout(layout);
     } else {
         lastLine = caretLine == lineCount - 1;
         ++caretLine;
@@ -304,7 +301,7 @@ void StyledText::doLineUp(bool select) {
     bool firstLine = false;
     if (wordWrap_) {
         const int lineOffset = content_->getOffsetAtLine(caretLine);
-        const Ref<TextLayout> layout = renderer_->getTextLayout(caretLine);
+        const LineLayout layout(*renderer_, caretLine);
         const int visualLine = getVisualLineIndex(layout.get(), caretOffset_ - lineOffset);
         if (visualLine == 0) {
             firstLine = caretLine == 0;
@@ -315,7 +312,6 @@ void StyledText::doLineUp(bool select) {
         } else {
             y = layout->getLineBounds(visualLine - 1).y;
         }
-        renderer_->disposeTextLayout(layout);
     } else {
         firstLine = caretLine == 0;
         --caretLine;
@@ -368,10 +364,12 @@ void StyledText::doPageDown(bool select, int height) {
     } else {
         int caretLine = getCaretLine();
         const int lineOffset = content_->getOffsetAtLine(caretLine);
-        const Ref<TextLayout> caretLayout = renderer_->getTextLayout(caretLine);
-        const int visualLine = getVisualLineIndex(caretLayout.get(), caretOffset_ - lineOffset);
-        int offsetY = getLinePixel(caretLine) + caretLayout->getLineBounds(visualLine).y;
-        renderer_->disposeTextLayout(caretLayout);
+        int offsetY = 0;
+        {
+            const LineLayout caretLayout(*renderer_, caretLine);
+            const int visualLine = getVisualLineIndex(caretLayout.get(), caretOffset_ - lineOffset);
+            offsetY = getLinePixel(caretLine) + caretLayout->getLineBounds(visualLine).y;
+        }
         if (height == -1) {
             const int bottom = getPartialBottomIndex();
             const int bottomY = getLinePixel(bottom) + renderer_->getLineHeightAt(bottom);
@@ -416,10 +414,11 @@ void StyledText::doPageUp(bool select, int height) {
     } else {
         const int caretLine = getCaretLine();
         const int lineOffset = content_->getOffsetAtLine(caretLine);
-        const Ref<TextLayout> caretLayout = renderer_->getTextLayout(caretLine);
-        const int visualLine = getVisualLineIndex(caretLayout.get(), caretOffset_ - lineOffset);
-        const Rectangle bounds = caretLayout->getLineBounds(visualLine);
-        renderer_->disposeTextLayout(caretLayout);
+        Rectangle bounds(0, 0, 0, 0);
+        {
+            const LineLayout caretLayout(*renderer_, caretLine);
+            bounds = caretLayout->getLineBounds(getVisualLineIndex(caretLayout.get(), caretOffset_ - lineOffset));
+        }
         if (height == -1) height = topIndexY_ == 0 ? clientAreaHeight_ : clientAreaHeight_ + topIndexY_;
         int y = height - (bounds.y + bounds.height);
         int line = caretLine;
@@ -459,16 +458,18 @@ void StyledText::doPageStart() {
     } else {
         if (topIndexY_ > 0) --line;
         y = topIndexY_ > 0 ? topIndexY_ - renderer_->getLineHeightAt(line) : topIndexY_;
-        const Ref<TextLayout> layout = renderer_->getTextLayout(line);
-        const std::vector<int> offsets = layout->getLineOffsets();
+        std::vector<int> offsets;
         int found = -1;
-        for (int i = 0; i < layout->getLineCount(); ++i) {
-            if (y + layout->getLineBounds(i).y >= 0) {
-                found = i;
-                break;
+        {
+            const LineLayout layout(*renderer_, line);
+            offsets = layout->getLineOffsets();
+            for (int i = 0; i < layout->getLineCount(); ++i) {
+                if (y + layout->getLineBounds(i).y >= 0) {
+                    found = i;
+                    break;
+                }
             }
         }
-        renderer_->disposeTextLayout(layout);
         if (found >= 0) offset = content_->getOffsetAtLine(line) + offsets[static_cast<size_t>(found)];
         else offset = content_->getOffsetAtLine(std::min(line + 1, content_->getLineCount() - 1));
     }
@@ -487,19 +488,20 @@ void StyledText::doPageEnd() {
     } else {
         const int bottom = clientAreaHeight_ - bottomMargin_;
         int line = getPartialBottomIndex();
-        const Ref<TextLayout> layout = renderer_->getTextLayout(line);
-        const int lineTop = getLinePixel(line);
-        const std::vector<int> offsets = layout->getLineOffsets();
-        const int lineOffset = content_->getOffsetAtLine(line);
-        for (int i = layout->getLineCount() - 1; i >= 0; --i) {
-            const Rectangle bounds = layout->getLineBounds(i);
-            if (lineTop + bounds.y + bounds.height <= bottom) {
-                offset = lineOffset + offsets[static_cast<size_t>(i) + 1];
-                if (i < layout->getLineCount() - 1) --offset;  // before the next visual line's start
-                break;
+        {
+            const LineLayout layout(*renderer_, line);
+            const int lineTop = getLinePixel(line);
+            const std::vector<int> offsets = layout->getLineOffsets();
+            const int lineOffset = content_->getOffsetAtLine(line);
+            for (int i = layout->getLineCount() - 1; i >= 0; --i) {
+                const Rectangle bounds = layout->getLineBounds(i);
+                if (lineTop + bounds.y + bounds.height <= bottom) {
+                    offset = lineOffset + offsets[static_cast<size_t>(i) + 1];
+                    if (i < layout->getLineCount() - 1) --offset;  // before the next visual line's start
+                    break;
+                }
             }
         }
-        renderer_->disposeTextLayout(layout);
         if (offset == -1 && line > 0) offset = lineEndOffset(line - 1);
     }
     if (offset > caretOffset_) moveCaret(offset, 1);

@@ -35,10 +35,9 @@ void StyledText::handleCompositionChanged(widgets::Event* event) {
             // The Korean caret covers the composed character.
             const int line = getCaretLine();
             const int lineOffset = content_->getOffsetAtLine(line);
-            const Ref<graphics::TextLayout> layout = renderer_->getTextLayout(line);
+            const LineLayout layout(*renderer_, line);
             const int from = std::max(0, ime->getCompositionOffset() - lineOffset);
             caretWidth_ = layout->getBoundsOfRange(from, from + static_cast<int>(text.size()) - 1).width;
-            renderer_->disposeTextLayout(layout);
         }
     }
     resetSelection();

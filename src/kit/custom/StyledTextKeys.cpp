@@ -207,10 +207,9 @@ void StyledText::doDeleteWordPrevious() {
 
 int StyledText::layoutOffset(int offset, int lineIndex, int movement, Direction direction) {
     const int lineOffset = content_->getOffsetAtLine(lineIndex);
-    const Ref<graphics::TextLayout> layout = renderer_->getTextLayout(lineIndex);
+    const LineLayout layout(*renderer_, lineIndex);
     const int inLine = direction == Direction::next ? layout->getNextOffset(offset - lineOffset, movement)
                                                     : layout->getPreviousOffset(offset - lineOffset, movement);
-    renderer_->disposeTextLayout(layout);
     return inLine + lineOffset;
 }
 
@@ -301,9 +300,7 @@ void StyledText::doCursorNext(bool select) {
     if (caretOffset_ < lineEnd) {
         const int next = getClusterNext(caretOffset_, line);
         // At a wrap point the caret goes to the start of the next visual line.
-        const Ref<graphics::TextLayout> layout = renderer_->getTextLayout(line);
-        const std::vector<int> offsets = layout->getLineOffsets();
-        renderer_->disposeTextLayout(layout);
+        const std::vector<int> offsets = LineLayout(*renderer_, line)->getLineOffsets();
         const int inLine = next - content_->getOffsetAtLine(line);
         const bool startsVisualLine = std::find(offsets.begin() + 1, offsets.end() - 1, inLine) != offsets.end() - 1;
         moveCaret(next, startsVisualLine ? 1 : 0);
@@ -328,10 +325,9 @@ void StyledText::doLineStart() {
     const int line = content_->getLineAtOffset(caretOffset_);
     int start = content_->getOffsetAtLine(line);
     if (wordWrap_) {
-        const Ref<graphics::TextLayout> layout = renderer_->getTextLayout(line);
+        const LineLayout layout(*renderer_, line);
         const int visualLine = getVisualLineIndex(layout.get(), caretOffset_ - start);
         start += layout->getLineOffsets()[static_cast<size_t>(visualLine)];
-        renderer_->disposeTextLayout(layout);
     }
     if (caretOffset_ > start) moveCaret(start, 1);
 }
@@ -341,12 +337,11 @@ void StyledText::doLineEnd() {
     int end = lineEndOffset(line);
     if (wordWrap_) {
         const int lineOffset = content_->getOffsetAtLine(line);
-        const Ref<graphics::TextLayout> layout = renderer_->getTextLayout(line);
+        const LineLayout layout(*renderer_, line);
         const int visualLine = getVisualLineIndex(layout.get(), caretOffset_ - lineOffset);
         end = lineOffset + layout->getLineOffsets()[static_cast<size_t>(visualLine) + 1];
         // Inside the line the end of a visual line is the next one's start, after its last character.
         if (visualLine + 1 < layout->getLineCount()) end = std::min(end, lineEndOffset(line));
-        renderer_->disposeTextLayout(layout);
     }
     if (caretOffset_ < end) moveCaret(end, 0);
 }

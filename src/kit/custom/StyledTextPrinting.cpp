@@ -241,7 +241,8 @@ void StyledText::Printing::print() {
     width = std::max(1, width);
     for (int i = startLine_; i <= endLine_ && page <= endPage_; ++i) {
         if (paintY == clientArea.y) startPage(page, printLayout.get());
-        const Ref<TextLayout> layout = printerRenderer_->getTextLayoutWith(i, orientation, width, lineSpacing_);
+        const LineLayout layout(*printerRenderer_,
+                                printerRenderer_->getTextLayoutWith(i, orientation, width, lineSpacing_));
         Ref<graphics::Color> lineBackground = printerRenderer_->getLineBackground(i, background);
         const int height = layout->getBounds().height;
         int paragraphBottom = paintY + height;
@@ -284,7 +285,6 @@ void StyledText::Printing::print() {
                 }
             }
         }
-        printerRenderer_->disposeTextLayout(layout);
     }
     if (page <= endPage_ && paintY > clientArea.y) endPage(page, printLayout.get());
     if (printLayout) printLayout->dispose();

@@ -302,9 +302,8 @@ void StyledTextRenderer::calculate(int startLine, int count) {
     for (int i = startLine; i < startLine + count; ++i) {
         const size_t k = static_cast<size_t>(i);
         if (lineWidth_[k] == -1 || lineHeight_[k] == -1) {
-            const Ref<TextLayout> layout = getTextLayout(i);
+            const LineLayout layout(*this, i);
             recordLineSize(i, layout.get(), hTrim);
-            disposeTextLayout(layout);
         }
         if (lineWidth_[k] > maxWidth_) {
             maxWidth_ = lineWidth_[k];

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "kit/custom/Bullet.h"
@@ -75,7 +76,7 @@ public:
     // The layout of a line with the widget's orientation, wrap width and line spacing.
     virtual Ref<graphics::TextLayout> getTextLayout(int lineIndex);
     // The layout of a line with its attributes, styles and bullet; give it
-    // back through disposeTextLayout.
+    // back through disposeTextLayout (hold it in a LineLayout).
     virtual Ref<graphics::TextLayout> getTextLayoutWith(int lineIndex, int orientation, int width, int lineSpacing);
     virtual void disposeTextLayout(const Ref<graphics::TextLayout>& layout);
     // The style as a layout takes it: no span, and the font of its font style.
@@ -200,6 +201,29 @@ private:
     std::vector<Ref<StyleRange>> stylesSet_;  // one representative per look
     std::vector<Ref<LineInfo>> lines_;        // null: the line has no attribute
     std::vector<Ref<Bullet>> bullets_;
+};
+
+// A line's layout lent by a renderer and given back to it (disposed unless
+// the renderer caches it) when the owner goes out of scope, so no path skips
+// giving it back. Scope it to end where the layout is no longer needed: a
+// later call may move the renderer's cache.
+class LineLayout {
+public:
+    LineLayout(StyledTextRenderer& renderer, int lineIndex)
+        : LineLayout(renderer, renderer.getTextLayout(lineIndex)) {}
+    // Takes a layout the renderer has just lent (getTextLayoutWith).
+    LineLayout(StyledTextRenderer& renderer, Ref<graphics::TextLayout> layout)
+        : renderer_(&renderer), layout_(std::move(layout)) {}
+    ~LineLayout() { renderer_->disposeTextLayout(layout_); }
+    LineLayout(const LineLayout&) = delete;
+    LineLayout& operator=(const LineLayout&) = delete;
+
+    graphics::TextLayout* get() const noexcept { return layout_.get(); }
+    graphics::TextLayout* operator->() const noexcept { return layout_.get(); }
+
+private:
+    Ref<StyledTextRenderer> renderer_;
+    Ref<graphics::TextLayout> layout_;
 };
 
 }  // namespace kit::custom

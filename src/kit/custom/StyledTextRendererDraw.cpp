@@ -68,7 +68,7 @@ void StyledTextRenderer::runIdle() {
 
 int StyledTextRenderer::drawLine(int lineIndex, int paintX, int paintY, graphics::GC* gc,
                                  graphics::Color* widgetBackground, graphics::Color* widgetForeground) {
-    const Ref<TextLayout> layout = getTextLayout(lineIndex);
+    const LineLayout layout(*this, lineIndex);
     const int lineOffset = content_->getOffsetAtLine(lineIndex);
     const int lineLength = static_cast<int>(layout->getText().size());
     const graphics::Point selection = styledText_->selection_;
@@ -141,7 +141,6 @@ int StyledTextRenderer::drawLine(int lineIndex, int paintX, int paintY, graphics
                                      metrics->getDescent(), object, nullptr, 0);
         }
     }
-    disposeTextLayout(layout);
     return height;
 }
 

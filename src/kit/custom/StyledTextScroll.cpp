@@ -183,7 +183,7 @@ int StyledText::getOffsetAtPoint(int x, int y) {
 }
 
 int StyledText::getOffsetAtPoint(int x, int y, int lineIndex) {
-    const Ref<TextLayout> layout = renderer_->getTextLayout(lineIndex);
+    const LineLayout layout(*renderer_, lineIndex);
     x += horizontalScrollOffset_ - leftMargin_;
     std::vector<int> trailing(1, 0);
     int offset = layout->getOffset(x, y, &trailing);
@@ -204,7 +204,6 @@ int StyledText::getOffsetAtPoint(int x, int y, int lineIndex) {
         }
         offset = next;
     }
-    renderer_->disposeTextLayout(layout);
     return offset + content_->getOffsetAtLine(lineIndex);
 }
 
@@ -216,12 +215,11 @@ int StyledText::getOffsetAtPoint(int x, int y, std::vector<int>* trailing, bool 
     if (inTextOnly && y > height) return -1;
     const int lineIndex = getLineIndex(y);
     const int lineOffset = content_->getOffsetAtLine(lineIndex);
-    const Ref<TextLayout> layout = renderer_->getTextLayout(lineIndex);
+    const LineLayout layout(*renderer_, lineIndex);
     x += horizontalScrollOffset_ - leftMargin_;
     y -= getLinePixel(lineIndex);
     int offset = layout->getOffset(x, y, trailing);
     Rectangle rect = layout->getLineBounds(layout->getLineIndex(offset));
-    renderer_->disposeTextLayout(layout);
     if (inTextOnly && !(rect.x <= x && x <= rect.x + rect.width)) return -1;
     return offset + lineOffset;
 }
@@ -254,7 +252,7 @@ Rectangle StyledText::getTextBounds(int start, int end) {
     int bottom = 0;
     for (int i = lineStart; i <= lineEnd; ++i) {
         const int lineOffset = content_->getOffsetAtLine(i);
-        const Ref<TextLayout> layout = renderer_->getTextLayout(i);
+        const LineLayout layout(*renderer_, i);
         const int length = static_cast<int>(layout->getText().size());
         Rectangle rect(0, 0, 0, 0);
         if (length > 0) {
@@ -268,7 +266,6 @@ Rectangle StyledText::getTextBounds(int start, int end) {
         }
         if (i == lineStart) top = getLinePixel(i) + rect.y;
         bottom += rect.height;
-        renderer_->disposeTextLayout(layout);
     }
     if (left == INT_MAX) left = 0;
     return Rectangle(left + leftMargin_ - horizontalScrollOffset_, top, right - left, bottom);
@@ -284,10 +281,9 @@ int StyledText::getBaseline(int offset) {
     if (offset < 0 || offset > content_->getCharCount()) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     if (fixedLineHeight_) return renderer_->getBaseline();
     const int line = content_->getLineAtOffset(offset);
-    const Ref<TextLayout> layout = renderer_->getTextLayout(line);
+    const LineLayout layout(*renderer_, line);
     const int offsetInLine = std::min(offset - content_->getOffsetAtLine(line), static_cast<int>(layout->getText().size()));
     const Ref<graphics::FontMetrics> metrics = layout->getLineMetrics(layout->getLineIndex(offsetInLine));
-    renderer_->disposeTextLayout(layout);
     return metrics->getAscent() + metrics->getLeading();
 }
 
@@ -301,10 +297,9 @@ int StyledText::getLineHeight(int offset) {
     if (offset < 0 || offset > content_->getCharCount()) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     if (fixedLineHeight_) return renderer_->getLineHeight();
     const int line = content_->getLineAtOffset(offset);
-    const Ref<TextLayout> layout = renderer_->getTextLayout(line);
+    const LineLayout layout(*renderer_, line);
     const int offsetInLine = std::min(offset - content_->getOffsetAtLine(line), static_cast<int>(layout->getText().size()));
     const int height = layout->getLineBounds(layout->getLineIndex(offsetInLine)).height;
-    renderer_->disposeTextLayout(layout);
     return height;
 }
 
@@ -604,14 +599,13 @@ Point StyledText::computeSize(int wHint, int hHint, bool) {
     if (wHint == KIT::DEFAULT || hHint == KIT::DEFAULT) {
         const int maxHeight = getDisplay()->getClientArea().height;
         for (int line = 0; line < lines; ++line) {
-            const Ref<TextLayout> layout = renderer_->getTextLayout(line);
+            const LineLayout layout(*renderer_, line);
             const int wrapWidth = layout->getWidth();
             if (wordWrap_) layout->setWidth(wHint == 0 ? 1 : wHint);
             const Rectangle bounds = layout->getBounds();
             height += bounds.height;
             width = std::max(width, bounds.width);
             layout->setWidth(wrapWidth);
-            renderer_->disposeTextLayout(layout);
             // Long texts are not laid out in full for a size query.
             if (fixedLineHeight_ && height > maxHeight) break;
         }
@@ -738,57 +732,59 @@ void StyledText::internalRedrawRange(int start, int length) {
     const int x = leftMargin_ - horizontalScrollOffset_;
     const int right = clientAreaWidth_ - rightMargin_;
     // The start line from start to its end (or all of it when the range goes on).
-    Ref<TextLayout> layout = renderer_->getTextLayout(firstLine);
-    int offsetInLine = start - content_->getOffsetAtLine(firstLine);
-    const int firstLength = static_cast<int>(layout->getText().size());
-    int lineTop = getLinePixel(firstLine);
-    int visualLine = layout->getLineIndex(std::min(offsetInLine, firstLength));
-    const std::vector<int> offsets = layout->getLineOffsets();
-    if (wordWrap_ && visualLine > 0 && offsetInLine == offsets[static_cast<size_t>(visualLine)]) {
-        const Rectangle previous = layout->getLineBounds(visualLine - 1);
-        Canvas::redrawArea(previous.x + previous.width + x, previous.y + lineTop, right - (previous.x + previous.width + x),
-                           previous.height, false);
-    }
     Rectangle startRect(0, 0, 0, 0);
-    if (firstLine == lastLine) {
-        const int endInLine = end - content_->getOffsetAtLine(firstLine);
-        const int endVisual = layout->getLineIndex(std::min(std::max(0, endInLine - 1), firstLength));
-        if (endVisual == visualLine && endInLine <= firstLength && firstLength > 0 && endInLine > offsetInLine) {
-            const Rectangle rect = layout->getBoundsOfRange(offsetInLine, endInLine - 1);
-            renderer_->disposeTextLayout(layout);
-            Canvas::redrawArea(rect.x + x, rect.y + lineTop, rect.width, rect.height, false);
-            return;
+    {
+        const LineLayout layout(*renderer_, firstLine);
+        const int offsetInLine = start - content_->getOffsetAtLine(firstLine);
+        const int firstLength = static_cast<int>(layout->getText().size());
+        const int lineTop = getLinePixel(firstLine);
+        const int visualLine = layout->getLineIndex(std::min(offsetInLine, firstLength));
+        const std::vector<int> offsets = layout->getLineOffsets();
+        if (wordWrap_ && visualLine > 0 && offsetInLine == offsets[static_cast<size_t>(visualLine)]) {
+            const Rectangle previous = layout->getLineBounds(visualLine - 1);
+            Canvas::redrawArea(previous.x + previous.width + x, previous.y + lineTop,
+                               right - (previous.x + previous.width + x), previous.height, false);
         }
+        if (firstLine == lastLine) {
+            const int endInLine = end - content_->getOffsetAtLine(firstLine);
+            const int endVisual = layout->getLineIndex(std::min(std::max(0, endInLine - 1), firstLength));
+            if (endVisual == visualLine && endInLine <= firstLength && firstLength > 0 && endInLine > offsetInLine) {
+                const Rectangle rect = layout->getBoundsOfRange(offsetInLine, endInLine - 1);
+                Canvas::redrawArea(rect.x + x, rect.y + lineTop, rect.width, rect.height, false);
+                return;
+            }
+        }
+        const Rectangle lineBounds = layout->getLineBounds(visualLine);
+        const int visualEnd =
+            visualLine + 1 < static_cast<int>(offsets.size()) ? offsets[static_cast<size_t>(visualLine) + 1] : firstLength;
+        if (firstLength > 0 && offsetInLine < visualEnd) {
+            startRect = layout->getBoundsOfRange(offsetInLine, visualEnd - 1);
+        } else {
+            startRect = Rectangle(lineBounds.x + lineBounds.width, lineBounds.y, 0, lineBounds.height);
+        }
+        startRect.x += x;
+        startRect.y += lineTop;
     }
-    const Rectangle lineBounds = layout->getLineBounds(visualLine);
-    const int visualEnd = visualLine + 1 < static_cast<int>(offsets.size()) ? offsets[static_cast<size_t>(visualLine) + 1] : firstLength;
-    if (firstLength > 0 && offsetInLine < visualEnd) {
-        startRect = layout->getBoundsOfRange(offsetInLine, visualEnd - 1);
-    } else {
-        startRect = Rectangle(lineBounds.x + lineBounds.width, lineBounds.y, 0, lineBounds.height);
-    }
-    startRect.x += x;
-    startRect.y += lineTop;
     startRect.width = std::max(0, right - startRect.x);
     Canvas::redrawArea(startRect.x, startRect.y, startRect.width, startRect.height, false);
-    renderer_->disposeTextLayout(layout);
     // The end line from the start of end's visual line to end.
-    layout = renderer_->getTextLayout(lastLine);
-    const int lastLength = static_cast<int>(layout->getText().size());
-    offsetInLine = std::min(end - content_->getOffsetAtLine(lastLine), lastLength);
-    lineTop = getLinePixel(lastLine);
-    visualLine = layout->getLineIndex(offsetInLine);
-    const int visualStart = layout->getLineOffsets()[static_cast<size_t>(visualLine)];
     Rectangle endRect(0, 0, 0, 0);
-    if (offsetInLine > visualStart) {
-        endRect = layout->getBoundsOfRange(visualStart, offsetInLine - 1);
-    } else {
-        const Rectangle bounds = layout->getLineBounds(visualLine);
-        endRect = Rectangle(0, bounds.y, 0, bounds.height);
+    {
+        const LineLayout layout(*renderer_, lastLine);
+        const int lastLength = static_cast<int>(layout->getText().size());
+        const int offsetInLine = std::min(end - content_->getOffsetAtLine(lastLine), lastLength);
+        const int lineTop = getLinePixel(lastLine);
+        const int visualLine = layout->getLineIndex(offsetInLine);
+        const int visualStart = layout->getLineOffsets()[static_cast<size_t>(visualLine)];
+        if (offsetInLine > visualStart) {
+            endRect = layout->getBoundsOfRange(visualStart, offsetInLine - 1);
+        } else {
+            const Rectangle bounds = layout->getLineBounds(visualLine);
+            endRect = Rectangle(0, bounds.y, 0, bounds.height);
+        }
+        endRect.x += x;
+        endRect.y += lineTop;
     }
-    renderer_->disposeTextLayout(layout);
-    endRect.x += x;
-    endRect.y += lineTop;
     if (endRect.width > 0) Canvas::redrawArea(endRect.x, endRect.y, endRect.width, endRect.height, false);
     const int startBottom = startRect.y + startRect.height;
     if (endRect.y > startBottom) redrawBand(startBottom, endRect.y - startBottom);

@@ -166,6 +166,233 @@ void distribute(const Axis& axis, int available, Sizes& s) {
 
 GridData* gridDataOf(LayoutChild& child) { return dynamic_cast<GridData*>(child.getLayoutData().get()); }
 
+// The children taking part in the grid, each beside its GridData.
+struct Members {
+    std::vector<LayoutChild*> children;
+    std::vector<Ref<GridData>> datas;
+
+    LayoutChild* childOf(const GridData* data) const {
+        for (size_t i = 0; i < datas.size(); ++i)
+            if (datas[i].get() == data) return children[i];
+        return nullptr;
+    }
+};
+
+// Measures a child again with `width` for its whole width, its trim
+// included.
+void measureAtWidth(GridData& data, LayoutChild& child, int width) {
+    int trim = child.trim().x;
+    data.cacheWidth = data.cacheHeight = -1;
+    data.computeSize(child, std::max(0, width - trim), data.heightHint, false);
+}
+
+// A child that grabs vertical space is never shorter than its minimum height.
+void holdMinimumHeight(GridData& data) {
+    if (data.grabExcessVerticalSpace && data.minimumHeight > 0)
+        data.cacheHeight = std::max(data.cacheHeight, data.minimumHeight);
+}
+
+// Collects the children not excluded, gives a GridData to each that has
+// none, and measures each at its hints (a grabbing child narrower than its
+// minimum width again at that width).
+Members measureChildren(LayoutHost& host, bool flushCache) {
+    Members members;
+    for (LayoutChild* child : host.getChildren()) {
+        GridData* data = gridDataOf(*child);
+        if (!data || !data->exclude) members.children.push_back(child);
+    }
+    for (LayoutChild* child : members.children) {
+        Ref<GridData> data(gridDataOf(*child));
+        if (!data) {
+            data = make<GridData>();
+            child->setLayoutData(data);
+        }
+        if (flushCache) data->flushCache();
+        data->computeSize(*child, data->widthHint, data->heightHint, flushCache);
+        if (data->grabExcessHorizontalSpace && data->minimumWidth > 0 && data->cacheWidth < data->minimumWidth)
+            measureAtWidth(*data, *child, data->minimumWidth);
+        holdMinimumHeight(*data);
+        members.datas.push_back(data);
+    }
+    return members;
+}
+
+// The cells of the grid: the index of the child that covers each, -1 when
+// free.
+struct Cells {
+    const std::vector<Ref<GridData>>& datas;
+    int columnCount;
+    int rowCount = 0;
+    std::vector<std::vector<int>> grid;
+
+    int hSpanOf(const GridData& d) const { return std::max(1, std::min(d.horizontalSpan, columnCount)); }
+    static int vSpanOf(const GridData& d) { return std::max(1, d.verticalSpan); }
+
+    // The data of the child whose first (top-left) or last (bottom-right)
+    // cell is (r, c).
+    GridData* at(int r, int c, bool first) const {
+        int index = grid[r][c];
+        if (index == -1) return nullptr;
+        GridData* data = datas[index].get();
+        int hSpan = hSpanOf(*data), vSpan = vSpanOf(*data);
+        int i = first ? r + vSpan - 1 : r - vSpan + 1;
+        int j = first ? c + hSpan - 1 : c - hSpan + 1;
+        if (i >= 0 && i < rowCount && j >= 0 && j < columnCount && grid[i][j] == index) return data;
+        return nullptr;
+    }
+};
+
+// Puts the children, in order, into the first free run of cells their spans
+// fit, left to right and top to bottom, adding rows as needed.
+Cells fillCells(const std::vector<Ref<GridData>>& datas, int columnCount) {
+    Cells cells{datas, columnCount};
+    // Rows are added a few at a time, as children need them.
+    cells.grid.assign(4, std::vector<int>(columnCount, -1));
+    int row = 0, column = 0;
+    for (size_t index = 0; index < datas.size(); ++index) {
+        const GridData& data = *datas[index];
+        int hSpan = cells.hSpanOf(data), vSpan = Cells::vSpanOf(data);
+        while (true) {
+            if (row + vSpan >= static_cast<int>(cells.grid.size()))
+                cells.grid.resize(row + vSpan + 4, std::vector<int>(columnCount, -1));
+            while (column < columnCount && cells.grid[row][column] != -1) column++;
+            int endCount = column + hSpan;
+            if (endCount <= columnCount) {
+                int free = column;
+                while (free < endCount && cells.grid[row][free] == -1) free++;
+                if (free == endCount) break;
+                column = free;
+            }
+            if (column + hSpan >= columnCount) {
+                column = 0;
+                row++;
+            }
+        }
+        for (int i = 0; i < vSpan; ++i)
+            for (int j = 0; j < hSpan; ++j) cells.grid[row + i][column + j] = static_cast<int>(index);
+        cells.rowCount = std::max(cells.rowCount, row + vSpan);
+        column += hSpan;
+    }
+    return cells;
+}
+
+// Column widths: the natural widths, made equal or stretched (or shrunk)
+// to `width` when the grid has one.
+Sizes columnWidths(const GridLayout& layout, const Cells& cells, int width, int marginsX) {
+    const int columnCount = cells.columnCount;
+    Axis columns{columnCount, cells.rowCount, layout.horizontalSpacing,
+                 [&](int slot, int other, bool first) { return cells.at(other, slot, first); },
+                 [&](const GridData& d) { return cells.hSpanOf(d); },
+                 [](const GridData& d) { return d.cacheWidth; },
+                 [](const GridData& d) { return d.horizontalIndent; },
+                 [](const GridData& d) { return d.grabExcessHorizontalSpace; },
+                 [](const GridData& d) { return d.minimumWidth; }};
+    Sizes widths = measureAxis(columns, layout.makeColumnsEqualWidth);
+    int availableWidth = width - layout.horizontalSpacing * (columnCount - 1) - marginsX;
+    if (layout.makeColumnsEqualWidth) {
+        int columnWidth = 0, minColumnWidth = 0;
+        for (int j = 0; j < columnCount; ++j) {
+            columnWidth = std::max(columnWidth, widths.sizes[j]);
+            minColumnWidth = std::max(minColumnWidth, widths.minimums[j]);
+        }
+        if (width != KIT::DEFAULT && widths.expandCount != 0)
+            columnWidth = std::max(minColumnWidth, availableWidth / columnCount);
+        for (int j = 0; j < columnCount; ++j) {
+            widths.expand[j] = widths.expandCount > 0;
+            widths.sizes[j] = columnWidth;
+        }
+    } else if (width != KIT::DEFAULT && widths.expandCount > 0) {
+        distribute(columns, availableWidth, widths);
+    }
+    return widths;
+}
+
+// Measures again, at the width its columns give it, each child that fills
+// its cells or was wider than they are, so wrapping children get their
+// height at that width. Answers the data so measured, whose cache holds
+// that width only for this pass.
+std::vector<GridData*> remeasureAtWidths(const GridLayout& layout, const Members& members, const Cells& cells,
+                                         const std::vector<int>& widths) {
+    std::vector<GridData*> remeasured;
+    for (int j = 0; j < cells.columnCount; ++j) {
+        for (int i = 0; i < cells.rowCount; ++i) {
+            GridData* data = cells.at(i, j, false);
+            if (!data || data->heightHint != -1) continue;
+            int hSpan = cells.hSpanOf(*data);
+            int currentWidth = (hSpan - 1) * layout.horizontalSpacing - data->horizontalIndent;
+            for (int k = 0; k < hSpan; ++k) currentWidth += widths[j - k];
+            if ((currentWidth != data->cacheWidth && data->horizontalAlignment == KIT::FILL) ||
+                data->cacheWidth > currentWidth) {
+                measureAtWidth(*data, *members.childOf(data), currentWidth);
+                holdMinimumHeight(*data);
+                remeasured.push_back(data);
+            }
+        }
+    }
+    return remeasured;
+}
+
+// Row heights: the natural heights, stretched (or shrunk) to `height` when
+// the grid has one.
+Sizes rowHeights(const GridLayout& layout, const Cells& cells, int height, int marginsY) {
+    const int rowCount = cells.rowCount;
+    Axis rows{rowCount, cells.columnCount, layout.verticalSpacing,
+              [&](int slot, int other, bool first) { return cells.at(slot, other, first); },
+              [&](const GridData& d) { return std::max(1, std::min(d.verticalSpan, rowCount)); },
+              [](const GridData& d) { return d.cacheHeight; },
+              [](const GridData& d) { return d.verticalIndent; },
+              [](const GridData& d) { return d.grabExcessVerticalSpace; },
+              [](const GridData& d) { return d.minimumHeight; }};
+    Sizes heights = measureAxis(rows, false);
+    int availableHeight = height - layout.verticalSpacing * (rowCount - 1) - marginsY;
+    if (height != KIT::DEFAULT && heights.expandCount > 0) distribute(rows, availableHeight, heights);
+    return heights;
+}
+
+// A child's place along one direction of its cell, which starts at `start`
+// and is `cell` long: moved by `indent`, then centred, put at the far end or
+// stretched as `alignment` says (`farEdge` is the direction's own name for
+// the far end: KIT::RIGHT or KIT::BOTTOM). `size` comes in as the child's
+// natural size, at most the cell's.
+void alignInCell(int alignment, int farEdge, int start, int cell, int indent, int& position, int& size) {
+    position = start + indent;
+    if (alignment == GridData::CENTER || alignment == KIT::CENTER) {
+        position += std::max(0, (cell - indent - size) / 2);
+    } else if (alignment == GridData::END || alignment == farEdge || alignment == KIT::END) {
+        position += std::max(0, cell - indent - size);
+    } else if (alignment == GridData::FILL) {
+        size = cell - indent;
+    }
+}
+
+// Sets each child's bounds inside its cells, the grid's top-left cell at
+// (x, y).
+void placeChildren(const GridLayout& layout, const Members& members, const Cells& cells, const Sizes& widths,
+                   const Sizes& heights, int x, int y) {
+    int gridY = y + layout.marginTop + layout.marginHeight;
+    for (int i = 0; i < cells.rowCount; ++i) {
+        int gridX = x + layout.marginLeft + layout.marginWidth;
+        for (int j = 0; j < cells.columnCount; ++j) {
+            if (GridData* data = cells.at(i, j, true)) {
+                int hSpan = cells.hSpanOf(*data), vSpan = Cells::vSpanOf(*data);
+                int cellWidth = (hSpan - 1) * layout.horizontalSpacing;
+                int cellHeight = (vSpan - 1) * layout.verticalSpacing;
+                for (int k = 0; k < hSpan; ++k) cellWidth += widths.sizes[j + k];
+                for (int k = 0; k < vSpan; ++k) cellHeight += heights.sizes[i + k];
+                int childX = 0, childWidth = std::min(data->cacheWidth, cellWidth);
+                alignInCell(data->horizontalAlignment, KIT::RIGHT, gridX, cellWidth, data->horizontalIndent, childX,
+                            childWidth);
+                int childY = 0, childHeight = std::min(data->cacheHeight, cellHeight);
+                alignInCell(data->verticalAlignment, KIT::BOTTOM, gridY, cellHeight, data->verticalIndent, childY,
+                            childHeight);
+                members.childOf(data)->setBounds(childX, childY, childWidth, childHeight);
+            }
+            gridX += widths.sizes[j] + layout.horizontalSpacing;
+        }
+        gridY += heights.sizes[i] + layout.verticalSpacing;
+    }
+}
+
 }  // namespace
 
 void GridLayout::flushData(Object* data) {
@@ -187,196 +414,21 @@ graphics::Point GridLayout::layoutGrid(LayoutHost& host, Placement placement, in
     const int marginsY = marginTop + 2 * marginHeight + marginBottom;
     if (numColumns < 1) return {marginsX, marginsY};
 
-    // Children taking part, with their data.
-    std::vector<LayoutChild*> children;
-    for (LayoutChild* child : host.getChildren()) {
-        GridData* data = gridDataOf(*child);
-        if (!data || !data->exclude) children.push_back(child);
-    }
-    if (children.empty()) return {marginsX, marginsY};
-    std::vector<Ref<GridData>> datas;
-    for (LayoutChild* child : children) {
-        Ref<GridData> data(gridDataOf(*child));
-        if (!data) {
-            data = make<GridData>();
-            child->setLayoutData(data);
-        }
-        if (flushCache) data->flushCache();
-        data->computeSize(*child, data->widthHint, data->heightHint, flushCache);
-        if (data->grabExcessHorizontalSpace && data->minimumWidth > 0 && data->cacheWidth < data->minimumWidth) {
-            int trim = child->trim().x;
-            data->cacheWidth = data->cacheHeight = -1;
-            data->computeSize(*child, std::max(0, data->minimumWidth - trim), data->heightHint, false);
-        }
-        if (data->grabExcessVerticalSpace && data->minimumHeight > 0)
-            data->cacheHeight = std::max(data->cacheHeight, data->minimumHeight);
-        datas.push_back(data);
-    }
+    const Members members = measureChildren(host, flushCache);
+    if (members.children.empty()) return {marginsX, marginsY};
+    const Cells cells = fillCells(members.datas, numColumns);
 
-    // Cells: the index of the child that covers each, -1 when free.
-    std::vector<std::vector<int>> grid(4, std::vector<int>(numColumns, -1));
-    int row = 0, column = 0, rowCount = 0;
-    const int columnCount = numColumns;
-    auto hSpanOf = [&](const GridData& d) { return std::max(1, std::min(d.horizontalSpan, columnCount)); };
-    auto vSpanOf = [](const GridData& d) { return std::max(1, d.verticalSpan); };
-    for (size_t index = 0; index < datas.size(); ++index) {
-        const GridData& data = *datas[index];
-        int hSpan = hSpanOf(data), vSpan = vSpanOf(data);
-        while (true) {
-            if (row + vSpan >= static_cast<int>(grid.size()))
-                grid.resize(row + vSpan + 4, std::vector<int>(numColumns, -1));
-            while (column < numColumns && grid[row][column] != -1) column++;
-            int endCount = column + hSpan;
-            if (endCount <= numColumns) {
-                int free = column;
-                while (free < endCount && grid[row][free] == -1) free++;
-                if (free == endCount) break;
-                column = free;
-            }
-            if (column + hSpan >= numColumns) {
-                column = 0;
-                row++;
-            }
-        }
-        for (int i = 0; i < vSpan; ++i)
-            for (int j = 0; j < hSpan; ++j) grid[row + i][column + j] = static_cast<int>(index);
-        rowCount = std::max(rowCount, row + vSpan);
-        column += hSpan;
-    }
+    const Sizes widths = columnWidths(*this, cells, width, marginsX);
+    std::vector<GridData*> remeasured;
+    if (width != KIT::DEFAULT) remeasured = remeasureAtWidths(*this, members, cells, widths.sizes);
+    const Sizes heights = rowHeights(*this, cells, height, marginsY);
 
-    // The data of the child whose first (top-left) or last (bottom-right)
-    // cell is (r, c).
-    auto cellData = [&](int r, int c, bool first) -> GridData* {
-        int index = grid[r][c];
-        if (index == -1) return nullptr;
-        GridData* data = datas[index].get();
-        int hSpan = hSpanOf(*data), vSpan = vSpanOf(*data);
-        int i = first ? r + vSpan - 1 : r - vSpan + 1;
-        int j = first ? c + hSpan - 1 : c - hSpan + 1;
-        if (i >= 0 && i < rowCount && j >= 0 && j < columnCount && grid[i][j] == index) return data;
-        return nullptr;
-    };
-    auto childOf = [&](const GridData* data) -> LayoutChild* {
-        for (size_t i = 0; i < datas.size(); ++i)
-            if (datas[i].get() == data) return children[i];
-        return nullptr;
-    };
-
-    // Column widths.
-    Axis columns{columnCount, rowCount, horizontalSpacing,
-                 [&](int slot, int other, bool first) { return cellData(other, slot, first); },
-                 hSpanOf,
-                 [](const GridData& d) { return d.cacheWidth; },
-                 [](const GridData& d) { return d.horizontalIndent; },
-                 [](const GridData& d) { return d.grabExcessHorizontalSpace; },
-                 [](const GridData& d) { return d.minimumWidth; }};
-    Sizes widths = measureAxis(columns, makeColumnsEqualWidth);
-    int availableWidth = width - horizontalSpacing * (numColumns - 1) - marginsX;
-    if (makeColumnsEqualWidth) {
-        int columnWidth = 0, minColumnWidth = 0;
-        for (int j = 0; j < numColumns; ++j) {
-            columnWidth = std::max(columnWidth, widths.sizes[j]);
-            minColumnWidth = std::max(minColumnWidth, widths.minimums[j]);
-        }
-        if (width != KIT::DEFAULT && widths.expandCount != 0)
-            columnWidth = std::max(minColumnWidth, availableWidth / numColumns);
-        for (int j = 0; j < numColumns; ++j) {
-            widths.expand[j] = widths.expandCount > 0;
-            widths.sizes[j] = columnWidth;
-        }
-    } else if (width != KIT::DEFAULT && widths.expandCount > 0) {
-        distribute(columns, availableWidth, widths);
-    }
-
-    // Children that wrap are measured again at the width they get.
-    std::vector<GridData*> flushList;
-    if (width != KIT::DEFAULT) {
-        for (int j = 0; j < numColumns; ++j) {
-            for (int i = 0; i < rowCount; ++i) {
-                GridData* data = cellData(i, j, false);
-                if (!data || data->heightHint != -1) continue;
-                int hSpan = hSpanOf(*data);
-                int currentWidth = (hSpan - 1) * horizontalSpacing - data->horizontalIndent;
-                for (int k = 0; k < hSpan; ++k) currentWidth += widths.sizes[j - k];
-                if ((currentWidth != data->cacheWidth && data->horizontalAlignment == KIT::FILL) ||
-                    data->cacheWidth > currentWidth) {
-                    LayoutChild* child = childOf(data);
-                    int trim = child->trim().x;
-                    data->cacheWidth = data->cacheHeight = -1;
-                    data->computeSize(*child, std::max(0, currentWidth - trim), data->heightHint, false);
-                    if (data->grabExcessVerticalSpace && data->minimumHeight > 0)
-                        data->cacheHeight = std::max(data->cacheHeight, data->minimumHeight);
-                    flushList.push_back(data);
-                }
-            }
-        }
-    }
-
-    // Row heights.
-    Axis rows{rowCount, columnCount, verticalSpacing,
-              [&](int slot, int other, bool first) { return cellData(slot, other, first); },
-              [&](const GridData& d) { return std::max(1, std::min(d.verticalSpan, rowCount)); },
-              [](const GridData& d) { return d.cacheHeight; },
-              [](const GridData& d) { return d.verticalIndent; },
-              [](const GridData& d) { return d.grabExcessVerticalSpace; },
-              [](const GridData& d) { return d.minimumHeight; }};
-    Sizes heights = measureAxis(rows, false);
-    int availableHeight = height - verticalSpacing * (rowCount - 1) - marginsY;
-    if (height != KIT::DEFAULT && heights.expandCount > 0) distribute(rows, availableHeight, heights);
-
-    if (placement == Placement::move) {
-        int gridY = y + marginTop + marginHeight;
-        for (int i = 0; i < rowCount; ++i) {
-            int gridX = x + marginLeft + marginWidth;
-            for (int j = 0; j < numColumns; ++j) {
-                GridData* data = cellData(i, j, true);
-                if (data) {
-                    int hSpan = hSpanOf(*data), vSpan = vSpanOf(*data);
-                    int cellWidth = (hSpan - 1) * horizontalSpacing, cellHeight = (vSpan - 1) * verticalSpacing;
-                    for (int k = 0; k < hSpan; ++k) cellWidth += widths.sizes[j + k];
-                    for (int k = 0; k < vSpan; ++k) cellHeight += heights.sizes[i + k];
-                    int childX = gridX + data->horizontalIndent;
-                    int childWidth = std::min(data->cacheWidth, cellWidth);
-                    switch (data->horizontalAlignment) {
-                        case GridData::CENTER:
-                        case KIT::CENTER:
-                            childX += std::max(0, (cellWidth - data->horizontalIndent - childWidth) / 2);
-                            break;
-                        case GridData::END:
-                        case KIT::RIGHT:
-                        case KIT::END:
-                            childX += std::max(0, cellWidth - data->horizontalIndent - childWidth);
-                            break;
-                        case GridData::FILL: childWidth = cellWidth - data->horizontalIndent; break;
-                        default: break;
-                    }
-                    int childY = gridY + data->verticalIndent;
-                    int childHeight = std::min(data->cacheHeight, cellHeight);
-                    switch (data->verticalAlignment) {
-                        case GridData::CENTER:
-                        case KIT::CENTER:
-                            childY += std::max(0, (cellHeight - data->verticalIndent - childHeight) / 2);
-                            break;
-                        case GridData::END:
-                        case KIT::BOTTOM:
-                        case KIT::END:
-                            childY += std::max(0, cellHeight - data->verticalIndent - childHeight);
-                            break;
-                        case GridData::FILL: childHeight = cellHeight - data->verticalIndent; break;
-                        default: break;
-                    }
-                    childOf(data)->setBounds(childX, childY, childWidth, childHeight);
-                }
-                gridX += widths.sizes[j] + horizontalSpacing;
-            }
-            gridY += heights.sizes[i] + verticalSpacing;
-        }
-    }
-
-    for (GridData* data : flushList) data->cacheWidth = data->cacheHeight = -1;
+    if (placement == Placement::move) placeChildren(*this, members, cells, widths, heights, x, y);
+    // The sizes measured at the column widths hold for this pass only.
+    for (GridData* data : remeasured) data->cacheWidth = data->cacheHeight = -1;
 
     return {sum(widths.sizes) + horizontalSpacing * (numColumns - 1) + marginsX,
-            sum(heights.sizes) + verticalSpacing * (rowCount - 1) + marginsY};
+            sum(heights.sizes) + verticalSpacing * (cells.rowCount - 1) + marginsY};
 }
 
 std::string GridLayout::toString() const {

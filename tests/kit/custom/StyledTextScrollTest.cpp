@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "../../support/KitErrors.h"
@@ -238,6 +239,26 @@ TEST_F(StyledTextScroll, TheLayoutCacheFollowsTheTopLineAndKeepsMeasuredLayouts)
     renderer->reset(149, 1);
     EXPECT_NE(renderer->getTextLayout(149), above);
     EXPECT_EQ(renderer->getHeight(), 400 * lineHeight);  // fixed heights: no margins
+    renderer->dispose();
+}
+
+TEST_F(StyledTextScroll, ALentLineLayoutIsGivenBackOnEveryWayOutOfItsScope) {
+    text->setText(numberedLines(400));
+    auto renderer = make<StyledTextRenderer>(display.get(), text.get());
+    renderer->setContent(text->getContent());
+    renderer->setFont(text->getFont(), 4);
+    renderer->calculate(0, 1);
+    Ref<graphics::TextLayout> cached, outside;
+    try {
+        const LineLayout inCache(*renderer, 0);
+        const LineLayout beyondCache(*renderer, 300);
+        cached = Ref<graphics::TextLayout>(inCache.get());
+        outside = Ref<graphics::TextLayout>(beyondCache.get());
+        throw std::runtime_error("leaves early");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(cached->isDisposed()) << "a cached layout is kept";
+    EXPECT_TRUE(outside->isDisposed()) << "a layout beyond the cache is disposed";
     renderer->dispose();
 }
 
