@@ -19,6 +19,7 @@
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/Rectangle.h"
+#include "kit/widgets/CellParts.h"
 #include "kit/widgets/Item.h"
 #include <commctrl.h>
 
@@ -111,7 +112,7 @@ private:
     // Drops everything supplied, so that a VIRTUAL tree asks again.
     void clear();
     void redraw();
-    void redrawCell(int column, bool drawText, bool drawImage);
+    void redrawCell(int column, CellPart part);
     void resetTextCallback(UINT mask);
     void markCached();
     // Raises error 24 when a SetData listener disposed the item or the tree.
@@ -121,7 +122,7 @@ private:
     HFONT fontHandleAt(int index) const;
     int stateImageIndex();
     void setStateImageIndex(int index);
-    RECT computeBounds(int index, bool getText, bool getImage, bool fullText, bool fullImage, bool clip, HDC hdc);
+    RECT computeBounds(int index, CellPart part, CellExtent textExtent, CellExtent imageExtent, CellClip clip, HDC hdc);
     graphics::Rectangle toRectangle(const RECT& rect) const;
     // Column insertion and removal, applied by the tree to every item.
     void insertColumn(int index, int columnsBefore);

@@ -53,7 +53,8 @@ LRESULT Tree::dragImage(LPARAM lParam) {
     collectSelected(nextItem(nullptr, TVGN_FIRSTVISIBLE), &selected, MOST_ROWS, false);
     std::vector<RECT> rows;
     for (const Ref<TreeItem>& item : selected) {
-        const RECT row = item->computeBounds(0, true, true, false, false, false, nullptr);
+        const RECT row =
+            item->computeBounds(0, CellPart::Both, CellExtent::Content, CellExtent::Content, CellClip::None, nullptr);
         if (row.right > row.left && row.bottom > row.top) rows.push_back(row);
     }
     return answerDragImage(handle, rows, (style & KIT::FULL_SELECTION) != 0, (style & KIT::MIRRORED) != 0, lParam);
