@@ -80,8 +80,8 @@ HTREEITEM TreeItem::findPreviousChild(TreeItem* parentItem, int index) {
 
 // ---- Helpers -------------------------------------------------------------------------------------
 
-void TreeItem::checkData() {
-    if (!parent->checkData(this, true)) error(KIT::ERROR_WIDGET_DISPOSED);
+void TreeItem::checkData(std::source_location where) {
+    if (!parent->checkData(this, true)) error(KIT::ERROR_WIDGET_DISPOSED, where);
 }
 
 int TreeItem::columnSlots() const { return std::max(1, parent->columnCount); }

@@ -11,6 +11,7 @@
 // whose SetData listener disposed the item or the tree raises error 24.
 #pragma once
 
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,8 +116,9 @@ private:
     void redrawCell(int column, CellPart part);
     void resetTextCallback(UINT mask);
     void markCached();
-    // Raises error 24 when a SetData listener disposed the item or the tree.
-    void checkData();
+    // Raises error 24, at the caller's place, when a SetData listener disposed
+    // the item or the tree.
+    void checkData(std::source_location where = std::source_location::current());
     int columnSlots() const;
     int getFontHandle(int index) const;
     HFONT fontHandleAt(int index) const;
