@@ -241,7 +241,7 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
     TableItem* item = getItemForIndex(row);
     if (!item) return nullptr;
     Ref<TableItem> keepItem(item);
-    Ref<Table> keepTable(this);
+    const auto alive = keepAlive(this);  // MeasureItem and EraseItem listeners may dispose the table
     HDC hdc = nmcd->nmcd.hdc;
     HFONT ownFont = item->fontHandleAt(column);
     if (ownFont) SelectObject(hdc, ownFont);
@@ -452,7 +452,7 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
                                         TableItem::Extent::Content, hdc);
         RECT clip = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
                                         TableItem::Extent::Full, hdc);
-        Ref<Table> keep(this);
+        const auto alive = keepAlive(this);  // PaintItem listeners may dispose the table
         CellPaint paint{detail, textPixel, fillPixel, clip, textPixel};
         if (!sendDrawEvent(KIT::PaintItem, item, column, hdc, cell, &paint)) return nullptr;
     }
@@ -528,7 +528,7 @@ bool Table::hitTestMeasured(int row, int x, int y) {
 // ---- Mouse down ----------------------------------------------------------------------------------
 
 Result Table::sendMouseDownEvent(int type, int button, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Ref<Table> keep(this);
+    const auto alive = keepAlive(this);  // mouse listeners and what the native click sends may dispose the table
     auto takeCapture = [&] {
         if (!display->captureChanged && !isDisposed() && GetCapture() != handle) SetCapture(handle);
     };

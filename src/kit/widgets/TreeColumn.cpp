@@ -149,7 +149,7 @@ void TreeColumn::pack() {
     checkWidget();
     const int index = headerIndex();
     if (index < 0) return;
-    Ref<TreeColumn> self(this);
+    const auto alive = keepAlive(this);  // MeasureItem and Resize listeners may dispose the column
     Tree* tree = parent;
     RECT headerRect{};
     SendMessageW(tree->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index),

@@ -129,7 +129,7 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
     TreeItem* item = getItemForCustomDraw(nmcd);
     if (!item || item->isDisposed()) return nullptr;
     Ref<TreeItem> keep(item);
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // MeasureItem listeners may dispose the tree
     HDC hdc = nmcd->nmcd.hdc;
     const int first = firstColumnShown();
     HFONT cellFont = item->fontHandleAt(first);
@@ -382,7 +382,7 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
         return nullptr;
     }
     Ref<TreeItem> keep(item);
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // MeasureItem, EraseItem and PaintItem listeners may dispose the tree
     const bool enabled = IsWindowEnabled(handle) != 0;
     const bool fullSelection = (style & KIT::FULL_SELECTION) != 0;
     const bool imageControl = findImageControl() != nullptr;
@@ -865,7 +865,7 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     RECT content{};
     if (!findCellAtMessagePos(&found, &column, &content)) return nullptr;
     Ref<TreeItem> item(found);
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // the tip's EraseItem and PaintItem listeners may dispose the tree
     WindowDC treeDC(handle);
     HFONT cellFont = item->fontHandleAt(column);
     Selection treeFont(treeDC.get(), cellFont ? cellFont : reinterpret_cast<HFONT>(send(WM_GETFONT)));
@@ -958,7 +958,7 @@ bool Tree::findCell(int x, int y, TreeItem** item, int* column, RECT* cell, RECT
     TreeItem* found = getItemForHandle(hit.hItem);
     if (!found) return false;
     Ref<TreeItem> keep(found);
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // MeasureItem listeners may dispose the tree
     RECT visible{};
     if (frameHandle) {
         GetClientRect(frameHandle, &visible);
@@ -1218,7 +1218,7 @@ Result Tree::onPaint(WPARAM wParam, LPARAM lParam) {
     bool buffered = (style & KIT::DOUBLE_BUFFERED) || imageControl;
     if (explorerTheme && (send(TVM_GETEXTENDEDSTYLE) & TVS_EX_DOUBLEBUFFER)) buffered = false;
     if (!buffered) return Composite::onPaint(wParam, lParam);
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // item drawing and Paint listeners may dispose the tree
     RECT r{};
     {
         PaintDC paintDC(handle);

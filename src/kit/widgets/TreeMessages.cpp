@@ -81,7 +81,7 @@ LRESULT Tree::headerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT Tree::frameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // Move and Resize listeners may dispose the tree
     switch (msg) {
         case WM_MOVE:
             sendMoveEvent();
@@ -365,7 +365,7 @@ void Tree::postSelection(HTREEITEM hItem, int detail) {
 // ---- Mouse ---------------------------------------------------------------------------------------
 
 Result Tree::onLButtonDown(WPARAM wParam, LPARAM lParam) {
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // MouseDown, MouseUp and DragDetect listeners may dispose the tree
     TVHITTESTINFO hit{};
     hit.pt.x = OS::getSignedLowWord(lParam);
     hit.pt.y = OS::getSignedHighWord(lParam);
@@ -519,7 +519,7 @@ Result Tree::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
     hit.pt.y = OS::getSignedHighWord(lParam);
     send(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
     if ((style & KIT::CHECK) && hit.hItem && (hit.flags & TVHT_ONITEMSTATEICON)) {
-        Ref<Tree> self(this);
+        const auto alive = keepAlive(this);  // MouseDown and MouseDoubleClick listeners may dispose the tree
         display->captureChanged = false;
         sendMouseEvent(KIT::MouseDown, 1, handle, WM_LBUTTONDOWN, wParam, lParam);
         if (isDisposed()) return OS::ZERO;
@@ -551,7 +551,7 @@ Result Tree::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Tree::onRButtonDown(WPARAM wParam, LPARAM lParam) {
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // MouseDown listeners may dispose the tree
     display->captureChanged = false;
     if (!sendMouseEvent(KIT::MouseDown, 3, handle, WM_RBUTTONDOWN, wParam, lParam)) {
         if (!display->captureChanged && !isDisposed() && GetCapture() != handle) SetCapture(handle);
@@ -851,7 +851,7 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
 }
 
 Result Tree::itemExpanding(NMTREEVIEWW* info) {
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // Expand and Collapse listeners may dispose the tree
     if ((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) style &= ~KIT::DOUBLE_BUFFERED;
     if (findImageControl() && drawCount == 0 && windowVisible()) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
     if (insertMarkHandle) send(TVM_SETINSERTMARK, 0, 0);
