@@ -624,7 +624,7 @@ bool Table::checkDataAt(TableItem* item, int index, bool redraw) {
     if (!(style & KIT::VIRTUAL) || item->cached) return true;
     item->cached = true;  // a request made while SetData runs does nothing
     Ref<TableItem> keepItem(item);
-    Ref<Table> keepTable(this);
+    const auto alive = keepAlive(this);  // SetData listeners may dispose the table
     auto event = make<Event>();
     event->item = item;
     event->index = index;

@@ -294,6 +294,24 @@ private:
     void setCustomDraw(bool on);
     Result customDrawList(NMLVCUSTOMDRAW* nmcd);
     Result subItemPrePaint(NMLVCUSTOMDRAW* nmcd);
+    // One cell about to be painted, with what was known before any listener ran.
+    struct PaintedCell {
+        TableItem* item;
+        int row;
+        int column;
+        bool enabled;
+        int foreground;  // -1: the list's
+        int background;  // -1: the list's
+    };
+    // The cell's own colours, else its row's.
+    PaintedCell paintedCell(TableItem* item, int row, int column) const;
+    // Sends EraseItem and paints what its listener left to the table (its
+    // choices land in the suppress flags); false when it disposed the item or the table.
+    [[nodiscard]] bool eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* measured);
+    // The selection band a transparent FULL_SELECTION list does not paint itself.
+    void fillSelectionBand(NMLVCUSTOMDRAW* nmcd, PaintedCell* at);
+    // Hands the cell's font and colours to the list; whether it selected a new font.
+    bool handOverCellColours(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, HFONT ownFont);
     Result subItemPostPaint(NMLVCUSTOMDRAW* nmcd);
     Ref<Event> sendMeasureItemEvent(TableItem* item, int row, int column, HDC hdc);
     // Owner-draw detail bits of EraseItem and PaintItem.

@@ -194,8 +194,8 @@ void TableColumn::pack() {
     const int at = index();
     if (at == -1) return;
     Table* table = parent;
-    Ref<TableColumn> keep(this);
-    Ref<Table> keepTable(table);
+    const auto alive = keepAlive(this);  // MeasureItem and Resize listeners may dispose the column
+    const auto tableAlive = keepAlive(table);  // the same listeners may dispose the table
     const int oldWidth = static_cast<int>(table->send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(at)));
     int headerWidth = static_cast<int>(table->send(LVM_GETSTRINGWIDTHW, 0,
                                                    reinterpret_cast<LPARAM>(OS::toWidez(fixMnemonic(text)).c_str()))) +

@@ -472,7 +472,7 @@ Result Table::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
             if (ignoreColumnResize) return nullptr;
             TableColumn* column = columnAt(info->iItem);
             if (!info->pitem || !(info->pitem->mask & HDI_WIDTH) || !column) return nullptr;
-            Ref<Table> keep(this);
+            const auto alive = keepAlive(this);  // the columns' Resize and Move listeners may dispose the table
             column->updateToolTip(info->iItem);
             column->sendEventType(KIT::Resize);
             if (isDisposed()) return OS::ZERO;
@@ -604,7 +604,7 @@ Result Table::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
             TableItem* item = getItemForIndex(row);
             if (!item) return controls::resultOf(code);
             Ref<TableItem> keepItem(item);
-            Ref<Table> keepTable(this);
+            const auto alive = keepAlive(this);  // MeasureItem listeners may dispose the table
             internal::win32::WindowDC dc(handle);
             HFONT listFont = reinterpret_cast<HFONT>(send(WM_GETFONT));
             internal::win32::Selection baseFont(dc.get(), listFont);
@@ -664,7 +664,7 @@ Result Table::toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     TableItem* item = getItemForIndex(row);
     if (!item) return nullptr;
     Ref<TableItem> keepItem(item);
-    Ref<Table> keepTable(this);
+    const auto alive = keepAlive(this);  // the tip's EraseItem and PaintItem listeners may dispose the table
     internal::win32::WindowDC listDC(handle);
     internal::win32::Selection listFont(listDC.get(), cellFont(item, column));
     const RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Content,

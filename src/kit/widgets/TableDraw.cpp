@@ -241,7 +241,7 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
     TableItem* item = getItemForIndex(row);
     if (!item) return nullptr;
     Ref<TableItem> keepItem(item);
-    Ref<Table> keepTable(this);
+    const auto alive = keepAlive(this);  // MeasureItem and EraseItem listeners may dispose the table
     HDC hdc = nmcd->nmcd.hdc;
     HFONT ownFont = item->fontHandleAt(column);
     if (ownFont) SelectObject(hdc, ownFont);
@@ -250,16 +250,7 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
     selectionForegroundPixel = -1;
     suppressForeground = suppressBackground = suppressFocus = suppressSelection = suppressHot = false;
     focusRectPending = false;
-    const bool enabled = IsWindowEnabled(handle) != 0;
-    int clrText = item->foregroundPixel, clrTextBk = item->backgroundPixel;
-    if (static_cast<size_t>(column) < item->columnForegrounds.size() &&
-        item->columnForegrounds[static_cast<size_t>(column)] != -1) {
-        clrText = item->columnForegrounds[static_cast<size_t>(column)];
-    }
-    if (static_cast<size_t>(column) < item->columnBackgrounds.size() &&
-        item->columnBackgrounds[static_cast<size_t>(column)] != -1) {
-        clrTextBk = item->columnBackgrounds[static_cast<size_t>(column)];
-    }
+    PaintedCell cell = paintedCell(item, row, column);
     if (windowVisible()) {
         Ref<Event> measured;
         if (hooksMeasureItem()) {
@@ -267,130 +258,169 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
             if (!measured) return nullptr;
         }
         if (hooks(KIT::EraseItem)) {
-            bool selected = false;
-            const int detail0 = drawDetail(row, column, nmcd, &selected);
-            int detail = detail0;
-            if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
-            int textPixel = clrText != -1 ? clrText : static_cast<int>(GetTextColor(hdc));
-            int fillPixel = clrTextBk != -1 ? clrTextBk : static_cast<int>(GetBkColor(hdc));
-            int selectionBk = -1;
-            if (detail & DETAIL_SELECTED) {
-                const bool strong = GetFocus() == handle || display->getHighContrast();
-                textPixel = strong ? static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT)) : static_cast<int>(GetTextColor(hdc));
-                fillPixel = selectionBk = static_cast<int>(GetSysColor(strong ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
-            } else if (!enabled) {
-                textPixel = static_cast<int>(GetSysColor(COLOR_GRAYTEXT));
-                fillPixel = static_cast<int>(GetSysColor(COLOR_BTNFACE));
-            }
-            RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
-                                            TableItem::Extent::Full, hdc);
-            CellPaint paint{detail, textPixel, fillPixel, cell, textPixel};
-            Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, column, hdc, cell, &paint);
-            if (!event) return nullptr;
-            readErasedParts(*event, &suppressForeground, &suppressBackground, &suppressSelection, &suppressFocus,
-                            &suppressHot);
-            if ((detail & DETAIL_SELECTED) && suppressSelection) {
-                suppressHot = true;
-                // The cell draws unselected, with the listener's colour.
-                if (column == 0 || (style & KIT::FULL_SELECTION)) selectionForegroundPixel = paint.foregroundAfter;
-                nmcd->nmcd.uItemState &= ~CDIS_SELECTED;
-            } else if (!(detail & DETAIL_SELECTED) && !suppressSelection) {
-                // The listener asked for the selected look.
-                nmcd->nmcd.uItemState |= CDIS_SELECTED;
-            }
-            if (suppressForeground && suppressHot && !suppressBackground && clrTextBk != -1) {
-                fillBackground(hdc, clrTextBk, item->computeBounds(row, column, TableItem::Part::Text,
-                                                                   TableItem::Extent::Full, TableItem::Extent::Content, hdc));
-            }
-            if (explorerTheme && (!suppressHot || (!suppressSelection && selectionBk != -1))) {
-                drawThemedCell(nmcd, cell, (detail & DETAIL_SELECTED) != 0, (detail & DETAIL_HOT) != 0);
-            } else if (!explorerTheme && !suppressSelection && selectionBk != -1) {
-                RECT text = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
-                                                TableItem::Extent::Content, hdc);
-                if (measured && !(style & KIT::FULL_SELECTION)) {
-                    text.right = std::min<LONG>(cell.right, measured->x + measured->width);
-                }
-                fillBackground(hdc, selectionBk, text);
-            }
-            if (!suppressFocus && (detail0 & DETAIL_FOCUSED) && !(style & KIT::FULL_SELECTION)) {
-                // The table draws the focus around the measured text at the post-paint.
-                pendingFocusRect = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
-                                                       TableItem::Extent::Content, hdc);
-                if (measured) pendingFocusRect.right = std::min<LONG>(cell.right, measured->x + measured->width);
-                focusRectPending = true;
-                nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
-            }
-            if ((detail0 & DETAIL_FOCUSED) && suppressFocus) nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
-            if (suppressForeground) {
-                // The list's own drawing of the cell is clipped away until the post-paint.
-                SaveDC(hdc);
-                SelectClipRgn(hdc, nullptr);
-                RECT clip = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
-                                                TableItem::Extent::Content, hdc);
-                ExcludeClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
-            }
+            if (!eraseCell(nmcd, cell, measured.get())) return nullptr;
             code |= CDRF_NOTIFYPOSTPAINT;
         }
         if (suppressForeground || hooks(KIT::PaintItem) || focusRectPending) code |= CDRF_NOTIFYPOSTPAINT;
     }
-    if (selectionForegroundPixel != -1) clrText = selectionForegroundPixel;
-    if (enabled && windowVisible() && !suppressSelection && (style & KIT::FULL_SELECTION) && transparent() &&
+    if (selectionForegroundPixel != -1) cell.foreground = selectionForegroundPixel;
+    if (cell.enabled && windowVisible() && !suppressSelection && (style & KIT::FULL_SELECTION) && transparent() &&
         !(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_FULLROWSELECT)) {
-        bool selected = false;
-        (void)drawDetail(row, column, nmcd, &selected);
-        if (selected) {
-            int selection = -1;
-            if (GetFocus() == handle || display->getHighContrast()) {
-                selection = static_cast<int>(GetSysColor(COLOR_HIGHLIGHT));
-                if (column != 0) clrText = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
-            } else if (!(style & KIT::HIDE_SELECTION)) {
-                selection = static_cast<int>(GetSysColor(COLOR_BTNFACE));
-            }
-            if (selection != -1) {
-                if (column != 0) clrTextBk = selection;
-                fillBackground(hdc, selection, item->computeBounds(row, column, column != 0 ? TableItem::Part::Both
-                                                                                           : TableItem::Part::Text,
-                                                                   TableItem::Extent::Full, TableItem::Extent::Content,
-                                                                   hdc));
-            }
-        }
+        fillSelectionBand(nmcd, &cell);
     }
-    if (!suppressForeground) {
-        const bool plain = !ownFont && clrText == -1 && clrTextBk == -1 && item->columnForegrounds.empty() &&
-                           item->columnBackgrounds.empty() && item->columnFonts.empty() &&
-                           (!headerHandle || SendMessageW(headerHandle, HDM_GETITEMCOUNT, 0, 0) == 1);
-        if (!plain) {
-            if (!ownFont) SelectObject(hdc, reinterpret_cast<HFONT>(send(WM_GETFONT)));
-            if (enabled) {
-                nmcd->clrText = static_cast<COLORREF>(clrText != -1 ? clrText : getForegroundPixel());
-                if (selectionForegroundPixel != -1) {
-                    nmcd->clrTextBk = CLR_NONE;
-                } else if (clrTextBk != -1) {
-                    nmcd->clrTextBk = static_cast<COLORREF>(clrTextBk);
-                } else {
-                    Control* control = findBackgroundControl();
-                    if (!control) control = this;
-                    nmcd->clrTextBk = !control->getBackgroundImage() &&
-                                              send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE)
-                                          ? static_cast<COLORREF>(control->getBackgroundPixel())
-                                          : CLR_NONE;
-                }
-            }
-            code |= CDRF_NEWFONT;
-        }
-    }
-    if (enabled && clrTextBk != -1 && send(LVM_GETSELECTEDCOLUMN) == column) {
+    if (!suppressForeground && handOverCellColours(nmcd, cell, ownFont)) code |= CDRF_NEWFONT;
+    if (cell.enabled && cell.background != -1 && send(LVM_GETSELECTEDCOLUMN) == column) {
         // The list's shade of the selected column would cover the cell's own background.
         setSelectedColumnQuietly(-1);
         code |= CDRF_NOTIFYPOSTPAINT;
     }
-    if (!enabled) {
+    if (!cell.enabled) {
         nmcd->clrText = GetSysColor(COLOR_GRAYTEXT);
         nmcd->clrTextBk = findImageControl() ? CLR_NONE : GetSysColor(COLOR_BTNFACE);
         nmcd->nmcd.uItemState &= ~CDIS_SELECTED;
         code |= CDRF_NEWFONT;
     }
     return controls::resultOf(code);
+}
+
+Table::PaintedCell Table::paintedCell(TableItem* item, int row, int column) const {
+    PaintedCell cell{item, row, column, IsWindowEnabled(handle) != 0, item->foregroundPixel, item->backgroundPixel};
+    if (static_cast<size_t>(column) < item->columnForegrounds.size() &&
+        item->columnForegrounds[static_cast<size_t>(column)] != -1) {
+        cell.foreground = item->columnForegrounds[static_cast<size_t>(column)];
+    }
+    if (static_cast<size_t>(column) < item->columnBackgrounds.size() &&
+        item->columnBackgrounds[static_cast<size_t>(column)] != -1) {
+        cell.background = item->columnBackgrounds[static_cast<size_t>(column)];
+    }
+    return cell;
+}
+
+bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* measured) {
+    HDC hdc = nmcd->nmcd.hdc;
+    TableItem* item = at.item;
+    const int row = at.row, column = at.column;
+    const int clrText = at.foreground, clrTextBk = at.background;
+    const bool enabled = at.enabled;
+    bool selected = false;
+    const int detail0 = drawDetail(row, column, nmcd, &selected);
+    int detail = detail0;
+    if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
+    int textPixel = clrText != -1 ? clrText : static_cast<int>(GetTextColor(hdc));
+    int fillPixel = clrTextBk != -1 ? clrTextBk : static_cast<int>(GetBkColor(hdc));
+    int selectionBk = -1;
+    if (detail & DETAIL_SELECTED) {
+        const bool strong = GetFocus() == handle || display->getHighContrast();
+        textPixel = strong ? static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT)) : static_cast<int>(GetTextColor(hdc));
+        fillPixel = selectionBk = static_cast<int>(GetSysColor(strong ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+    } else if (!enabled) {
+        textPixel = static_cast<int>(GetSysColor(COLOR_GRAYTEXT));
+        fillPixel = static_cast<int>(GetSysColor(COLOR_BTNFACE));
+    }
+    RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
+                                    TableItem::Extent::Full, hdc);
+    CellPaint paint{detail, textPixel, fillPixel, cell, textPixel};
+    Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, column, hdc, cell, &paint);
+    if (!event) return false;
+    readErasedParts(*event, &suppressForeground, &suppressBackground, &suppressSelection, &suppressFocus,
+                    &suppressHot);
+    if ((detail & DETAIL_SELECTED) && suppressSelection) {
+        suppressHot = true;
+        // The cell draws unselected, with the listener's colour.
+        if (column == 0 || (style & KIT::FULL_SELECTION)) selectionForegroundPixel = paint.foregroundAfter;
+        nmcd->nmcd.uItemState &= ~CDIS_SELECTED;
+    } else if (!(detail & DETAIL_SELECTED) && !suppressSelection) {
+        // The listener asked for the selected look.
+        nmcd->nmcd.uItemState |= CDIS_SELECTED;
+    }
+    if (suppressForeground && suppressHot && !suppressBackground && clrTextBk != -1) {
+        fillBackground(hdc, clrTextBk, item->computeBounds(row, column, TableItem::Part::Text,
+                                                           TableItem::Extent::Full, TableItem::Extent::Content, hdc));
+    }
+    if (explorerTheme && (!suppressHot || (!suppressSelection && selectionBk != -1))) {
+        drawThemedCell(nmcd, cell, (detail & DETAIL_SELECTED) != 0, (detail & DETAIL_HOT) != 0);
+    } else if (!explorerTheme && !suppressSelection && selectionBk != -1) {
+        RECT text = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
+                                        TableItem::Extent::Content, hdc);
+        if (measured && !(style & KIT::FULL_SELECTION)) {
+            text.right = std::min<LONG>(cell.right, measured->x + measured->width);
+        }
+        fillBackground(hdc, selectionBk, text);
+    }
+    if (!suppressFocus && (detail0 & DETAIL_FOCUSED) && !(style & KIT::FULL_SELECTION)) {
+        // The table draws the focus around the measured text at the post-paint.
+        pendingFocusRect = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
+                                               TableItem::Extent::Content, hdc);
+        if (measured) pendingFocusRect.right = std::min<LONG>(cell.right, measured->x + measured->width);
+        focusRectPending = true;
+        nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
+    }
+    if ((detail0 & DETAIL_FOCUSED) && suppressFocus) nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
+    if (suppressForeground) {
+        // The list's own drawing of the cell is clipped away until the post-paint.
+        SaveDC(hdc);
+        SelectClipRgn(hdc, nullptr);
+        RECT clip = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
+                                        TableItem::Extent::Content, hdc);
+        ExcludeClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
+    }
+    return true;
+}
+
+void Table::fillSelectionBand(NMLVCUSTOMDRAW* nmcd, PaintedCell* at) {
+    HDC hdc = nmcd->nmcd.hdc;
+    TableItem* item = at->item;
+    const int row = at->row, column = at->column;
+    int& clrText = at->foreground;
+    int& clrTextBk = at->background;
+    bool selected = false;
+    (void)drawDetail(row, column, nmcd, &selected);
+    if (selected) {
+        int selection = -1;
+        if (GetFocus() == handle || display->getHighContrast()) {
+            selection = static_cast<int>(GetSysColor(COLOR_HIGHLIGHT));
+            if (column != 0) clrText = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+        } else if (!(style & KIT::HIDE_SELECTION)) {
+            selection = static_cast<int>(GetSysColor(COLOR_BTNFACE));
+        }
+        if (selection != -1) {
+            if (column != 0) clrTextBk = selection;
+            fillBackground(hdc, selection, item->computeBounds(row, column, column != 0 ? TableItem::Part::Both
+                                                                                       : TableItem::Part::Text,
+                                                               TableItem::Extent::Full, TableItem::Extent::Content,
+                                                               hdc));
+        }
+    }
+}
+
+bool Table::handOverCellColours(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, HFONT ownFont) {
+    HDC hdc = nmcd->nmcd.hdc;
+    TableItem* item = at.item;
+    const int clrText = at.foreground, clrTextBk = at.background;
+    const bool enabled = at.enabled;
+    const bool plain = !ownFont && clrText == -1 && clrTextBk == -1 && item->columnForegrounds.empty() &&
+                       item->columnBackgrounds.empty() && item->columnFonts.empty() &&
+                       (!headerHandle || SendMessageW(headerHandle, HDM_GETITEMCOUNT, 0, 0) == 1);
+    if (!plain) {
+        if (!ownFont) SelectObject(hdc, reinterpret_cast<HFONT>(send(WM_GETFONT)));
+        if (enabled) {
+            nmcd->clrText = static_cast<COLORREF>(clrText != -1 ? clrText : getForegroundPixel());
+            if (selectionForegroundPixel != -1) {
+                nmcd->clrTextBk = CLR_NONE;
+            } else if (clrTextBk != -1) {
+                nmcd->clrTextBk = static_cast<COLORREF>(clrTextBk);
+            } else {
+                Control* control = findBackgroundControl();
+                if (!control) control = this;
+                nmcd->clrTextBk = !control->getBackgroundImage() &&
+                                          send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE)
+                                      ? static_cast<COLORREF>(control->getBackgroundPixel())
+                                      : CLR_NONE;
+            }
+        }
+        return true;
+    }
+    return false;
 }
 
 Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
@@ -422,7 +452,7 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
                                         TableItem::Extent::Content, hdc);
         RECT clip = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
                                         TableItem::Extent::Full, hdc);
-        Ref<Table> keep(this);
+        const auto alive = keepAlive(this);  // PaintItem listeners may dispose the table
         CellPaint paint{detail, textPixel, fillPixel, clip, textPixel};
         if (!sendDrawEvent(KIT::PaintItem, item, column, hdc, cell, &paint)) return nullptr;
     }
@@ -498,7 +528,7 @@ bool Table::hitTestMeasured(int row, int x, int y) {
 // ---- Mouse down ----------------------------------------------------------------------------------
 
 Result Table::sendMouseDownEvent(int type, int button, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Ref<Table> keep(this);
+    const auto alive = keepAlive(this);  // mouse listeners and what the native click sends may dispose the table
     auto takeCapture = [&] {
         if (!display->captureChanged && !isDisposed() && GetCapture() != handle) SetCapture(handle);
     };

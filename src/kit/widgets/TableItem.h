@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/graphics/Rectangle.h"
+#include "kit/widgets/CellParts.h"
 #include "kit/widgets/Item.h"
 
 namespace kit::graphics { class Color; class Font; }
@@ -83,10 +84,8 @@ private:
     // stands for an existing row of a VIRTUAL table.
     static Ref<TableItem> make(Table* parent, int style, int index, bool create);
 
-    // Whether the cell's text, image or both are asked for, and whether they
-    // reach to the column's edges.
-    enum class Part { Text = 1, Image = 2, Both = 3 };
-    enum class Extent { Content, Full };
+    using Part = CellPart;
+    using Extent = CellExtent;
 
     void checkData() const;
     int columnSlots() const;

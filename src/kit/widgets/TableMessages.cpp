@@ -241,7 +241,7 @@ void Table::toggleCheck(int row) {
 // ---- Mouse ---------------------------------------------------------------------------------------
 
 Result Table::onLButtonDown(WPARAM wParam, LPARAM lParam) {
-    Ref<Table> keep(this);
+    const auto alive = keepAlive(this);  // mouse listeners and what the native click sends may dispose the table
     Result code = sendMouseDownEvent(KIT::MouseDown, 1, WM_LBUTTONDOWN, wParam, lParam);
     if (code == OS::ZERO || isDisposed() || !(style & KIT::CHECK)) return code;
     LVHITTESTINFO info{};
@@ -264,7 +264,7 @@ Result Table::onRButtonDblClk(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Table::buttonDoubleClick(int button, UINT downMsg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Ref<Table> keep(this);
+    const auto alive = keepAlive(this);  // MouseDown and MouseDoubleClick listeners may dispose the table
     LVHITTESTINFO info{};
     info.pt = {OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam)};
     send(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
@@ -363,7 +363,7 @@ Result Table::scroll(UINT msg, WPARAM wParam, LPARAM lParam) {
                             columnCount > FAST_SCROLL_COLUMNS && send(LVM_GETCOUNTPERPAGE) > FAST_SCROLL_ROWS &&
                             drawCount == 0 && windowVisible();
     if (fastScroll) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
-    Ref<Table> keep(this);
+    const auto alive = keepAlive(this);  // scroll-bar Selection listeners may dispose the table
     Result r;
     {
         NativeProcedures native(this);

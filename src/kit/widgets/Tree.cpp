@@ -628,7 +628,7 @@ bool Tree::checkDataAt(TreeItem* item, int index, bool redraw) {
     if (!(style & KIT::VIRTUAL) || item->cached) return true;
     item->cached = true;  // a request made while SetData runs does nothing
     Ref<TreeItem> keepItem(item);
-    Ref<Tree> keepTree(this);
+    const auto alive = keepAlive(this);  // SetData listeners may dispose the tree
     auto event = make<Event>();
     event->item = item;
     event->index = index;

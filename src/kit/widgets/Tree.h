@@ -286,6 +286,32 @@ private:
     LRESULT dragImage(LPARAM lParam);
     void postSelection(HTREEITEM hItem, int detail);
 
+    // ---- Left button press -----------------------------------------------------------------------
+    // What a press on an item's row found before the native control moved the caret.
+    struct PressedRow {
+        HTREEITEM item = nullptr;
+        bool itemSelected = false;
+        HTREEITEM caret = nullptr;
+        bool caretSelected = false;
+    };
+    // Sends MouseDown for a left press. False when the press goes no further:
+    // a listener cancelled it (the tree still takes the capture) or disposed the tree.
+    [[nodiscard]] bool deliverMouseDown(WPARAM wParam, LPARAM lParam);
+    void captureMouse();
+    // A press on an expand button or below the last row; collapsing a
+    // multi-selection item deselects its visible descendants, as the native
+    // collapse would hide their selection.
+    Result pressExpanderOrEmpty(HTREEITEM hItem, WPARAM wParam, LPARAM lParam);
+    // Whether any visible descendant of `hItem` was selected (it no longer is).
+    bool deselectVisibleDescendants(HTREEITEM hItem);
+    Result pressCheckBox(HTREEITEM hItem, WPARAM wParam, LPARAM lParam);
+    // A press on a row outside its label, icon and check box.
+    Result pressBesideItem(WPARAM wParam, LPARAM lParam);
+    // A press that selects: the native control moves the caret with selection
+    // events held back, then the selection is settled as the modifier keys ask.
+    Result pressItem(const TVHITTESTINFO& hit, bool selfSelect, WPARAM wParam, LPARAM lParam);
+    void settlePressedSelection(const PressedRow& before, WPARAM wParam);
+
     // ---- Drawing ---------------------------------------------------------------------------------
     Result customDraw(NMTVCUSTOMDRAW* nmcd, LPARAM lParam);
     TreeItem* getItemForCustomDraw(NMTVCUSTOMDRAW* nmcd);

@@ -149,7 +149,7 @@ void TreeColumn::pack() {
     checkWidget();
     const int index = headerIndex();
     if (index < 0) return;
-    Ref<TreeColumn> self(this);
+    const auto alive = keepAlive(this);  // MeasureItem and Resize listeners may dispose the column
     Tree* tree = parent;
     RECT headerRect{};
     SendMessageW(tree->headerHandle, HDM_GETITEMRECT, static_cast<WPARAM>(index),
@@ -172,7 +172,8 @@ void TreeColumn::pack() {
             } else {
                 HFONT font = item->fontHandleAt(index);
                 internal::win32::Selection cellFont(hdc, font ? font : GetCurrentObject(hdc, OBJ_FONT));
-                right = item->computeBounds(index, true, true, false, false, false, hdc).right;
+                right = item->computeBounds(index, CellPart::Both, CellExtent::Content, CellExtent::Content,
+                                            CellClip::None, hdc).right;
             }
             width = std::max(width, right - static_cast<int>(headerRect.left));
         }

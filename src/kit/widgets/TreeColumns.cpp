@@ -544,7 +544,7 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
         case HDN_ITEMCHANGEDW:
         case HDN_ITEMCHANGEDA:
             if (column && info->pitem && (info->pitem->mask & HDI_WIDTH)) {
-                Ref<Tree> self(this);
+                const auto alive = keepAlive(this);  // the columns' Resize and Move listeners may dispose the tree
                 if (headerGestureActive) RedrawWindow(handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
                 column->updateToolTip(info->iItem);
                 column->sendEventType(KIT::Resize);

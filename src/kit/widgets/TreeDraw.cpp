@@ -129,7 +129,7 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
     TreeItem* item = getItemForCustomDraw(nmcd);
     if (!item || item->isDisposed()) return nullptr;
     Ref<TreeItem> keep(item);
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // MeasureItem listeners may dispose the tree
     HDC hdc = nmcd->nmcd.hdc;
     const int first = firstColumnShown();
     HFONT cellFont = item->fontHandleAt(first);
@@ -218,7 +218,10 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
         code |= CDRF_NEWFONT;
         if (clrTextBk != -1) {
             RECT rect = columnCount != 0 ? RECT{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom} : rc;
-            if (!(style & KIT::FULL_SELECTION)) rect = item->computeBounds(first, true, false, true, false, true, hdc);
+            if (!(style & KIT::FULL_SELECTION)) {
+                rect = item->computeBounds(first, CellPart::Text, CellExtent::Full, CellExtent::Content,
+                                           CellClip::ToColumn, hdc);
+            }
             fillBackground(hdc, clrTextBk, rect);
         }
     }
@@ -258,7 +261,8 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
         if (measured) rect.right = std::min<LONG>(cell.right, measured->x + measured->width);
         return rect;
     };
-    const RECT cell = item->computeBounds(first, true, true, true, true, true, hdc);
+    const RECT cell =
+        item->computeBounds(first, CellPart::Both, CellExtent::Full, CellExtent::Full, CellClip::ToColumn, hdc);
     if (sortPixel != -1) {
         drawBackgroundPixel(hdc, cell, sortPixel);
     } else if (enabled || findImageControl()) {
@@ -289,7 +293,8 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     if (selected && suppressSelection) suppressHot = true;
     if (!suppressBackground && clrTextBk != -1 && (selected ? !explorerTheme && !suppressSelection : !hot)) {
         if (columnCount == 0) {
-            const RECT label = item->computeBounds(first, true, false, false, false, true, hdc);
+            const RECT label = item->computeBounds(first, CellPart::Text, CellExtent::Content, CellExtent::Content,
+                                                   CellClip::ToColumn, hdc);
             fillBackground(hdc, clrTextBk, fullSelection ? rc : cutToMeasured(label, cell));
         } else {
             fillBackground(hdc, clrTextBk, cell);
@@ -304,8 +309,10 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
         if (!selected && !hot) selectionForegroundPixel = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
         if (explorerTheme) {
             if (!fullSelection) {
-                RECT rect = item->computeBounds(first, true, true, false, false, false, hdc);
-                RECT clip = item->computeBounds(first, true, true, true, false, true, hdc);
+                RECT rect = item->computeBounds(first, CellPart::Both, CellExtent::Content, CellExtent::Content,
+                                                CellClip::None, hdc);
+                RECT clip = item->computeBounds(first, CellPart::Both, CellExtent::Full, CellExtent::Content,
+                                                CellClip::ToColumn, hdc);
                 if (measured) {
                     rect.right = std::min<LONG>(clip.right, measured->x + measured->width);
                 } else {
@@ -321,7 +328,9 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
             fillBackground(hdc, selectionFill, columnCount == 0 ? rc : cell);
         } else {
             fillBackground(hdc, selectionFill,
-                           cutToMeasured(item->computeBounds(first, true, false, false, false, true, hdc), cell));
+                           cutToMeasured(item->computeBounds(first, CellPart::Text, CellExtent::Content,
+                                                             CellExtent::Content, CellClip::ToColumn, hdc),
+                                         cell));
         }
     } else if (selected || hot) {
         // The listener draws the selection: the text takes its colour.
@@ -334,13 +343,16 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     if (focused && !suppressFocus && !fullSelection) {
         // The tree draws the focus around the label after the item.
         pendingFocusRect =
-            cutToMeasured(item->computeBounds(first, true, explorerTheme, false, false, true, hdc), cell);
+            cutToMeasured(item->computeBounds(first, explorerTheme ? CellPart::Both : CellPart::Text,
+                                              CellExtent::Content, CellExtent::Content, CellClip::ToColumn, hdc),
+                          cell);
         nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
     }
     if (explorerTheme && (selected || (hot && suppressHot))) nmcd->nmcd.uItemState &= ~CDIS_HOT;
     // The native control paints everything but the label, which item
     // post-paint draws.
-    RECT label = item->computeBounds(first, true, true, false, false, false, hdc);
+    RECT label =
+        item->computeBounds(first, CellPart::Both, CellExtent::Content, CellExtent::Content, CellClip::None, hdc);
     SaveDC(hdc);
     itemDCSaved = true;
     SelectClipRgn(hdc, nullptr);
@@ -370,7 +382,7 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
         return nullptr;
     }
     Ref<TreeItem> keep(item);
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // MeasureItem, EraseItem and PaintItem listeners may dispose the tree
     const bool enabled = IsWindowEnabled(handle) != 0;
     const bool fullSelection = (style & KIT::FULL_SELECTION) != 0;
     const bool imageControl = findImageControl() != nullptr;
@@ -416,7 +428,8 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
                 RECT rect{width, rc.top, rc.right, rc.bottom};
                 if (explorerTheme) {
                     if (hooks(KIT::EraseItem)) {
-                        RECT r = item->computeBounds(c, true, true, false, false, true, hdc);
+                        RECT r = item->computeBounds(c, CellPart::Both, CellExtent::Content, CellExtent::Content,
+                                                     CellClip::ToColumn, hdc);
                         rect.left = r.left - 2;
                         rect.right = r.right + 3;
                         if (columnCount != 0) rect.right = std::min<LONG>(rect.right, rc.left + width);
@@ -443,14 +456,16 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
                 if (explorerTheme) {
                     if (enabled && !hooks(KIT::EraseItem) && !suppressForeground) {
                         if (Ref<graphics::Image> image = item->getImageAt(c)) {
-                            const RECT r = item->computeBounds(c, false, true, false, false, true, hdc);
+                            const RECT r = item->computeBounds(c, CellPart::Image, CellExtent::Content,
+                                                               CellExtent::Content, CellClip::ToColumn, hdc);
                             if (imageSize.x == -1) imageSize = getImageSize();
                             drawCellImage(hdc, image.get(), r, r.left, r.top, imageSize);
                         }
                     }
                 } else {
                     drawItem = drawText = drawBackground = true;
-                    cell = item->computeBounds(c, true, false, false, false, true, hdc);
+                    cell = item->computeBounds(c, CellPart::Text, CellExtent::Content, CellExtent::Content,
+                                               CellClip::ToColumn, hdc);
                     if (linesVisible) {
                         cell.right++;
                         cell.bottom++;
@@ -464,8 +479,11 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
             backgroundRect = cell;
             if (hooks(KIT::EraseItem)) {
                 drawItem = drawText = drawImage = true;
-                cell = item->computeBounds(c, true, true, false, false, true, hdc);
-                backgroundRect = fullSelection ? cell : item->computeBounds(c, true, false, false, false, true, hdc);
+                cell = item->computeBounds(c, CellPart::Both, CellExtent::Content, CellExtent::Content,
+                                           CellClip::ToColumn, hdc);
+                backgroundRect = fullSelection ? cell
+                                               : item->computeBounds(c, CellPart::Text, CellExtent::Content,
+                                                                     CellExtent::Content, CellClip::ToColumn, hdc);
             }
         } else {
             selectionForegroundPixel = -1;
@@ -572,8 +590,10 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
         }
         if (selectionForegroundPixel != -1) clrText = selectionForegroundPixel;
         if (hooks(KIT::PaintItem)) {
-            const RECT bounds = item->computeBounds(c, true, true, false, false, false, hdc);
-            const RECT clip = item->computeBounds(c, true, true, true, true, true, hdc);
+            const RECT bounds =
+                item->computeBounds(c, CellPart::Both, CellExtent::Content, CellExtent::Content, CellClip::None, hdc);
+            const RECT clip =
+                item->computeBounds(c, CellPart::Both, CellExtent::Full, CellExtent::Full, CellClip::ToColumn, hdc);
             int foreground = static_cast<int>(GetTextColor(hdc)), background = static_cast<int>(GetBkColor(hdc));
             if (selected && fullSelection) {
                 if (selectionForegroundPixel != -1) foreground = selectionForegroundPixel;
@@ -615,8 +635,10 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
             DrawFocusRect(hdc, &rect);
         } else {
             const int first = firstColumnShown();
-            const RECT clip = item->computeBounds(first, true, false, false, false, true, hdc);
-            const RECT rect = item->computeBounds(first, true, false, false, false, false, hdc);
+            const RECT clip = item->computeBounds(first, CellPart::Text, CellExtent::Content, CellExtent::Content,
+                                                  CellClip::ToColumn, hdc);
+            const RECT rect = item->computeBounds(first, CellPart::Text, CellExtent::Content, CellExtent::Content,
+                                                  CellClip::None, hdc);
             IntersectClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
             DrawFocusRect(hdc, &rect);
             SelectClipRgn(hdc, nullptr);
@@ -641,7 +663,8 @@ bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, int clrTe
     HDC hdc = nmcd->nmcd.hdc;
     const RECT& rc = nmcd->nmcd.rc;
     const bool fullSelection = (style & KIT::FULL_SELECTION) != 0;
-    const RECT r = item->computeBounds(column, true, true, true, true, true, hdc);
+    const RECT r =
+        item->computeBounds(column, CellPart::Both, CellExtent::Full, CellExtent::Full, CellClip::ToColumn, hdc);
     int foreground = static_cast<int>(GetTextColor(hdc)), back = static_cast<int>(GetBkColor(hdc));
     if (!(selected && fullSelection)) {
         if (clrText != -1) foreground = clrText;
@@ -764,7 +787,8 @@ Ref<Event> Tree::sendMeasureItemEvent(TreeItem* item, int column, HDC hdc) {
     cell.type = KIT::MeasureItem;
     cell.item = item;
     cell.column = column;
-    cell.bounds = item->computeBounds(column, true, true, false, false, false, hdc);
+    cell.bounds =
+        item->computeBounds(column, CellPart::Both, CellExtent::Content, CellExtent::Content, CellClip::None, hdc);
     auto gcData = make<graphics::GCData>();
     gcData->device = display;
     gcData->font = item->getFontAt(column);
@@ -841,11 +865,12 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     RECT content{};
     if (!findCellAtMessagePos(&found, &column, &content)) return nullptr;
     Ref<TreeItem> item(found);
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // the tip's EraseItem and PaintItem listeners may dispose the tree
     WindowDC treeDC(handle);
     HFONT cellFont = item->fontHandleAt(column);
     Selection treeFont(treeDC.get(), cellFont ? cellFont : reinterpret_cast<HFONT>(send(WM_GETFONT)));
-    const RECT bounds = item->computeBounds(column, true, true, false, false, false, treeDC.get());
+    const RECT bounds = item->computeBounds(column, CellPart::Both, CellExtent::Content, CellExtent::Content,
+                                            CellClip::None, treeDC.get());
     // Tree coordinates land in the tip.
     const RECT inset = toolTipInset(bounds);
     bool drawForeground = true;
@@ -869,7 +894,8 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
         int x = bounds.left + 3 - (column != 0 && linesVisible ? 1 : 0);
         Ref<graphics::Image> image = item->getImageAt(column);
         if (image || column == 0) {
-            const RECT imageBounds = item->computeBounds(column, false, true, false, false, false, treeDC.get());
+            const RECT imageBounds = item->computeBounds(column, CellPart::Image, CellExtent::Content,
+                                                         CellExtent::Content, CellClip::None, treeDC.get());
             graphics::Point size = getImageSize();
             if (!itemImageList) size.x = imageBounds.right - imageBounds.left;
             if (image) {
@@ -932,7 +958,7 @@ bool Tree::findCell(int x, int y, TreeItem** item, int* column, RECT* cell, RECT
     TreeItem* found = getItemForHandle(hit.hItem);
     if (!found) return false;
     Ref<TreeItem> keep(found);
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // MeasureItem listeners may dispose the tree
     RECT visible{};
     if (frameHandle) {
         GetClientRect(frameHandle, &visible);
@@ -947,12 +973,14 @@ bool Tree::findCell(int x, int y, TreeItem** item, int* column, RECT* cell, RECT
     for (const int c : order) {
         HFONT own = found->fontHandleAt(c);
         Selection cellFont(hdc, own ? own : reinterpret_cast<HFONT>(send(WM_GETFONT)));
-        RECT bounds = found->computeBounds(c, true, false, true, false, true, hdc);
+        RECT bounds =
+            found->computeBounds(c, CellPart::Text, CellExtent::Full, CellExtent::Content, CellClip::ToColumn, hdc);
         if (bounds.left > visible.right) return false;  // the rest is out of sight
         bounds.right = std::min(bounds.right, visible.right);
         const POINT pt{x, y};
         if (!PtInRect(&bounds, pt)) continue;
-        RECT shown = found->computeBounds(c, true, false, false, false, false, hdc);
+        RECT shown =
+            found->computeBounds(c, CellPart::Text, CellExtent::Content, CellExtent::Content, CellClip::None, hdc);
         if (hooksMeasureItem()) {
             Ref<Event> measured = sendMeasureItemEvent(found, c, hdc);
             if (!measured || isDisposed() || found->isDisposed()) return false;
@@ -1190,7 +1218,7 @@ Result Tree::onPaint(WPARAM wParam, LPARAM lParam) {
     bool buffered = (style & KIT::DOUBLE_BUFFERED) || imageControl;
     if (explorerTheme && (send(TVM_GETEXTENDEDSTYLE) & TVS_EX_DOUBLEBUFFER)) buffered = false;
     if (!buffered) return Composite::onPaint(wParam, lParam);
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // item drawing and Paint listeners may dispose the tree
     RECT r{};
     {
         PaintDC paintDC(handle);

@@ -80,8 +80,8 @@ HTREEITEM TreeItem::findPreviousChild(TreeItem* parentItem, int index) {
 
 // ---- Helpers -------------------------------------------------------------------------------------
 
-void TreeItem::checkData() {
-    if (!parent->checkData(this, true)) error(KIT::ERROR_WIDGET_DISPOSED);
+void TreeItem::checkData(std::source_location where) {
+    if (!parent->checkData(this, true)) error(KIT::ERROR_WIDGET_DISPOSED, where);
 }
 
 int TreeItem::columnSlots() const { return std::max(1, parent->columnCount); }
@@ -109,10 +109,12 @@ void TreeItem::redraw() {
     if (OS::getTreeItemRect(tree->handle, handle, &rect, !wholeLine)) InvalidateRect(tree->handle, &rect, TRUE);
 }
 
-void TreeItem::redrawCell(int column, bool drawText, bool drawImage) {
+void TreeItem::redrawCell(int column, CellPart part) {
     Tree* tree = parent;
     if (tree->dataRequestItem == this || tree->drawCount != 0 || !tree->windowVisible()) return;
-    RECT rect = computeBounds(column, drawText, drawImage, true, column == 0 && drawText && drawImage, true, nullptr);
+    // The first column's whole cell, image included, when both parts changed.
+    const CellExtent imageExtent = column == 0 && part == CellPart::Both ? CellExtent::Full : CellExtent::Content;
+    RECT rect = computeBounds(column, part, CellExtent::Full, imageExtent, CellClip::ToColumn, nullptr);
     InvalidateRect(tree->handle, &rect, TRUE);
 }
 
@@ -216,7 +218,7 @@ void TreeItem::setTextAt(int index, std::string_view value) {
     if (columnTexts[static_cast<size_t>(index)] == value) return;
     columnTexts[static_cast<size_t>(index)] = std::string(value);
     markCached();
-    redrawCell(index, true, false);
+    redrawCell(index, CellPart::Text);
 }
 
 void TreeItem::setTexts(const std::vector<const std::string*>& texts) {
@@ -253,7 +255,7 @@ void TreeItem::setImageAt(int index, Ref<graphics::Image> value) {
     if (index == 0) {
         resetTextCallback(TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_TEXT);
     } else {
-        redrawCell(index, (oldImage == nullptr) != (value == nullptr), true);
+        redrawCell(index, (oldImage == nullptr) != (value == nullptr) ? CellPart::Both : CellPart::Image);
     }
 }
 
@@ -330,7 +332,7 @@ void TreeItem::setBackgroundAt(int index, graphics::Color* color) {
     if (columnBackgrounds[static_cast<size_t>(index)] == pixel) return;
     columnBackgrounds[static_cast<size_t>(index)] = pixel;
     markCached();
-    redrawCell(index, true, true);
+    redrawCell(index, CellPart::Both);
 }
 
 void TreeItem::setForegroundAt(int index, graphics::Color* color) {
@@ -343,7 +345,7 @@ void TreeItem::setForegroundAt(int index, graphics::Color* color) {
     if (columnForegrounds[static_cast<size_t>(index)] == pixel) return;
     columnForegrounds[static_cast<size_t>(index)] = pixel;
     markCached();
-    redrawCell(index, true, false);
+    redrawCell(index, CellPart::Text);
 }
 
 Ref<graphics::Font> TreeItem::getFont() {
@@ -391,7 +393,7 @@ void TreeItem::setFontAt(int index, graphics::Font* font) {
     if (index == 0) {
         resetTextCallback(TVIF_TEXT);
     } else {
-        redrawCell(index, true, false);
+        redrawCell(index, CellPart::Text);
     }
 }
 
@@ -623,25 +625,29 @@ graphics::Rectangle TreeItem::toRectangle(const RECT& rect) const {
 graphics::Rectangle TreeItem::getBounds() {
     checkWidget();
     checkData();
-    return toRectangle(computeBounds(0, true, false, false, false, true, nullptr));
+    return toRectangle(
+        computeBounds(0, CellPart::Text, CellExtent::Content, CellExtent::Content, CellClip::ToColumn, nullptr));
 }
 
 graphics::Rectangle TreeItem::getBoundsAt(int index) {
     checkWidget();
     checkData();
-    return toRectangle(computeBounds(index, true, true, true, false, true, nullptr));
+    return toRectangle(
+        computeBounds(index, CellPart::Both, CellExtent::Full, CellExtent::Content, CellClip::ToColumn, nullptr));
 }
 
 graphics::Rectangle TreeItem::getImageBoundsAt(int index) {
     checkWidget();
     checkData();
-    return toRectangle(computeBounds(index, false, true, false, false, true, nullptr));
+    return toRectangle(
+        computeBounds(index, CellPart::Image, CellExtent::Content, CellExtent::Content, CellClip::ToColumn, nullptr));
 }
 
 graphics::Rectangle TreeItem::getTextBoundsAt(int index) {
     checkWidget();
     checkData();
-    RECT rect = computeBounds(index, true, false, true, false, true, nullptr);
+    RECT rect =
+        computeBounds(index, CellPart::Text, CellExtent::Full, CellExtent::Content, CellClip::ToColumn, nullptr);
     // The text cell less the focus margins: 2 pixels left in the first column, 3 right.
     if (index == 0) rect.left += 2;
     rect.left = std::min(rect.left, rect.right);
@@ -650,10 +656,12 @@ graphics::Rectangle TreeItem::getTextBoundsAt(int index) {
                                std::max(0L, rect.bottom - rect.top));
 }
 
-RECT TreeItem::computeBounds(int index, bool getText, bool getImage, bool fullText, bool fullImage, bool clip,
+RECT TreeItem::computeBounds(int index, CellPart part, CellExtent textExtent, CellExtent imageExtent, CellClip clipping,
                              HDC hdc) {
     Tree* tree = parent;
-    if (!getText && !getImage) return RECT{};
+    const bool getText = part != CellPart::Image, getImage = part != CellPart::Text;
+    const bool fullText = textExtent == CellExtent::Full, fullImage = imageExtent == CellExtent::Full;
+    const bool clip = clipping == CellClip::ToColumn;
     if (!(tree->style & KIT::VIRTUAL) && !cached && !tree->firstPaintDone) tree->remeasureText(handle);
     bool firstColumn = index == 0;
     int count = 0;

@@ -11,6 +11,7 @@
 // whose SetData listener disposed the item or the tree raises error 24.
 #pragma once
 
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/Rectangle.h"
+#include "kit/widgets/CellParts.h"
 #include "kit/widgets/Item.h"
 #include <commctrl.h>
 
@@ -111,17 +113,18 @@ private:
     // Drops everything supplied, so that a VIRTUAL tree asks again.
     void clear();
     void redraw();
-    void redrawCell(int column, bool drawText, bool drawImage);
+    void redrawCell(int column, CellPart part);
     void resetTextCallback(UINT mask);
     void markCached();
-    // Raises error 24 when a SetData listener disposed the item or the tree.
-    void checkData();
+    // Raises error 24, at the caller's place, when a SetData listener disposed
+    // the item or the tree.
+    void checkData(std::source_location where = std::source_location::current());
     int columnSlots() const;
     int getFontHandle(int index) const;
     HFONT fontHandleAt(int index) const;
     int stateImageIndex();
     void setStateImageIndex(int index);
-    RECT computeBounds(int index, bool getText, bool getImage, bool fullText, bool fullImage, bool clip, HDC hdc);
+    RECT computeBounds(int index, CellPart part, CellExtent textExtent, CellExtent imageExtent, CellClip clip, HDC hdc);
     graphics::Rectangle toRectangle(const RECT& rect) const;
     // Column insertion and removal, applied by the tree to every item.
     void insertColumn(int index, int columnsBefore);

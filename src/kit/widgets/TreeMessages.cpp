@@ -53,7 +53,8 @@ LRESULT Tree::dragImage(LPARAM lParam) {
     collectSelected(nextItem(nullptr, TVGN_FIRSTVISIBLE), &selected, MOST_ROWS, false);
     std::vector<RECT> rows;
     for (const Ref<TreeItem>& item : selected) {
-        const RECT row = item->computeBounds(0, true, true, false, false, false, nullptr);
+        const RECT row =
+            item->computeBounds(0, CellPart::Both, CellExtent::Content, CellExtent::Content, CellClip::None, nullptr);
         if (row.right > row.left && row.bottom > row.top) rows.push_back(row);
     }
     return answerDragImage(handle, rows, (style & KIT::FULL_SELECTION) != 0, (style & KIT::MIRRORED) != 0, lParam);
@@ -80,7 +81,7 @@ LRESULT Tree::headerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT Tree::frameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // Move and Resize listeners may dispose the tree
     switch (msg) {
         case WM_MOVE:
             sendMoveEvent();
@@ -364,100 +365,102 @@ void Tree::postSelection(HTREEITEM hItem, int detail) {
 // ---- Mouse ---------------------------------------------------------------------------------------
 
 Result Tree::onLButtonDown(WPARAM wParam, LPARAM lParam) {
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // MouseDown, MouseUp and DragDetect listeners may dispose the tree
     TVHITTESTINFO hit{};
     hit.pt.x = OS::getSignedLowWord(lParam);
     hit.pt.y = OS::getSignedHighWord(lParam);
     send(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-    auto capture = [&] {
-        if (!display->captureChanged && !isDisposed() && GetCapture() != handle) SetCapture(handle);
-    };
-    if (!hit.hItem || (hit.flags & TVHT_ONITEMBUTTON)) {
-        HTREEITEM oldCaret = caretHandle();
-        display->captureChanged = false;
-        if (!sendMouseEvent(KIT::MouseDown, 1, handle, WM_LBUTTONDOWN, wParam, lParam)) {
-            capture();
-            return OS::ZERO;
-        }
-        if (isDisposed()) return OS::ZERO;
-        // Collapsing a multi-selection item: its visible descendants lose
-        // their selection, as the native collapse would hide it.
-        bool descendantsDeselected = false;
-        const bool collapsing =
-            hit.hItem && (style & KIT::MULTI) && oldCaret &&
-            (send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(hit.hItem), TVIS_EXPANDED) & TVIS_EXPANDED);
-        if (collapsing) {
-            for (HTREEITEM h = nextItem(hit.hItem, TVGN_NEXTVISIBLE); h; h = nextItem(h, TVGN_NEXTVISIBLE)) {
-                bool inside = false;
-                for (HTREEITEM p = nextItem(h, TVGN_PARENT); p && !inside; p = nextItem(p, TVGN_PARENT)) {
-                    inside = p == hit.hItem;
-                }
-                if (!inside) break;
-                if (h == anchorHandle) anchorHandle = nullptr;
-                if (isItemSelectedNative(h)) {
-                    setItemSelectedNative(h, false);
-                    descendantsDeselected = true;
-                }
-            }
-        }
-        const bool clickedWasSelected = hit.hItem && isItemSelectedNative(hit.hItem);
-        LRESULT code;
-        {
-            FlagScope restore(restoreSelection, descendantsDeselected || restoreSelection);
-            FlagScope quiet(suppressSelectionEvents, descendantsDeselected || suppressSelectionEvents);
-            FlagScope keep(keepSelection, descendantsDeselected || keepSelection);
-            code = callWindowProc(handle, WM_LBUTTONDOWN, wParam, lParam);
-        }
-        if (isDisposed()) return wrap(code);
-        if (caretHandle() != oldCaret) anchorHandle = caretHandle();
-        if (descendantsDeselected) {
-            // The caret may have moved to the collapsed item: it keeps its state.
-            if (!clickedWasSelected) setItemSelectedNative(hit.hItem, false);
-            postSelection(hit.hItem, 0);
-        }
-        if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && GetFocus() != handle) SetFocus(handle);
-        return wrap(code);
-    }
-    if ((style & KIT::CHECK) && (hit.flags & TVHT_ONITEMSTATEICON)) {
-        display->captureChanged = false;
-        if (!sendMouseEvent(KIT::MouseDown, 1, handle, WM_LBUTTONDOWN, wParam, lParam)) {
-            capture();
-            return OS::ZERO;
-        }
-        if (isDisposed()) return OS::ZERO;
-        capture();
-        SetFocus(handle);
-        toggleCheck(hit.hItem);
-        postSelection(hit.hItem, KIT::CHECK);
-        return OS::ZERO;
-    }
+    if (!hit.hItem || (hit.flags & TVHT_ONITEMBUTTON)) return pressExpanderOrEmpty(hit.hItem, wParam, lParam);
+    if ((style & KIT::CHECK) && (hit.flags & TVHT_ONITEMSTATEICON)) return pressCheckBox(hit.hItem, wParam, lParam);
     bool selecting = (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON)) != 0 ||
                      (style & KIT::FULL_SELECTION) != 0;
     bool selfSelect = (style & KIT::FULL_SELECTION) && !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT);
     if (!selecting && hooksMeasureItem() && hitTestMeasured(hit.hItem, hit.pt.x, hit.pt.y)) {
         selecting = selfSelect = true;
     }
+    if (!selecting) return pressBesideItem(wParam, lParam);
+    return pressItem(hit, selfSelect, wParam, lParam);
+}
+
+bool Tree::deliverMouseDown(WPARAM wParam, LPARAM lParam) {
     display->captureChanged = false;
-    if (!selecting) {
-        if (!sendMouseEvent(KIT::MouseDown, 1, handle, WM_LBUTTONDOWN, wParam, lParam)) {
-            capture();
-            return OS::ZERO;
-        }
-        if (isDisposed()) return OS::ZERO;
-        const LRESULT code = callWindowProc(handle, WM_LBUTTONDOWN, wParam, lParam);
-        capture();
-        return wrap(code);
-    }
-    const bool multi = (style & KIT::MULTI) != 0;
-    const bool ctrl = (wParam & MK_CONTROL) != 0, shift = (wParam & MK_SHIFT) != 0;
-    const bool wasSelected = isItemSelectedNative(hit.hItem);
-    HTREEITEM oldCaret = caretHandle();
-    const bool oldCaretSelected = oldCaret && isItemSelectedNative(oldCaret);
     if (!sendMouseEvent(KIT::MouseDown, 1, handle, WM_LBUTTONDOWN, wParam, lParam)) {
-        capture();
-        return OS::ZERO;
+        captureMouse();
+        return false;
     }
-    if (isDisposed()) return OS::ZERO;
+    return !isDisposed();
+}
+
+void Tree::captureMouse() {
+    // A listener that moved the capture elsewhere keeps it.
+    if (!display->captureChanged && !isDisposed() && GetCapture() != handle) SetCapture(handle);
+}
+
+Result Tree::pressExpanderOrEmpty(HTREEITEM hItem, WPARAM wParam, LPARAM lParam) {
+    HTREEITEM oldCaret = caretHandle();
+    if (!deliverMouseDown(wParam, lParam)) return OS::ZERO;
+    const bool collapsing = hItem && (style & KIT::MULTI) && oldCaret &&
+                            (send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(hItem), TVIS_EXPANDED) & TVIS_EXPANDED);
+    const bool descendantsDeselected = collapsing && deselectVisibleDescendants(hItem);
+    const bool clickedWasSelected = hItem && isItemSelectedNative(hItem);
+    LRESULT code;
+    {
+        FlagScope restore(restoreSelection, descendantsDeselected || restoreSelection);
+        FlagScope quiet(suppressSelectionEvents, descendantsDeselected || suppressSelectionEvents);
+        FlagScope keep(keepSelection, descendantsDeselected || keepSelection);
+        code = callWindowProc(handle, WM_LBUTTONDOWN, wParam, lParam);
+    }
+    if (isDisposed()) return wrap(code);
+    if (caretHandle() != oldCaret) anchorHandle = caretHandle();
+    if (descendantsDeselected) {
+        // The caret may have moved to the collapsed item: it keeps its state.
+        if (!clickedWasSelected) setItemSelectedNative(hItem, false);
+        postSelection(hItem, 0);
+    }
+    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && GetFocus() != handle) SetFocus(handle);
+    return wrap(code);
+}
+
+bool Tree::deselectVisibleDescendants(HTREEITEM hItem) {
+    bool deselected = false;
+    for (HTREEITEM h = nextItem(hItem, TVGN_NEXTVISIBLE); h; h = nextItem(h, TVGN_NEXTVISIBLE)) {
+        bool inside = false;
+        for (HTREEITEM p = nextItem(h, TVGN_PARENT); p && !inside; p = nextItem(p, TVGN_PARENT)) {
+            inside = p == hItem;
+        }
+        if (!inside) break;
+        if (h == anchorHandle) anchorHandle = nullptr;
+        if (isItemSelectedNative(h)) {
+            setItemSelectedNative(h, false);
+            deselected = true;
+        }
+    }
+    return deselected;
+}
+
+Result Tree::pressCheckBox(HTREEITEM hItem, WPARAM wParam, LPARAM lParam) {
+    if (!deliverMouseDown(wParam, lParam)) return OS::ZERO;
+    captureMouse();
+    SetFocus(handle);
+    toggleCheck(hItem);
+    postSelection(hItem, KIT::CHECK);
+    return OS::ZERO;
+}
+
+Result Tree::pressBesideItem(WPARAM wParam, LPARAM lParam) {
+    if (!deliverMouseDown(wParam, lParam)) return OS::ZERO;
+    const LRESULT code = callWindowProc(handle, WM_LBUTTONDOWN, wParam, lParam);
+    captureMouse();
+    return wrap(code);
+}
+
+Result Tree::pressItem(const TVHITTESTINFO& hit, bool selfSelect, WPARAM wParam, LPARAM lParam) {
+    PressedRow before{};
+    before.item = hit.hItem;
+    before.itemSelected = isItemSelectedNative(hit.hItem);
+    before.caret = caretHandle();
+    before.caretSelected = before.caret && isItemSelectedNative(before.caret);
+    if (!deliverMouseDown(wParam, lParam)) return OS::ZERO;
     LRESULT code;
     selectingHandle = hit.hItem;
     dragBegun = false;
@@ -466,33 +469,13 @@ Result Tree::onLButtonDown(WPARAM wParam, LPARAM lParam) {
         code = callWindowProc(handle, WM_LBUTTONDOWN, wParam, lParam);
         if (isDisposed()) return wrap(code);
         HTREEITEM caret = caretHandle();
-        if (selfSelect && (!oldCaret || (caret == oldCaret && oldCaret != hit.hItem))) {
+        if (selfSelect && (!before.caret || (caret == before.caret && before.caret != hit.hItem))) {
             send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hit.hItem));
         }
     }
     selectingHandle = nullptr;
-    if (dragBegun) capture();
-    HTREEITEM newCaret = caretHandle();
-    if (!multi) {
-        if (newCaret == oldCaret && newCaret) setItemSelectedNative(newCaret, true);
-    } else if (ctrl) {
-        if (newCaret != oldCaret || oldCaret != hit.hItem) {
-            if (oldCaret && oldCaretSelected) setItemSelectedNative(oldCaret, true);
-            setItemSelectedNative(hit.hItem, !wasSelected || dragBegun);
-        } else {
-            setItemSelectedNative(hit.hItem, !wasSelected || dragBegun);
-        }
-        InvalidateRect(handle, nullptr, TRUE);
-    } else if (!(wasSelected && dragBegun)) {
-        deselectAllExcept(newCaret);
-        if (shift) {
-            if (!anchorHandle) anchorHandle = newCaret;
-            selectVisibleRange(anchorHandle, newCaret);
-        }
-        InvalidateRect(handle, nullptr, TRUE);
-    }
-    if (!shift) anchorHandle = newCaret;
-    if (newCaret) postSelection(newCaret, 0);
+    if (dragBegun) captureMouse();
+    settlePressedSelection(before, wParam);
     if (dragBegun) {
         sendDragEvent(1, hit.pt.x, hit.pt.y);
     } else if (!(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_DISABLEDRAGDROP)) {
@@ -504,13 +487,39 @@ Result Tree::onLButtonDown(WPARAM wParam, LPARAM lParam) {
     return wrap(code);
 }
 
+void Tree::settlePressedSelection(const PressedRow& before, WPARAM wParam) {
+    const bool multi = (style & KIT::MULTI) != 0;
+    const bool ctrl = (wParam & MK_CONTROL) != 0, shift = (wParam & MK_SHIFT) != 0;
+    HTREEITEM newCaret = caretHandle();
+    if (!multi) {
+        if (newCaret == before.caret && newCaret) setItemSelectedNative(newCaret, true);
+    } else if (ctrl) {
+        if (newCaret != before.caret || before.caret != before.item) {
+            if (before.caret && before.caretSelected) setItemSelectedNative(before.caret, true);
+            setItemSelectedNative(before.item, !before.itemSelected || dragBegun);
+        } else {
+            setItemSelectedNative(before.item, !before.itemSelected || dragBegun);
+        }
+        InvalidateRect(handle, nullptr, TRUE);
+    } else if (!(before.itemSelected && dragBegun)) {
+        deselectAllExcept(newCaret);
+        if (shift) {
+            if (!anchorHandle) anchorHandle = newCaret;
+            selectVisibleRange(anchorHandle, newCaret);
+        }
+        InvalidateRect(handle, nullptr, TRUE);
+    }
+    if (!shift) anchorHandle = newCaret;
+    if (newCaret) postSelection(newCaret, 0);
+}
+
 Result Tree::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
     TVHITTESTINFO hit{};
     hit.pt.x = OS::getSignedLowWord(lParam);
     hit.pt.y = OS::getSignedHighWord(lParam);
     send(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
     if ((style & KIT::CHECK) && hit.hItem && (hit.flags & TVHT_ONITEMSTATEICON)) {
-        Ref<Tree> self(this);
+        const auto alive = keepAlive(this);  // MouseDown and MouseDoubleClick listeners may dispose the tree
         display->captureChanged = false;
         sendMouseEvent(KIT::MouseDown, 1, handle, WM_LBUTTONDOWN, wParam, lParam);
         if (isDisposed()) return OS::ZERO;
@@ -542,7 +551,7 @@ Result Tree::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Tree::onRButtonDown(WPARAM wParam, LPARAM lParam) {
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // MouseDown listeners may dispose the tree
     display->captureChanged = false;
     if (!sendMouseEvent(KIT::MouseDown, 3, handle, WM_RBUTTONDOWN, wParam, lParam)) {
         if (!display->captureChanged && !isDisposed() && GetCapture() != handle) SetCapture(handle);
@@ -842,7 +851,7 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
 }
 
 Result Tree::itemExpanding(NMTREEVIEWW* info) {
-    Ref<Tree> self(this);
+    const auto alive = keepAlive(this);  // Expand and Collapse listeners may dispose the tree
     if ((style & KIT::VIRTUAL) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) style &= ~KIT::DOUBLE_BUFFERED;
     if (findImageControl() && drawCount == 0 && windowVisible()) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
     if (insertMarkHandle) send(TVM_SETINSERTMARK, 0, 0);

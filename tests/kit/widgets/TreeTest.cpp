@@ -1160,6 +1160,22 @@ TEST_F(TreeTest, SetDataListenerThatDisposesTheItemEndsTheGetter) {
     EXPECT_EQ(tree->getItemCount(), 4);
 }
 
+// The error names the getter that asked, not the data check every getter shares.
+TEST_F(TreeTest, DisposedItemErrorNamesTheGetter) {
+    auto tree = makeTree(KIT::VIRTUAL);
+    tree->setItemCount(5);
+    auto recorder = make<Recorder>();
+    recorder->action = [](Event* e) { e->item->dispose(); };
+    tree->addListener(KIT::SetData, recorder.get());
+    Ref<TreeItem> first = tree->getItem(4), second = tree->getItem(3);
+    const kit_test::Outcome text = kit_test::raised([&] { first->getText(); });
+    const kit_test::Outcome image = kit_test::raised([&] { second->getImage(); });
+    EXPECT_EQ(text.code, KIT::ERROR_WIDGET_DISPOSED);
+    EXPECT_EQ(image.code, KIT::ERROR_WIDGET_DISPOSED);
+    EXPECT_NE(text.file.find("TreeItem.cpp"), std::string::npos) << text.file;
+    EXPECT_NE(text.line, image.line) << "both name the shared check";
+}
+
 TEST_F(TreeTest, ListenerExceptionsCrossNativeCallsIntact) {
     auto tree = makeTree(0);
     auto root = TreeItem::create(tree.get(), 0);
