@@ -24,6 +24,8 @@ const int STOCK_NULL_PEN = NULL_PEN;
 namespace kit::graphics {
 
 using internal::gdip::Gdip;
+using internal::gdip::GpBrush;
+using internal::gdip::GpFont;
 using internal::gdip::UniqueGdipMatrix;
 using internal::win32::OS;
 
@@ -228,13 +230,13 @@ void GC::syncGdi(int dirty) {
 
 void GC::syncGdip(int dirty) {
     GCData& d = *data;
-    void* graphics = d.gdipGraphics;
+    auto* graphics = d.gdipGraphics;
     float width = d.lineWidth;
     bool mirrored = (d.style & KIT::MIRRORED) != 0;
     // A texture brush drawn mirrored gets a mirrored copy of its own.
-    auto mirroredClone = [&](void* brush) -> void* {
+    auto mirroredClone = [&](GpBrush* brush) -> GpBrush* {
         if (!mirrored || Gdip::GetBrushType(brush) != Gdip::BrushTypeTextureFill) return nullptr;
-        void* clone = Gdip::CloneBrush(brush);
+        auto* clone = Gdip::CloneBrush(brush);
         if (!clone) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
         Gdip::ScaleTextureTransform(clone, -1, 1, Gdip::MatrixOrderPrepend);
         return clone;
@@ -246,10 +248,10 @@ void GC::syncGdip(int dirty) {
             Gdip::DeleteBrush(d.gdipForegroundBrush);
             d.gdipForegroundBrush = nullptr;
         }
-        void* brush;
+        GpBrush* brush;
         if (d.foregroundPattern) {
             brush = d.foregroundPattern->handle;
-            if (void* clone = mirroredClone(brush)) brush = d.gdipForegroundBrush = clone;
+            if (auto* clone = mirroredClone(brush)) brush = d.gdipForegroundBrush = clone;
         } else {
             brush = Gdip::CreateSolidFill(toArgb(d.alpha, d.foreground));
             if (!brush) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
@@ -258,7 +260,7 @@ void GC::syncGdip(int dirty) {
         if (d.gdipPen) Gdip::SetPenBrushFill(d.gdipPen, brush);
         else d.gdipPen = Gdip::CreatePen2(brush, width);
     }
-    void* pen = d.gdipPen;
+    auto* pen = d.gdipPen;
     if (dirty & LINE_WIDTH) {
         Gdip::SetPenWidth(pen, width);
         // Custom dashes are in units of the width.
@@ -325,9 +327,9 @@ void GC::syncGdip(int dirty) {
         }
         if (d.backgroundPattern) {
             d.gdipBrush = d.backgroundPattern->handle;
-            if (void* clone = mirroredClone(d.gdipBrush)) d.gdipBrush = d.gdipBackgroundBrush = clone;
+            if (auto* clone = mirroredClone(d.gdipBrush)) d.gdipBrush = d.gdipBackgroundBrush = clone;
         } else {
-            void* brush = Gdip::CreateSolidFill(toArgb(d.alpha, d.background));
+            auto* brush = Gdip::CreateSolidFill(toArgb(d.alpha, d.background));
             if (!brush) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
             d.gdipBrush = d.gdipBackgroundBrush = brush;
         }
@@ -335,7 +337,7 @@ void GC::syncGdip(int dirty) {
     if ((dirty & FONT) && d.font) {
         HFONT hfont = d.font->handle;
         SelectObject(handle, hfont);
-        void* font = createGdipFont(handle, hfont);
+        auto* font = createGdipFont(handle, hfont);
         if (d.gdipFont) Gdip::DeleteFont(d.gdipFont);
         d.gdipFont = font;
     }
@@ -360,8 +362,8 @@ void GC::syncGdip(int dirty) {
     }
 }
 
-void* GC::createGdipFont(HDC hdc, HFONT hfont) {
-    if (void* font = Gdip::createFontForDC(hdc, hfont)) return font;
+internal::gdip::GpFont* GC::createGdipFont(HDC hdc, HFONT hfont) {
+    if (auto* font = Gdip::createFontForDC(hdc, hfont)) return font;
     LOGFONTW lf{};
     GetObjectW(hfont, sizeof lf, &lf);
     float size = static_cast<float>(std::abs(lf.lfHeight));
@@ -373,7 +375,7 @@ void* GC::createGdipFont(HDC hdc, HFONT hfont) {
     std::wstring face(lf.lfFaceName, n);
     // The bitmap font has no GDI+ face; its outline sibling stands in.
     if (lstrcmpiW(face.c_str(), L"Courier") == 0) face = L"Courier New";
-    void* font = Gdip::createFontFromName(face.c_str(), size, style, Gdip::UnitPixel, nullptr);
+    auto* font = Gdip::createFontFromName(face.c_str(), size, style, Gdip::UnitPixel, nullptr);
     if (!font) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     return font;
 }
@@ -386,11 +388,13 @@ void GC::releaseGdiPlus() {
     if (d.gdipFont) Gdip::DeleteFont(d.gdipFont);
     if (d.gdipGraphics) Gdip::DeleteGraphics(d.gdipGraphics);
     // The plain brush is the background brush or a pattern's: never its own.
-    d.gdipGraphics = d.gdipBrush = d.gdipBackgroundBrush = d.gdipForegroundBrush = nullptr;
-    d.gdipFont = d.gdipPen = nullptr;
+    d.gdipGraphics = nullptr;
+    d.gdipBrush = d.gdipBackgroundBrush = d.gdipForegroundBrush = nullptr;
+    d.gdipFont = nullptr;
+    d.gdipPen = nullptr;
 }
 
-void GC::deleteGdipBrush(void* brush) {
+void GC::deleteGdipBrush(internal::gdip::GpBrush* brush) {
     switch (Gdip::GetBrushType(brush)) {
     case Gdip::BrushTypeSolidColor:
     case Gdip::BrushTypeHatchFill:

@@ -96,9 +96,9 @@ public:
     // Deletes the GDI+ pen, brushes, font and graphics and clears them.
     virtual void releaseGdiPlus();
     // The GDI+ font for a GDI font; error 2 when none can be made.
-    static void* createGdipFont(HDC hdc, HFONT hfont);
+    static internal::gdip::GpFont* createGdipFont(HDC hdc, HFONT hfont);
     // Deletes a brush of a kind GDI+ lets callers delete.
-    static void deleteGdipBrush(void* brush);
+    static void deleteGdipBrush(internal::gdip::GpBrush* brush);
 
     // The state record; error 44 once disposed.
     Ref<GCData> getGCData() const;
@@ -204,19 +204,19 @@ public:
     virtual void initGdiPlus();
     // A new GDI+ matrix from logical to device coordinates: the identity, or
     // a horizontal mirror on a mirrored context. The caller deletes it.
-    void* createIdentityTransform();
+    internal::gdip::GpMatrix* createIdentityTransform();
     // The brush text and points are drawn with: the foreground pattern's, or
     // the solid foreground brush.
-    void* getForegroundBrush();
+    internal::gdip::GpBrush* getForegroundBrush();
     // Sets (or with null removes) the clip; the region is copied.
     virtual void setClippingHandle(HRGN hRgn);
     // The GDI+ width of one space in `font`.
-    float measureSpace(void* font, void* format);
+    float measureSpace(internal::gdip::GpFont* font, internal::gdip::GpStringFormat* format);
 
     // ---- Inner drawing steps (no checks of their own) ---------------------------------
-    void drawRoundRectangleGdip(void* graphics, void* pen, int x, int y, int width, int height,
+    void drawRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpPen* pen, int x, int y, int width, int height,
                                 int arcWidth, int arcHeight);
-    void fillRoundRectangleGdip(void* graphics, void* brush, int x, int y, int width, int height,
+    void fillRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpBrush* brush, int x, int y, int width, int height,
                                 int arcWidth, int arcHeight);
     void drawImageInternal(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
                            int destX, int destY, int destWidth, int destHeight, bool simple);

@@ -28,6 +28,8 @@ namespace kit::graphics {
 using internal::win32::UniqueRegion;
 
 using internal::gdip::Gdip;
+using internal::gdip::GpBrush;
+using internal::gdip::GpMatrix;
 using internal::gdip::GdipDC;
 using internal::gdip::UniqueGdipMatrix;
 
@@ -290,7 +292,7 @@ void GC::initGdiPlus() {
     // GDI+ mirrors through its world transform instead.
     if (mirrored()) SetLayout(hdc, GetLayout(hdc) & ~static_cast<DWORD>(LAYOUT_RTL));
 
-    void* graphics = Gdip::CreateFromHDC(hdc);
+    auto* graphics = Gdip::CreateFromHDC(hdc);
     if (!graphics) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     d.gdipGraphics = graphics;
     Gdip::SetPageUnit(graphics, Gdip::UnitPixel);
@@ -314,7 +316,7 @@ void GC::initGdiPlus() {
     }
 }
 
-void* GC::createIdentityTransform() {
+internal::gdip::GpMatrix* GC::createIdentityTransform() {
     if (!mirrored()) return Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0);
     HDC hdc = handle;
     GCData& d = *data;
@@ -493,7 +495,7 @@ Ref<Pattern> GC::getBackgroundPattern() {
     return data->backgroundPattern;
 }
 
-void* GC::getForegroundBrush() {
+internal::gdip::GpBrush* GC::getForegroundBrush() {
     const GCData& d = *data;
     return d.foregroundPattern ? d.foregroundPattern->handle : d.gdipForegroundBrush;
 }
@@ -527,7 +529,7 @@ void GC::getTransform(Transform* transform) {
 }
 
 void GC::flush() {
-    void* graphics = data ? data->gdipGraphics : nullptr;
+    auto* graphics = data ? data->gdipGraphics : nullptr;
     if (!graphics) return;
     Gdip::Flush(graphics, Gdip::FlushIntentionFlush);
     // Borrowing the device context makes GDI+ write its output into it.

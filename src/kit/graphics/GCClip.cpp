@@ -17,6 +17,7 @@
 namespace kit::graphics {
 
 using internal::gdip::Gdip;
+using internal::gdip::GpGraphics;
 using internal::gdip::GpRect;
 using internal::gdip::UniqueGdipMatrix;
 using internal::gdip::UniqueGdipRegion;
@@ -38,7 +39,7 @@ UniqueGdipRegion newGdipRegion() {
 
 // The visible clip bounds on whole pixels: the pixel offset is switched off
 // for the query.
-GpRect visibleClipBounds(void* graphics) {
+GpRect visibleClipBounds(GpGraphics* graphics) {
     GpRect rect{};
     Gdip::SetPixelOffsetMode(graphics, Gdip::PixelOffsetModeNone);
     Gdip::GetVisibleClipBoundsI(graphics, &rect);
@@ -55,7 +56,7 @@ POINT windowOrigin(HDC hdc) {
 }  // namespace
 
 void GC::setClippingHandle(HRGN hRgn) {
-    if (void* graphics = data->gdipGraphics) {
+    if (auto* graphics = data->gdipGraphics) {
         if (hRgn) Gdip::SetClipHrgn(graphics, hRgn, COMBINE_REPLACE);
         else Gdip::ResetClip(graphics);
         return;
@@ -105,7 +106,7 @@ void GC::setClippingPath(Path* path) {
 
 Rectangle GC::getClipping() {
     checkNotDisposed();
-    if (void* graphics = data->gdipGraphics) {
+    if (auto* graphics = data->gdipGraphics) {
         GpRect r = visibleClipBounds(graphics);
         return Rectangle(r.X, r.Y, r.Width, r.Height);
     }
@@ -120,7 +121,7 @@ void GC::getClippingRegion(Region* region) {
     if (region->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     HRGN target = region->handle;
     GCData& d = *data;
-    if (void* graphics = d.gdipGraphics) {
+    if (auto* graphics = d.gdipGraphics) {
         UniqueGdipRegion clip = newGdipRegion();
         Gdip::GetClip(graphics, clip.get());
         if (Gdip::IsInfiniteRegion(clip.get(), graphics)) {
@@ -182,7 +183,7 @@ void GC::getClippingRegion(Region* region) {
 
 bool GC::isClipped() {
     checkNotDisposed();
-    if (void* graphics = data->gdipGraphics) {
+    if (auto* graphics = data->gdipGraphics) {
         UniqueGdipRegion clip = newGdipRegion();
         Gdip::GetClip(graphics, clip.get());
         return !Gdip::IsInfiniteRegion(clip.get(), graphics);

@@ -13,6 +13,7 @@
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Pattern.h"
 #include "kit/graphics/Win32.h"
+#include "kit/internal/gdip/GdipTypes.h"
 
 namespace kit::graphics {
 
@@ -55,12 +56,12 @@ public:
 
     // GDI+ objects of the advanced mode; all owned except gdipBrush, which
     // is the background brush or a pattern's.
-    void* gdipGraphics = nullptr;
-    void* gdipPen = nullptr;
-    void* gdipBrush = nullptr;
-    void* gdipForegroundBrush = nullptr;
-    void* gdipBackgroundBrush = nullptr;
-    void* gdipFont = nullptr;
+    internal::gdip::GpGraphics* gdipGraphics = nullptr;
+    internal::gdip::GpPen* gdipPen = nullptr;
+    internal::gdip::GpBrush* gdipBrush = nullptr;
+    internal::gdip::GpBrush* gdipForegroundBrush = nullptr;
+    internal::gdip::GpBrush* gdipBackgroundBrush = nullptr;
+    internal::gdip::GpFont* gdipFont = nullptr;
     float gdipOffsetX = 0;
     float gdipOffsetY = 0;
 

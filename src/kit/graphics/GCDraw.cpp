@@ -19,6 +19,10 @@ namespace kit::graphics {
 
 using internal::Compatibility;
 using internal::gdip::Gdip;
+using internal::gdip::GpBrush;
+using internal::gdip::GpGraphics;
+using internal::gdip::GpPath;
+using internal::gdip::GpPen;
 using internal::gdip::GdipDC;
 using internal::gdip::UniqueGdipMatrix;
 using internal::gdip::UniqueGdipPath;
@@ -41,7 +45,7 @@ public:
     StrokeOffset& operator=(const StrokeOffset&) = delete;
 
 private:
-    void* graphics_;
+    GpGraphics* graphics_;
     float x_, y_;
 };
 
@@ -232,7 +236,7 @@ namespace {
 
 // The outline of a round rectangle as arcs; false when a corner size is 0
 // and a plain rectangle stands in.
-bool roundRectanglePath(void* path, int x, int y, int width, int height, int arcWidth,
+bool roundRectanglePath(GpPath* path, int x, int y, int width, int height, int arcWidth,
                         int arcHeight) {
     int nx = x, ny = y, nw = width, nh = height, naw = arcWidth, nah = arcHeight;
     if (nw < 0) { nw = -nw; nx = x - nw; }
@@ -264,7 +268,7 @@ bool hasCorners(int arcWidth, int arcHeight) { return arcWidth != 0 && arcHeight
 
 }  // namespace
 
-void GC::drawRoundRectangleGdip(void* graphics, void* pen, int x, int y, int width, int height,
+void GC::drawRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpPen* pen, int x, int y, int width, int height,
                                 int arcWidth, int arcHeight) {
     StrokeOffset offset(*data);
     if (!hasCorners(arcWidth, arcHeight)) {
@@ -276,7 +280,7 @@ void GC::drawRoundRectangleGdip(void* graphics, void* pen, int x, int y, int wid
     Gdip::DrawPath(graphics, pen, path.get());
 }
 
-void GC::fillRoundRectangleGdip(void* graphics, void* brush, int x, int y, int width, int height,
+void GC::fillRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpBrush* brush, int x, int y, int width, int height,
                                 int arcWidth, int arcHeight) {
     if (!hasCorners(arcWidth, arcHeight)) {
         Gdip::FillRectangleI(graphics, data->gdipBrush, x, y, width, height);
@@ -419,7 +423,7 @@ void GC::drawFocus(int x, int y, int width, int height) {
     GCData& d = *data;
     if (d.uiState & UISF_HIDEFOCUS) return;
     d.focusDrawn = true;
-    void* graphics = d.gdipGraphics;
+    auto* graphics = d.gdipGraphics;
     HDC target = handle;
     std::optional<GdipDC> borrowed;
     std::optional<SavedDC> saved;

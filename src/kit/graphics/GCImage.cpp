@@ -18,6 +18,8 @@
 namespace kit::graphics {
 
 using internal::gdip::Gdip;
+using internal::gdip::GpBitmap;
+using internal::gdip::GpImageAttributes;
 using internal::gdip::GpRect;
 using internal::win32::OS;
 using internal::win32::MemoryDC;
@@ -84,7 +86,7 @@ void GC::drawImageScaled(Image* image, int srcX, int srcY, int srcWidth, int src
 
 void GC::drawImageInternal(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
                            int destX, int destY, int destWidth, int destHeight, bool simple) {
-    void* graphics = data->gdipGraphics;
+    auto* graphics = data->gdipGraphics;
     if (!graphics) {
         if (image->type == Image::ICON)
             drawIcon(image, srcX, srcY, srcWidth, srcHeight, destX, destY, destWidth, destHeight, simple);
@@ -99,9 +101,9 @@ void GC::drawImageInternal(Image* image, int srcX, int srcY, int srcWidth, int s
     }
     auto [bitmap, block] = image->createGdiPlusBitmap();
     struct Release {
-        void* bitmap;
+        GpBitmap* bitmap;
         void* block;
-        void* attributes = nullptr;
+        GpImageAttributes* attributes = nullptr;
         ~Release() {
             if (attributes) Gdip::DisposeImageAttributes(attributes);
             if (bitmap) Gdip::DisposeImage(bitmap);
@@ -117,7 +119,7 @@ void GC::drawImageInternal(Image* image, int srcX, int srcY, int srcWidth, int s
     } else if (srcX + srcWidth > width || srcY + srcHeight > height) {
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     }
-    void* attributes = release.attributes = Gdip::CreateImageAttributes();
+    auto* attributes = release.attributes = Gdip::CreateImageAttributes();
     // Edge pixels are mirrored, not blended with transparent black, when
     // scaling.
     Gdip::SetImageAttributesWrapMode(attributes, Gdip::WrapModeTileFlipXY, 0xFF000000, FALSE);

@@ -13,6 +13,10 @@
 namespace kit::graphics {
 
 using internal::gdip::Gdip;
+using internal::gdip::GpBrush;
+using internal::gdip::GpFont;
+using internal::gdip::GpGraphics;
+using internal::gdip::GpStringFormat;
 using internal::gdip::GpPointF;
 using internal::gdip::GpRectF;
 using internal::win32::OS;
@@ -44,13 +48,13 @@ public:
     }
     StringFormat(const StringFormat&) = delete;
     StringFormat& operator=(const StringFormat&) = delete;
-    void* get() const { return format_; }
+    GpStringFormat* get() const { return format_; }
 
 private:
-    void* format_;
+    GpStringFormat* format_;
 };
 
-GpRectF measure(void* graphics, const std::wstring& text, void* font, void* format) {
+GpRectF measure(GpGraphics* graphics, const std::wstring& text, GpFont* font, GpStringFormat* format) {
     GpRectF bounds{0, 0, 0, 0};
     Gdip::MeasureString(graphics, text.data(), static_cast<int>(text.size()), font,
                         GpPointF{0, 0}, format, &bounds);
@@ -59,7 +63,7 @@ GpRectF measure(void* graphics, const std::wstring& text, void* font, void* form
 
 }  // namespace
 
-float GC::measureSpace(void* font, void* format) {
+float GC::measureSpace(internal::gdip::GpFont* font, internal::gdip::GpStringFormat* format) {
     return measure(data->gdipGraphics, L" ", font, format).Width;
 }
 
@@ -68,8 +72,8 @@ namespace {
 // Draws in GDI+ so that text reads normally inside a mirrored context:
 // the world transform and the brush's own transform are mirrored back
 // around x for the call.
-void drawGdipString(void* graphics, const std::wstring& text, void* font, int x, int y,
-                    void* format, void* brush, bool mirrored) {
+void drawGdipString(GpGraphics* graphics, const std::wstring& text, GpFont* font, int x, int y,
+                    GpStringFormat* format, GpBrush* brush, bool mirrored) {
     int brushType = -1;
     UINT state = 0;
     auto fx = static_cast<float>(x);
@@ -187,7 +191,7 @@ void GC::drawTextTransparent(const std::string& string, int x, int y, bool isTra
 
 namespace {
 
-void setTabStops(void* format, float spaceWidth, int flags) {
+void setTabStops(GpStringFormat* format, float spaceWidth, int flags) {
     float stop = (flags & KIT::DRAW_TAB) ? 8 * spaceWidth : 0;
     Gdip::SetStringFormatTabStops(format, 0, 1, &stop);
 }

@@ -18,6 +18,7 @@
 #include "kit/graphics/ImageData.h"
 #include "kit/graphics/Rectangle.h"
 #include "kit/graphics/Resource.h"
+#include "kit/internal/gdip/GdipTypes.h"
 #include "kit/graphics/Win32.h"
 
 namespace kit::graphics {
@@ -66,7 +67,7 @@ public:
     // A GDI+ bitmap of this image with its transparency as alpha, and the
     // pixel buffer behind it (null when none), which the caller frees with
     // HeapFree after disposing the bitmap.
-    std::pair<void*, void*> createGdiPlusBitmap();
+    std::pair<internal::gdip::GpBitmap*, void*> createGdiPlusBitmap();
 
     // A top-down DIB section; null when the system refuses.
     // A top-down DIB section; `bits` (if given) receives its pixel memory.

@@ -15,10 +15,11 @@
 namespace kit::graphics {
 
 using internal::gdip::Gdip;
+using internal::gdip::GpBitmap;
 using internal::gdip::GpBitmapData;
 using internal::gdip::GpRect;
 using internal::gdip::UniqueGdipGraphics;
-using internal::gdip::UniqueGdipImage;
+using internal::gdip::UniqueGdipBitmap;
 using internal::win32::OS;
 using internal::win32::BorrowedDC;
 using internal::win32::MemoryDC;
@@ -100,9 +101,9 @@ std::vector<uint8_t> copyTo32(HDC memory, int width, int height, int firstRow, i
 
 bool Image::initFromFileWithGdip(const std::string& fileName) {
     std::wstring wide = OS::toWidez(fileName);
-    UniqueGdipImage loaded(Gdip::CreateBitmapFromFile(wide.c_str(), false));
+    UniqueGdipBitmap loaded(Gdip::CreateBitmapFromFile(wide.c_str(), false));
     if (!loaded) return false;
-    void* bitmap = loaded.get();
+    auto* bitmap = loaded.get();
     int status = Gdip::takeLastStatus();
     if (status != Gdip::Ok) return false;
 
@@ -138,7 +139,7 @@ bool Image::initFromFileWithGdip(const std::string& fileName) {
             if (Gdip::BitmapLockBits(bitmap, &all, 1 /* read */, format, &locked) == Gdip::Ok &&
                 locked.Scan0) {
                 struct Unlock {
-                    void* bitmap;
+                    GpBitmap* bitmap;
                     GpBitmapData* data;
                     ~Unlock() { Gdip::BitmapUnlockBits(bitmap, data); }
                 } unlock{bitmap, &locked};
@@ -207,7 +208,7 @@ bool Image::initFromFileWithGdip(const std::string& fileName) {
     return true;
 }
 
-std::pair<void*, void*> Image::createGdiPlusBitmap() {
+std::pair<internal::gdip::GpBitmap*, void*> Image::createGdiPlusBitmap() {
     Ref<Device> d = device();
     if (type == BITMAP) {
         if (alpha == -1 && alphaData.empty() && transparentPixel == -1)

@@ -9,6 +9,7 @@
 namespace kit::graphics {
 
 using internal::gdip::Gdip;
+using internal::gdip::GpFont;
 
 namespace {
 
@@ -109,9 +110,9 @@ void Path::addArc(float x, float y, float width, float height, float startAngle,
     } else {
         // Drawn on the unit circle and stretched, so the angles are the
         // circle's before stretching.
-        void* temp = Gdip::CreatePath(Gdip::FillModeAlternate);
+        auto* temp = Gdip::CreatePath(Gdip::FillModeAlternate);
         if (!temp) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-        void* matrix = Gdip::CreateMatrix2(width, 0, 0, height, x, y);
+        auto* matrix = Gdip::CreateMatrix2(width, 0, 0, height, x, y);
         if (!matrix) {
             Gdip::DeletePath(temp);
             KIT::error(KIT::ERROR_NO_MORE_HANDLES);
@@ -141,7 +142,7 @@ void Path::addString(const std::string& text, float x, float y, Font* font) {
     const std::wstring wide = internal::win32::OS::toWide(text);
     Ref<Device> dev = device();
     HDC hdc = dev->internalNewGC(nullptr);
-    void* gdipFont = nullptr;
+    GpFont* gdipFont = nullptr;
     try {
         gdipFont = GC::createGdipFont(hdc, font->handle);
     } catch (...) {
@@ -150,7 +151,7 @@ void Path::addString(const std::string& text, float x, float y, Font* font) {
     }
     // The outline starts a sixth of the em size left of x.
     const internal::gdip::GpPointF origin{x - Gdip::GetFontSize(gdipFont) / 6, y};
-    void* family = Gdip::newFontFamily();
+    auto* family = Gdip::newFontFamily();
     Gdip::GetFamily(gdipFont, &family);
     const int style = Gdip::GetFontStyle(gdipFont);
     const float emSize = Gdip::GetFontSize(gdipFont);

@@ -12,6 +12,7 @@
 
 #include "kit/graphics/PathData.h"
 #include "kit/graphics/Resource.h"
+#include "kit/internal/gdip/GdipTypes.h"
 
 namespace kit::graphics {
 
@@ -51,7 +52,7 @@ public:
     bool isDisposed() const override { return handle == nullptr; }
     std::string toString() const override;
 
-    void* handle = nullptr;
+    internal::gdip::GpPath* handle = nullptr;
 
 protected:
     explicit Path(Device* device) : Resource(device) {}

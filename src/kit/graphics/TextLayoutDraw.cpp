@@ -8,11 +8,19 @@
 #include "kit/graphics/TextLayout.h"
 #include "kit/internal/Compatibility.h"
 #include "kit/internal/gdip/Gdip.h"
+#include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/Handles.h"
 
 namespace kit::graphics {
 
 using internal::gdip::Gdip;
+using internal::gdip::GpBrush;
+using internal::gdip::GpGraphics;
+using internal::gdip::UniqueGdipBrush;
+using internal::gdip::UniqueGdipMatrix;
+using internal::gdip::UniqueGdipPath;
+using internal::gdip::UniqueGdipPen;
+using internal::gdip::UniqueGdipRegion;
 using internal::win32::UniqueBrush;
 using internal::win32::UniquePen;
 
@@ -35,9 +43,17 @@ internal::gdip::ARGB argb(int alpha, COLORREF c) {
 
 // A clip rectangle for GDI+: the graphics' clip intersected with it, the
 // state restored when this goes.
+// A one-pixel GDI+ pen of one colour, with the brush it is made from.
+struct SolidGdipPen {
+    explicit SolidGdipPen(uint32_t argb)
+        : brush(Gdip::CreateSolidFill(argb)), pen(Gdip::CreatePen2(brush.get(), 1.0f)) {}
+    UniqueGdipBrush brush;
+    UniqueGdipPen pen;
+};
+
 class GdipClip {
 public:
-    GdipClip(void* graphics, const RECT& r, int mode) : graphics_(graphics) {
+    GdipClip(GpGraphics* graphics, const RECT& r, int mode) : graphics_(graphics) {
         state_ = Gdip::SaveGraphics(graphics);
         HRGN rgn = CreateRectRgn(r.left, r.top, r.right, r.bottom);
         Gdip::SetClipHrgn(graphics, rgn, mode);
@@ -48,7 +64,7 @@ public:
     GdipClip& operator=(const GdipClip&) = delete;
 
 private:
-    void* graphics_;
+    GpGraphics* graphics_;
     UINT state_;
 };
 
@@ -57,7 +73,7 @@ private:
 struct TextLayout::DrawState {
     bool gdip = false;
     HDC hdc = nullptr;
-    void* graphics = nullptr;
+    GpGraphics* graphics = nullptr;
     int alpha = 255;
 };
 
@@ -106,9 +122,8 @@ void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int 
     if (st.gdip) Gdip::SetPixelOffsetMode(st.graphics, GDIP_PIXEL_OFFSET_NONE);
     auto fill = [&](COLORREF c, int l, int tp, int r, int b) {
         if (st.gdip) {
-            void* brush = Gdip::CreateSolidFill(argb(st.alpha, c));
-            Gdip::FillRectangleI(st.graphics, brush, l, tp, r - l, b - tp);
-            Gdip::DeleteBrush(brush);
+            UniqueGdipBrush brush(Gdip::CreateSolidFill(argb(st.alpha, c)));
+            Gdip::FillRectangleI(st.graphics, brush.get(), l, tp, r - l, b - tp);
             return;
         }
         RECT rect{l, tp, r, b};
@@ -147,13 +162,10 @@ void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int 
                 // A given clip already holds the graphics to the selection.
                 std::optional<GdipClip> clipBand;
                 if (!clip) clipBand.emplace(st.graphics, band, GDIP_COMBINE_INTERSECT);
-                void* brush = Gdip::CreateSolidFill(argb(st.alpha, c));
-                void* pen = Gdip::CreatePen2(brush, 1.0f);
+                SolidGdipPen pen(argb(st.alpha, c));
                 std::vector<internal::gdip::GpPoint> gp(pts.size());
                 for (size_t k = 0; k < pts.size(); ++k) gp[k] = {pts[k].x, pts[k].y};
-                Gdip::DrawLinesI(st.graphics, pen, gp.data(), static_cast<int>(gp.size()));
-                Gdip::DeletePen(pen);
-                Gdip::DeleteBrush(brush);
+                Gdip::DrawLinesI(st.graphics, pen.pen.get(), gp.data(), static_cast<int>(gp.size()));
             } else {
                 internal::win32::SavedDC saved(st.hdc);
                 const RECT& r = clip ? *clip : band;
@@ -169,12 +181,9 @@ void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int 
         case KIT::UNDERLINE_IME_DASH: {
             const bool dot = style.underlineStyle == KIT::UNDERLINE_IME_DOT;
             if (st.gdip) {
-                void* brush = Gdip::CreateSolidFill(argb(st.alpha, c));
-                void* pen = Gdip::CreatePen2(brush, 1.0f);
-                Gdip::SetPenDashStyle(pen, dot ? GDIP_DASH_DOT : GDIP_DASH_DASH);
-                Gdip::DrawLineI(st.graphics, pen, left, top, left + w, top);
-                Gdip::DeletePen(pen);
-                Gdip::DeleteBrush(brush);
+                SolidGdipPen pen(argb(st.alpha, c));
+                Gdip::SetPenDashStyle(pen.pen.get(), dot ? GDIP_DASH_DOT : GDIP_DASH_DASH);
+                Gdip::DrawLineI(st.graphics, pen.pen.get(), left, top, left + w, top);
             } else {
                 const int yLine = baseline + run.descent;
                 int l = left, r = left + w;
@@ -241,16 +250,13 @@ void TextLayout::drawBorder(DrawState& st, int x, int lineTop, int lineHeight, C
                          : style.borderStyle == KIT::BORDER_DOT ? PS_DOT : PS_SOLID;
     auto drawOnce = [&](COLORREF col) {
         if (st.gdip) {
-            void* brush = Gdip::CreateSolidFill(argb(st.alpha, col));
-            void* pen = Gdip::CreatePen2(brush, 1.0f);
-            Gdip::SetPenDashStyle(pen, penStyle == PS_DASH ? GDIP_DASH_DASH
+            SolidGdipPen pen(argb(st.alpha, col));
+            Gdip::SetPenDashStyle(pen.pen.get(), penStyle == PS_DASH ? GDIP_DASH_DASH
                                        : penStyle == PS_DOT ? GDIP_DASH_DOT : GDIP_DASH_SOLID);
             Gdip::TranslateWorldTransform(st.graphics, 0.5f, 0.5f, GDIP_MATRIX_PREPEND);
-            Gdip::DrawRectangleI(st.graphics, pen, x + start, lineTop,
+            Gdip::DrawRectangleI(st.graphics, pen.pen.get(), x + start, lineTop,
                                  run.x + run.width - 1 - start, lineHeight - 1);
             Gdip::TranslateWorldTransform(st.graphics, -0.5f, -0.5f, GDIP_MATRIX_PREPEND);
-            Gdip::DeletePen(pen);
-            Gdip::DeleteBrush(brush);
             return;
         }
         LOGBRUSH lb{BS_SOLID, col, 0};
@@ -304,35 +310,34 @@ void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int sel
     HRGN clipRgn = nullptr;
     bool fromGdip = false;
     if (st.graphics && !st.gdip) {
-        void* matrix = Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0);
+        UniqueGdipMatrix matrix(Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0));
         if (!matrix) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-        Gdip::GetWorldTransform(st.graphics, matrix);
-        void* identity = gc->createIdentityTransform();
-        Gdip::InvertMatrix(identity);
-        Gdip::MultiplyMatrix(matrix, identity, GDIP_MATRIX_APPEND);
-        Gdip::DeleteMatrix(identity);
-        if (!Gdip::IsMatrixIdentity(matrix)) {
+        Gdip::GetWorldTransform(st.graphics, matrix.get());
+        {
+            UniqueGdipMatrix identity(gc->createIdentityTransform());
+            Gdip::InvertMatrix(identity.get());
+            Gdip::MultiplyMatrix(matrix.get(), identity.get(), GDIP_MATRIX_APPEND);
+        }
+        if (!Gdip::IsMatrixIdentity(matrix.get())) {
             float e[6] = {};
-            Gdip::GetMatrixElements(matrix, e);
+            Gdip::GetMatrixElements(matrix.get(), e);
             xform = XFORM{e[0], e[1], e[2], e[3], e[4], e[5]};
             haveXform = true;
         }
-        Gdip::DeleteMatrix(matrix);
         if (mirrored && haveXform) {
             st.gdip = true;
         } else {
             Gdip::SetPixelOffsetMode(st.graphics, GDIP_PIXEL_OFFSET_NONE);
-            void* region = Gdip::CreateRegion();
-            Gdip::GetClip(st.graphics, region);
-            if (!Gdip::IsInfiniteRegion(region, st.graphics))
-                clipRgn = Gdip::GetRegionHRgn(region, st.graphics);
-            Gdip::DeleteRegion(region);
+            UniqueGdipRegion region(Gdip::CreateRegion());
+            Gdip::GetClip(st.graphics, region.get());
+            if (!Gdip::IsInfiniteRegion(region.get(), st.graphics))
+                clipRgn = Gdip::GetRegionHRgn(region.get(), st.graphics);
             Gdip::SetPixelOffsetMode(st.graphics, GDIP_PIXEL_OFFSET_HALF);
             st.hdc = Gdip::GetDC(st.graphics);
             fromGdip = true;
         }
     }
-    void* foregroundBrush = nullptr;
+    GpBrush* foregroundBrush = nullptr;
     int savedDc = 0;
     if (st.gdip) {
         gc->syncAttributes(GC::FG_COLOR);
@@ -351,8 +356,8 @@ void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int sel
     }
     const bool hasSelection = selectionStart <= selectionEnd && selectionStart != -1 && selectionEnd != -1;
     COLORREF selFg = 0, selBg = 0;
-    void* selBrushGdip = nullptr;
-    void* selFgBrushGdip = nullptr;
+    UniqueGdipBrush selBrushGdip;
+    UniqueGdipBrush selFgBrushGdip;
     UniqueBrush selBrush;
     if (hasSelection || (flags & KIT::LAST_LINE_SELECTION)) {
         const int last = std::max(0, length - 1);
@@ -366,13 +371,13 @@ void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int sel
         selectionStart = translateOffset(selectionStart);
         selectionEnd = translateOffset(selectionEnd);
         if (st.gdip) {
-            selBrushGdip = Gdip::CreateSolidFill(argb(st.alpha, selBg));
-            selFgBrushGdip = Gdip::CreateSolidFill(argb(st.alpha, selFg));
+            selBrushGdip.reset(Gdip::CreateSolidFill(argb(st.alpha, selBg)));
+            selFgBrushGdip.reset(Gdip::CreateSolidFill(argb(st.alpha, selFg)));
         } else {
             selBrush.reset(CreateSolidBrush(selBg));
         }
     }
-    auto fillRect = [&](void* gdipBrush, HBRUSH gdiBrush, int l, int t, int w, int h) {
+    auto fillRect = [&](GpBrush* gdipBrush, HBRUSH gdiBrush, int l, int t, int w, int h) {
         if (st.gdip) {
             Gdip::FillRectangleI(st.graphics, gdipBrush, l, t, w, h);
         } else {
@@ -405,7 +410,7 @@ void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int sel
             }
             if (extent) {
                 const int width = (flags & KIT::FULL_SELECTION) ? FULL_SELECTION_WIDTH : lineHeight / 3;
-                fillRect(selBrushGdip, selBrush.get(), lineX + lineWidth[l], drawY, width, lineHeight);
+                fillRect(selBrushGdip.get(), selBrush.get(), lineX + lineWidth[l], drawY, width, lineHeight);
             }
         }
         if (clip.x + clip.width < lineX || lineX + lineWidth[l] < clip.x) continue;
@@ -436,14 +441,13 @@ void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int sel
             if (drawX + run.width >= clip.x && !(run.lineBreak && !run.softBreak)) {
                 const int end = runLastOffset(run);
                 if (hasSelection && selectionStart <= run.start && end <= selectionEnd) {
-                    fillRect(selBrushGdip, selBrush.get(), drawX, drawY, run.width, lineHeight);
+                    fillRect(selBrushGdip.get(), selBrush.get(), drawX, drawY, run.width, lineHeight);
                 } else {
                     if (run.style && run.style->background) {
                         const COLORREF bg = static_cast<COLORREF>(run.style->background->handle);
                         if (st.gdip) {
-                            void* b = Gdip::CreateSolidFill(argb(st.alpha, bg));
-                            Gdip::FillRectangleI(st.graphics, b, drawX, drawY, run.width, lineHeight);
-                            Gdip::DeleteBrush(b);
+                            UniqueGdipBrush b(Gdip::CreateSolidFill(argb(st.alpha, bg)));
+                            Gdip::FillRectangleI(st.graphics, b.get(), drawX, drawY, run.width, lineHeight);
                         } else {
                             UniqueBrush b(CreateSolidBrush(bg));
                             fillRect(nullptr, b.get(), drawX, drawY, run.width, lineHeight);
@@ -452,7 +456,7 @@ void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int sel
                     if (hasSelection && selectionStart <= end && run.start <= selectionEnd) {
                         RECT r{};
                         selectionSpan(run, drawX, r);
-                        fillRect(selBrushGdip, selBrush.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
+                        fillRect(selBrushGdip.get(), selBrush.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
                     }
                 }
             }
@@ -521,14 +525,17 @@ void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int sel
                             if (t & PT_CLOSEFIGURE) g |= 0x80;
                             types[k] = g;
                         }
-                        void* path = Gdip::CreatePath2I(gp.data(), types.data(), count > 0 ? count : 0, 0);
+                        UniqueGdipPath path(Gdip::CreatePath2I(gp.data(), types.data(), count > 0 ? count : 0, 0));
                         if (!path) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-                        void* temp = nullptr;
-                        void* brush = fullSelected ? selFgBrushGdip : nullptr;
-                        if (!brush && run.style && run.style->foreground)
-                            brush = temp = Gdip::CreateSolidFill(argb(st.alpha, static_cast<COLORREF>(run.style->foreground->handle)));
+                        UniqueGdipBrush runBrush;
+                        GpBrush* brush = fullSelected ? selFgBrushGdip.get() : nullptr;
+                        if (!brush && run.style && run.style->foreground) {
+                            runBrush.reset(Gdip::CreateSolidFill(
+                                argb(st.alpha, static_cast<COLORREF>(run.style->foreground->handle))));
+                            brush = runBrush.get();
+                        }
                         if (!brush) brush = foregroundBrush;
-                        auto fillGlyphs = [&](void* b) {
+                        auto fillGlyphs = [&](GpBrush* b) {
                             const int smoothing = Gdip::GetSmoothingMode(st.graphics);
                             const int hint = Gdip::GetTextRenderingHint(st.graphics);
                             Gdip::SetSmoothingMode(st.graphics, (hint == 1 || hint == 2) ? 3 : 4);
@@ -539,7 +546,7 @@ void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int sel
                                 Gdip::ScaleWorldTransform(st.graphics, -1, 1, GDIP_MATRIX_PREPEND);
                                 Gdip::TranslateWorldTransform(st.graphics, static_cast<float>(-2 * drawX - run.width), 0, GDIP_MATRIX_PREPEND);
                             }
-                            Gdip::FillPath(st.graphics, b, path);
+                            Gdip::FillPath(st.graphics, b, path.get());
                             if (mirrored) Gdip::RestoreGraphics(st.graphics, mirrorState);
                             Gdip::SetSmoothingMode(st.graphics, smoothing);
                         };
@@ -554,7 +561,7 @@ void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int sel
                                                        nullptr);
                             }
                             GdipClip inside(st.graphics, selRect, GDIP_COMBINE_INTERSECT);
-                            fillGlyphs(selFgBrushGdip);
+                            fillGlyphs(selFgBrushGdip.get());
                             drawUnderlineStrikeout(st, x, drawY + baseline, lineUnderlinePos,
                                                    drawY + lineHeight, lineRuns, index, selFg, &selRect);
                         } else {
@@ -562,8 +569,6 @@ void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int sel
                             drawUnderlineStrikeout(st, x, drawY + baseline, lineUnderlinePos,
                                                    drawY + lineHeight, lineRuns, index, runColor, nullptr);
                         }
-                        Gdip::DeletePath(path);
-                        if (temp) Gdip::DeleteBrush(temp);
                     }
                     SelectObject(st.hdc, oldFont);
                 } else {
@@ -577,10 +582,7 @@ void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int sel
             drawX += run.width;
         }
     }
-    if (st.gdip) {
-        if (selBrushGdip) Gdip::DeleteBrush(selBrushGdip);
-        if (selFgBrushGdip) Gdip::DeleteBrush(selFgBrushGdip);
-    } else {
+    if (!st.gdip) {
         RestoreDC(st.hdc, savedDc);
         if (fromGdip) Gdip::ReleaseDC(st.graphics, st.hdc);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/graphics/Resource.h"
+#include "kit/internal/gdip/GdipTypes.h"
 
 namespace kit::graphics {
 
@@ -41,7 +42,7 @@ public:
     bool isDisposed() const override { return handle == nullptr; }
     std::string toString() const override;
 
-    void* handle = nullptr;
+    internal::gdip::GpMatrix* handle = nullptr;
 
 protected:
     explicit Transform(Device* device) : Resource(device) {}

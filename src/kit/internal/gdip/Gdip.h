@@ -19,22 +19,12 @@
 
 #include <cstdint>
 
+#include "kit/internal/gdip/GdipTypes.h"
+
 namespace kit::internal::gdip {
 
 using GpStatus = int;
-using GpImage = void;
-using GpBitmap = void;
-using GpGraphics = void;
-using GpBrush = void;
-using GpPen = void;
-using GpFont = void;
-using GpFontFamily = void;
-using GpFontCollection = void;
-using GpMatrix = void;
-using GpPath = void;
-using GpRegion = void;
-using GpStringFormat = void;
-using GpImageAttributes = void;
+
 using ARGB = uint32_t;
 
 struct GpPointF {

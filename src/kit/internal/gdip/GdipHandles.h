@@ -9,22 +9,26 @@
 namespace kit::internal::gdip {
 
 namespace close {
-template <void (*Delete)(void*)>
+template <typename T, auto Delete>
 struct GdipObject {
-    static void* invalid() { return nullptr; }
-    void operator()(void* object) const noexcept { Delete(object); }
+    static T* invalid() { return nullptr; }
+    void operator()(T* object) const noexcept { Delete(object); }
 };
 }  // namespace close
 
-template <void (*Delete)(void*)>
-using UniqueGdipObject = win32::UniqueHandle<void*, close::GdipObject<Delete>>;
-using UniqueGdipImage = UniqueGdipObject<&Gdip::DisposeImage>;
-using UniqueGdipGraphics = UniqueGdipObject<&Gdip::DeleteGraphics>;
-using UniqueGdipBrush = UniqueGdipObject<&Gdip::DeleteBrush>;
-using UniqueGdipMatrix = UniqueGdipObject<&Gdip::DeleteMatrix>;
-using UniqueGdipPath = UniqueGdipObject<&Gdip::DeletePath>;
-using UniqueGdipRegion = UniqueGdipObject<&Gdip::DeleteRegion>;
-using UniqueGdipStringFormat = UniqueGdipObject<&Gdip::DeleteStringFormat>;
+template <typename T, auto Delete>
+using UniqueGdipObject = win32::UniqueHandle<T*, close::GdipObject<T, Delete>>;
+using UniqueGdipImage = UniqueGdipObject<GpImage, &Gdip::DisposeImage>;
+using UniqueGdipBitmap = UniqueGdipObject<GpBitmap, &Gdip::DisposeImage>;
+using UniqueGdipGraphics = UniqueGdipObject<GpGraphics, &Gdip::DeleteGraphics>;
+using UniqueGdipBrush = UniqueGdipObject<GpBrush, &Gdip::DeleteBrush>;
+using UniqueGdipPen = UniqueGdipObject<GpPen, &Gdip::DeletePen>;
+using UniqueGdipFont = UniqueGdipObject<GpFont, &Gdip::DeleteFont>;
+using UniqueGdipMatrix = UniqueGdipObject<GpMatrix, &Gdip::DeleteMatrix>;
+using UniqueGdipPath = UniqueGdipObject<GpPath, &Gdip::DeletePath>;
+using UniqueGdipRegion = UniqueGdipObject<GpRegion, &Gdip::DeleteRegion>;
+using UniqueGdipStringFormat = UniqueGdipObject<GpStringFormat, &Gdip::DeleteStringFormat>;
+using UniqueGdipImageAttributes = UniqueGdipObject<GpImageAttributes, &Gdip::DisposeImageAttributes>;
 
 // The device context GDI+ lends for a graphics object, given back when this
 // goes (which also flushes GDI+'s output into it).
