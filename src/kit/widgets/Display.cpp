@@ -13,6 +13,7 @@
 #include "kit/KIT.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Keys.h"
+#include "kit/internal/win32/Messages.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/graphics/GCData.h"
 #include "kit/kithelper/NativeGuard.h"
@@ -25,6 +26,7 @@ namespace kit::widgets {
 
 using internal::win32::OS;
 using internal::win32::UniqueKey;
+namespace messages = internal::win32::messages;
 using kithelper::NativeGuard;
 using kithelper::Runnable;
 using kithelper::Thread;
@@ -851,7 +853,7 @@ LRESULT Display::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             if (!event->doit) return 0;
             break;
         }
-        case 0x320:  // WM_DWMCOLORIZATIONCOLORCHANGED
+        case WM_DWMCOLORIZATIONCOLORCHANGED:
             SetTimer(hwndMessage, SETTINGS_ID, SETTINGS_DELAY, nullptr);
             break;
         case WM_THEMECHANGED:
@@ -962,7 +964,7 @@ LRESULT CALLBACK Display::foregroundIdleCallback(int code, WPARAM wParam, LPARAM
 
 LRESULT Display::msgFilterProc(int code, WPARAM wParam, LPARAM lParam) {
     switch (code) {
-        case 0x4200: {  // MSGF_COMMCTRL_BEGINDRAG
+        case MSGF_COMMCTRL_BEGINDRAG: {
             if (!runDragDrop && !dragCancelled) {
                 hookMsg_ = *reinterpret_cast<MSG*>(lParam);
                 if (hookMsg_.message == WM_MOUSEMOVE) {
@@ -972,8 +974,8 @@ LRESULT Display::msgFilterProc(int code, WPARAM wParam, LPARAM lParam) {
             }
             break;
         }
-        case MSGF_DIALOGBOX: case MSGF_MESSAGEBOX: case MSGF_MENU: case 3 /* MSGF_MOVE */: case 4 /* MSGF_SIZE */:
-        case MSGF_SCROLLBAR: case MSGF_NEXTWINDOW: case 8 /* MSGF_MAINLOOP */: {
+        case MSGF_DIALOGBOX: case MSGF_MESSAGEBOX: case MSGF_MENU: case messages::MSGF_MOVE_LOOP:
+        case messages::MSGF_SIZE_LOOP: case MSGF_SCROLLBAR: case MSGF_NEXTWINDOW: case messages::MSGF_MAIN_LOOP: {
             if (!runMessages) break;
             hookMsg_ = *reinterpret_cast<MSG*>(lParam);
             if (hookMsg_.message == WM_NULL) {

@@ -34,6 +34,7 @@
 #include "kit/graphics/Device.h"
 #include "kit/graphics/Point.h"
 #include "kit/graphics/Rectangle.h"
+#include "kit/internal/win32/Messages.h"
 #include "kit/kithelper/Object.h"
 #include "kit/kithelper/Runnable.h"
 #include "kit/kithelper/Thread.h"
@@ -59,12 +60,13 @@ class Widget;
 
 class Display : public graphics::Device {
 public:
-    // The display's private window messages.
-    static constexpr UINT MSG_KEY = 0x8002;       // lParam: heap copy of a key MSG
-    static constexpr UINT MSG_DESTROY = 0x8003;   // the embedding window destroys itself
-    static constexpr UINT MSG_TRAYICON = 0x8004;  // wParam: tray item id
-    static constexpr UINT MSG_NULL = 0x8005;
-    static constexpr UINT MSG_RUNASYNC = 0x8006;  // run one queued runnable
+    // The display's private window messages (numbered with the toolkit's
+    // others in kit/internal/win32/Messages.h).
+    static constexpr UINT MSG_KEY = internal::win32::messages::DISPLAY_KEY;
+    static constexpr UINT MSG_DESTROY = internal::win32::messages::DISPLAY_DESTROY;
+    static constexpr UINT MSG_TRAYICON = internal::win32::messages::DISPLAY_TRAYICON;
+    static constexpr UINT MSG_NULL = internal::win32::messages::DISPLAY_NULL;
+    static constexpr UINT MSG_RUNASYNC = internal::win32::messages::DISPLAY_RUNASYNC;
 
     static constexpr int GROW_SIZE = 1024;       // control table step
     static constexpr UINT_PTR SETTINGS_ID = 100;
