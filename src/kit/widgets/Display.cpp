@@ -1080,11 +1080,12 @@ void Display::embeddedKey(WPARAM wParam, LPARAM lParam) {
                     for (wchar_t c : kAccents) {
                         const int value = static_cast<int16_t>(VkKeyScanW(c));
                         if (value == -1 || static_cast<WPARAM>(value & 0xFF) != record->wParam) continue;
+                        namespace keys = internal::win32::keys;
                         const int state = value >> 8;
-                        if ((GetKeyState(VK_SHIFT) < 0) == ((state & 1) != 0) &&
-                            (GetKeyState(VK_CONTROL) < 0) == ((state & 2) != 0) &&
-                            (GetKeyState(VK_MENU) < 0) == ((state & 4) != 0)) {
-                            accent = (state & 7) != 0;
+                        if ((GetKeyState(VK_SHIFT) < 0) == ((state & keys::SCAN_SHIFT) != 0) &&
+                            (GetKeyState(VK_CONTROL) < 0) == ((state & keys::SCAN_CONTROL) != 0) &&
+                            (GetKeyState(VK_MENU) < 0) == ((state & keys::SCAN_ALT) != 0)) {
+                            accent = (state & keys::SCAN_MODIFIERS) != 0;
                             break;
                         }
                     }

@@ -14,6 +14,7 @@
 #include "kit/kithelper/Exception.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
+#include "kit/widgets/MouseButtons.h"
 #include "kit/widgets/Widget.h"
 
 namespace kit::widgets {
@@ -56,11 +57,11 @@ void resetKeyRecord(Display* d) {
 
 int buttonMask(int button) {
     switch (button) {
-        case 1: return KIT::BUTTON1;
-        case 2: return KIT::BUTTON2;
-        case 3: return KIT::BUTTON3;
-        case 4: return KIT::BUTTON4;
-        case 5: return KIT::BUTTON5;
+        case mouse::LEFT: return KIT::BUTTON1;
+        case mouse::MIDDLE: return KIT::BUTTON2;
+        case mouse::RIGHT: return KIT::BUTTON3;
+        case mouse::BACK: return KIT::BUTTON4;
+        case mouse::FORWARD: return KIT::BUTTON5;
         default: return 0;
     }
 }
@@ -381,11 +382,11 @@ Result Widget::wmLButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         mouseDown = keyDown(VK_LBUTTON);
     }
     d->captureChanged = false;
-    bool ok = sendMouseEventDetailed(KIT::MouseDown, 1, count, 0, false, hwnd, WM_LBUTTONDOWN, wParam, lParam);
+    bool ok = sendMouseEventDetailed(KIT::MouseDown, mouse::LEFT, count, 0, false, hwnd, WM_LBUTTONDOWN, wParam, lParam);
     Result result = ok && !consume ? wrap(callWindowProc(hwnd, WM_LBUTTONDOWN, wParam, lParam)) : OS::ZERO;
     if (mouseDown) captureAfterDown(hwnd);
     if (dragging) {
-        sendDragEvent(1, x, y);
+        sendDragEvent(mouse::LEFT, x, y);
     } else if (detected && detect && !keyDown(VK_ESCAPE)) {
         // The detection loop swallowed the release: deliver it.
         SendMessageW(hwnd, WM_LBUTTONUP, wParam, lParam);
@@ -394,40 +395,40 @@ Result Widget::wmLButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 }
 
 Result Widget::wmLButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return buttonUp(1, hwnd, WM_LBUTTONUP, wParam, lParam);
+    return buttonUp(mouse::LEFT, hwnd, WM_LBUTTONUP, wParam, lParam);
 }
 Result Widget::wmLButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return buttonDoubleClick(1, hwnd, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, wParam, lParam);
+    return buttonDoubleClick(mouse::LEFT, hwnd, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, wParam, lParam);
 }
 Result Widget::wmMButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return buttonDown(2, hwnd, WM_MBUTTONDOWN, wParam, lParam);
+    return buttonDown(mouse::MIDDLE, hwnd, WM_MBUTTONDOWN, wParam, lParam);
 }
 Result Widget::wmMButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return buttonUp(2, hwnd, WM_MBUTTONUP, wParam, lParam);
+    return buttonUp(mouse::MIDDLE, hwnd, WM_MBUTTONUP, wParam, lParam);
 }
 Result Widget::wmMButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return buttonDoubleClick(2, hwnd, WM_MBUTTONDOWN, WM_MBUTTONDBLCLK, wParam, lParam);
+    return buttonDoubleClick(mouse::MIDDLE, hwnd, WM_MBUTTONDOWN, WM_MBUTTONDBLCLK, wParam, lParam);
 }
 Result Widget::wmRButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return buttonDown(3, hwnd, WM_RBUTTONDOWN, wParam, lParam);
+    return buttonDown(mouse::RIGHT, hwnd, WM_RBUTTONDOWN, wParam, lParam);
 }
 Result Widget::wmRButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return buttonUp(3, hwnd, WM_RBUTTONUP, wParam, lParam);
+    return buttonUp(mouse::RIGHT, hwnd, WM_RBUTTONUP, wParam, lParam);
 }
 Result Widget::wmRButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return buttonDoubleClick(3, hwnd, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, wParam, lParam);
+    return buttonDoubleClick(mouse::RIGHT, hwnd, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, wParam, lParam);
 }
 Result Widget::wmXButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     display->extraButtonsSeen = true;
-    int button = OS::getHighWord(static_cast<intptr_t>(wParam)) == XBUTTON1 ? 4 : 5;
+    int button = OS::getHighWord(static_cast<intptr_t>(wParam)) == XBUTTON1 ? mouse::BACK : mouse::FORWARD;
     return buttonDown(button, hwnd, WM_XBUTTONDOWN, wParam, lParam);
 }
 Result Widget::wmXButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    int button = OS::getHighWord(static_cast<intptr_t>(wParam)) == XBUTTON1 ? 4 : 5;
+    int button = OS::getHighWord(static_cast<intptr_t>(wParam)) == XBUTTON1 ? mouse::BACK : mouse::FORWARD;
     return buttonUp(button, hwnd, WM_XBUTTONUP, wParam, lParam);
 }
 Result Widget::wmXButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    int button = OS::getHighWord(static_cast<intptr_t>(wParam)) == XBUTTON1 ? 4 : 5;
+    int button = OS::getHighWord(static_cast<intptr_t>(wParam)) == XBUTTON1 ? mouse::BACK : mouse::FORWARD;
     return buttonDoubleClick(button, hwnd, WM_XBUTTONDOWN, WM_XBUTTONDBLCLK, wParam, lParam);
 }
 
@@ -463,7 +464,7 @@ Result Widget::wmMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
                         DispatchMessageW(&msg);
                     }
                     if (isDisposed()) return nullptr;
-                    sendMouseEvent(KIT::MouseEnter, 0, hwnd, WM_MOUSEMOVE, wParam, lParam);
+                    sendMouseEvent(KIT::MouseEnter, mouse::NONE, hwnd, WM_MOUSEMOVE, wParam, lParam);
                 }
             } else {
                 tme.cbSize = sizeof(tme);
@@ -475,7 +476,7 @@ Result Widget::wmMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         }
         if (pos != d->lastMousePos) {
             d->lastMousePos = pos;
-            if (!sendMouseEvent(KIT::MouseMove, 0, hwnd, WM_MOUSEMOVE, wParam, lParam)) result = OS::ZERO;
+            if (!sendMouseEvent(KIT::MouseMove, mouse::NONE, hwnd, WM_MOUSEMOVE, wParam, lParam)) result = OS::ZERO;
         }
     }
     d->captureChanged = false;
@@ -483,7 +484,7 @@ Result Widget::wmMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 }
 
 Result Widget::wmMouseHover(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    if (!sendMouseEvent(KIT::MouseHover, 0, hwnd, WM_MOUSEHOVER, wParam, lParam)) return OS::ZERO;
+    if (!sendMouseEvent(KIT::MouseHover, mouse::NONE, hwnd, WM_MOUSEHOVER, wParam, lParam)) return OS::ZERO;
     return nullptr;
 }
 
@@ -494,7 +495,7 @@ Result Widget::wmMouseLeave(HWND hwnd, WPARAM wParam, LPARAM) {
     POINT pt{OS::getSignedLowWord(static_cast<intptr_t>(pos)), OS::getSignedHighWord(static_cast<intptr_t>(pos))};
     ScreenToClient(hwnd, &pt);
     LPARAM point = OS::makeLParam(pt.x, pt.y);
-    if (!sendMouseEvent(KIT::MouseExit, 0, hwnd, WM_MOUSELEAVE, wParam, point)) return OS::ZERO;
+    if (!sendMouseEvent(KIT::MouseExit, mouse::NONE, hwnd, WM_MOUSELEAVE, wParam, point)) return OS::ZERO;
     return nullptr;
 }
 
@@ -518,7 +519,7 @@ Result Widget::wmMouseWheel(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     POINT pt{OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam)};
     ScreenToClient(hwnd, &pt);
     LPARAM point = OS::makeLParam(pt.x, pt.y);
-    if (!sendMouseEventDetailed(KIT::MouseWheel, 0, count, detail, true, hwnd, WM_MOUSEWHEEL, wParam, point))
+    if (!sendMouseEventDetailed(KIT::MouseWheel, mouse::NONE, count, detail, true, hwnd, WM_MOUSEWHEEL, wParam, point))
         return OS::ZERO;
     return nullptr;
 }

@@ -14,6 +14,12 @@ constexpr LPARAM REPEAT = LPARAM{KF_REPEAT} << 16;      // the key was already d
 
 inline bool has(LPARAM lParam, LPARAM bit) { return (lParam & bit) != 0; }
 
+// The shift state VkKeyScanW answers in the high byte of its result.
+constexpr int SCAN_SHIFT = 1;
+constexpr int SCAN_CONTROL = 2;
+constexpr int SCAN_ALT = 4;
+constexpr int SCAN_MODIFIERS = SCAN_SHIFT | SCAN_CONTROL | SCAN_ALT;
+
 // Control characters as WM_CHAR reports them.
 constexpr int CHAR_BACKSPACE = 0x08;
 constexpr int CHAR_LINE_FEED = 0x0A;  // Ctrl+Enter
