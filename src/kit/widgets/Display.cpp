@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <new>
 #include <thread>
 
 #include <ole2.h>
@@ -88,6 +90,20 @@ bool isModifierOrLock(WPARAM key) {
             return false;
     }
 }
+
+// A key message copied to the heap so that it can travel in a posted
+// message's lParam (the hook's copy outlives the hook call). Whoever holds the
+// OwnedMsg frees it; a successful post hands it to the receiver, which takes
+// it back with takePosted.
+using OwnedMsg = std::unique_ptr<MSG>;
+
+bool postOwned(HWND hwnd, UINT msg, WPARAM wParam, OwnedMsg& copy) {
+    if (!PostMessageW(hwnd, msg, wParam, reinterpret_cast<LPARAM>(copy.get()))) return false;
+    (void)copy.release();
+    return true;
+}
+
+OwnedMsg takePosted(LPARAM lParam) { return OwnedMsg(reinterpret_cast<MSG*>(lParam)); }
 
 constexpr wchar_t kAccents[] = {L'~', L'`', L'\'', L'^', L'"'};
 
@@ -254,8 +270,8 @@ void Display::init() {
     if (hwndMessage)
         SetWindowLongPtrW(hwndMessage, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&messageProcCallback));
 
-    filterHook_ = SetWindowsHookExW(WH_MSGFILTER, &msgFilterCallback, nullptr, threadId);
-    idleHook_ = SetWindowsHookExW(WH_FOREGROUNDIDLE, &foregroundIdleCallback, nullptr, threadId);
+    filterHook_.reset(SetWindowsHookExW(WH_MSGFILTER, &msgFilterCallback, nullptr, threadId));
+    idleHook_.reset(SetWindowsHookExW(WH_FOREGROUNDIDLE, &foregroundIdleCallback, nullptr, threadId));
 
     TaskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     RestoreCaretMessage = RegisterWindowMessageW(L"KIT_RESTORECARET");
@@ -389,10 +405,9 @@ void Display::releaseDevice() {
 void Display::releaseDisplay() {
     if (embeddedHwnd) PostMessageW(embeddedHwnd, MSG_DESTROY, 0, 0);
     embeddedHwnd = nullptr;
-    for (HHOOK* hook : {&msgHook, &filterHook_, &idleHook_}) {
-        if (*hook) UnhookWindowsHookEx(*hook);
-        *hook = nullptr;
-    }
+    msgHook.reset();
+    filterHook_.reset();
+    idleHook_.reset();
     if (hwndMessage) DestroyWindow(hwndMessage);
     hwndMessage = nullptr;
     UnregisterClassW(windowClass.c_str(), GetModuleHandleW(nullptr));
@@ -990,7 +1005,7 @@ LRESULT Display::msgFilterProc(int code, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    return CallNextHookEx(filterHook_, code, wParam, lParam);
+    return CallNextHookEx(filterHook_.get(), code, wParam, lParam);
 }
 
 LRESULT Display::foregroundIdleProc(int code, WPARAM wParam, LPARAM lParam) {
@@ -1003,7 +1018,7 @@ LRESULT Display::foregroundIdleProc(int code, WPARAM wParam, LPARAM lParam) {
         }
         wakeThread();
     }
-    return CallNextHookEx(idleHook_, code, wParam, lParam);
+    return CallNextHookEx(idleHook_.get(), code, wParam, lParam);
 }
 
 LRESULT CALLBACK Display::getMsgCallback(int code, WPARAM wParam, LPARAM lParam) {
@@ -1017,7 +1032,7 @@ LRESULT CALLBACK Display::getMsgCallback(int code, WPARAM wParam, LPARAM lParam)
 void Display::hookEmbedded(DWORD foreignThreadId) {
     checkDevice();
     embeddingDisplay.store(this);
-    if (!msgHook) msgHook = SetWindowsHookExW(WH_GETMESSAGE, &getMsgCallback, nullptr, foreignThreadId);
+    if (!msgHook) msgHook.reset(SetWindowsHookExW(WH_GETMESSAGE, &getMsgCallback, nullptr, foreignThreadId));
 }
 
 LRESULT Display::getMsgProc(int code, WPARAM wParam, LPARAM lParam) {
@@ -1034,30 +1049,24 @@ LRESULT Display::getMsgProc(int code, WPARAM wParam, LPARAM lParam) {
                 // This runs on the foreign window's thread: read the table
                 // under its lock, never through the display thread's caches.
                 if (hasControlForeign(msg->hwnd)) {
-                    auto* copy = static_cast<MSG*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(MSG)));
-                    if (copy) {
-                        *copy = *msg;
-                        if (!PostMessageW(hwndMessage, MSG_KEY, wParam, reinterpret_cast<LPARAM>(copy)))
-                            HeapFree(GetProcessHeap(), 0, copy);
-                        else if (!isModifierOrLock(msg->wParam))
-                            msg->message = WM_NULL;
-                    }
+                    OwnedMsg copy(new (std::nothrow) MSG(*msg));
+                    if (copy && postOwned(hwndMessage, MSG_KEY, wParam, copy) && !isModifierOrLock(msg->wParam))
+                        msg->message = WM_NULL;
                 }
                 break;
             default:
                 break;
         }
     }
-    return CallNextHookEx(msgHook, code, wParam, lParam);
+    return CallNextHookEx(msgHook.get(), code, wParam, lParam);
 }
 
 LRESULT CALLBACK Display::embeddedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return NativeGuard::run(LRESULT(0), [&]() -> LRESULT {
         if (msg == MSG_KEY) {
-            auto* copy = reinterpret_cast<MSG*>(lParam);
-            TranslateMessage(copy);
-            DispatchMessageW(copy);
-            HeapFree(GetProcessHeap(), 0, copy);
+            const OwnedMsg copy = takePosted(lParam);
+            TranslateMessage(copy.get());
+            DispatchMessageW(copy.get());
         } else if (msg == MSG_DESTROY) {
             DestroyWindow(hwnd);
         }
@@ -1066,7 +1075,8 @@ LRESULT CALLBACK Display::embeddedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
 }
 
 void Display::embeddedKey(WPARAM wParam, LPARAM lParam) {
-    auto* record = reinterpret_cast<MSG*>(lParam);
+    OwnedMsg owned = takePosted(lParam);
+    MSG* record = owned.get();
     bool consumed = false;
     Control* control = findControl(record->hwnd);
     if (control) {
@@ -1108,11 +1118,8 @@ void Display::embeddedKey(WPARAM wParam, LPARAM lParam) {
             ignoreNextKey = accent;
     }
     if (isModifierOrLock(record->wParam)) consumed = true;
-    if (consumed) {
-        HeapFree(GetProcessHeap(), 0, record);
-    } else if (!embeddedHwnd || !PostMessageW(embeddedHwnd, MSG_KEY, wParam, lParam)) {
-        HeapFree(GetProcessHeap(), 0, record);
-    }
+    // Not consumed: the embedding window dispatches it, and owns it from then on.
+    if (!consumed && embeddedHwnd) postOwned(embeddedHwnd, MSG_KEY, wParam, owned);
 }
 
 bool Display::isXMouseActive() {

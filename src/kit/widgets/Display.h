@@ -34,6 +34,7 @@
 #include "kit/graphics/Device.h"
 #include "kit/graphics/Point.h"
 #include "kit/graphics/Rectangle.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Messages.h"
 #include "kit/kithelper/Object.h"
 #include "kit/kithelper/Runnable.h"
@@ -237,7 +238,7 @@ public:
     // then keep their active look and their place.
     bool lockActiveWindow = false;
     // Key forwarding for an embedded window of another thread.
-    HHOOK msgHook = nullptr;
+    internal::win32::UniqueHook msgHook;
     HWND embeddedHwnd = nullptr;
     // List-view hidden-column shortcut, set by the table around a redraw.
     HWND hwndParent = nullptr;
@@ -318,8 +319,8 @@ private:
     Control* lastControl_ = nullptr;
     Control* lastGetControl_ = nullptr;
 
-    HHOOK filterHook_ = nullptr;
-    HHOOK idleHook_ = nullptr;
+    internal::win32::UniqueHook filterHook_;
+    internal::win32::UniqueHook idleHook_;
     Ref<Synchronizer> synchronizer_;
     std::vector<Ref<kithelper::Runnable>> disposeList_;
     std::vector<int> timerIds_;
