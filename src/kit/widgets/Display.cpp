@@ -82,14 +82,7 @@ public:
     }
 };
 
-bool isModifierOrLock(WPARAM key) {
-    switch (key) {
-        case VK_SHIFT: case VK_MENU: case VK_CONTROL: case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
-            return true;
-        default:
-            return false;
-    }
-}
+using internal::win32::keys::isModifierOrLock;
 
 // A key message copied to the heap so that it can travel in a posted
 // message's lParam (the hook's copy outlives the hook call). Whoever holds the

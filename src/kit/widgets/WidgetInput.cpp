@@ -26,12 +26,6 @@ namespace keys = kit::internal::win32::keys;
 
 namespace {
 
-Result wrap(LRESULT value) {
-    if (value == 0) return OS::ZERO;
-    if (value == 1) return OS::ONE;
-    return make<LKITRESULT>(value);
-}
-
 bool keyDown(int vk) { return GetKeyState(vk) < 0; }
 
 int lowerChar(int ch) {
@@ -40,14 +34,7 @@ int lowerChar(int ch) {
            0xFFFF;
 }
 
-bool isModifierOrLock(WPARAM key) {
-    switch (key) {
-        case VK_SHIFT: case VK_MENU: case VK_CONTROL: case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
-            return true;
-        default:
-            return false;
-    }
-}
+using internal::win32::keys::isModifierOrLock;
 
 void resetKeyRecord(Display* d) {
     d->lastKey = 0;
@@ -306,7 +293,7 @@ Result Widget::wmSysChar(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         consumed = true;
     }
     d->menuMnemonicHit = saved;
-    return consumed ? OS::ONE : wrap(result);
+    return consumed ? OS::ONE : resultOf(result);
 }
 
 Result Widget::wmIMEChar(HWND, WPARAM wParam, LPARAM lParam) {
@@ -332,7 +319,7 @@ Result Widget::buttonDown(int button, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     const auto alive = keepAlive(this);  // MouseDown listeners may dispose the widget
     display->captureChanged = false;
     Result result = sendMouseEvent(KIT::MouseDown, button, hwnd, static_cast<int>(msg), wParam, lParam)
-                        ? wrap(callWindowProc(hwnd, msg, wParam, lParam))
+                        ? resultOf(callWindowProc(hwnd, msg, wParam, lParam))
                         : OS::ZERO;
     captureAfterDown(hwnd);
     return result;
@@ -343,7 +330,7 @@ Result Widget::buttonDoubleClick(int button, HWND hwnd, UINT downMsg, UINT msg, 
     display->captureChanged = false;
     sendMouseEvent(KIT::MouseDown, button, hwnd, static_cast<int>(downMsg), wParam, lParam);
     Result result = sendMouseEvent(KIT::MouseDoubleClick, button, hwnd, static_cast<int>(msg), wParam, lParam)
-                        ? wrap(callWindowProc(hwnd, msg, wParam, lParam))
+                        ? resultOf(callWindowProc(hwnd, msg, wParam, lParam))
                         : OS::ZERO;
     captureAfterDown(hwnd);
     return result;
@@ -354,7 +341,7 @@ Result Widget::buttonUp(int button, HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     Display* d = display;
     Result result;
     if (sendMouseEvent(KIT::MouseUp, button, hwnd, static_cast<int>(msg), wParam, lParam)) {
-        result = wrap(callWindowProc(hwnd, msg, wParam, lParam));
+        result = resultOf(callWindowProc(hwnd, msg, wParam, lParam));
     } else {
         // Windows still turns the right button's release into WM_CONTEXTMENU.
         if (msg == WM_RBUTTONUP) DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -383,7 +370,7 @@ Result Widget::wmLButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     }
     d->captureChanged = false;
     bool ok = sendMouseEventDetailed(KIT::MouseDown, mouse::LEFT, count, 0, false, hwnd, WM_LBUTTONDOWN, wParam, lParam);
-    Result result = ok && !consume ? wrap(callWindowProc(hwnd, WM_LBUTTONDOWN, wParam, lParam)) : OS::ZERO;
+    Result result = ok && !consume ? resultOf(callWindowProc(hwnd, WM_LBUTTONDOWN, wParam, lParam)) : OS::ZERO;
     if (mouseDown) captureAfterDown(hwnd);
     if (dragging) {
         sendDragEvent(mouse::LEFT, x, y);
@@ -536,7 +523,7 @@ Result Widget::wmSetFocus(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     LRESULT code = callWindowProc(hwnd, WM_SETFOCUS, wParam, lParam);
     sendFocusEvent(KIT::FocusIn);
     if (isDisposed() || code == 0) return OS::ZERO;
-    return wrap(code);
+    return resultOf(code);
 }
 
 Result Widget::wmKillFocus(HWND hwnd, WPARAM wParam, LPARAM lParam) {
@@ -545,7 +532,7 @@ Result Widget::wmKillFocus(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     LRESULT code = callWindowProc(hwnd, WM_KILLFOCUS, wParam, lParam);
     sendFocusEvent(KIT::FocusOut);
     if (isDisposed() || code == 0) return OS::ZERO;
-    return wrap(code);
+    return resultOf(code);
 }
 
 Result Widget::wmContextMenu(HWND hwnd, WPARAM wParam, LPARAM lParam) {
@@ -578,7 +565,7 @@ Result Widget::wmPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     UniqueRegion rgn(CreateRectRgn(0, 0, 0, 0));
     GetUpdateRgn(hwnd, rgn.get(), FALSE);
     LRESULT result = callWindowProc(hwnd, WM_PAINT, wParam, lParam);
-    if (isDisposed()) return wrap(result);
+    if (isDisposed()) return resultOf(result);
     auto data = make<graphics::GCData>();
     data->windowHandle = hwnd;
     Ref<graphics::GC> gc = createGC(data);
@@ -615,7 +602,7 @@ Result Widget::wmPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         }
         ShowCaret(hwnd);
     }
-    return wrap(result);
+    return resultOf(result);
 }
 
 Result Widget::wmPrint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
@@ -632,7 +619,7 @@ Result Widget::wmPrint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     ExcludeClipRect(hdc, border, border, rect.right - border, rect.bottom - border);
     if (HTHEME theme = display->getEditTheme())
         OS::DrawThemeBackground(theme, hdc, 1 /* EP_EDITTEXT */, 1 /* ETS_NORMAL */, &rect, nullptr);
-    return wrap(code);
+    return resultOf(code);
 }
 
 Result Widget::wmNCPaint(HWND, WPARAM, LPARAM) { return nullptr; }
