@@ -141,12 +141,12 @@ Display::~Display() {
     if (GetCurrentThreadId() == threadId && threadDisplay() == this) setThreadDisplay(nullptr);
 }
 
-void Display::checkDisplay(const Thread* thread, bool multiple) {
+void Display::checkDisplay(const Thread* thread, bool multiple, std::source_location where) {
     std::lock_guard<std::recursive_mutex> g(classMonitor());
     for (const auto& d : registry().displays) {
         if (!d) continue;
-        if (!multiple) KIT::errorWithDetail(KIT::ERROR_NOT_IMPLEMENTED, nullptr, " [multiple displays]");
-        if (d->thread_.get() == thread) KIT::error(KIT::ERROR_INVALID_THREAD_ACCESS);
+        if (!multiple) KIT::errorWithDetail(KIT::ERROR_NOT_IMPLEMENTED, nullptr, " [multiple displays]", where);
+        if (d->thread_.get() == thread) KIT::error(KIT::ERROR_INVALID_THREAD_ACCESS, where);
     }
 }
 

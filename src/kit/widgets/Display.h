@@ -279,7 +279,9 @@ protected:
     virtual void releaseDisplay();
 
 private:
-    static void checkDisplay(const kithelper::Thread* thread, bool multiple);
+    // Errors name `where`, the caller's place by default.
+    static void checkDisplay(const kithelper::Thread* thread, bool multiple,
+                             std::source_location where = std::source_location::current());
     static void registerDisplay(Display* display);
     static void deregisterDisplay(Display* display);
     static void initStatics();
