@@ -34,12 +34,6 @@ namespace messages = kit::internal::win32::messages;
 
 namespace {
 
-Result result(LRESULT value) {
-    if (value == 0) return OS::ZERO;
-    if (value == 1) return OS::ONE;
-    return make<LKITRESULT>(value);
-}
-
 bool themed() { return OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed(); }
 
 // The rectangles of a region, in the region's order.
@@ -333,7 +327,7 @@ Result Composite::onNcHitTest(WPARAM wParam, LPARAM lParam) {
         // The mouse is on the border: the themed edge must be drawn again.
         if (!PtInRect(&rect, pt)) RedrawWindow(handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
     }
-    return result(code);
+    return resultOf(code);
 }
 
 Result Composite::onParentNotify(WPARAM wParam, LPARAM lParam) {
@@ -368,11 +362,11 @@ Result Composite::onSysCommand(WPARAM wParam, LPARAM lParam) {
     const bool hVisible = horizontalBar && horizontalBar->getVisible();
     const bool vVisible = verticalBar && verticalBar->getVisible();
     LRESULT code = callWindowProc(handle, WM_SYSCOMMAND, wParam, lParam);
-    if (isDisposed()) return result(code);
+    if (isDisposed()) return resultOf(code);
     if (hVisible != (horizontalBar && horizontalBar->getVisible()) ||
         vVisible != (verticalBar && verticalBar->getVisible()))
         RedrawWindow(handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
-    return result(code);
+    return resultOf(code);
 }
 
 Result Composite::onUpdateUIState(WPARAM wParam, LPARAM lParam) {
@@ -394,14 +388,14 @@ Result Composite::wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         code = callWindowProc(hwnd, WM_NCPAINT, wParam, lParam);
     WindowDC window = WindowDC::adopt(hwnd, GetWindowDC(hwnd));
     HDC dc = window.get();
-    if (!dc) return result(code);
+    if (!dc) return resultOf(code);
     RECT rect{};
     GetWindowRect(hwnd, &rect);
     OffsetRect(&rect, -rect.left, -rect.top);
     const int edge = GetSystemMetrics(SM_CXEDGE);
     ExcludeClipRect(dc, edge, edge, rect.right - edge, rect.bottom - edge);
     if (HTHEME theme = display->getEditTheme()) OS::DrawThemeBackground(theme, dc, 1 /* EP_EDITTEXT */, 1 /* ETS_NORMAL */, &rect, nullptr);
-    return result(code);
+    return resultOf(code);
 }
 
 // ---- Tool tips -------------------------------------------------------------------------------------------

@@ -33,14 +33,18 @@ using kit::internal::win32::UniqueRegion;
 namespace messages = kit::internal::win32::messages;
 
 namespace {
-Result result(LRESULT value) {
-    if (value == 0) return OS::ZERO;
-    if (value == 1) return OS::ONE;
-    return make<LKITRESULT>(value);
-}
 
 LONG_PTR windowStyle(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_STYLE); }
 LONG_PTR windowExStyle(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_EXSTYLE); }
+
+// Whether `menu` is `from` or one of the menus it cascades from; a disposed
+// menu ends the chain.
+bool onMenuChain(Menu* from, const Menu* menu) {
+    for (Menu* m = from; m; m = m->isDisposed() ? nullptr : m->getParentMenu()) {
+        if (m == menu) return true;
+    }
+    return false;
+}
 }  // namespace
 
 Control::Control() = default;
@@ -1093,14 +1097,7 @@ Result Control::onInitMenuPopup(WPARAM wParam, LPARAM lParam) {
     // Hide the menus of the old chain that are not on the new one.
     Menu* menu = oldMenu;
     while (menu && menu != newMenu) {
-        bool ancestor = false;
-        for (Menu* m = newMenu; m; m = m->isDisposed() ? nullptr : m->getParentMenu()) {
-            if (m == menu) {
-                ancestor = true;
-                break;
-            }
-        }
-        if (ancestor) break;
+        if (onMenuChain(newMenu, menu)) break;
         const auto alive = keepAlive(menu);  // Hide listeners may dispose the menu
         menu->sendEventType(KIT::Hide);
         if (menu->isDisposed()) break;
@@ -1148,14 +1145,7 @@ Result Control::onMenuSelect(WPARAM wParam, LPARAM lParam) {
         Menu* newMenu = newHeld.get();
         item = Ref<MenuItem>(display->getMenuItem(LOWORD(wParam)));
         Menu* active = shell->activeMenu;
-        bool below = false;
-        for (Menu* m = active; m; m = m->isDisposed() ? nullptr : m->getParentMenu()) {
-            if (m == newMenu) {
-                below = true;
-                break;
-            }
-        }
-        if (newMenu && below) {
+        if (newMenu && onMenuChain(active, newMenu)) {
             Menu* menu = active;
             while (menu && menu != newMenu) {
                 const auto alive = keepAlive(menu);  // Hide listeners may dispose the menu
@@ -1174,7 +1164,7 @@ Result Control::onMenuChar(WPARAM wParam, LPARAM) {
     int type = OS::getHighWord(static_cast<intptr_t>(wParam));
     if (type == 0 || type == MF_SYSMENU) {
         display->menuMnemonicHit = false;
-        return result(OS::makeLResult(0, MNC_CLOSE));
+        return resultOf(OS::makeLResult(0, MNC_CLOSE));
     }
     return nullptr;
 }
@@ -1199,7 +1189,7 @@ Result Control::onSize(WPARAM, LPARAM) {
 
 Result Control::onNcHitTest(WPARAM, LPARAM) {
     if (!IsWindowEnabled(handle)) return nullptr;
-    if (!isActive()) return result(HTTRANSPARENT);
+    if (!isActive()) return resultOf(HTTRANSPARENT);
     return nullptr;
 }
 
@@ -1292,7 +1282,7 @@ Result Control::onWindowPosChanged(WPARAM wParam, LPARAM lParam) {
         ~Nesting() { --windowPosNesting(); }
     } nesting;
     LRESULT code = callWindowProc(handle, WM_WINDOWPOSCHANGED, wParam, lParam);
-    return result(code);
+    return resultOf(code);
 }
 
 Result Control::onWindowPosChanging(WPARAM, LPARAM lParam) {

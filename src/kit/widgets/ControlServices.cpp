@@ -26,6 +26,7 @@
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Monitor.h"
+#include "kit/widgets/MouseButtons.h"
 #include "kit/widgets/Shell.h"
 
 namespace kit::widgets {
@@ -86,7 +87,7 @@ bool Control::dragDetectMouseEvent(events::MouseEvent* event) {
 }
 
 bool Control::dragDetectAt(int button, int count, int stateMask, int x, int y) {
-    if (button != 1 || count != 1) return false;
+    if (button != mouse::LEFT || count != 1) return false;
     bool dragging = dragDetect(handle, x, y, false, nullptr, nullptr);
     if (isDisposed()) return false;
     if (GetKeyState(VK_LBUTTON) < 0 && GetCapture() != handle) SetCapture(handle);

@@ -6,6 +6,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/CoolItem.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/MouseButtons.h"
 #include "kit/widgets/NativeControls.h"
 
 namespace kit::widgets {
@@ -506,9 +507,9 @@ Result CoolBar::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
             point.y = OS::getSignedHighWord(static_cast<intptr_t>(pos));
             ScreenToClient(handle, &point);
             // The button held now; the left one when none is.
-            int button = 1;
-            if (GetKeyState(VK_MBUTTON) < 0) button = 2;
-            if (GetKeyState(VK_RBUTTON) < 0) button = 3;
+            int button = mouse::LEFT;
+            if (GetKeyState(VK_MBUTTON) < 0) button = mouse::MIDDLE;
+            if (GetKeyState(VK_RBUTTON) < 0) button = mouse::RIGHT;
             if (!sendDragEvent(button, point.x, point.y)) return OS::ONE;
             break;
         }

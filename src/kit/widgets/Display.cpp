@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <new>
 #include <thread>
 
 #include <ole2.h>
@@ -13,6 +15,7 @@
 #include "kit/KIT.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/Keys.h"
+#include "kit/internal/win32/Messages.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/graphics/GCData.h"
 #include "kit/kithelper/NativeGuard.h"
@@ -25,6 +28,7 @@ namespace kit::widgets {
 
 using internal::win32::OS;
 using internal::win32::UniqueKey;
+namespace messages = internal::win32::messages;
 using kithelper::NativeGuard;
 using kithelper::Runnable;
 using kithelper::Thread;
@@ -78,14 +82,21 @@ public:
     }
 };
 
-bool isModifierOrLock(WPARAM key) {
-    switch (key) {
-        case VK_SHIFT: case VK_MENU: case VK_CONTROL: case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
-            return true;
-        default:
-            return false;
-    }
+using internal::win32::keys::isModifierOrLock;
+
+// A key message copied to the heap so that it can travel in a posted
+// message's lParam (the hook's copy outlives the hook call). Whoever holds the
+// OwnedMsg frees it; a successful post hands it to the receiver, which takes
+// it back with takePosted.
+using OwnedMsg = std::unique_ptr<MSG>;
+
+bool postOwned(HWND hwnd, UINT msg, WPARAM wParam, OwnedMsg& copy) {
+    if (!PostMessageW(hwnd, msg, wParam, reinterpret_cast<LPARAM>(copy.get()))) return false;
+    (void)copy.release();
+    return true;
 }
+
+OwnedMsg takePosted(LPARAM lParam) { return OwnedMsg(reinterpret_cast<MSG*>(lParam)); }
 
 constexpr wchar_t kAccents[] = {L'~', L'`', L'\'', L'^', L'"'};
 
@@ -130,12 +141,12 @@ Display::~Display() {
     if (GetCurrentThreadId() == threadId && threadDisplay() == this) setThreadDisplay(nullptr);
 }
 
-void Display::checkDisplay(const Thread* thread, bool multiple) {
+void Display::checkDisplay(const Thread* thread, bool multiple, std::source_location where) {
     std::lock_guard<std::recursive_mutex> g(classMonitor());
     for (const auto& d : registry().displays) {
         if (!d) continue;
-        if (!multiple) KIT::errorWithDetail(KIT::ERROR_NOT_IMPLEMENTED, nullptr, " [multiple displays]");
-        if (d->thread_.get() == thread) KIT::error(KIT::ERROR_INVALID_THREAD_ACCESS);
+        if (!multiple) KIT::errorWithDetail(KIT::ERROR_NOT_IMPLEMENTED, nullptr, " [multiple displays]", where);
+        if (d->thread_.get() == thread) KIT::error(KIT::ERROR_INVALID_THREAD_ACCESS, where);
     }
 }
 
@@ -252,8 +263,8 @@ void Display::init() {
     if (hwndMessage)
         SetWindowLongPtrW(hwndMessage, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&messageProcCallback));
 
-    filterHook_ = SetWindowsHookExW(WH_MSGFILTER, &msgFilterCallback, nullptr, threadId);
-    idleHook_ = SetWindowsHookExW(WH_FOREGROUNDIDLE, &foregroundIdleCallback, nullptr, threadId);
+    filterHook_.reset(SetWindowsHookExW(WH_MSGFILTER, &msgFilterCallback, nullptr, threadId));
+    idleHook_.reset(SetWindowsHookExW(WH_FOREGROUNDIDLE, &foregroundIdleCallback, nullptr, threadId));
 
     TaskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     RestoreCaretMessage = RegisterWindowMessageW(L"KIT_RESTORECARET");
@@ -387,10 +398,9 @@ void Display::releaseDevice() {
 void Display::releaseDisplay() {
     if (embeddedHwnd) PostMessageW(embeddedHwnd, MSG_DESTROY, 0, 0);
     embeddedHwnd = nullptr;
-    for (HHOOK* hook : {&msgHook, &filterHook_, &idleHook_}) {
-        if (*hook) UnhookWindowsHookEx(*hook);
-        *hook = nullptr;
-    }
+    msgHook.reset();
+    filterHook_.reset();
+    idleHook_.reset();
     if (hwndMessage) DestroyWindow(hwndMessage);
     hwndMessage = nullptr;
     UnregisterClassW(windowClass.c_str(), GetModuleHandleW(nullptr));
@@ -851,7 +861,7 @@ LRESULT Display::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             if (!event->doit) return 0;
             break;
         }
-        case 0x320:  // WM_DWMCOLORIZATIONCOLORCHANGED
+        case WM_DWMCOLORIZATIONCOLORCHANGED:
             SetTimer(hwndMessage, SETTINGS_ID, SETTINGS_DELAY, nullptr);
             break;
         case WM_THEMECHANGED:
@@ -962,7 +972,7 @@ LRESULT CALLBACK Display::foregroundIdleCallback(int code, WPARAM wParam, LPARAM
 
 LRESULT Display::msgFilterProc(int code, WPARAM wParam, LPARAM lParam) {
     switch (code) {
-        case 0x4200: {  // MSGF_COMMCTRL_BEGINDRAG
+        case MSGF_COMMCTRL_BEGINDRAG: {
             if (!runDragDrop && !dragCancelled) {
                 hookMsg_ = *reinterpret_cast<MSG*>(lParam);
                 if (hookMsg_.message == WM_MOUSEMOVE) {
@@ -972,8 +982,8 @@ LRESULT Display::msgFilterProc(int code, WPARAM wParam, LPARAM lParam) {
             }
             break;
         }
-        case MSGF_DIALOGBOX: case MSGF_MESSAGEBOX: case MSGF_MENU: case 3 /* MSGF_MOVE */: case 4 /* MSGF_SIZE */:
-        case MSGF_SCROLLBAR: case MSGF_NEXTWINDOW: case 8 /* MSGF_MAINLOOP */: {
+        case MSGF_DIALOGBOX: case MSGF_MESSAGEBOX: case MSGF_MENU: case messages::MSGF_MOVE_LOOP:
+        case messages::MSGF_SIZE_LOOP: case MSGF_SCROLLBAR: case MSGF_NEXTWINDOW: case messages::MSGF_MAIN_LOOP: {
             if (!runMessages) break;
             hookMsg_ = *reinterpret_cast<MSG*>(lParam);
             if (hookMsg_.message == WM_NULL) {
@@ -988,7 +998,7 @@ LRESULT Display::msgFilterProc(int code, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    return CallNextHookEx(filterHook_, code, wParam, lParam);
+    return CallNextHookEx(filterHook_.get(), code, wParam, lParam);
 }
 
 LRESULT Display::foregroundIdleProc(int code, WPARAM wParam, LPARAM lParam) {
@@ -1001,7 +1011,7 @@ LRESULT Display::foregroundIdleProc(int code, WPARAM wParam, LPARAM lParam) {
         }
         wakeThread();
     }
-    return CallNextHookEx(idleHook_, code, wParam, lParam);
+    return CallNextHookEx(idleHook_.get(), code, wParam, lParam);
 }
 
 LRESULT CALLBACK Display::getMsgCallback(int code, WPARAM wParam, LPARAM lParam) {
@@ -1015,7 +1025,7 @@ LRESULT CALLBACK Display::getMsgCallback(int code, WPARAM wParam, LPARAM lParam)
 void Display::hookEmbedded(DWORD foreignThreadId) {
     checkDevice();
     embeddingDisplay.store(this);
-    if (!msgHook) msgHook = SetWindowsHookExW(WH_GETMESSAGE, &getMsgCallback, nullptr, foreignThreadId);
+    if (!msgHook) msgHook.reset(SetWindowsHookExW(WH_GETMESSAGE, &getMsgCallback, nullptr, foreignThreadId));
 }
 
 LRESULT Display::getMsgProc(int code, WPARAM wParam, LPARAM lParam) {
@@ -1032,30 +1042,24 @@ LRESULT Display::getMsgProc(int code, WPARAM wParam, LPARAM lParam) {
                 // This runs on the foreign window's thread: read the table
                 // under its lock, never through the display thread's caches.
                 if (hasControlForeign(msg->hwnd)) {
-                    auto* copy = static_cast<MSG*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(MSG)));
-                    if (copy) {
-                        *copy = *msg;
-                        if (!PostMessageW(hwndMessage, MSG_KEY, wParam, reinterpret_cast<LPARAM>(copy)))
-                            HeapFree(GetProcessHeap(), 0, copy);
-                        else if (!isModifierOrLock(msg->wParam))
-                            msg->message = WM_NULL;
-                    }
+                    OwnedMsg copy(new (std::nothrow) MSG(*msg));
+                    if (copy && postOwned(hwndMessage, MSG_KEY, wParam, copy) && !isModifierOrLock(msg->wParam))
+                        msg->message = WM_NULL;
                 }
                 break;
             default:
                 break;
         }
     }
-    return CallNextHookEx(msgHook, code, wParam, lParam);
+    return CallNextHookEx(msgHook.get(), code, wParam, lParam);
 }
 
 LRESULT CALLBACK Display::embeddedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return NativeGuard::run(LRESULT(0), [&]() -> LRESULT {
         if (msg == MSG_KEY) {
-            auto* copy = reinterpret_cast<MSG*>(lParam);
-            TranslateMessage(copy);
-            DispatchMessageW(copy);
-            HeapFree(GetProcessHeap(), 0, copy);
+            const OwnedMsg copy = takePosted(lParam);
+            TranslateMessage(copy.get());
+            DispatchMessageW(copy.get());
         } else if (msg == MSG_DESTROY) {
             DestroyWindow(hwnd);
         }
@@ -1064,7 +1068,8 @@ LRESULT CALLBACK Display::embeddedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
 }
 
 void Display::embeddedKey(WPARAM wParam, LPARAM lParam) {
-    auto* record = reinterpret_cast<MSG*>(lParam);
+    OwnedMsg owned = takePosted(lParam);
+    MSG* record = owned.get();
     bool consumed = false;
     Control* control = findControl(record->hwnd);
     if (control) {
@@ -1078,11 +1083,12 @@ void Display::embeddedKey(WPARAM wParam, LPARAM lParam) {
                     for (wchar_t c : kAccents) {
                         const int value = static_cast<int16_t>(VkKeyScanW(c));
                         if (value == -1 || static_cast<WPARAM>(value & 0xFF) != record->wParam) continue;
+                        namespace keys = internal::win32::keys;
                         const int state = value >> 8;
-                        if ((GetKeyState(VK_SHIFT) < 0) == ((state & 1) != 0) &&
-                            (GetKeyState(VK_CONTROL) < 0) == ((state & 2) != 0) &&
-                            (GetKeyState(VK_MENU) < 0) == ((state & 4) != 0)) {
-                            accent = (state & 7) != 0;
+                        if ((GetKeyState(VK_SHIFT) < 0) == ((state & keys::SCAN_SHIFT) != 0) &&
+                            (GetKeyState(VK_CONTROL) < 0) == ((state & keys::SCAN_CONTROL) != 0) &&
+                            (GetKeyState(VK_MENU) < 0) == ((state & keys::SCAN_ALT) != 0)) {
+                            accent = (state & keys::SCAN_MODIFIERS) != 0;
                             break;
                         }
                     }
@@ -1105,11 +1111,8 @@ void Display::embeddedKey(WPARAM wParam, LPARAM lParam) {
             ignoreNextKey = accent;
     }
     if (isModifierOrLock(record->wParam)) consumed = true;
-    if (consumed) {
-        HeapFree(GetProcessHeap(), 0, record);
-    } else if (!embeddedHwnd || !PostMessageW(embeddedHwnd, MSG_KEY, wParam, lParam)) {
-        HeapFree(GetProcessHeap(), 0, record);
-    }
+    // Not consumed: the embedding window dispatches it, and owns it from then on.
+    if (!consumed && embeddedHwnd) postOwned(embeddedHwnd, MSG_KEY, wParam, owned);
 }
 
 bool Display::isXMouseActive() {

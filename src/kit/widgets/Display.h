@@ -34,6 +34,8 @@
 #include "kit/graphics/Device.h"
 #include "kit/graphics/Point.h"
 #include "kit/graphics/Rectangle.h"
+#include "kit/internal/win32/Handles.h"
+#include "kit/internal/win32/Messages.h"
 #include "kit/kithelper/Object.h"
 #include "kit/kithelper/Runnable.h"
 #include "kit/kithelper/Thread.h"
@@ -59,12 +61,13 @@ class Widget;
 
 class Display : public graphics::Device {
 public:
-    // The display's private window messages.
-    static constexpr UINT MSG_KEY = 0x8002;       // lParam: heap copy of a key MSG
-    static constexpr UINT MSG_DESTROY = 0x8003;   // the embedding window destroys itself
-    static constexpr UINT MSG_TRAYICON = 0x8004;  // wParam: tray item id
-    static constexpr UINT MSG_NULL = 0x8005;
-    static constexpr UINT MSG_RUNASYNC = 0x8006;  // run one queued runnable
+    // The display's private window messages (numbered with the toolkit's
+    // others in kit/internal/win32/Messages.h).
+    static constexpr UINT MSG_KEY = internal::win32::messages::DISPLAY_KEY;
+    static constexpr UINT MSG_DESTROY = internal::win32::messages::DISPLAY_DESTROY;
+    static constexpr UINT MSG_TRAYICON = internal::win32::messages::DISPLAY_TRAYICON;
+    static constexpr UINT MSG_NULL = internal::win32::messages::DISPLAY_NULL;
+    static constexpr UINT MSG_RUNASYNC = internal::win32::messages::DISPLAY_RUNASYNC;
 
     static constexpr int GROW_SIZE = 1024;       // control table step
     static constexpr UINT_PTR SETTINGS_ID = 100;
@@ -235,7 +238,7 @@ public:
     // then keep their active look and their place.
     bool lockActiveWindow = false;
     // Key forwarding for an embedded window of another thread.
-    HHOOK msgHook = nullptr;
+    internal::win32::UniqueHook msgHook;
     HWND embeddedHwnd = nullptr;
     // List-view hidden-column shortcut, set by the table around a redraw.
     HWND hwndParent = nullptr;
@@ -276,7 +279,9 @@ protected:
     virtual void releaseDisplay();
 
 private:
-    static void checkDisplay(const kithelper::Thread* thread, bool multiple);
+    // Errors name `where`, the caller's place by default.
+    static void checkDisplay(const kithelper::Thread* thread, bool multiple,
+                             std::source_location where = std::source_location::current());
     static void registerDisplay(Display* display);
     static void deregisterDisplay(Display* display);
     static void initStatics();
@@ -316,8 +321,8 @@ private:
     Control* lastControl_ = nullptr;
     Control* lastGetControl_ = nullptr;
 
-    HHOOK filterHook_ = nullptr;
-    HHOOK idleHook_ = nullptr;
+    internal::win32::UniqueHook filterHook_;
+    internal::win32::UniqueHook idleHook_;
     Ref<Synchronizer> synchronizer_;
     std::vector<Ref<kithelper::Runnable>> disposeList_;
     std::vector<int> timerIds_;

@@ -10,6 +10,7 @@
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Monitor.h"
+#include "kit/widgets/MouseButtons.h"
 #include "kit/widgets/Shell.h"
 
 namespace kit::widgets {
@@ -219,14 +220,14 @@ bool Display::postInputEvent(Event* event) {
             input.type = INPUT_MOUSE;
             const bool down = event->type == KIT::MouseDown;
             switch (event->button) {
-                case 1: input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP; break;
-                case 2: input.mi.dwFlags = down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP; break;
-                case 3: input.mi.dwFlags = down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP; break;
-                case 4:
-                case 5:
+                case mouse::LEFT: input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP; break;
+                case mouse::MIDDLE: input.mi.dwFlags = down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP; break;
+                case mouse::RIGHT: input.mi.dwFlags = down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP; break;
+                case mouse::BACK:
+                case mouse::FORWARD:
                     if (OS::WIN32_VERSION < OS::makeVersion(5, 0)) return false;
                     input.mi.dwFlags = down ? MOUSEEVENTF_XDOWN : MOUSEEVENTF_XUP;
-                    input.mi.mouseData = event->button == 4 ? XBUTTON1 : XBUTTON2;
+                    input.mi.mouseData = event->button == mouse::BACK ? XBUTTON1 : XBUTTON2;
                     break;
                 default: return false;
             }

@@ -34,12 +34,6 @@ WNDPROC moduleClassProc(const wchar_t* name, DWORD icc) {
     return proc;
 }
 
-Result resultOf(LRESULT value) {
-    if (value == 0) return OS::ZERO;
-    if (value == 1) return OS::ONE;
-    return make<LKITRESULT>(value);
-}
-
 bool isThemed() { return OS::COMCTL32_MAJOR >= 6 && OS::IsAppThemed && OS::IsAppThemed(); }
 
 namespace {

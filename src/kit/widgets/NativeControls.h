@@ -25,8 +25,8 @@ WNDPROC moduleClassProc(const wchar_t* name, DWORD icc = 0);
 // SetBkMode's TRANSPARENT (the macro is taken by the toolkit's style name).
 constexpr int BK_TRANSPARENT = 1;
 
-// A handler answer carrying `value`; 0 and 1 share the common results.
-Result resultOf(LRESULT value);
+// Declared with Result, beside Widget; named here too for the controls' code.
+using widgets::resultOf;
 
 // Common controls 6 or later with visual styles on.
 bool isThemed();

@@ -1,3 +1,4 @@
+#include "kit/widgets/MouseButtons.h"
 #include "kit/widgets/Text.h"
 
 #include <algorithm>
@@ -830,8 +831,8 @@ Result Text::onGetDlgCode(WPARAM wParam, LPARAM lParam) {
 Result Text::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
     Ref<Widget> self(this);
     display->captureChanged = false;
-    sendMouseEvent(KIT::MouseDown, 1, handle, WM_LBUTTONDOWN, wParam, lParam);
-    const bool doit = sendMouseEvent(KIT::MouseDoubleClick, 1, handle, WM_LBUTTONDBLCLK, wParam, lParam);
+    sendMouseEvent(KIT::MouseDown, mouse::LEFT, handle, WM_LBUTTONDOWN, wParam, lParam);
+    const bool doit = sendMouseEvent(KIT::MouseDoubleClick, mouse::LEFT, handle, WM_LBUTTONDBLCLK, wParam, lParam);
     if (isDisposed()) return OS::ZERO;
     if (!display->captureChanged && GetCapture() != handle) SetCapture(handle);
     if (!doit || !doubleClick) return OS::ZERO;  // no native word selection

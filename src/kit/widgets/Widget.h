@@ -52,6 +52,8 @@ class Widget;
 using kit::internal::win32::LKITRESULT;
 // A handler's answer: null lets the default processing run.
 using Result = Ref<LKITRESULT>;
+// A handler answer carrying `value`; 0 and 1 share the common results.
+Result resultOf(LRESULT value);
 
 class Widget : public Object {
 public:

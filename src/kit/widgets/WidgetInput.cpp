@@ -14,6 +14,7 @@
 #include "kit/kithelper/Exception.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
+#include "kit/widgets/MouseButtons.h"
 #include "kit/widgets/Widget.h"
 
 namespace kit::widgets {
@@ -25,12 +26,6 @@ namespace keys = kit::internal::win32::keys;
 
 namespace {
 
-Result wrap(LRESULT value) {
-    if (value == 0) return OS::ZERO;
-    if (value == 1) return OS::ONE;
-    return make<LKITRESULT>(value);
-}
-
 bool keyDown(int vk) { return GetKeyState(vk) < 0; }
 
 int lowerChar(int ch) {
@@ -39,14 +34,7 @@ int lowerChar(int ch) {
            0xFFFF;
 }
 
-bool isModifierOrLock(WPARAM key) {
-    switch (key) {
-        case VK_SHIFT: case VK_MENU: case VK_CONTROL: case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
-            return true;
-        default:
-            return false;
-    }
-}
+using internal::win32::keys::isModifierOrLock;
 
 void resetKeyRecord(Display* d) {
     d->lastKey = 0;
@@ -56,11 +44,11 @@ void resetKeyRecord(Display* d) {
 
 int buttonMask(int button) {
     switch (button) {
-        case 1: return KIT::BUTTON1;
-        case 2: return KIT::BUTTON2;
-        case 3: return KIT::BUTTON3;
-        case 4: return KIT::BUTTON4;
-        case 5: return KIT::BUTTON5;
+        case mouse::LEFT: return KIT::BUTTON1;
+        case mouse::MIDDLE: return KIT::BUTTON2;
+        case mouse::RIGHT: return KIT::BUTTON3;
+        case mouse::BACK: return KIT::BUTTON4;
+        case mouse::FORWARD: return KIT::BUTTON5;
         default: return 0;
     }
 }
@@ -305,7 +293,7 @@ Result Widget::wmSysChar(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         consumed = true;
     }
     d->menuMnemonicHit = saved;
-    return consumed ? OS::ONE : wrap(result);
+    return consumed ? OS::ONE : resultOf(result);
 }
 
 Result Widget::wmIMEChar(HWND, WPARAM wParam, LPARAM lParam) {
@@ -331,7 +319,7 @@ Result Widget::buttonDown(int button, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     const auto alive = keepAlive(this);  // MouseDown listeners may dispose the widget
     display->captureChanged = false;
     Result result = sendMouseEvent(KIT::MouseDown, button, hwnd, static_cast<int>(msg), wParam, lParam)
-                        ? wrap(callWindowProc(hwnd, msg, wParam, lParam))
+                        ? resultOf(callWindowProc(hwnd, msg, wParam, lParam))
                         : OS::ZERO;
     captureAfterDown(hwnd);
     return result;
@@ -342,7 +330,7 @@ Result Widget::buttonDoubleClick(int button, HWND hwnd, UINT downMsg, UINT msg, 
     display->captureChanged = false;
     sendMouseEvent(KIT::MouseDown, button, hwnd, static_cast<int>(downMsg), wParam, lParam);
     Result result = sendMouseEvent(KIT::MouseDoubleClick, button, hwnd, static_cast<int>(msg), wParam, lParam)
-                        ? wrap(callWindowProc(hwnd, msg, wParam, lParam))
+                        ? resultOf(callWindowProc(hwnd, msg, wParam, lParam))
                         : OS::ZERO;
     captureAfterDown(hwnd);
     return result;
@@ -353,7 +341,7 @@ Result Widget::buttonUp(int button, HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     Display* d = display;
     Result result;
     if (sendMouseEvent(KIT::MouseUp, button, hwnd, static_cast<int>(msg), wParam, lParam)) {
-        result = wrap(callWindowProc(hwnd, msg, wParam, lParam));
+        result = resultOf(callWindowProc(hwnd, msg, wParam, lParam));
     } else {
         // Windows still turns the right button's release into WM_CONTEXTMENU.
         if (msg == WM_RBUTTONUP) DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -381,11 +369,11 @@ Result Widget::wmLButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         mouseDown = keyDown(VK_LBUTTON);
     }
     d->captureChanged = false;
-    bool ok = sendMouseEventDetailed(KIT::MouseDown, 1, count, 0, false, hwnd, WM_LBUTTONDOWN, wParam, lParam);
-    Result result = ok && !consume ? wrap(callWindowProc(hwnd, WM_LBUTTONDOWN, wParam, lParam)) : OS::ZERO;
+    bool ok = sendMouseEventDetailed(KIT::MouseDown, mouse::LEFT, count, 0, false, hwnd, WM_LBUTTONDOWN, wParam, lParam);
+    Result result = ok && !consume ? resultOf(callWindowProc(hwnd, WM_LBUTTONDOWN, wParam, lParam)) : OS::ZERO;
     if (mouseDown) captureAfterDown(hwnd);
     if (dragging) {
-        sendDragEvent(1, x, y);
+        sendDragEvent(mouse::LEFT, x, y);
     } else if (detected && detect && !keyDown(VK_ESCAPE)) {
         // The detection loop swallowed the release: deliver it.
         SendMessageW(hwnd, WM_LBUTTONUP, wParam, lParam);
@@ -394,40 +382,40 @@ Result Widget::wmLButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 }
 
 Result Widget::wmLButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return buttonUp(1, hwnd, WM_LBUTTONUP, wParam, lParam);
+    return buttonUp(mouse::LEFT, hwnd, WM_LBUTTONUP, wParam, lParam);
 }
 Result Widget::wmLButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return buttonDoubleClick(1, hwnd, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, wParam, lParam);
+    return buttonDoubleClick(mouse::LEFT, hwnd, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, wParam, lParam);
 }
 Result Widget::wmMButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return buttonDown(2, hwnd, WM_MBUTTONDOWN, wParam, lParam);
+    return buttonDown(mouse::MIDDLE, hwnd, WM_MBUTTONDOWN, wParam, lParam);
 }
 Result Widget::wmMButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return buttonUp(2, hwnd, WM_MBUTTONUP, wParam, lParam);
+    return buttonUp(mouse::MIDDLE, hwnd, WM_MBUTTONUP, wParam, lParam);
 }
 Result Widget::wmMButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return buttonDoubleClick(2, hwnd, WM_MBUTTONDOWN, WM_MBUTTONDBLCLK, wParam, lParam);
+    return buttonDoubleClick(mouse::MIDDLE, hwnd, WM_MBUTTONDOWN, WM_MBUTTONDBLCLK, wParam, lParam);
 }
 Result Widget::wmRButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return buttonDown(3, hwnd, WM_RBUTTONDOWN, wParam, lParam);
+    return buttonDown(mouse::RIGHT, hwnd, WM_RBUTTONDOWN, wParam, lParam);
 }
 Result Widget::wmRButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return buttonUp(3, hwnd, WM_RBUTTONUP, wParam, lParam);
+    return buttonUp(mouse::RIGHT, hwnd, WM_RBUTTONUP, wParam, lParam);
 }
 Result Widget::wmRButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return buttonDoubleClick(3, hwnd, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, wParam, lParam);
+    return buttonDoubleClick(mouse::RIGHT, hwnd, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, wParam, lParam);
 }
 Result Widget::wmXButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     display->extraButtonsSeen = true;
-    int button = OS::getHighWord(static_cast<intptr_t>(wParam)) == XBUTTON1 ? 4 : 5;
+    int button = OS::getHighWord(static_cast<intptr_t>(wParam)) == XBUTTON1 ? mouse::BACK : mouse::FORWARD;
     return buttonDown(button, hwnd, WM_XBUTTONDOWN, wParam, lParam);
 }
 Result Widget::wmXButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    int button = OS::getHighWord(static_cast<intptr_t>(wParam)) == XBUTTON1 ? 4 : 5;
+    int button = OS::getHighWord(static_cast<intptr_t>(wParam)) == XBUTTON1 ? mouse::BACK : mouse::FORWARD;
     return buttonUp(button, hwnd, WM_XBUTTONUP, wParam, lParam);
 }
 Result Widget::wmXButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    int button = OS::getHighWord(static_cast<intptr_t>(wParam)) == XBUTTON1 ? 4 : 5;
+    int button = OS::getHighWord(static_cast<intptr_t>(wParam)) == XBUTTON1 ? mouse::BACK : mouse::FORWARD;
     return buttonDoubleClick(button, hwnd, WM_XBUTTONDOWN, WM_XBUTTONDBLCLK, wParam, lParam);
 }
 
@@ -463,7 +451,7 @@ Result Widget::wmMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
                         DispatchMessageW(&msg);
                     }
                     if (isDisposed()) return nullptr;
-                    sendMouseEvent(KIT::MouseEnter, 0, hwnd, WM_MOUSEMOVE, wParam, lParam);
+                    sendMouseEvent(KIT::MouseEnter, mouse::NONE, hwnd, WM_MOUSEMOVE, wParam, lParam);
                 }
             } else {
                 tme.cbSize = sizeof(tme);
@@ -475,7 +463,7 @@ Result Widget::wmMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         }
         if (pos != d->lastMousePos) {
             d->lastMousePos = pos;
-            if (!sendMouseEvent(KIT::MouseMove, 0, hwnd, WM_MOUSEMOVE, wParam, lParam)) result = OS::ZERO;
+            if (!sendMouseEvent(KIT::MouseMove, mouse::NONE, hwnd, WM_MOUSEMOVE, wParam, lParam)) result = OS::ZERO;
         }
     }
     d->captureChanged = false;
@@ -483,7 +471,7 @@ Result Widget::wmMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 }
 
 Result Widget::wmMouseHover(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    if (!sendMouseEvent(KIT::MouseHover, 0, hwnd, WM_MOUSEHOVER, wParam, lParam)) return OS::ZERO;
+    if (!sendMouseEvent(KIT::MouseHover, mouse::NONE, hwnd, WM_MOUSEHOVER, wParam, lParam)) return OS::ZERO;
     return nullptr;
 }
 
@@ -494,7 +482,7 @@ Result Widget::wmMouseLeave(HWND hwnd, WPARAM wParam, LPARAM) {
     POINT pt{OS::getSignedLowWord(static_cast<intptr_t>(pos)), OS::getSignedHighWord(static_cast<intptr_t>(pos))};
     ScreenToClient(hwnd, &pt);
     LPARAM point = OS::makeLParam(pt.x, pt.y);
-    if (!sendMouseEvent(KIT::MouseExit, 0, hwnd, WM_MOUSELEAVE, wParam, point)) return OS::ZERO;
+    if (!sendMouseEvent(KIT::MouseExit, mouse::NONE, hwnd, WM_MOUSELEAVE, wParam, point)) return OS::ZERO;
     return nullptr;
 }
 
@@ -518,7 +506,7 @@ Result Widget::wmMouseWheel(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     POINT pt{OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam)};
     ScreenToClient(hwnd, &pt);
     LPARAM point = OS::makeLParam(pt.x, pt.y);
-    if (!sendMouseEventDetailed(KIT::MouseWheel, 0, count, detail, true, hwnd, WM_MOUSEWHEEL, wParam, point))
+    if (!sendMouseEventDetailed(KIT::MouseWheel, mouse::NONE, count, detail, true, hwnd, WM_MOUSEWHEEL, wParam, point))
         return OS::ZERO;
     return nullptr;
 }
@@ -535,7 +523,7 @@ Result Widget::wmSetFocus(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     LRESULT code = callWindowProc(hwnd, WM_SETFOCUS, wParam, lParam);
     sendFocusEvent(KIT::FocusIn);
     if (isDisposed() || code == 0) return OS::ZERO;
-    return wrap(code);
+    return resultOf(code);
 }
 
 Result Widget::wmKillFocus(HWND hwnd, WPARAM wParam, LPARAM lParam) {
@@ -544,7 +532,7 @@ Result Widget::wmKillFocus(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     LRESULT code = callWindowProc(hwnd, WM_KILLFOCUS, wParam, lParam);
     sendFocusEvent(KIT::FocusOut);
     if (isDisposed() || code == 0) return OS::ZERO;
-    return wrap(code);
+    return resultOf(code);
 }
 
 Result Widget::wmContextMenu(HWND hwnd, WPARAM wParam, LPARAM lParam) {
@@ -577,7 +565,7 @@ Result Widget::wmPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     UniqueRegion rgn(CreateRectRgn(0, 0, 0, 0));
     GetUpdateRgn(hwnd, rgn.get(), FALSE);
     LRESULT result = callWindowProc(hwnd, WM_PAINT, wParam, lParam);
-    if (isDisposed()) return wrap(result);
+    if (isDisposed()) return resultOf(result);
     auto data = make<graphics::GCData>();
     data->windowHandle = hwnd;
     Ref<graphics::GC> gc = createGC(data);
@@ -614,7 +602,7 @@ Result Widget::wmPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         }
         ShowCaret(hwnd);
     }
-    return wrap(result);
+    return resultOf(result);
 }
 
 Result Widget::wmPrint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
@@ -631,7 +619,7 @@ Result Widget::wmPrint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     ExcludeClipRect(hdc, border, border, rect.right - border, rect.bottom - border);
     if (HTHEME theme = display->getEditTheme())
         OS::DrawThemeBackground(theme, hdc, 1 /* EP_EDITTEXT */, 1 /* ETS_NORMAL */, &rect, nullptr);
-    return wrap(code);
+    return resultOf(code);
 }
 
 Result Widget::wmNCPaint(HWND, WPARAM, LPARAM) { return nullptr; }

@@ -396,7 +396,7 @@ TEST_F(ControlTest, EmbeddedWindowOfAnotherThreadFollowsTheSizeAndOutlivesTheCom
         return r.right - r.left == 120 && r.bottom - r.top == 70;
     };
     EXPECT_TRUE(pumpUntil(display.get(), sized));
-    EXPECT_NE(display->msgHook, nullptr);
+    EXPECT_TRUE(display->msgHook);
 
     host->dispose();
     EXPECT_TRUE(IsWindow(w));

@@ -80,6 +80,9 @@ struct BufferedPaint : NullInvalid<HPAINTBUFFER> {
     // Only made when the entry point loaded.
     void operator()(HPAINTBUFFER h) const noexcept { OS::EndBufferedPaint(h, TRUE); }
 };
+struct Hook : NullInvalid<HHOOK> {
+    void operator()(HHOOK h) const noexcept { UnhookWindowsHookEx(h); }
+};
 struct Global : NullInvalid<HGLOBAL> {
     void operator()(HGLOBAL h) const noexcept { GlobalFree(h); }
 };
@@ -104,6 +107,8 @@ using UniqueAccelerators = UniqueHandle<HACCEL, close::Accelerators>;
 using UniqueKey = UniqueHandle<HKEY, close::Key>;
 using UniqueImageList = UniqueHandle<HIMAGELIST, close::ImageList>;
 using UniqueFile = UniqueHandle<HANDLE, close::File>;
+// A windows hook, removed when this goes.
+using UniqueHook = UniqueHandle<HHOOK, close::Hook>;
 // A global memory block freed when this goes, unless handed on first.
 using UniqueGlobal = UniqueHandle<HGLOBAL, close::Global>;
 // A buffered paint, ended (the buffer copied to its target) when this goes.

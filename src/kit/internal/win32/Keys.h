@@ -14,6 +14,23 @@ constexpr LPARAM REPEAT = LPARAM{KF_REPEAT} << 16;      // the key was already d
 
 inline bool has(LPARAM lParam, LPARAM bit) { return (lParam & bit) != 0; }
 
+// Shift, Ctrl, Alt and the three lock keys: keys that change other keys
+// rather than type anything themselves.
+inline bool isModifierOrLock(WPARAM key) {
+    switch (key) {
+        case VK_SHIFT: case VK_MENU: case VK_CONTROL: case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The shift state VkKeyScanW answers in the high byte of its result.
+constexpr int SCAN_SHIFT = 1;
+constexpr int SCAN_CONTROL = 2;
+constexpr int SCAN_ALT = 4;
+constexpr int SCAN_MODIFIERS = SCAN_SHIFT | SCAN_CONTROL | SCAN_ALT;
+
 // Control characters as WM_CHAR reports them.
 constexpr int CHAR_BACKSPACE = 0x08;
 constexpr int CHAR_LINE_FEED = 0x0A;  // Ctrl+Enter

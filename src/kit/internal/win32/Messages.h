@@ -18,9 +18,25 @@ constexpr WORD MENU_CLOSED = 0xFFFF;
 // Alt in a mouse message's key state (MK_ALT of the drag-and-drop headers).
 constexpr WPARAM MK_ALT_KEY = 0x20;
 
-// Private queries a shell answers about its accelerator table.
-constexpr UINT QUERY_ACCELERATOR_COUNT = WM_APP;
-constexpr UINT QUERY_ACCELERATOR_TABLE = WM_APP + 1;
+// The toolkit's private window messages, every one numbered here in one list
+// from WM_APP so that a new one cannot take a number already in use.
+enum PrivateMessage : UINT {
+    // Queries a shell answers about its accelerator table.
+    QUERY_ACCELERATOR_COUNT = WM_APP,
+    QUERY_ACCELERATOR_TABLE,
+    // To the display's hidden window and the embedding window.
+    DISPLAY_KEY,        // lParam: a key MSG copied on the heap
+    DISPLAY_DESTROY,    // the embedding window destroys itself
+    DISPLAY_TRAYICON,   // wParam: tray item id
+    DISPLAY_NULL,       // never posted: peeked for so that the system stops thinking the window hung
+    DISPLAY_RUNASYNC,   // run one queued runnable
+};
+
+// Message-filter hook codes the system headers no longer name: the moving
+// and sizing loops, and the loop of a window's own modal state.
+constexpr int MSGF_MOVE_LOOP = 3;
+constexpr int MSGF_SIZE_LOOP = 4;
+constexpr int MSGF_MAIN_LOOP = 8;
 
 // TTM_SETMAXTIPWIDTH: the widest a tip may be, so that only line breaks in
 // its text wrap it.
