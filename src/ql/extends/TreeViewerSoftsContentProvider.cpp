@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kitx/ui/viewers/TreeViewer.h"
 #include "ql/DB.h"
 
 namespace ql::extends {
@@ -74,7 +75,21 @@ void TreeViewerSoftsContentProvider::updateElement(const Ref<Object>& parent, in
     if (index < 0 || index >= count) return;
     Ref<Object> child = node->getChildren()[static_cast<size_t>(index)];
     if (viewer_) viewer_->replace(parent, index, child);
-    updateChildCount(child, -1);
+    announceChildren(cast<GuiNode>(child));
+}
+
+void TreeViewerSoftsContentProvider::announceChildren(const Ref<GuiNode>& node) {
+    const int count = node->getChildCount();
+    remember(node);
+    // A closed row needs only its plus sign: its rows are made when it opens
+    // (the viewer asks updateChildCount then). Made at once, every category of
+    // an opened top category would put its thousands of programs into the
+    // native control, one Wine round trip each.
+    auto* tree = dynamic_cast<kitx::ui::viewers::TreeViewer*>(viewer_);
+    if (tree && count > 0)
+        tree->setHasChildren(node, true);
+    else if (viewer_)
+        viewer_->setChildCount(node, count);
 }
 
 bool TreeViewerSoftsContentProvider::retryUnknown() {

@@ -71,7 +71,8 @@ public:
     Ref<Object> getParent(const Ref<Object>& element) override;
     // The count the viewer passes in is not used: the node's own count is.
     void updateChildCount(const Ref<Object>& element, int currentChildCount) override;
-    // Hands the viewer child `index` of parent, then its child count.
+    // Hands the viewer child `index` of parent, then whether it has children
+    // (its count when the viewer is no tree viewer, or the row is open).
     void updateElement(const Ref<Object>& parent, int index) override;
     // Once the catalog is free again, hands the viewer anew every node whose
     // children were unknown; false while some are still unknown.
@@ -82,6 +83,8 @@ public:
 
 private:
     void remember(const Ref<GuiNode>& node);
+    // A row just handed out: its plus sign, or its count when it is open.
+    void announceChildren(const Ref<GuiNode>& node);
 
     ILazyTreeViewer* viewer_;  // non-owning: the viewer owns its provider
     std::vector<Ref<GuiNode>> unknown_;  // nodes handed out with unknown children

@@ -109,6 +109,17 @@ void handleTreeEvent(kit::widgets::Event* event) {
 void toggleExpanded() {
     auto item = kit::kithelper::cast<TreeItem>(utils::getSelectedItem());
     if (!item || item->isDisposed()) return;
+    // A closed row holds one placeholder row; opened from here (no expand
+    // event reaches the viewer) it first gets all its rows.
+    if (!item->getExpanded()) {
+        auto* window = Quillory::MainWindow::instance();
+        auto provider = window && window->treeViewer
+                            ? kit::kithelper::cast<extends::TreeViewerSoftsContentProvider>(
+                                  window->treeViewer->getContentProvider())
+                            : nullptr;
+        if (provider && item->getData()) provider->updateChildCount(item->getData(), -1);
+        if (item->isDisposed()) return;
+    }
     item->setExpanded(!item->getExpanded());
     if (!item->getExpanded()) return;
     auto parent = item->getParentItem();
