@@ -379,12 +379,17 @@ int Command::opCmp(const Object* other) const {
 
 std::string Command::toString() const {
     if (string_.empty()) {
+        // Appended piece by piece: GCC 12 at -O2 and above warns falsely
+        // (-Wrestrict) about chains of std::string operator+ here.
         std::string parameters;
-        for (const auto& p : parameters_) parameters += "{" + (p ? p->toString() : "null") + "}";
-        string_ = "Command(" + getId() + "," + name_ + ",\n\t\t" + orEmpty(description_) + ",\n\t\t" +
-                  (category_ ? category_->toString() : "") + ",\n\t\t" + (handler_ ? handler_->toString() : "") +
-                  ",\n\t\t" + parameters + "," + (returnType_ ? returnType_->toString() : "") + "," +
-                  (defined_ ? "true" : "false") + ")";
+        for (const auto& p : parameters_) parameters.append("{").append(p ? p->toString() : "null").append("}");
+        std::string text = "Command(";
+        text.append(getId()).append(",").append(name_).append(",\n\t\t").append(orEmpty(description_));
+        text.append(",\n\t\t").append(category_ ? category_->toString() : "");
+        text.append(",\n\t\t").append(handler_ ? handler_->toString() : "");
+        text.append(",\n\t\t").append(parameters).append(",").append(returnType_ ? returnType_->toString() : "");
+        text.append(",").append(defined_ ? "true" : "false").append(")");
+        string_ = std::move(text);
     }
     return string_;
 }
