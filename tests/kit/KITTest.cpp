@@ -87,23 +87,31 @@ TEST(KitErrors, EveryCodeRaisesItsKindAndText) {
     }
 }
 
+// A failed error-code expectation says what the code means, so its report
+// can be read without the table of numbers.
+TEST(KitErrors, TestsPrintACodeWithItsMessage) {
+    EXPECT_EQ(testing::PrintToString(kit_test::ErrorCode{KIT::ERROR_INVALID_IMAGE}), "40 (Invalid image)");
+    EXPECT_EQ(testing::PrintToString(kit_test::ErrorCode{}), "0 (no error)");
+    EXPECT_EQ(testing::PrintToString(kit_test::ErrorCode{17}), "17 (Unknown error)");
+}
+
 TEST(KitErrors, ToolkitCauseIsRaisedUnchangedExceptForRunnableFailures) {
     KITException disposed(KIT::ERROR_WIDGET_DISPOSED);
     Outcome o = kit_test::raised([&] { KIT::errorWithCause(KIT::ERROR_ARGUMENT_NOT_VALID, &disposed); });
     EXPECT_EQ(o.kind, Raised::Exception);
-    EXPECT_EQ(o.code, 24);
+    EXPECT_EQ(o.code, KIT::ERROR_WIDGET_DISPOSED);
 
     KITError handles(KIT::ERROR_NO_MORE_HANDLES);
     o = kit_test::raised([&] { KIT::errorWithCause(KIT::ERROR_INVALID_IMAGE, &handles); });
     EXPECT_EQ(o.kind, Raised::Error);
-    EXPECT_EQ(o.code, 2);
+    EXPECT_EQ(o.code, KIT::ERROR_NO_MORE_HANDLES);
 
     // 46 always wraps, even a toolkit failure.
     try {
         KIT::errorWithCause(KIT::ERROR_FAILED_TO_EXECUTE, &disposed);
         FAIL();
     } catch (const KITException& e) {
-        EXPECT_EQ(e.code, 46);
+        EXPECT_EQ(e.code, KIT::ERROR_FAILED_TO_EXECUTE);
         ASSERT_TRUE(e.getCause());
         EXPECT_EQ(e.getCause()->toString(), "Widget is disposed");
         EXPECT_TRUE(dynamic_cast<KITException*>(e.getCause().get()));
@@ -189,19 +197,19 @@ TEST(KitErrors, ErrorAndExceptionAreUnrelated) {
 
 TEST(KitErrors, ConstructorsAndCloneKeepCodeAndClass) {
     KITException def;
-    EXPECT_EQ(def.code, 1);
+    EXPECT_EQ(def.code, KIT::ERROR_UNSPECIFIED);
     EXPECT_EQ(def.msg, "Unspecified error");
     KITError byCode(47);
     EXPECT_EQ(byCode.msg, "Unable to load library");
     KITError custom(2, "own text");
-    EXPECT_EQ(custom.code, 2);
+    EXPECT_EQ(custom.code, KIT::ERROR_NO_MORE_HANDLES);
     EXPECT_EQ(custom.getMessage(), "own text");
 
     auto copy = custom.clone();
     try {
         copy->rethrow();
     } catch (const KITError& e) {
-        EXPECT_EQ(e.code, 2);
+        EXPECT_EQ(e.code, KIT::ERROR_NO_MORE_HANDLES);
     }
 }
 
