@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "kit/KIT.h"
@@ -19,8 +20,8 @@ namespace kit_test {
 enum class Raised { Nothing, IllegalArgument, Exception, Error };
 
 // A toolkit error code as the tests compare it: equal to the plain code, and
-// printed with its message, so a failed expectation reads
-// "40 (Invalid image)" rather than a bare number.
+// printed by its constant's name, so a failed expectation reads
+// "ERROR_INVALID_IMAGE (40)" rather than a bare number.
 struct ErrorCode {
     int value = 0;  // 0 when nothing was raised
 
@@ -28,7 +29,12 @@ struct ErrorCode {
     friend bool operator==(ErrorCode a, ErrorCode b) = default;
 
     friend void PrintTo(ErrorCode c, std::ostream* out) {
-        *out << c.value << " (" << (c.value == 0 ? "no error" : kit::KIT::findErrorText(c.value)) << ")";
+        const std::string_view name = kit::KIT::errorName(c.value);
+        if (!name.empty())
+            *out << name;
+        else
+            *out << (c.value == 0 ? "no error" : "not a toolkit code");
+        *out << " (" << c.value << ")";
     }
 };
 
