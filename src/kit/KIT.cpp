@@ -11,70 +11,64 @@ namespace {
 enum class Kind { IllegalArgument, Recoverable, Fatal };
 
 struct ErrorEntry {
+    int code;
+    const char* name;  // the constant's own spelling, for reports and tests
     const char* text;
     Kind kind;
 };
 
 constexpr const char* kUnknownError = "Unknown error";
 
-// Indexed by code; null text marks an unassigned code.
+// One row per assigned code, named by its constant so a name can never drift
+// from the code it stands for.
+#define KIT_ERROR_ROW(constant, text, kind) {KIT::constant, #constant, text, Kind::kind}
 constexpr ErrorEntry kErrors[] = {
-    /*  0 */ {nullptr, Kind::Fatal},
-    /*  1 */ {"Unspecified error", Kind::Fatal},
-    /*  2 */ {"No more handles", Kind::Fatal},
-    /*  3 */ {"No more callbacks", Kind::Fatal},
-    /*  4 */ {"Argument cannot be null", Kind::IllegalArgument},
-    /*  5 */ {"Argument not valid", Kind::IllegalArgument},
-    /*  6 */ {"Index out of bounds", Kind::IllegalArgument},
-    /*  7 */ {"Argument cannot be zero", Kind::IllegalArgument},
-    /*  8 */ {"Cannot get item", Kind::Fatal},
-    /*  9 */ {"Cannot get selection", Kind::Fatal},
-    /* 10 */ {"Cannot invert matrix", Kind::Recoverable},
-    /* 11 */ {"Cannot get item height", Kind::Fatal},
-    /* 12 */ {"Cannot get text", Kind::Fatal},
-    /* 13 */ {"Cannot set text", Kind::Fatal},
-    /* 14 */ {"Item not added", Kind::Fatal},
-    /* 15 */ {"Item not removed", Kind::Fatal},
-    /* 16 */ {"Unable to load graphics library", Kind::Recoverable},
-    /* 17 */ {nullptr, Kind::Fatal},
-    /* 18 */ {nullptr, Kind::Fatal},
-    /* 19 */ {nullptr, Kind::Fatal},
-    /* 20 */ {"Not implemented", Kind::Fatal},
-    /* 21 */ {"Menu must be a drop down", Kind::IllegalArgument},
-    /* 22 */ {"Invalid thread access", Kind::Recoverable},
-    /* 23 */ {nullptr, Kind::Fatal},
-    /* 24 */ {"Widget is disposed", Kind::Recoverable},
-    /* 25 */ {nullptr, Kind::Fatal},
-    /* 26 */ {nullptr, Kind::Fatal},
-    /* 27 */ {"Menu item is not a CASCADE", Kind::IllegalArgument},
-    /* 28 */ {"Cannot set selection", Kind::Fatal},
-    /* 29 */ {"Cannot set menu", Kind::Fatal},
-    /* 30 */ {"Cannot set the enabled state", Kind::Fatal},
-    /* 31 */ {"Cannot get the enabled state", Kind::Fatal},
-    /* 32 */ {"Widget has the wrong parent", Kind::IllegalArgument},
-    /* 33 */ {"Menu is not a BAR", Kind::IllegalArgument},
-    /* 34 */ {nullptr, Kind::Fatal},
-    /* 35 */ {nullptr, Kind::Fatal},
-    /* 36 */ {"Cannot get count", Kind::Fatal},
-    /* 37 */ {"Menu is not a POP_UP", Kind::IllegalArgument},
-    /* 38 */ {"Unsupported color depth", Kind::Recoverable},
-    /* 39 */ {"i/o error", Kind::Recoverable},
-    /* 40 */ {"Invalid image", Kind::Recoverable},
-    /* 41 */ {nullptr, Kind::Fatal},
-    /* 42 */ {"Unsupported or unrecognized format", Kind::Recoverable},
-    /* 43 */ {"Subclassing not allowed", Kind::Recoverable},
-    /* 44 */ {"Graphic is disposed", Kind::Recoverable},
-    /* 45 */ {"Device is disposed", Kind::Recoverable},
-    /* 46 */ {"Failed to execute runnable", Kind::Recoverable},
-    /* 47 */ {"Unable to load library", Kind::Fatal},
-    /* 48 */ {"Font not valid", Kind::Fatal},
+    KIT_ERROR_ROW(ERROR_UNSPECIFIED, "Unspecified error", Fatal),
+    KIT_ERROR_ROW(ERROR_NO_MORE_HANDLES, "No more handles", Fatal),
+    KIT_ERROR_ROW(ERROR_NO_MORE_CALLBACKS, "No more callbacks", Fatal),
+    KIT_ERROR_ROW(ERROR_ARGUMENT_NULL, "Argument cannot be null", IllegalArgument),
+    KIT_ERROR_ROW(ERROR_ARGUMENT_NOT_VALID, "Argument not valid", IllegalArgument),
+    KIT_ERROR_ROW(ERROR_INDEX_OUT_OF_BOUNDS, "Index out of bounds", IllegalArgument),
+    KIT_ERROR_ROW(ERROR_ARGUMENT_ZERO, "Argument cannot be zero", IllegalArgument),
+    KIT_ERROR_ROW(ERROR_CANNOT_GET_ITEM, "Cannot get item", Fatal),
+    KIT_ERROR_ROW(ERROR_CANNOT_GET_SELECTION, "Cannot get selection", Fatal),
+    KIT_ERROR_ROW(ERROR_CANNOT_INVERT_MATRIX, "Cannot invert matrix", Recoverable),
+    KIT_ERROR_ROW(ERROR_CANNOT_GET_ITEM_HEIGHT, "Cannot get item height", Fatal),
+    KIT_ERROR_ROW(ERROR_CANNOT_GET_TEXT, "Cannot get text", Fatal),
+    KIT_ERROR_ROW(ERROR_CANNOT_SET_TEXT, "Cannot set text", Fatal),
+    KIT_ERROR_ROW(ERROR_ITEM_NOT_ADDED, "Item not added", Fatal),
+    KIT_ERROR_ROW(ERROR_ITEM_NOT_REMOVED, "Item not removed", Fatal),
+    KIT_ERROR_ROW(ERROR_NO_GRAPHICS_LIBRARY, "Unable to load graphics library", Recoverable),
+    KIT_ERROR_ROW(ERROR_NOT_IMPLEMENTED, "Not implemented", Fatal),
+    KIT_ERROR_ROW(ERROR_MENU_NOT_DROP_DOWN, "Menu must be a drop down", IllegalArgument),
+    KIT_ERROR_ROW(ERROR_INVALID_THREAD_ACCESS, "Invalid thread access", Recoverable),
+    KIT_ERROR_ROW(ERROR_WIDGET_DISPOSED, "Widget is disposed", Recoverable),
+    KIT_ERROR_ROW(ERROR_MENU_ITEM_NOT_CASCADE, "Menu item is not a CASCADE", IllegalArgument),
+    KIT_ERROR_ROW(ERROR_CANNOT_SET_SELECTION, "Cannot set selection", Fatal),
+    KIT_ERROR_ROW(ERROR_CANNOT_SET_MENU, "Cannot set menu", Fatal),
+    KIT_ERROR_ROW(ERROR_CANNOT_SET_ENABLED, "Cannot set the enabled state", Fatal),
+    KIT_ERROR_ROW(ERROR_CANNOT_GET_ENABLED, "Cannot get the enabled state", Fatal),
+    KIT_ERROR_ROW(ERROR_WRONG_PARENT, "Widget has the wrong parent", IllegalArgument),
+    KIT_ERROR_ROW(ERROR_MENU_NOT_BAR, "Menu is not a BAR", IllegalArgument),
+    KIT_ERROR_ROW(ERROR_CANNOT_GET_COUNT, "Cannot get count", Fatal),
+    KIT_ERROR_ROW(ERROR_MENU_NOT_POP_UP, "Menu is not a POP_UP", IllegalArgument),
+    KIT_ERROR_ROW(ERROR_UNSUPPORTED_COLOR_DEPTH, "Unsupported color depth", Recoverable),
+    KIT_ERROR_ROW(ERROR_IO, "i/o error", Recoverable),
+    KIT_ERROR_ROW(ERROR_INVALID_IMAGE, "Invalid image", Recoverable),
+    KIT_ERROR_ROW(ERROR_UNSUPPORTED_FORMAT, "Unsupported or unrecognized format", Recoverable),
+    KIT_ERROR_ROW(ERROR_SUBCLASSING_NOT_ALLOWED, "Subclassing not allowed", Recoverable),
+    KIT_ERROR_ROW(ERROR_GRAPHIC_DISPOSED, "Graphic is disposed", Recoverable),
+    KIT_ERROR_ROW(ERROR_DEVICE_DISPOSED, "Device is disposed", Recoverable),
+    KIT_ERROR_ROW(ERROR_FAILED_TO_EXECUTE, "Failed to execute runnable", Recoverable),
+    KIT_ERROR_ROW(ERROR_CANNOT_LOAD_LIBRARY, "Unable to load library", Fatal),
+    KIT_ERROR_ROW(ERROR_FONT_NOT_VALID, "Font not valid", Fatal),
 };
-
-constexpr int kErrorCount = static_cast<int>(sizeof(kErrors) / sizeof(kErrors[0]));
+#undef KIT_ERROR_ROW
 
 const ErrorEntry* entryOf(int code) {
-    if (code < 0 || code >= kErrorCount || !kErrors[code].text) return nullptr;
-    return &kErrors[code];
+    for (const ErrorEntry& e : kErrors)
+        if (e.code == code) return &e;
+    return nullptr;
 }
 
 }  // namespace
@@ -82,6 +76,11 @@ const ErrorEntry* entryOf(int code) {
 std::string KIT::findErrorText(int code) {
     const ErrorEntry* e = entryOf(code);
     return e ? e->text : kUnknownError;
+}
+
+std::string_view KIT::errorName(int code) {
+    const ErrorEntry* e = entryOf(code);
+    return e ? e->name : std::string_view{};
 }
 
 void KIT::error(int code, Where where) {

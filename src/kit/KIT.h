@@ -17,6 +17,7 @@
 
 #include <source_location>
 #include <string>
+#include <string_view>
 
 #include "kit/kithelper/Object.h"
 
@@ -437,6 +438,9 @@ public:
     // --- Texts --------------------------------------------------------------
     // The fixed message of an error code; "Unknown error" for unassigned codes.
     static std::string findErrorText(int code);
+    // The name of an error code's constant ("ERROR_INVALID_IMAGE"); empty for
+    // unassigned codes.
+    static std::string_view errorName(int code);
     // Localised toolkit messages are not carried: every key reads empty.
     static std::string getMessage(const std::string& key);
     static std::string getPlatform();

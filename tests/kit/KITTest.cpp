@@ -20,57 +20,57 @@ namespace {
 using kit_test::Outcome;
 using kit_test::Raised;
 
-TEST(KitErrors, EveryCodeRaisesItsKindAndText) {
-    struct Case { int code; Raised kind; const char* text; };
+TEST(KitErrors, EveryCodeHasItsNameAndRaisesItsKindAndText) {
+    struct Case { int code; Raised kind; const char* text; const char* name = ""; };
     const Case cases[] = {
-        {1, Raised::Error, "Unspecified error"},
-        {2, Raised::Error, "No more handles"},
-        {3, Raised::Error, "No more callbacks"},
-        {4, Raised::IllegalArgument, "Argument cannot be null"},
-        {5, Raised::IllegalArgument, "Argument not valid"},
-        {6, Raised::IllegalArgument, "Index out of bounds"},
-        {7, Raised::IllegalArgument, "Argument cannot be zero"},
-        {8, Raised::Error, "Cannot get item"},
-        {9, Raised::Error, "Cannot get selection"},
-        {10, Raised::Exception, "Cannot invert matrix"},
-        {11, Raised::Error, "Cannot get item height"},
-        {12, Raised::Error, "Cannot get text"},
-        {13, Raised::Error, "Cannot set text"},
-        {14, Raised::Error, "Item not added"},
-        {15, Raised::Error, "Item not removed"},
-        {16, Raised::Exception, "Unable to load graphics library"},
+        {1, Raised::Error, "Unspecified error", "ERROR_UNSPECIFIED"},
+        {2, Raised::Error, "No more handles", "ERROR_NO_MORE_HANDLES"},
+        {3, Raised::Error, "No more callbacks", "ERROR_NO_MORE_CALLBACKS"},
+        {4, Raised::IllegalArgument, "Argument cannot be null", "ERROR_ARGUMENT_NULL"},
+        {5, Raised::IllegalArgument, "Argument not valid", "ERROR_ARGUMENT_NOT_VALID"},
+        {6, Raised::IllegalArgument, "Index out of bounds", "ERROR_INDEX_OUT_OF_BOUNDS"},
+        {7, Raised::IllegalArgument, "Argument cannot be zero", "ERROR_ARGUMENT_ZERO"},
+        {8, Raised::Error, "Cannot get item", "ERROR_CANNOT_GET_ITEM"},
+        {9, Raised::Error, "Cannot get selection", "ERROR_CANNOT_GET_SELECTION"},
+        {10, Raised::Exception, "Cannot invert matrix", "ERROR_CANNOT_INVERT_MATRIX"},
+        {11, Raised::Error, "Cannot get item height", "ERROR_CANNOT_GET_ITEM_HEIGHT"},
+        {12, Raised::Error, "Cannot get text", "ERROR_CANNOT_GET_TEXT"},
+        {13, Raised::Error, "Cannot set text", "ERROR_CANNOT_SET_TEXT"},
+        {14, Raised::Error, "Item not added", "ERROR_ITEM_NOT_ADDED"},
+        {15, Raised::Error, "Item not removed", "ERROR_ITEM_NOT_REMOVED"},
+        {16, Raised::Exception, "Unable to load graphics library", "ERROR_NO_GRAPHICS_LIBRARY"},
         {17, Raised::Error, "Unknown error"},
         {18, Raised::Error, "Unknown error"},
         {19, Raised::Error, "Unknown error"},
-        {20, Raised::Error, "Not implemented"},
-        {21, Raised::IllegalArgument, "Menu must be a drop down"},
-        {22, Raised::Exception, "Invalid thread access"},
+        {20, Raised::Error, "Not implemented", "ERROR_NOT_IMPLEMENTED"},
+        {21, Raised::IllegalArgument, "Menu must be a drop down", "ERROR_MENU_NOT_DROP_DOWN"},
+        {22, Raised::Exception, "Invalid thread access", "ERROR_INVALID_THREAD_ACCESS"},
         {23, Raised::Error, "Unknown error"},
-        {24, Raised::Exception, "Widget is disposed"},
+        {24, Raised::Exception, "Widget is disposed", "ERROR_WIDGET_DISPOSED"},
         {25, Raised::Error, "Unknown error"},
         {26, Raised::Error, "Unknown error"},
-        {27, Raised::IllegalArgument, "Menu item is not a CASCADE"},
-        {28, Raised::Error, "Cannot set selection"},
-        {29, Raised::Error, "Cannot set menu"},
-        {30, Raised::Error, "Cannot set the enabled state"},
-        {31, Raised::Error, "Cannot get the enabled state"},
-        {32, Raised::IllegalArgument, "Widget has the wrong parent"},
-        {33, Raised::IllegalArgument, "Menu is not a BAR"},
+        {27, Raised::IllegalArgument, "Menu item is not a CASCADE", "ERROR_MENU_ITEM_NOT_CASCADE"},
+        {28, Raised::Error, "Cannot set selection", "ERROR_CANNOT_SET_SELECTION"},
+        {29, Raised::Error, "Cannot set menu", "ERROR_CANNOT_SET_MENU"},
+        {30, Raised::Error, "Cannot set the enabled state", "ERROR_CANNOT_SET_ENABLED"},
+        {31, Raised::Error, "Cannot get the enabled state", "ERROR_CANNOT_GET_ENABLED"},
+        {32, Raised::IllegalArgument, "Widget has the wrong parent", "ERROR_WRONG_PARENT"},
+        {33, Raised::IllegalArgument, "Menu is not a BAR", "ERROR_MENU_NOT_BAR"},
         {34, Raised::Error, "Unknown error"},
         {35, Raised::Error, "Unknown error"},
-        {36, Raised::Error, "Cannot get count"},
-        {37, Raised::IllegalArgument, "Menu is not a POP_UP"},
-        {38, Raised::Exception, "Unsupported color depth"},
-        {39, Raised::Exception, "i/o error"},
-        {40, Raised::Exception, "Invalid image"},
+        {36, Raised::Error, "Cannot get count", "ERROR_CANNOT_GET_COUNT"},
+        {37, Raised::IllegalArgument, "Menu is not a POP_UP", "ERROR_MENU_NOT_POP_UP"},
+        {38, Raised::Exception, "Unsupported color depth", "ERROR_UNSUPPORTED_COLOR_DEPTH"},
+        {39, Raised::Exception, "i/o error", "ERROR_IO"},
+        {40, Raised::Exception, "Invalid image", "ERROR_INVALID_IMAGE"},
         {41, Raised::Error, "Unknown error"},
-        {42, Raised::Exception, "Unsupported or unrecognized format"},
-        {43, Raised::Exception, "Subclassing not allowed"},
-        {44, Raised::Exception, "Graphic is disposed"},
-        {45, Raised::Exception, "Device is disposed"},
-        {46, Raised::Exception, "Failed to execute runnable"},
-        {47, Raised::Error, "Unable to load library"},
-        {48, Raised::Error, "Font not valid"},
+        {42, Raised::Exception, "Unsupported or unrecognized format", "ERROR_UNSUPPORTED_FORMAT"},
+        {43, Raised::Exception, "Subclassing not allowed", "ERROR_SUBCLASSING_NOT_ALLOWED"},
+        {44, Raised::Exception, "Graphic is disposed", "ERROR_GRAPHIC_DISPOSED"},
+        {45, Raised::Exception, "Device is disposed", "ERROR_DEVICE_DISPOSED"},
+        {46, Raised::Exception, "Failed to execute runnable", "ERROR_FAILED_TO_EXECUTE"},
+        {47, Raised::Error, "Unable to load library", "ERROR_CANNOT_LOAD_LIBRARY"},
+        {48, Raised::Error, "Font not valid", "ERROR_FONT_NOT_VALID"},
         {0, Raised::Error, "Unknown error"},
         {49, Raised::Error, "Unknown error"},
         {99, Raised::Error, "Unknown error"},
@@ -79,6 +79,7 @@ TEST(KitErrors, EveryCodeRaisesItsKindAndText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(KIT::findErrorText(c.code), c.text);
+        EXPECT_EQ(KIT::errorName(c.code), c.name);
         Outcome o = kit_test::raised([&] { KIT::error(c.code); });
         EXPECT_EQ(o.kind, c.kind);
         EXPECT_EQ(o.message, c.text);
@@ -87,23 +88,31 @@ TEST(KitErrors, EveryCodeRaisesItsKindAndText) {
     }
 }
 
+// A failed error-code expectation names the code, so its report can be read
+// without the table of numbers.
+TEST(KitErrors, TestsPrintACodeByItsName) {
+    EXPECT_EQ(testing::PrintToString(kit_test::ErrorCode{KIT::ERROR_INVALID_IMAGE}), "ERROR_INVALID_IMAGE (40)");
+    EXPECT_EQ(testing::PrintToString(kit_test::ErrorCode{}), "no error (0)");
+    EXPECT_EQ(testing::PrintToString(kit_test::ErrorCode{17}), "not a toolkit code (17)");
+}
+
 TEST(KitErrors, ToolkitCauseIsRaisedUnchangedExceptForRunnableFailures) {
     KITException disposed(KIT::ERROR_WIDGET_DISPOSED);
     Outcome o = kit_test::raised([&] { KIT::errorWithCause(KIT::ERROR_ARGUMENT_NOT_VALID, &disposed); });
     EXPECT_EQ(o.kind, Raised::Exception);
-    EXPECT_EQ(o.code, 24);
+    EXPECT_EQ(o.code, KIT::ERROR_WIDGET_DISPOSED);
 
     KITError handles(KIT::ERROR_NO_MORE_HANDLES);
     o = kit_test::raised([&] { KIT::errorWithCause(KIT::ERROR_INVALID_IMAGE, &handles); });
     EXPECT_EQ(o.kind, Raised::Error);
-    EXPECT_EQ(o.code, 2);
+    EXPECT_EQ(o.code, KIT::ERROR_NO_MORE_HANDLES);
 
     // 46 always wraps, even a toolkit failure.
     try {
         KIT::errorWithCause(KIT::ERROR_FAILED_TO_EXECUTE, &disposed);
         FAIL();
     } catch (const KITException& e) {
-        EXPECT_EQ(e.code, 46);
+        EXPECT_EQ(e.code, KIT::ERROR_FAILED_TO_EXECUTE);
         ASSERT_TRUE(e.getCause());
         EXPECT_EQ(e.getCause()->toString(), "Widget is disposed");
         EXPECT_TRUE(dynamic_cast<KITException*>(e.getCause().get()));
@@ -189,19 +198,19 @@ TEST(KitErrors, ErrorAndExceptionAreUnrelated) {
 
 TEST(KitErrors, ConstructorsAndCloneKeepCodeAndClass) {
     KITException def;
-    EXPECT_EQ(def.code, 1);
+    EXPECT_EQ(def.code, KIT::ERROR_UNSPECIFIED);
     EXPECT_EQ(def.msg, "Unspecified error");
     KITError byCode(47);
     EXPECT_EQ(byCode.msg, "Unable to load library");
     KITError custom(2, "own text");
-    EXPECT_EQ(custom.code, 2);
+    EXPECT_EQ(custom.code, KIT::ERROR_NO_MORE_HANDLES);
     EXPECT_EQ(custom.getMessage(), "own text");
 
     auto copy = custom.clone();
     try {
         copy->rethrow();
     } catch (const KITError& e) {
-        EXPECT_EQ(e.code, 2);
+        EXPECT_EQ(e.code, KIT::ERROR_NO_MORE_HANDLES);
     }
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "kit/KIT.h"
@@ -17,9 +19,28 @@ namespace kit_test {
 
 enum class Raised { Nothing, IllegalArgument, Exception, Error };
 
+// A toolkit error code as the tests compare it: equal to the plain code, and
+// printed by its constant's name, so a failed expectation reads
+// "ERROR_INVALID_IMAGE (40)" rather than a bare number.
+struct ErrorCode {
+    int value = 0;  // 0 when nothing was raised
+
+    friend bool operator==(ErrorCode a, int b) { return a.value == b; }
+    friend bool operator==(ErrorCode a, ErrorCode b) = default;
+
+    friend void PrintTo(ErrorCode c, std::ostream* out) {
+        const std::string_view name = kit::KIT::errorName(c.value);
+        if (!name.empty())
+            *out << name;
+        else
+            *out << (c.value == 0 ? "no error" : "not a toolkit code");
+        *out << " (" << c.value << ")";
+    }
+};
+
 struct Outcome {
     Raised kind = Raised::Nothing;
-    int code = 0;  // 0 when nothing was raised
+    ErrorCode code;
     std::string message;
     kit::Ref<kit::kithelper::Exception> cause;
     std::string file;
@@ -32,25 +53,25 @@ Outcome raised(F&& f) {
     try {
         f();
     } catch (const kit::KITException& e) {
-        return {Raised::Exception, e.code, e.msg, e.getCause(), e.file, e.line};
+        return {Raised::Exception, {e.code}, e.msg, e.getCause(), e.file, e.line};
     } catch (const kit::KITError& e) {
-        return {Raised::Error, e.code, e.msg, e.getCause(), e.file, e.line};
+        return {Raised::Error, {e.code}, e.msg, e.getCause(), e.file, e.line};
     } catch (const kit::kithelper::IllegalArgumentException& e) {
-        return {Raised::IllegalArgument, e.code, e.msg, e.next, e.file, e.line};
+        return {Raised::IllegalArgument, {e.code}, e.msg, e.next, e.file, e.line};
     }
     return {};
 }
 
 // The toolkit error code a call raises, or 0 when it raises none.
 template <typename F>
-int errorCode(F&& f) {
+ErrorCode errorCode(F&& f) {
     return raised(std::forward<F>(f)).code;
 }
 
 // Expects `body` to raise toolkit error `code`.
 template <typename F>
 void expectError(int code, F&& body) {
-    EXPECT_EQ(errorCode(std::forward<F>(body)), code) << "expected error " << code;
+    EXPECT_EQ(errorCode(std::forward<F>(body)), ErrorCode{code});
 }
 
 }  // namespace kit_test
@@ -58,4 +79,4 @@ void expectError(int code, F&& body) {
 // Expects `stmt` to raise toolkit error `expected` (an argument error or a
 // KITException/KITError with that code).
 #define EXPECT_KIT_ERROR(stmt, expected) \
-    EXPECT_EQ(::kit_test::errorCode([&] { stmt; }), (expected)) << #stmt
+    EXPECT_EQ(::kit_test::errorCode([&] { stmt; }), ::kit_test::ErrorCode{(expected)}) << #stmt

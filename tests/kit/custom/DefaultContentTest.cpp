@@ -87,15 +87,15 @@ TEST(DefaultContent, OffsetAndLineChecks) {
     EXPECT_EQ(c->getLineAtOffset(3), 0);  // between CR and LF
     EXPECT_EQ(c->getLineAtOffset(4), 1);
     EXPECT_EQ(c->getLineAtOffset(6), 1);  // the end belongs to the last line
-    EXPECT_EQ(errorCode([&] { (void)c->getLineAtOffset(7); }), 5);
-    EXPECT_EQ(errorCode([&] { (void)c->getLineAtOffset(-1); }), 5);
-    EXPECT_EQ(errorCode([&] { (void)c->getLine(2); }), 5);
-    EXPECT_EQ(errorCode([&] { (void)c->getOffsetAtLine(2); }), 5);
-    EXPECT_EQ(errorCode([&] { (void)c->getTextRange(4, 3); }), 6);
-    EXPECT_EQ(errorCode([&] { (void)c->getTextRange(-1, 1); }), 6);
-    EXPECT_EQ(errorCode([&] { (void)c->getTextRange(1, -1); }), 6);
+    EXPECT_EQ(errorCode([&] { (void)c->getLineAtOffset(7); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_EQ(errorCode([&] { (void)c->getLineAtOffset(-1); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_EQ(errorCode([&] { (void)c->getLine(2); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_EQ(errorCode([&] { (void)c->getOffsetAtLine(2); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_EQ(errorCode([&] { (void)c->getTextRange(4, 3); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    EXPECT_EQ(errorCode([&] { (void)c->getTextRange(-1, 1); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    EXPECT_EQ(errorCode([&] { (void)c->getTextRange(1, -1); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     EXPECT_EQ(c->getTextRange(6, 0), "");
-    EXPECT_EQ(errorCode([&] { c->addTextChangeListener(nullptr); }), 4);
+    EXPECT_EQ(errorCode([&] { c->addTextChangeListener(nullptr); }), KIT::ERROR_ARGUMENT_NULL);
 }
 
 TEST(DefaultContent, ReplacesThatSplitACrLfAreRefusedWithoutNotice) {
@@ -105,7 +105,9 @@ TEST(DefaultContent, ReplacesThatSplitACrLfAreRefusedWithoutNotice) {
     c->setText("a\r\nb");
     c->addTextChangeListener(r.get());
     const struct { int start, length; } bad[] = {{2, 0}, {2, 1}, {1, 1}, {2, 2}, {0, 2}, {3, 5}, {-1, 0}};
-    for (auto b : bad) EXPECT_EQ(errorCode([&] { c->replaceTextRange(b.start, b.length, "x"); }), 5) << b.start;
+    for (auto b : bad)
+        EXPECT_EQ(errorCode([&] { c->replaceTextRange(b.start, b.length, "x"); }), KIT::ERROR_ARGUMENT_NOT_VALID)
+            << b.start;
     EXPECT_TRUE(r->log.empty());
     expectSameAs(*c, "a\r\nb");
     c->replaceTextRange(1, 2, "");  // the whole pair may go
@@ -236,7 +238,7 @@ TEST(DefaultContent, RandomEditsAgreeWithTheReference) {
         }
         const int lines = c->getLineCount();
         if (!valid(start, length)) {
-            ASSERT_EQ(errorCode([&] { c->replaceTextRange(start, length, text); }), 5);
+            ASSERT_EQ(errorCode([&] { c->replaceTextRange(start, length, text); }), KIT::ERROR_ARGUMENT_NOT_VALID);
             ++refused;
             continue;
         }

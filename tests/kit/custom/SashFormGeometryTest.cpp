@@ -32,7 +32,8 @@ TEST(SashFormGeometry, BadWeightListsAreRejected) {
         size_t controls;
     };
     const Case cases[] = {{{}, 0}, {{0, 0}, 2}, {{1, -1}, 2}, {{1, 2}, 3}};
-    for (const Case& c : cases) EXPECT_EQ(errorCode([&] { (void)G::weightsFor(c.weights, c.controls); }), 5);
+    for (const Case& c : cases)
+        EXPECT_EQ(errorCode([&] { (void)G::weightsFor(c.weights, c.controls); }), KIT::ERROR_ARGUMENT_NOT_VALID);
 }
 
 TEST(SashFormGeometry, WeightsThatAreAllZeroShareTheLengthWithoutDividingByZero) {

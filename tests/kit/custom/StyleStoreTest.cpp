@@ -68,7 +68,7 @@ TEST_F(StyleStore, StyleRangeLooksAndText) {
 }
 
 TEST_F(StyleStore, BulletIndices) {
-    EXPECT_EQ(kit_test::errorCode([] { Bullet b(nullptr); }), 4);
+    EXPECT_EQ(kit_test::errorCode([] { Bullet b(nullptr); }), KIT::ERROR_ARGUMENT_NULL);
     auto bullet = make<Bullet>(make<StyleRange>(), Bullet::NUMBER);
     bullet->linesIndices = {1, 6, 9};
     bullet->addIndices(5, 3);

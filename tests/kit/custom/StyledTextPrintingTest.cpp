@@ -123,7 +123,7 @@ TEST_F(StyledTextPrinting, PagesGetTheirLinesHeadersAndNumberedFooters) {
     }
     EXPECT_EQ(seen, expected);
     // The widget's text was copied: the job does not see later changes.
-    EXPECT_EQ(errorCode([&] { (void)text->print(nullptr); }), 4);
+    EXPECT_EQ(errorCode([&] { (void)text->print(nullptr); }), KIT::ERROR_ARGUMENT_NULL);
 }
 
 TEST_F(StyledTextPrinting, AParagraphCrossingThePageEndContinuesOnTheNext) {

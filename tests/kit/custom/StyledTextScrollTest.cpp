@@ -110,17 +110,18 @@ TEST_F(StyledTextScroll, LocationsAndOffsetsCheckTheirArguments) {
     EXPECT_EQ(start.y, 0);
     EXPECT_GT(start.x, 0);
     EXPECT_EQ(text->getLocationAtOffset(5), Point(0, lineHeight));
-    EXPECT_EQ(errorCode([&] { (void)text->getLocationAtOffset(9); }), 6);
-    EXPECT_EQ(errorCode([&] { (void)text->getOffsetAtLocation(nullptr); }), 4);
+    EXPECT_EQ(errorCode([&] { (void)text->getLocationAtOffset(9); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    EXPECT_EQ(errorCode([&] { (void)text->getOffsetAtLocation(nullptr); }), KIT::ERROR_ARGUMENT_NULL);
     const Point right(150, 1);
-    EXPECT_EQ(errorCode([&] { (void)text->getOffsetAtLocation(&right); }), 5);  // right of the line's text
+    EXPECT_EQ(errorCode([&] { (void)text->getOffsetAtLocation(&right); }),
+              KIT::ERROR_ARGUMENT_NOT_VALID);  // right of the line's text
     const Point onB(text->getLocationAtOffset(1).x + 1, 1);
     EXPECT_EQ(text->getOffsetAtLocation(&onB), 1);
     const Rectangle bounds = text->getTextBounds(0, 7);
     EXPECT_EQ(bounds.y, 0);
     EXPECT_EQ(bounds.height, 2 * lineHeight);
-    EXPECT_EQ(errorCode([&] { (void)text->getTextBounds(0, 8); }), 6);
-    EXPECT_EQ(errorCode([&] { (void)text->getTextBounds(3, 2); }), 6);
+    EXPECT_EQ(errorCode([&] { (void)text->getTextBounds(0, 8); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    EXPECT_EQ(errorCode([&] { (void)text->getTextBounds(3, 2); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
 }
 
 TEST_F(StyledTextScroll, TypingPastTheRightEdgeScrollsAQuarterAndDeletingClaimsTheSpace) {
@@ -189,9 +190,9 @@ TEST_F(StyledTextScroll, ATypedCharacterRepaintsOnlyItsLine) {
 
 TEST_F(StyledTextScroll, LineAttributesAreCheckedAndMoveTheText) {
     text->setText("one\r\ntwo\r\nthree");
-    EXPECT_EQ(errorCode([&] { text->setLineAlignment(2, 2, KIT::CENTER); }), 5);
-    EXPECT_EQ(errorCode([&] { text->setLineIndent(-1, 1, 4); }), 5);
-    EXPECT_EQ(errorCode([&] { (void)text->getLineAlignment(4); }), 5);
+    EXPECT_EQ(errorCode([&] { text->setLineAlignment(2, 2, KIT::CENTER); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_EQ(errorCode([&] { text->setLineIndent(-1, 1, 4); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_EQ(errorCode([&] { (void)text->getLineAlignment(4); }), KIT::ERROR_ARGUMENT_NOT_VALID);
     // The line count itself answers the widget's default instead of reading past the lines.
     EXPECT_EQ(text->getLineAlignment(3), KIT::LEFT);
     EXPECT_EQ(text->getLineIndent(3), 0);

@@ -57,12 +57,12 @@ TEST_F(StyledTextTest, StylesAfterFixUp) {
     EXPECT_TRUE(t->getEditable());
     EXPECT_EQ(t->getCharCount(), 0);
     EXPECT_EQ(t->getLine(0), "");
-    EXPECT_EQ(errorCode([&] { (void)t->getLine(1); }), 6);
-    EXPECT_EQ(errorCode([&] { (void)t->getText(0, 0); }), 6);
+    EXPECT_EQ(errorCode([&] { (void)t->getLine(1); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    EXPECT_EQ(errorCode([&] { (void)t->getText(0, 0); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     const int single = StyledText::checkStyle(KIT::SINGLE | KIT::WRAP | KIT::H_SCROLL | KIT::V_SCROLL);
     EXPECT_EQ(single & (KIT::WRAP | KIT::H_SCROLL | KIT::V_SCROLL | KIT::MULTI), 0);
     EXPECT_FALSE(text(KIT::READ_ONLY)->getEditable());
-    EXPECT_EQ(errorCode([&] { t->setContent(nullptr); }), 4);
+    EXPECT_EQ(errorCode([&] { t->setContent(nullptr); }), KIT::ERROR_ARGUMENT_NULL);
 }
 
 class Extended : public Object, public ExtendedModifyListener {
@@ -91,7 +91,7 @@ TEST_F(StyledTextTest, ChangesAreVerifiedThenAnnounced) {
     t->append("!");
     EXPECT_EQ(t->getText(), "goodbye world");
     EXPECT_EQ(recorder->count(KIT::Modify), 2);
-    EXPECT_EQ(errorCode([&] { t->replaceTextRange(10, 5, "x"); }), 6);
+    EXPECT_EQ(errorCode([&] { t->replaceTextRange(10, 5, "x"); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     EXPECT_EQ(t->getText(8, 12), "world");
 }
 
@@ -124,9 +124,9 @@ TEST_F(StyledTextTest, SelectionAnchorsCaretAndEdits) {
     t->setSelectionRange(5, -3);
     EXPECT_EQ(t->getSelectionRange(), graphics::Point(2, 3));
     EXPECT_EQ(t->getCaretOffset(), 2);
-    EXPECT_EQ(errorCode([&] { t->setSelectionRange(9, 1); }), 5);  // between CR and LF
-    EXPECT_EQ(errorCode([&] { t->setCaretOffset(9); }), 5);
-    EXPECT_EQ(errorCode([&] { t->setSelection(nullptr); }), 4);
+    EXPECT_EQ(errorCode([&] { t->setSelectionRange(9, 1); }), KIT::ERROR_ARGUMENT_NOT_VALID);  // between CR and LF
+    EXPECT_EQ(errorCode([&] { t->setCaretOffset(9); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_EQ(errorCode([&] { t->setSelection(nullptr); }), KIT::ERROR_ARGUMENT_NULL);
     // A change before the selection shifts it; one overlapping it collapses it behind the new text.
     t->replaceTextRange(0, 1, "XYZ");
     EXPECT_EQ(t->getSelection(), graphics::Point(4, 7));
@@ -191,11 +191,12 @@ TEST_F(StyledTextTest, StyleArraysAreCheckedWholeAndReplaceOnlyTheirSpan) {
     for (const Case& c : invalid) {
         std::vector<Ref<StyleRange>> styles;
         for (int i = 0; i < c.styles; ++i) styles.push_back(make<StyleRange>(0, 0, blue, nullptr));
-        EXPECT_EQ(errorCode([&] { t->setStyleRanges(c.ranges, styles); }), 5) << c.what;
+        EXPECT_EQ(errorCode([&] { t->setStyleRanges(c.ranges, styles); }), KIT::ERROR_ARGUMENT_NOT_VALID) << c.what;
         EXPECT_TRUE(unchanged()) << c.what;
     }
-    EXPECT_EQ(errorCode([&] { (void)t->getRanges(10, 7); }), 6);
-    EXPECT_EQ(errorCode([&] { (void)t->getStyleRanges(-1, 2, StyledTextRenderer::Spans::include); }), 6);
+    EXPECT_EQ(errorCode([&] { (void)t->getRanges(10, 7); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    EXPECT_EQ(errorCode([&] { (void)t->getStyleRanges(-1, 2, StyledTextRenderer::Spans::include); }),
+              KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     // Replacing inside 2 .. 10 keeps what lies outside it.
     t->replaceStyleRanges(2, 8, {make<StyleRange>(5, 2, blue, nullptr)});
     EXPECT_EQ(t->getRanges(0, t->getCharCount()), (std::vector<int>{0, 2, 5, 2, 10, 2}));
@@ -249,11 +250,12 @@ TEST_F(StyledTextTest, ListenersSupplyLineStylesBackgroundsAndWordBoundaries) {
     t->invokeAction(StyledText::Action::WORD_NEXT);
     EXPECT_EQ(t->getCaretOffset(), 1);
     t->setCaretOffset(7);
-    EXPECT_EQ(errorCode([&] { t->invokeAction(StyledText::Action::WORD_NEXT); }), 5);  // into the delimiter
+    EXPECT_EQ(errorCode([&] { t->invokeAction(StyledText::Action::WORD_NEXT); }),
+              KIT::ERROR_ARGUMENT_NOT_VALID);  // into the delimiter
     t->removeWordMovementListener(listener.get());
     t->removeLineStyleListener(listener.get());
     t->removeLineBackgroundListener(listener.get());
-    EXPECT_EQ(errorCode([&] { t->addLineStyleListener(nullptr); }), 4);
+    EXPECT_EQ(errorCode([&] { t->addLineStyleListener(nullptr); }), KIT::ERROR_ARGUMENT_NULL);
 }
 
 TEST_F(StyledTextTest, InputMethodRequestsAreAnsweredAndCompositionsSkipTheEditEvents) {

@@ -16,8 +16,8 @@ TEST(TextWriter, WritesThePartOfEachLineInsideTheRange) {
     w.close();
     EXPECT_EQ(w.toString(), "lo\r\nwo");
     EXPECT_EQ(w.getCharCount(), 6);
-    EXPECT_EQ(errorCode([&] { w.writeLine("x", 0); }), 39);
-    EXPECT_EQ(errorCode([&] { w.writeLineDelimiter("\n"); }), 39);
+    EXPECT_EQ(errorCode([&] { w.writeLine("x", 0); }), KIT::ERROR_IO);
+    EXPECT_EQ(errorCode([&] { w.writeLineDelimiter("\n"); }), KIT::ERROR_IO);
     w.insert("!", 99);  // outside the text: nothing
     EXPECT_EQ(w.toString(), "lo\r\nwo");
 }

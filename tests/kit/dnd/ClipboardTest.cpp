@@ -155,7 +155,7 @@ TEST_F(ClipboardTest, BadArgumentsAndTheSelectionClipboard) {
     EXPECT_TRUE(clipboard->getAvailableTypesFor(DND::SelectionClipboard).empty());
     EXPECT_EQ(textOf(clipboard->getContents(text)), "kept");
 
-    int fromOtherThread = 0;
+    kit_test::ErrorCode fromOtherThread;
     std::thread([&] { fromOtherThread = kit_test::errorCode([&] { (void)clipboard->getContents(text); }); }).join();
     EXPECT_EQ(fromOtherThread, KIT::ERROR_INVALID_THREAD_ACCESS);
     clipboard->dispose();

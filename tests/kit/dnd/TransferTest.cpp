@@ -14,6 +14,7 @@
 
 #include "kit/internal/win32/Com.h"
 #include "kit/dnd/ByteArrayTransfer.h"
+#include "kit/dnd/DND.h"
 #include "kit/dnd/OleEnumFORMATETC.h"
 #include "kit/dnd/RTFTransfer.h"
 #include "kit/dnd/TextTransfer.h"
@@ -94,7 +95,7 @@ TEST(TextTransferTest, RefusesEmptyTextsForeignObjectsAndForeignFormatsBeforeAll
         Ref<TransferData> td = TransferData::forFormat(c.format);
         kit_test::Outcome o = kit_test::raised([&] { c.transfer->toMedium(c.object.get(), *td); });
         EXPECT_EQ(o.kind, kit_test::Raised::Exception);
-        EXPECT_EQ(o.code, 2003);
+        EXPECT_EQ(o.code, DND::ErrorInvalidData);
         EXPECT_EQ(o.message, "Data does not have correct format for type");
         EXPECT_EQ(td->medium.get().tymed, static_cast<DWORD>(TYMED_NULL));
     }
@@ -148,7 +149,8 @@ TEST(TransferTest, ByteArraysTravelWholeBlocksAndFormatsMatchByBits) {
     Ref<TransferData> td = t.supportedTypes().at(0);
     t.toMedium(make<Bytes>(std::vector<int8_t>{1, 2, 3}).get(), *td);
     EXPECT_EQ(blockBytes(*td), (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_EQ(kit_test::errorCode([&] { t.toMedium(make<Bytes>(std::vector<int8_t>{}).get(), *td); }), 2003);
+    EXPECT_EQ(kit_test::errorCode([&] { t.toMedium(make<Bytes>(std::vector<int8_t>{}).get(), *td); }),
+              DND::ErrorInvalidData);
     auto* got = dynamic_cast<const Bytes*>(readFrom(t, 0xC123, {9, 8, 7, 6, 5, 4, 3, 2}).get());
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got->array.size(), 8u);

@@ -6,6 +6,7 @@
 #include "kit/graphics/Font.h"
 
 using namespace kit::graphics;
+using kit::KIT;
 using kit::Ref;
 using testing_support::ScreenDevice;
 
@@ -42,17 +43,17 @@ TEST(Color, ValueAccessorsAndDisposal) {
     EXPECT_EQ(c->toString(), "Color {10, 20, 30}");
     EXPECT_EQ(c->getDevice().get(), device.get());
 
-    EXPECT_KIT_ERROR(Color::create(device.get(), 256, 0, 0), 5);
-    EXPECT_KIT_ERROR(Color::create(device.get(), 0, -1, 0), 5);
-    EXPECT_KIT_ERROR(Color::create(device.get(), static_cast<const RGB*>(nullptr)), 4);
+    EXPECT_KIT_ERROR(Color::create(device.get(), 256, 0, 0), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(Color::create(device.get(), 0, -1, 0), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(Color::create(device.get(), static_cast<const RGB*>(nullptr)), KIT::ERROR_ARGUMENT_NULL);
 
     c->dispose();
     EXPECT_TRUE(c->isDisposed());
     EXPECT_EQ(c->hashCode(), -1);
     EXPECT_EQ(c->toString(), "Color {*DISPOSED*}");
-    EXPECT_KIT_ERROR(c->getRed(), 44);
-    EXPECT_KIT_ERROR(c->getRGB(), 44);
-    EXPECT_KIT_ERROR(c->getDevice(), 44);
+    EXPECT_KIT_ERROR(c->getRed(), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(c->getRGB(), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(c->getDevice(), KIT::ERROR_GRAPHIC_DISPOSED);
     c->dispose();  // harmless
     device->dispose();
 }
@@ -73,7 +74,7 @@ TEST(Color, EqualityNeedsTheSameDevice) {
 }
 
 TEST(Color, WithoutADeviceUsesTheCurrentOneOrFails) {
-    EXPECT_KIT_ERROR(Color::create(nullptr, 1, 2, 3), 4);
+    EXPECT_KIT_ERROR(Color::create(nullptr, 1, 2, 3), KIT::ERROR_ARGUMENT_NULL);
     auto device = ScreenDevice::open();
     Device::setCurrentDevice(device);
     auto c = Color::create(nullptr, 1, 2, 3);

@@ -7,6 +7,7 @@
 #include "kit/kithelper/utils.h"
 
 using namespace kit::graphics;
+using kit::KIT;
 using kit::Ref;
 using testing_support::ScreenDevice;
 
@@ -39,7 +40,7 @@ TEST(Device, TracksAndReportsLeaks) {
     Ref<leak::Image> gone(new leak::Image(device.get()));
     gone->dispose();
     EXPECT_TRUE(gone->isDisposed());
-    EXPECT_KIT_ERROR(gone->getDevice(), 44);
+    EXPECT_KIT_ERROR(gone->getDevice(), KIT::ERROR_GRAPHIC_DISPOSED);
     gone->dispose();  // harmless
 
     auto data = device->getDeviceData();
@@ -60,8 +61,8 @@ TEST(Device, TracksAndReportsLeaks) {
     EXPECT_EQ(device->destroyed, 1);
     device->dispose();
     EXPECT_EQ(device->destroyed, 1);
-    EXPECT_KIT_ERROR(device->getBounds(), 45);
-    EXPECT_KIT_ERROR(device->getDeviceData(), 45);
+    EXPECT_KIT_ERROR(device->getBounds(), KIT::ERROR_DEVICE_DISPOSED);
+    EXPECT_KIT_ERROR(device->getDeviceData(), KIT::ERROR_DEVICE_DISPOSED);
     // Resources of a disposed device no longer dispose themselves.
     a->dispose();
     EXPECT_FALSE(a->isDisposed());
@@ -126,7 +127,7 @@ TEST(Device, MetricsColoursAndFonts) {
     EXPECT_TRUE(device->getDeviceData()->objects.empty());
     auto c = device->getSystemColor(1);
     c->dispose();
-    EXPECT_KIT_ERROR(c->getRed(), 44);
+    EXPECT_KIT_ERROR(c->getRed(), KIT::ERROR_GRAPHIC_DISPOSED);
     EXPECT_EQ(c->toString(), "Color {*DISPOSED*}");
     EXPECT_FALSE(device->loadFont("C:\\no such font.ttf"));
     device->dispose();
@@ -149,7 +150,7 @@ TEST(Device, LastErrorTextsAndFinder) {
     Ref<leak::Image> found(new leak::Image(nullptr));
     EXPECT_EQ(found->getDevice().get(), device.get());
     Device::setDeviceFinder(nullptr);
-    EXPECT_KIT_ERROR(leak::Image(nullptr), 4);
+    EXPECT_KIT_ERROR(leak::Image(nullptr), KIT::ERROR_ARGUMENT_NULL);
     device->dispose();
 }
 
@@ -177,5 +178,5 @@ TEST(Device, FontList) {
     for (const auto& f : one) EXPECT_EQ(f->getName(), name);
     EXPECT_TRUE(device->getFontList("No Such Face At All", true).empty());
     device->dispose();
-    EXPECT_KIT_ERROR(device->getFontList("", true), 45);
+    EXPECT_KIT_ERROR(device->getFontList("", true), KIT::ERROR_DEVICE_DISPOSED);
 }

@@ -46,7 +46,7 @@ TEST(FontData, ParsingFailuresAndFallbacks) {
     for (const char* bad : {"1|Arial|10", "2|Arial|10|0|", "x|Arial|10|0|", "1|Arial|ten|0|",
                             "1|Arial|10|bold|", "", "1", "1|Arial|-3|0|"}) {
         SCOPED_TRACE(bad);
-        EXPECT_KIT_ERROR(FontData::fromString(bad), 5);
+        EXPECT_KIT_ERROR(FontData::fromString(bad), KIT::ERROR_ARGUMENT_NOT_VALID);
     }
 
     auto portable = FontData::fromString("1|Arial|10|1|");
@@ -82,8 +82,8 @@ TEST(FontData, Accessors) {
     EXPECT_EQ(d.getHeightF(), 12.0f);
     EXPECT_EQ(d.data.lfCharSet, DEFAULT_CHARSET);
     EXPECT_EQ(d.getName(), "");
-    EXPECT_KIT_ERROR(FontData("Arial", -1, 0), 5);
-    EXPECT_KIT_ERROR(d.setHeightF(-0.5f), 5);
+    EXPECT_KIT_ERROR(FontData("Arial", -1, 0), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(d.setHeightF(-0.5f), KIT::ERROR_ARGUMENT_NOT_VALID);
     d.setHeightF(10.5f);
     EXPECT_EQ(d.getHeight(), 11);
     d.setHeightF(10.49f);
@@ -146,17 +146,17 @@ TEST(Font, CreateDescribeAndDispose) {
     EXPECT_FALSE(font->opEquals(again.get()));
     EXPECT_EQ(font->toString(), "Font {" + std::to_string(reinterpret_cast<uintptr_t>(font->handle)) + "}");
 
-    EXPECT_KIT_ERROR(Font::create(device.get(), std::vector<Ref<FontData>>{}), 5);
-    EXPECT_KIT_ERROR(Font::create(device.get(), std::vector<Ref<FontData>>{nullptr}), 5);
-    EXPECT_KIT_ERROR(Font::create(device.get(), "Arial", -2, 0), 5);
+    EXPECT_KIT_ERROR(Font::create(device.get(), std::vector<Ref<FontData>>{}), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(Font::create(device.get(), std::vector<Ref<FontData>>{nullptr}), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(Font::create(device.get(), "Arial", -2, 0), KIT::ERROR_ARGUMENT_NOT_VALID);
     auto list = Font::create(device.get(), {kit::make<FontData>("Tahoma", 8, 0), kit::make<FontData>("Arial", 20, 0)});
     EXPECT_EQ(list->getFontData()[0]->getHeight(), 8);
 
     font->dispose();
     EXPECT_TRUE(font->isDisposed());
     EXPECT_EQ(font->toString(), "Font {*DISPOSED*}");
-    EXPECT_KIT_ERROR(font->getFontData(), 44);
-    EXPECT_KIT_ERROR(font->getDevice(), 44);
+    EXPECT_KIT_ERROR(font->getFontData(), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(font->getDevice(), KIT::ERROR_GRAPHIC_DISPOSED);
     font->dispose();
     again->dispose();
     list->dispose();

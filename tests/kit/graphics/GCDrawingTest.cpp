@@ -119,18 +119,18 @@ TEST_F(GCDrawingTest, LineAttributesAreCheckedAndStored) {
     EXPECT_EQ(gc->getLineStyle(), KIT::LINE_CUSTOM);
     EXPECT_EQ(gc->getLineDash(), dashes);
     std::vector<int> bad{2, 0};
-    EXPECT_KIT_ERROR(gc->setLineDash(&bad), 5);
+    EXPECT_KIT_ERROR(gc->setLineDash(&bad), KIT::ERROR_ARGUMENT_NOT_VALID);
     EXPECT_EQ(gc->getLineDash(), dashes);  // kept
     gc->setLineDash(nullptr);
     EXPECT_EQ(gc->getLineStyle(), KIT::LINE_SOLID);
     EXPECT_TRUE(gc->getLineDash().empty());
 
     for (int v : {0, 4, -1}) {
-        EXPECT_KIT_ERROR(gc->setLineCap(v), 5);
-        EXPECT_KIT_ERROR(gc->setLineJoin(v), 5);
-        EXPECT_KIT_ERROR(gc->setFillRule(v), 5);
+        EXPECT_KIT_ERROR(gc->setLineCap(v), KIT::ERROR_ARGUMENT_NOT_VALID);
+        EXPECT_KIT_ERROR(gc->setLineJoin(v), KIT::ERROR_ARGUMENT_NOT_VALID);
+        EXPECT_KIT_ERROR(gc->setFillRule(v), KIT::ERROR_ARGUMENT_NOT_VALID);
     }
-    EXPECT_KIT_ERROR(gc->setLineStyle(7), 5);
+    EXPECT_KIT_ERROR(gc->setLineStyle(7), KIT::ERROR_ARGUMENT_NOT_VALID);
     gc->setLineCap(KIT::CAP_ROUND);
     gc->setLineJoin(KIT::JOIN_BEVEL);
     EXPECT_EQ(gc->getLineCap(), KIT::CAP_ROUND);
@@ -160,7 +160,7 @@ TEST_F(GCDrawingTest, LineAttributesAreCheckedAndStored) {
     gc->setLineAttributes(same.get());
     EXPECT_TRUE(gc->getAdvanced());
     LineAttributes withBadDash(5, KIT::CAP_FLAT, KIT::JOIN_MITER, KIT::LINE_CUSTOM, {1, -1}, 0, 10);
-    EXPECT_KIT_ERROR(gc->setLineAttributes(&withBadDash), 5);
+    EXPECT_KIT_ERROR(gc->setLineAttributes(&withBadDash), KIT::ERROR_ARGUMENT_NOT_VALID);
     EXPECT_EQ(gc->getLineWidth(), 2);
     LineAttributes custom(3, KIT::CAP_SQUARE, KIT::JOIN_ROUND, KIT::LINE_CUSTOM, {4, 2}, 1, 4);
     gc->setLineAttributes(&custom);
@@ -170,7 +170,7 @@ TEST_F(GCDrawingTest, LineAttributesAreCheckedAndStored) {
     EXPECT_EQ(back->dash, (std::vector<float>{4, 2}));
     EXPECT_EQ(back->dashOffset, 1);
     EXPECT_EQ(back->miterLimit, 4);
-    EXPECT_KIT_ERROR(gc->setLineAttributes(nullptr), 4);
+    EXPECT_KIT_ERROR(gc->setLineAttributes(nullptr), KIT::ERROR_ARGUMENT_NULL);
 }
 
 TEST_F(GCDrawingTest, ColoursAndFont) {
@@ -182,21 +182,21 @@ TEST_F(GCDrawingTest, ColoursAndFont) {
     EXPECT_EQ(data->state & (GC::FG_COLOR | GC::TEXT_FG), GC::FG_COLOR | GC::TEXT_FG);
     gc->setBackground(blue.get());
     EXPECT_EQ(gc->getBackground()->getRGB().blue, 255);
-    EXPECT_KIT_ERROR(gc->setForeground(nullptr), 4);
+    EXPECT_KIT_ERROR(gc->setForeground(nullptr), KIT::ERROR_ARGUMENT_NULL);
     auto gone = Color::create(device.get(), 1, 2, 3);
     gone->dispose();
-    EXPECT_KIT_ERROR(gc->setBackground(gone.get()), 5);
+    EXPECT_KIT_ERROR(gc->setBackground(gone.get()), KIT::ERROR_ARGUMENT_NOT_VALID);
 
     gc->setFont(nullptr);
     EXPECT_EQ(gc->getFont().get(), device->systemFont.get());
 
     gc->dispose();
-    EXPECT_KIT_ERROR(gc->setForeground(red.get()), 44);
-    EXPECT_KIT_ERROR(gc->getLineWidth(), 44);
-    EXPECT_KIT_ERROR(gc->drawLine(0, 0, 1, 1), 44);
-    EXPECT_KIT_ERROR(gc->stringExtent("a"), 44);
-    EXPECT_KIT_ERROR(gc->getClipping(), 44);
-    EXPECT_KIT_ERROR(gc->setAlpha(1), 44);
+    EXPECT_KIT_ERROR(gc->setForeground(red.get()), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(gc->getLineWidth(), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(gc->drawLine(0, 0, 1, 1), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(gc->stringExtent("a"), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(gc->getClipping(), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(gc->setAlpha(1), KIT::ERROR_GRAPHIC_DISPOSED);
 }
 
 // ---- Shapes --------------------------------------------------------------------------------
@@ -282,9 +282,9 @@ TEST_F(GCDrawingTest, PathsSwitchToTheAdvancedMode) {
     EXPECT_TRUE(gc->getAdvanced());
     EXPECT_EQ(pixel(8, 8), BLUE);
     EXPECT_EQ(pixel(20, 20), WHITE);
-    EXPECT_KIT_ERROR(gc->drawPath(nullptr), 4);
+    EXPECT_KIT_ERROR(gc->drawPath(nullptr), KIT::ERROR_ARGUMENT_NULL);
     path->dispose();
-    EXPECT_KIT_ERROR(gc->fillPath(path.get()), 5);
+    EXPECT_KIT_ERROR(gc->fillPath(path.get()), KIT::ERROR_ARGUMENT_NOT_VALID);
 }
 
 TEST_F(GCDrawingTest, FocusRectangleHonoursHiddenCues) {
@@ -417,8 +417,8 @@ TEST_F(GCDrawingTest, RegionClipsAndStaysTheCallers) {
     gc->setClippingRegion(nullptr);
     EXPECT_EQ(count(BLACK), 16);
     EXPECT_EQ(before.x, 2);
-    EXPECT_KIT_ERROR(gc->setClippingRegion(region.get()), 5);
-    EXPECT_KIT_ERROR(gc->getClippingRegion(nullptr), 4);
+    EXPECT_KIT_ERROR(gc->setClippingRegion(region.get()), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(gc->getClippingRegion(nullptr), KIT::ERROR_ARGUMENT_NULL);
 
     // A path clip switches the mode on.
     auto path = Path::create(device.get());
@@ -445,10 +445,10 @@ TEST_F(GCDrawingTest, CopyingAreas) {
     RGB rgb = copy->palette->getRGB(copy->getPixel(1, 1));
     EXPECT_EQ(rgb.blue, 255);
     EXPECT_EQ(rgb.red, 0);
-    EXPECT_KIT_ERROR(gc->copyAreaToImage(nullptr, 0, 0), 4);
+    EXPECT_KIT_ERROR(gc->copyAreaToImage(nullptr, 0, 0), KIT::ERROR_ARGUMENT_NULL);
     auto icon = Image::createFromHandle(device.get(), Image::ICON,
                                         CopyIcon(LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION))));
-    EXPECT_KIT_ERROR(gc->copyAreaToImage(icon.get(), 0, 0), 5);
+    EXPECT_KIT_ERROR(gc->copyAreaToImage(icon.get(), 0, 0), KIT::ERROR_ARGUMENT_NOT_VALID);
     icon->dispose();
     target->dispose();
 }
@@ -464,9 +464,10 @@ TEST_F(GCDrawingTest, OpaqueAndScaledBitmaps) {
     EXPECT_EQ(count(BLUE), 16 + 64);
     // A zero size returns before even looking at the image.
     gc->drawImageScaled(nullptr, 0, 0, 0, 4, 0, 0, 4, 4);
-    EXPECT_KIT_ERROR(gc->drawImageScaled(img.get(), -1, 0, 4, 4, 0, 0, 4, 4), 5);
-    EXPECT_KIT_ERROR(gc->drawImageScaled(img.get(), 1, 0, 4, 4, 0, 0, 4, 4), 5);  // past the edge
-    EXPECT_KIT_ERROR(gc->drawImage(nullptr, 0, 0), 4);
+    EXPECT_KIT_ERROR(gc->drawImageScaled(img.get(), -1, 0, 4, 4, 0, 0, 4, 4), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(gc->drawImageScaled(img.get(), 1, 0, 4, 4, 0, 0, 4, 4),
+                     KIT::ERROR_ARGUMENT_NOT_VALID);  // past the edge
+    EXPECT_KIT_ERROR(gc->drawImage(nullptr, 0, 0), KIT::ERROR_ARGUMENT_NULL);
 
     // In XOR mode the bitmap is combined with SRCINVERT.
     gc->setXORMode(true);
@@ -484,7 +485,7 @@ TEST_F(GCDrawingTest, OpaqueAndScaledBitmaps) {
     gc->drawImage(img.get(), 20, 20);
     EXPECT_EQ(pixel(21, 21), RED);
     img->dispose();
-    EXPECT_KIT_ERROR(gc->drawImage(img.get(), 0, 0), 5);
+    EXPECT_KIT_ERROR(gc->drawImage(img.get(), 0, 0), KIT::ERROR_ARGUMENT_NOT_VALID);
 }
 
 TEST_F(GCDrawingTest, GlobalAlphaBlends) {
@@ -531,9 +532,9 @@ TEST_F(GCDrawingTest, PerPixelAlphaAndItsLength) {
     // Fewer alpha bytes than pixels: refused, in both modes, before drawing.
     img->alphaData.resize(15);
     paper();
-    EXPECT_KIT_ERROR(gc->drawImage(img.get(), 0, 0), 5);
+    EXPECT_KIT_ERROR(gc->drawImage(img.get(), 0, 0), KIT::ERROR_ARGUMENT_NOT_VALID);
     gc->setAdvanced(true);
-    EXPECT_KIT_ERROR(gc->drawImage(img.get(), 0, 0), 5);
+    EXPECT_KIT_ERROR(gc->drawImage(img.get(), 0, 0), KIT::ERROR_ARGUMENT_NOT_VALID);
     EXPECT_EQ(count(WHITE), 32 * 32);
     img->dispose();
 }
@@ -581,7 +582,7 @@ TEST_F(GCDrawingTest, TransparentPixelAndIcons) {
     gc->drawImageScaled(icon.get(), 0, 0, 32, 32, 0, 0, 16, 16);  // rebuilt at 16 x 16
     EXPECT_LT(count(WHITE, 0, 0, 16, 16), 16 * 16);
     EXPECT_EQ(count(WHITE, 16, 0, 16, 32), 16 * 32);
-    EXPECT_KIT_ERROR(gc->drawImageScaled(icon.get(), 8, 0, 32, 32, 0, 0, 16, 16), 5);
+    EXPECT_KIT_ERROR(gc->drawImageScaled(icon.get(), 8, 0, 32, 32, 0, 0, 16, 16), KIT::ERROR_ARGUMENT_NOT_VALID);
     icon->dispose();
 }
 
@@ -641,9 +642,9 @@ TEST_F(GCDrawingTest, SettingsOfTheAdvancedMode) {
     EXPECT_FALSE(gc->getAdvanced());
     EXPECT_EQ(gc->getAntialias(), KIT::DEFAULT);
     EXPECT_EQ(gc->getInterpolation(), KIT::DEFAULT);
-    EXPECT_KIT_ERROR(gc->setAntialias(2), 5);
-    EXPECT_KIT_ERROR(gc->setInterpolation(3), 5);
-    EXPECT_KIT_ERROR(gc->setTextAntialias(2), 5);
+    EXPECT_KIT_ERROR(gc->setAntialias(2), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(gc->setInterpolation(3), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(gc->setTextAntialias(2), KIT::ERROR_ARGUMENT_NOT_VALID);
 
     gc->setAlpha(0x180);
     EXPECT_TRUE(gc->getAdvanced());
@@ -681,9 +682,9 @@ TEST_F(GCDrawingTest, TransformMovesDrawing) {
     std::vector<float> m(6);
     read->getElements(&m);
     EXPECT_EQ(m, (std::vector<float>{1, 0, 0, 1, 10, 5}));
-    EXPECT_KIT_ERROR(gc->getTransform(nullptr), 4);
+    EXPECT_KIT_ERROR(gc->getTransform(nullptr), KIT::ERROR_ARGUMENT_NULL);
     t->dispose();
-    EXPECT_KIT_ERROR(gc->setTransform(t.get()), 5);
+    EXPECT_KIT_ERROR(gc->setTransform(t.get()), KIT::ERROR_ARGUMENT_NOT_VALID);
     read->dispose();
 }
 

@@ -94,7 +94,7 @@ TEST_F(GCTest, OnAnImageTheRecordStartsFromTheContext) {
     EXPECT_EQ(gc->getCodePage(), 0);
     EXPECT_EQ(current(*gc, OBJ_BITMAP), image->handle);
     EXPECT_EQ(image->memGC.get(), gc.get());
-    EXPECT_KIT_ERROR(GC::create(image.get()), 5);  // one context per image
+    EXPECT_KIT_ERROR(GC::create(image.get()), KIT::ERROR_ARGUMENT_NOT_VALID);  // one context per image
 
     // Colours come from the context; the image supplied the font, so only
     // that font, the null pen and the null brush are stale.
@@ -114,9 +114,9 @@ TEST_F(GCTest, OnAnImageTheRecordStartsFromTheContext) {
     EXPECT_TRUE(gc->isDisposed());
     EXPECT_EQ(gc->toString(), "GC {*DISPOSED*}");
     EXPECT_EQ(image->memGC.get(), nullptr);
-    EXPECT_KIT_ERROR(gc->getGCData(), 44);
-    EXPECT_KIT_ERROR(gc->getStyle(), 44);
-    EXPECT_KIT_ERROR(gc->getDevice(), 44);
+    EXPECT_KIT_ERROR(gc->getGCData(), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(gc->getStyle(), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(gc->getDevice(), KIT::ERROR_GRAPHIC_DISPOSED);
     gc->dispose();  // harmless
     EXPECT_FALSE(tracks(gc.get()));
 
@@ -297,11 +297,11 @@ TEST_F(GCTest, BareDeviceContextStaysWithItsOwner) {
 }
 
 TEST_F(GCTest, CreationFailures) {
-    EXPECT_KIT_ERROR(GC::create(nullptr), 4);
+    EXPECT_KIT_ERROR(GC::create(nullptr), KIT::ERROR_ARGUMENT_NULL);
     // No device from the drawable and none current: the context is given
     // back before the error.
     auto orphan = make<MemoryDrawable>();
-    EXPECT_KIT_ERROR(GC::create(orphan.get()), 4);
+    EXPECT_KIT_ERROR(GC::create(orphan.get()), KIT::ERROR_ARGUMENT_NULL);
     EXPECT_EQ(orphan->lent, 1);
     EXPECT_EQ(orphan->returned, 1);
     // The current device stands in.

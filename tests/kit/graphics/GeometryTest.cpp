@@ -3,6 +3,7 @@
 #include "support/KitErrors.h"
 #include "kit/graphics/Rectangle.h"
 
+using kit::KIT;
 using kit::graphics::Point;
 using kit::graphics::Rectangle;
 
@@ -63,10 +64,10 @@ TEST(Geometry, RectangleValueAndNulls) {
     EXPECT_FALSE(a.opEquals(&p));
     EXPECT_FALSE(a.opEquals(nullptr));
     EXPECT_EQ(a.toString(), "Rectangle {1, 2, 3, 4}");
-    EXPECT_KIT_ERROR(a.growToInclude(nullptr), 4);
-    EXPECT_KIT_ERROR(a.containsPoint(nullptr), 4);
-    EXPECT_KIT_ERROR(a.intersectWith(nullptr), 4);
-    EXPECT_KIT_ERROR(a.computeIntersection(nullptr), 4);
-    EXPECT_KIT_ERROR(a.intersectsRectangle(nullptr), 4);
-    EXPECT_KIT_ERROR(a.computeUnion(nullptr), 4);
+    EXPECT_KIT_ERROR(a.growToInclude(nullptr), KIT::ERROR_ARGUMENT_NULL);
+    EXPECT_KIT_ERROR(a.containsPoint(nullptr), KIT::ERROR_ARGUMENT_NULL);
+    EXPECT_KIT_ERROR(a.intersectWith(nullptr), KIT::ERROR_ARGUMENT_NULL);
+    EXPECT_KIT_ERROR(a.computeIntersection(nullptr), KIT::ERROR_ARGUMENT_NULL);
+    EXPECT_KIT_ERROR(a.intersectsRectangle(nullptr), KIT::ERROR_ARGUMENT_NULL);
+    EXPECT_KIT_ERROR(a.computeUnion(nullptr), KIT::ERROR_ARGUMENT_NULL);
 }

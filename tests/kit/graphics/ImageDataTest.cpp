@@ -7,6 +7,7 @@
 #include "support/KitErrors.h"
 
 using namespace kit::graphics;
+using kit::KIT;
 using kit::Ref;
 using kit::make;
 
@@ -44,22 +45,22 @@ TEST(ImageData, RowLengthAndDefaults) {
 }
 
 TEST(ImageData, Validation) {
-    EXPECT_KIT_ERROR(ImageData(1, 1, 3, nullptr), 4);  // null palette before depth
-    EXPECT_KIT_ERROR(ImageData(1, 1, 3, gray4()), 5);
-    EXPECT_KIT_ERROR(ImageData(0, 1, 8, gray4()), 5);
-    EXPECT_KIT_ERROR(ImageData(1, 0, 8, gray4()), 5);
-    EXPECT_KIT_ERROR(ImageData(1, 1, 8, gray4(), 0, std::vector<uint8_t>(4)), 7);
-    EXPECT_KIT_ERROR(ImageData(1, 1, 8, gray4(), -4, std::vector<uint8_t>(4)), 5);
+    EXPECT_KIT_ERROR(ImageData(1, 1, 3, nullptr), KIT::ERROR_ARGUMENT_NULL);  // null palette before depth
+    EXPECT_KIT_ERROR(ImageData(1, 1, 3, gray4()), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(ImageData(0, 1, 8, gray4()), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(ImageData(1, 0, 8, gray4()), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(ImageData(1, 1, 8, gray4(), 0, std::vector<uint8_t>(4)), KIT::ERROR_ARGUMENT_ZERO);
+    EXPECT_KIT_ERROR(ImageData(1, 1, 8, gray4(), -4, std::vector<uint8_t>(4)), KIT::ERROR_ARGUMENT_NOT_VALID);
     // Data shorter than the rows, for every format code, PNG's included.
-    EXPECT_KIT_ERROR(ImageData(10, 3, 24, direct24(), 4, std::vector<uint8_t>(95)), 5);
+    EXPECT_KIT_ERROR(ImageData(10, 3, 24, direct24(), 4, std::vector<uint8_t>(95)), KIT::ERROR_ARGUMENT_NOT_VALID);
     EXPECT_KIT_ERROR(full(10, 3, 8, gray4(), {.data = std::vector<uint8_t>(35), .type = ImageData::IMAGE_PNG}),
-                     5);
+                     KIT::ERROR_ARGUMENT_NOT_VALID);
     EXPECT_NO_THROW(full(10, 3, 8, gray4(), {.data = std::vector<uint8_t>(36), .type = ImageData::IMAGE_PNG}));
     // Alpha bytes must cover every pixel.
-    EXPECT_KIT_ERROR(full(4, 4, 8, gray4(), {.alphaData = std::vector<uint8_t>(15)}), 5);
+    EXPECT_KIT_ERROR(full(4, 4, 8, gray4(), {.alphaData = std::vector<uint8_t>(15)}), KIT::ERROR_ARGUMENT_NOT_VALID);
     // Sizes whose byte count does not fit 32 bits.
-    EXPECT_KIT_ERROR(ImageData(0x40000000, 4, 32, direct24()), 5);
-    EXPECT_KIT_ERROR(ImageData(65536, 65536, 8, gray4()), 5);
+    EXPECT_KIT_ERROR(ImageData(0x40000000, 4, 32, direct24()), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(ImageData(65536, 65536, 8, gray4()), KIT::ERROR_ARGUMENT_NOT_VALID);
 }
 
 TEST(ImageData, TransparencyType) {
@@ -104,8 +105,8 @@ TEST(ImageData, ColorAndTransparencyMasks) {
     auto masked = full(8, 1, 8, gray4(), {.maskPad = 1, .maskData = {0xA5}});
     EXPECT_EQ(masked->getTransparencyMask()->data, std::vector<uint8_t>{0xA5});
     masked->maskPad = 0;
-    EXPECT_KIT_ERROR(masked->getTransparencyMask(), 7);
-    EXPECT_KIT_ERROR(masked->createScaled(4, 1), 7);
+    EXPECT_KIT_ERROR(masked->getTransparencyMask(), KIT::ERROR_ARGUMENT_ZERO);
+    EXPECT_KIT_ERROR(masked->createScaled(4, 1), KIT::ERROR_ARGUMENT_ZERO);
 }
 
 TEST(ImageData, ScaledAndMirrored) {
@@ -121,10 +122,10 @@ TEST(ImageData, ScaledAndMirrored) {
     EXPECT_EQ(wide->getPixel(0, 0), img->getPixel(0, 0));
     EXPECT_EQ(wide->getPixel(1, 0), img->getPixel(0, 0));
     EXPECT_EQ(wide->getPixel(7, 0), img->getPixel(3, 0));
-    EXPECT_KIT_ERROR(img->createScaled(0, 2), 5);
+    EXPECT_KIT_ERROR(img->createScaled(0, 2), KIT::ERROR_ARGUMENT_NOT_VALID);
     // The most negative int has no mirror: refused, not negated.
-    EXPECT_KIT_ERROR(img->createScaled(INT_MIN, 2), 5);
-    EXPECT_KIT_ERROR(img->createScaled(4, INT_MIN), 5);
+    EXPECT_KIT_ERROR(img->createScaled(INT_MIN, 2), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(img->createScaled(4, INT_MIN), KIT::ERROR_ARGUMENT_NOT_VALID);
 
     // Index pixels, mask and alpha bytes scale with them.
     auto idx = full(2, 1, 4, gray4(), {.alphaData = {10, 20}});
@@ -149,7 +150,7 @@ TEST(ImageData, RepadAndOneBitMask) {
     EXPECT_EQ(ImageData::repadScanlines(rows, 3, 2, 8, 4, 4), rows);
     EXPECT_EQ(ImageData::repadScanlines(rows, 3, 2, 8, 4, 1),
               (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_KIT_ERROR(ImageData::repadScanlines(rows, 3, 3, 8, 4, 1), 5);
+    EXPECT_KIT_ERROR(ImageData::repadScanlines(rows, 3, 3, 8, 4, 1), KIT::ERROR_ARGUMENT_NOT_VALID);
 
     std::vector<RGB> c{RGB(255, 255, 255), RGB(1, 1, 1), RGB(0, 0, 0)};
     auto mask = make<ImageData>(3, 1, 8, make<PaletteData>(c));

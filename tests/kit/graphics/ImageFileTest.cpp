@@ -10,6 +10,7 @@
 #include "kit/graphics/ImageLoader.h"
 
 using namespace kit::graphics;
+using kit::KIT;
 using kit::Ref;
 using kit::make;
 using testing_support::PngWriter;
@@ -41,7 +42,7 @@ TEST(ImageFile, LoadsThroughGdiplusOrTheCodecs) {
     image->dispose();
 
     // A missing file: GDI+ gives no bitmap and the codecs report the i/o error.
-    EXPECT_KIT_ERROR(Image::fromFile(device.get(), "no such image.png"), 39);
+    EXPECT_KIT_ERROR(Image::fromFile(device.get(), "no such image.png"), KIT::ERROR_IO);
 
     // An icon file written by the codecs loads as an icon when its name ends
     // in .ico, whatever the case.

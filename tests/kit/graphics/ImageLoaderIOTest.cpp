@@ -13,6 +13,7 @@
 #include "kit/kithelper/ByteArrayOutputStream.h"
 
 using namespace kit::graphics;
+using kit::KIT;
 using kit::Ref;
 using kit::make;
 using testing_support::PngWriter;
@@ -80,21 +81,21 @@ TEST(ImageLoaderIO, LoadsFilesAndStreams) {
 
 TEST(ImageLoaderIO, Failures) {
     ImageLoader loader;
-    EXPECT_KIT_ERROR(loader.load("no such file.png"), 39);
-    EXPECT_KIT_ERROR(ImageData::fromFile("no such file.png"), 39);
-    EXPECT_KIT_ERROR(loader.load(Ref<kit::kithelper::InputStream>()), 4);
+    EXPECT_KIT_ERROR(loader.load("no such file.png"), KIT::ERROR_IO);
+    EXPECT_KIT_ERROR(ImageData::fromFile("no such file.png"), KIT::ERROR_IO);
+    EXPECT_KIT_ERROR(loader.load(Ref<kit::kithelper::InputStream>()), KIT::ERROR_ARGUMENT_NULL);
     {
         TempFile junk("junk.bin", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
-        EXPECT_KIT_ERROR(loader.load(junk.path()), 42);
+        EXPECT_KIT_ERROR(loader.load(junk.path()), KIT::ERROR_UNSUPPORTED_FORMAT);
         // The file was closed: it can go.
         EXPECT_EQ(std::remove(junk.path().c_str()), 0);
     }
     EXPECT_TRUE(loader.data.empty());
     auto out = make<kit::kithelper::ByteArrayOutputStream>();
-    EXPECT_KIT_ERROR(loader.save(out, 5), 5);  // nothing to save
+    EXPECT_KIT_ERROR(loader.save(out, 5), KIT::ERROR_ARGUMENT_NOT_VALID);  // nothing to save
     loader.data.push_back(make<ImageData>(2, 2, 8, ImageData::createMonochromePalette()));
-    EXPECT_KIT_ERROR(loader.save(out, 99), 42);
-    EXPECT_KIT_ERROR(loader.save(Ref<kit::kithelper::OutputStream>(), 5), 4);
+    EXPECT_KIT_ERROR(loader.save(out, 99), KIT::ERROR_UNSUPPORTED_FORMAT);
+    EXPECT_KIT_ERROR(loader.save(Ref<kit::kithelper::OutputStream>(), 5), KIT::ERROR_ARGUMENT_NULL);
 }
 
 TEST(ImageLoaderIO, SavesAndReadsBack) {

@@ -4,6 +4,7 @@
 #include "kit/graphics/ImageLoader.h"
 
 using namespace kit::graphics;
+using kit::KIT;
 using kit::Ref;
 
 TEST(ImageLoader, FreshAndReset) {
@@ -38,8 +39,8 @@ TEST(ImageLoader, Listeners) {
     EXPECT_EQ(calls, 22);
     loader.removeListener(l);  // not there: nothing changes
     EXPECT_EQ(loader.listeners.size(), 1u);
-    EXPECT_KIT_ERROR(loader.addListener(Ref<ImageLoaderListener>()), 4);
-    EXPECT_KIT_ERROR(loader.removeListener(nullptr), 4);
+    EXPECT_KIT_ERROR(loader.addListener(Ref<ImageLoaderListener>()), KIT::ERROR_ARGUMENT_NULL);
+    EXPECT_KIT_ERROR(loader.removeListener(nullptr), KIT::ERROR_ARGUMENT_NULL);
     std::string text = e.toString();
     EXPECT_EQ(text.substr(text.size() - 33), "incrementCount=3 endOfImage=true}");
 }

@@ -9,6 +9,7 @@
 #include "kit/graphics/Image.h"
 
 using namespace kit::graphics;
+using kit::KIT;
 using kit::Ref;
 using kit::make;
 using testing_support::ScreenDevice;
@@ -67,7 +68,7 @@ void expectSameColors(const ImageData& a, const ImageData& b, int bits) {
 }  // namespace
 
 TEST_F(ImageTest, BlankImages) {
-    EXPECT_KIT_ERROR(Image::withSize(device.get(), 0, 10), 5);
+    EXPECT_KIT_ERROR(Image::withSize(device.get(), 0, 10), KIT::ERROR_ARGUMENT_NOT_VALID);
     auto image = Image::withSize(device.get(), 16, 16);
     EXPECT_EQ(image->type, Image::BITMAP);
     EXPECT_EQ(image->getBounds(), kit::graphics::Rectangle(0, 0, 16, 16));
@@ -77,8 +78,8 @@ TEST_F(ImageTest, BlankImages) {
         for (int x = 0; x < 16; ++x) ASSERT_EQ(colorAt(*data, x, y), RGB(255, 255, 255));
     image->dispose();
     EXPECT_EQ(image->toString(), "Image {*DISPOSED*}");
-    EXPECT_KIT_ERROR(image->getBounds(), 44);
-    EXPECT_KIT_ERROR(image->getImageData(), 44);
+    EXPECT_KIT_ERROR(image->getBounds(), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(image->getImageData(), KIT::ERROR_GRAPHIC_DISPOSED);
 }
 
 TEST_F(ImageTest, RoundTripsAtEveryDepth) {
@@ -153,12 +154,12 @@ TEST_F(ImageTest, RowsOfAnyPadAndTransparency) {
     EXPECT_FALSE(withAlpha->getBackground());
     withAlpha->dispose();
     alpha->alphaData.resize(3);  // shorter than the pixels: refused, not read past
-    EXPECT_KIT_ERROR(Image::fromImageData(device.get(), alpha), 5);
+    EXPECT_KIT_ERROR(Image::fromImageData(device.get(), alpha), KIT::ERROR_ARGUMENT_NOT_VALID);
 
     auto twelve = make<ImageData>(2, 2, 16, make<PaletteData>(0xF00, 0xF0, 0xF));
     twelve->depth = 12;
-    EXPECT_KIT_ERROR(Image::fromImageData(device.get(), twelve), 38);
-    EXPECT_KIT_ERROR(Image::fromImageData(device.get(), nullptr), 4);
+    EXPECT_KIT_ERROR(Image::fromImageData(device.get(), twelve), KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
+    EXPECT_KIT_ERROR(Image::fromImageData(device.get(), nullptr), KIT::ERROR_ARGUMENT_NULL);
 }
 
 TEST_F(ImageTest, MaskedDataBecomesAnIcon) {
@@ -194,8 +195,8 @@ TEST_F(ImageTest, MaskedDataBecomesAnIcon) {
     EXPECT_EQ(made->type, Image::ICON);
     made->dispose();
     auto small = make<ImageData>(4, 8, 1, ImageData::createMonochromePalette());
-    EXPECT_KIT_ERROR(Image::withMask(device.get(), source, small), 5);
-    EXPECT_KIT_ERROR(Image::withMask(device.get(), nullptr, small), 4);
+    EXPECT_KIT_ERROR(Image::withMask(device.get(), source, small), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(Image::withMask(device.get(), nullptr, small), KIT::ERROR_ARGUMENT_NULL);
 }
 
 TEST_F(ImageTest, CopiesAndVariants) {
@@ -209,8 +210,8 @@ TEST_F(ImageTest, CopiesAndVariants) {
     expectSameColors(*image->getImageData(), *copy->getImageData(), 8);
     image->dispose();
     EXPECT_FALSE(copy->isDisposed());
-    EXPECT_KIT_ERROR(Image::fromImage(device.get(), image.get(), Image::IMAGE_COPY), 5);
-    EXPECT_KIT_ERROR(Image::fromImage(device.get(), copy.get(), 3), 5);
+    EXPECT_KIT_ERROR(Image::fromImage(device.get(), image.get(), Image::IMAGE_COPY), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(Image::fromImage(device.get(), copy.get(), 3), KIT::ERROR_ARGUMENT_NOT_VALID);
 
     auto disabled = Image::fromImage(device.get(), copy.get(), Image::IMAGE_DISABLE);
     auto d = disabled->getImageData();
@@ -297,9 +298,9 @@ TEST_F(ImageTest, MonochromeIconsAndBackgrounds) {
     image->setBackground(blue.get());
     EXPECT_EQ(image->getBackground()->getRGB(), RGB(0, 0, 255));
     EXPECT_EQ(image->getImageData()->palette->getRGB(7), RGB(0, 0, 255));
-    EXPECT_KIT_ERROR(image->setBackground(nullptr), 4);
+    EXPECT_KIT_ERROR(image->setBackground(nullptr), KIT::ERROR_ARGUMENT_NULL);
     blue->dispose();
-    EXPECT_KIT_ERROR(image->setBackground(blue.get()), 5);
+    EXPECT_KIT_ERROR(image->setBackground(blue.get()), KIT::ERROR_ARGUMENT_NOT_VALID);
     image->dispose();
-    EXPECT_KIT_ERROR(image->getBackground(), 44);
+    EXPECT_KIT_ERROR(image->getBackground(), KIT::ERROR_GRAPHIC_DISPOSED);
 }

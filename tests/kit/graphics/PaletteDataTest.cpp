@@ -5,6 +5,7 @@
 #include "support/KitErrors.h"
 
 using namespace kit::graphics;
+using kit::KIT;
 
 TEST(PaletteData, DirectShiftsAndConversions) {
     struct Case { int mask; int shift; } shifts[] = {
@@ -41,7 +42,7 @@ TEST(PaletteData, Indexed) {
     EXPECT_EQ(p.getPixel(RGB(9, 9, 9)), 1);  // the lower of two equal entries
     EXPECT_EQ(p.getRGB(2), RGB(9, 9, 9));
     EXPECT_EQ(p.getRGBs(), colors);
-    EXPECT_KIT_ERROR(p.getPixel(RGB(1, 1, 1)), 5);
-    EXPECT_KIT_ERROR(p.getRGB(-1), 5);
-    EXPECT_KIT_ERROR(p.getRGB(3), 5);
+    EXPECT_KIT_ERROR(p.getPixel(RGB(1, 1, 1)), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(p.getRGB(-1), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(p.getRGB(3), KIT::ERROR_ARGUMENT_NOT_VALID);
 }

@@ -4,6 +4,7 @@
 #include "kit/graphics/ImageData.h"
 
 using namespace kit::graphics;
+using kit::KIT;
 using kit::Ref;
 using kit::make;
 
@@ -91,21 +92,21 @@ TEST(PixelAccess, ChecksInOrder) {
     auto img = image(10, 2, 24);
     std::vector<uint8_t> bytes(4);
     std::vector<int> ints(4);
-    EXPECT_KIT_ERROR(img->getPixelBytes(8, 0, 1, bytes, 0), 38);
+    EXPECT_KIT_ERROR(img->getPixelBytes(8, 0, 1, bytes, 0), KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
     EXPECT_NO_THROW(img->getPixelBytes(8, 0, 0, bytes, 0));  // count 0: depth not looked at
-    EXPECT_KIT_ERROR(img->getPixels(-1, 0, 1, std::span<int>(), 0), 4);  // null first
-    EXPECT_KIT_ERROR(img->getPixels(0, 0, -1, ints, 0), 5);
-    EXPECT_KIT_ERROR(img->getPixels(10, 0, 1, ints, 0), 5);
-    EXPECT_KIT_ERROR(img->getPixel(0, 2), 5);
-    EXPECT_KIT_ERROR(img->setPixel(-1, 0, 0), 5);
+    EXPECT_KIT_ERROR(img->getPixels(-1, 0, 1, std::span<int>(), 0), KIT::ERROR_ARGUMENT_NULL);  // null first
+    EXPECT_KIT_ERROR(img->getPixels(0, 0, -1, ints, 0), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(img->getPixels(10, 0, 1, ints, 0), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(img->getPixel(0, 2), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(img->setPixel(-1, 0, 0), KIT::ERROR_ARGUMENT_NOT_VALID);
     // Runs past the image or past the caller's array are refused.
-    EXPECT_KIT_ERROR(img->getPixels(8, 1, 3, ints, 0), 5);
-    EXPECT_KIT_ERROR(img->getPixels(0, 0, 4, ints, 1), 6);
+    EXPECT_KIT_ERROR(img->getPixels(8, 1, 3, ints, 0), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(img->getPixels(0, 0, 4, ints, 1), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     // Pixel bytes shrunk behind the record's back are noticed, not overrun.
     img->data.resize(10);
-    EXPECT_KIT_ERROR(img->getPixel(9, 1), 5);
+    EXPECT_KIT_ERROR(img->getPixel(9, 1), KIT::ERROR_ARGUMENT_NOT_VALID);
     img->depth = 12;
-    EXPECT_KIT_ERROR(img->getPixel(0, 0), 38);
+    EXPECT_KIT_ERROR(img->getPixel(0, 0), KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
 }
 
 TEST(PixelAccess, Alpha) {
@@ -117,14 +118,14 @@ TEST(PixelAccess, Alpha) {
     img->setAlpha(0, 0, 128);
     EXPECT_EQ(img->getAlpha(0, 0), 128);
     EXPECT_EQ(img->getAlpha(1, 0), 0);
-    EXPECT_KIT_ERROR(img->setAlpha(0, 0, 256), 5);
+    EXPECT_KIT_ERROR(img->setAlpha(0, 0, 256), KIT::ERROR_ARGUMENT_NOT_VALID);
     std::vector<uint8_t> in{1, 2, 3};
     img->setAlphas(2, 0, 3, in, 0);
     img->getAlphas(2, 0, 3, a, 1);
     EXPECT_EQ(a[1], 1);
     EXPECT_EQ(a[3], 3);
     EXPECT_EQ(img->getAlpha(1, 1), 3);
-    EXPECT_KIT_ERROR(img->setAlphas(2, 1, 2, in, 0), 5);  // past the last pixel
+    EXPECT_KIT_ERROR(img->setAlphas(2, 1, 2, in, 0), KIT::ERROR_ARGUMENT_NOT_VALID);  // past the last pixel
     img->alphaData.resize(2);
-    EXPECT_KIT_ERROR(img->getAlpha(2, 1), 5);
+    EXPECT_KIT_ERROR(img->getAlpha(2, 1), KIT::ERROR_ARGUMENT_NOT_VALID);
 }

@@ -4,12 +4,13 @@
 
 #include "support/KitErrors.h"
 
+using kit::KIT;
 using kit::graphics::RGB;
 
 TEST(RGB, RangeCheckedValueWithTextAndHash) {
-    EXPECT_KIT_ERROR(RGB(256, 0, 0), 5);
-    EXPECT_KIT_ERROR(RGB(0, -1, 0), 5);
-    EXPECT_KIT_ERROR(RGB(0, 0, 300), 5);
+    EXPECT_KIT_ERROR(RGB(256, 0, 0), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(RGB(0, -1, 0), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(RGB(0, 0, 300), KIT::ERROR_ARGUMENT_NOT_VALID);
     RGB c(1, 2, 3);
     EXPECT_EQ(c.toString(), "RGB {1, 2, 3}");
     EXPECT_EQ(c.toHash(), 197121u);
@@ -33,9 +34,9 @@ TEST(RGB, FromHSB) {
         EXPECT_EQ(rgb, RGB(c.r, c.g, c.bl)) << c.h << " " << c.s << " " << c.b;
     }
     // Saturation 0 ignores the hue, but the hue is still range-checked.
-    EXPECT_KIT_ERROR(RGB::fromHSB(400, 0, 0.5f), 5);
-    EXPECT_KIT_ERROR(RGB::fromHSB(0, 1.5f, 0.5f), 5);
-    EXPECT_KIT_ERROR(RGB::fromHSB(0, 0, -0.1f), 5);
+    EXPECT_KIT_ERROR(RGB::fromHSB(400, 0, 0.5f), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(RGB::fromHSB(0, 1.5f, 0.5f), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(RGB::fromHSB(0, 0, -0.1f), KIT::ERROR_ARGUMENT_NOT_VALID);
 }
 
 TEST(RGB, ToHSB) {

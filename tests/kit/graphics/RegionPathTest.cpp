@@ -39,7 +39,7 @@ TEST_F(RegionPathTest, RegionUnionsSubtractsAndContains) {
     EXPECT_EQ(r->getBounds(), Rect(0, 0, 0, 0));
     r->add(10, 10, 0, 5);
     EXPECT_TRUE(r->isEmpty());
-    EXPECT_KIT_ERROR(r->add(10, 10, -1, 5), 5);
+    EXPECT_KIT_ERROR(r->add(10, 10, -1, 5), KIT::ERROR_ARGUMENT_NOT_VALID);
 
     r->add(0, 0, 10, 10);
     struct Hit {
@@ -73,12 +73,12 @@ TEST_F(RegionPathTest, RegionUnionsSubtractsAndContains) {
     EXPECT_TRUE(tri->contains(1, 1));
 
     EXPECT_FALSE(r->opEquals(tri.get()));
-    EXPECT_KIT_ERROR(r->add(static_cast<const Region*>(nullptr)), 4);
+    EXPECT_KIT_ERROR(r->add(static_cast<const Region*>(nullptr)), KIT::ERROR_ARGUMENT_NULL);
     other->dispose();
-    EXPECT_KIT_ERROR(r->add(other.get()), 5);
+    EXPECT_KIT_ERROR(r->add(other.get()), KIT::ERROR_ARGUMENT_NOT_VALID);
     tri->dispose();
     EXPECT_EQ(tri->toString(), "Region {*DISPOSED*}");
-    EXPECT_KIT_ERROR(tri->contains(0, 0), 44);
+    EXPECT_KIT_ERROR(tri->contains(0, 0), KIT::ERROR_GRAPHIC_DISPOSED);
     r->dispose();
 }
 
@@ -120,7 +120,7 @@ TEST_F(RegionPathTest, PathSegmentsPointsAndBounds) {
     p->getBounds(&bounds);
     EXPECT_EQ(bounds, (std::vector<float>{-5, -5, 30, 20}));
     std::vector<float> three(3);
-    EXPECT_KIT_ERROR(p->getBounds(&three), 5);
+    EXPECT_KIT_ERROR(p->getBounds(&three), KIT::ERROR_ARGUMENT_NOT_VALID);
 
     // Text outlines land near where they were placed.
     Ref<Font> font = Font::create(device.get(), "Tahoma", 20, 0);
@@ -133,7 +133,7 @@ TEST_F(RegionPathTest, PathSegmentsPointsAndBounds) {
     EXPECT_GE(bounds[1], 50);
 
     q->dispose();
-    EXPECT_KIT_ERROR(p->addPath(q.get()), 5);
+    EXPECT_KIT_ERROR(p->addPath(q.get()), KIT::ERROR_ARGUMENT_NOT_VALID);
     for (auto* path : {p.get(), a1.get(), a2.get(), circle.get(), t.get()}) path->dispose();
     font->dispose();
 }
@@ -154,7 +154,7 @@ TEST_F(RegionPathTest, PathFromDataRefusesBadTypesAndShortPoints) {
         PathData data;
         data.types = c.types;
         data.points = c.points;
-        EXPECT_KIT_ERROR(Path::create(device.get(), data), 5);
+        EXPECT_KIT_ERROR(Path::create(device.get(), data), KIT::ERROR_ARGUMENT_NOT_VALID);
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(RegionPathTest, PathHitTestsThroughAContext) {
     EXPECT_FALSE(p->contains(5, 5, gc.get(), false));
     EXPECT_TRUE(p->contains(10, 20, gc.get(), true));
     EXPECT_FALSE(p->contains(20, 20, gc.get(), true));
-    EXPECT_KIT_ERROR(p->contains(0, 0, nullptr, false), 4);
+    EXPECT_KIT_ERROR(p->contains(0, 0, nullptr, false), KIT::ERROR_ARGUMENT_NULL);
     p->dispose();
     gc->dispose();
     image->dispose();
@@ -200,9 +200,9 @@ TEST_F(RegionPathTest, TransformsPrependAndInvert) {
     t->getElements(&e);
     EXPECT_EQ(e, (std::vector<float>{1, 0, 0, 1, 3, 4}));
     t->setElements(0, 0, 0, 0, 0, 0);
-    EXPECT_KIT_ERROR(t->invert(), 10);
+    EXPECT_KIT_ERROR(t->invert(), KIT::ERROR_CANNOT_INVERT_MATRIX);
     other->dispose();
-    EXPECT_KIT_ERROR(t->multiply(other.get()), 5);
+    EXPECT_KIT_ERROR(t->multiply(other.get()), KIT::ERROR_ARGUMENT_NOT_VALID);
     t->dispose();
 }
 

@@ -128,8 +128,8 @@ TEST_F(TextLayoutTest, StyleTextFormsAndEquality) {
 
     Ref<Color> gone = Color::create(device.get(), 1, 2, 3);
     gone->dispose();
-    EXPECT_KIT_ERROR(TextStyle(nullptr, gone, nullptr), 5);
-    EXPECT_KIT_ERROR(TextStyle::copyOf(nullptr), 5);
+    EXPECT_KIT_ERROR(TextStyle(nullptr, gone, nullptr), KIT::ERROR_ARGUMENT_NOT_VALID);
+    EXPECT_KIT_ERROR(TextStyle::copyOf(nullptr), KIT::ERROR_ARGUMENT_NOT_VALID);
 }
 
 TEST_F(TextLayoutTest, StyleListSplitsAndClamps) {
@@ -151,8 +151,8 @@ TEST_F(TextLayoutTest, StyleListSplitsAndClamps) {
 
     layout->setStyle(a.get(), -5, 20);
     EXPECT_EQ(layout->getRanges(), (std::vector<int>{0, 9}));
-    EXPECT_KIT_ERROR(layout->getStyle(10), 6);
-    EXPECT_KIT_ERROR(layout->setWidth(0), 5);
+    EXPECT_KIT_ERROR(layout->getStyle(10), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    EXPECT_KIT_ERROR(layout->setWidth(0), KIT::ERROR_ARGUMENT_NOT_VALID);
     layout->setIndent(-3);
     EXPECT_EQ(layout->getIndent(), 0);
     layout->setAlignment(KIT::LEFT | KIT::RIGHT);
@@ -313,7 +313,7 @@ TEST_F(TextLayoutTest, LineBreaksWrappingAndJustification) {
         << "the blank stays on the first line";
     EXPECT_EQ(layout->getLineIndex(15), 1);
     EXPECT_EQ(layout->getLineBounds(0).width, alphaBeta) << "a wrapped line's width has its blank";
-    EXPECT_KIT_ERROR(layout->getLineIndex(-1), 6);
+    EXPECT_KIT_ERROR(layout->getLineIndex(-1), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
 
     layout->setJustify(true);
     EXPECT_EQ(layout->getLineBounds(0).width, alphaBeta + 5) << "a wrapped line fills the width";
@@ -387,7 +387,7 @@ TEST_F(TextLayoutTest, OffsetsAndLocationsRoundTripForMixedText) {
     EXPECT_EQ(trailing[0], 1);
     EXPECT_EQ(layout->getOffset(1, line.height + 100, nullptr), 0) << "below hits the last line";
     std::vector<int> empty;
-    EXPECT_KIT_ERROR(layout->getOffset(0, 0, &empty), 5);
+    EXPECT_KIT_ERROR(layout->getOffset(0, 0, &empty), KIT::ERROR_ARGUMENT_NOT_VALID);
     EXPECT_EQ(layout->getLocation(3, false).x, line.width);
     EXPECT_EQ(layout->getBoundsOfRange(3, 1).width, 0);
 }
@@ -399,7 +399,7 @@ TEST_F(TextLayoutTest, CaretMovesByCharClusterAndWord) {
     EXPECT_EQ(layout->getPreviousOffset(6, KIT::MOVEMENT_WORD_START), 0);
     EXPECT_EQ(layout->getNextOffset(11, KIT::MOVEMENT_WORD), 11);
     EXPECT_EQ(layout->getPreviousOffset(0, KIT::MOVEMENT_WORD), 0);
-    EXPECT_KIT_ERROR(layout->getNextOffset(-1, KIT::MOVEMENT_CHAR), 6);
+    EXPECT_KIT_ERROR(layout->getNextOffset(-1, KIT::MOVEMENT_CHAR), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
 
     layout->setText("a\xC3\xA9" "b");
     EXPECT_EQ(layout->getNextOffset(1, KIT::MOVEMENT_CHAR), 3);
@@ -439,7 +439,7 @@ TEST_F(TextLayoutTest, DrawsStylesAndSelection) {
         row = row || count(kit::graphics::Rectangle(redBox.x, yy, redBox.width, 1), 255, 0, 0) == redBox.width;
     EXPECT_TRUE(row);
 
-    EXPECT_KIT_ERROR(layout->draw(nullptr, 0, 0), 4);
+    EXPECT_KIT_ERROR(layout->draw(nullptr, 0, 0), KIT::ERROR_ARGUMENT_NULL);
     EXPECT_EQ(TextLayout::computeSquigglePoints(0, 0, 8, 2),
               (std::vector<int>{0, 2, 2, 0, 4, 2, 6, 0, 8, 2}));
 }
@@ -562,8 +562,8 @@ TEST_F(TextLayoutTest, EveryUnderlineStyleAndStrikeoutDraws) {
 TEST_F(TextLayoutTest, DisposedLayoutRefusesEverything) {
     layout->dispose();
     EXPECT_EQ(layout->toString(), "TextLayout {*DISPOSED*}");
-    EXPECT_KIT_ERROR(layout->setText("x"), 44);
-    EXPECT_KIT_ERROR(layout->getLineCount(), 44);
+    EXPECT_KIT_ERROR(layout->setText("x"), KIT::ERROR_GRAPHIC_DISPOSED);
+    EXPECT_KIT_ERROR(layout->getLineCount(), KIT::ERROR_GRAPHIC_DISPOSED);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(PrinterTest, GeometryAndContexts) {
     auto first = make<kit::graphics::GCData>();
     auto second = make<kit::graphics::GCData>();
     EXPECT_EQ(printer->internalNewGC(first.get()), printer->handle);
-    EXPECT_KIT_ERROR(printer->internalNewGC(second.get()), 5);
+    EXPECT_KIT_ERROR(printer->internalNewGC(second.get()), KIT::ERROR_ARGUMENT_NOT_VALID);
     EXPECT_EQ(printer->internalNewGC(nullptr), printer->handle) << "without a record it just lends";
     printer->internalDisposeGC(printer->handle, first.get());
     EXPECT_EQ(printer->internalNewGC(second.get()), printer->handle);
@@ -76,7 +76,7 @@ TEST_F(PrinterTest, GeometryAndContexts) {
     EXPECT_EQ(other->getPrinterData()->name.value_or(""), "PDF");
     other->dispose();
     printer->dispose();
-    EXPECT_KIT_ERROR(printer->startPage(), 45);
+    EXPECT_KIT_ERROR(printer->startPage(), KIT::ERROR_DEVICE_DISPOSED);
 }
 
 TEST_F(PrinterTest, DriverSettingsMustFitTheirData) {
@@ -105,7 +105,7 @@ TEST_F(PrinterTest, DriverSettingsMustFitTheirData) {
             Ref<Printer> p = Printer::create(&data);
             p->dispose();
         } else {
-            EXPECT_KIT_ERROR(Printer::create(&data), 5);
+            EXPECT_KIT_ERROR(Printer::create(&data), KIT::ERROR_ARGUMENT_NOT_VALID);
         }
     }
 }

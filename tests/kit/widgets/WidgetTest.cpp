@@ -92,7 +92,7 @@ TEST_F(WidgetTest, DisposedWidgetErrorNamesTheCaller) {
 }
 
 TEST_F(WidgetTest, OperationsFromAnotherThreadAreRefused) {
-    int code = 0;
+    kit_test::ErrorCode code;
     std::string text;
     std::thread worker([&] {
         code = kit_test::errorCode([&] { shell->getStyle(); });

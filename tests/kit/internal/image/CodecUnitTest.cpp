@@ -87,11 +87,11 @@ TEST(LEDataStreams, PushBackPositionAndLittleEndianValues) {
 // --- dispatch -------------------------------------------------------------------------
 
 TEST(FileFormatDispatch, RefusalsAndSaveArguments) {
-    EXPECT_EQ(errorCode([] { load({}); }), 42);
-    EXPECT_EQ(errorCode([] { load({'h', 'e', 'l', 'l', 'o'}); }), 42);
+    EXPECT_EQ(errorCode([] { load({}); }), KIT::ERROR_UNSUPPORTED_FORMAT);
+    EXPECT_EQ(errorCode([] { load({'h', 'e', 'l', 'l', 'o'}); }), KIT::ERROR_UNSUPPORTED_FORMAT);
     auto img = indexedImage(3, 2, 8, 4);
-    for (int format : {-1, 8, 6}) EXPECT_EQ(errorCode([&] { save({img}, format); }), 42) << format;
-    EXPECT_EQ(errorCode([] { save({}, 5); }), 5);
+    for (int format : {-1, 8, 6}) EXPECT_EQ(errorCode([&] { save({img}, format); }), KIT::ERROR_UNSUPPORTED_FORMAT) << format;
+    EXPECT_EQ(errorCode([] { save({}, 5); }), KIT::ERROR_ARGUMENT_NOT_VALID);
     // A codec's own error arrives as itself, not wrapped again.
     Bytes gif = save({img}, 2);
     gif[13 + 3 * 256] = 0x55;  // where the first block must start
@@ -99,7 +99,7 @@ TEST(FileFormatDispatch, RefusalsAndSaveArguments) {
         load(gif);
         FAIL();
     } catch (const KITException& e) {
-        EXPECT_EQ(e.code, 40);
+        EXPECT_EQ(e.code, KIT::ERROR_INVALID_IMAGE);
         EXPECT_FALSE(e.next);
     }
 }
@@ -129,7 +129,7 @@ TEST(FileFormatDispatch, SavingRowsThatNoLongerCoverTheImageIsRefusedUnread) {
         auto img = c.depth == 24 ? rgbImage(40, 30) : indexedImage(40, 30, c.depth, c.colors);
         img->data.resize(img->data.size() / 3);
         img->data.shrink_to_fit();
-        EXPECT_EQ(errorCode([&] { save({img}, c.format); }), 39);
+        EXPECT_EQ(errorCode([&] { save({img}, c.format); }), KIT::ERROR_IO);
     }
 }
 
@@ -201,18 +201,18 @@ TEST(PngInflate, StoredFixedAndBackReferenceBlocks) {
     // Extra literal bytes after the image, data ending inside a reference,
     // a wrong checksum, a preset dictionary, block type 3 and a final block
     // that ends early are all refused.
-    EXPECT_EQ(errorCode([&] { load(build([](BitWriter& w) { w.bits(1, 1); w.bits(1, 2); for (int b : {0, 5, 5, 5, 5, 5}) w.literal(b); w.endOfBlock(); })); }), 40);
-    EXPECT_EQ(errorCode([&] { load(build([](BitWriter& w) { w.bits(1, 1); w.bits(1, 2); w.literal(0); w.literal(5); w.literal(5); w.match(3, 1); w.endOfBlock(); })); }), 40);
-    EXPECT_EQ(errorCode([&] { load(build([](BitWriter& w) { w.bits(1, 1); w.bits(1, 2); w.literal(0); w.literal(5); w.endOfBlock(); })); }), 40);
-    EXPECT_EQ(errorCode([&] { load(build([](BitWriter& w) { w.bits(1, 1); w.bits(3, 2); })); }), 40);
+    EXPECT_EQ(errorCode([&] { load(build([](BitWriter& w) { w.bits(1, 1); w.bits(1, 2); for (int b : {0, 5, 5, 5, 5, 5}) w.literal(b); w.endOfBlock(); })); }), KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(errorCode([&] { load(build([](BitWriter& w) { w.bits(1, 1); w.bits(1, 2); w.literal(0); w.literal(5); w.literal(5); w.match(3, 1); w.endOfBlock(); })); }), KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(errorCode([&] { load(build([](BitWriter& w) { w.bits(1, 1); w.bits(1, 2); w.literal(0); w.literal(5); w.endOfBlock(); })); }), KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(errorCode([&] { load(build([](BitWriter& w) { w.bits(1, 1); w.bits(3, 2); })); }), KIT::ERROR_INVALID_IMAGE);
     Bytes good = zlib(row);
     Bytes badAdler = good;
     badAdler.back() ^= 1;
-    EXPECT_EQ(errorCode([&] { load(pngWithZlib(badAdler)); }), 40);
+    EXPECT_EQ(errorCode([&] { load(pngWithZlib(badAdler)); }), KIT::ERROR_INVALID_IMAGE);
     Bytes dict = good;
     dict[1] = 0x20;  // FDICT set, check bits still right
     ASSERT_EQ((0x78 * 256 + 0x20) % 31, 0);
-    EXPECT_EQ(errorCode([&] { load(pngWithZlib(dict)); }), 40);
+    EXPECT_EQ(errorCode([&] { load(pngWithZlib(dict)); }), KIT::ERROR_INVALID_IMAGE);
     // An extra empty final block after the image is fine.
     EXPECT_EQ(load(build([](BitWriter& w) {
                   w.bits(0, 1); w.bits(1, 2);
@@ -234,7 +234,7 @@ TEST(PngInflate, MalformedHuffmanCodesAreRefused) {
     // Over-subscribed: 19 code-length codes of one bit each.
     BitWriter over;
     dynamicHeader(over, 19, 1);
-    EXPECT_EQ(errorCode([&] { load(pngWithZlib(over.finish({}))); }), 40);
+    EXPECT_EQ(errorCode([&] { load(pngWithZlib(over.finish({}))); }), KIT::ERROR_INVALID_IMAGE);
     // (A code-length sequence that starts with a repeat: CompressionTest.)
     // Incomplete: only symbols 0 and 18 with two-bit codes.
     BitWriter incomplete;
@@ -244,7 +244,7 @@ TEST(PngInflate, MalformedHuffmanCodesAreRefused) {
     incomplete.bits(0, 5);
     incomplete.bits(0, 4);
     for (int l : {0, 0, 2, 2}) incomplete.bits(l, 3);
-    EXPECT_EQ(errorCode([&] { load(pngWithZlib(incomplete.finish({}))); }), 40);
+    EXPECT_EQ(errorCode([&] { load(pngWithZlib(incomplete.finish({}))); }), KIT::ERROR_INVALID_IMAGE);
 }
 
 TEST(PngDeflate, StreamsDecodeBackAndEmptyInputIsOneBlock) {
@@ -281,10 +281,10 @@ TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
         chunk(f, "IEND", {});
         return f;
     };
-    EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'}, Crc::Damaged)); }), 40);  // bad CRC, ancillary
+    EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'}, Crc::Damaged)); }), KIT::ERROR_INVALID_IMAGE);  // bad CRC, ancillary
     EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'})); }), 0);           // skipped
-    EXPECT_EQ(errorCode([&] { load(withChunk("tExt", {'a'})); }), 40);         // reserved bit
-    EXPECT_EQ(errorCode([&] { load(withChunk("ZZZZ", {'a'})); }), 20);         // unknown critical
+    EXPECT_EQ(errorCode([&] { load(withChunk("tExt", {'a'})); }), KIT::ERROR_INVALID_IMAGE);         // reserved bit
+    EXPECT_EQ(errorCode([&] { load(withChunk("ZZZZ", {'a'})); }), KIT::ERROR_NOT_IMPLEMENTED);         // unknown critical
     EXPECT_EQ(errorCode([&] { load(withChunk("PLTE", {1, 2, 3})); }), 0);      // suggested palette, ignored
 
     struct HeaderCase {
@@ -292,10 +292,11 @@ TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
         uint32_t w;
         int expected;
     };
-    for (auto c : std::vector<HeaderCase>{{16, 3, 4, 40}, {4, 2, 4, 40}, {16, 0, 4, 0}, {3, 0, 4, 40},
-                                          {8, 5, 4, 40}, {8, 1, 4, 40}, {8, 7, 4, 40}, {8, 0x82, 4, 40},
-                                          {8, 0, 0, 40}, {8, 0, 0x80000000u, 40},
-                                          {8, 0, 0x7FFFFFFF, 40}}) {
+    constexpr int invalid = KIT::ERROR_INVALID_IMAGE;
+    for (auto c : std::vector<HeaderCase>{{16, 3, 4, invalid}, {4, 2, 4, invalid}, {16, 0, 4, 0}, {3, 0, 4, invalid},
+                                          {8, 5, 4, invalid}, {8, 1, 4, invalid}, {8, 7, 4, invalid},
+                                          {8, 0x82, 4, invalid}, {8, 0, 0, invalid}, {8, 0, 0x80000000u, invalid},
+                                          {8, 0, 0x7FFFFFFF, invalid}}) {
         SCOPED_TRACE(c.depth * 100 + c.type);
         Bytes rows = raw;
         if (c.depth == 16) rows.assign(3 * 9, 0);
@@ -306,20 +307,20 @@ TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
     EXPECT_EQ(errorCode([&] { load(makePng(filter7, raw)); }), 0);
 
     Bytes idx{0, 0x1B};  // 2-bit palette pixels 0,1,2,3
-    EXPECT_EQ(errorCode([&] { load(makePng(ihdr(4, 1, 2, 3), idx, {{"PLTE", Bytes(15, 9)}})); }), 40);  // 5 > 4
-    EXPECT_EQ(errorCode([&] { load(makePng(ihdr(4, 1, 2, 3), idx)); }), 40);  // no PLTE
+    EXPECT_EQ(errorCode([&] { load(makePng(ihdr(4, 1, 2, 3), idx, {{"PLTE", Bytes(15, 9)}})); }), KIT::ERROR_INVALID_IMAGE);  // 5 > 4
+    EXPECT_EQ(errorCode([&] { load(makePng(ihdr(4, 1, 2, 3), idx)); }), KIT::ERROR_INVALID_IMAGE);  // no PLTE
     EXPECT_EQ(errorCode([&] { load(makePng(ihdr(4, 1, 8, 3), {0, 1, 2, 3, 4}, {{"PLTE", Bytes(768, 1)}})); }), 0);
     Bytes late = signature();
     chunk(late, "IHDR", ihdr(4, 3, 8, 0));
     chunk(late, "IDAT", zlib(raw));
     chunk(late, "tRNS", {0, 1});
     chunk(late, "IEND", {});
-    EXPECT_EQ(errorCode([&] { load(late); }), 40);
+    EXPECT_EQ(errorCode([&] { load(late); }), KIT::ERROR_INVALID_IMAGE);
     Bytes end = signature();
     chunk(end, "IHDR", ihdr(4, 3, 8, 0));
     chunk(end, "IDAT", zlib(raw));
     chunk(end, "IEND", {1});
-    EXPECT_EQ(errorCode([&] { load(end); }), 40);
+    EXPECT_EQ(errorCode([&] { load(end); }), KIT::ERROR_INVALID_IMAGE);
     // Data chunks interrupted by another chunk and then continued.
     Bytes z = zlib(raw);
     Bytes split = signature();
@@ -328,7 +329,7 @@ TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
     chunk(split, "teXt", {'a'});
     chunk(split, "IDAT", Bytes(z.begin() + 4, z.end()));
     chunk(split, "IEND", {});
-    EXPECT_EQ(errorCode([&] { load(split); }), 40);
+    EXPECT_EQ(errorCode([&] { load(split); }), KIT::ERROR_INVALID_IMAGE);
 }
 
 TEST(PngDecoding, PalettesTransparencyAndFilters) {
@@ -651,15 +652,15 @@ TEST(BmpDecoding, HeadersMasksAndSizes) {
     EXPECT_EQ(img->palette->getRGB(img->getPixel(0, 0)), RGB(248, 252, 248));
     Bytes zero = masks;
     std::fill(zero.begin() + 4, zero.begin() + 8, 0);
-    EXPECT_EQ(errorCode([&] { load(bmpFile(40, 1, 1, 16, 3, zero, {0xFF, 0xFF, 0, 0})); }), 40);
+    EXPECT_EQ(errorCode([&] { load(bmpFile(40, 1, 1, 16, 3, zero, {0xFF, 0xFF, 0, 0})); }), KIT::ERROR_INVALID_IMAGE);
     // 32-bit bit fields describe a little-endian value.
     Bytes m32{0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
     img = load(bmpFile(40, 1, 1, 32, 3, m32, {0x10, 0x20, 0x30, 0}))[0];
     EXPECT_EQ(img->palette->getRGB(img->getPixel(0, 0)), RGB(0x30, 0x20, 0x10));
     // Sizes: short pixel block, a huge claimed size, a lying RLE size field.
-    EXPECT_EQ(errorCode([&] { load(bmpFile(40, 2, 2, 1, 0, table, {0, 0})); }), 40);
-    EXPECT_EQ(errorCode([&] { load(bmpFile(40, 0x7FFFFFFF, 0x7FFFFFFF, 24, 0, {}, {})); }), 40);
-    EXPECT_EQ(errorCode([&] { load(bmpFile(40, 4, 1, 8, 1, Bytes(1024, 0), {4, 1, 0, 1}, 0x7FFFFFF0)); }), 40);
+    EXPECT_EQ(errorCode([&] { load(bmpFile(40, 2, 2, 1, 0, table, {0, 0})); }), KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(errorCode([&] { load(bmpFile(40, 0x7FFFFFFF, 0x7FFFFFFF, 24, 0, {}, {})); }), KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(errorCode([&] { load(bmpFile(40, 4, 1, 8, 1, Bytes(1024, 0), {4, 1, 0, 1}, 0x7FFFFFF0)); }), KIT::ERROR_INVALID_IMAGE);
     EXPECT_EQ(load(bmpFile(40, 4, 1, 8, 1, Bytes(1024, 0), {4, 1, 0, 1}))[0]->type, 1);
     // Colours used 0 with depth 4 reads 16 entries; 300 reads 256.
     Bytes b = bmpFile(40, 1, 1, 4, 0, Bytes(64, 1), {0, 0, 0, 0});
@@ -677,7 +678,7 @@ TEST(BmpEncoding, LargePalettesAndOs2Tables) {
     EXPECT_EQ(f[46] | f[47] << 8, 256);            // the count matches the table written
     EXPECT_EQ(f[10] | f[11] << 8, 14 + 40 + 1024);  // pixel data right after it
     EXPECT_EQ(load(f)[0]->palette->colors.size(), 256u);
-    EXPECT_EQ(errorCode([&] { save({make<ImageData>(3, 2, 2, grayPalette(4))}, 0); }), 38);
+    EXPECT_EQ(errorCode([&] { save({make<ImageData>(3, 2, 2, grayPalette(4))}, 0); }), KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
 
     auto four = indexedImage(5, 3, 4, 2);
     f = save({four}, 7);
@@ -737,10 +738,10 @@ TEST(Icons, ReadWriteAndRefusals) {
 
     Bytes wide = save({indexedImage(16, 16, 8, 256)}, 3);
     wide[6] = 0;  // 256 pixels wide in the directory
-    EXPECT_EQ(errorCode([&] { load(wide); }), 40);
+    EXPECT_EQ(errorCode([&] { load(wide); }), KIT::ERROR_INVALID_IMAGE);
     auto sixteen = make<ImageData>(4, 4, 16, make<PaletteData>(0x7C00, 0x3E0, 0x1F));
-    EXPECT_EQ(errorCode([&] { save({sixteen}, 3); }), 40);
-    EXPECT_EQ(errorCode([&] { save({indexedImage(4, 4, 4, 8)}, 3); }), 40);
+    EXPECT_EQ(errorCode([&] { save({sixteen}, 3); }), KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(errorCode([&] { save({indexedImage(4, 4, 4, 8)}, 3); }), KIT::ERROR_INVALID_IMAGE);
     EXPECT_EQ(errorCode([&] { save({indexedImage(4, 4, 4, 32)}, 3); }), 0);
 
     // Direct images keep their colours whatever channel layout they have in
@@ -925,8 +926,8 @@ TEST(Gif, WriterLayout) {
     EXPECT_EQ(f[10] & 0x80, 0);
     EXPECT_EQ(toRgba(*load(f)[1]), toRgba(*b));
     auto big = indexedImage(31, 4, 8, 256);
-    EXPECT_EQ(errorCode([&] { save({a, big}, 2, &loader); }), 40);
-    EXPECT_EQ(errorCode([&] { save({rgbImage(3, 3)}, 2); }), 38);
+    EXPECT_EQ(errorCode([&] { save({a, big}, 2, &loader); }), KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(errorCode([&] { save({rgbImage(3, 3)}, 2); }), KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
 }
 
 Bytes gifWith(const Bytes& afterScreen, int packed = 0x80, int tableEntries = 2) {
@@ -962,7 +963,7 @@ TEST(Gif, ReaderRulesAndBadCodes) {
     EXPECT_EQ(img->depth, 1);  // a 1-bit global table keeps depth 1
     for (int size : {0, 1, 12, 200}) {
         Bytes bad = frame(size, codes);
-        EXPECT_EQ(errorCode([&] { load(gifWith(bad)); }), 40) << size;
+        EXPECT_EQ(errorCode([&] { load(gifWith(bad)); }), KIT::ERROR_INVALID_IMAGE) << size;
     }
     // Codes that chain through stale table entries end as an invalid image
     // or decode, but never read outside the tables.
@@ -1011,16 +1012,16 @@ TEST(Gif, ReaderRulesAndBadCodes) {
     graphics::ImageLoader l2;
     EXPECT_EQ(load(gifWith(ext), &l2).size(), 1u);
     EXPECT_EQ(l2.repeatCount, 1);
-    EXPECT_EQ(errorCode([&] { load(gifWith({0x21, 0x99})); }), 40);
+    EXPECT_EQ(errorCode([&] { load(gifWith({0x21, 0x99})); }), KIT::ERROR_INVALID_IMAGE);
     // Many large frames in a small file share one byte budget.
     Bytes huge;
     for (int i = 0; i < 20; ++i)
         huge.insert(huge.end(), {0x2C, 0, 0, 0, 0, 0xA0, 0x0F, 0xA0, 0x0F, 0, 2, 1, 0x0C, 0});
     const int64_t saved = FileFormat::maxImageBytes;
     FileFormat::maxImageBytes = int64_t(1) << 25;  // two frames of 4000 x 4000
-    EXPECT_EQ(errorCode([&] { load(gifWith(huge)); }), 40);
+    EXPECT_EQ(errorCode([&] { load(gifWith(huge)); }), KIT::ERROR_INVALID_IMAGE);
     FileFormat::maxImageBytes = saved;
-    EXPECT_EQ(errorCode([&] { load(gifWith({0x77})); }), 40);
+    EXPECT_EQ(errorCode([&] { load(gifWith({0x77})); }), KIT::ERROR_INVALID_IMAGE);
 }
 
 TEST(Gif, InterlacedFramesReportPassesThenTheEnd) {

@@ -72,7 +72,7 @@ TEST(Inflate, CodeLengthsThatStartWithARepeatAreRefused) {
     std::vector<std::pair<int, int>> repeat{{16, 0}};
     repeat.insert(repeat.end(), rest.begin(), rest.end());
     EXPECT_EQ(inflate(dynamicBlock(clLengths, valid, literalLengths, {5, 5, 5, 5}), 4), (Bytes{5, 5, 5, 5}));
-    EXPECT_EQ(errorCode([&] { (void)inflate(dynamicBlock(clLengths, repeat, literalLengths, {5, 5, 5, 5}), 4); }), 40);
+    EXPECT_EQ(errorCode([&] { (void)inflate(dynamicBlock(clLengths, repeat, literalLengths, {5, 5, 5, 5}), 4); }), KIT::ERROR_INVALID_IMAGE);
 }
 
 TEST(Inflate, OutputMustMatchTheSizeAskedFor) {
@@ -80,7 +80,7 @@ TEST(Inflate, OutputMustMatchTheSizeAskedFor) {
     const Bytes z = zlib(data);
     EXPECT_EQ(inflate(z, data.size()), data);
     for (size_t size : {data.size() - 1, data.size() + 1, size_t(0)})
-        EXPECT_EQ(errorCode([&] { (void)inflate(z, size); }), 40) << size;
+        EXPECT_EQ(errorCode([&] { (void)inflate(z, size); }), KIT::ERROR_INVALID_IMAGE) << size;
     // An empty stream inflates to nothing; bytes after the checksum are not read.
     Bytes empty = zlib({});
     EXPECT_TRUE(inflate(empty, 0).empty());
@@ -88,7 +88,7 @@ TEST(Inflate, OutputMustMatchTheSizeAskedFor) {
     EXPECT_TRUE(inflate(empty, 0).empty());
     // A stream cut anywhere is refused.
     for (size_t cut = 0; cut < z.size(); ++cut)
-        EXPECT_EQ(errorCode([&] { (void)inflate(Bytes(z.begin(), z.begin() + cut), data.size()); }), 40) << cut;
+        EXPECT_EQ(errorCode([&] { (void)inflate(Bytes(z.begin(), z.begin() + cut), data.size()); }), KIT::ERROR_INVALID_IMAGE) << cut;
 }
 
 TEST(Deflate, RoundTripsThroughInflate) {
@@ -163,7 +163,7 @@ TEST(Lzw, HandMadeCodeStreams) {
     CodeWriter one;
     one.put(4, 3);
     for (int size : {LZWCodec::MinCodeSize - 1, LZWCodec::MaxCodeSize + 1})
-        EXPECT_EQ(errorCode([&] { (void)lzwDecode(one.finish(), size, 1); }), 40) << size;
+        EXPECT_EQ(errorCode([&] { (void)lzwDecode(one.finish(), size, 1); }), KIT::ERROR_INVALID_IMAGE) << size;
 }
 
 TEST(Lzw, AFullTableStaysAtTwelveBits) {

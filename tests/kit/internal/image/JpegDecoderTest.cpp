@@ -91,7 +91,7 @@ TEST(JpegDecoderInput, ImageAndScanGeometry) {
     Header twelve;
     twelve.components = {{1, 2, 2}, {2, 2, 2}, {3, 2, 2}};
     jpeg_decompress_struct t = header(build(twelve));
-    EXPECT_EQ(errorCode([&] { JPEGDecoder::perScanSetup(t); }), 40);
+    EXPECT_EQ(errorCode([&] { JPEGDecoder::perScanSetup(t); }), KIT::ERROR_INVALID_IMAGE);
 }
 
 TEST(JpegDecoderInput, ColourSpaceFromMarkersAndIdentifiers) {
@@ -164,12 +164,12 @@ TEST(JpegDecoderInput, SkippedSegmentsAndStructuralErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(errorCode([&] { (void)header(c.file()); }), 40);
+        EXPECT_EQ(errorCode([&] { (void)header(c.file()); }), KIT::ERROR_INVALID_IMAGE);
     }
     Header twelveBit;
     twelveBit.precision = 12;
     kit_test::Outcome o = kit_test::raised([&] { (void)header(build(twelveBit)); });
-    EXPECT_EQ(o.code, 40);
+    EXPECT_EQ(o.code, KIT::ERROR_INVALID_IMAGE);
     EXPECT_NE(o.message.find(" [data precision=12]"), std::string::npos) << o.message;
 }
 
@@ -193,7 +193,7 @@ Bytes tables(const Bytes& extra = {}) {
     return b;
 }
 
-int loadError(const Bytes& file) {
+kit_test::ErrorCode loadError(const Bytes& file) {
     return errorCode([&] { (void)load(file); });
 }
 
@@ -248,7 +248,7 @@ TEST(JpegDecoderSetup, UnsupportedFramesScansAndTablesAreInvalid) {
     });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(loadError(build(c.h)), 40);
+        EXPECT_EQ(loadError(build(c.h)), KIT::ERROR_INVALID_IMAGE);
     }
     // Symbol 16 is fine in an AC table: the file decodes (to mid-gray, no data).
     Header ac16;

@@ -78,7 +78,7 @@ TEST(JpegHuffmanTable, StandardTablesDeriveTheirCodes) {
     // Counts running past the segment are refused.
     Bytes bad{0xFF, 0xC4, 0, 2 + 1 + 16 + 1, 0x00, 0, 3};
     bad.resize(4 + 1 + 16 + 1, 0);
-    EXPECT_EQ(errorCode([&] { JPEGHuffmanTable(bad).deriveTables(); }), 40);
+    EXPECT_EQ(errorCode([&] { JPEGHuffmanTable(bad).deriveTables(); }), KIT::ERROR_INVALID_IMAGE);
 }
 
 TEST(JpegHeaders, FrameAndScanComponents) {
@@ -101,9 +101,9 @@ TEST(JpegHeaders, FrameAndScanComponents) {
     EXPECT_EQ(frame.componentParams[1][JPEGFrameHeader::BufferHeight], 8);
     EXPECT_EQ(Bytes(frame.bytes.begin() + 10, frame.bytes.end()), (Bytes{1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1}));
     frame.componentParams[1] = {1, 4, 2, 0, 0};  // eight blocks in one component
-    EXPECT_EQ(errorCode([&] { frame.writeComponents(); }), 40);
+    EXPECT_EQ(errorCode([&] { frame.writeComponents(); }), KIT::ERROR_INVALID_IMAGE);
     frame.setComponentCount(0);
-    EXPECT_EQ(errorCode([&] { frame.writeComponents(); }), 40);
+    EXPECT_EQ(errorCode([&] { frame.writeComponents(); }), KIT::ERROR_INVALID_IMAGE);
 
     JPEGScanHeader scan(Bytes(8 + 2 * 3, 0));
     scan.setMarker(0xFFDA);
@@ -115,7 +115,7 @@ TEST(JpegHeaders, FrameAndScanComponents) {
     EXPECT_TRUE(scan.isValid());
     EXPECT_EQ(Bytes(scan.bytes.begin() + 4, scan.bytes.end()), (Bytes{3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0}));
     scan.componentParams.pop_back();
-    EXPECT_EQ(errorCode([&] { scan.writeComponents(); }), 40);
+    EXPECT_EQ(errorCode([&] { scan.writeComponents(); }), KIT::ERROR_INVALID_IMAGE);
 }
 
 TEST(JpegSegments, StartAndEndOfImage) {

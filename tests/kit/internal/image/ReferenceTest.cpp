@@ -163,7 +163,7 @@ TEST_F(Reference, BrokenPngFilesAreInvalidImages) {
         SCOPED_TRACE(name);
         Bytes b = readFile(std::string(goTestdata) + "/png/testdata/" + name);
         ASSERT_FALSE(b.empty());
-        EXPECT_EQ(errorCode([&] { load(b); }), 40);
+        EXPECT_EQ(errorCode([&] { load(b); }), KIT::ERROR_INVALID_IMAGE);
     }
 }
 

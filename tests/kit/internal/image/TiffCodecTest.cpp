@@ -142,24 +142,24 @@ TEST(TiffReader, DamagedDirectoriesFailWithTheirError) {
         int code;
     };
     const Case cases[] = {
-        {"zero bits per sample", [](auto& e) { find(e, 258)->values = {0}; }, 40},
-        {"zero rows per strip", [](auto& e) { find(e, 278)->values = {0}; }, 40},
-        {"no strip byte counts", [](auto& e) { std::erase_if(e, [](const Entry& x) { return x.tag == 279; }); }, 40},
-        {"no strip offsets", [](auto& e) { std::erase_if(e, [](const Entry& x) { return x.tag == 273; }); }, 40},
-        {"unequal strip arrays", [](auto& e) { find(e, 279)->values = {5, 10}; }, 40},
+        {"zero bits per sample", [](auto& e) { find(e, 258)->values = {0}; }, KIT::ERROR_INVALID_IMAGE},
+        {"zero rows per strip", [](auto& e) { find(e, 278)->values = {0}; }, KIT::ERROR_INVALID_IMAGE},
+        {"no strip byte counts", [](auto& e) { std::erase_if(e, [](const Entry& x) { return x.tag == 279; }); }, KIT::ERROR_INVALID_IMAGE},
+        {"no strip offsets", [](auto& e) { std::erase_if(e, [](const Entry& x) { return x.tag == 273; }); }, KIT::ERROR_INVALID_IMAGE},
+        {"unequal strip arrays", [](auto& e) { find(e, 279)->values = {5, 10}; }, KIT::ERROR_INVALID_IMAGE},
         // Data that ends before a strip the directory names is a failed
         // read of the input.
-        {"strip past the end", [](auto& e) { find(e, 279)->values = {16}; }, 39},
-        {"strip offset past the end", [](auto& e) { find(e, 273)->values = {100000}; }, 39},
-        {"count that overflows", [](auto& e) { find(e, 279)->countOverride = 0xFFFFFFFF; }, 40},
-        {"huge width", [](auto& e) { *find(e, 256) = {256, LONG, {0x7FFFFFFF}}; }, 40},
-        {"photometric 7", [](auto& e) { find(e, 262)->values = {7}; }, 40},
-        {"bits per sample as LONG", [](auto& e) { find(e, 258)->type = LONG; }, 40},
-        {"unknown compression", [](auto& e) { find(e, 259)->values = {5}; }, 42},
-        {"two-dimensional fax rows", [](auto& e) { e.push_back({292, LONG, {1}}); }, 42},
-        {"four samples per pixel", [](auto& e) { e.push_back({277, SHORT, {4}}); }, 38},
-        {"fax coding of 8-bit pixels", [](auto& e) { find(e, 259)->values = {2}; }, 40},
-        {"palette without colour map", [](auto& e) { find(e, 262)->values = {3}; }, 40},
+        {"strip past the end", [](auto& e) { find(e, 279)->values = {16}; }, KIT::ERROR_IO},
+        {"strip offset past the end", [](auto& e) { find(e, 273)->values = {100000}; }, KIT::ERROR_IO},
+        {"count that overflows", [](auto& e) { find(e, 279)->countOverride = 0xFFFFFFFF; }, KIT::ERROR_INVALID_IMAGE},
+        {"huge width", [](auto& e) { *find(e, 256) = {256, LONG, {0x7FFFFFFF}}; }, KIT::ERROR_INVALID_IMAGE},
+        {"photometric 7", [](auto& e) { find(e, 262)->values = {7}; }, KIT::ERROR_INVALID_IMAGE},
+        {"bits per sample as LONG", [](auto& e) { find(e, 258)->type = LONG; }, KIT::ERROR_INVALID_IMAGE},
+        {"unknown compression", [](auto& e) { find(e, 259)->values = {5}; }, KIT::ERROR_UNSUPPORTED_FORMAT},
+        {"two-dimensional fax rows", [](auto& e) { e.push_back({292, LONG, {1}}); }, KIT::ERROR_UNSUPPORTED_FORMAT},
+        {"four samples per pixel", [](auto& e) { e.push_back({277, SHORT, {4}}); }, KIT::ERROR_UNSUPPORTED_COLOR_DEPTH},
+        {"fax coding of 8-bit pixels", [](auto& e) { find(e, 259)->values = {2}; }, KIT::ERROR_INVALID_IMAGE},
+        {"palette without colour map", [](auto& e) { find(e, 262)->values = {3}; }, KIT::ERROR_INVALID_IMAGE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,8 +171,8 @@ TEST(TiffReader, DamagedDirectoriesFailWithTheirError) {
     // ends before what the file names.
     Bytes file = tiff(grayEntries(), grayPixels);
     file[4] = 0xF0;
-    EXPECT_EQ(errorCode([&] { load(file); }), 39);
-    EXPECT_EQ(errorCode([&] { load(Bytes{'I', 'I', 42, 0, 8}); }), 39);
+    EXPECT_EQ(errorCode([&] { load(file); }), KIT::ERROR_IO);
+    EXPECT_EQ(errorCode([&] { load(Bytes{'I', 'I', 42, 0, 8}); }), KIT::ERROR_IO);
     // A strip of no bytes (found by fuzzing) leaves its rows 0.
     std::vector<Entry> empty = grayEntries();
     find(empty, 279)->values = {0};
@@ -208,14 +208,14 @@ TEST(TiffReader, SeparateColourPlanesAreInterleaved) {
         // Planes without a strip for every part of them are damage.
         find(entries, StripOffsetsTag)->values.pop_back();
         find(entries, 279)->values.pop_back();
-        EXPECT_EQ(errorCode([&] { load(tiff(entries, planes)); }), 40);
+        EXPECT_EQ(errorCode([&] { load(tiff(entries, planes)); }), KIT::ERROR_INVALID_IMAGE);
     }
     // One sample per pixel is the same either way; an unknown layout is damage.
     std::vector<Entry> gray = grayEntries();
     gray.push_back({284, SHORT, {2}});
     EXPECT_EQ(load(tiff(gray, grayPixels))[0]->data, grayPixels);
     find(gray, 284)->values = {3};
-    EXPECT_EQ(errorCode([&] { load(tiff(gray, grayPixels)); }), 40);
+    EXPECT_EQ(errorCode([&] { load(tiff(gray, grayPixels)); }), KIT::ERROR_INVALID_IMAGE);
 }
 
 TEST(TiffReader, LeastSignificantBitFirstStripsAreReadInTheirOrder) {
@@ -256,7 +256,7 @@ TEST(TiffReader, LeastSignificantBitFirstStripsAreReadInTheirOrder) {
         find(entries, 266)->values = {1};
         EXPECT_EQ(load(tiff(entries, c.stored))[0]->data, c.expected);
         find(entries, 266)->values = {0};
-        EXPECT_EQ(errorCode([&] { load(tiff(entries, c.stored)); }), 40);
+        EXPECT_EQ(errorCode([&] { load(tiff(entries, c.stored)); }), KIT::ERROR_INVALID_IMAGE);
     }
 }
 
@@ -326,7 +326,7 @@ TEST(TiffModifiedHuffman, RunsRowsAndKnownAnswers) {
     for (const std::string& code : {std::string("0000000000000000"), std::string("10011")}) {
         Bytes dest(13, 0);
         TIFFModifiedHuffmanCodec codec;
-        EXPECT_EQ(errorCode([&] { (void)codec.decode(bits(code), dest, 0, 100, 1); }), 40) << code;
+        EXPECT_EQ(errorCode([&] { (void)codec.decode(bits(code), dest, 0, 100, 1); }), KIT::ERROR_INVALID_IMAGE) << code;
     }
     // Runs far longer than the buffer stop at its end.
     Bytes dest(1, 0);
@@ -390,12 +390,12 @@ TEST(TiffWriter, StripLayoutAndRefusals) {
     std::vector<graphics::RGB> fifteen(15, graphics::RGB(1, 2, 3));
     auto four = ImageData::createFull(
         {.width = 4, .height = 4, .depth = 4, .palette = make<PaletteData>(fifteen), .scanlinePad = 1});
-    EXPECT_EQ(errorCode([&] { save({four}, ImageData::IMAGE_TIFF); }), 42);
+    EXPECT_EQ(errorCode([&] { save({four}, ImageData::IMAGE_TIFF); }), KIT::ERROR_UNSUPPORTED_FORMAT);
     auto padded = ImageData::createFull({.width = 3, .height = 2, .depth = 24,
                                          .palette = make<PaletteData>(0xFF0000, 0xFF00, 0xFF), .scanlinePad = 4});
-    EXPECT_EQ(errorCode([&] { save({padded}, ImageData::IMAGE_TIFF); }), 42);
+    EXPECT_EQ(errorCode([&] { save({padded}, ImageData::IMAGE_TIFF); }), KIT::ERROR_UNSUPPORTED_FORMAT);
     auto grayBilevel = ImageData::createFull(
         {.width = 3, .height = 2, .depth = 1,
          .palette = make<PaletteData>(std::vector<graphics::RGB>{{0, 0, 0}, {128, 128, 128}}), .scanlinePad = 1});
-    EXPECT_EQ(errorCode([&] { save({grayBilevel}, ImageData::IMAGE_TIFF); }), 42);
+    EXPECT_EQ(errorCode([&] { save({grayBilevel}, ImageData::IMAGE_TIFF); }), KIT::ERROR_UNSUPPORTED_FORMAT);
 }

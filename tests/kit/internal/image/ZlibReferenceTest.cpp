@@ -99,13 +99,13 @@ TEST(ZlibReference, DistancesBeyondTheDeclaredWindowAreRefused) {
     small[0] = 0x08;
     small[1] = 0x1D;
     ASSERT_EQ((small[0] * 256 + small[1]) % 31, 0);
-    EXPECT_EQ(errorCode([&] { (void)PngDecodingDataStream::inflate(small, in.size()); }), 40);
+    EXPECT_EQ(errorCode([&] { (void)PngDecodingDataStream::inflate(small, in.size()); }), KIT::ERROR_INVALID_IMAGE);
     // And a header byte zlib refuses is refused here too.
     Bytes badMethod = z;
     badMethod[0] = 0x79;  // method 9
     badMethod[1] = static_cast<uint8_t>(31 - (0x79 * 256) % 31);
     EXPECT_FALSE(zlibInflate(badMethod, in.size()).has_value());
-    EXPECT_EQ(errorCode([&] { (void)PngDecodingDataStream::inflate(badMethod, in.size()); }), 40);
+    EXPECT_EQ(errorCode([&] { (void)PngDecodingDataStream::inflate(badMethod, in.size()); }), KIT::ERROR_INVALID_IMAGE);
 }
 
 }  // namespace
