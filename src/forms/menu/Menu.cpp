@@ -208,11 +208,11 @@ void MenuItem::setIndex(int i) {
     auto& list = parent_->items;
     if (i < 0 || static_cast<size_t>(i) > list.count()) throw base::FormsException("Invalid menu index");
     const size_t from = static_cast<size_t>(index_);
-    const kit::Ref<MenuItem> self(this);
+    const auto alive = kit::kithelper::keepAlive(this);  // erasing it from the list drops the list's reference
     parent_->removeItem(id, MF_BYCOMMAND);
     list.items_.erase(list.items_.begin() + static_cast<std::ptrdiff_t>(from));
     list.renumberFrom(from);
-    list.insert(static_cast<size_t>(i), self);
+    list.insert(static_cast<size_t>(i), alive);
 }
 
 void MenuItem::attach() {

@@ -1,6 +1,7 @@
 #include "kit/accessibility/Accessible.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "kit/KIT.h"
 #include "kit/accessibility/ACC.h"
@@ -17,6 +18,7 @@
 
 namespace kit::accessibility {
 
+using internal::win32::ComRef;
 using internal::win32::OS;
 
 namespace {
@@ -50,16 +52,13 @@ bool mapsTreeIds(widgets::Control* control) {
 Ref<Accessible> Accessible::createForControl(widgets::Control* control) {
     if (!control) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     Ref<Accessible> accessible(new Accessible(control));
-    IAccessible* standard = nullptr;
+    ComRef<IAccessible> standard;
     HRESULT hr = CreateStdAccessibleObject(control->getHandle(), OBJID_CLIENT, AccessibleInterfaceId,
-                                           reinterpret_cast<void**>(&standard));
+                                           standard.putVoid());
     // Without a standard object the accessible stays inert: nothing to answer for.
     if (!standard) return accessible;
-    if (FAILED(hr)) {
-        standard->Release();
-        ole::win32::OLE::error(ole::win32::OLE::ErrorCannotCreateObject, hr);
-    }
-    accessible->standard_ = standard;
+    if (FAILED(hr)) ole::win32::OLE::error(ole::win32::OLE::ErrorCannotCreateObject, hr);
+    accessible->standard_ = std::move(standard);
     accessible->comAccessible_ = new AccessibleFace(accessible.get());
     accessible->comEnumVariant_ = new EnumVariantFace(accessible.get());
     accessible->AddRef();  // the control's reference
@@ -71,7 +70,6 @@ Accessible::Accessible(widgets::Control* control) : control_(control) {}
 Accessible::~Accessible() {
     delete comAccessible_;
     delete comEnumVariant_;
-    if (standard_) standard_->Release();
 }
 
 bool Accessible::isValidThread() const { return control_ && control_->isValidThread(); }
@@ -119,7 +117,7 @@ void Accessible::removeAccessibleTextListener(AccessibleTextListener* l) {
 }
 
 void Accessible::releaseAccessible() {
-    if (standard_) std::exchange(standard_, nullptr)->Release();
+    standard_.reset();
     control_ = nullptr;
     if (comAccessible_) Release();
 }

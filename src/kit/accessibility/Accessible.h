@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/internal/win32/Com.h"
 #include "kit/kithelper/Object.h"
 
 namespace kit::widgets {
@@ -143,7 +144,7 @@ private:
     size_t enumIndex_ = 0;
     AccessibleFace* comAccessible_ = nullptr;  // owned; freed when refCount_ reaches 0
     EnumVariantFace* comEnumVariant_ = nullptr;
-    IAccessible* standard_ = nullptr;  // one reference, until releaseAccessible
+    internal::win32::ComRef<IAccessible> standard_;  // until releaseAccessible
     std::vector<Entry<AccessibleListener>> accessibleListeners_;
     std::vector<Entry<AccessibleControlListener>> controlListeners_;
     std::vector<Entry<AccessibleTextListener>> textListeners_;

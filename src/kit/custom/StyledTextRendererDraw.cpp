@@ -40,8 +40,8 @@ void StyledTextRenderer::calculateClientArea() {
 void StyledTextRenderer::calculateIdle() {
     if (idleRunning_ || !styledText_) return;
     idleRunning_ = true;
-    Ref<StyledTextRenderer> self(this);
-    styledText_->getDisplay()->asyncExec(kithelper::Runnable::fromDelegate([self] { self->runIdle(); }));
+    const auto alive = keepAlive(this);  // the text may drop its renderer before the idle pass runs
+    styledText_->getDisplay()->asyncExec(kithelper::Runnable::fromDelegate([alive] { alive->runIdle(); }));
 }
 
 void StyledTextRenderer::runIdle() {
@@ -55,8 +55,8 @@ void StyledTextRenderer::runIdle() {
         if (lineWidth_[k] != -1 && lineHeight_[k] != -1) continue;
         calculate(i, 1);
         if (std::chrono::steady_clock::now() - began > std::chrono::milliseconds(IDLE_TIME)) {
-            Ref<StyledTextRenderer> self(this);
-            styledText_->getDisplay()->asyncExec(kithelper::Runnable::fromDelegate([self] { self->runIdle(); }));
+            const auto alive = keepAlive(this);  // the text may drop its renderer before the next pass runs
+            styledText_->getDisplay()->asyncExec(kithelper::Runnable::fromDelegate([alive] { alive->runIdle(); }));
             return;
         }
     }

@@ -22,6 +22,7 @@
 namespace kit::dnd {
 
 using internal::win32::GlobalLockGuard;
+using kit::internal::win32::ComRef;
 using kit::internal::win32::Implements;
 using widgets::Listener;
 
@@ -81,6 +82,17 @@ private:
     DragSource* source_;
 };
 
+namespace {
+// Cuts one of our COM objects off from this source and drops our reference:
+// OLE may hold it longer, and it then refuses every call.
+template <typename T>
+void letGo(ComRef<T>& object) {
+    if (!object) return;
+    object->detach();
+    object.reset();
+}
+}  // namespace
+
 int DragSource::performedDropEffectFormat() {
     static const int id = Transfer::registerFormat("Performed DropEffect");
     return id;
@@ -96,21 +108,15 @@ DragSource::DragSource(widgets::Control* control, int style)
     : Widget(control, style == 0 ? DND::OperationMove : style), control_(control) {}
 
 DragSource::~DragSource() {
-    if (dropSource_) {
-        dropSource_->detach();
-        dropSource_->Release();
-    }
-    if (data_) {
-        data_->detach();
-        data_->Release();
-    }
+    letGo(dropSource_);
+    letGo(data_);
 }
 
 void DragSource::hookControl() {
     if (control_->getKeyedData(DND::DragSourceKey)) DND::error(DND::ErrorCannotInitDrag);
     control_->setKeyedData(DND::DragSourceKey, Ref<Object>(this));
-    dropSource_ = new DragSourceDropSource(this);
-    data_ = new DragSourceData(this);
+    dropSource_ = ComRef<DragSourceDropSource>::adopt(new DragSourceDropSource(this));
+    data_ = ComRef<DragSourceData>::adopt(new DragSourceData(this));
     auto listener = Listener::dgListener([this](widgets::Event* e) {
         if (e->type == KIT::Dispose) {
             if (!isDisposed()) dispose();
@@ -338,12 +344,8 @@ void DragSource::onDispose() {
     widgets::Control* control = std::exchange(control_, nullptr);
     if (!control->isDisposed()) control->setKeyedData(DND::DragSourceKey, nullptr);
     transfers_.clear();
-    dropSource_->detach();
-    dropSource_->Release();
-    dropSource_ = nullptr;
-    data_->detach();
-    data_->Release();
-    data_ = nullptr;
+    letGo(dropSource_);
+    letGo(data_);
 }
 
 }  // namespace kit::dnd

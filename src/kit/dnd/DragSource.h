@@ -12,6 +12,7 @@
 
 #include "kit/dnd/DNDEvent.h"
 #include "kit/dnd/Transfer.h"
+#include "kit/internal/win32/Com.h"
 #include "kit/widgets/Widget.h"
 
 namespace kit::widgets {
@@ -69,8 +70,8 @@ private:
     Ref<Object> controlListener_;
     std::vector<Ref<Transfer>> transfers_;
     Ref<DragSourceEffect> effect_;
-    DragSourceDropSource* dropSource_ = nullptr;  // one COM reference each
-    DragSourceData* data_ = nullptr;
+    internal::win32::ComRef<DragSourceDropSource> dropSource_;  // handed to the drag loop
+    internal::win32::ComRef<DragSourceData> data_;
     int performedOperation_ = 0;
     Ref<widgets::Shell> dragImageShell_;  // the control's shell while a drag image shows
     HWND dragImageWindow_ = nullptr;      // the window the drag image is drawn over

@@ -135,8 +135,9 @@ public:
     // Wraps a pointer whose reference the caller already holds.
     static Ref adopt(T* p) noexcept { Ref r; r.p_ = p; return r; }
 
-    // Gives up ownership without releasing.
-    T* leak() noexcept { return std::exchange(p_, nullptr); }
+    // Gives up ownership without releasing: the caller now holds the
+    // reference and must release it (or adopt it into another Ref).
+    [[nodiscard]] T* leak() noexcept { return std::exchange(p_, nullptr); }
 
     friend bool operator==(const Ref& a, const Ref& b) noexcept { return a.p_ == b.p_; }
     friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }

@@ -46,7 +46,9 @@ Thread::Thread(Adopted) : state_(State::Running) {}
 Thread::~Thread() = default;
 
 void Thread::start(Ref<Object> keepAlive) {
-    Ref<Thread> self(this);
+    // The registry and the running thread keep copies of this hold (qualified:
+    // the parameter hides the name).
+    const auto alive = kithelper::keepAlive(this);  // the caller may drop its Thread once it is started
     {
         std::lock_guard<std::mutex> g(lock_);
         if (state_ != State::New) throw IllegalStateException("Thread.start: already started");
@@ -55,7 +57,7 @@ void Thread::start(Ref<Object> keepAlive) {
     }
     {
         std::lock_guard<std::mutex> g(registryLock());
-        registry().push_back(self);
+        registry().push_back(alive);
     }
     try {
         // Detached: the Thread object, not the std::thread, is what callers
@@ -65,12 +67,12 @@ void Thread::start(Ref<Object> keepAlive) {
         // thread that ended first had its bookkeeping freed twice, and a
         // later thread then started on freed memory or a wait never woke.
         std::lock_guard<std::mutex> gate(lock_);
-        std::thread([self] { self->runBody(); }).detach();
+        std::thread([alive] { alive->runBody(); }).detach();
     } catch (const std::system_error& e) {
         {
             std::lock_guard<std::mutex> g(registryLock());
             auto& r = registry();
-            r.erase(std::find(r.begin(), r.end(), self));
+            r.erase(std::find(r.begin(), r.end(), alive));
         }
         std::lock_guard<std::mutex> g(lock_);
         state_ = State::New;

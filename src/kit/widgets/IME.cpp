@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
+#include "kit/internal/win32/Com.h"
 #include "kit/kithelper/strings.h"
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/Display.h"
@@ -15,6 +16,7 @@ namespace kit::widgets {
 
 using graphics::Color;
 using graphics::TextStyle;
+using internal::win32::ComRef;
 using internal::win32::OS;
 
 namespace {
@@ -49,15 +51,6 @@ constexpr int ATTRIBUTE_CONVERTED = 2;
 // A click inside the composition, told to the input method's window.
 constexpr int MOUSE_LEFT_DOWN = 1;
 constexpr int PRIMARY_LANGUAGE_KOREAN = 0x12;
-
-// A COM pointer released when this goes.
-template <typename T>
-struct ComHold {
-    T* p = nullptr;
-    ~ComHold() {
-        if (p) p->Release();
-    }
-};
 
 // The UTF-8 offset, within `text`, of the UTF-16 position `units`, clamped
 // to the text.
@@ -212,25 +205,25 @@ Ref<TextStyle> IME::styleFor(const TF_DISPLAYATTRIBUTE& attribute) {
 void IME::getDisplayAttribute(LANGID langid, int attribute, TF_DISPLAYATTRIBUTE& out) {
     bool found = false;
     [&] {
-        ComHold<ITfInputProcessorProfiles> profiles;
+        ComRef<ITfInputProcessorProfiles> profiles;
         if (FAILED(CoCreateInstance(CLSID_InputProcessorProfiles, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_InputProcessorProfiles, reinterpret_cast<void**>(&profiles.p))) || !profiles.p)
+                                    IID_InputProcessorProfiles, profiles.putVoid())) || !profiles)
             return;
         CLSID service{};
         GUID profile{};
-        if (FAILED(profiles.p->GetDefaultLanguageProfile(langid, CATEGORY_TIP_KEYBOARD, &service, &profile))) return;
-        ComHold<DisplayAttributeProvider> provider;
+        if (FAILED(profiles->GetDefaultLanguageProfile(langid, CATEGORY_TIP_KEYBOARD, &service, &profile))) return;
+        ComRef<DisplayAttributeProvider> provider;
         if (FAILED(CoCreateInstance(service, nullptr, CLSCTX_INPROC_SERVER, IID_DisplayAttributeProvider,
-                                    reinterpret_cast<void**>(&provider.p))) || !provider.p)
+                                    provider.putVoid())) || !provider)
             return;
-        ComHold<IEnumTfDisplayAttributeInfo> infos;
-        if (FAILED(provider.p->EnumDisplayAttributeInfo(&infos.p)) || !infos.p) return;
+        ComRef<IEnumTfDisplayAttributeInfo> infos;
+        if (FAILED(provider->EnumDisplayAttributeInfo(infos.put())) || !infos) return;
         for (;;) {
-            ComHold<ITfDisplayAttributeInfo> info;
+            ComRef<ITfDisplayAttributeInfo> info;
             ULONG fetched = 0;
-            if (infos.p->Next(1, &info.p, &fetched) != S_OK || !info.p) return;
+            if (infos->Next(1, info.put(), &fetched) != S_OK || !info) return;
             TF_DISPLAYATTRIBUTE record{};
-            if (FAILED(info.p->GetAttributeInfo(&record))) return;
+            if (FAILED(info->GetAttributeInfo(&record))) return;
             if (static_cast<int>(record.bAttr) == attribute) {
                 out = record;
                 found = true;

@@ -72,9 +72,9 @@ void List::removeSelectionListener(events::SelectionListener* listener) {
     removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
 }
 
-void List::failAt(int index, int code) {
-    if (index < 0 || index >= count()) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
-    error(code);
+void List::failAt(int index, int code, std::source_location where) {
+    if (index < 0 || index >= count()) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS, where);
+    error(code, where);
 }
 
 // ---- Extent ----------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // item, and reports the user's choices as Selection and DefaultSelection.
 #pragma once
 
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,8 +102,8 @@ private:
     void growScrollWidth(std::wstring_view text, bool grow);
     void setScrollWidth(int width, bool grow);
     void updateScrollWidth();
-    // Raises 6 outside the list, else `code`.
-    void failAt(int index, int code);
+    // Raises 6 outside the list, else `code`, at the caller's place.
+    void failAt(int index, int code, std::source_location where = std::source_location::current());
 };
 
 }  // namespace kit::widgets

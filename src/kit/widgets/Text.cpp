@@ -829,7 +829,7 @@ Result Text::onGetDlgCode(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Text::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
-    Ref<Widget> self(this);
+    const auto alive = keepAlive(this);  // MouseDown and MouseDoubleClick listeners may dispose the field
     display->captureChanged = false;
     sendMouseEvent(KIT::MouseDown, mouse::LEFT, handle, WM_LBUTTONDOWN, wParam, lParam);
     const bool doit = sendMouseEvent(KIT::MouseDoubleClick, mouse::LEFT, handle, WM_LBUTTONDBLCLK, wParam, lParam);

@@ -157,6 +157,7 @@ Ref<Button> Dialog::createButton(Composite* parent, int id, const std::string& l
     button->setText(label);
     button->setFont(UIResources::getDialogFont().get());
     button->setData(kit::kithelper::make<kit::kithelper::Integer>(id));
+    // The button holds this listener and the dialog holds the button: watch weakly.
     kit::kithelper::WeakRef<Dialog> self(this);
     auto listener = kit::kithelper::make<ButtonListener>(
         [self](int pressed) {

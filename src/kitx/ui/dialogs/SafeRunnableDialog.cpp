@@ -144,6 +144,7 @@ void SafeRunnableDialog::createStatusListArea(Composite* parent) {
     data->heightHint = convertHeightInCharsToPixels(10);  // ten errors before it scrolls
     data->horizontalSpan = 2;
     statusListViewer_->getControl()->setLayoutData(data);
+    // The viewer holds its providers and the dialog holds the viewer: they watch it weakly.
     kit::kithelper::WeakRef<SafeRunnableDialog> self(this);
     statusListViewer_->setContentProvider(make<StatusContent>(self));
     statusListViewer_->setLabelProvider(make<StatusMessages>());

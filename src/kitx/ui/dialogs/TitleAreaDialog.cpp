@@ -97,6 +97,7 @@ void TitleAreaDialog::resetWorkAreaAttachments(Control* top) {
 Ref<Control> TitleAreaDialog::createTitleArea(Composite* parent) {
     const int v = convertVerticalDLUsToPixels(IDialogConstants::VERTICAL_SPACING);
     const int h = convertHorizontalDLUsToPixels(IDialogConstants::HORIZONTAL_SPACING);
+    // The parent holds this listener and the dialog holds the shell around it: watch weakly.
     kit::kithelper::WeakRef<TitleAreaDialog> self(this);
     parent->addListener(KIT::Dispose, kit::widgets::Listener::dgListener([self](kit::widgets::Event*) {
                             auto d = self.lock();

@@ -80,6 +80,7 @@ Ref<Control> TrayDialog::createButtonBar(Composite* parent) {
 }
 
 auto TrayDialog::pressHelp() {
+    // The help control holds this listener and the dialog's shell holds the control: watch weakly.
     kit::kithelper::WeakRef<TrayDialog> self(this);
     return kit::widgets::Listener::dgListener([self](kit::widgets::Event*) {
         if (auto d = self.lock()) d->helpPressed();
@@ -153,6 +154,7 @@ void TrayDialog::openTray(Ref<DialogTray> tray) {
                     rightSeparator_->computeSize(KIT::DEFAULT, h, true).x + data->widthHint;
     auto bounds = shell->getBounds();
     shell->setBounds(bounds.x, bounds.y, bounds.width + trayWidth, bounds.height);
+    // The sash holds this listener and the dialog holds the sash: watch weakly.
     kit::kithelper::WeakRef<TrayDialog> self(this);
     sash_->addListener(KIT::Selection, kit::widgets::Listener::dgListener([self, data](kit::widgets::Event* e) {
                            auto d = self.lock();

@@ -50,10 +50,10 @@ void AccumulatingProgressMonitor::beginTask(const std::string& name, int totalWo
         std::lock_guard<std::mutex> guard(lock_);
         collector_ = nullptr;
     }
-    Ref<AccumulatingProgressMonitor> self(this);
-    post([self, name, totalWork] {
-        self->currentTask_ = name;
-        self->getWrappedProgressMonitor()->beginTask(name, totalWork);
+    const auto alive = keepAlive(this);  // the worker may drop the monitor before the UI thread runs this
+    post([alive, name, totalWork] {
+        alive->currentTask_ = name;
+        alive->getWrappedProgressMonitor()->beginTask(name, totalWork);
     });
 }
 
@@ -62,8 +62,8 @@ void AccumulatingProgressMonitor::done() {
         std::lock_guard<std::mutex> guard(lock_);
         collector_ = nullptr;
     }
-    Ref<AccumulatingProgressMonitor> self(this);
-    post([self] { self->getWrappedProgressMonitor()->done(); });
+    const auto alive = keepAlive(this);  // the worker may drop the monitor before the UI thread runs this
+    post([alive] { alive->getWrappedProgressMonitor()->done(); });
 }
 
 void AccumulatingProgressMonitor::setTaskName(const std::string& name) {
@@ -71,10 +71,10 @@ void AccumulatingProgressMonitor::setTaskName(const std::string& name) {
         std::lock_guard<std::mutex> guard(lock_);
         collector_ = nullptr;
     }
-    Ref<AccumulatingProgressMonitor> self(this);
-    post([self, name] {
-        self->currentTask_ = name;
-        self->getWrappedProgressMonitor()->setTaskName(name);
+    const auto alive = keepAlive(this);  // the worker may drop the monitor before the UI thread runs this
+    post([alive, name] {
+        alive->currentTask_ = name;
+        alive->getWrappedProgressMonitor()->setTaskName(name);
     });
 }
 
@@ -104,10 +104,10 @@ void AccumulatingProgressMonitor::setBlocked(const Ref<kitx::core::runtime::ISta
     auto wrapped = getWrappedProgressMonitor();
     auto* blocking = dynamic_cast<kitx::core::runtime::IProgressMonitorWithBlocking*>(wrapped.get());
     if (!blocking) return;
-    Ref<AccumulatingProgressMonitor> self(this);
-    post([self, wrapped, blocking, reason] {
+    const auto alive = keepAlive(this);  // the worker may drop the monitor before the UI thread runs this
+    post([alive, wrapped, blocking, reason] {
         blocking->setBlocked(reason);
-        kitx::ui::dialogs::processBlockedHandler().showBlocked(wrapped.get(), reason, self->currentTask_);
+        kitx::ui::dialogs::processBlockedHandler().showBlocked(wrapped.get(), reason, alive->currentTask_);
     });
 }
 

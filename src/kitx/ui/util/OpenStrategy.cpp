@@ -57,8 +57,8 @@ public:
                 strategy_->fireSelectionEvent(&event);
                 const int id = ++selectionCount_;
                 Ref<Event> raw(e);
-                Ref<Handler> self(this);
-                display_->asyncExec(Runnable::fromDelegate([self, raw, id] { self->postLater(raw, id); }));
+                const auto alive = keepAlive(this);  // the control may drop this handler before the call runs
+                display_->asyncExec(Runnable::fromDelegate([alive, raw, id] { alive->postLater(raw, id); }));
                 break;
             }
             case KIT::KeyDown:
@@ -78,10 +78,10 @@ private:
             post(raw);
             return;
         }
-        Ref<Handler> self(this);
+        const auto alive = keepAlive(this);  // the control may drop this handler before the timer fires
         // Only the last selection of a burst of arrow keys is posted.
-        display_->timerExec(POST_SELECTION_DELAY, Runnable::fromDelegate([self, raw, id] {
-                                if (self->selectionCount_ == id) self->post(raw);
+        display_->timerExec(POST_SELECTION_DELAY, Runnable::fromDelegate([alive, raw, id] {
+                                if (alive->selectionCount_ == id) alive->post(raw);
                             }));
     }
     void post(const Ref<Event>& raw) {

@@ -138,6 +138,7 @@ Ref<Shell> Window::createShell() {
     }
     Ref<Shell> shell = parent ? Shell::create(parent, getShellStyle())
                               : Shell::create(static_cast<Display*>(nullptr), getShellStyle());
+    // The shell holds this listener and the window holds the shell: watch weakly.
     kit::kithelper::WeakRef<Window> self(this);
     auto resize = kit::widgets::Listener::dgListener([self](kit::widgets::Event*) {
         if (auto w = self.lock()) WindowTestAccess::resized(w.get());
@@ -154,6 +155,7 @@ Ref<Shell> Window::createShell() {
 }
 
 Ref<kit::events::ShellAdapter> Window::getShellListener() {
+    // The shell holds this listener and the window holds the shell: watch weakly.
     kit::kithelper::WeakRef<Window> self(this);
     auto closed = [self](kit::events::ShellEvent* e) {
         if (auto w = self.lock()) WindowTestAccess::shellClosed(w.get(), e);
