@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "kitx/ui/viewers/TreeViewer.h"
 #include "ql/DB.h"
 
 namespace ql::extends {
@@ -85,9 +84,8 @@ void TreeViewerSoftsContentProvider::announceChildren(const Ref<GuiNode>& node) 
     // (the viewer asks updateChildCount then). Made at once, every category of
     // an opened top category would put its thousands of programs into the
     // native control, one Wine round trip each.
-    auto* tree = dynamic_cast<kitx::ui::viewers::TreeViewer*>(viewer_);
-    if (tree && count > 0)
-        tree->setHasChildren(node, true);
+    if (showPlusSign_ && count > 0)
+        showPlusSign_(node);
     else if (viewer_)
         viewer_->setChildCount(node, count);
 }

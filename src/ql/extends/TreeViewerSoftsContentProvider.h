@@ -9,6 +9,8 @@
 // is free.
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -77,6 +79,9 @@ public:
     // Once the catalog is free again, hands the viewer anew every node whose
     // children were unknown; false while some are still unknown.
     bool retryUnknown();
+    // How a closed row shows that it has children without its rows being
+    // made (the tree viewer's setHasChildren); unset, rows get their count.
+    void setPlusSignOnly(std::function<void(const Ref<Object>&)> show) { showPlusSign_ = std::move(show); }
 
     // The last GuiNode given as input.
     static Ref<GuiNode>& root();
@@ -87,6 +92,7 @@ private:
     void announceChildren(const Ref<GuiNode>& node);
 
     ILazyTreeViewer* viewer_;  // non-owning: the viewer owns its provider
+    std::function<void(const Ref<Object>&)> showPlusSign_;
     std::vector<Ref<GuiNode>> unknown_;  // nodes handed out with unknown children
 };
 

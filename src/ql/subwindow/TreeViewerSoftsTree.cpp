@@ -77,6 +77,7 @@ void createTreeViewerSofts(kitx::ui::viewers::TreeViewer* viewer) {
     try {
         auto root = make<extends::GuiNode>("", nullptr);
         auto provider = make<extends::TreeViewerSoftsContentProvider>(viewer);
+        provider->setPlusSignOnly([viewer](const kit::kithelper::Ref<kit::kithelper::Object>& node) { viewer->setHasChildren(node, true); });
         viewer->setLabelProvider(make<extends::TreeViewerSoftsLabelProvider>());
         viewer->setContentProvider(provider);
         viewer->setUseHashlookup(true);

@@ -700,7 +700,7 @@ TEST_F(GCDrawingTest, MirroredContextsMirrorThroughTheWorldTransform) {
     mirrored->setAdvanced(true);
     EXPECT_EQ(GetLayout(hdc) & LAYOUT_RTL, 0u);  // GDI+ mirrors instead
 
-    void* world = Gdip::CreateMatrix2(0, 0, 0, 0, 0, 0);
+    auto* world = Gdip::CreateMatrix2(0, 0, 0, 0, 0, 0);
     Gdip::GetWorldTransform(data->gdipGraphics, world);
     float e[6];
     Gdip::GetMatrixElements(world, e);

@@ -448,7 +448,7 @@ TEST_F(GCAdvancedTest, FontBecomesAGdiplusFont) {
 // failing that, by the generic sans-serif family; never by nothing.
 TEST_F(GCAdvancedTest, FaceWithoutAGdiplusFamilyFallsBack) {
     HFONT hfont = CreateFontW(-13, 0, 0, 0, FW_BOLD, 1, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Courier");
-    void* font = GC::createGdipFont(gc->handle, hfont);
+    auto* font = GC::createGdipFont(gc->handle, hfont);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(Gdip::GetFontStyle(font) & (Gdip::FontStyleBold | Gdip::FontStyleItalic),
               Gdip::FontStyleBold | Gdip::FontStyleItalic);
@@ -456,7 +456,7 @@ TEST_F(GCAdvancedTest, FaceWithoutAGdiplusFamilyFallsBack) {
     DeleteObject(hfont);
 
     HFONT nowhere = CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"No Such Face Anywhere");
-    void* fallback = GC::createGdipFont(gc->handle, nowhere);
+    auto* fallback = GC::createGdipFont(gc->handle, nowhere);
     EXPECT_NE(fallback, nullptr);
     Gdip::DeleteFont(fallback);
     DeleteObject(nowhere);

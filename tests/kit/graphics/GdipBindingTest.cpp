@@ -19,7 +19,7 @@ TEST(GdipBinding, LastStatusKeepsFailuresUntilRead) {
     // A failed status call is kept; a later successful one leaves it.
     {
         EXPECT_NE(Gdip::SetPenWidth(nullptr, 1), Gdip::Ok);
-        void* matrix = Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0);
+        auto* matrix = Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0);
         ASSERT_NE(matrix, nullptr);
         // A successful creation clears it, as every creation stores its status.
         EXPECT_EQ(Gdip::takeLastStatus(), Gdip::Ok);
@@ -38,7 +38,7 @@ TEST(GdipBinding, LastStatusKeepsFailuresUntilRead) {
     EXPECT_EQ(Gdip::GetBrushType(nullptr), -1);
     EXPECT_TRUE(std::isnan(Gdip::GetFontSize(nullptr)));
     Gdip::takeLastStatus();
-    void* path = Gdip::CreatePath(0);
+    auto* path = Gdip::CreatePath(0);
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(Gdip::TransformPath(path, nullptr), Gdip::Ok);
     EXPECT_EQ(Gdip::takeLastStatus(), Gdip::Ok);

@@ -51,8 +51,8 @@ TEST(GdipFont, FaceNameOutsideTheAnsiCodePage) {
     SelectObject(gc->handle, old);
     EXPECT_EQ(std::wstring(selected), face) << "the renamed font is not in use";
 
-    auto familyName = [](void* font) {
-        void* family = nullptr;
+    auto familyName = [](kit::internal::gdip::GpFont* font) {
+        kit::internal::gdip::GpFontFamily* family = nullptr;
         wchar_t name[LF_FACESIZE] = {};
         if (Gdip::GetFamily(font, &family) == Gdip::Ok) {
             gdiplus<int(WINAPI*)(void*, wchar_t*, LANGID)>("GdipGetFamilyName")(family, name, 0);
@@ -60,7 +60,7 @@ TEST(GdipFont, FaceNameOutsideTheAnsiCodePage) {
         }
         return std::wstring(name);
     };
-    void* direct = Gdip::createFontForDC(gc->handle, hfont);
+    auto* direct = Gdip::createFontForDC(gc->handle, hfont);
     ASSERT_NE(direct, nullptr);
     EXPECT_EQ(familyName(direct), face);
     Gdip::DeleteFont(direct);
