@@ -199,6 +199,27 @@ private:
 
     // Drawing steps (TextLayoutDraw.cpp).
     struct DrawState;
+    struct DrawLine;
+    // How one run is painted: its colour and how much of it is selected.
+    struct RunPaint {
+        bool fullSelected = false;
+        bool partialSelected = false;
+        RECT selection{};
+        COLORREF color = 0;
+    };
+    void beginDraw(GC* gc, DrawState& st);
+    void prepareSelection(DrawState& st, int selectionStart, int selectionEnd,
+                          Color* selectionForeground, Color* selectionBackground);
+    void drawLineEndSelection(DrawState& st, int line, const DrawLine& frame);
+    void drawLineBackgrounds(DrawState& st, const DrawLine& frame);
+    void drawLineRuns(DrawState& st, int x, const DrawLine& frame);
+    void drawRunWithGdi(DrawState& st, int x, const DrawLine& frame, size_t index, int drawX,
+                        const RunPaint& paint);
+    void drawRunAsPath(DrawState& st, int x, const DrawLine& frame, size_t index, int drawX,
+                       const RunPaint& paint);
+    int runLastOffset(const StyleItem& run) const;
+    RECT selectionSpan(const DrawState& st, const DrawLine& frame, const StyleItem& run,
+                       int drawX) const;
     void drawUnderlineStrikeout(DrawState& st, int x, int baseline, int lineUnderlinePos,
                                 int lineBottom, const std::vector<Ref<StyleItem>>& line,
                                 size_t index, COLORREF color, const RECT* clip);

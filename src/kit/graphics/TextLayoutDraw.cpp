@@ -33,6 +33,8 @@ constexpr int GDIP_PIXEL_OFFSET_HALF = 4;
 constexpr int GDIP_MATRIX_PREPEND = 0;
 constexpr int GDIP_MATRIX_APPEND = 1;
 constexpr int GDIP_DASH_SOLID = 0, GDIP_DASH_DASH = 1, GDIP_DASH_DOT = 2;
+constexpr int GDIP_TEXT_HINT_SINGLE_BIT_FITTED = 1, GDIP_TEXT_HINT_SINGLE_BIT = 2;
+constexpr int GDIP_SMOOTHING_NONE = 3, GDIP_SMOOTHING_ANTIALIAS = 4;
 // Extends a selection that reaches a line's end to the right edge.
 constexpr int FULL_SELECTION_WIDTH = 0x6FFFFFF;
 
@@ -70,11 +72,61 @@ private:
 
 }  // namespace
 
+// Everything one drawing call paints with. The device context is saved
+// (and, when it was borrowed from GDI+, given back) when the state goes, so
+// an error raised half way through leaves the graphics context as it was.
 struct TextLayout::DrawState {
+    DrawState() = default;
+    DrawState(const DrawState&) = delete;
+    DrawState& operator=(const DrawState&) = delete;
+    ~DrawState() {
+        if (gdip) return;
+        if (savedDc != 0) RestoreDC(hdc, savedDc);
+        if (borrowedDc) Gdip::ReleaseDC(graphics, hdc);
+    }
+
     bool gdip = false;
     HDC hdc = nullptr;
     GpGraphics* graphics = nullptr;
     int alpha = 255;
+    bool mirrored = false;
+    Rectangle clip{0, 0, 0, 0};
+    COLORREF foreground = 0;
+    GpBrush* foregroundBrush = nullptr;
+    int flags = 0;
+    int savedDc = 0;
+    bool borrowedDc = false;
+
+    // The selection, as offsets into the text with segments.
+    bool hasSelection = false;
+    int selectionStart = -1;
+    int selectionEnd = -1;
+    COLORREF selectionForeground = 0;
+    UniqueGdipBrush selectionBrushGdip;
+    UniqueGdipBrush selectionForegroundBrushGdip;
+    UniqueBrush selectionBrush;
+
+    void fillRect(GpBrush* gdipBrush, HBRUSH gdiBrush, int l, int t, int w, int h) const {
+        if (gdip) {
+            Gdip::FillRectangleI(graphics, gdipBrush, l, t, w, h);
+        } else {
+            internal::win32::Selection sel(hdc, gdiBrush);
+            PatBlt(hdc, l, t, w, h, PATCOPY);
+        }
+    }
+    void fillSelection(int l, int t, int w, int h) const {
+        fillRect(selectionBrushGdip.get(), selectionBrush.get(), l, t, w, h);
+    }
+};
+
+// One line being drawn: its runs, where it sits and its shared metrics.
+struct TextLayout::DrawLine {
+    const std::vector<Ref<StyleItem>>& runs;
+    int x;
+    int y;
+    int height;
+    int baseline;
+    int underlinePos;
 };
 
 std::vector<int> TextLayout::computeSquigglePoints(int left, int top, int right, int bottom) {
@@ -294,21 +346,46 @@ void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int sel
         (selectionBackground && selectionBackground->isDisposed()))
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     computeRuns(gc);
-    const int length = static_cast<int>(text.size());
-    if (length == 0 && flags == 0) return;
-    Ref<GCData> data = gc->getGCData();
+    if (text.empty() && flags == 0) return;
     DrawState st;
+    st.flags = flags;
+    beginDraw(gc, st);
+    prepareSelection(st, selectionStart, selectionEnd, selectionForeground, selectionBackground);
+    SetBkMode(st.hdc, internal::win32::OS::TRANSPARENT);
+    const int lines = static_cast<int>(runs.size());
+    for (int line = 0; line < lines; ++line) {
+        const size_t l = static_cast<size_t>(line);
+        const auto& lineRuns = runs[l];
+        const int lineX = x + getLineIndent(line);
+        const int drawY = y + lineY[l];
+        const int lineHeight = lineY[l + 1] - lineY[l] - lineSpacing;
+        DrawLine frame{lineRuns, lineX, drawY, lineHeight, std::max(0, ascent), 0};
+        drawLineEndSelection(st, line, frame);
+        if (st.clip.x + st.clip.width < lineX || lineX + lineWidth[l] < st.clip.x) continue;
+        for (const auto& run : lineRuns) {
+            frame.baseline = std::max(frame.baseline, run->ascent);
+            frame.underlinePos = std::min(frame.underlinePos, run->underlinePos);
+        }
+        drawLineBackgrounds(st, frame);
+        drawLineRuns(st, x, frame);
+    }
+}
+
+// Chooses GDI or GDI+ for this call and readies the device context: GDI+
+// paints alpha, patterns and transforms GDI cannot mirror; otherwise GDI+'s
+// transform and clip are carried over to its device context.
+void TextLayout::beginDraw(GC* gc, DrawState& st) {
+    Ref<GCData> data = gc->getGCData();
     st.hdc = gc->handle;
-    const Rectangle clip = gc->getClipping();
+    st.clip = gc->getClipping();
     st.graphics = data->gdipGraphics;
     st.alpha = data->alpha;
-    const COLORREF foreground = static_cast<COLORREF>(data->foreground);
+    st.foreground = static_cast<COLORREF>(data->foreground);
     st.gdip = st.graphics && (st.alpha != 255 || data->foregroundPattern);
-    const bool mirrored = (data->style & KIT::MIRRORED) != 0;
+    st.mirrored = (data->style & KIT::MIRRORED) != 0;
     bool haveXform = false;
     XFORM xform{};
-    HRGN clipRgn = nullptr;
-    bool fromGdip = false;
+    internal::win32::UniqueRegion clipRgn;
     if (st.graphics && !st.gdip) {
         UniqueGdipMatrix matrix(Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0));
         if (!matrix) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
@@ -324,268 +401,280 @@ void TextLayout::drawWithFlags(GC* gc, int x, int y, int selectionStart, int sel
             xform = XFORM{e[0], e[1], e[2], e[3], e[4], e[5]};
             haveXform = true;
         }
-        if (mirrored && haveXform) {
+        if (st.mirrored && haveXform) {
             st.gdip = true;
         } else {
             Gdip::SetPixelOffsetMode(st.graphics, GDIP_PIXEL_OFFSET_NONE);
             UniqueGdipRegion region(Gdip::CreateRegion());
             Gdip::GetClip(st.graphics, region.get());
             if (!Gdip::IsInfiniteRegion(region.get(), st.graphics))
-                clipRgn = Gdip::GetRegionHRgn(region.get(), st.graphics);
+                clipRgn.reset(Gdip::GetRegionHRgn(region.get(), st.graphics));
             Gdip::SetPixelOffsetMode(st.graphics, GDIP_PIXEL_OFFSET_HALF);
             st.hdc = Gdip::GetDC(st.graphics);
-            fromGdip = true;
+            st.borrowedDc = true;
         }
     }
-    GpBrush* foregroundBrush = nullptr;
-    int savedDc = 0;
     if (st.gdip) {
         gc->syncAttributes(GC::FG_COLOR);
-        foregroundBrush = gc->getForegroundBrush();
+        st.foregroundBrush = gc->getForegroundBrush();
+        return;
+    }
+    st.savedDc = SaveDC(st.hdc);
+    if (st.mirrored) SetLayout(st.hdc, GetLayout(st.hdc) | LAYOUT_RTL);
+    if (haveXform) {
+        SetGraphicsMode(st.hdc, GM_ADVANCED);
+        SetWorldTransform(st.hdc, &xform);
+    }
+    if (clipRgn) SelectClipRgn(st.hdc, clipRgn.get());
+}
+
+// The selection's colours (the system's list selection colours unless
+// given) and brushes, its ends clamped to the text and moved into the text
+// with segments.
+void TextLayout::prepareSelection(DrawState& st, int selectionStart, int selectionEnd,
+                                  Color* selectionForeground, Color* selectionBackground) {
+    st.hasSelection = selectionStart <= selectionEnd && selectionStart != -1 && selectionEnd != -1;
+    st.selectionStart = selectionStart;
+    st.selectionEnd = selectionEnd;
+    if (!st.hasSelection && !(st.flags & KIT::LAST_LINE_SELECTION)) return;
+    const int last = std::max(0, static_cast<int>(text.size()) - 1);
+    Ref<Device> dev = device();
+    st.selectionForeground = static_cast<COLORREF>(selectionForeground ? selectionForeground->handle
+                  : dev->getSystemColor(KIT::COLOR_LIST_SELECTION_TEXT)->handle);
+    const COLORREF background = static_cast<COLORREF>(selectionBackground ? selectionBackground->handle
+                  : dev->getSystemColor(KIT::COLOR_LIST_SELECTION)->handle);
+    st.selectionStart = translateOffset(std::clamp(selectionStart, 0, last));
+    st.selectionEnd = translateOffset(std::clamp(selectionEnd, 0, last));
+    if (st.gdip) {
+        st.selectionBrushGdip.reset(Gdip::CreateSolidFill(argb(st.alpha, background)));
+        st.selectionForegroundBrushGdip.reset(Gdip::CreateSolidFill(argb(st.alpha, st.selectionForeground)));
     } else {
-        savedDc = SaveDC(st.hdc);
-        if (mirrored) SetLayout(st.hdc, GetLayout(st.hdc) | LAYOUT_RTL);
-        if (haveXform) {
-            SetGraphicsMode(st.hdc, GM_ADVANCED);
-            SetWorldTransform(st.hdc, &xform);
-        }
-        if (clipRgn) {
-            SelectClipRgn(st.hdc, clipRgn);
-            DeleteObject(clipRgn);
-        }
+        st.selectionBrush.reset(CreateSolidBrush(background));
     }
-    const bool hasSelection = selectionStart <= selectionEnd && selectionStart != -1 && selectionEnd != -1;
-    COLORREF selFg = 0, selBg = 0;
-    UniqueGdipBrush selBrushGdip;
-    UniqueGdipBrush selFgBrushGdip;
-    UniqueBrush selBrush;
-    if (hasSelection || (flags & KIT::LAST_LINE_SELECTION)) {
-        const int last = std::max(0, length - 1);
-        selectionStart = std::clamp(selectionStart, 0, last);
-        selectionEnd = std::clamp(selectionEnd, 0, last);
-        Ref<Device> dev = device();
-        selFg = static_cast<COLORREF>(selectionForeground ? selectionForeground->handle
-                      : dev->getSystemColor(KIT::COLOR_LIST_SELECTION_TEXT)->handle);
-        selBg = static_cast<COLORREF>(selectionBackground ? selectionBackground->handle
-                      : dev->getSystemColor(KIT::COLOR_LIST_SELECTION)->handle);
-        selectionStart = translateOffset(selectionStart);
-        selectionEnd = translateOffset(selectionEnd);
-        if (st.gdip) {
-            selBrushGdip.reset(Gdip::CreateSolidFill(argb(st.alpha, selBg)));
-            selFgBrushGdip.reset(Gdip::CreateSolidFill(argb(st.alpha, selFg)));
-        } else {
-            selBrush.reset(CreateSolidBrush(selBg));
-        }
-    }
-    auto fillRect = [&](GpBrush* gdipBrush, HBRUSH gdiBrush, int l, int t, int w, int h) {
-        if (st.gdip) {
-            Gdip::FillRectangleI(st.graphics, gdipBrush, l, t, w, h);
-        } else {
-            internal::win32::Selection sel(st.hdc, gdiBrush);
-            PatBlt(st.hdc, l, t, w, h, PATCOPY);
-        }
-    };
-    SetBkMode(st.hdc, internal::win32::OS::TRANSPARENT);
-    const int rtlShift = orientation == KIT::RIGHT_TO_LEFT ? -1 : 0;
+}
+
+// With selection flags, a selection that runs past a line's end is shown
+// beyond it: to the right edge with full selection, else a third of the
+// line's height.
+void TextLayout::drawLineEndSelection(DrawState& st, int line, const DrawLine& frame) {
+    if (st.flags == 0 || !(st.hasSelection || (st.flags & KIT::LAST_LINE_SELECTION))) return;
     const int lines = static_cast<int>(runs.size());
-    for (int line = 0; line < lines; ++line) {
-        const size_t l = static_cast<size_t>(line);
-        const auto& lineRuns = runs[l];
-        const int lineX = x + getLineIndent(line);
-        const int drawY = y + lineY[l];
-        const int lineHeight = lineY[l + 1] - lineY[l] - lineSpacing;
-        if (flags != 0 && (hasSelection || (flags & KIT::LAST_LINE_SELECTION))) {
-            bool extent = false;
-            if (line == lines - 1 && (flags & KIT::LAST_LINE_SELECTION)) {
-                extent = true;
-            } else if (!lineRuns.empty()) {
-                const StyleItem& end = *lineRuns.back();
-                if (end.lineBreak && !end.softBreak) {
-                    extent = selectionStart <= end.start && end.start <= selectionEnd;
-                } else {
-                    const int endOffset = stepCodePoint(segmentsText, end.start + end.length, -1);
-                    extent = selectionStart <= endOffset && endOffset < selectionEnd &&
-                             (flags & KIT::FULL_SELECTION);
-                }
-            }
-            if (extent) {
-                const int width = (flags & KIT::FULL_SELECTION) ? FULL_SELECTION_WIDTH : lineHeight / 3;
-                fillRect(selBrushGdip.get(), selBrush.get(), lineX + lineWidth[l], drawY, width, lineHeight);
-            }
+    bool extent = false;
+    if (line == lines - 1 && (st.flags & KIT::LAST_LINE_SELECTION)) {
+        extent = true;
+    } else if (!frame.runs.empty()) {
+        const StyleItem& end = *frame.runs.back();
+        if (end.lineBreak && !end.softBreak) {
+            extent = st.selectionStart <= end.start && end.start <= st.selectionEnd;
+        } else {
+            const int endOffset = stepCodePoint(segmentsText, end.start + end.length, -1);
+            extent = st.selectionStart <= endOffset && endOffset < st.selectionEnd &&
+                     (st.flags & KIT::FULL_SELECTION);
         }
-        if (clip.x + clip.width < lineX || lineX + lineWidth[l] < clip.x) continue;
-        int baseline = std::max(0, ascent);
-        int lineUnderlinePos = 0;
-        for (const auto& run : lineRuns) {
-            baseline = std::max(baseline, run->ascent);
-            lineUnderlinePos = std::min(lineUnderlinePos, run->underlinePos);
-        }
-        auto runLastOffset = [&](const StyleItem& run) {
-            return stepCodePoint(segmentsText, run.start + run.length, -1);
-        };
-        auto selectionSpan = [&](const StyleItem& run, int drawX, RECT& r) {
-            const int a = std::max(selectionStart, run.start);
-            const int b = std::min(selectionEnd, runLastOffset(run));
-            const int pa = narrowToWide[static_cast<size_t>(a)] - narrowToWide[static_cast<size_t>(run.start)];
-            const int pb = narrowToWide[static_cast<size_t>(b)] - narrowToWide[static_cast<size_t>(run.start)];
-            int x1 = drawX + cpToX(run, pa, false), x2 = drawX + cpToX(run, pb, true);
-            if (x1 > x2) std::swap(x1, x2);
-            r = RECT{x1, drawY, x2, drawY + lineHeight};
-        };
-        // Backgrounds.
-        int drawX = lineX;
-        for (const auto& runRef : lineRuns) {
-            const StyleItem& run = *runRef;
-            if (run.length == 0) continue;
-            if (drawX > clip.x + clip.width) break;
-            if (drawX + run.width >= clip.x && !(run.lineBreak && !run.softBreak)) {
-                const int end = runLastOffset(run);
-                if (hasSelection && selectionStart <= run.start && end <= selectionEnd) {
-                    fillRect(selBrushGdip.get(), selBrush.get(), drawX, drawY, run.width, lineHeight);
-                } else {
-                    if (run.style && run.style->background) {
-                        const COLORREF bg = static_cast<COLORREF>(run.style->background->handle);
-                        if (st.gdip) {
-                            UniqueGdipBrush b(Gdip::CreateSolidFill(argb(st.alpha, bg)));
-                            Gdip::FillRectangleI(st.graphics, b.get(), drawX, drawY, run.width, lineHeight);
-                        } else {
-                            UniqueBrush b(CreateSolidBrush(bg));
-                            fillRect(nullptr, b.get(), drawX, drawY, run.width, lineHeight);
-                        }
-                    }
-                    if (hasSelection && selectionStart <= end && run.start <= selectionEnd) {
-                        RECT r{};
-                        selectionSpan(run, drawX, r);
-                        fillRect(selBrushGdip.get(), selBrush.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
-                    }
-                }
-            }
-            drawX += run.width;
-        }
-        // Glyphs and decorations.
-        drawX = lineX;
-        RECT carried{};
-        bool carrying = false;
-        for (size_t index = 0; index < lineRuns.size(); ++index) {
-            const StyleItem& run = *lineRuns[index];
-            if (run.length == 0) continue;
-            if (drawX > clip.x + clip.width) break;
-            const bool hardBreak = run.lineBreak && !run.softBreak;
-            if (drawX + run.width >= clip.x && !hardBreak) {
-                const int end = runLastOffset(run);
-                const bool fullSelected = hasSelection && run.start >= selectionStart && selectionEnd >= end;
-                const bool partialSelected = hasSelection && !fullSelected &&
-                                             selectionStart <= end && run.start <= selectionEnd;
-                RECT selRect{};
-                if (partialSelected) selectionSpan(run, drawX, selRect);
-                const COLORREF runColor =
-                    fullSelected ? selFg
-                    : (run.style && run.style->foreground) ? static_cast<COLORREF>(run.style->foreground->handle)
-                    : foreground;
-                if (!run.tab && !(run.style && run.style->metrics) && run.glyphCount > 0) {
-                    const int runY = drawY + baseline - run.ascent;
-                    const int* justified = run.justify.empty() ? nullptr : run.justify.data();
-                    HGDIOBJ oldFont = SelectObject(st.hdc, getItemFont(run));
-                    if (!st.gdip) {
-                        SetTextColor(st.hdc, runColor);
-                        ScriptTextOut(st.hdc, const_cast<SCRIPT_CACHE*>(&run.psc), drawX + rtlShift, runY, 0, nullptr,
-                                      &run.analysis, nullptr, 0, run.glyphs.data(), run.glyphCount,
-                                      run.advances.data(), justified, run.goffsets.data());
-                        drawUnderlineStrikeout(st, x, drawY + baseline, lineUnderlinePos,
-                                               drawY + lineHeight, lineRuns, index, runColor, nullptr);
-                        if (partialSelected && selFg != runColor) {
-                            SetTextColor(st.hdc, selFg);
-                            ScriptTextOut(st.hdc, const_cast<SCRIPT_CACHE*>(&run.psc), drawX + rtlShift, runY,
-                                          ETO_CLIPPED, &selRect, &run.analysis, nullptr, 0,
-                                          run.glyphs.data(), run.glyphCount, run.advances.data(),
-                                          justified, run.goffsets.data());
-                            drawUnderlineStrikeout(st, x, drawY + baseline, lineUnderlinePos,
-                                                   drawY + lineHeight, lineRuns, index, selFg, &selRect);
-                        }
+    }
+    if (!extent) return;
+    const int width = (st.flags & KIT::FULL_SELECTION) ? FULL_SELECTION_WIDTH : frame.height / 3;
+    st.fillSelection(frame.x + lineWidth[static_cast<size_t>(line)], frame.y, width, frame.height);
+}
+
+int TextLayout::runLastOffset(const StyleItem& run) const {
+    return stepCodePoint(segmentsText, run.start + run.length, -1);
+}
+
+// The part of `run` (drawn at `drawX`) inside the selection.
+RECT TextLayout::selectionSpan(const DrawState& st, const DrawLine& frame, const StyleItem& run,
+                               int drawX) const {
+    const int a = std::max(st.selectionStart, run.start);
+    const int b = std::min(st.selectionEnd, runLastOffset(run));
+    const int pa = narrowToWide[static_cast<size_t>(a)] - narrowToWide[static_cast<size_t>(run.start)];
+    const int pb = narrowToWide[static_cast<size_t>(b)] - narrowToWide[static_cast<size_t>(run.start)];
+    int x1 = drawX + cpToX(run, pa, false), x2 = drawX + cpToX(run, pb, true);
+    if (x1 > x2) std::swap(x1, x2);
+    return RECT{x1, frame.y, x2, frame.y + frame.height};
+}
+
+// Run backgrounds and selection fills, before any glyph so that no fill
+// covers a neighbour's overhanging glyph.
+void TextLayout::drawLineBackgrounds(DrawState& st, const DrawLine& frame) {
+    int drawX = frame.x;
+    for (const auto& runRef : frame.runs) {
+        const StyleItem& run = *runRef;
+        if (run.length == 0) continue;
+        if (drawX > st.clip.x + st.clip.width) break;
+        if (drawX + run.width >= st.clip.x && !(run.lineBreak && !run.softBreak)) {
+            const int end = runLastOffset(run);
+            if (st.hasSelection && st.selectionStart <= run.start && end <= st.selectionEnd) {
+                st.fillSelection(drawX, frame.y, run.width, frame.height);
+            } else {
+                if (run.style && run.style->background) {
+                    const COLORREF bg = static_cast<COLORREF>(run.style->background->handle);
+                    if (st.gdip) {
+                        UniqueGdipBrush b(Gdip::CreateSolidFill(argb(st.alpha, bg)));
+                        Gdip::FillRectangleI(st.graphics, b.get(), drawX, frame.y, run.width, frame.height);
                     } else {
-                        BeginPath(st.hdc);
-                        ScriptTextOut(st.hdc, const_cast<SCRIPT_CACHE*>(&run.psc), drawX, runY, 0, nullptr,
-                                      &run.analysis, nullptr, 0, run.glyphs.data(), run.glyphCount,
-                                      run.advances.data(), justified, run.goffsets.data());
-                        EndPath(st.hdc);
-                        const int count = GetPath(st.hdc, nullptr, nullptr, 0);
-                        std::vector<POINT> points(static_cast<size_t>(std::max(0, count)));
-                        std::vector<BYTE> types(points.size());
-                        if (count > 0) GetPath(st.hdc, points.data(), types.data(), count);
-                        std::vector<internal::gdip::GpPoint> gp(points.size());
-                        for (size_t k = 0; k < points.size(); ++k) {
-                            gp[k] = {points[k].x, points[k].y};
-                            const BYTE t = types[k];
-                            BYTE g = 0;
-                            switch (t & ~PT_CLOSEFIGURE) {
-                            case PT_LINETO: g = 1; break;
-                            case PT_BEZIERTO: g = 3; break;
-                            default: g = 0; break;
-                            }
-                            if (t & PT_CLOSEFIGURE) g |= 0x80;
-                            types[k] = g;
-                        }
-                        UniqueGdipPath path(Gdip::CreatePath2I(gp.data(), types.data(), count > 0 ? count : 0, 0));
-                        if (!path) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-                        UniqueGdipBrush runBrush;
-                        GpBrush* brush = fullSelected ? selFgBrushGdip.get() : nullptr;
-                        if (!brush && run.style && run.style->foreground) {
-                            runBrush.reset(Gdip::CreateSolidFill(
-                                argb(st.alpha, static_cast<COLORREF>(run.style->foreground->handle))));
-                            brush = runBrush.get();
-                        }
-                        if (!brush) brush = foregroundBrush;
-                        auto fillGlyphs = [&](GpBrush* b) {
-                            const int smoothing = Gdip::GetSmoothingMode(st.graphics);
-                            const int hint = Gdip::GetTextRenderingHint(st.graphics);
-                            Gdip::SetSmoothingMode(st.graphics, (hint == 1 || hint == 2) ? 3 : 4);
-                            UINT mirrorState = 0;
-                            if (mirrored) {
-                                // Glyphs read normally in a mirrored context.
-                                mirrorState = Gdip::SaveGraphics(st.graphics);
-                                Gdip::ScaleWorldTransform(st.graphics, -1, 1, GDIP_MATRIX_PREPEND);
-                                Gdip::TranslateWorldTransform(st.graphics, static_cast<float>(-2 * drawX - run.width), 0, GDIP_MATRIX_PREPEND);
-                            }
-                            Gdip::FillPath(st.graphics, b, path.get());
-                            if (mirrored) Gdip::RestoreGraphics(st.graphics, mirrorState);
-                            Gdip::SetSmoothingMode(st.graphics, smoothing);
-                        };
-                        if (partialSelected) {
-                            // Glyphs and decorations in the run's colour outside the
-                            // selection, in the selection colour inside it.
-                            {
-                                GdipClip outside(st.graphics, selRect, GDIP_COMBINE_EXCLUDE);
-                                fillGlyphs(brush);
-                                drawUnderlineStrikeout(st, x, drawY + baseline, lineUnderlinePos,
-                                                       drawY + lineHeight, lineRuns, index, runColor,
-                                                       nullptr);
-                            }
-                            GdipClip inside(st.graphics, selRect, GDIP_COMBINE_INTERSECT);
-                            fillGlyphs(selFgBrushGdip.get());
-                            drawUnderlineStrikeout(st, x, drawY + baseline, lineUnderlinePos,
-                                                   drawY + lineHeight, lineRuns, index, selFg, &selRect);
-                        } else {
-                            fillGlyphs(brush);
-                            drawUnderlineStrikeout(st, x, drawY + baseline, lineUnderlinePos,
-                                                   drawY + lineHeight, lineRuns, index, runColor, nullptr);
-                        }
+                        UniqueBrush b(CreateSolidBrush(bg));
+                        st.fillRect(nullptr, b.get(), drawX, frame.y, run.width, frame.height);
                     }
-                    SelectObject(st.hdc, oldFont);
-                } else {
-                    drawUnderlineStrikeout(st, x, drawY + baseline, lineUnderlinePos,
-                                           drawY + lineHeight, lineRuns, index, runColor, nullptr);
                 }
-                drawBorder(st, x, drawY, lineHeight, runColor, selFg, fullSelected, carried, carrying,
-                           partialSelected ? &selRect : nullptr, lineRuns, index, selectionStart,
-                           selectionEnd);
+                if (st.hasSelection && st.selectionStart <= end && run.start <= st.selectionEnd) {
+                    const RECT r = selectionSpan(st, frame, run, drawX);
+                    st.fillSelection(r.left, r.top, r.right - r.left, r.bottom - r.top);
+                }
             }
-            drawX += run.width;
         }
+        drawX += run.width;
     }
-    if (!st.gdip) {
-        RestoreDC(st.hdc, savedDc);
-        if (fromGdip) Gdip::ReleaseDC(st.graphics, st.hdc);
+}
+
+// Glyphs, underlines, strikeouts and borders of each run on the line.
+void TextLayout::drawLineRuns(DrawState& st, int x, const DrawLine& frame) {
+    int drawX = frame.x;
+    RECT carried{};
+    bool carrying = false;
+    for (size_t index = 0; index < frame.runs.size(); ++index) {
+        const StyleItem& run = *frame.runs[index];
+        if (run.length == 0) continue;
+        if (drawX > st.clip.x + st.clip.width) break;
+        const bool hardBreak = run.lineBreak && !run.softBreak;
+        if (drawX + run.width >= st.clip.x && !hardBreak) {
+            const int end = runLastOffset(run);
+            RunPaint paint;
+            paint.fullSelected = st.hasSelection && run.start >= st.selectionStart && st.selectionEnd >= end;
+            paint.partialSelected = st.hasSelection && !paint.fullSelected &&
+                                    st.selectionStart <= end && run.start <= st.selectionEnd;
+            if (paint.partialSelected) paint.selection = selectionSpan(st, frame, run, drawX);
+            paint.color = paint.fullSelected ? st.selectionForeground
+                          : (run.style && run.style->foreground)
+                              ? static_cast<COLORREF>(run.style->foreground->handle)
+                              : st.foreground;
+            if (!run.tab && !(run.style && run.style->metrics) && run.glyphCount > 0) {
+                internal::win32::Selection font(st.hdc, getItemFont(run));
+                if (st.gdip) drawRunAsPath(st, x, frame, index, drawX, paint);
+                else drawRunWithGdi(st, x, frame, index, drawX, paint);
+            } else {
+                drawUnderlineStrikeout(st, x, frame.y + frame.baseline, frame.underlinePos,
+                                       frame.y + frame.height, frame.runs, index, paint.color, nullptr);
+            }
+            drawBorder(st, x, frame.y, frame.height, paint.color, st.selectionForeground,
+                       paint.fullSelected, carried, carrying,
+                       paint.partialSelected ? &paint.selection : nullptr, frame.runs, index,
+                       st.selectionStart, st.selectionEnd);
+        }
+        drawX += run.width;
     }
+}
+
+void TextLayout::drawRunWithGdi(DrawState& st, int x, const DrawLine& frame, size_t index,
+                                int drawX, const RunPaint& paint) {
+    const StyleItem& run = *frame.runs[index];
+    const int rtlShift = orientation == KIT::RIGHT_TO_LEFT ? -1 : 0;
+    const int runY = frame.y + frame.baseline - run.ascent;
+    const int* justified = run.justify.empty() ? nullptr : run.justify.data();
+    auto textOut = [&](UINT options, const RECT* r) {
+        ScriptTextOut(st.hdc, const_cast<SCRIPT_CACHE*>(&run.psc), drawX + rtlShift, runY, options, r,
+                      &run.analysis, nullptr, 0, run.glyphs.data(), run.glyphCount,
+                      run.advances.data(), justified, run.goffsets.data());
+    };
+    SetTextColor(st.hdc, paint.color);
+    textOut(0, nullptr);
+    drawUnderlineStrikeout(st, x, frame.y + frame.baseline, frame.underlinePos, frame.y + frame.height,
+                           frame.runs, index, paint.color, nullptr);
+    if (paint.partialSelected && st.selectionForeground != paint.color) {
+        SetTextColor(st.hdc, st.selectionForeground);
+        textOut(ETO_CLIPPED, &paint.selection);
+        drawUnderlineStrikeout(st, x, frame.y + frame.baseline, frame.underlinePos,
+                               frame.y + frame.height, frame.runs, index, st.selectionForeground,
+                               &paint.selection);
+    }
+}
+
+namespace {
+
+// A GDI path's point types in GDI+'s encoding.
+BYTE gdipPathPointType(BYTE gdiType) {
+    constexpr BYTE GDIP_PATH_START = 0, GDIP_PATH_LINE = 1, GDIP_PATH_BEZIER = 3;
+    constexpr BYTE GDIP_PATH_CLOSE_SUBPATH = 0x80;
+    BYTE type = GDIP_PATH_START;
+    switch (gdiType & ~PT_CLOSEFIGURE) {
+    case PT_LINETO: type = GDIP_PATH_LINE; break;
+    case PT_BEZIERTO: type = GDIP_PATH_BEZIER; break;
+    default: break;
+    }
+    if (gdiType & PT_CLOSEFIGURE) type |= GDIP_PATH_CLOSE_SUBPATH;
+    return type;
+}
+
+}  // namespace
+
+// GDI+ has no glyph drawing that takes shaped glyphs: the run's outlines
+// are recorded as a GDI path and filled as a GDI+ path.
+void TextLayout::drawRunAsPath(DrawState& st, int x, const DrawLine& frame, size_t index,
+                               int drawX, const RunPaint& paint) {
+    const StyleItem& run = *frame.runs[index];
+    const int runY = frame.y + frame.baseline - run.ascent;
+    const int* justified = run.justify.empty() ? nullptr : run.justify.data();
+    BeginPath(st.hdc);
+    ScriptTextOut(st.hdc, const_cast<SCRIPT_CACHE*>(&run.psc), drawX, runY, 0, nullptr,
+                  &run.analysis, nullptr, 0, run.glyphs.data(), run.glyphCount,
+                  run.advances.data(), justified, run.goffsets.data());
+    EndPath(st.hdc);
+    const int count = GetPath(st.hdc, nullptr, nullptr, 0);
+    std::vector<POINT> points(static_cast<size_t>(std::max(0, count)));
+    std::vector<BYTE> types(points.size());
+    if (count > 0) GetPath(st.hdc, points.data(), types.data(), count);
+    std::vector<internal::gdip::GpPoint> gp(points.size());
+    for (size_t k = 0; k < points.size(); ++k) {
+        gp[k] = {points[k].x, points[k].y};
+        types[k] = gdipPathPointType(types[k]);
+    }
+    UniqueGdipPath path(Gdip::CreatePath2I(gp.data(), types.data(), count > 0 ? count : 0, 0));
+    if (!path) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+    UniqueGdipBrush runBrush;
+    GpBrush* brush = paint.fullSelected ? st.selectionForegroundBrushGdip.get() : nullptr;
+    if (!brush && run.style && run.style->foreground) {
+        runBrush.reset(Gdip::CreateSolidFill(
+            argb(st.alpha, static_cast<COLORREF>(run.style->foreground->handle))));
+        brush = runBrush.get();
+    }
+    if (!brush) brush = st.foregroundBrush;
+    auto fillGlyphs = [&](GpBrush* b) {
+        const int smoothing = Gdip::GetSmoothingMode(st.graphics);
+        const int hint = Gdip::GetTextRenderingHint(st.graphics);
+        // Text hinted to whole pixels is filled without anti-aliasing.
+        const bool pixelHinted = hint == GDIP_TEXT_HINT_SINGLE_BIT_FITTED || hint == GDIP_TEXT_HINT_SINGLE_BIT;
+        Gdip::SetSmoothingMode(st.graphics, pixelHinted ? GDIP_SMOOTHING_NONE : GDIP_SMOOTHING_ANTIALIAS);
+        UINT mirrorState = 0;
+        if (st.mirrored) {
+            // Glyphs read normally in a mirrored context.
+            mirrorState = Gdip::SaveGraphics(st.graphics);
+            Gdip::ScaleWorldTransform(st.graphics, -1, 1, GDIP_MATRIX_PREPEND);
+            Gdip::TranslateWorldTransform(st.graphics, static_cast<float>(-2 * drawX - run.width), 0,
+                                          GDIP_MATRIX_PREPEND);
+        }
+        Gdip::FillPath(st.graphics, b, path.get());
+        if (st.mirrored) Gdip::RestoreGraphics(st.graphics, mirrorState);
+        Gdip::SetSmoothingMode(st.graphics, smoothing);
+    };
+    const int baseline = frame.y + frame.baseline;
+    const int bottom = frame.y + frame.height;
+    if (!paint.partialSelected) {
+        fillGlyphs(brush);
+        drawUnderlineStrikeout(st, x, baseline, frame.underlinePos, bottom, frame.runs, index,
+                               paint.color, nullptr);
+        return;
+    }
+    // Glyphs and decorations in the run's colour outside the selection, in
+    // the selection colour inside it.
+    {
+        GdipClip outside(st.graphics, paint.selection, GDIP_COMBINE_EXCLUDE);
+        fillGlyphs(brush);
+        drawUnderlineStrikeout(st, x, baseline, frame.underlinePos, bottom, frame.runs, index,
+                               paint.color, nullptr);
+    }
+    GdipClip inside(st.graphics, paint.selection, GDIP_COMBINE_INTERSECT);
+    fillGlyphs(st.selectionForegroundBrushGdip.get());
+    drawUnderlineStrikeout(st, x, baseline, frame.underlinePos, bottom, frame.runs, index,
+                           st.selectionForeground, &paint.selection);
 }
 
 }  // namespace kit::graphics
