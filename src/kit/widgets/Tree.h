@@ -317,6 +317,18 @@ private:
     TreeItem* getItemForCustomDraw(NMTVCUSTOMDRAW* nmcd);
     Result itemPrePaint(NMTVCUSTOMDRAW* nmcd);
     Result itemPostPaint(NMTVCUSTOMDRAW* nmcd);
+    // Post-paint steps of one row and its cells (TreeDraw.cpp).
+    struct PostPaintRow;
+    struct PostPaintCell;
+    RECT themedRowRect(const PostPaintRow& row);
+    void paintSelectionBand(const PostPaintRow& row, int column, int width);
+    void layoutFirstCell(PostPaintRow& row, PostPaintCell& cell);
+    void chooseCellColours(const PostPaintRow& row, PostPaintCell& cell);
+    [[nodiscard]] bool drawPostPaintCell(PostPaintRow& row, PostPaintCell& cell);
+    void drawPostPaintImage(PostPaintRow& row, PostPaintCell& cell);
+    void drawPostPaintText(const PostPaintRow& row, PostPaintCell& cell, const std::string& text);
+    [[nodiscard]] bool sendCellPaintItem(const PostPaintRow& row, const PostPaintCell& cell);
+    void drawRowLinesAndFocus(const PostPaintRow& row);
     void postPaint(NMTVCUSTOMDRAW* nmcd);
     // The colours of an owner-draw event's context, and what the listener left in them.
     struct DrawColours {

@@ -367,6 +367,40 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     return make<LKITRESULT>(CDRF_NOTIFYPOSTPAINT);
 }
 
+// One row being post-painted: what each of its cells shares.
+struct Tree::PostPaintRow {
+    NMTVCUSTOMDRAW* nmcd;
+    HDC hdc;
+    RECT rc;
+    TreeItem* item;
+    bool enabled;
+    bool fullSelection;
+    bool imageControl;
+    bool selected;
+    bool hot;
+    RECT client;
+    int sortIndex = -1;
+    int sortPixel = -1;
+    int themeState = 0;
+    graphics::Point imageSize{-1, -1};
+};
+
+// How one cell of the row is painted, decided before it is drawn.
+struct Tree::PostPaintCell {
+    size_t position;  // in the columns' display order
+    int column;
+    int width;
+    bool drawItem = true;
+    bool drawText = true;
+    bool drawImage = true;
+    bool drawBackground = false;
+    RECT cell{};
+    RECT backgroundRect{};
+    HFONT font = nullptr;
+    int clrText = -1;
+    int clrTextBk = -1;
+};
+
 Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
     if (suppressCustomDraw) return nullptr;
     HDC hdc = nmcd->nmcd.hdc;
@@ -376,275 +410,317 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
         RestoreDC(hdc, -1);
         itemDCSaved = false;
     }
-    auto hItem = reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec);
     TreeItem* item = getItemForCustomDraw(nmcd);
     if (!item || item->isDisposed() || rc.left >= rc.right || rc.top >= rc.bottom || !windowVisible()) {
         return nullptr;
     }
     Ref<TreeItem> keep(item);
     const auto alive = keepAlive(this);  // MeasureItem, EraseItem and PaintItem listeners may dispose the tree
-    const bool enabled = IsWindowEnabled(handle) != 0;
-    const bool fullSelection = (style & KIT::FULL_SELECTION) != 0;
-    const bool imageControl = findImageControl() != nullptr;
-    if (fullSelection || imageControl || suppressSelection || explorerTheme) SetBkMode(hdc, OS::TRANSPARENT);
-    const bool selected = isItemSelected(nmcd);
-    const bool hot = explorerTheme && (nmcd->nmcd.uItemState & CDIS_HOT);
-    if (enabled && explorerTheme && (GetWindowLongPtrW(handle, GWL_STYLE) & TVS_TRACKSELECT)) {
-        SetTextColor(hdc, fullSelection && (selected || hot) ? GetSysColor(COLOR_WINDOWTEXT)
-                                                             : static_cast<COLORREF>(getForegroundPixel()));
+    PostPaintRow row{nmcd, hdc, rc, item, IsWindowEnabled(handle) != 0, (style & KIT::FULL_SELECTION) != 0,
+                     findImageControl() != nullptr, false, false, RECT{}};
+    if (row.fullSelection || row.imageControl || suppressSelection || explorerTheme) SetBkMode(hdc, OS::TRANSPARENT);
+    row.selected = isItemSelected(nmcd);
+    row.hot = explorerTheme && (nmcd->nmcd.uItemState & CDIS_HOT);
+    if (row.enabled && explorerTheme && (GetWindowLongPtrW(handle, GWL_STYLE) & TVS_TRACKSELECT)) {
+        SetTextColor(hdc, row.fullSelection && (row.selected || row.hot)
+                              ? GetSysColor(COLOR_WINDOWTEXT)
+                              : static_cast<COLORREF>(getForegroundPixel()));
     }
-    const RECT client = clientInTree();
+    row.client = clientInTree();
     const std::vector<int> order = columnCount != 0 && headerHandle ? getColumnOrder() : std::vector<int>{0};
-    int sortIndex = -1, sortPixel = -1;
     if (sortShaded()) {
-        sortIndex = indexOfColumn(sortColumn);
-        sortPixel = getSortColumnPixel();
+        row.sortIndex = indexOfColumn(sortColumn);
+        row.sortPixel = getSortColumnPixel();
     }
-    // The row as the explorer look draws it: the header's width when the
-    // client is narrower, else the client.
-    auto themedRow = [&]() {
-        RECT row = rc;
-        int total = 0;
-        for (int i = 0; i < columnCount; ++i) total += headerItemWidth(i);
-        if (columnCount != 0 && headerHandle && client.right - client.left < total) {
-            row.left = 0;
-            row.right = total;
-        } else {
-            row.left = client.left;
-            row.right = client.right;
-        }
-        return row;
-    };
-    const int themeState = itemThemeState(selected, hot);
-    graphics::Point imageSize{-1, -1};
+    row.themeState = itemThemeState(row.selected, row.hot);
     int x = 0;
     for (size_t p = 0; p < order.size(); ++p) {
-        const int c = order[p];
-        const int width = columnCount != 0 && headerHandle ? headerItemWidth(c) : rc.right - rc.left;
-        if (p == 0 && fullSelection) {
-            const bool band = (!explorerTheme && !suppressSelection && !imageControl) ||
-                              (selected && !suppressSelection) || (hot && !suppressHot);
-            if (band) {
-                RECT rect{width, rc.top, rc.right, rc.bottom};
-                if (explorerTheme) {
-                    if (hooks(KIT::EraseItem)) {
-                        RECT r = item->computeBounds(c, CellPart::Both, CellExtent::Content, CellExtent::Content,
-                                                     CellClip::ToColumn, hdc);
-                        rect.left = r.left - 2;
-                        rect.right = r.right + 3;
-                        if (columnCount != 0) rect.right = std::min<LONG>(rect.right, rc.left + width);
-                    }
-                    drawThemedItem(handle, L"TREEVIEW", TVP_TREEITEM, themeState, hdc, themedRow(), rect);
-                } else if (selected) {
-                    // The selection across the row, in the colours the label has.
-                    fillBackground(hdc, selectionPixel(), rect);
-                } else if (!suppressSelection) {
-                    const int own = enabled ? cellBackground(item, c) : -1;
-                    if (own != -1) fillBackground(hdc, own, rect);
-                }
-            }
-        }
-        if (x + width <= client.left) {
-            x += width;
+        PostPaintCell cell{p, order[p], columnCount != 0 && headerHandle ? headerItemWidth(order[p]) : rc.right - rc.left};
+        if (p == 0 && row.fullSelection) paintSelectionBand(row, cell.column, cell.width);
+        if (x + cell.width <= row.client.left) {
+            x += cell.width;
             continue;
         }
-        bool drawItem = true, drawText = true, drawImage = true, drawBackground = false;
-        RECT cell{}, backgroundRect{};
         if (p == 0) {
-            drawItem = drawText = drawImage = false;
-            if (imageControl) {
-                if (explorerTheme) {
-                    if (enabled && !hooks(KIT::EraseItem) && !suppressForeground) {
-                        if (Ref<graphics::Image> image = item->getImageAt(c)) {
-                            const RECT r = item->computeBounds(c, CellPart::Image, CellExtent::Content,
-                                                               CellExtent::Content, CellClip::ToColumn, hdc);
-                            if (imageSize.x == -1) imageSize = getImageSize();
-                            drawCellImage(hdc, image.get(), r, r.left, r.top, imageSize);
-                        }
-                    }
-                } else {
-                    drawItem = drawText = drawBackground = true;
-                    cell = item->computeBounds(c, CellPart::Text, CellExtent::Content, CellExtent::Content,
-                                               CellClip::ToColumn, hdc);
-                    if (linesVisible) {
-                        cell.right++;
-                        cell.bottom++;
-                    }
-                }
-            }
-            if (selected && !suppressSelection && !suppressBackground) {
-                if (!explorerTheme) fillBackground(hdc, static_cast<int>(GetBkColor(hdc)), cell);
-                drawBackground = false;
-            }
-            backgroundRect = cell;
-            if (hooks(KIT::EraseItem)) {
-                drawItem = drawText = drawImage = true;
-                cell = item->computeBounds(c, CellPart::Both, CellExtent::Content, CellExtent::Content,
-                                           CellClip::ToColumn, hdc);
-                backgroundRect = fullSelection ? cell
-                                               : item->computeBounds(c, CellPart::Text, CellExtent::Content,
-                                                                     CellExtent::Content, CellClip::ToColumn, hdc);
-            }
+            layoutFirstCell(row, cell);
         } else {
             selectionForegroundPixel = -1;
             suppressForeground = suppressBackground = suppressFocus = suppressSelection = suppressHot = false;
-            cell = backgroundRect = RECT{x, rc.top, x + width, rc.bottom};
+            cell.cell = cell.backgroundRect = RECT{x, rc.top, x + cell.width, rc.bottom};
         }
-        int clrText = -1, clrTextBk = -1;
-        HFONT cellFont = item->fontHandleAt(c);
-        if (selectionForegroundPixel != -1) clrText = selectionForegroundPixel;
-        if (enabled) {
-            if (!selected) {
-                drawBackground = true;
-                if (clrText == -1) clrText = cellForeground(item, c);
-            } else if (p > 0 && !fullSelection) {
-                SetTextColor(hdc, static_cast<COLORREF>(getForegroundPixel()));
-                SetBkColor(hdc, static_cast<COLORREF>(getBackgroundPixel()));
-                drawBackground = true;
-                if (clrText == -1) clrText = cellForeground(item, c);
-            } else if ((p == 0 || fullSelection) && !explorerTheme && !suppressSelection) {
-                // A selected label, and the cells of a selected full row, in the selection's colours.
-                if (clrText == -1) clrText = selectionTextPixel();
-            }
-            if (drawBackground) {
-                clrTextBk = cellBackground(item, c);
-                if (clrTextBk == -1 && c == sortIndex) clrTextBk = sortPixel;
-            }
-        } else if (c == sortIndex && sortIndex != -1) {
-            drawBackground = true;
-            clrTextBk = sortPixel;
-        }
-        if (explorerTheme && (selected || (nmcd->nmcd.uItemState & CDIS_HOT))) {
-            if (fullSelection) {
-                drawBackground = false;
-            } else if (p == 0) {
-                drawBackground = false;
-                if (!hooks(KIT::EraseItem)) drawText = false;
-            }
-        }
-        if (drawItem) {
-            if (p > 0) {
-                if (hooksMeasureItem()) {
-                    if (!sendMeasureItemEvent(item, c, hdc)) break;
-                }
-                if (hooks(KIT::EraseItem)) {
-                    if (!eraseCell(nmcd, item, c, clrText, clrTextBk, selected, hot, &drawBackground, &clrTextBk,
-                                   &backgroundRect, themedRow())) {
-                        break;
-                    }
-                    if (selectionForegroundPixel != -1) clrText = selectionForegroundPixel;
-                }
-            }
-            if (!suppressBackground) {
-                if (clrTextBk != -1) {
-                    if (drawBackground) fillBackground(hdc, clrTextBk, backgroundRect);
-                } else if (Control* control = findImageControl()) {
-                    if (p == 0) cell.right = std::min<LONG>(width, cell.right);
-                    if (drawBackground) fillImageBackground(hdc, control, cell);
-                }
-            }
-            cell.left += 2;
-            if (drawImage) {
-                Ref<graphics::Image> image = item->getImageAt(c);
-                // The native gaps: the first column's image sits 1 pixel in
-                // with 5 before its text; other cells 3 and 3.
-                const int inset = p == 0 ? 0 : 3, gap = p == 0 ? 5 : 3;
-                if (imageSize.x == -1) imageSize = getImageSize();
-                if (image) {
-                    if (!suppressForeground) {
-                        const int x1 = p == 0 ? cell.left + 1 : cell.left;
-                        drawCellImage(hdc, image.get(), RECT{x1, cell.top, cell.right, cell.bottom}, x1, cell.top,
-                                      imageSize);
-                    }
-                    cell = RECT{cell.left + imageSize.x + gap, cell.top, cell.right - inset, cell.bottom};
-                } else if (p == 0) {
-                    if (send(TVM_GETIMAGELIST, TVSIL_NORMAL)) {
-                        cell.left = std::min<LONG>(cell.left + imageSize.x + gap, cell.right);
-                    }
-                } else {
-                    cell = RECT{cell.left + gap, cell.top, cell.right - inset, cell.bottom};
-                }
-            }
-            const std::string text = item->getTextAt(c);
-            if (drawText && cell.left < cell.right && !text.empty()) {
-                Selection font(hdc, cellFont ? cellFont : GetCurrentObject(hdc, OBJ_FONT));
-                const COLORREF oldText = GetTextColor(hdc), oldBk = GetBkColor(hdc);
-                if (clrText != -1) SetTextColor(hdc, static_cast<COLORREF>(clrText));
-                if (clrTextBk != -1) SetBkColor(hdc, static_cast<COLORREF>(clrTextBk));
-                // The cell's background is drawn already.
-                const int oldMode = SetBkMode(hdc, OS::TRANSPARENT);
-                UINT format = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
-                if (p > 0) format |= DT_END_ELLIPSIS;
-                if (TreeColumn* column = columnAt(c)) {
-                    const int bits = column->getStyle();
-                    if (bits & KIT::CENTER) format |= DT_CENTER;
-                    if (bits & KIT::RIGHT) format |= DT_RIGHT;
-                }
-                std::wstring wide = OS::toWide(text);
-                if (!suppressForeground) DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &cell, format);
-                DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &cell, format | DT_CALCRECT);
-                SetBkMode(hdc, oldMode);
-                SetTextColor(hdc, oldText);
-                SetBkColor(hdc, oldBk);
-            }
-        }
-        if (selectionForegroundPixel != -1) clrText = selectionForegroundPixel;
-        if (hooks(KIT::PaintItem)) {
-            const RECT bounds =
-                item->computeBounds(c, CellPart::Both, CellExtent::Content, CellExtent::Content, CellClip::None, hdc);
-            const RECT clip =
-                item->computeBounds(c, CellPart::Both, CellExtent::Full, CellExtent::Full, CellClip::ToColumn, hdc);
-            int foreground = static_cast<int>(GetTextColor(hdc)), background = static_cast<int>(GetBkColor(hdc));
-            if (selected && fullSelection) {
-                if (selectionForegroundPixel != -1) foreground = selectionForegroundPixel;
-            } else {
-                if (clrText != -1) foreground = clrText;
-                if (clrTextBk != -1) background = clrTextBk;
-            }
-            const bool wholeRow = p == 0 || fullSelection;
-            int detail = DETAIL_FOREGROUND;
-            if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
-            if (hot) detail |= DETAIL_HOT;
-            if (selected && wholeRow) detail |= DETAIL_SELECTED;
-            if (!explorerTheme && wholeRow && hItem == caretHandle() && showsFocus()) detail |= DETAIL_FOCUSED;
-            DrawColours colours{foreground, background};
-            Ref<Event> event = sendDrawEvent(KIT::PaintItem, item, c, hdc, bounds, &clip, detail, &colours);
-            if (!event || isDisposed() || item->isDisposed()) break;
-            // A listener that drew the focus itself: the tree draws none.
-            if (colours.focusDrawn) pendingFocusRect.reset();
-        }
-        x += width;
-        if (x > client.right) break;
+        cell.font = item->fontHandleAt(cell.column);
+        chooseCellColours(row, cell);
+        if (cell.drawItem && !drawPostPaintCell(row, cell)) break;
+        if (selectionForegroundPixel != -1) cell.clrText = selectionForegroundPixel;
+        if (hooks(KIT::PaintItem) && !sendCellPaintItem(row, cell)) break;
+        x += cell.width;
+        if (x > row.client.right) break;
     }
     if (isDisposed() || item->isDisposed()) return nullptr;
+    drawRowLinesAndFocus(row);
+    return OS::ZERO;
+}
+
+// The row as the explorer look draws it: the header's width when the
+// client is narrower, else the client.
+RECT Tree::themedRowRect(const PostPaintRow& row) {
+    RECT rect = row.rc;
+    int total = 0;
+    for (int i = 0; i < columnCount; ++i) total += headerItemWidth(i);
+    if (columnCount != 0 && headerHandle && row.client.right - row.client.left < total) {
+        rect.left = 0;
+        rect.right = total;
+    } else {
+        rect.left = row.client.left;
+        rect.right = row.client.right;
+    }
+    return rect;
+}
+
+// With full selection the first column paints the row's band to the right
+// of itself: themed, in the selection colour, or in the cell's own colour.
+void Tree::paintSelectionBand(const PostPaintRow& row, int column, int width) {
+    const bool band = (!explorerTheme && !suppressSelection && !row.imageControl) ||
+                      (row.selected && !suppressSelection) || (row.hot && !suppressHot);
+    if (!band) return;
+    RECT rect{width, row.rc.top, row.rc.right, row.rc.bottom};
+    if (explorerTheme) {
+        if (hooks(KIT::EraseItem)) {
+            RECT r = row.item->computeBounds(column, CellPart::Both, CellExtent::Content, CellExtent::Content,
+                                             CellClip::ToColumn, row.hdc);
+            rect.left = r.left - 2;
+            rect.right = r.right + 3;
+            if (columnCount != 0) rect.right = std::min<LONG>(rect.right, row.rc.left + width);
+        }
+        drawThemedItem(handle, L"TREEVIEW", TVP_TREEITEM, row.themeState, row.hdc, themedRowRect(row), rect);
+    } else if (row.selected) {
+        // The selection across the row, in the colours the label has.
+        fillBackground(row.hdc, selectionPixel(), rect);
+    } else if (!suppressSelection) {
+        const int own = row.enabled ? cellBackground(row.item, column) : -1;
+        if (own != -1) fillBackground(row.hdc, own, rect);
+    }
+}
+
+// The first column is the native control's: the tree draws only what it
+// cannot (its image over a background image, the label for EraseItem
+// listeners).
+void Tree::layoutFirstCell(PostPaintRow& row, PostPaintCell& cell) {
+    const int c = cell.column;
+    cell.drawItem = cell.drawText = cell.drawImage = false;
+    if (row.imageControl) {
+        if (explorerTheme) {
+            if (row.enabled && !hooks(KIT::EraseItem) && !suppressForeground) {
+                if (Ref<graphics::Image> image = row.item->getImageAt(c)) {
+                    const RECT r = row.item->computeBounds(c, CellPart::Image, CellExtent::Content,
+                                                           CellExtent::Content, CellClip::ToColumn, row.hdc);
+                    if (row.imageSize.x == -1) row.imageSize = getImageSize();
+                    drawCellImage(row.hdc, image.get(), r, r.left, r.top, row.imageSize);
+                }
+            }
+        } else {
+            cell.drawItem = cell.drawText = cell.drawBackground = true;
+            cell.cell = row.item->computeBounds(c, CellPart::Text, CellExtent::Content, CellExtent::Content,
+                                                CellClip::ToColumn, row.hdc);
+            if (linesVisible) {
+                cell.cell.right++;
+                cell.cell.bottom++;
+            }
+        }
+    }
+    if (row.selected && !suppressSelection && !suppressBackground) {
+        if (!explorerTheme) fillBackground(row.hdc, static_cast<int>(GetBkColor(row.hdc)), cell.cell);
+        cell.drawBackground = false;
+    }
+    cell.backgroundRect = cell.cell;
+    if (hooks(KIT::EraseItem)) {
+        cell.drawItem = cell.drawText = cell.drawImage = true;
+        cell.cell = row.item->computeBounds(c, CellPart::Both, CellExtent::Content, CellExtent::Content,
+                                            CellClip::ToColumn, row.hdc);
+        cell.backgroundRect = row.fullSelection
+                                  ? cell.cell
+                                  : row.item->computeBounds(c, CellPart::Text, CellExtent::Content,
+                                                            CellExtent::Content, CellClip::ToColumn, row.hdc);
+    }
+}
+
+// The cell's text and background colours (-1: the context's), and whether
+// its background is drawn.
+void Tree::chooseCellColours(const PostPaintRow& row, PostPaintCell& cell) {
+    const size_t p = cell.position;
+    const int c = cell.column;
+    if (selectionForegroundPixel != -1) cell.clrText = selectionForegroundPixel;
+    if (row.enabled) {
+        if (!row.selected) {
+            cell.drawBackground = true;
+            if (cell.clrText == -1) cell.clrText = cellForeground(row.item, c);
+        } else if (p > 0 && !row.fullSelection) {
+            SetTextColor(row.hdc, static_cast<COLORREF>(getForegroundPixel()));
+            SetBkColor(row.hdc, static_cast<COLORREF>(getBackgroundPixel()));
+            cell.drawBackground = true;
+            if (cell.clrText == -1) cell.clrText = cellForeground(row.item, c);
+        } else if ((p == 0 || row.fullSelection) && !explorerTheme && !suppressSelection) {
+            // A selected label, and the cells of a selected full row, in the selection's colours.
+            if (cell.clrText == -1) cell.clrText = selectionTextPixel();
+        }
+        if (cell.drawBackground) {
+            cell.clrTextBk = cellBackground(row.item, c);
+            if (cell.clrTextBk == -1 && c == row.sortIndex) cell.clrTextBk = row.sortPixel;
+        }
+    } else if (c == row.sortIndex && row.sortIndex != -1) {
+        cell.drawBackground = true;
+        cell.clrTextBk = row.sortPixel;
+    }
+    if (explorerTheme && (row.selected || (row.nmcd->nmcd.uItemState & CDIS_HOT))) {
+        if (row.fullSelection) {
+            cell.drawBackground = false;
+        } else if (p == 0) {
+            cell.drawBackground = false;
+            if (!hooks(KIT::EraseItem)) cell.drawText = false;
+        }
+    }
+}
+
+// Measures and erases a cell for its listeners, then draws its background,
+// image and text. False when a listener ended the row (or disposed it).
+bool Tree::drawPostPaintCell(PostPaintRow& row, PostPaintCell& cell) {
+    const size_t p = cell.position;
+    const int c = cell.column;
+    if (p > 0) {
+        if (hooksMeasureItem() && !sendMeasureItemEvent(row.item, c, row.hdc)) return false;
+        if (hooks(KIT::EraseItem)) {
+            if (!eraseCell(row.nmcd, row.item, c, cell.clrText, cell.clrTextBk, row.selected, row.hot,
+                           &cell.drawBackground, &cell.clrTextBk, &cell.backgroundRect, themedRowRect(row))) {
+                return false;
+            }
+            if (selectionForegroundPixel != -1) cell.clrText = selectionForegroundPixel;
+        }
+    }
+    if (!suppressBackground) {
+        if (cell.clrTextBk != -1) {
+            if (cell.drawBackground) fillBackground(row.hdc, cell.clrTextBk, cell.backgroundRect);
+        } else if (Control* control = findImageControl()) {
+            if (p == 0) cell.cell.right = std::min<LONG>(cell.width, cell.cell.right);
+            if (cell.drawBackground) fillImageBackground(row.hdc, control, cell.cell);
+        }
+    }
+    cell.cell.left += 2;
+    if (cell.drawImage) drawPostPaintImage(row, cell);
+    const std::string text = row.item->getTextAt(c);
+    if (cell.drawText && cell.cell.left < cell.cell.right && !text.empty()) drawPostPaintText(row, cell, text);
+    return true;
+}
+
+// The cell's image, and the text's room moved past it.
+void Tree::drawPostPaintImage(PostPaintRow& row, PostPaintCell& cell) {
+    const size_t p = cell.position;
+    RECT& r = cell.cell;
+    Ref<graphics::Image> image = row.item->getImageAt(cell.column);
+    // The native gaps: the first column's image sits 1 pixel in with 5
+    // before its text; other cells 3 and 3.
+    const int inset = p == 0 ? 0 : 3, gap = p == 0 ? 5 : 3;
+    if (row.imageSize.x == -1) row.imageSize = getImageSize();
+    if (image) {
+        if (!suppressForeground) {
+            const int x1 = p == 0 ? r.left + 1 : r.left;
+            drawCellImage(row.hdc, image.get(), RECT{x1, r.top, r.right, r.bottom}, x1, r.top, row.imageSize);
+        }
+        r = RECT{r.left + row.imageSize.x + gap, r.top, r.right - inset, r.bottom};
+    } else if (p == 0) {
+        if (send(TVM_GETIMAGELIST, TVSIL_NORMAL)) r.left = std::min<LONG>(r.left + row.imageSize.x + gap, r.right);
+    } else {
+        r = RECT{r.left + gap, r.top, r.right - inset, r.bottom};
+    }
+}
+
+// The cell's text in its font and colours, aligned as its column says.
+void Tree::drawPostPaintText(const PostPaintRow& row, PostPaintCell& cell, const std::string& text) {
+    HDC hdc = row.hdc;
+    Selection font(hdc, cell.font ? cell.font : GetCurrentObject(hdc, OBJ_FONT));
+    const COLORREF oldText = GetTextColor(hdc), oldBk = GetBkColor(hdc);
+    if (cell.clrText != -1) SetTextColor(hdc, static_cast<COLORREF>(cell.clrText));
+    if (cell.clrTextBk != -1) SetBkColor(hdc, static_cast<COLORREF>(cell.clrTextBk));
+    // The cell's background is drawn already.
+    const int oldMode = SetBkMode(hdc, OS::TRANSPARENT);
+    UINT format = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+    if (cell.position > 0) format |= DT_END_ELLIPSIS;
+    if (TreeColumn* column = columnAt(cell.column)) {
+        const int bits = column->getStyle();
+        if (bits & KIT::CENTER) format |= DT_CENTER;
+        if (bits & KIT::RIGHT) format |= DT_RIGHT;
+    }
+    std::wstring wide = OS::toWide(text);
+    if (!suppressForeground) DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &cell.cell, format);
+    DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &cell.cell, format | DT_CALCRECT);
+    SetBkMode(hdc, oldMode);
+    SetTextColor(hdc, oldText);
+    SetBkColor(hdc, oldBk);
+}
+
+// PaintItem for one cell, with the colours it was drawn in. False when a
+// listener disposed the tree or the item.
+bool Tree::sendCellPaintItem(const PostPaintRow& row, const PostPaintCell& cell) {
+    const int c = cell.column;
+    HDC hdc = row.hdc;
+    const RECT bounds =
+        row.item->computeBounds(c, CellPart::Both, CellExtent::Content, CellExtent::Content, CellClip::None, hdc);
+    const RECT clip =
+        row.item->computeBounds(c, CellPart::Both, CellExtent::Full, CellExtent::Full, CellClip::ToColumn, hdc);
+    int foreground = static_cast<int>(GetTextColor(hdc)), background = static_cast<int>(GetBkColor(hdc));
+    if (row.selected && row.fullSelection) {
+        if (selectionForegroundPixel != -1) foreground = selectionForegroundPixel;
+    } else {
+        if (cell.clrText != -1) foreground = cell.clrText;
+        if (cell.clrTextBk != -1) background = cell.clrTextBk;
+    }
+    const bool wholeRow = cell.position == 0 || row.fullSelection;
+    const auto hItem = reinterpret_cast<HTREEITEM>(row.nmcd->nmcd.dwItemSpec);
+    int detail = DETAIL_FOREGROUND;
+    if (cell.clrTextBk != -1) detail |= DETAIL_BACKGROUND;
+    if (row.hot) detail |= DETAIL_HOT;
+    if (row.selected && wholeRow) detail |= DETAIL_SELECTED;
+    if (!explorerTheme && wholeRow && hItem == caretHandle() && showsFocus()) detail |= DETAIL_FOCUSED;
+    DrawColours colours{foreground, background};
+    Ref<Event> event = sendDrawEvent(KIT::PaintItem, row.item, c, hdc, bounds, &clip, detail, &colours);
+    if (!event || isDisposed() || row.item->isDisposed()) return false;
+    // A listener that drew the focus itself: the tree draws none.
+    if (colours.focusDrawn) pendingFocusRect.reset();
+    return true;
+}
+
+// Grid lines under the row, then the focus rectangle the native control
+// does not draw (over an image, or held back for PaintItem listeners).
+void Tree::drawRowLinesAndFocus(const PostPaintRow& row) {
+    HDC hdc = row.hdc;
+    const RECT& rc = row.rc;
     if (linesVisible) {
-        if (fullSelection && columnCount != 0) {
+        if (row.fullSelection && columnCount != 0) {
             RECT rect{rc.left + headerItemWidth(0), rc.top, rc.right, rc.bottom};
             DrawEdge(hdc, &rect, BDR_SUNKENINNER, BF_BOTTOM);
         }
         RECT rect = rc;
         DrawEdge(hdc, &rect, BDR_SUNKENINNER, BF_BOTTOM);
     }
+    const auto hItem = reinterpret_cast<HTREEITEM>(row.nmcd->nmcd.dwItemSpec);
     if (!suppressFocus && pendingFocusRect) {
         DrawFocusRect(hdc, &*pendingFocusRect);
         pendingFocusRect.reset();
-    } else if (!explorerTheme && !suppressFocus && imageControl && hItem == caretHandle() && showsFocus()) {
+    } else if (!explorerTheme && !suppressFocus && row.imageControl && hItem == caretHandle() && showsFocus()) {
         // Over an image the native focus is not drawn: the tree draws it.
-        if (fullSelection) {
-            RECT rect{0, rc.top, client.right + 1, rc.bottom};
+        if (row.fullSelection) {
+            RECT rect{0, rc.top, row.client.right + 1, rc.bottom};
             DrawFocusRect(hdc, &rect);
         } else {
             const int first = firstColumnShown();
-            const RECT clip = item->computeBounds(first, CellPart::Text, CellExtent::Content, CellExtent::Content,
-                                                  CellClip::ToColumn, hdc);
-            const RECT rect = item->computeBounds(first, CellPart::Text, CellExtent::Content, CellExtent::Content,
-                                                  CellClip::None, hdc);
+            const RECT clip = row.item->computeBounds(first, CellPart::Text, CellExtent::Content,
+                                                      CellExtent::Content, CellClip::ToColumn, hdc);
+            const RECT rect = row.item->computeBounds(first, CellPart::Text, CellExtent::Content,
+                                                      CellExtent::Content, CellClip::None, hdc);
             IntersectClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
             DrawFocusRect(hdc, &rect);
             SelectClipRgn(hdc, nullptr);
         }
     }
-    return OS::ZERO;
 }
 
 int Tree::selectionPixel() {
