@@ -9,20 +9,14 @@ namespace kit::internal::image {
 
 namespace {
 
-const uint16_t lengthBases[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const uint8_t lengthExtraBits[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const uint16_t distanceBases[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const uint8_t distanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 const uint8_t codeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 // The two bits after a block's final flag.
 enum class BlockType : uint32_t { Stored = 0, Fixed = 1, Dynamic = 2 };
 // Symbols of the code-length code above the lengths 0..15 themselves.
 enum CodeLengthSymbol : int { RepeatPrevious = 16, RepeatZeroShort = 17, RepeatZeroLong = 18 };
-// Literal/length symbols: bytes below, lengths above.
-enum LiteralSymbol : int { EndOfBlock = 256, FirstLengthSymbol = 257 };
+// The literal/length symbol that ends a block.
+constexpr int EndOfBlock = 256;
 
 // The error names the check that failed, not this helper.
 [[noreturn]] void fail(std::source_location where = std::source_location::current()) {
@@ -43,9 +37,10 @@ const PngHuffmanTables& PngHuffmanTables::fixedTables() {
         std::memset(lengths + 144, 9, 112);
         std::memset(lengths + 256, 7, 24);
         std::memset(lengths + 280, 8, 8);
-        (void)t.literalTable.build(lengths, 288);  // the fixed codes are complete
+        // The fixed codes are complete.
+        (void)t.literalTable.build(lengths, 288, PngHuffmanTable::Alphabet::LiteralLength);
         std::memset(lengths, 5, 32);
-        (void)t.distanceTable.build(lengths, 32);
+        (void)t.distanceTable.build(lengths, 32, PngHuffmanTable::Alphabet::Distance);
         return t;
     }();
     return tables;
@@ -58,7 +53,7 @@ void PngHuffmanTables::dynamicTables(PngDecodingDataStream& s, PngHuffmanTables&
     uint8_t clLengths[19] = {};
     for (int i = 0; i < hclen; ++i) clLengths[codeLengthOrder[i]] = static_cast<uint8_t>(s.readBits(3));
     PngHuffmanTable cl;
-    if (!cl.build(clLengths, 19)) fail();
+    if (!cl.build(clLengths, 19, PngHuffmanTable::Alphabet::CodeLengths)) fail();
 
     // Literal/length and distance lengths form one sequence; a repeat may
     // run from the first part into the second but never past the end, and
@@ -92,33 +87,12 @@ void PngHuffmanTables::dynamicTables(PngDecodingDataStream& s, PngHuffmanTables&
         n += rep;
     }
     if (lengths[EndOfBlock] == 0) fail();  // a block needs its end-of-block code
-    if (!into.literalTable.build(lengths, hlit)) fail();
-    if (!into.distanceTable.build(lengths + hlit, hdist)) fail();
-}
-
-int PngLzBlockReader::decodeSymbol(const PngHuffmanTable& t) {
-    const uint64_t b = stream_.peekBits();
-    if (const PngHuffmanTable::Hit hit = t.lookup(b); hit.length) {
-        stream_.consume(hit.length);
-        return hit.symbol;
-    }
-    int code = 0, first = 0, index = 0;
-    for (int len = 1; len <= PngHuffmanTable::maxBits; ++len) {
-        code |= static_cast<int>((b >> (len - 1)) & 1);
-        int cnt = t.count[len];
-        if (code - cnt < first) {
-            stream_.consume(len);
-            return t.symbols[index + (code - first)];
-        }
-        index += cnt;
-        first += cnt;
-        first <<= 1;
-        code <<= 1;
-    }
-    fail();
+    if (!into.literalTable.build(lengths, hlit, PngHuffmanTable::Alphabet::LiteralLength)) fail();
+    if (!into.distanceTable.build(lengths + hlit, hdist, PngHuffmanTable::Alphabet::Distance)) fail();
 }
 
 void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, uint8_t*& out, uint8_t* end) {
+    using H = PngHuffmanTable;
     // The bit state lives in locals for the whole block: the output stores
     // could otherwise alias it and force a reload after every byte.
     PngDecodingDataStream& s = stream_;
@@ -140,14 +114,17 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
         in = s.in_;
         inLeft = s.inLeft_;
     };
+    auto load64 = [](const uint8_t* b) {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];  // one unaligned load on x86
+        return v;
+    };
     // A code (15 bits at most) and its extra bits (13 at most) fit in 32.
     auto refill = [&] {
         if (count >= 32) return;
         if (inLeft >= 8 && padding == 0) {
-            uint64_t v = 0;
-            for (int i = 7; i >= 0; --i) v = (v << 8) | in[i];
             const int bytes = (63 - count) >> 3;
-            bits |= v << count;
+            bits |= load64(in) << count;
             in += bytes;
             inLeft -= bytes;
             count += bytes * 8;
@@ -157,48 +134,15 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
             load();
         }
     };
-    auto consume = [&](int n) {
+    auto consume = [&](uint32_t n) {
         bits >>= n;
-        count -= n;
+        count -= static_cast<int>(n);
         if (count < s.padding_) {
             save();
             fail();
         }
     };
-    auto symbol = [&](const PngHuffmanTable& table) {
-        if (const PngHuffmanTable::Hit hit = table.lookup(bits); hit.length) {
-            consume(hit.length);
-            return hit.symbol;
-        }
-        save();
-        int v = decodeSymbol(table);
-        load();
-        return v;
-    };
-    for (;;) {
-        refill();
-        int sym = symbol(t.literalTable);
-        if (sym < 256) {
-            if (p == end) fail();  // more data than the image holds
-            *p++ = static_cast<uint8_t>(sym);
-            continue;
-        }
-        if (sym == EndOfBlock) break;
-        sym -= FirstLengthSymbol;
-        if (sym >= 29) fail();  // 286 and 287: in the fixed code, but never valid
-        size_t len = lengthBases[sym];
-        if (int n = lengthExtraBits[sym]) {
-            len += bits & ((1u << n) - 1);
-            consume(n);
-        }
-        refill();
-        int dsym = symbol(t.distanceTable);
-        if (dsym >= 30) fail();  // 30 and 31: likewise
-        size_t dist = distanceBases[dsym];
-        if (int n = distanceExtraBits[dsym]) {
-            dist += bits & ((1u << n) - 1);
-            consume(n);
-        }
+    auto match = [&](size_t len, size_t dist) {
         if (dist > windowSize_) fail();
         if (len > static_cast<size_t>(end - p)) fail();
         size_t have = static_cast<size_t>(p - start);
@@ -232,6 +176,107 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
         } else {
             while (len--) *p++ = *src++;
         }
+    };
+
+    const uint32_t* const literals = t.literalTable.entries();
+    const uint32_t literalMask = t.literalTable.rootMask();
+    const int literalRoot = t.literalTable.rootBits();
+    // Where this much input is left in the current run and this much room
+    // in the output, a step (two refills of at most 7 bytes; two literal
+    // entries, or one and a longest match with its last chunk's overrun)
+    // needs no check of either.
+    constexpr int FastInput = 16;
+    constexpr size_t FastOutput = 2 * 2 + 258 + CopyChunk;
+    // Tops the bits up to 56 or more from the 8 bytes at `in`; bits above
+    // the count already hold the same bytes, so or-ing them in again is
+    // harmless.
+    auto fastRefill = [&] {
+        bits |= load64(in) << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+    };
+    // One literal entry: its byte, or its two, written as two (the second
+    // one is overwritten next when the entry holds one).
+    auto putLiterals = [&](uint32_t e) {
+        const uint32_t v = H::value(e);
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p += (e & H::LiteralPair) ? 2 : 1;
+        bits >>= H::consumed(e);
+        count -= static_cast<int>(H::consumed(e));
+    };
+    for (;;) {
+        // The fast refill needs fewer than 64 bits in hand (a slow refill
+        // may leave 64; a step always consumes some).
+        if (inLeft >= FastInput && padding == 0 && count < 64 && static_cast<size_t>(end - p) >= FastOutput) {
+            const uint8_t* const inEnd = in + inLeft;
+            const uint8_t* const inLimit = inEnd - FastInput;
+            const uint8_t* const outLimit = end - FastOutput;
+            bool ended = false;
+            do {
+                fastRefill();
+                uint32_t e = literals[bits & literalMask];
+                if (e & H::Literal) {
+                    putLiterals(e);
+                    e = literals[bits & literalMask];
+                    if (e & H::Literal) {
+                        putLiterals(e);
+                        continue;
+                    }
+                }
+                if (e & H::Link) e = literals[H::value(e) + ((bits >> literalRoot) & ((1u << H::codeLength(e)) - 1))];
+                if (e & H::Literal) {
+                    putLiterals(e);
+                    continue;
+                }
+                if (e & H::Special) {
+                    if (H::special(e) != H::SpecialValue::EndOfBlock) fail();
+                    bits >>= H::consumed(e);
+                    count -= static_cast<int>(H::consumed(e));
+                    ended = true;
+                    break;
+                }
+                const size_t len = H::withExtraBits(e, bits);
+                bits >>= H::consumed(e);
+                count -= static_cast<int>(H::consumed(e));
+                fastRefill();
+                const uint32_t d = t.distanceTable.entry(bits);
+                if (d & H::Special) fail();
+                const size_t dist = H::withExtraBits(d, bits);
+                bits >>= H::consumed(d);
+                count -= static_cast<int>(H::consumed(d));
+                match(len, dist);
+            } while (p <= outLimit && in <= inLimit);
+            inLeft = static_cast<int>(inEnd - in);
+            bits &= (uint64_t(1) << count) - 1;  // the bytes ahead are read again from `in`
+            if (ended) break;
+            continue;
+        }
+        // One step with every check, near the end of the input run or of
+        // the output.
+        refill();
+        const uint32_t e = t.literalTable.entry(bits);
+        if (e & H::Special) {
+            if (H::special(e) != H::SpecialValue::EndOfBlock) fail();
+            consume(H::consumed(e));
+            break;
+        }
+        if (e & H::Literal) {
+            const bool pair = (e & H::LiteralPair) != 0;
+            consume(H::consumed(e));
+            if (static_cast<size_t>(end - p) < (pair ? 2u : 1u)) fail();  // more data than the image holds
+            *p++ = static_cast<uint8_t>(H::value(e));
+            if (pair) *p++ = static_cast<uint8_t>(H::value(e) >> 8);
+            continue;
+        }
+        const size_t len = H::withExtraBits(e, bits);
+        consume(H::consumed(e));
+        refill();
+        const uint32_t d = t.distanceTable.entry(bits);
+        if (d & H::Special) fail();
+        const size_t dist = H::withExtraBits(d, bits);
+        consume(H::consumed(d));
+        match(len, dist);
     }
     save();
     out = p;
