@@ -154,16 +154,19 @@ bool PngHuffmanTable::build(const uint8_t* lengths, int n, Alphabet alphabet) {
         // Two literals in one entry where both codes fit the first table.
         // The bits after the first code index the table again; going down,
         // that index (never above this one) still holds a single entry.
+        // Without branches: which entries pair up follows the data, and
+        // mispredicted jumps would cost more than the table saves on a
+        // small image.
         for (uint32_t i = rootMask_ + 1; i-- > 0;) {
             const uint32_t first = entries_[i];
             const uint32_t l1 = consumed(first);
-            if (!(first & Literal) || static_cast<int>(l1) >= root) continue;
             const uint32_t second = entries_[i >> l1];
-            if (!(second & Literal) || (second & (LiteralPair | Link)) ||
-                static_cast<int>(l1 + consumed(second)) > root)
-                continue;
-            entries_[i] = Literal | LiteralPair | (value(first) | value(second) << 8) << ValueShift |
-                          l1 << CodeLengthShift | (l1 + consumed(second));
+            const uint32_t both = l1 + consumed(second);
+            const bool pair = ((first & second & Literal) != 0) & ((second & LiteralPair) == 0) &
+                              (static_cast<int>(both) <= root);
+            const uint32_t paired = Literal | LiteralPair | (value(first) | value(second) << 8) << ValueShift |
+                                    l1 << CodeLengthShift | both;
+            entries_[i] = pair ? paired : first;
         }
     }
     return true;

@@ -440,17 +440,23 @@ TEST(PngDecoding, RowFiltersFollowTheByteRule) {
 }
 
 // A whole image, rows of mixed filters with runs of Paeth rows (which are
-// undone two at a time), undoes to the same bytes as row after row.
+// undone two at a time), undoes to the same bytes as row after row; so do
+// one-byte pixels, which are undone fifteen rows at a time where a row of
+// the fifteen looks left (with every filter in such a group, groups of only
+// None and Up rows, and rows left over after the last group).
 TEST(PngDecoding, ImageFiltersUndoAsRowAfterRow) {
     std::mt19937 rng(9);
     for (int bpp : {1, 3, 4, 6}) {
-        for (int pixels : {1, 2, 7, 40}) {
+        for (int pixels : {1, 2, 7, 40, 61}) {
             SCOPED_TRACE(testing::Message() << "bpp " << bpp << " pixels " << pixels);
-            const size_t n = static_cast<size_t>(pixels * bpp), rows = 12;
+            const size_t n = static_cast<size_t>(pixels * bpp), rows = 33;
             Bytes raw((n + 1) * rows);
             for (auto& b : raw) b = static_cast<uint8_t>(rng());
             // Paeth runs of one, two and three rows between other filters.
-            const uint8_t filters[rows] = {4, 4, 1, 4, 4, 4, 2, 4, 3, 0, 4, 4};
+            // Then, for the groups of one-byte pixels: every filter in the
+            // first fifteen rows, only None and Up in the next fifteen.
+            const uint8_t filters[rows] = {4, 4, 1, 4, 4, 4, 2, 4, 3, 0, 4, 4, 0, 3, 1, 2, 2,
+                                           0, 2, 0, 0, 2, 2, 2, 0, 0, 2, 0, 2, 2, 4, 1, 3};
             for (size_t y = 0; y < rows; ++y) raw[y * (n + 1)] = filters[y];
             Bytes expected = raw;
             const Bytes zeros(n, 0);
