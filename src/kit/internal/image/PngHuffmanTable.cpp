@@ -51,10 +51,21 @@ uint32_t symbolEntry(int s, uint32_t length, PngHuffmanTable::Alphabet alphabet)
 
 // The low `length` bits of code in the opposite order: codes are sent most
 // significant bit first, the bit reader delivers least significant first.
+struct Reversal {
+    uint8_t bytes[256];
+    constexpr Reversal() : bytes() {
+        for (int i = 0; i < 256; ++i) {
+            int r = 0;
+            for (int b = 0; b < 8; ++b) r |= ((i >> b) & 1) << (7 - b);
+            bytes[i] = static_cast<uint8_t>(r);
+        }
+    }
+};
+constexpr Reversal reversal;
+
 uint32_t reversed(uint32_t code, int length) {
-    uint32_t r = 0;
-    for (int b = 0; b < length; ++b) r |= ((code >> b) & 1) << (length - 1 - b);
-    return r;
+    const uint32_t r = static_cast<uint32_t>(reversal.bytes[code & 0xFF]) << 8 | reversal.bytes[(code >> 8) & 0xFF];
+    return r >> (16 - length);
 }
 
 }  // namespace
@@ -151,22 +162,25 @@ bool PngHuffmanTable::build(const uint8_t* lengths, int n, Alphabet alphabet) {
     }
 
     if (alphabet == Alphabet::LiteralLength) {
-        // Two literals in one entry where both codes fit the first table.
-        // The bits after the first code index the table again; going down,
-        // that index (never above this one) still holds a single entry.
-        // Without branches: which entries pair up follows the data, and
-        // mispredicted jumps would cost more than the table saves on a
-        // small image.
-        for (uint32_t i = rootMask_ + 1; i-- > 0;) {
-            const uint32_t first = entries_[i];
-            const uint32_t l1 = consumed(first);
-            const uint32_t second = entries_[i >> l1];
-            const uint32_t both = l1 + consumed(second);
-            const bool pair = ((first & second & Literal) != 0) & ((second & LiteralPair) == 0) &
-                              (static_cast<int>(both) <= root);
-            const uint32_t paired = Literal | LiteralPair | (value(first) | value(second) << 8) << ValueShift |
-                                    l1 << CodeLengthShift | both;
-            entries_[i] = pair ? paired : first;
+        // Two literals in one entry where both codes fit the first table:
+        // the entries whose bits start with the first code and go on with
+        // the second. Codes come shortest first, so the second codes that
+        // fit after a first one are a run from the start.
+        for (int i = 0; i < codeCount && codes[i].length < root; ++i) {
+            const Code& first = codes[i];
+            if (first.symbol >= EndOfBlockSymbol) continue;
+            const uint32_t r1 = reversed(first.code, first.length);
+            for (int j = 0; j < codeCount && first.length + codes[j].length <= root; ++j) {
+                const Code& second = codes[j];
+                if (second.symbol >= EndOfBlockSymbol) continue;
+                const uint32_t both = static_cast<uint32_t>(first.length + second.length);
+                const uint32_t e = Literal | LiteralPair |
+                                   static_cast<uint32_t>(first.symbol | second.symbol << 8) << ValueShift |
+                                   static_cast<uint32_t>(first.length) << CodeLengthShift | both;
+                for (uint32_t at = r1 | reversed(second.code, second.length) << first.length; at <= rootMask_;
+                     at += 1u << both)
+                    entries_[at] = e;
+            }
         }
     }
     return true;

@@ -1,5 +1,6 @@
 #include "kit/internal/image/PngLzBlockReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <source_location>
 
@@ -91,8 +92,159 @@ void PngHuffmanTables::dynamicTables(PngDecodingDataStream& s, PngHuffmanTables&
     if (!into.distanceTable.build(lengths + hlit, hdist, PngHuffmanTable::Alphabet::Distance)) fail();
 }
 
+namespace {
+
+using H = PngHuffmanTable;
+
+uint64_t load64(const uint8_t* b) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];  // one unaligned load on x86
+    return v;
+}
+
+// Copies a match of len bytes from dist back to p, after every check;
+// answers where the output goes on.
+inline uint8_t* copyMatch(uint8_t* p, const uint8_t* start, const uint8_t* end, size_t len, size_t dist,
+                          size_t windowSize) {
+    if (dist > windowSize) fail();
+    if (len > static_cast<size_t>(end - p)) fail();
+    const size_t have = static_cast<size_t>(p - start);
+    if (dist > have) {
+        // A distance past the first byte, but within the window, reads
+        // zeros instead of failing: files that rely on it keep decoding
+        // as they always have here (zlib refuses them).
+        const size_t z = std::min(len, dist - have);
+        std::memset(p, 0, z);
+        p += z;
+        len -= z;
+    }
+    const uint8_t* src = p - dist;
+    if (dist >= CopyChunk && static_cast<size_t>(end - p) >= len + CopyChunk) {
+        // Whole chunks, the last one running past the match into bytes
+        // that later output overwrites; each chunk reads only bytes
+        // written before it.
+        uint8_t* const stop = p + len;
+        while (p < stop) {
+            std::memcpy(p, src, CopyChunk);
+            p += CopyChunk;
+            src += CopyChunk;
+        }
+        return stop;
+    }
+    if (dist >= len) {
+        std::memcpy(p, src, len);
+    } else if (dist == 1) {
+        std::memset(p, *src, len);
+    } else {
+        for (size_t i = 0; i < len; ++i) p[i] = src[i];
+    }
+    return p + len;
+}
+
+// One literal entry: its byte, or its two, written as two (the second one
+// is overwritten next when the entry holds one); answers where the output
+// goes on.
+inline uint8_t* putLiterals(uint8_t* p, uint32_t e) {
+    const uint32_t v = H::value(e);
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    return p + ((e & H::LiteralPair) ? 2 : 1);
+}
+
+// Where this much input is left in the current run and this much room in
+// the output, a step (two refills of at most 7 bytes; two literal entries,
+// or one and a longest match with its last chunk's overrun) needs no check
+// of either.
+constexpr int FastInput = 16;
+constexpr size_t FastOutput = 2 * 2 + 258 + CopyChunk;
+
+// The bit state of the fast steps, in plain locals of their own so that
+// nothing else can see (and the compiler need not store) them.
+struct FastState {
+    uint64_t bits;
+    int count;
+    const uint8_t* in;
+    uint8_t* out;
+};
+
+// Decodes steps while FastInput bytes of input are left before inEnd and
+// FastOutput of room before end; answers whether the block ended. Kept out
+// of line: inlined, its state shares registers with the careful loop's and
+// goes to memory on every step.
+[[gnu::noinline]] bool fastSteps(const PngHuffmanTables& t, FastState& state, const uint8_t* inEnd, const uint8_t* start, uint8_t* end,
+               size_t windowSize) {
+    uint64_t bits = state.bits;
+    int count = state.count;
+    const uint8_t* in = state.in;
+    uint8_t* p = state.out;
+    const uint32_t* const literals = t.literalTable.entries();
+    const uint32_t literalMask = t.literalTable.rootMask();
+    const int literalRoot = t.literalTable.rootBits();
+    // Copies of the distance table's fields: the output is written through
+    // byte pointers, which could alias them.
+    const uint32_t* const distances = t.distanceTable.entries();
+    const uint32_t distanceMask = t.distanceTable.rootMask();
+    const int distanceRoot = t.distanceTable.rootBits();
+    const uint8_t* const inLimit = inEnd - FastInput;
+    const uint8_t* const outLimit = end - FastOutput;
+    // Plain statements, no lambdas over the bit state: a closure that
+    // holds references to it keeps it in memory.
+    bool ended = false;
+    do {
+        // Tops the bits up to 56 or more from the 8 bytes at `in`; bits
+        // above the count already hold the same bytes, so or-ing them in
+        // again is harmless.
+        bits |= load64(in) << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+        uint32_t e = literals[bits & literalMask];
+        if (e & H::Literal) {
+            p = putLiterals(p, e);
+            bits >>= H::consumed(e);
+            count -= static_cast<int>(H::consumed(e));
+            e = literals[bits & literalMask];
+            if (e & H::Literal) {
+                p = putLiterals(p, e);
+                bits >>= H::consumed(e);
+                count -= static_cast<int>(H::consumed(e));
+                continue;
+            }
+        }
+        if (e & H::Link) e = literals[H::value(e) + ((bits >> literalRoot) & ((1u << H::codeLength(e)) - 1))];
+        if (e & H::Literal) {
+            p = putLiterals(p, e);
+            bits >>= H::consumed(e);
+            count -= static_cast<int>(H::consumed(e));
+            continue;
+        }
+        if (e & H::Special) {
+            if (H::special(e) != H::SpecialValue::EndOfBlock) fail();
+            bits >>= H::consumed(e);
+            count -= static_cast<int>(H::consumed(e));
+            ended = true;
+            break;
+        }
+        const size_t len = H::withExtraBits(e, bits);
+        bits >>= H::consumed(e);
+        count -= static_cast<int>(H::consumed(e));
+        bits |= load64(in) << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+        uint32_t d = distances[bits & distanceMask];
+        if (d & H::Link) d = distances[H::value(d) + ((bits >> distanceRoot) & ((1u << H::codeLength(d)) - 1))];
+        if (d & H::Special) fail();
+        const size_t dist = H::withExtraBits(d, bits);
+        bits >>= H::consumed(d);
+        count -= static_cast<int>(H::consumed(d));
+        p = copyMatch(p, start, end, len, dist, windowSize);
+    } while (p <= outLimit && in <= inLimit);
+    state = {bits & ((uint64_t(1) << count) - 1), count, in, p};  // the bytes ahead are read again from `in`
+    return ended;
+}
+
+}  // namespace
+
 void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, uint8_t*& out, uint8_t* end) {
-    using H = PngHuffmanTable;
     // The bit state lives in locals for the whole block: the output stores
     // could otherwise alias it and force a reload after every byte.
     PngDecodingDataStream& s = stream_;
@@ -113,11 +265,6 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
         count = s.count_;
         in = s.in_;
         inLeft = s.inLeft_;
-    };
-    auto load64 = [](const uint8_t* b) {
-        uint64_t v = 0;
-        for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];  // one unaligned load on x86
-        return v;
     };
     // A code (15 bits at most) and its extra bits (13 at most) fit in 32.
     auto refill = [&] {
@@ -142,113 +289,18 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
             fail();
         }
     };
-    auto match = [&](size_t len, size_t dist) {
-        if (dist > windowSize_) fail();
-        if (len > static_cast<size_t>(end - p)) fail();
-        size_t have = static_cast<size_t>(p - start);
-        if (dist > have) {
-            // A distance past the first byte, but within the window, reads
-            // zeros instead of failing: files that rely on it keep decoding
-            // as they always have here (zlib refuses them).
-            size_t z = std::min(len, dist - have);
-            std::memset(p, 0, z);
-            p += z;
-            len -= z;
-        }
-        const uint8_t* src = p - dist;
-        if (dist >= CopyChunk && static_cast<size_t>(end - p) >= len + CopyChunk) {
-            // Whole chunks, the last one running past the match into bytes
-            // that later output overwrites; each chunk reads only bytes
-            // written before it.
-            uint8_t* const stop = p + len;
-            while (p < stop) {
-                std::memcpy(p, src, CopyChunk);
-                p += CopyChunk;
-                src += CopyChunk;
-            }
-            p = stop;
-        } else if (dist >= len) {
-            std::memcpy(p, src, len);
-            p += len;
-        } else if (dist == 1) {
-            std::memset(p, *src, len);
-            p += len;
-        } else {
-            while (len--) *p++ = *src++;
-        }
-    };
-
-    const uint32_t* const literals = t.literalTable.entries();
-    const uint32_t literalMask = t.literalTable.rootMask();
-    const int literalRoot = t.literalTable.rootBits();
-    // Where this much input is left in the current run and this much room
-    // in the output, a step (two refills of at most 7 bytes; two literal
-    // entries, or one and a longest match with its last chunk's overrun)
-    // needs no check of either.
-    constexpr int FastInput = 16;
-    constexpr size_t FastOutput = 2 * 2 + 258 + CopyChunk;
-    // Tops the bits up to 56 or more from the 8 bytes at `in`; bits above
-    // the count already hold the same bytes, so or-ing them in again is
-    // harmless.
-    auto fastRefill = [&] {
-        bits |= load64(in) << count;
-        in += (63 - count) >> 3;
-        count |= 56;
-    };
-    // One literal entry: its byte, or its two, written as two (the second
-    // one is overwritten next when the entry holds one).
-    auto putLiterals = [&](uint32_t e) {
-        const uint32_t v = H::value(e);
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>(v >> 8);
-        p += (e & H::LiteralPair) ? 2 : 1;
-        bits >>= H::consumed(e);
-        count -= static_cast<int>(H::consumed(e));
-    };
     for (;;) {
         // The fast refill needs fewer than 64 bits in hand (a slow refill
         // may leave 64; a step always consumes some).
         if (inLeft >= FastInput && padding == 0 && count < 64 && static_cast<size_t>(end - p) >= FastOutput) {
             const uint8_t* const inEnd = in + inLeft;
-            const uint8_t* const inLimit = inEnd - FastInput;
-            const uint8_t* const outLimit = end - FastOutput;
-            bool ended = false;
-            do {
-                fastRefill();
-                uint32_t e = literals[bits & literalMask];
-                if (e & H::Literal) {
-                    putLiterals(e);
-                    e = literals[bits & literalMask];
-                    if (e & H::Literal) {
-                        putLiterals(e);
-                        continue;
-                    }
-                }
-                if (e & H::Link) e = literals[H::value(e) + ((bits >> literalRoot) & ((1u << H::codeLength(e)) - 1))];
-                if (e & H::Literal) {
-                    putLiterals(e);
-                    continue;
-                }
-                if (e & H::Special) {
-                    if (H::special(e) != H::SpecialValue::EndOfBlock) fail();
-                    bits >>= H::consumed(e);
-                    count -= static_cast<int>(H::consumed(e));
-                    ended = true;
-                    break;
-                }
-                const size_t len = H::withExtraBits(e, bits);
-                bits >>= H::consumed(e);
-                count -= static_cast<int>(H::consumed(e));
-                fastRefill();
-                const uint32_t d = t.distanceTable.entry(bits);
-                if (d & H::Special) fail();
-                const size_t dist = H::withExtraBits(d, bits);
-                bits >>= H::consumed(d);
-                count -= static_cast<int>(H::consumed(d));
-                match(len, dist);
-            } while (p <= outLimit && in <= inLimit);
+            FastState state{bits, count, in, p};
+            const bool ended = fastSteps(t, state, inEnd, start, end, windowSize_);
+            bits = state.bits;
+            count = state.count;
+            in = state.in;
+            p = state.out;
             inLeft = static_cast<int>(inEnd - in);
-            bits &= (uint64_t(1) << count) - 1;  // the bytes ahead are read again from `in`
             if (ended) break;
             continue;
         }
@@ -276,7 +328,7 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
         if (d & H::Special) fail();
         const size_t dist = H::withExtraBits(d, bits);
         consume(H::consumed(d));
-        match(len, dist);
+        p = copyMatch(p, start, end, len, dist, windowSize_);
     }
     save();
     out = p;
