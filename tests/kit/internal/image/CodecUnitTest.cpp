@@ -271,6 +271,28 @@ TEST(PngDeflate, StreamsDecodeBackAndEmptyInputIsOneBlock) {
     EXPECT_LT(PngDeflater().deflate(Bytes(300, 'a')).size(), 16u);
 }
 
+// The chunk CRC, whichever way it is computed for a length (tables, or
+// folded blocks with a tail), and from any starting value, is the CRC-32
+// bit by bit.
+TEST(PngChunks, CrcIsTheBitwiseCrc32) {
+    auto bitwise = [](uint32_t crc, const Bytes& data) {
+        for (uint8_t b : data) {
+            crc ^= b;
+            for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+        }
+        return crc;
+    };
+    std::mt19937 rng(31);
+    for (size_t n : {0, 1, 7, 8, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 200, 4096 + 9, 100000}) {
+        Bytes data(n);
+        for (auto& b : data) b = static_cast<uint8_t>(rng());
+        for (uint32_t start : {0xFFFFFFFFu, 0u, 0x12345678u}) {
+            SCOPED_TRACE(testing::Message() << n << " bytes from " << start);
+            EXPECT_EQ(PngChunk::crc32(start, data.data(), n), bitwise(start, data));
+        }
+    }
+}
+
 TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
     const Bytes raw = grayRows();
     auto withChunk = [&](const char* type, Bytes data, Crc crcKind = Crc::Right) {
