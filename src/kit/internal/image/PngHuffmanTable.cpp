@@ -142,22 +142,35 @@ bool PngHuffmanTable::build(const uint8_t* lengths, int n, Alphabet alphabet) {
         size += size_t(1) << runs[r].bits;
     }
     entries_.resize(size);
-    if (left > 0) std::fill(entries_.begin(), entries_.end(), specialEntry(SpecialValue::NoCode, 0));
+    const size_t rootSize = size_t(1) << root;
+    const uint32_t noCode = specialEntry(SpecialValue::NoCode, 0);
+    if (left > 0) std::fill(entries_.begin() + static_cast<std::ptrdiff_t>(rootSize), entries_.end(), noCode);
 
-    int run = 0;
-    for (int i = 0; i < codeCount; ++i) {
-        const Code& c = codes[i];
-        const uint32_t e = symbolEntry(c.symbol, static_cast<uint32_t>(c.length), alphabet);
-        if (c.length <= root) {
-            for (uint32_t at = reversed(c.code, c.length); at < (1u << root); at += 1u << c.length) entries_[at] = e;
-            continue;
-        }
+    // The first table grows from one entry: the first 2^len entries hold
+    // every code of up to len bits, so doubling them (a copy) and writing
+    // each code of len + 1 bits once gives the next size. Each code is
+    // written once instead of at every index that starts with it, with no
+    // loop whose length changes from code to code.
+    entries_[0] = noCode;
+    int next = 0;  // the next code, in canonical order
+    for (int len = 1; len <= root; ++len) {
+        const size_t half = size_t(1) << (len - 1);
+        std::copy_n(entries_.begin(), half, entries_.begin() + static_cast<std::ptrdiff_t>(half));
+        for (; next < codeCount && codes[next].length == len; ++next)
+            entries_[reversed(codes[next].code, len)] =
+                symbolEntry(codes[next].symbol, static_cast<uint32_t>(len), alphabet);
+    }
+    // Longer codes: a link in the first table, and their entries in their
+    // run's second table.
+    for (int run = 0; next < codeCount; ++next) {
+        const Code& c = codes[next];
         const uint32_t prefix = c.code >> (c.length - root);
         while (runs[run].prefix != prefix) ++run;
         const Run& r = runs[run];
         entries_[reversed(prefix, root)] =
             Link | static_cast<uint32_t>(r.bits) << CodeLengthShift | static_cast<uint32_t>(r.start) << ValueShift;
         const int rest = c.length - root;
+        const uint32_t e = symbolEntry(c.symbol, static_cast<uint32_t>(c.length), alphabet);
         for (uint32_t at = reversed(c.code, rest); at < (1u << r.bits); at += 1u << rest) entries_[r.start + at] = e;
     }
 

@@ -153,10 +153,10 @@ inline uint8_t* putLiterals(uint8_t* p, uint32_t e) {
 
 // Where this much input is left in the current run and this much room in
 // the output, a step (two refills of at most 7 bytes; two literal entries,
-// or one and a longest match with its last chunk's overrun) needs no check
-// of either.
+// or one and a longest match with its last two chunks' overrun) needs no
+// check of either.
 constexpr int FastInput = 16;
-constexpr size_t FastOutput = 2 * 2 + 258 + CopyChunk;
+constexpr size_t FastOutput = 2 * 2 + 258 + 2 * CopyChunk;
 
 // The bit state of the fast steps, in plain locals of their own so that
 // nothing else can see (and the compiler need not store) them.
@@ -236,7 +236,19 @@ struct FastState {
         const size_t dist = H::withExtraBits(d, bits);
         bits >>= H::consumed(d);
         count -= static_cast<int>(H::consumed(d));
-        p = copyMatch(p, start, end, len, dist, windowSize);
+        if (dist >= CopyChunk && dist <= static_cast<size_t>(p - start) && dist <= windowSize) {
+            // Two chunks whatever the length (most matches are short, and a
+            // loop's exit would be mispredicted on each), then the rest.
+            const uint8_t* src = p - dist;
+            uint8_t* const stop = p + len;
+            std::memcpy(p, src, CopyChunk);
+            std::memcpy(p + CopyChunk, src + CopyChunk, CopyChunk);
+            for (p += 2 * CopyChunk, src += 2 * CopyChunk; p < stop; p += CopyChunk, src += CopyChunk)
+                std::memcpy(p, src, CopyChunk);
+            p = stop;
+        } else {
+            p = copyMatch(p, start, end, len, dist, windowSize);
+        }
     } while (p <= outLimit && in <= inLimit);
     state = {bits & ((uint64_t(1) << count) - 1), count, in, p};  // the bytes ahead are read again from `in`
     return ended;
