@@ -641,10 +641,7 @@ void PNGFileFormat::storePixels(std::vector<uint8_t> buffer, size_t offset, size
                 // Pixels may index past a short palette: the palette is padded
                 // (black) to every value the bit depth can hold, and entries
                 // without a tRNS value are opaque.
-                palette = paletteChunk_->paletteData();
-                std::vector<RGB> colors = palette->getRGBs();
-                colors.resize(size_t(1) << header_->bitDepth, RGB(0, 0, 0));
-                palette = make<PaletteData>(std::move(colors));
+                palette = make<PaletteData>(paletteChunk_->colors(size_t(1) << header_->bitDepth));
                 if (!alphaPalette_.empty()) {
                     alpha.resize(pixels);
                     const int perByte = 8 / depth, mask = (1 << depth) - 1;
