@@ -354,13 +354,18 @@ public:
     // Undoes the filters of the rows of n bytes at rows[k * stride], each
     // after its filter byte, below the finished row `above`.
     void run(uint8_t* rows, size_t stride, const uint8_t* above) {
-        alignas(16) uint16_t masks[4][Lanes] = {};  // Sub, Up, Average, Paeth
+        alignas(16) uint16_t sub[Lanes] = {}, up[Lanes] = {}, average[Lanes] = {}, paeth[Lanes] = {};
         std::memcpy(lane(0), above, n_);
         std::memset(lane(0) + n_, 0, width_ - n_);
         for (size_t k = 1; k < Lanes; ++k) {
             const uint8_t* row = rows + (k - 1) * stride;
-            const PngFilter filter = pngFilter(row[0]);
-            if (filter != PngFilter::None) masks[static_cast<int>(filter) - 1][k] = 0xFFFF;
+            switch (pngFilter(row[0])) {
+                case PngFilter::None: break;
+                case PngFilter::Sub: sub[k] = 0xFFFF; break;
+                case PngFilter::Up: up[k] = 0xFFFF; break;
+                case PngFilter::Average: average[k] = 0xFFFF; break;
+                case PngFilter::Paeth: paeth[k] = 0xFFFF; break;
+            }
             uint8_t* l = lane(k);
             std::memset(l, 0, k);
             std::memcpy(l + k, row + 1, n_);
@@ -368,8 +373,8 @@ public:
         }
         Chain chains[2];
         for (int h = 0; h < 2; ++h) {
-            const auto mask = [&](int m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(&masks[m][8 * h])); };
-            chains[h] = {mask(0), mask(1), mask(2), mask(3), _mm_setzero_si128(), _mm_setzero_si128()};
+            const auto mask = [&](const uint16_t* m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m + 8 * h)); };
+            chains[h] = {mask(sub), mask(up), mask(average), mask(paeth), _mm_setzero_si128(), _mm_setzero_si128()};
         }
         const __m128i zero = _mm_setzero_si128();
         for (size_t t = 0; t < width_; t += 8) {
@@ -379,7 +384,9 @@ public:
             transpose(in + 8);
             __m128i out[2][8];
             for (size_t s = 0; s < 8; ++s) {
-                const auto unpack = [&](__m128i v) { return s % 2 ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+                const auto unpack = [&](__m128i v) {
+                    return s % 2 ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+                };
                 // The second vector's first lane sits below the first
                 // vector's last, as it was one step ago.
                 const __m128i lastOfFirst = _mm_srli_si128(chains[0].a, 14);
@@ -397,7 +404,8 @@ public:
             }
             for (size_t k = 1; k < Lanes; ++k) {
                 const __m128i pair = in[8 * (k / 8) + k % 8 / 2];
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(lane(k) + t), k % 2 ? _mm_unpackhi_epi64(pair, pair) : pair);
+                const __m128i bytes = k % 2 ? _mm_unpackhi_epi64(pair, pair) : pair;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(lane(k) + t), bytes);
             }
         }
         for (size_t k = 1; k < Lanes; ++k) std::memcpy(rows + (k - 1) * stride + 1, lane(k) + k, n_);

@@ -171,8 +171,8 @@ struct FastState {
 // FastOutput of room before end; answers whether the block ended. Kept out
 // of line: inlined, its state shares registers with the careful loop's and
 // goes to memory on every step.
-[[gnu::noinline]] bool fastSteps(const PngHuffmanTables& t, FastState& state, const uint8_t* inEnd, const uint8_t* start, uint8_t* end,
-               size_t windowSize) {
+[[gnu::noinline]] bool fastSteps(const PngHuffmanTables& t, FastState& state, const uint8_t* inEnd,
+                                 const uint8_t* start, uint8_t* end, size_t windowSize) {
     uint64_t bits = state.bits;
     int count = state.count;
     const uint8_t* in = state.in;
