@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -330,6 +331,132 @@ void PNGFileFormat::unfilterRow(uint8_t* row, const uint8_t* prev, size_t n, int
 
 namespace {
 
+#if defined(__SSE2__)
+// Rows of one-byte pixels, fifteen at a time. Each byte waits on the byte to
+// its left, so one row at a time leaves the processor idle; here the rows
+// run side by side in the 16-bit lanes of two vectors, each a byte behind
+// the row above it, whose bytes it needs; the two vectors are two chains
+// the processor overlaps. Lane 0 holds the row above the fifteen, already
+// done (it passes through unchanged, as with no filter). The rows are laid
+// out in a scratch area, lane k shifted right by k bytes (zeros before: a
+// pixel left of the first has a, b and c zero, so each lane's lead-in stays
+// zero), and every 8 x 8 block of it is transposed so that a vector holds
+// one step of eight lanes.
+class ByteRowGroup {
+public:
+    static constexpr size_t Lanes = 16;
+    static constexpr size_t Rows = Lanes - 1;
+    // Rows at least this long; shorter ones gain nothing from the set-up.
+    static constexpr size_t MinLength = 16;
+
+    explicit ByteRowGroup(size_t n) : n_(n), width_((n + Rows + 7) / 8 * 8), scratch_(Lanes * width_) {}
+
+    // Undoes the filters of the rows of n bytes at rows[k * stride], each
+    // after its filter byte, below the finished row `above`.
+    void run(uint8_t* rows, size_t stride, const uint8_t* above) {
+        alignas(16) uint16_t sub[Lanes] = {}, up[Lanes] = {}, average[Lanes] = {}, paeth[Lanes] = {};
+        std::memcpy(lane(0), above, n_);
+        std::memset(lane(0) + n_, 0, width_ - n_);
+        for (size_t k = 1; k < Lanes; ++k) {
+            const uint8_t* row = rows + (k - 1) * stride;
+            switch (pngFilter(row[0])) {
+                case PngFilter::None: break;
+                case PngFilter::Sub: sub[k] = 0xFFFF; break;
+                case PngFilter::Up: up[k] = 0xFFFF; break;
+                case PngFilter::Average: average[k] = 0xFFFF; break;
+                case PngFilter::Paeth: paeth[k] = 0xFFFF; break;
+            }
+            uint8_t* l = lane(k);
+            std::memset(l, 0, k);
+            std::memcpy(l + k, row + 1, n_);
+            std::memset(l + k + n_, 0, width_ - k - n_);
+        }
+        Chain chains[2];
+        for (int h = 0; h < 2; ++h) {
+            const auto mask = [&](const uint16_t* m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m + 8 * h)); };
+            chains[h] = {mask(sub), mask(up), mask(average), mask(paeth), _mm_setzero_si128(), _mm_setzero_si128()};
+        }
+        const __m128i zero = _mm_setzero_si128();
+        for (size_t t = 0; t < width_; t += 8) {
+            __m128i in[Lanes];
+            for (size_t k = 0; k < Lanes; ++k) in[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lane(k) + t));
+            transpose(in);
+            transpose(in + 8);
+            __m128i out[2][8];
+            for (size_t s = 0; s < 8; ++s) {
+                const auto unpack = [&](__m128i v) {
+                    return s % 2 ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+                };
+                // The second vector's first lane sits below the first
+                // vector's last, as it was one step ago.
+                const __m128i lastOfFirst = _mm_srli_si128(chains[0].a, 14);
+                out[0][s] = chains[0].step(unpack(in[s / 2]), zero);
+                out[1][s] = chains[1].step(unpack(in[8 + s / 2]), lastOfFirst);
+            }
+            // Back to bytes, a step's lanes in each half, and back to rows.
+            for (int h = 0; h < 2; ++h) {
+                for (size_t s = 0; s < 8; s += 2) {
+                    const __m128i packed = _mm_packus_epi16(out[h][s], out[h][s + 1]);
+                    in[8 * h + s] = packed;
+                    in[8 * h + s + 1] = _mm_srli_si128(packed, 8);
+                }
+                transpose(in + 8 * h);
+            }
+            for (size_t k = 1; k < Lanes; ++k) {
+                const __m128i pair = in[8 * (k / 8) + k % 8 / 2];
+                const __m128i bytes = k % 2 ? _mm_unpackhi_epi64(pair, pair) : pair;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(lane(k) + t), bytes);
+            }
+        }
+        for (size_t k = 1; k < Lanes; ++k) std::memcpy(rows + (k - 1) * stride + 1, lane(k) + k, n_);
+    }
+
+private:
+    // Eight lanes: their filters as masks, and their last two bytes.
+    struct Chain {
+        __m128i sub, up, average, paeth, a, c;
+
+        // One byte of every lane: x the filtered bytes; a is the lane's own
+        // last byte, b and c the lane above's last two (`above`: the lane
+        // above the first, in its lowest 16 bits).
+        __m128i step(__m128i x, __m128i above) {
+            const __m128i b = _mm_or_si128(_mm_slli_si128(a, 2), above);
+            const __m128i p = _mm_sub_epi16(b, c), q = _mm_sub_epi16(a, c);
+            const __m128i pa = abs16(p), pb = abs16(q), pc = abs16(_mm_add_epi16(p, q));
+            const __m128i takeB = _mm_cmplt_epi16(pb, pa);
+            __m128i r = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, a));
+            const __m128i takeC = _mm_cmplt_epi16(pc, _mm_min_epi16(pa, pb));
+            r = _mm_or_si128(_mm_and_si128(takeC, c), _mm_andnot_si128(takeC, r));
+            const __m128i mean = _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+            const __m128i predicted = _mm_or_si128(_mm_or_si128(_mm_and_si128(sub, a), _mm_and_si128(up, b)),
+                                                   _mm_or_si128(_mm_and_si128(average, mean), _mm_and_si128(paeth, r)));
+            c = b;
+            a = _mm_and_si128(_mm_add_epi16(x, predicted), _mm_set1_epi16(0xFF));
+            return a;
+        }
+        static __m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+    };
+
+    uint8_t* lane(size_t k) { return scratch_.data() + k * width_; }
+
+    // Eight rows of eight bytes (the low halves of v[0..7]) become eight
+    // columns, two to a vector: v[j] holds columns 2j and 2j + 1.
+    static void transpose(__m128i* v) {
+        const __m128i a0 = _mm_unpacklo_epi8(v[0], v[1]), a1 = _mm_unpacklo_epi8(v[2], v[3]);
+        const __m128i a2 = _mm_unpacklo_epi8(v[4], v[5]), a3 = _mm_unpacklo_epi8(v[6], v[7]);
+        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+        const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+        v[0] = _mm_unpacklo_epi32(b0, b2);
+        v[1] = _mm_unpackhi_epi32(b0, b2);
+        v[2] = _mm_unpacklo_epi32(b1, b3);
+        v[3] = _mm_unpackhi_epi32(b1, b3);
+    }
+
+    size_t n_, width_;
+    std::vector<uint8_t> scratch_;
+};
+#endif
+
 // Undoes two consecutive Paeth rows together where there is a routine for
 // the pixel size; false (nothing done) otherwise.
 bool paethRowPair(uint8_t* first, const uint8_t* prev, uint8_t* second, size_t n, int bpp) {
@@ -349,7 +476,33 @@ void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp) 
     std::vector<uint8_t> zeros(n, 0);
     const size_t stride = n + 1;
     const uint8_t* prev = zeros.data();
-    for (size_t y = 0; y < rows; ++y) {
+    size_t y = 0;
+#if defined(__SSE2__)
+    if (bpp == 1 && n >= ByteRowGroup::MinLength) {
+        std::optional<ByteRowGroup> group;
+        for (; y + ByteRowGroup::Rows <= rows; y += ByteRowGroup::Rows) {
+            uint8_t* const first = raw + y * stride;
+            // Rows without a filter or with Up (a byte each from above, no
+            // wait) are quicker one by one.
+            bool leftward = false;
+            for (size_t k = 0; k < ByteRowGroup::Rows; ++k) {
+                const PngFilter f = pngFilter(first[k * stride]);
+                leftward = leftward || (f != PngFilter::None && f != PngFilter::Up);
+            }
+            if (leftward) {
+                if (!group) group.emplace(n);
+                group->run(first, stride, prev);
+            } else {
+                for (size_t k = 0; k < ByteRowGroup::Rows; ++k) {
+                    unfilterRow(first + k * stride + 1, prev, n, bpp, pngFilter(first[k * stride]));
+                    prev = first + k * stride + 1;
+                }
+            }
+            prev = first + (ByteRowGroup::Rows - 1) * stride + 1;
+        }
+    }
+#endif
+    for (; y < rows; ++y) {
         uint8_t* row = raw + y * stride;
         if (y + 1 < rows && pngFilter(row[0]) == PngFilter::Paeth && pngFilter(row[stride]) == PngFilter::Paeth &&
             paethRowPair(row + 1, prev, row + stride + 1, n, bpp)) {
@@ -381,13 +534,14 @@ void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInte
     if (startRow >= height || startColumn >= width) return;
     const int pixelsPerRow = (width - 1 + colInterval - startColumn) / colInterval;
     const size_t passRowBytes = rowBytesOfWidth(pixelsPerRow);
-    std::vector<uint8_t> current(passRowBytes, 0), previous(passRowBytes, 0);
-    const int bpp = header_->filterByteOffset();
     const int depth = header_->bitDepth;
-    for (int row = startRow; row < height; row += rowInterval) {
-        const PngFilter filter = pngFilter(*stream.take(1));
-        std::memcpy(current.data(), stream.take(passRowBytes), passRowBytes);
-        unfilterRow(current.data(), previous.data(), passRowBytes, bpp, filter);
+    // The pass's rows are unfiltered together where they were inflated,
+    // then spread over the image.
+    const size_t rows = static_cast<size_t>((height - startRow + rowInterval - 1) / rowInterval);
+    uint8_t* const passData = stream.take(rows * (passRowBytes + 1));
+    unfilterImage(passData, rows, passRowBytes, header_->filterByteOffset());
+    const uint8_t* current = passData + 1;
+    for (int row = startRow; row < height; row += rowInterval, current += passRowBytes + 1) {
         uint8_t* dest = pixels_ + static_cast<size_t>(row) * alignedRowBytes_;
         if (depth >= 8) {
             const size_t p = static_cast<size_t>((bitsPerPixel_ + 7) / 8);
@@ -395,7 +549,7 @@ void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInte
                 constexpr size_t q = decltype(size)::value;
                 for (int k = 0; k < pixelsPerRow; ++k)
                     std::memcpy(dest + (static_cast<size_t>(startColumn) + static_cast<size_t>(k) * colInterval) * q,
-                                current.data() + k * q, q);
+                                current + k * q, q);
             };
             switch (p) {
                 case 1: scatter(std::integral_constant<size_t, 1>{}); break;
@@ -415,7 +569,6 @@ void PNGFileFormat::readInterlacePass(PngDecodingDataStream& stream, int rowInte
                 }
             }
         }
-        std::swap(current, previous);
     }
     // Listeners see the picture grow pass by pass; without them the image
     // is made once, after the last pass.
@@ -496,10 +649,7 @@ void PNGFileFormat::storePixels(std::vector<uint8_t> buffer, size_t offset, size
                 // Pixels may index past a short palette: the palette is padded
                 // (black) to every value the bit depth can hold, and entries
                 // without a tRNS value are opaque.
-                palette = paletteChunk_->paletteData();
-                std::vector<RGB> colors = palette->getRGBs();
-                colors.resize(size_t(1) << header_->bitDepth, RGB(0, 0, 0));
-                palette = make<PaletteData>(std::move(colors));
+                palette = make<PaletteData>(paletteChunk_->colors(size_t(1) << header_->bitDepth));
                 if (!alphaPalette_.empty()) {
                     alpha.resize(pixels);
                     const int perByte = 8 / depth, mask = (1 << depth) - 1;

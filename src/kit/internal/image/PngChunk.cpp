@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include "kit/internal/image/FileFormat.h"
 #include "kit/internal/image/PngIdatChunk.h"
 #include "kit/internal/image/PngIendChunk.h"
@@ -36,7 +40,9 @@ bool isLetter(uint8_t c) { return isUpper(c) || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
 
-uint32_t PngChunk::crc32(uint32_t crc, const uint8_t* p, size_t n) {
+namespace {
+
+uint32_t crc32Tables(uint32_t crc, const uint8_t* p, size_t n) {
     const auto& s = crcTable.s;
     for (; n >= 8; n -= 8, p += 8) {
         uint32_t lo = crc ^ (p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
@@ -45,6 +51,78 @@ uint32_t PngChunk::crc32(uint32_t crc, const uint8_t* p, size_t n) {
     }
     for (; n; --n) crc = crcTable.t[(crc ^ *p++) & 0xFF] ^ (crc >> 8);
     return crc;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Carry-less multiplication folds sixteen bytes at a time into a 128-bit
+// remainder with the same CRC. Bit j of a 128-bit block as loaded is the
+// coefficient of x^(127 - j) (the CRC takes each byte's low bit first). A
+// block x = H x^64 + L (H its first eight bytes) followed by d more bits
+// has the CRC of H (x^(d+64) mod P) + L (x^d mod P) placed d bits on: the
+// product of a 64-bit half and a constant stored as bits 1..32 (bit j the
+// coefficient of x^(32 - j)) lands 32 bits short of that place, so the
+// constants are x^(d+32) and x^(d-32) mod P.
+struct FoldConstants {
+    uint64_t next[2], fourAhead[2];
+    // x^k mod P, stored as above.
+    static constexpr uint64_t power(int k) {
+        uint64_t r = 1;
+        for (int i = 0; i < k; ++i) {
+            r <<= 1;
+            if (r & 0x100000000u) r ^= 0x104C11DB7u;  // P, highest power first
+        }
+        uint64_t reflected = 0;
+        for (int b = 0; b < 32; ++b) reflected |= ((r >> b) & 1) << (31 - b);
+        return reflected << 1;
+    }
+    constexpr FoldConstants()
+        : next{power(128 + 32), power(128 - 32)}, fourAhead{power(512 + 32), power(512 - 32)} {}
+};
+constexpr FoldConstants foldConstants;
+
+[[gnu::target("pclmul")]] __m128i fold(__m128i x, __m128i constants, __m128i following) {
+    const __m128i h = _mm_clmulepi64_si128(x, constants, 0x00);
+    const __m128i l = _mm_clmulepi64_si128(x, constants, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(h, l), following);
+}
+
+// The CRC of n bytes (64 or more), folded four blocks at a time while 64
+// bytes follow (four chains the processor overlaps), then one at a time;
+// the last remainder and the bytes after the last whole block go through
+// the tables.
+[[gnu::target("pclmul")]] uint32_t crc32Folded(uint32_t crc, const uint8_t* p, size_t n) {
+    const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    const __m128i next = _mm_set_epi64x(static_cast<long long>(foldConstants.next[1]),
+                                        static_cast<long long>(foldConstants.next[0]));
+    const __m128i fourAhead = _mm_set_epi64x(static_cast<long long>(foldConstants.fourAhead[1]),
+                                             static_cast<long long>(foldConstants.fourAhead[0]));
+    __m128i x[4] = {_mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc))), load(p + 16), load(p + 32),
+                    load(p + 48)};
+    p += 64;
+    n -= 64;
+    for (; n >= 64; p += 64, n -= 64)
+        for (int k = 0; k < 4; ++k) x[k] = fold(x[k], fourAhead, load(p + 16 * k));
+    __m128i r = fold(fold(fold(x[0], next, x[1]), next, x[2]), next, x[3]);
+    for (; n >= 16; p += 16, n -= 16) r = fold(r, next, load(p));
+    alignas(16) uint8_t rest[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), r);
+    return crc32Tables(crc32Tables(0, rest, 16), p, n);
+}
+
+bool canFold() {
+    static const bool yes = __builtin_cpu_supports("pclmul");
+    return yes;
+}
+#endif
+
+}  // namespace
+
+uint32_t PngChunk::crc32(uint32_t crc, const uint8_t* p, size_t n) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // Shorter runs are not worth the set-up.
+    if (n >= 64 && canFold()) return crc32Folded(crc, p, n);
+#endif
+    return crc32Tables(crc, p, n);
 }
 
 PngChunk::PngChunk(std::vector<uint8_t> reference) : reference_(std::move(reference)) {

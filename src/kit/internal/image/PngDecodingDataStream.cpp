@@ -84,23 +84,29 @@ uint32_t PngDecodingDataStream::adler32(const uint8_t* p, size_t n, uint32_t a) 
         size_t k = std::min(n, MaxRun);
         n -= k;
 #if defined(__SSE2__)
-        // 16 bytes a step: s1 gains their sum, s2 gains 16 * s1 (s1 before
-        // the step) plus each byte weighted by 16 down to 1.
-        if (k >= 16) {
+        // 32 bytes a step: s1 gains their sum, s2 gains 32 * s1 (s1 before
+        // the step) plus each byte weighted by 32 down to 1. The two halves'
+        // weighted sums go to two accumulators, two chains that overlap.
+        if (k >= 32) {
             const __m128i zero = _mm_setzero_si128();
-            const __m128i weightsHigh = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
-            const __m128i weightsLow = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+            const __m128i weights[4] = {_mm_setr_epi16(32, 31, 30, 29, 28, 27, 26, 25),
+                                        _mm_setr_epi16(24, 23, 22, 21, 20, 19, 18, 17),
+                                        _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9),
+                                        _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1)};
             __m128i v1 = _mm_cvtsi32_si128(static_cast<int>(s1));
-            __m128i v2 = _mm_cvtsi32_si128(static_cast<int>(s2));
+            __m128i v2 = _mm_cvtsi32_si128(static_cast<int>(s2)), v2b = zero;
             __m128i before = zero;  // the sum of s1 before every step
-            for (; k >= 16; k -= 16, p += 16) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            for (; k >= 32; k -= 32, p += 32) {
+                const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
                 before = _mm_add_epi32(before, v1);
-                v1 = _mm_add_epi32(v1, _mm_sad_epu8(bytes, zero));
-                v2 = _mm_add_epi32(v2, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), weightsHigh));
-                v2 = _mm_add_epi32(v2, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), weightsLow));
+                v1 = _mm_add_epi32(v1, _mm_add_epi32(_mm_sad_epu8(first, zero), _mm_sad_epu8(second, zero)));
+                v2 = _mm_add_epi32(v2, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(first, zero), weights[0]),
+                                                     _mm_madd_epi16(_mm_unpackhi_epi8(first, zero), weights[1])));
+                v2b = _mm_add_epi32(v2b, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(second, zero), weights[2]),
+                                                       _mm_madd_epi16(_mm_unpackhi_epi8(second, zero), weights[3])));
             }
-            v2 = _mm_add_epi32(v2, _mm_slli_epi32(before, 4));
+            v2 = _mm_add_epi32(_mm_add_epi32(v2, v2b), _mm_slli_epi32(before, 5));
             const auto sum = [](__m128i v) {
                 v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
                 v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));

@@ -1,5 +1,6 @@
 #include "kit/internal/image/PngLzBlockReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <source_location>
 
@@ -9,20 +10,14 @@ namespace kit::internal::image {
 
 namespace {
 
-const uint16_t lengthBases[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const uint8_t lengthExtraBits[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const uint16_t distanceBases[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const uint8_t distanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 const uint8_t codeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 // The two bits after a block's final flag.
 enum class BlockType : uint32_t { Stored = 0, Fixed = 1, Dynamic = 2 };
 // Symbols of the code-length code above the lengths 0..15 themselves.
 enum CodeLengthSymbol : int { RepeatPrevious = 16, RepeatZeroShort = 17, RepeatZeroLong = 18 };
-// Literal/length symbols: bytes below, lengths above.
-enum LiteralSymbol : int { EndOfBlock = 256, FirstLengthSymbol = 257 };
+// The literal/length symbol that ends a block.
+constexpr int EndOfBlock = 256;
 
 // The error names the check that failed, not this helper.
 [[noreturn]] void fail(std::source_location where = std::source_location::current()) {
@@ -43,9 +38,10 @@ const PngHuffmanTables& PngHuffmanTables::fixedTables() {
         std::memset(lengths + 144, 9, 112);
         std::memset(lengths + 256, 7, 24);
         std::memset(lengths + 280, 8, 8);
-        (void)t.literalTable.build(lengths, 288);  // the fixed codes are complete
+        // The fixed codes are complete.
+        (void)t.literalTable.build(lengths, 288, PngHuffmanTable::Alphabet::LiteralLength);
         std::memset(lengths, 5, 32);
-        (void)t.distanceTable.build(lengths, 32);
+        (void)t.distanceTable.build(lengths, 32, PngHuffmanTable::Alphabet::Distance);
         return t;
     }();
     return tables;
@@ -58,7 +54,7 @@ void PngHuffmanTables::dynamicTables(PngDecodingDataStream& s, PngHuffmanTables&
     uint8_t clLengths[19] = {};
     for (int i = 0; i < hclen; ++i) clLengths[codeLengthOrder[i]] = static_cast<uint8_t>(s.readBits(3));
     PngHuffmanTable cl;
-    if (!cl.build(clLengths, 19)) fail();
+    if (!cl.build(clLengths, 19, PngHuffmanTable::Alphabet::CodeLengths)) fail();
 
     // Literal/length and distance lengths form one sequence; a repeat may
     // run from the first part into the second but never past the end, and
@@ -92,31 +88,173 @@ void PngHuffmanTables::dynamicTables(PngDecodingDataStream& s, PngHuffmanTables&
         n += rep;
     }
     if (lengths[EndOfBlock] == 0) fail();  // a block needs its end-of-block code
-    if (!into.literalTable.build(lengths, hlit)) fail();
-    if (!into.distanceTable.build(lengths + hlit, hdist)) fail();
+    if (!into.literalTable.build(lengths, hlit, PngHuffmanTable::Alphabet::LiteralLength)) fail();
+    if (!into.distanceTable.build(lengths + hlit, hdist, PngHuffmanTable::Alphabet::Distance)) fail();
 }
 
-int PngLzBlockReader::decodeSymbol(const PngHuffmanTable& t) {
-    const uint64_t b = stream_.peekBits();
-    if (const PngHuffmanTable::Hit hit = t.lookup(b); hit.length) {
-        stream_.consume(hit.length);
-        return hit.symbol;
-    }
-    int code = 0, first = 0, index = 0;
-    for (int len = 1; len <= PngHuffmanTable::maxBits; ++len) {
-        code |= static_cast<int>((b >> (len - 1)) & 1);
-        int cnt = t.count[len];
-        if (code - cnt < first) {
-            stream_.consume(len);
-            return t.symbols[index + (code - first)];
-        }
-        index += cnt;
-        first += cnt;
-        first <<= 1;
-        code <<= 1;
-    }
-    fail();
+namespace {
+
+using H = PngHuffmanTable;
+
+uint64_t load64(const uint8_t* b) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];  // one unaligned load on x86
+    return v;
 }
+
+// Copies a match of len bytes from dist back to p, after every check;
+// answers where the output goes on.
+inline uint8_t* copyMatch(uint8_t* p, const uint8_t* start, const uint8_t* end, size_t len, size_t dist,
+                          size_t windowSize) {
+    if (dist > windowSize) fail();
+    if (len > static_cast<size_t>(end - p)) fail();
+    const size_t have = static_cast<size_t>(p - start);
+    if (dist > have) {
+        // A distance past the first byte, but within the window, reads
+        // zeros instead of failing: files that rely on it keep decoding
+        // as they always have here (zlib refuses them).
+        const size_t z = std::min(len, dist - have);
+        std::memset(p, 0, z);
+        p += z;
+        len -= z;
+    }
+    const uint8_t* src = p - dist;
+    if (dist >= CopyChunk && static_cast<size_t>(end - p) >= len + CopyChunk) {
+        // Whole chunks, the last one running past the match into bytes
+        // that later output overwrites; each chunk reads only bytes
+        // written before it.
+        uint8_t* const stop = p + len;
+        while (p < stop) {
+            std::memcpy(p, src, CopyChunk);
+            p += CopyChunk;
+            src += CopyChunk;
+        }
+        return stop;
+    }
+    if (dist >= len) {
+        std::memcpy(p, src, len);
+    } else if (dist == 1) {
+        std::memset(p, *src, len);
+    } else {
+        for (size_t i = 0; i < len; ++i) p[i] = src[i];
+    }
+    return p + len;
+}
+
+// One literal entry: its byte, or its two, written as two (the second one
+// is overwritten next when the entry holds one); answers where the output
+// goes on.
+inline uint8_t* putLiterals(uint8_t* p, uint32_t e) {
+    const uint32_t v = H::value(e);
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    return p + ((e & H::LiteralPair) ? 2 : 1);
+}
+
+// Where this much input is left in the current run and this much room in
+// the output, a step (two refills of at most 7 bytes; two literal entries,
+// or one and a longest match with its last two chunks' overrun) needs no
+// check of either.
+constexpr int FastInput = 16;
+constexpr size_t FastOutput = 2 * 2 + 258 + 2 * CopyChunk;
+
+// The bit state of the fast steps, in plain locals of their own so that
+// nothing else can see (and the compiler need not store) them.
+struct FastState {
+    uint64_t bits;
+    int count;
+    const uint8_t* in;
+    uint8_t* out;
+};
+
+// Decodes steps while FastInput bytes of input are left before inEnd and
+// FastOutput of room before end; answers whether the block ended. Kept out
+// of line: inlined, its state shares registers with the careful loop's and
+// goes to memory on every step.
+[[gnu::noinline]] bool fastSteps(const PngHuffmanTables& t, FastState& state, const uint8_t* inEnd,
+                                 const uint8_t* start, uint8_t* end, size_t windowSize) {
+    uint64_t bits = state.bits;
+    int count = state.count;
+    const uint8_t* in = state.in;
+    uint8_t* p = state.out;
+    const uint32_t* const literals = t.literalTable.entries();
+    const uint32_t literalMask = t.literalTable.rootMask();
+    const int literalRoot = t.literalTable.rootBits();
+    // Copies of the distance table's fields: the output is written through
+    // byte pointers, which could alias them.
+    const uint32_t* const distances = t.distanceTable.entries();
+    const uint32_t distanceMask = t.distanceTable.rootMask();
+    const int distanceRoot = t.distanceTable.rootBits();
+    const uint8_t* const inLimit = inEnd - FastInput;
+    const uint8_t* const outLimit = end - FastOutput;
+    // Plain statements, no lambdas over the bit state: a closure that
+    // holds references to it keeps it in memory.
+    bool ended = false;
+    do {
+        // Tops the bits up to 56 or more from the 8 bytes at `in`; bits
+        // above the count already hold the same bytes, so or-ing them in
+        // again is harmless.
+        bits |= load64(in) << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+        uint32_t e = literals[bits & literalMask];
+        if (e & H::Literal) {
+            p = putLiterals(p, e);
+            bits >>= H::consumed(e);
+            count -= static_cast<int>(H::consumed(e));
+            e = literals[bits & literalMask];
+            if (e & H::Literal) {
+                p = putLiterals(p, e);
+                bits >>= H::consumed(e);
+                count -= static_cast<int>(H::consumed(e));
+                continue;
+            }
+        }
+        if (e & H::Link) e = literals[H::value(e) + ((bits >> literalRoot) & ((1u << H::codeLength(e)) - 1))];
+        if (e & H::Literal) {
+            p = putLiterals(p, e);
+            bits >>= H::consumed(e);
+            count -= static_cast<int>(H::consumed(e));
+            continue;
+        }
+        if (e & H::Special) {
+            if (H::special(e) != H::SpecialValue::EndOfBlock) fail();
+            bits >>= H::consumed(e);
+            count -= static_cast<int>(H::consumed(e));
+            ended = true;
+            break;
+        }
+        const size_t len = H::withExtraBits(e, bits);
+        bits >>= H::consumed(e);
+        count -= static_cast<int>(H::consumed(e));
+        bits |= load64(in) << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+        uint32_t d = distances[bits & distanceMask];
+        if (d & H::Link) d = distances[H::value(d) + ((bits >> distanceRoot) & ((1u << H::codeLength(d)) - 1))];
+        if (d & H::Special) fail();
+        const size_t dist = H::withExtraBits(d, bits);
+        bits >>= H::consumed(d);
+        count -= static_cast<int>(H::consumed(d));
+        if (dist >= CopyChunk && dist <= static_cast<size_t>(p - start) && dist <= windowSize) {
+            // Two chunks whatever the length (most matches are short, and a
+            // loop's exit would be mispredicted on each), then the rest.
+            const uint8_t* src = p - dist;
+            uint8_t* const stop = p + len;
+            std::memcpy(p, src, CopyChunk);
+            std::memcpy(p + CopyChunk, src + CopyChunk, CopyChunk);
+            for (p += 2 * CopyChunk, src += 2 * CopyChunk; p < stop; p += CopyChunk, src += CopyChunk)
+                std::memcpy(p, src, CopyChunk);
+            p = stop;
+        } else {
+            p = copyMatch(p, start, end, len, dist, windowSize);
+        }
+    } while (p <= outLimit && in <= inLimit);
+    state = {bits & ((uint64_t(1) << count) - 1), count, in, p};  // the bytes ahead are read again from `in`
+    return ended;
+}
+
+}  // namespace
 
 void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, uint8_t*& out, uint8_t* end) {
     // The bit state lives in locals for the whole block: the output stores
@@ -144,10 +282,8 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
     auto refill = [&] {
         if (count >= 32) return;
         if (inLeft >= 8 && padding == 0) {
-            uint64_t v = 0;
-            for (int i = 7; i >= 0; --i) v = (v << 8) | in[i];
             const int bytes = (63 - count) >> 3;
-            bits |= v << count;
+            bits |= load64(in) << count;
             in += bytes;
             inLeft -= bytes;
             count += bytes * 8;
@@ -157,81 +293,54 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
             load();
         }
     };
-    auto consume = [&](int n) {
+    auto consume = [&](uint32_t n) {
         bits >>= n;
-        count -= n;
+        count -= static_cast<int>(n);
         if (count < s.padding_) {
             save();
             fail();
         }
     };
-    auto symbol = [&](const PngHuffmanTable& table) {
-        if (const PngHuffmanTable::Hit hit = table.lookup(bits); hit.length) {
-            consume(hit.length);
-            return hit.symbol;
-        }
-        save();
-        int v = decodeSymbol(table);
-        load();
-        return v;
-    };
     for (;;) {
-        refill();
-        int sym = symbol(t.literalTable);
-        if (sym < 256) {
-            if (p == end) fail();  // more data than the image holds
-            *p++ = static_cast<uint8_t>(sym);
+        // The fast refill needs fewer than 64 bits in hand (a slow refill
+        // may leave 64; a step always consumes some).
+        if (inLeft >= FastInput && padding == 0 && count < 64 && static_cast<size_t>(end - p) >= FastOutput) {
+            const uint8_t* const inEnd = in + inLeft;
+            FastState state{bits, count, in, p};
+            const bool ended = fastSteps(t, state, inEnd, start, end, windowSize_);
+            bits = state.bits;
+            count = state.count;
+            in = state.in;
+            p = state.out;
+            inLeft = static_cast<int>(inEnd - in);
+            if (ended) break;
             continue;
         }
-        if (sym == EndOfBlock) break;
-        sym -= FirstLengthSymbol;
-        if (sym >= 29) fail();  // 286 and 287: in the fixed code, but never valid
-        size_t len = lengthBases[sym];
-        if (int n = lengthExtraBits[sym]) {
-            len += bits & ((1u << n) - 1);
-            consume(n);
-        }
+        // One step with every check, near the end of the input run or of
+        // the output.
         refill();
-        int dsym = symbol(t.distanceTable);
-        if (dsym >= 30) fail();  // 30 and 31: likewise
-        size_t dist = distanceBases[dsym];
-        if (int n = distanceExtraBits[dsym]) {
-            dist += bits & ((1u << n) - 1);
-            consume(n);
+        const uint32_t e = t.literalTable.entry(bits);
+        if (e & H::Special) {
+            if (H::special(e) != H::SpecialValue::EndOfBlock) fail();
+            consume(H::consumed(e));
+            break;
         }
-        if (dist > windowSize_) fail();
-        if (len > static_cast<size_t>(end - p)) fail();
-        size_t have = static_cast<size_t>(p - start);
-        if (dist > have) {
-            // A distance past the first byte, but within the window, reads
-            // zeros instead of failing: files that rely on it keep decoding
-            // as they always have here (zlib refuses them).
-            size_t z = std::min(len, dist - have);
-            std::memset(p, 0, z);
-            p += z;
-            len -= z;
+        if (e & H::Literal) {
+            const bool pair = (e & H::LiteralPair) != 0;
+            consume(H::consumed(e));
+            if (static_cast<size_t>(end - p) < (pair ? 2u : 1u)) fail();  // more data than the image holds
+            *p++ = static_cast<uint8_t>(H::value(e));
+            if (pair) *p++ = static_cast<uint8_t>(H::value(e) >> 8);
+            continue;
         }
-        const uint8_t* src = p - dist;
-        if (dist >= CopyChunk && static_cast<size_t>(end - p) >= len + CopyChunk) {
-            // Whole chunks, the last one running past the match into bytes
-            // that later output overwrites; each chunk reads only bytes
-            // written before it.
-            uint8_t* const stop = p + len;
-            while (p < stop) {
-                std::memcpy(p, src, CopyChunk);
-                p += CopyChunk;
-                src += CopyChunk;
-            }
-            p = stop;
-        } else if (dist >= len) {
-            std::memcpy(p, src, len);
-            p += len;
-        } else if (dist == 1) {
-            std::memset(p, *src, len);
-            p += len;
-        } else {
-            while (len--) *p++ = *src++;
-        }
+        const size_t len = H::withExtraBits(e, bits);
+        consume(H::consumed(e));
+        refill();
+        const uint32_t d = t.distanceTable.entry(bits);
+        if (d & H::Special) fail();
+        const size_t dist = H::withExtraBits(d, bits);
+        consume(H::consumed(d));
+        p = copyMatch(p, start, end, len, dist, windowSize_);
     }
     save();
     out = p;

@@ -20,7 +20,6 @@ public:
     void inflate(uint8_t* out, size_t size);
 
 private:
-    int decodeSymbol(const PngHuffmanTable& t);
     void inflateCodes(const PngHuffmanTables& t, uint8_t* start, uint8_t*& out, uint8_t* end);
 
     PngDecodingDataStream& stream_;

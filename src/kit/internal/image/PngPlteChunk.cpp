@@ -1,5 +1,7 @@
 #include "kit/internal/image/PngPlteChunk.h"
 
+#include <algorithm>
+
 #include "kit/internal/image/PngIhdrChunk.h"
 
 namespace kit::internal::image {
@@ -24,12 +26,15 @@ void PngPlteChunk::validate(PngFileReadState& s, const PngIhdrChunk* h) {
 
 std::string PngPlteChunk::describeContents() const { return "\n\tPalette size:" + std::to_string(entryCount); }
 
-Ref<PaletteData> PngPlteChunk::paletteData() const {
+Ref<PaletteData> PngPlteChunk::paletteData() const { return make<PaletteData>(colors(0)); }
+
+std::vector<RGB> PngPlteChunk::colors(size_t count) const {
     std::vector<RGB> colors;
-    colors.reserve(entryCount);
+    colors.reserve(std::max(count, static_cast<size_t>(entryCount)));
     const uint8_t* d = dataPtr();
     for (int i = 0; i < entryCount; ++i) colors.emplace_back(d[3 * i], d[3 * i + 1], d[3 * i + 2]);
-    return make<PaletteData>(std::move(colors));
+    colors.resize(std::max(count, colors.size()), RGB(0, 0, 0));
+    return colors;
 }
 
 void PngPlteChunk::storePaletteData(const PaletteData& palette) {

@@ -14,6 +14,8 @@ public:
 
     int getEntryCount() const { return entryCount; }
     Ref<graphics::PaletteData> paletteData() const;
+    // The colours, then black up to `count` entries when there are fewer.
+    std::vector<graphics::RGB> colors(size_t count) const;
     void storePaletteData(const graphics::PaletteData& palette);
 
     int entryCount = 0;

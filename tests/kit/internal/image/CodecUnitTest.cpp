@@ -271,6 +271,28 @@ TEST(PngDeflate, StreamsDecodeBackAndEmptyInputIsOneBlock) {
     EXPECT_LT(PngDeflater().deflate(Bytes(300, 'a')).size(), 16u);
 }
 
+// The chunk CRC, whichever way it is computed for a length (tables, or
+// folded blocks with a tail), and from any starting value, is the CRC-32
+// bit by bit.
+TEST(PngChunks, CrcIsTheBitwiseCrc32) {
+    auto bitwise = [](uint32_t crc, const Bytes& data) {
+        for (uint8_t b : data) {
+            crc ^= b;
+            for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+        }
+        return crc;
+    };
+    std::mt19937 rng(31);
+    for (size_t n : {0, 1, 7, 8, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 200, 4096 + 9, 100000}) {
+        Bytes data(n);
+        for (auto& b : data) b = static_cast<uint8_t>(rng());
+        for (uint32_t start : {0xFFFFFFFFu, 0u, 0x12345678u}) {
+            SCOPED_TRACE(testing::Message() << n << " bytes from " << start);
+            EXPECT_EQ(PngChunk::crc32(start, data.data(), n), bitwise(start, data));
+        }
+    }
+}
+
 TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
     const Bytes raw = grayRows();
     auto withChunk = [&](const char* type, Bytes data, Crc crcKind = Crc::Right) {
@@ -440,17 +462,23 @@ TEST(PngDecoding, RowFiltersFollowTheByteRule) {
 }
 
 // A whole image, rows of mixed filters with runs of Paeth rows (which are
-// undone two at a time), undoes to the same bytes as row after row.
+// undone two at a time), undoes to the same bytes as row after row; so do
+// one-byte pixels, which are undone fifteen rows at a time where a row of
+// the fifteen looks left (with every filter in such a group, groups of only
+// None and Up rows, and rows left over after the last group).
 TEST(PngDecoding, ImageFiltersUndoAsRowAfterRow) {
     std::mt19937 rng(9);
     for (int bpp : {1, 3, 4, 6}) {
-        for (int pixels : {1, 2, 7, 40}) {
+        for (int pixels : {1, 2, 7, 40, 61}) {
             SCOPED_TRACE(testing::Message() << "bpp " << bpp << " pixels " << pixels);
-            const size_t n = static_cast<size_t>(pixels * bpp), rows = 12;
+            const size_t n = static_cast<size_t>(pixels * bpp), rows = 33;
             Bytes raw((n + 1) * rows);
             for (auto& b : raw) b = static_cast<uint8_t>(rng());
             // Paeth runs of one, two and three rows between other filters.
-            const uint8_t filters[rows] = {4, 4, 1, 4, 4, 4, 2, 4, 3, 0, 4, 4};
+            // Then, for the groups of one-byte pixels: every filter in the
+            // first fifteen rows, only None and Up in the next fifteen.
+            const uint8_t filters[rows] = {4, 4, 1, 4, 4, 4, 2, 4, 3, 0, 4, 4, 0, 3, 1, 2, 2,
+                                           0, 2, 0, 0, 2, 2, 2, 0, 0, 2, 0, 2, 2, 4, 1, 3};
             for (size_t y = 0; y < rows; ++y) raw[y * (n + 1)] = filters[y];
             Bytes expected = raw;
             const Bytes zeros(n, 0);

@@ -75,6 +75,26 @@ TEST(Inflate, CodeLengthsThatStartWithARepeatAreRefused) {
     EXPECT_EQ(errorCode([&] { (void)inflate(dynamicBlock(clLengths, repeat, literalLengths, {5, 5, 5, 5}), 4); }), KIT::ERROR_INVALID_IMAGE);
 }
 
+// Literal codes of every length from 1 to 15 bits, in a stream long enough
+// that most of it is decoded away from its end: short codes come two to a
+// look-up, long ones through a second table.
+TEST(Inflate, CodesOfEveryLengthDecode) {
+    // Bytes 0..13 get codes of 1..14 bits, byte 14 and end-of-block 15.
+    std::vector<int> literalLengths(257, 0);
+    for (int b = 0; b < 14; ++b) literalLengths[b] = b + 1;
+    literalLengths[14] = literalLengths[256] = 15;
+    std::vector<int> clLengths(19, 0);
+    for (int s = 1; s <= 15; ++s) clLengths[s] = 4;
+    clLengths[18] = 4;
+    std::vector<std::pair<int, int>> sequence;
+    for (int b = 0; b < 15; ++b) sequence.push_back({literalLengths[b], 0});
+    sequence.insert(sequence.end(), {{18, 138 - 11}, {18, 103 - 11}, {15, 0}, {1, 0}});  // bytes 15..255, end, distance
+    std::mt19937 rng(29);
+    Bytes data(20000);
+    for (auto& b : data) b = static_cast<uint8_t>(rng() % 15);
+    EXPECT_EQ(inflate(dynamicBlock(clLengths, sequence, literalLengths, data), data.size()), data);
+}
+
 TEST(Inflate, OutputMustMatchTheSizeAskedFor) {
     const Bytes data{1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 9};
     const Bytes z = zlib(data);
