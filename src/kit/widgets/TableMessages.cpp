@@ -7,6 +7,7 @@
 #include "kit/accessibility/Accessible.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/MouseButtons.h"
 #include "kit/widgets/NativeControls.h"
 #include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/Table.h"
@@ -242,7 +243,7 @@ void Table::toggleCheck(int row) {
 
 Result Table::onLButtonDown(WPARAM wParam, LPARAM lParam) {
     const auto alive = keepAlive(this);  // mouse listeners and what the native click sends may dispose the table
-    Result code = sendMouseDownEvent(KIT::MouseDown, 1, WM_LBUTTONDOWN, wParam, lParam);
+    Result code = sendMouseDownEvent(KIT::MouseDown, mouse::LEFT, WM_LBUTTONDOWN, wParam, lParam);
     if (code == OS::ZERO || isDisposed() || !(style & KIT::CHECK)) return code;
     LVHITTESTINFO info{};
     info.pt = {OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam)};
@@ -252,15 +253,15 @@ Result Table::onLButtonDown(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Table::onRButtonDown(WPARAM wParam, LPARAM lParam) {
-    return sendMouseDownEvent(KIT::MouseDown, 3, WM_RBUTTONDOWN, wParam, lParam);
+    return sendMouseDownEvent(KIT::MouseDown, mouse::RIGHT, WM_RBUTTONDOWN, wParam, lParam);
 }
 
 Result Table::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
-    return buttonDoubleClick(1, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, wParam, lParam);
+    return buttonDoubleClick(mouse::LEFT, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, wParam, lParam);
 }
 
 Result Table::onRButtonDblClk(WPARAM wParam, LPARAM lParam) {
-    return buttonDoubleClick(3, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, wParam, lParam);
+    return buttonDoubleClick(mouse::RIGHT, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, wParam, lParam);
 }
 
 Result Table::buttonDoubleClick(int button, UINT downMsg, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -277,7 +278,7 @@ Result Table::buttonDoubleClick(int button, UINT downMsg, UINT msg, WPARAM wPara
         if (!display->captureChanged && !isDisposed() && GetCapture() != handle) SetCapture(handle);
     };
     // Double clicks on empty space never reach the list.
-    if (button == 1) {
+    if (button == mouse::LEFT) {
         if (!allowed) {
             takeCapture();
             return OS::ZERO;
@@ -521,7 +522,7 @@ Result Table::wmNotifyList(NMHDR* hdr, WPARAM, LPARAM lParam) {
                     const DWORD pos = GetMessagePos();
                     POINT pt{OS::getSignedLowWord(pos), OS::getSignedHighWord(pos)};
                     ScreenToClient(handle, &pt);
-                    sendDragEvent(1, pt.x, pt.y);
+                    sendDragEvent(mouse::LEFT, pt.x, pt.y);
                 }
             }
             return nullptr;
