@@ -63,8 +63,8 @@ Ref<TableItem> TableItem::create(Table* parent, int style, int index) {
 
 // ---- Helpers -------------------------------------------------------------------------------------
 
-void TableItem::checkData() const {
-    if (!parent->checkData(const_cast<TableItem*>(this), true)) error(KIT::ERROR_WIDGET_DISPOSED);
+void TableItem::checkData(std::source_location where) const {
+    if (!parent->checkData(const_cast<TableItem*>(this), true)) error(KIT::ERROR_WIDGET_DISPOSED, where);
 }
 
 int TableItem::columnSlots() const { return std::max(1, parent->columnCount); }

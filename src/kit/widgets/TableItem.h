@@ -7,6 +7,7 @@
 // table's row first ask the application for its data (SetData).
 #pragma once
 
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,7 +88,9 @@ private:
     using Part = CellPart;
     using Extent = CellExtent;
 
-    void checkData() const;
+    // Raises error 24, at the caller's place, when a SetData listener disposed
+    // the item or the table.
+    void checkData(std::source_location where = std::source_location::current()) const;
     int columnSlots() const;
     void markCached();
     void resetTextCallback();

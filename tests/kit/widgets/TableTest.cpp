@@ -185,6 +185,24 @@ TEST_F(TableTest, SetDataListenerThatDisposesTheTableEndsTheRequest) {
     EXPECT_TRUE(table->isDisposed());
 }
 
+TEST_F(TableTest, DisposedTableErrorNamesTheGetter) {
+    const auto raisedBy = [&](const std::function<void(TableItem*)>& get) {
+        auto table = makeTable(KIT::VIRTUAL);
+        auto recorder = make<Recorder>();
+        recorder->action = [&](Event*) { table->dispose(); };
+        table->addListener(KIT::SetData, recorder.get());
+        table->setItemCount(3);
+        Ref<TableItem> item = table->getItem(1);
+        return kit_test::raised([&] { get(item.get()); });
+    };
+    const kit_test::Outcome text = raisedBy([](TableItem* item) { (void)item->getText(); });
+    const kit_test::Outcome image = raisedBy([](TableItem* item) { (void)item->getImage(); });
+    EXPECT_EQ(text.code, KIT::ERROR_WIDGET_DISPOSED);
+    EXPECT_EQ(image.code, KIT::ERROR_WIDGET_DISPOSED);
+    EXPECT_NE(text.file.find("TableItem.cpp"), std::string::npos) << text.file;
+    EXPECT_NE(text.line, image.line) << "each getter names itself, not the shared check";
+}
+
 // ---- Items ---------------------------------------------------------------------------------------
 
 TEST_F(TableTest, ItemCountsSlotsAndRemoval) {
