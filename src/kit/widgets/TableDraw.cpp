@@ -240,7 +240,7 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
     const int column = nmcd->iSubItem;
     TableItem* item = getItemForIndex(row);
     if (!item) return nullptr;
-    Ref<TableItem> keepItem(item);
+    const auto itemAlive = keepAlive(item);  // MeasureItem and EraseItem listeners may dispose the item
     const auto alive = keepAlive(this);  // MeasureItem and EraseItem listeners may dispose the table
     HDC hdc = nmcd->nmcd.hdc;
     HFONT ownFont = item->fontHandleAt(column);

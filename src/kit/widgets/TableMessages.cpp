@@ -232,7 +232,7 @@ Result Table::onChar(WPARAM wParam, LPARAM lParam) {
 void Table::toggleCheck(int row) {
     TableItem* item = getItemForIndex(row);
     if (!item) return;
-    Ref<TableItem> keep(item);
+    const auto alive = keepAlive(item);  // a SetData listener asked for the check state may dispose the item
     item->setCheckedNotify(!item->getChecked(), true);
     if (isDisposed()) return;
     // A check box changes the row's state; the focus does not move.
@@ -569,7 +569,7 @@ Result Table::getDispInfo(NMLVDISPINFOW* info) {
     if (column < 0 || column >= std::max(1, columnCount)) return nullptr;
     TableItem* item = getItemForIndex(lvItem.iItem);
     if (!item) return nullptr;
-    Ref<TableItem> keep(item);
+    const auto alive = keepAlive(item);  // SetData listeners may dispose the item
     if (!item->cached) {
         if (style & KIT::VIRTUAL) {
             lastIndexOf = lvItem.iItem;

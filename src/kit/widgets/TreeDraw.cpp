@@ -128,7 +128,7 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
     auto hItem = reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec);
     TreeItem* item = getItemForCustomDraw(nmcd);
     if (!item || item->isDisposed()) return nullptr;
-    Ref<TreeItem> keep(item);
+    const auto itemAlive = keepAlive(item);  // MeasureItem listeners may dispose the item
     const auto alive = keepAlive(this);  // MeasureItem listeners may dispose the tree
     HDC hdc = nmcd->nmcd.hdc;
     const int first = firstColumnShown();
@@ -381,7 +381,7 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
     if (!item || item->isDisposed() || rc.left >= rc.right || rc.top >= rc.bottom || !windowVisible()) {
         return nullptr;
     }
-    Ref<TreeItem> keep(item);
+    const auto itemAlive = keepAlive(item);  // MeasureItem, EraseItem and PaintItem listeners may dispose the item
     const auto alive = keepAlive(this);  // MeasureItem, EraseItem and PaintItem listeners may dispose the tree
     const bool enabled = IsWindowEnabled(handle) != 0;
     const bool fullSelection = (style & KIT::FULL_SELECTION) != 0;
@@ -957,7 +957,7 @@ bool Tree::findCell(int x, int y, TreeItem** item, int* column, RECT* cell, RECT
     if (!hit.hItem) return false;
     TreeItem* found = getItemForHandle(hit.hItem);
     if (!found) return false;
-    Ref<TreeItem> keep(found);
+    const auto itemAlive = keepAlive(found);  // MeasureItem listeners may dispose the item
     const auto alive = keepAlive(this);  // MeasureItem listeners may dispose the tree
     RECT visible{};
     if (frameHandle) {

@@ -824,7 +824,7 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
     if (items.empty()) return nullptr;
     TreeItem* item = getItemForIndex(hItem, index);
     if (!item || item->isDisposed()) return nullptr;
-    Ref<TreeItem> keep(item);
+    const auto alive = keepAlive(item);  // SetData listeners may dispose the item
     if (!item->cached) {
         if ((style & KIT::VIRTUAL) && !checkData(item, false)) return nullptr;
         if (firstPaintDone) item->cached = true;
@@ -861,7 +861,7 @@ Result Tree::itemExpanding(NMTREEVIEWW* info) {
         HTREEITEM hItem = info->itemNew.hItem;
         TreeItem* item = (hItem && !items.empty()) ? getItemForIndex(hItem, itemParam(hItem)) : nullptr;
         if (!item) return nullptr;
-        Ref<TreeItem> keep(item);
+        const auto itemAlive = keepAlive(item);  // Expand and Collapse listeners may dispose the item
         const UINT action = info->action & (TVE_EXPAND | TVE_COLLAPSE | TVE_TOGGLE);
         auto event = make<Event>();
         event->item = item;
