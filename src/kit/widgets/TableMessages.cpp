@@ -597,12 +597,7 @@ Result Table::getDispInfo(NMLVDISPINFOW* info) {
         }
     }
     if (lvItem.mask & LVIF_IMAGE) {
-        graphics::Image* image = nullptr;
-        if (column == 0) {
-            image = item->image.get();
-        } else if (static_cast<size_t>(column) < item->columnImages.size()) {
-            image = item->columnImages[static_cast<size_t>(column)].get();
-        }
+        graphics::Image* image = column == 0 ? item->image.get() : item->cells.slotImage(column);
         if (image) lvItem.iImage = imageIndex(image, column);
     }
     if ((lvItem.mask & LVIF_STATE) && column == 0) {

@@ -50,24 +50,13 @@ constexpr int TREIS_SELECTEDNOTFOCUS = 5;
 // A text colour with this bit set is drawn as that colour by the native
 // control even where the item state says disabled.
 constexpr COLORREF FORCED_TEXT_COLOUR = 0x20000000;
-
-int entryAt(const std::vector<int>& values, int index) {
-    if (index < 0 || static_cast<size_t>(index) >= values.size()) return -1;
-    return values[static_cast<size_t>(index)];
-}
 }  // namespace
 
 // ---- Custom draw ---------------------------------------------------------------------------------
 
-int Tree::cellForeground(TreeItem* item, int column) {
-    const int pixel = entryAt(item->columnForegrounds, column);
-    return pixel != -1 ? pixel : item->foregroundPixel;
-}
+int Tree::cellForeground(TreeItem* item, int column) { return item->cells.cellForeground(column); }
 
-int Tree::cellBackground(TreeItem* item, int column) {
-    const int pixel = entryAt(item->columnBackgrounds, column);
-    return pixel != -1 ? pixel : item->backgroundPixel;
-}
+int Tree::cellBackground(TreeItem* item, int column) { return item->cells.cellBackground(column); }
 
 bool Tree::sortShaded() {
     return themed() && sortColumn && !sortColumn->isDisposed() && sortDirection != 0 && !findImageControl();
@@ -1184,11 +1173,7 @@ void Tree::updateImageList() {
     const int column = firstColumnShown();
     // The stored images only: a column change never asks a virtual tree for
     // the data of rows it has not filled yet.
-    const auto hasImage = [column](const TreeItem& item) {
-        if (column == 0) return item.image != nullptr;
-        const auto at = static_cast<size_t>(column);
-        return item.hasColumnImages && at < item.columnImages.size() && item.columnImages[at] != nullptr;
-    };
+    const auto hasImage = [column](const TreeItem& item) { return item.cells.imageAt(column, item.image) != nullptr; };
     bool any = false;
     for (const Ref<TreeItem>& item : items) {
         if (item && hasImage(*item)) {

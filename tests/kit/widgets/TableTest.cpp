@@ -305,6 +305,10 @@ TEST_F(TableTest, CellTextsImagesAndColumnMovesReadBack) {
     item->setTexts({"zero", "one"});
     auto image = graphics::Image::withSize(display.get(), 16, 16);
     item->setImageAt(1, image);
+    auto blue = graphics::Color::create(display.get(), 0, 0, 255);
+    auto font = graphics::Font::create(display.get(), "Tahoma", 12, 0);
+    item->setForegroundAt(1, blue.get());
+    item->setFontAt(2, font.get());
     EXPECT_EQ(item->getImageAt(0).get(), nullptr);
     EXPECT_EQ(item->getImageAt(1).get(), image.get());
     EXPECT_NE(send(table.get(), LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_SUBITEMIMAGES, 0);
@@ -317,10 +321,15 @@ TEST_F(TableTest, CellTextsImagesAndColumnMovesReadBack) {
     EXPECT_EQ(item->getTextAt(1), "zero");
     EXPECT_EQ(item->getTextAt(3), "two");
     EXPECT_EQ(item->getImageAt(2).get(), image.get());
+    EXPECT_EQ(item->getForegroundAt(2)->handle, blue->handle) << "colours and fonts move with their cells";
+    EXPECT_EQ(item->getForegroundAt(1)->handle, table->getForeground()->handle);
+    EXPECT_EQ(item->getFontAt(3).get(), font.get());
     EXPECT_EQ(nativeText(table.get(), 0, 1), "zero");
     first->dispose();
     EXPECT_EQ(item->getText(), "zero");
     EXPECT_EQ(item->getTextAt(2), "two");
+    EXPECT_EQ(item->getForegroundAt(1)->handle, blue->handle);
+    EXPECT_EQ(item->getFontAt(2).get(), font.get());
     EXPECT_EQ(nativeText(table.get(), 0, 0), "zero");
 
     // Colours: the cell's own, else the row's, else the table's.
