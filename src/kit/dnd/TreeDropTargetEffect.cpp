@@ -86,7 +86,7 @@ void TreeDropTargetEffect::dragOver(DropTargetEvent* event) {
                 auto* item = dynamic_cast<TreeItem*>(
                     tree_->getDisplay()->findWidgetByItem(hwnd, reinterpret_cast<intptr_t>(h)));
                 if (item && !item->getExpanded()) {
-                    Ref<TreeItem> keep(item);
+                    const auto alive = keepAlive(item);  // Expand listeners may dispose the item
                     item->setExpanded(true);
                     tree_->redraw();
                     auto expand = make<widgets::Event>();

@@ -190,7 +190,7 @@ void CoolBar::destroyItem(CoolItem* item) {
         next = getItem(index + 1);
         sizingSelf = !next->getWrap();
     }
-    Ref<CoolItem> keep(item);
+    const auto alive = keepAlive(item);  // clearing its id slot drops the bar's reference
     if (index < 0 || !send(RB_DELETEBAND, static_cast<WPARAM>(index))) {
         sizingSelf = false;
         error(KIT::ERROR_ITEM_NOT_REMOVED);

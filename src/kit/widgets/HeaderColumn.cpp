@@ -15,6 +15,10 @@ HeaderColumn::HeaderColumn(Widget* parent, int bits)
     : Item(parent, checkBits(bits, KIT::LEFT, KIT::CENTER, KIT::RIGHT, 0, 0, 0)) {}
 HeaderColumn::~HeaderColumn() = default;
 
+void HeaderColumn::checkOwner(const Widget* owner, std::source_location where) {
+    if (!owner) KIT::error(KIT::ERROR_ARGUMENT_NULL, where);
+}
+
 void HeaderColumn::checkSubclass() {
     if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
 }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,19 @@ protected:
     HeaderColumn(Widget* parent, int bits);
     ~HeaderColumn() override;
 
+    // How every kind of column is made: the object by `construct`, then its
+    // native column by the owner's `insert` at `index`, or after the last
+    // column when none is given. A null owner is error 4 at the caller's place.
+    template <typename Column, typename Owner, typename Construct>
+    static Ref<Column> createIn(Owner* owner, std::optional<int> index, Construct construct,
+                                void (Owner::*insert)(Column*, int),
+                                std::source_location where = std::source_location::current()) {
+        checkOwner(owner, where);
+        Ref<Column> column(construct());
+        (owner->*insert)(column.get(), index ? *index : owner->getColumnCount());
+        return column;
+    }
+
     void checkSubclass() override;
     // Shows the arrow of `direction` (UP, DOWN; 0 for none) on header item
     // `index`; without an arrow the column's image shows again (`imageIndex`
@@ -53,6 +68,9 @@ protected:
     std::string toolTipText;
     int toolTipId = 0;        // the tool of this column in the owner's header tip window
     bool hasToolTip = false;  // that tool exists
+
+private:
+    static void checkOwner(const Widget* owner, std::source_location where);
 };
 
 // A tip notification that a header passes on to its owner.

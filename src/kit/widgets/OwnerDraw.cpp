@@ -13,8 +13,8 @@
 namespace kit::widgets {
 
 Ref<Event> sendCellEvent(Widget* control, const CellEvent& cell, HDC hdc, const Ref<graphics::GCData>& data) {
-    Ref<Widget> keepControl(control);
-    Ref<Widget> keepItem(cell.item);
+    const auto controlAlive = keepAlive(control);  // the event's listeners may dispose the control
+    const auto itemAlive = keepAlive(cell.item);  // the event's listeners may dispose the item
     Ref<Event> event = make<Event>();
     {
         internal::win32::SavedDC saved(hdc);

@@ -163,7 +163,7 @@ LRESULT Shell::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_LBUTTONDOWN:
             if (ToolTip* tip = getCurrentToolTipOf(hwnd)) {
-                Ref<ToolTip> keep(tip);
+                const auto alive = keepAlive(tip);  // hiding sends messages whose handlers may dispose the tip
                 tip->setVisible(false);
                 if (!tip->isDisposed()) tip->postEvent(KIT::Selection);
             }

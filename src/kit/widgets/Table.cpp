@@ -623,7 +623,7 @@ bool Table::checkData(TableItem* item, bool redraw) {
 bool Table::checkDataAt(TableItem* item, int index, bool redraw) {
     if (!(style & KIT::VIRTUAL) || item->cached) return true;
     item->cached = true;  // a request made while SetData runs does nothing
-    Ref<TableItem> keepItem(item);
+    const auto itemAlive = keepAlive(item);  // SetData listeners may dispose the item
     const auto alive = keepAlive(this);  // SetData listeners may dispose the table
     auto event = make<Event>();
     event->item = item;

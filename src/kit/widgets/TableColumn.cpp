@@ -33,17 +33,11 @@ TableColumn::TableColumn(Table* table, int bits) : HeaderColumn(table, bits), pa
 TableColumn::~TableColumn() = default;
 
 Ref<TableColumn> TableColumn::create(Table* parent, int style) {
-    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    Ref<TableColumn> column(new TableColumn(parent, style));
-    parent->createColumn(column.get(), parent->getColumnCount());
-    return column;
+    return createIn(parent, std::nullopt, [&] { return new TableColumn(parent, style); }, &Table::createColumn);
 }
 
 Ref<TableColumn> TableColumn::create(Table* parent, int style, int index) {
-    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    Ref<TableColumn> column(new TableColumn(parent, style));
-    parent->createColumn(column.get(), index);
-    return column;
+    return createIn(parent, index, [&] { return new TableColumn(parent, style); }, &Table::createColumn);
 }
 
 int TableColumn::index() const { return parent ? parent->indexOfColumn(const_cast<TableColumn*>(this)) : -1; }

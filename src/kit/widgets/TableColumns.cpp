@@ -603,7 +603,7 @@ Result Table::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
             if (!cellAtMessagePos(&row, &column)) return controls::resultOf(code);
             TableItem* item = getItemForIndex(row);
             if (!item) return controls::resultOf(code);
-            Ref<TableItem> keepItem(item);
+            const auto itemAlive = keepAlive(item);  // MeasureItem listeners may dispose the item
             const auto alive = keepAlive(this);  // MeasureItem listeners may dispose the table
             internal::win32::WindowDC dc(handle);
             HFONT listFont = reinterpret_cast<HFONT>(send(WM_GETFONT));
@@ -663,7 +663,7 @@ Result Table::toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     if (!cellAtMessagePos(&row, &column)) return nullptr;
     TableItem* item = getItemForIndex(row);
     if (!item) return nullptr;
-    Ref<TableItem> keepItem(item);
+    const auto itemAlive = keepAlive(item);  // the tip's EraseItem and PaintItem listeners may dispose the item
     const auto alive = keepAlive(this);  // the tip's EraseItem and PaintItem listeners may dispose the table
     internal::win32::WindowDC listDC(handle);
     internal::win32::Selection listFont(listDC.get(), cellFont(item, column));

@@ -240,7 +240,7 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
     const int column = nmcd->iSubItem;
     TableItem* item = getItemForIndex(row);
     if (!item) return nullptr;
-    Ref<TableItem> keepItem(item);
+    const auto itemAlive = keepAlive(item);  // MeasureItem and EraseItem listeners may dispose the item
     const auto alive = keepAlive(this);  // MeasureItem and EraseItem listeners may dispose the table
     HDC hdc = nmcd->nmcd.hdc;
     HFONT ownFont = item->fontHandleAt(column);
@@ -284,16 +284,8 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
 }
 
 Table::PaintedCell Table::paintedCell(TableItem* item, int row, int column) const {
-    PaintedCell cell{item, row, column, IsWindowEnabled(handle) != 0, item->foregroundPixel, item->backgroundPixel};
-    if (static_cast<size_t>(column) < item->columnForegrounds.size() &&
-        item->columnForegrounds[static_cast<size_t>(column)] != -1) {
-        cell.foreground = item->columnForegrounds[static_cast<size_t>(column)];
-    }
-    if (static_cast<size_t>(column) < item->columnBackgrounds.size() &&
-        item->columnBackgrounds[static_cast<size_t>(column)] != -1) {
-        cell.background = item->columnBackgrounds[static_cast<size_t>(column)];
-    }
-    return cell;
+    return PaintedCell{item, row, column, IsWindowEnabled(handle) != 0, item->cells.cellForeground(column),
+                       item->cells.cellBackground(column)};
 }
 
 bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* measured) {
@@ -398,8 +390,7 @@ bool Table::handOverCellColours(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, HFO
     TableItem* item = at.item;
     const int clrText = at.foreground, clrTextBk = at.background;
     const bool enabled = at.enabled;
-    const bool plain = !ownFont && clrText == -1 && clrTextBk == -1 && item->columnForegrounds.empty() &&
-                       item->columnBackgrounds.empty() && item->columnFonts.empty() &&
+    const bool plain = !ownFont && clrText == -1 && clrTextBk == -1 && !item->cells.hasColumnColoursOrFonts() &&
                        (!headerHandle || SendMessageW(headerHandle, HDM_GETITEMCOUNT, 0, 0) == 1);
     if (!plain) {
         if (!ownFont) SelectObject(hdc, reinterpret_cast<HFONT>(send(WM_GETFONT)));
@@ -440,7 +431,7 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
         if (!item) return nullptr;
         bool selected = false;
         int detail = drawDetail(row, column, nmcd, &selected);
-        int clrText = item->foregroundPixel, clrTextBk = item->backgroundPixel;
+        int clrText = item->cells.foreground(), clrTextBk = item->cells.background();
         if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
         int textPixel = clrText != -1 ? clrText : getForegroundPixel();
         if (detail & DETAIL_SELECTED) {

@@ -21,19 +21,6 @@ namespace {
 void checkResource(const graphics::Resource* resource) {
     if (resource && resource->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
 }
-
-// Inserts a slot at `index` of a per-column array that exists.
-template <typename T>
-void insertSlot(std::vector<T>& slots, int index, const T& value) {
-    if (slots.empty()) return;
-    const size_t at = std::min(slots.size(), static_cast<size_t>(index));
-    slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(at), value);
-}
-
-template <typename T>
-void removeSlot(std::vector<T>& slots, int index) {
-    if (static_cast<size_t>(index) < slots.size()) slots.erase(slots.begin() + index);
-}
 }  // namespace
 
 TableItem::TableItem(Table* table, int bits) : Item(table, bits), parent(table) {}
@@ -63,8 +50,8 @@ Ref<TableItem> TableItem::create(Table* parent, int style, int index) {
 
 // ---- Helpers -------------------------------------------------------------------------------------
 
-void TableItem::checkData() const {
-    if (!parent->checkData(const_cast<TableItem*>(this), true)) error(KIT::ERROR_WIDGET_DISPOSED);
+void TableItem::checkData(std::source_location where) const {
+    if (!parent->checkData(const_cast<TableItem*>(this), true)) error(KIT::ERROR_WIDGET_DISPOSED, where);
 }
 
 int TableItem::columnSlots() const { return std::max(1, parent->columnCount); }
@@ -74,13 +61,6 @@ void TableItem::markCached() {
 }
 
 int TableItem::row() const { return parent->indexOf(const_cast<TableItem*>(this)); }
-
-HFONT TableItem::fontHandleAt(int column) const {
-    if (column >= 0 && static_cast<size_t>(column) < columnFonts.size() && columnFonts[static_cast<size_t>(column)]) {
-        return columnFonts[static_cast<size_t>(column)]->handle;
-    }
-    return itemFont ? itemFont->handle : nullptr;
-}
 
 void TableItem::resetTextCallback() {
     if ((parent->style & KIT::VIRTUAL) || !cached) return;
@@ -115,57 +95,33 @@ void TableItem::clear() {
     text.clear();
     image = nullptr;
     columnTexts.clear();
-    columnImages.clear();
-    itemFont = nullptr;
-    columnFonts.clear();
+    cells.clear();
     checked = grayed = false;
     imageIndent = 0;
-    backgroundPixel = foregroundPixel = -1;
-    columnBackgrounds.clear();
-    columnForegrounds.clear();
     if (parent->style & KIT::VIRTUAL) cached = false;
 }
 
 void TableItem::insertColumn(int index, int oldCount) {
-    const bool hadTexts = !columnTexts.empty(), hadImages = !columnImages.empty();
-    insertSlot(columnTexts, index, std::string());
-    insertSlot(columnImages, index, Ref<graphics::Image>());
-    insertSlot(columnFonts, index, Ref<graphics::Font>());
-    insertSlot(columnBackgrounds, index, -1);
-    insertSlot(columnForegrounds, index, -1);
+    cells.insertColumn(index, oldCount, image);
+    const bool hadTexts = !columnTexts.empty();
+    CellAttributes::insertSlot(columnTexts, index, std::string());
     if (index != 0 || oldCount == 0) return;
-    // A new first column: the old column-0 contents move to column 1.
-    const size_t slots = static_cast<size_t>(oldCount) + 1;
+    // A new first column: the old column-0 text moves to column 1.
     if (!hadTexts) {
-        columnTexts.assign(slots, std::string());
+        columnTexts.assign(static_cast<size_t>(oldCount) + 1, std::string());
         columnTexts[1] = text;
     }
     text.clear();
-    if (!hadImages) {
-        columnImages.assign(slots, nullptr);
-        columnImages[1] = image;
-    }
-    image = nullptr;
 }
 
 void TableItem::removeColumn(int index, int newCount) {
+    cells.removeColumn(index, newCount, image);
     if (newCount == 0) {
         columnTexts.clear();
-        columnImages.clear();
-        columnFonts.clear();
-        columnBackgrounds.clear();
-        columnForegrounds.clear();
         return;
     }
-    if (index == 0) {
-        text = columnTexts.size() > 1 ? columnTexts[1] : std::string();
-        image = columnImages.size() > 1 ? columnImages[1] : nullptr;
-    }
-    removeSlot(columnTexts, index);
-    removeSlot(columnImages, index);
-    removeSlot(columnFonts, index);
-    removeSlot(columnBackgrounds, index);
-    removeSlot(columnForegrounds, index);
+    if (index == 0) text = columnTexts.size() > 1 ? columnTexts[1] : std::string();
+    CellAttributes::removeSlot(columnTexts, index);
 }
 
 std::string TableItem::getNameText() const {
@@ -203,9 +159,7 @@ std::string TableItem::getTextAt(int index) {
 Ref<graphics::Image> TableItem::getImageAt(int index) {
     checkWidget();
     checkData();
-    if (index == 0) return image;
-    if (index > 0 && static_cast<size_t>(index) < columnImages.size()) return columnImages[static_cast<size_t>(index)];
-    return nullptr;
+    return cells.imageAt(index, image);
 }
 
 void TableItem::setText(std::string_view value) { setTextAt(0, value); }
@@ -243,28 +197,12 @@ void TableItem::setImage(Ref<graphics::Image> value) { setImageAt(0, std::move(v
 void TableItem::setImageAt(int index, Ref<graphics::Image> value) {
     checkWidget();
     checkResource(value.get());
-    if (index < 0 || index >= columnSlots()) return;
-    auto sameIcon = [&](const Ref<graphics::Image>& old) {
-        return value && value->type == graphics::Image::ICON && old && old->opEquals(value.get());
-    };
-    Ref<graphics::Image> old = index == 0 ? image
-                               : static_cast<size_t>(index) < columnImages.size() ? columnImages[static_cast<size_t>(index)]
-                                                                                   : nullptr;
-    if (sameIcon(old)) return;
-    if (index == 0) {
-        image = value;
-        if (!columnImages.empty()) columnImages[0] = image;
-    } else {
-        if (columnImages.empty()) {
-            columnImages.assign(static_cast<size_t>(columnSlots()), nullptr);
-            columnImages[0] = image;
-        }
-        columnImages[static_cast<size_t>(index)] = value;
-    }
+    const auto old = cells.setImageAt(index, columnSlots(), value, image);
+    if (!old) return;
     markCached();
     (void)parent->imageIndex(value.get(), index);
     if (index == 0) (void)parent->setScrollWidth(this, false);
-    redrawCell(index, (old == nullptr) != (value == nullptr) ? Part::Both : Part::Image);
+    redrawCell(index, (*old == nullptr) != (value == nullptr) ? Part::Both : Part::Image);
 }
 
 void TableItem::setImages(const std::vector<Ref<graphics::Image>>& images) {
@@ -277,101 +215,86 @@ void TableItem::setImages(const std::vector<Ref<graphics::Image>>& images) {
 Ref<graphics::Color> TableItem::getBackground() {
     checkWidget();
     checkData();
-    if (backgroundPixel == -1) return parent->getBackground();
-    return graphics::Color::createFromHandle(display, backgroundPixel);
+    if (cells.background() == -1) return parent->getBackground();
+    return graphics::Color::createFromHandle(display, cells.background());
 }
 
 Ref<graphics::Color> TableItem::getForeground() {
     checkWidget();
     checkData();
-    if (foregroundPixel == -1) return parent->getForeground();
-    return graphics::Color::createFromHandle(display, foregroundPixel);
+    if (cells.foreground() == -1) return parent->getForeground();
+    return graphics::Color::createFromHandle(display, cells.foreground());
 }
 
 Ref<graphics::Color> TableItem::getBackgroundAt(int index) {
     checkWidget();
     checkData();
-    if (index < 0 || static_cast<size_t>(index) >= columnBackgrounds.size() ||
-        columnBackgrounds[static_cast<size_t>(index)] == -1) {
-        return getBackground();
-    }
-    return graphics::Color::createFromHandle(display, columnBackgrounds[static_cast<size_t>(index)]);
+    const int pixel = cells.backgroundAt(index);
+    if (pixel == -1) return getBackground();
+    return graphics::Color::createFromHandle(display, pixel);
 }
 
 Ref<graphics::Color> TableItem::getForegroundAt(int index) {
     checkWidget();
     checkData();
-    if (index < 0 || static_cast<size_t>(index) >= columnForegrounds.size() ||
-        columnForegrounds[static_cast<size_t>(index)] == -1) {
-        return getForeground();
-    }
-    return graphics::Color::createFromHandle(display, columnForegrounds[static_cast<size_t>(index)]);
+    const int pixel = cells.foregroundAt(index);
+    if (pixel == -1) return getForeground();
+    return graphics::Color::createFromHandle(display, pixel);
 }
 
-bool TableItem::storePixel(int* slot, graphics::Color* color) {
+int TableItem::pixelOf(graphics::Color* color) {
     checkResource(color);
     if (color) parent->setCustomDraw(true);
-    const int pixel = color ? color->handle : -1;
-    if (*slot == pixel) return false;
-    *slot = pixel;
-    markCached();
-    return true;
-}
-
-int* TableItem::columnPixel(std::vector<int>* pixels, int index) {
-    if (index < 0 || index >= columnSlots()) return nullptr;
-    if (pixels->empty()) pixels->assign(static_cast<size_t>(columnSlots()), -1);
-    return &(*pixels)[static_cast<size_t>(index)];
+    return color ? color->handle : -1;
 }
 
 void TableItem::setBackground(graphics::Color* color) {
     checkWidget();
-    if (storePixel(&backgroundPixel, color)) redraw();
+    if (!cells.setBackground(pixelOf(color))) return;
+    markCached();
+    redraw();
 }
 
 void TableItem::setForeground(graphics::Color* color) {
     checkWidget();
-    if (storePixel(&foregroundPixel, color)) redraw();
+    if (!cells.setForeground(pixelOf(color))) return;
+    markCached();
+    redraw();
 }
 
 void TableItem::setBackgroundAt(int index, graphics::Color* color) {
     checkWidget();
     checkResource(color);
-    if (int* slot = columnPixel(&columnBackgrounds, index); slot && storePixel(slot, color)) {
-        redrawCell(index, Part::Both);
-    }
+    if (index < 0 || index >= columnSlots() || !cells.setBackgroundAt(index, columnSlots(), pixelOf(color))) return;
+    markCached();
+    redrawCell(index, Part::Both);
 }
 
 void TableItem::setForegroundAt(int index, graphics::Color* color) {
     checkWidget();
     checkResource(color);
-    if (int* slot = columnPixel(&columnForegrounds, index); slot && storePixel(slot, color)) {
-        redrawCell(index, Part::Text);
-    }
+    if (index < 0 || index >= columnSlots() || !cells.setForegroundAt(index, columnSlots(), pixelOf(color))) return;
+    markCached();
+    redrawCell(index, Part::Text);
 }
 
 Ref<graphics::Font> TableItem::getFont() {
     checkWidget();
     checkData();
-    return itemFont ? itemFont : parent->getFont();
+    return cells.font() ? cells.font() : parent->getFont();
 }
 
 Ref<graphics::Font> TableItem::getFontAt(int index) {
     checkWidget();
     checkData();
-    if (index < 0 || static_cast<size_t>(index) >= columnFonts.size() || !columnFonts[static_cast<size_t>(index)]) {
-        return getFont();
-    }
-    return columnFonts[static_cast<size_t>(index)];
+    Ref<graphics::Font> own = cells.fontAt(index);
+    return own ? own : getFont();
 }
 
 void TableItem::setFont(graphics::Font* font) {
     checkWidget();
     checkResource(font);
-    if (itemFont.get() == font) return;
-    Ref<graphics::Font> old = itemFont;
-    itemFont = Ref<graphics::Font>(font);
-    if (old && font && old->opEquals(font)) return;
+    if (!cells.setFont(font)) return;
     if (font) parent->setCustomDraw(true);
     markCached();
     resetTextCallback();
@@ -382,16 +305,7 @@ void TableItem::setFont(graphics::Font* font) {
 void TableItem::setFontAt(int index, graphics::Font* font) {
     checkWidget();
     checkResource(font);
-    if (index < 0 || index >= columnSlots()) return;
-    if (columnFonts.empty()) {
-        if (!font) return;
-        columnFonts.assign(static_cast<size_t>(columnSlots()), nullptr);
-    }
-    Ref<graphics::Font>& slot = columnFonts[static_cast<size_t>(index)];
-    if (slot.get() == font) return;
-    Ref<graphics::Font> old = slot;
-    slot = Ref<graphics::Font>(font);
-    if (old && font && old->opEquals(font)) return;
+    if (!cells.setFontAt(index, columnSlots(), font)) return;
     if (font) parent->setCustomDraw(true);
     markCached();
     if (index == 0) {
@@ -556,8 +470,7 @@ RECT TableItem::computeBounds(int index, int column, Part part, Extent textExten
             }
         }
     } else {
-        const bool hasImage = (column == 0 && image) ||
-                              (static_cast<size_t>(column) < columnImages.size() && columnImages[static_cast<size_t>(column)]);
+        const bool hasImage = (column == 0 && image) || cells.slotImage(column);
         if (fullText || fullImage || !hdc) {
             if (!table->subItemRect(index, column, getText ? LVIR_LABEL : LVIR_ICON, &rect)) return RECT{};
             RECT icon{};
@@ -616,11 +529,7 @@ void TableItem::releaseHandle() {
 void TableItem::releaseWidget() {
     Item::releaseWidget();
     columnTexts.clear();
-    columnImages.clear();
-    columnFonts.clear();
-    columnBackgrounds.clear();
-    columnForegrounds.clear();
-    itemFont = nullptr;
+    cells.clear();
 }
 
 }  // namespace kit::widgets

@@ -7,11 +7,13 @@
 // table's row first ask the application for its data (SetData).
 #pragma once
 
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kit/graphics/Rectangle.h"
+#include "kit/widgets/CellAttributes.h"
 #include "kit/widgets/CellParts.h"
 #include "kit/widgets/Item.h"
 
@@ -87,21 +89,20 @@ private:
     using Part = CellPart;
     using Extent = CellExtent;
 
-    void checkData() const;
+    // Raises error 24, at the caller's place, when a SetData listener disposed
+    // the item or the table.
+    void checkData(std::source_location where = std::source_location::current()) const;
     int columnSlots() const;
     void markCached();
     void resetTextCallback();
     void redraw();
     void redrawCell(int column, Part part);
     int row() const;
-    HFONT fontHandleAt(int column) const;  // null: the table's font
+    HFONT fontHandleAt(int column) const { return cells.fontHandleAt(column); }  // null: the table's font
     void clear();
     void setCheckedNotify(bool checked, bool notify);
-    // Stores a colour (-1 for null), turning custom draw on for a real one;
-    // false when the value did not change.
-    bool storePixel(int* slot, graphics::Color* color);
-    // A cell's colour slot, the array made on first use; null outside the columns.
-    int* columnPixel(std::vector<int>* pixels, int index);
+    // The pixel of a checked colour (-1 for null); a real one turns custom draw on.
+    int pixelOf(graphics::Color* color);
     void insertColumn(int index, int oldCount);
     void removeColumn(int index, int newCount);
     RECT computeBounds(int row, int column, Part part, Extent textExtent, Extent imageExtent, HDC hdc);
@@ -110,17 +111,11 @@ private:
 
     Table* parent = nullptr;  // non-owning: the table holds its items
     std::vector<std::string> columnTexts;
-    std::vector<Ref<graphics::Image>> columnImages;
-    Ref<graphics::Font> itemFont;
-    std::vector<Ref<graphics::Font>> columnFonts;
-    std::vector<int> columnBackgrounds;
-    std::vector<int> columnForegrounds;
+    CellAttributes cells;
     bool checked = false;
     bool grayed = false;
     bool cached = false;
     int imageIndent = 0;
-    int backgroundPixel = -1;
-    int foregroundPixel = -1;
 };
 
 }  // namespace kit::widgets

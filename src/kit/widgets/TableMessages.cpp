@@ -7,6 +7,7 @@
 #include "kit/accessibility/Accessible.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/MouseButtons.h"
 #include "kit/widgets/NativeControls.h"
 #include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/Table.h"
@@ -231,7 +232,7 @@ Result Table::onChar(WPARAM wParam, LPARAM lParam) {
 void Table::toggleCheck(int row) {
     TableItem* item = getItemForIndex(row);
     if (!item) return;
-    Ref<TableItem> keep(item);
+    const auto alive = keepAlive(item);  // a SetData listener asked for the check state may dispose the item
     item->setCheckedNotify(!item->getChecked(), true);
     if (isDisposed()) return;
     // A check box changes the row's state; the focus does not move.
@@ -242,7 +243,7 @@ void Table::toggleCheck(int row) {
 
 Result Table::onLButtonDown(WPARAM wParam, LPARAM lParam) {
     const auto alive = keepAlive(this);  // mouse listeners and what the native click sends may dispose the table
-    Result code = sendMouseDownEvent(KIT::MouseDown, 1, WM_LBUTTONDOWN, wParam, lParam);
+    Result code = sendMouseDownEvent(KIT::MouseDown, mouse::LEFT, WM_LBUTTONDOWN, wParam, lParam);
     if (code == OS::ZERO || isDisposed() || !(style & KIT::CHECK)) return code;
     LVHITTESTINFO info{};
     info.pt = {OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam)};
@@ -252,15 +253,15 @@ Result Table::onLButtonDown(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Table::onRButtonDown(WPARAM wParam, LPARAM lParam) {
-    return sendMouseDownEvent(KIT::MouseDown, 3, WM_RBUTTONDOWN, wParam, lParam);
+    return sendMouseDownEvent(KIT::MouseDown, mouse::RIGHT, WM_RBUTTONDOWN, wParam, lParam);
 }
 
 Result Table::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
-    return buttonDoubleClick(1, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, wParam, lParam);
+    return buttonDoubleClick(mouse::LEFT, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, wParam, lParam);
 }
 
 Result Table::onRButtonDblClk(WPARAM wParam, LPARAM lParam) {
-    return buttonDoubleClick(3, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, wParam, lParam);
+    return buttonDoubleClick(mouse::RIGHT, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, wParam, lParam);
 }
 
 Result Table::buttonDoubleClick(int button, UINT downMsg, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -277,7 +278,7 @@ Result Table::buttonDoubleClick(int button, UINT downMsg, UINT msg, WPARAM wPara
         if (!display->captureChanged && !isDisposed() && GetCapture() != handle) SetCapture(handle);
     };
     // Double clicks on empty space never reach the list.
-    if (button == 1) {
+    if (button == mouse::LEFT) {
         if (!allowed) {
             takeCapture();
             return OS::ZERO;
@@ -521,7 +522,7 @@ Result Table::wmNotifyList(NMHDR* hdr, WPARAM, LPARAM lParam) {
                     const DWORD pos = GetMessagePos();
                     POINT pt{OS::getSignedLowWord(pos), OS::getSignedHighWord(pos)};
                     ScreenToClient(handle, &pt);
-                    sendDragEvent(1, pt.x, pt.y);
+                    sendDragEvent(mouse::LEFT, pt.x, pt.y);
                 }
             }
             return nullptr;
@@ -568,7 +569,7 @@ Result Table::getDispInfo(NMLVDISPINFOW* info) {
     if (column < 0 || column >= std::max(1, columnCount)) return nullptr;
     TableItem* item = getItemForIndex(lvItem.iItem);
     if (!item) return nullptr;
-    Ref<TableItem> keep(item);
+    const auto alive = keepAlive(item);  // SetData listeners may dispose the item
     if (!item->cached) {
         if (style & KIT::VIRTUAL) {
             lastIndexOf = lvItem.iItem;
@@ -596,12 +597,7 @@ Result Table::getDispInfo(NMLVDISPINFOW* info) {
         }
     }
     if (lvItem.mask & LVIF_IMAGE) {
-        graphics::Image* image = nullptr;
-        if (column == 0) {
-            image = item->image.get();
-        } else if (static_cast<size_t>(column) < item->columnImages.size()) {
-            image = item->columnImages[static_cast<size_t>(column)].get();
-        }
+        graphics::Image* image = column == 0 ? item->image.get() : item->cells.slotImage(column);
         if (image) lvItem.iImage = imageIndex(image, column);
     }
     if ((lvItem.mask & LVIF_STATE) && column == 0) {

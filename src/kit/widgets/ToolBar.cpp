@@ -195,7 +195,7 @@ void ToolBar::destroyItem(ToolItem* item) {
     }
     if (index >= 0) send(TB_DELETEBUTTON, static_cast<WPARAM>(index));
     if (item->commandId == savedHotId) savedHotId = -1;
-    Ref<ToolItem> keep(item);
+    const auto alive = keepAlive(item);  // clearing its id slot drops the bar's reference
     if (ToolItem* known = itemOfId(item->commandId); known == item) itemsById[static_cast<size_t>(item->commandId)] = nullptr;
     item->commandId = -1;
     const int count = static_cast<int>(send(TB_BUTTONCOUNT));
@@ -680,7 +680,7 @@ Result ToolBar::onWindowPosChanging(WPARAM wParam, LPARAM lParam) {
 Result ToolBar::wmCommandChild(WPARAM wParam, LPARAM lParam) {
     ToolItem* item = itemOfId(LOWORD(wParam));
     if (!item) return nullptr;
-    Ref<ToolItem> keep(item);
+    const auto alive = keepAlive(item);  // the bar's id table holds the only other reference while the command runs
     return item->handleCommand(wParam, lParam);
 }
 

@@ -449,9 +449,9 @@ void Tree::releaseItem(HTREEITEM hItem, bool release) {
     TreeItem* item = itemAtSlot(index);
     if (!item) return;
     if (index < freeSlotHint) freeSlotHint = static_cast<int>(index);
-    Ref<TreeItem> keep(item);
+    const auto alive = keepAlive(item);  // clearing its slot drops the tree's reference
     items[static_cast<size_t>(index)] = nullptr;
-    if (release) keep->release(false);
+    if (release) item->release(false);
 }
 
 void Tree::releaseItems(HTREEITEM hParent) {
@@ -547,8 +547,8 @@ void Tree::removeChildrenFrom(HTREEITEM hParent, int from) {
     for (HTREEITEM hItem : doomed) {
         TreeItem* item = itemAtSlot(itemParam(hItem));
         if (item && !item->isDisposed()) {
-            Ref<TreeItem> keep(item);
-            keep->dispose();
+            const auto alive = keepAlive(item);  // disposing clears its slot, the tree's reference
+            item->dispose();
         } else {
             releaseItem(hItem, false);
             destroyItem(nullptr, hItem);
@@ -627,7 +627,7 @@ bool Tree::checkData(TreeItem* item, bool redraw) {
 bool Tree::checkDataAt(TreeItem* item, int index, bool redraw) {
     if (!(style & KIT::VIRTUAL) || item->cached) return true;
     item->cached = true;  // a request made while SetData runs does nothing
-    Ref<TreeItem> keepItem(item);
+    const auto itemAlive = keepAlive(item);  // SetData listeners may dispose the item
     const auto alive = keepAlive(this);  // SetData listeners may dispose the tree
     auto event = make<Event>();
     event->item = item;

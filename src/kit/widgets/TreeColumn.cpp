@@ -27,17 +27,11 @@ TreeColumn::TreeColumn(Tree* tree, int bits) : HeaderColumn(tree, bits), parent(
 TreeColumn::~TreeColumn() = default;
 
 Ref<TreeColumn> TreeColumn::create(Tree* parent, int style) {
-    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    Ref<TreeColumn> column(new TreeColumn(parent, style));
-    parent->createColumn(column.get(), parent->getColumnCount());
-    return column;
+    return createIn(parent, std::nullopt, [&] { return new TreeColumn(parent, style); }, &Tree::createColumn);
 }
 
 Ref<TreeColumn> TreeColumn::create(Tree* parent, int style, int index) {
-    if (!parent) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    Ref<TreeColumn> column(new TreeColumn(parent, style));
-    parent->createColumn(column.get(), index);
-    return column;
+    return createIn(parent, index, [&] { return new TreeColumn(parent, style); }, &Tree::createColumn);
 }
 
 int TreeColumn::headerIndex() {

@@ -495,7 +495,7 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
     auto* info = reinterpret_cast<NMHEADERW*>(lParam);
     // The index comes from the native header: check it before use.
     TreeColumn* column = columnAt(info->iItem);
-    Ref<TreeColumn> keep(column);
+    const auto columnAlive = keepAlive(column);  // the column's Resize, MeasureItem and Move listeners may dispose it
     switch (hdr->code) {
         case HDN_BEGINTRACKW:
         case HDN_BEGINTRACKA:

@@ -50,24 +50,13 @@ constexpr int TREIS_SELECTEDNOTFOCUS = 5;
 // A text colour with this bit set is drawn as that colour by the native
 // control even where the item state says disabled.
 constexpr COLORREF FORCED_TEXT_COLOUR = 0x20000000;
-
-int entryAt(const std::vector<int>& values, int index) {
-    if (index < 0 || static_cast<size_t>(index) >= values.size()) return -1;
-    return values[static_cast<size_t>(index)];
-}
 }  // namespace
 
 // ---- Custom draw ---------------------------------------------------------------------------------
 
-int Tree::cellForeground(TreeItem* item, int column) {
-    const int pixel = entryAt(item->columnForegrounds, column);
-    return pixel != -1 ? pixel : item->foregroundPixel;
-}
+int Tree::cellForeground(TreeItem* item, int column) { return item->cells.cellForeground(column); }
 
-int Tree::cellBackground(TreeItem* item, int column) {
-    const int pixel = entryAt(item->columnBackgrounds, column);
-    return pixel != -1 ? pixel : item->backgroundPixel;
-}
+int Tree::cellBackground(TreeItem* item, int column) { return item->cells.cellBackground(column); }
 
 bool Tree::sortShaded() {
     return themed() && sortColumn && !sortColumn->isDisposed() && sortDirection != 0 && !findImageControl();
@@ -128,7 +117,7 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
     auto hItem = reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec);
     TreeItem* item = getItemForCustomDraw(nmcd);
     if (!item || item->isDisposed()) return nullptr;
-    Ref<TreeItem> keep(item);
+    const auto itemAlive = keepAlive(item);  // MeasureItem listeners may dispose the item
     const auto alive = keepAlive(this);  // MeasureItem listeners may dispose the tree
     HDC hdc = nmcd->nmcd.hdc;
     const int first = firstColumnShown();
@@ -414,7 +403,7 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
     if (!item || item->isDisposed() || rc.left >= rc.right || rc.top >= rc.bottom || !windowVisible()) {
         return nullptr;
     }
-    Ref<TreeItem> keep(item);
+    const auto itemAlive = keepAlive(item);  // MeasureItem, EraseItem and PaintItem listeners may dispose the item
     const auto alive = keepAlive(this);  // MeasureItem, EraseItem and PaintItem listeners may dispose the tree
     PostPaintRow row{nmcd, hdc, rc, item, IsWindowEnabled(handle) != 0, (style & KIT::FULL_SELECTION) != 0,
                      findImageControl() != nullptr, false, false, RECT{}};
@@ -1033,7 +1022,7 @@ bool Tree::findCell(int x, int y, TreeItem** item, int* column, RECT* cell, RECT
     if (!hit.hItem) return false;
     TreeItem* found = getItemForHandle(hit.hItem);
     if (!found) return false;
-    Ref<TreeItem> keep(found);
+    const auto itemAlive = keepAlive(found);  // MeasureItem listeners may dispose the item
     const auto alive = keepAlive(this);  // MeasureItem listeners may dispose the tree
     RECT visible{};
     if (frameHandle) {
@@ -1260,11 +1249,7 @@ void Tree::updateImageList() {
     const int column = firstColumnShown();
     // The stored images only: a column change never asks a virtual tree for
     // the data of rows it has not filled yet.
-    const auto hasImage = [column](const TreeItem& item) {
-        if (column == 0) return item.image != nullptr;
-        const auto at = static_cast<size_t>(column);
-        return item.hasColumnImages && at < item.columnImages.size() && item.columnImages[at] != nullptr;
-    };
+    const auto hasImage = [column](const TreeItem& item) { return item.cells.imageAt(column, item.image) != nullptr; };
     bool any = false;
     for (const Ref<TreeItem>& item : items) {
         if (item && hasImage(*item)) {

@@ -118,13 +118,6 @@ void TreeItem::redrawCell(int column, CellPart part) {
     InvalidateRect(tree->handle, &rect, TRUE);
 }
 
-HFONT TreeItem::fontHandleAt(int index) const {
-    if (index >= 0 && static_cast<size_t>(index) < columnFonts.size() && columnFonts[static_cast<size_t>(index)]) {
-        return columnFonts[static_cast<size_t>(index)]->handle;
-    }
-    return itemFont ? itemFont->handle : nullptr;
-}
-
 int TreeItem::stateImageIndex() {
     TVITEMW tvItem{};
     tvItem.mask = TVIF_HANDLE | TVIF_STATE;
@@ -152,14 +145,9 @@ void TreeItem::clear() {
     text.clear();
     image = nullptr;
     columnTexts.clear();
-    columnImages.clear();
-    hasColumnTexts = hasColumnImages = false;
+    hasColumnTexts = false;
+    cells.clear();
     if (parent->style & KIT::CHECK) setStateImageIndex(UNCHECKED);
-    backgroundPixel = foregroundPixel = -1;
-    itemFont = nullptr;
-    columnForegrounds.clear();
-    columnBackgrounds.clear();
-    columnFonts.clear();
     if (parent->style & KIT::VIRTUAL) cached = false;
 }
 
@@ -190,11 +178,7 @@ std::string TreeItem::getTextAt(int index) {
 Ref<graphics::Image> TreeItem::getImageAt(int index) {
     checkWidget();
     checkData();
-    if (index == 0) return image;
-    if (hasColumnImages && index >= 0 && static_cast<size_t>(index) < columnImages.size()) {
-        return columnImages[static_cast<size_t>(index)];
-    }
-    return nullptr;
+    return cells.imageAt(index, image);
 }
 
 void TreeItem::setText(std::string_view value) { setTextAt(0, value); }
@@ -233,29 +217,14 @@ void TreeItem::setImage(Ref<graphics::Image> value) { setImageAt(0, std::move(va
 void TreeItem::setImageAt(int index, Ref<graphics::Image> value) {
     checkWidget();
     checkResource(value.get());
-    graphics::Image* oldImage = nullptr;
-    if (index == 0) {
-        if (value && value->type == graphics::Image::ICON && image && image->opEquals(value.get())) return;
-        image = value;
-        if (hasColumnImages) columnImages[0] = image;
-    } else {
-        if (index < 0 || index >= columnSlots()) return;
-        if (!hasColumnImages) {
-            columnImages.assign(static_cast<size_t>(columnSlots()), nullptr);
-            columnImages[0] = image;
-            hasColumnImages = true;
-        }
-        Ref<graphics::Image>& slot = columnImages[static_cast<size_t>(index)];
-        if (value && value->type == graphics::Image::ICON && slot && slot->opEquals(value.get())) return;
-        oldImage = slot.get();
-        slot = value;
-    }
+    const auto old = cells.setImageAt(index, columnSlots(), value, image);
+    if (!old) return;
     markCached();
     parent->imageIndex(value.get(), index);
     if (index == 0) {
         resetTextCallback(TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_TEXT);
     } else {
-        redrawCell(index, (oldImage == nullptr) != (value == nullptr) ? CellPart::Both : CellPart::Image);
+        redrawCell(index, (*old == nullptr) != (value == nullptr) ? CellPart::Both : CellPart::Image);
     }
 }
 
@@ -269,55 +238,50 @@ void TreeItem::setImages(const std::vector<Ref<graphics::Image>>& images) {
 Ref<graphics::Color> TreeItem::getBackground() {
     checkWidget();
     checkData();
-    if (backgroundPixel == -1) return parent->getBackground();
-    return graphics::Color::createFromHandle(display, backgroundPixel);
+    if (cells.background() == -1) return parent->getBackground();
+    return graphics::Color::createFromHandle(display, cells.background());
 }
 
 Ref<graphics::Color> TreeItem::getForeground() {
     checkWidget();
     checkData();
-    if (foregroundPixel == -1) return parent->getForeground();
-    return graphics::Color::createFromHandle(display, foregroundPixel);
+    if (cells.foreground() == -1) return parent->getForeground();
+    return graphics::Color::createFromHandle(display, cells.foreground());
 }
 
 Ref<graphics::Color> TreeItem::getBackgroundAt(int index) {
     checkWidget();
     checkData();
-    if (index < 0 || index >= columnSlots() || columnBackgrounds.empty() ||
-        columnBackgrounds[static_cast<size_t>(index)] == -1) {
-        return getBackground();
-    }
-    return graphics::Color::createFromHandle(display, columnBackgrounds[static_cast<size_t>(index)]);
+    // Only the columns there are: a colour may linger past them.
+    const int pixel = index < columnSlots() ? cells.backgroundAt(index) : -1;
+    if (pixel == -1) return getBackground();
+    return graphics::Color::createFromHandle(display, pixel);
 }
 
 Ref<graphics::Color> TreeItem::getForegroundAt(int index) {
     checkWidget();
     checkData();
-    if (index < 0 || index >= columnSlots() || columnForegrounds.empty() ||
-        columnForegrounds[static_cast<size_t>(index)] == -1) {
-        return getForeground();
-    }
-    return graphics::Color::createFromHandle(display, columnForegrounds[static_cast<size_t>(index)]);
+    const int pixel = index < columnSlots() ? cells.foregroundAt(index) : -1;
+    if (pixel == -1) return getForeground();
+    return graphics::Color::createFromHandle(display, pixel);
+}
+
+int TreeItem::pixelOf(graphics::Color* color) {
+    checkResource(color);
+    if (color) parent->customDrawOn = true;
+    return color ? color->handle : -1;
 }
 
 void TreeItem::setBackground(graphics::Color* color) {
     checkWidget();
-    checkResource(color);
-    const int pixel = color ? color->handle : -1;
-    if (color) parent->customDrawOn = true;
-    if (backgroundPixel == pixel) return;
-    backgroundPixel = pixel;
+    if (!cells.setBackground(pixelOf(color))) return;
     markCached();
     redraw();
 }
 
 void TreeItem::setForeground(graphics::Color* color) {
     checkWidget();
-    checkResource(color);
-    const int pixel = color ? color->handle : -1;
-    if (color) parent->customDrawOn = true;
-    if (foregroundPixel == pixel) return;
-    foregroundPixel = pixel;
+    if (!cells.setForeground(pixelOf(color))) return;
     markCached();
     redraw();
 }
@@ -325,12 +289,7 @@ void TreeItem::setForeground(graphics::Color* color) {
 void TreeItem::setBackgroundAt(int index, graphics::Color* color) {
     checkWidget();
     checkResource(color);
-    if (index < 0 || index >= columnSlots()) return;
-    const int pixel = color ? color->handle : -1;
-    if (color) parent->customDrawOn = true;
-    if (columnBackgrounds.empty()) columnBackgrounds.assign(static_cast<size_t>(columnSlots()), -1);
-    if (columnBackgrounds[static_cast<size_t>(index)] == pixel) return;
-    columnBackgrounds[static_cast<size_t>(index)] = pixel;
+    if (index < 0 || index >= columnSlots() || !cells.setBackgroundAt(index, columnSlots(), pixelOf(color))) return;
     markCached();
     redrawCell(index, CellPart::Both);
 }
@@ -338,12 +297,7 @@ void TreeItem::setBackgroundAt(int index, graphics::Color* color) {
 void TreeItem::setForegroundAt(int index, graphics::Color* color) {
     checkWidget();
     checkResource(color);
-    if (index < 0 || index >= columnSlots()) return;
-    const int pixel = color ? color->handle : -1;
-    if (color) parent->customDrawOn = true;
-    if (columnForegrounds.empty()) columnForegrounds.assign(static_cast<size_t>(columnSlots()), -1);
-    if (columnForegrounds[static_cast<size_t>(index)] == pixel) return;
-    columnForegrounds[static_cast<size_t>(index)] = pixel;
+    if (index < 0 || index >= columnSlots() || !cells.setForegroundAt(index, columnSlots(), pixelOf(color))) return;
     markCached();
     redrawCell(index, CellPart::Text);
 }
@@ -351,25 +305,20 @@ void TreeItem::setForegroundAt(int index, graphics::Color* color) {
 Ref<graphics::Font> TreeItem::getFont() {
     checkWidget();
     checkData();
-    return itemFont ? itemFont : parent->getFont();
+    return cells.font() ? cells.font() : parent->getFont();
 }
 
 Ref<graphics::Font> TreeItem::getFontAt(int index) {
     checkWidget();
     checkData();
-    if (index < 0 || index >= columnSlots() || columnFonts.empty() || !columnFonts[static_cast<size_t>(index)]) {
-        return getFont();
-    }
-    return columnFonts[static_cast<size_t>(index)];
+    Ref<graphics::Font> own = index < columnSlots() ? cells.fontAt(index) : nullptr;
+    return own ? own : getFont();
 }
 
 void TreeItem::setFont(graphics::Font* font) {
     checkWidget();
     checkResource(font);
-    if (itemFont.get() == font) return;
-    Ref<graphics::Font> old = itemFont;
-    itemFont = Ref<graphics::Font>(font);
-    if (old && font && old->opEquals(font)) return;
+    if (!cells.setFont(font)) return;
     if (font) parent->customDrawOn = true;
     markCached();
     resetTextCallback(TVIF_TEXT);
@@ -378,16 +327,7 @@ void TreeItem::setFont(graphics::Font* font) {
 void TreeItem::setFontAt(int index, graphics::Font* font) {
     checkWidget();
     checkResource(font);
-    if (index < 0 || index >= columnSlots()) return;
-    if (columnFonts.empty()) {
-        if (!font) return;
-        columnFonts.assign(static_cast<size_t>(columnSlots()), nullptr);
-    }
-    Ref<graphics::Font>& slot = columnFonts[static_cast<size_t>(index)];
-    if (slot.get() == font) return;
-    Ref<graphics::Font> old = slot;
-    slot = Ref<graphics::Font>(font);
-    if (old && font && old->opEquals(font)) return;
+    if (!cells.setFontAt(index, columnSlots(), font)) return;
     if (font) parent->customDrawOn = true;
     markCached();
     if (index == 0) {
@@ -710,10 +650,7 @@ RECT TreeItem::computeBounds(int index, CellPart part, CellExtent textExtent, Ce
             rect.right = column.right;
         } else {
             rect.right = column.left;
-            graphics::Image* cellImage = hasColumnImages && static_cast<size_t>(index) < columnImages.size()
-                                             ? columnImages[static_cast<size_t>(index)].get()
-                                             : nullptr;
-            if (cellImage) rect.right += imageWidth;
+            if (cells.slotImage(index)) rect.right += imageWidth;
             if (getText) {
                 if (fullText && clip) {
                     rect.left = rect.right + 3;
@@ -760,18 +697,11 @@ RECT TreeItem::computeBounds(int index, CellPart part, CellExtent textExtent, Ce
 // ---- Columns -------------------------------------------------------------------------------------
 
 void TreeItem::insertColumn(int index, int columnsBefore) {
+    cells.insertColumn(index, columnsBefore, image);
     const auto at = static_cast<size_t>(index);
     if (hasColumnTexts) columnTexts.insert(columnTexts.begin() + static_cast<std::ptrdiff_t>(at), std::string());
-    if (hasColumnImages) columnImages.insert(columnImages.begin() + static_cast<std::ptrdiff_t>(at), nullptr);
-    if (!columnFonts.empty()) columnFonts.insert(columnFonts.begin() + static_cast<std::ptrdiff_t>(at), nullptr);
-    if (!columnBackgrounds.empty()) {
-        columnBackgrounds.insert(columnBackgrounds.begin() + static_cast<std::ptrdiff_t>(at), -1);
-    }
-    if (!columnForegrounds.empty()) {
-        columnForegrounds.insert(columnForegrounds.begin() + static_cast<std::ptrdiff_t>(at), -1);
-    }
     if (index == 0 && columnsBefore > 0) {
-        // The old first column's text and image move to column 1.
+        // The old first column's text moves to column 1.
         if (!hasColumnTexts) {
             columnTexts.assign(static_cast<size_t>(columnsBefore + 1), std::string());
             columnTexts[1] = text;
@@ -779,41 +709,19 @@ void TreeItem::insertColumn(int index, int columnsBefore) {
         }
         text.clear();
         columnTexts[0].clear();
-        if (!hasColumnImages) {
-            columnImages.assign(static_cast<size_t>(columnsBefore + 1), nullptr);
-            columnImages[1] = image;
-            hasColumnImages = true;
-        }
-        image = nullptr;
-        columnImages[0] = nullptr;
     }
 }
 
 void TreeItem::removeColumn(int index, int columnsAfter) {
+    cells.removeColumn(index, columnsAfter, image);
     if (columnsAfter == 0) {
         columnTexts.clear();
-        columnImages.clear();
-        hasColumnTexts = hasColumnImages = false;
-        columnFonts.clear();
-        columnBackgrounds.clear();
-        columnForegrounds.clear();
+        hasColumnTexts = false;
         return;
     }
-    const auto at = static_cast<std::ptrdiff_t>(index);
-    if (index == 0) {
-        text = hasColumnTexts && columnTexts.size() > 1 ? columnTexts[1] : std::string();
-        image = hasColumnImages && columnImages.size() > 1 ? columnImages[1] : nullptr;
-    }
-    if (hasColumnTexts && static_cast<size_t>(index) < columnTexts.size()) columnTexts.erase(columnTexts.begin() + at);
-    if (hasColumnImages && static_cast<size_t>(index) < columnImages.size()) {
-        columnImages.erase(columnImages.begin() + at);
-    }
-    if (static_cast<size_t>(index) < columnFonts.size()) columnFonts.erase(columnFonts.begin() + at);
-    if (static_cast<size_t>(index) < columnBackgrounds.size()) {
-        columnBackgrounds.erase(columnBackgrounds.begin() + at);
-    }
-    if (static_cast<size_t>(index) < columnForegrounds.size()) {
-        columnForegrounds.erase(columnForegrounds.begin() + at);
+    if (index == 0) text = hasColumnTexts && columnTexts.size() > 1 ? columnTexts[1] : std::string();
+    if (hasColumnTexts && static_cast<size_t>(index) < columnTexts.size()) {
+        columnTexts.erase(columnTexts.begin() + static_cast<std::ptrdiff_t>(index));
     }
 }
 
@@ -843,11 +751,8 @@ void TreeItem::releaseHandle() {
 void TreeItem::releaseWidget() {
     Item::releaseWidget();
     columnTexts.clear();
-    columnImages.clear();
-    hasColumnTexts = hasColumnImages = false;
-    columnForegrounds.clear();
-    columnBackgrounds.clear();
-    columnFonts.clear();
+    hasColumnTexts = false;
+    cells.clear();
 }
 
 }  // namespace kit::widgets

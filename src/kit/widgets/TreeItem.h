@@ -20,6 +20,7 @@
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/Rectangle.h"
+#include "kit/widgets/CellAttributes.h"
 #include "kit/widgets/CellParts.h"
 #include "kit/widgets/Item.h"
 #include <commctrl.h>
@@ -121,7 +122,9 @@ private:
     void checkData(std::source_location where = std::source_location::current());
     int columnSlots() const;
     int getFontHandle(int index) const;
-    HFONT fontHandleAt(int index) const;
+    // The pixel of a checked colour (-1 for null); a real one turns custom draw on.
+    int pixelOf(graphics::Color* color);
+    HFONT fontHandleAt(int index) const { return cells.fontHandleAt(index); }
     int stateImageIndex();
     void setStateImageIndex(int index);
     RECT computeBounds(int index, CellPart part, CellExtent textExtent, CellExtent imageExtent, CellClip clip, HDC hdc);
@@ -133,16 +136,9 @@ private:
     HTREEITEM handle = nullptr;
     Tree* parent = nullptr;  // non-owning: the tree holds its items
     std::vector<std::string> columnTexts;
-    std::vector<Ref<graphics::Image>> columnImages;
     bool hasColumnTexts = false;
-    bool hasColumnImages = false;
-    Ref<graphics::Font> itemFont;
-    std::vector<Ref<graphics::Font>> columnFonts;
+    CellAttributes cells;
     bool cached = false;
-    int backgroundPixel = -1;
-    int foregroundPixel = -1;
-    std::vector<int> columnBackgrounds;
-    std::vector<int> columnForegrounds;
 };
 
 }  // namespace kit::widgets

@@ -8,6 +8,7 @@
 #include "kit/internal/win32/Keys.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/MouseButtons.h"
 #include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
@@ -384,7 +385,7 @@ Result Tree::onLButtonDown(WPARAM wParam, LPARAM lParam) {
 
 bool Tree::deliverMouseDown(WPARAM wParam, LPARAM lParam) {
     display->captureChanged = false;
-    if (!sendMouseEvent(KIT::MouseDown, 1, handle, WM_LBUTTONDOWN, wParam, lParam)) {
+    if (!sendMouseEvent(KIT::MouseDown, mouse::LEFT, handle, WM_LBUTTONDOWN, wParam, lParam)) {
         captureMouse();
         return false;
     }
@@ -477,10 +478,10 @@ Result Tree::pressItem(const TVHITTESTINFO& hit, bool selfSelect, WPARAM wParam,
     if (dragBegun) captureMouse();
     settlePressedSelection(before, wParam);
     if (dragBegun) {
-        sendDragEvent(1, hit.pt.x, hit.pt.y);
+        sendDragEvent(mouse::LEFT, hit.pt.x, hit.pt.y);
     } else if (!(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_DISABLEDRAGDROP)) {
         // The native control consumed the button release.
-        sendMouseEvent(KIT::MouseUp, 1, handle, WM_LBUTTONUP, wParam, lParam);
+        sendMouseEvent(KIT::MouseUp, mouse::LEFT, handle, WM_LBUTTONUP, wParam, lParam);
     }
     dragBegun = false;
     if (!isDisposed() && OS::WIN32_VERSION >= OS::makeVersion(6, 0) && GetFocus() != handle) SetFocus(handle);
@@ -521,9 +522,10 @@ Result Tree::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
     if ((style & KIT::CHECK) && hit.hItem && (hit.flags & TVHT_ONITEMSTATEICON)) {
         const auto alive = keepAlive(this);  // MouseDown and MouseDoubleClick listeners may dispose the tree
         display->captureChanged = false;
-        sendMouseEvent(KIT::MouseDown, 1, handle, WM_LBUTTONDOWN, wParam, lParam);
+        sendMouseEvent(KIT::MouseDown, mouse::LEFT, handle, WM_LBUTTONDOWN, wParam, lParam);
         if (isDisposed()) return OS::ZERO;
-        if (sendMouseEvent(KIT::MouseDoubleClick, 1, handle, WM_LBUTTONDBLCLK, wParam, lParam) && !isDisposed()) {
+        const bool doit = sendMouseEvent(KIT::MouseDoubleClick, mouse::LEFT, handle, WM_LBUTTONDBLCLK, wParam, lParam);
+        if (doit && !isDisposed()) {
             if (GetCapture() != handle) SetCapture(handle);
             SetFocus(handle);
             toggleCheck(hit.hItem);
@@ -553,7 +555,7 @@ Result Tree::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
 Result Tree::onRButtonDown(WPARAM wParam, LPARAM lParam) {
     const auto alive = keepAlive(this);  // MouseDown listeners may dispose the tree
     display->captureChanged = false;
-    if (!sendMouseEvent(KIT::MouseDown, 3, handle, WM_RBUTTONDOWN, wParam, lParam)) {
+    if (!sendMouseEvent(KIT::MouseDown, mouse::RIGHT, handle, WM_RBUTTONDOWN, wParam, lParam)) {
         if (!display->captureChanged && !isDisposed() && GetCapture() != handle) SetCapture(handle);
         return OS::ZERO;
     }
@@ -822,7 +824,7 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
     if (items.empty()) return nullptr;
     TreeItem* item = getItemForIndex(hItem, index);
     if (!item || item->isDisposed()) return nullptr;
-    Ref<TreeItem> keep(item);
+    const auto alive = keepAlive(item);  // SetData listeners may dispose the item
     if (!item->cached) {
         if ((style & KIT::VIRTUAL) && !checkData(item, false)) return nullptr;
         if (firstPaintDone) item->cached = true;
@@ -859,7 +861,7 @@ Result Tree::itemExpanding(NMTREEVIEWW* info) {
         HTREEITEM hItem = info->itemNew.hItem;
         TreeItem* item = (hItem && !items.empty()) ? getItemForIndex(hItem, itemParam(hItem)) : nullptr;
         if (!item) return nullptr;
-        Ref<TreeItem> keep(item);
+        const auto itemAlive = keepAlive(item);  // Expand and Collapse listeners may dispose the item
         const UINT action = info->action & (TVE_EXPAND | TVE_COLLAPSE | TVE_TOGGLE);
         auto event = make<Event>();
         event->item = item;

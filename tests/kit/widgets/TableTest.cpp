@@ -185,6 +185,24 @@ TEST_F(TableTest, SetDataListenerThatDisposesTheTableEndsTheRequest) {
     EXPECT_TRUE(table->isDisposed());
 }
 
+TEST_F(TableTest, DisposedTableErrorNamesTheGetter) {
+    const auto raisedBy = [&](const std::function<void(TableItem*)>& get) {
+        auto table = makeTable(KIT::VIRTUAL);
+        auto recorder = make<Recorder>();
+        recorder->action = [&](Event*) { table->dispose(); };
+        table->addListener(KIT::SetData, recorder.get());
+        table->setItemCount(3);
+        Ref<TableItem> item = table->getItem(1);
+        return kit_test::raised([&] { get(item.get()); });
+    };
+    const kit_test::Outcome text = raisedBy([](TableItem* item) { (void)item->getText(); });
+    const kit_test::Outcome image = raisedBy([](TableItem* item) { (void)item->getImage(); });
+    EXPECT_EQ(text.code, KIT::ERROR_WIDGET_DISPOSED);
+    EXPECT_EQ(image.code, KIT::ERROR_WIDGET_DISPOSED);
+    EXPECT_NE(text.file.find("TableItem.cpp"), std::string::npos) << text.file;
+    EXPECT_NE(text.line, image.line) << "each getter names itself, not the shared check";
+}
+
 // ---- Items ---------------------------------------------------------------------------------------
 
 TEST_F(TableTest, ItemCountsSlotsAndRemoval) {
@@ -287,6 +305,10 @@ TEST_F(TableTest, CellTextsImagesAndColumnMovesReadBack) {
     item->setTexts({"zero", "one"});
     auto image = graphics::Image::withSize(display.get(), 16, 16);
     item->setImageAt(1, image);
+    auto blue = graphics::Color::create(display.get(), 0, 0, 255);
+    auto font = graphics::Font::create(display.get(), "Tahoma", 12, 0);
+    item->setForegroundAt(1, blue.get());
+    item->setFontAt(2, font.get());
     EXPECT_EQ(item->getImageAt(0).get(), nullptr);
     EXPECT_EQ(item->getImageAt(1).get(), image.get());
     EXPECT_NE(send(table.get(), LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_SUBITEMIMAGES, 0);
@@ -299,10 +321,15 @@ TEST_F(TableTest, CellTextsImagesAndColumnMovesReadBack) {
     EXPECT_EQ(item->getTextAt(1), "zero");
     EXPECT_EQ(item->getTextAt(3), "two");
     EXPECT_EQ(item->getImageAt(2).get(), image.get());
+    EXPECT_EQ(item->getForegroundAt(2)->handle, blue->handle) << "colours and fonts move with their cells";
+    EXPECT_EQ(item->getForegroundAt(1)->handle, table->getForeground()->handle);
+    EXPECT_EQ(item->getFontAt(3).get(), font.get());
     EXPECT_EQ(nativeText(table.get(), 0, 1), "zero");
     first->dispose();
     EXPECT_EQ(item->getText(), "zero");
     EXPECT_EQ(item->getTextAt(2), "two");
+    EXPECT_EQ(item->getForegroundAt(1)->handle, blue->handle);
+    EXPECT_EQ(item->getFontAt(2).get(), font.get());
     EXPECT_EQ(nativeText(table.get(), 0, 0), "zero");
 
     // Colours: the cell's own, else the row's, else the table's.

@@ -747,17 +747,27 @@ TEST_F(TreeTest, HeaderGesturesRepaintOnlyTheRowsTheyChange) {
     EXPECT_GT(band.right, 150) << "to the right edge, not the uncovered strip only";
 }
 
-TEST_F(TreeTest, ColumnZeroInsertionAndRemovalMoveTheItemText) {
+TEST_F(TreeTest, ColumnZeroInsertionAndRemovalMoveTheFirstCell) {
     auto tree = makeTree(0);
     auto first = TreeColumn::create(tree.get(), 0);
     auto item = TreeItem::create(tree.get(), 0);
+    auto image = graphics::Image::withSize(display.get(), 16, 16);
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
     item->setText("old first");
+    item->setImage(image);
+    item->setBackgroundAt(0, red.get());
     TreeColumn::create(tree.get(), 0, 0);
     EXPECT_EQ(item->getText(), "");
     EXPECT_EQ(item->getTextAt(1), "old first");
+    EXPECT_EQ(item->getImage().get(), nullptr);
+    EXPECT_EQ(item->getImageAt(1).get(), image.get());
+    EXPECT_EQ(item->getBackgroundAt(1)->handle, red->handle);
+    EXPECT_EQ(item->getBackgroundAt(0)->handle, tree->getBackground()->handle);
     item->setText("new first");
     tree->getColumn(0)->dispose();
     EXPECT_EQ(item->getText(), "old first");
+    EXPECT_EQ(item->getImage().get(), image.get());
+    EXPECT_EQ(item->getBackgroundAt(0)->handle, red->handle);
     EXPECT_EQ(tree->getColumn(0).get(), first.get());
     first->dispose();
     EXPECT_EQ(tree->getColumnCount(), 0);

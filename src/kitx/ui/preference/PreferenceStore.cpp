@@ -8,6 +8,7 @@
 #include "kit/kithelper/FileInputStream.h"
 #include "kit/kithelper/FileOutputStream.h"
 #include "kit/kithelper/exceptions.h"
+#include "kit/kithelper/strings.h"
 #include "kit/kithelper/values.h"
 #include "kitx/ui/preference/FileReplace.h"
 #include "kitx/ui/util/SafeRunnable.h"
@@ -16,21 +17,11 @@ namespace kitx::ui::preference {
 
 using kit::kithelper::IOException;
 using kit::kithelper::make;
+using kit::kithelper::utils::trim;
 using kitx::ui::util::IPropertyChangeListener;
 using kitx::ui::util::PropertyChangeEvent;
 
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string strip(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
 
 // Reads one line without its terminator (LF, CR or CR LF) from a byte
 // stream, one byte at a time; sets `end` when the stream is exhausted.
@@ -150,7 +141,7 @@ void Properties::load(InputStream& input) {
         // Editors that save UTF-8 may put a byte-order mark first; it is no part of the first key.
         if (first && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
         first = false;
-        std::string line = strip(raw);
+        std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
         if (!continuing) {
             inKey = true;
@@ -180,11 +171,11 @@ void Properties::load(InputStream& input) {
             std::fflush(stdout);
             continue;
         }
-        setProperty(strip(key), strip(value));
+        setProperty(trim(key), trim(value));
     }
     // A last line that ends in a backslash continues into nothing: its entry
     // is complete as it stands, not dropped.
-    if (continuing && !inKey) setProperty(strip(key), strip(value));
+    if (continuing && !inKey) setProperty(trim(key), trim(value));
 }
 
 std::string Properties::escapeKey(const std::string& key) {

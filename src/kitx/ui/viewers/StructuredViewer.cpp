@@ -446,7 +446,7 @@ void StructuredViewer::addDropSupport(int operations, const std::vector<Ref<kit:
 }
 
 void StructuredViewer::updateItem(Widget* item, const Ref<Object>& element) {
-    Ref<Widget> keep(item);  // a label provider may dispose the item
+    const auto alive = keepAlive(item);  // a label provider may dispose the item
     util::SafeRunnable::run("An error has occurred. See error log for more details.",
                             [&] { doUpdateItem(item, element, true); });
 }

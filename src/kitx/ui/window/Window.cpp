@@ -265,7 +265,7 @@ Shell* Window::getModalChild(const std::vector<Shell*>& shells) {
 
 void Window::runEventLoop(Shell* loopShell) {
     Ref<Display> display = shell_ ? Ref<Display>(loopShell->getDisplay()) : Display::getCurrent();
-    Ref<Shell> keep(loopShell);
+    const auto alive = keepAlive(loopShell);  // listeners the loop runs may dispose the shell
     while (loopShell && !loopShell->isDisposed()) {
         try {
             if (!display->readAndDispatch()) display->sleep();

@@ -67,7 +67,8 @@ std::filesystem::path tempFile(const std::string& utf8Name) {
 
 TEST(Properties, ReaderRules) {
     testing::internal::CaptureStdout();
-    auto p = parse("a = 1\n  # note\n\nb=x=y\nc\r\nd=tab\\there\rk=one \\\n\n# skipped\n    two\n\\=k=v\ne=last");
+    auto p = parse("a = 1\n  # note\n\nb=x=y\nc\r\nd=tab\\there\rk=one \\\n\n# skipped\n    two\n\\=k=v\ne=last\n"
+                   "\t\f g\v=\\n\v six\\t\\r");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Properties put cannot find '='.\n");
     EXPECT_EQ(p->get("a"), "1");
     EXPECT_EQ(p->get("b"), "x=y");
@@ -75,8 +76,10 @@ TEST(Properties, ReaderRules) {
     EXPECT_EQ(p->get("d"), "tab\there");
     EXPECT_EQ(p->get("k"), "one two");
     EXPECT_EQ(p->get("=k"), "v");
-    EXPECT_EQ(p->get("e"), "last");  // no final line break
-    EXPECT_EQ(p->keys().size(), 6u);
+    EXPECT_EQ(p->get("e"), "last");
+    // Every blank (space, tab, LF, VT, FF, CR) goes, escaped ones too.
+    EXPECT_EQ(p->get("g"), "six");  // no final line break
+    EXPECT_EQ(p->keys().size(), 7u);
 }
 
 TEST(Properties, LaterLinesReplaceAndDanglingContinuationIsKept) {
