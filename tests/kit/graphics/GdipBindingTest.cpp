@@ -2,13 +2,35 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 
 #include "TestDevice.h"
 #include "kit/internal/gdip/Gdip.h"
 
 using kit::internal::gdip::Gdip;
+using kit::internal::gdip::GpBitmap;
+using kit::internal::gdip::GpBrush;
+using kit::internal::gdip::GpGraphics;
+using kit::internal::gdip::GpMatrix;
+using kit::internal::gdip::GpPath;
+using kit::internal::gdip::GpPen;
 using kit::internal::gdip::GpPointF;
 using testing_support::ScreenDevice;
+
+// Each kind of GDI+ object is a type of its own in every wrapper, written or
+// made from the list: a matrix does not pass where a brush is expected, and a
+// bitmap passes where an image is.
+template <auto Wrapper, typename... A>
+constexpr bool takes = std::is_invocable_v<decltype(Wrapper), A...>;
+static_assert(takes<&Gdip::DeleteBrush, GpBrush*>);
+static_assert(!takes<&Gdip::DeleteBrush, GpMatrix*>);
+static_assert(!takes<&Gdip::DeleteBrush, void*>);
+static_assert(takes<&Gdip::FillPath, GpGraphics*, GpBrush*, GpPath*>);
+static_assert(!takes<&Gdip::FillPath, GpGraphics*, GpPen*, GpPath*>);
+static_assert(!takes<&Gdip::MultiplyMatrix, GpMatrix*, GpPath*, int>);
+static_assert(!takes<&Gdip::CreatePen2, GpMatrix*, float>);
+static_assert(takes<&Gdip::GetImageWidth, GpBitmap*>);
+static_assert(!takes<&Gdip::BitmapUnlockBits, GpPath*, kit::internal::gdip::GpBitmapData*>);
 
 TEST(GdipBinding, LastStatusKeepsFailuresUntilRead) {
     auto device = ScreenDevice::open();

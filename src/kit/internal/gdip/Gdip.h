@@ -6,12 +6,16 @@
 // called through; it answers NotImplemented, as a status or through the last
 // status, so callers see an ordinary GDI+ failure.
 //
+// Most wrappers are made from one list, GdipFunctions.inc, one line each;
+// the few that do more than pass their arguments on are written by hand.
+//
 // Statuses travel as GDI+ reports them, never as exceptions:
 //   - status wrappers return the status and keep a failure in the last status;
 //   - handle wrappers store their status in the last status whatever it is
 //     and return the handle (null on failure);
 //   - value wrappers return the value (the preset on failure) and keep a
 //     failure in the last status;
+//   - delete wrappers drop the status;
 //   - takeLastStatus returns the last status and resets it to Ok.
 #pragma once
 
@@ -157,50 +161,23 @@ public:
     static GpStatus Startup(ULONG_PTR* token, const GdiplusStartupInput* input);
     static void Shutdown(ULONG_PTR token);
 
-    // Images and bitmaps.
-    static GpBitmap* CreateBitmapFromFile(const wchar_t* fileName, bool useIcm);
-    static GpBitmap* CreateBitmapFromHBITMAP(HBITMAP bitmap, HPALETTE palette);
-    static GpBitmap* CreateBitmapFromHICON(HICON icon);
-    static GpBitmap* CreateBitmapFromScan0(int width, int height, int stride, int format,
-                                           BYTE* scan0);
-    static GpStatus CreateHICONFromBitmap(GpBitmap* bitmap, HICON* icon);
-    static GpStatus BitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, int format,
-                                   GpBitmapData* data);
-    static GpStatus BitmapUnlockBits(GpBitmap* bitmap, GpBitmapData* data);
-    static void DisposeImage(GpImage* image);
-    static UINT GetImageWidth(GpImage* image);
-    static UINT GetImageHeight(GpImage* image);
-    static int GetImagePixelFormat(GpImage* image);
-    static int GetImagePaletteSize(GpImage* image);
-    static GpStatus GetImagePalette(GpImage* image, void* palette, int size);
+    // The wrappers made from the list, one per line of it.
+#define QL_GDIP_STATUS(name, params, args) static GpStatus name params;
+#define QL_GDIP_CREATE(name, type, params, args) static type* name params;
+#define QL_GDIP_VALUE(name, type, preset, params, args) static type name params;
+#define QL_GDIP_DELETE(name, type) static void name(type* object);
+#define QL_GDIP_FLAT(name, params)
+#include "kit/internal/gdip/GdipFunctions.inc"
 
-    // Graphics.
-    static GpGraphics* CreateFromHDC(HDC hdc);
-    static void DeleteGraphics(GpGraphics* graphics);
+    // ---- Written by hand: each does more than pass its arguments on ---------------------
+    static GpBitmap* CreateBitmapFromFile(const wchar_t* fileName, bool useIcm);
+    static GpStatus CreateHICONFromBitmap(GpBitmap* bitmap, HICON* icon);
     static GpStatus DrawImageRectRectI(GpGraphics* graphics, GpImage* image, const GpRect& dest,
                                        int srcX, int srcY, int srcWidth, int srcHeight,
                                        int srcUnit, void* attributes, void* callback,
                                        void* callbackData);
-
-    // Brushes and pens.
-    static GpBrush* CreateSolidFill(ARGB color);
-    static GpBrush* CloneBrush(GpBrush* brush);
-    // -1 when the type cannot be read.
-    static int GetBrushType(GpBrush* brush);
-    static void DeleteBrush(GpBrush* brush);
-    static GpStatus ScaleTextureTransform(GpBrush* brush, float sx, float sy, int order);
     static GpPen* CreatePen2(GpBrush* brush, float width);
-    static void DeletePen(GpPen* pen);
-    static GpStatus SetPenBrushFill(GpPen* pen, GpBrush* brush);
-    static GpStatus SetPenWidth(GpPen* pen, float width);
-    static GpStatus SetPenDashArray(GpPen* pen, const float* dashes, int count);
-    static GpStatus SetPenDashStyle(GpPen* pen, int dashStyle);
-    static GpStatus SetPenDashOffset(GpPen* pen, float offset);
-    static GpStatus SetPenMiterLimit(GpPen* pen, float limit);
-    static GpStatus SetPenLineJoin(GpPen* pen, int join);
-    static GpStatus SetPenLineCap197819(GpPen* pen, int startCap, int endCap, int dashCap);
 
-    // Fonts.
     // The GDI+ font of a GDI font selected in `hdc`: from the font's wide
     // LOGFONTW (so face names outside the ANSI code page survive), else
     // from its LOGFONTA, else from the font the context has selected.
@@ -209,97 +186,8 @@ public:
     // no family has that name; null when neither can be made.
     static GpFont* createFontFromName(const wchar_t* family, float emSize, int style, int unit,
                                       GpFontCollection* collection);
-    static void DeleteFont(GpFont* font);
     static bool isFontAvailable(GpFont* font) { return font != nullptr; }
-    // NaN when the size cannot be read.
-    static float GetFontSize(GpFont* font);
-    static int GetFontStyle(GpFont* font);
-    static GpStatus GetFamily(GpFont* font, GpFontFamily** family);
     static void DeleteFontFamily(GpFontFamily* family);
-
-    // Matrices and the world transform.
-    static GpMatrix* CreateMatrix2(float m11, float m12, float m21, float m22, float dx, float dy);
-    static void DeleteMatrix(GpMatrix* matrix);
-    static GpStatus GetMatrixElements(GpMatrix* matrix, float* elements);
-    static GpStatus TransformMatrixPoints(GpMatrix* matrix, GpPointF* points, int count);
-    static GpStatus GetWorldTransform(GpGraphics* graphics, GpMatrix* matrix);
-
-    // ---- The rest of the flat API the graphics code calls -----------------------------
-    // Each takes the flat function's arguments in order, less its out
-    // argument. See the header comment for how the status travels.
-    static GpImageAttributes* CreateImageAttributes();
-    static void DisposeImageAttributes(GpImageAttributes* attributes);
-    static GpStatus SetImageAttributesWrapMode(GpImageAttributes* attributes, int wrap, ARGB color, BOOL clamp);
-    static GpStatus ResetLineTransform(GpBrush* brush);
-    static GpStatus ScaleLineTransform(GpBrush* brush, float sx, float sy, int order);
-    static GpStatus TranslateLineTransform(GpBrush* brush, float dx, float dy, int order);
-    static GpStatus ResetTextureTransform(GpBrush* brush);
-    static GpStatus TranslateTextureTransform(GpBrush* brush, float dx, float dy, int order);
-    static GpPath* CreatePath(int fillMode);
-    static GpPath* CreatePath2I(const GpPoint* points, const BYTE* types, int count, int fillMode);
-    static void DeletePath(GpPath* path);
-    static GpStatus AddPathArc(GpPath* path, float x, float y, float width, float height, float startAngle, float sweepAngle);
-    static GpStatus AddPathArcI(GpPath* path, int x, int y, int width, int height, float startAngle, float sweepAngle);
-    static GpStatus AddPathBezier(GpPath* path, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
-    static GpStatus AddPathLine(GpPath* path, float x1, float y1, float x2, float y2);
-    static GpStatus AddPathPath(GpPath* path, GpPath* added, BOOL connect);
-    static GpStatus StartPathFigure(GpPath* path);
-    static GpStatus ClosePathFigure(GpPath* path);
-    static GpStatus GetPathWorldBounds(GpPath* path, GpRectF* bounds, GpMatrix* matrix, GpPen* pen);
-    static int GetPointCount(GpPath* path);
-    static GpStatus GetPathTypes(GpPath* path, BYTE* types, int count);
-    static GpStatus GetPathPoints(GpPath* path, GpPointF* points, int count);
-    static GpStatus SetPathFillMode(GpPath* path, int fillMode);
-    static GpStatus DrawArcI(GpGraphics* graphics, GpPen* pen, int x, int y, int width, int height, float startAngle, float sweepAngle);
-    static GpStatus FillPieI(GpGraphics* graphics, GpBrush* brush, int x, int y, int width, int height, float startAngle, float sweepAngle);
-    static GpStatus DrawEllipseI(GpGraphics* graphics, GpPen* pen, int x, int y, int width, int height);
-    static GpStatus DrawRectangleI(GpGraphics* graphics, GpPen* pen, int x, int y, int width, int height);
-    static GpStatus FillEllipseI(GpGraphics* graphics, GpBrush* brush, int x, int y, int width, int height);
-    static GpStatus FillRectangleI(GpGraphics* graphics, GpBrush* brush, int x, int y, int width, int height);
-    static GpStatus DrawLineI(GpGraphics* graphics, GpPen* pen, int x1, int y1, int x2, int y2);
-    static GpStatus DrawLinesI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, int count);
-    static GpStatus DrawPolygonI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, int count);
-    static GpStatus FillPolygonI(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, int count, int fillMode);
-    static GpStatus DrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path);
-    static GpStatus FillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path);
-    static GpStatus GetClip(GpGraphics* graphics, GpRegion* region);
-    static GpStatus SetClipHrgn(GpGraphics* graphics, HRGN hrgn, int combineMode);
-    static GpStatus SetClipPath(GpGraphics* graphics, GpPath* path, int combineMode);
-    static GpStatus ResetClip(GpGraphics* graphics);
-    static HDC GetDC(GpGraphics* graphics);
-    static GpStatus ReleaseDC(GpGraphics* graphics, HDC hdc);
-    static UINT SaveGraphics(GpGraphics* graphics);
-    static GpStatus RestoreGraphics(GpGraphics* graphics, UINT state);
-    static GpStatus SetWorldTransform(GpGraphics* graphics, GpMatrix* matrix);
-    static GpStatus ScaleWorldTransform(GpGraphics* graphics, float sx, float sy, int order);
-    static GpStatus TranslateWorldTransform(GpGraphics* graphics, float dx, float dy, int order);
-    static int GetInterpolationMode(GpGraphics* graphics);
-    static int GetSmoothingMode(GpGraphics* graphics);
-    static int GetTextRenderingHint(GpGraphics* graphics);
-    static GpStatus SetPageUnit(GpGraphics* graphics, int unit);
-    static GpStatus SetPixelOffsetMode(GpGraphics* graphics, int mode);
-    static GpStatus SetSmoothingMode(GpGraphics* graphics, int mode);
-    static GpStatus SetInterpolationMode(GpGraphics* graphics, int mode);
-    static GpStatus SetTextRenderingHint(GpGraphics* graphics, int hint);
-    static GpRegion* CreateRegion();
-    static GpRegion* CreateRegionHrgn(HRGN hrgn);
-    static void DeleteRegion(GpRegion* region);
-    static HRGN GetRegionHRgn(GpRegion* region, GpGraphics* graphics);
-    static BOOL IsInfiniteRegion(GpRegion* region, GpGraphics* graphics);
-    static GpStatus SetMatrixElements(GpMatrix* matrix, float m11, float m12, float m21, float m22, float dx, float dy);
-    static GpStatus InvertMatrix(GpMatrix* matrix);
-    static BOOL IsMatrixIdentity(GpMatrix* matrix);
-    static GpStatus MultiplyMatrix(GpMatrix* matrix, GpMatrix* other, int order);
-    static GpStatus RotateMatrix(GpMatrix* matrix, float angle, int order);
-    static GpStatus ScaleMatrix(GpMatrix* matrix, float sx, float sy, int order);
-    static GpStatus ShearMatrix(GpMatrix* matrix, float sx, float sy, int order);
-    static GpStatus TranslateMatrix(GpMatrix* matrix, float dx, float dy, int order);
-    static GpStringFormat* StringFormatGetGenericTypographic();
-    static void DeleteStringFormat(GpStringFormat* format);
-    static int GetStringFormatFlags(GpStringFormat* format);
-    static GpStatus SetStringFormatFlags(GpStringFormat* format, int flags);
-    static GpStatus SetStringFormatHotkeyPrefix(GpStringFormat* format, int prefix);
-    static GpStatus SetStringFormatTabStops(GpStringFormat* format, float firstTabOffset, int count, const float* tabStops);
 
     // Records and values that need no call.
     static GpBitmapData* newBitmapData() { return new GpBitmapData{}; }

@@ -48,6 +48,8 @@ TEST(GdipMissingEntryPoints, LoadReportsEachMissingSymbol) {
     std::string report = captureStderr([] { EXPECT_TRUE(Gdip::isAvailable()); });
     EXPECT_NE(report.find("gdiplus.dll: Symbol 'GdipCreateSolidFill' not found"), std::string::npos);
     EXPECT_NE(report.find("gdiplus.dll: Symbol 'GdipCreateFromHDC2' not found"), std::string::npos);
+    // Looked up by its own name, not the platform macro's (CreateFont is one).
+    EXPECT_NE(report.find("gdiplus.dll: Symbol 'GdipCreateFont' not found"), std::string::npos);
     EXPECT_EQ(report.find("Symbol 'GdiplusStartup'"), std::string::npos);
     EXPECT_EQ(report.find("Could not load"), std::string::npos);
 
