@@ -429,6 +429,8 @@ void LZWCodec::decodeCarefully(const Handover& from) {
                 ++nextFreeCode_;
                 oc = c;
             }
+            // A full table keeps its width: later codes are read at 12 bits
+            // until a clear code, and add nothing.
             if (nextFreeCode_ >= widthLimit_ && codeWidth_ < MaxCodeWidth) {
                 ++codeWidth_;
                 widthLimit_ <<= 1;
