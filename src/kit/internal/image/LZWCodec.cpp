@@ -1,7 +1,10 @@
 #include "kit/internal/image/LZWCodec.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
+#include <span>
 
 namespace kit::internal::image {
 
@@ -23,23 +26,87 @@ void LZWCodec::resetTable() {
 
 // --- decoding --------------------------------------------------------------------
 
-bool LZWCodec::nextByte(uint32_t& byte) {
-    if (subBlockPos_ >= subBlockLength_) {
-        if (ended_) return false;
-        int length = input_->read();
-        if (length < 0) invalidImage();
-        subBlockLength_ = length;
-        subBlockPos_ = 0;
-        if (length == 0) {
-            ended_ = true;
-            return false;
-        }
-        std::vector<uint8_t> tmp(length);
-        int got = input_->readRange(tmp, 0, length);
-        if (got <= 0) invalidImage();
-        std::memcpy(subBlock_, tmp.data(), got);
-        subBlockLength_ = got;
+namespace {
+
+// Runs are copied 16 bytes at a time, so a copy may write up to 15 bytes
+// past its end.
+constexpr size_t CopyChunk = 16;
+
+// Room after the window's end: a string is written before it is checked
+// against the end, and no string is as long as the table.
+constexpr size_t WindowSlack = LZWCodec::TableSize + CopyChunk;
+
+// A table entry's head: its first pixels (up to HeadPixels) from the
+// lowest byte up, and in the top byte its length when that is at most
+// HeadPixels (0 for a longer string, whose length and run are kept apart).
+// Strings that short are written with one 8-byte store from the head,
+// which keeps the decoder off pixels it has only just written.
+constexpr size_t HeadPixels = 7;
+constexpr int HeadLengthShift = 56;
+constexpr uint64_t HeadPixelMask = (uint64_t(1) << HeadLengthShift) - 1;
+
+constexpr uint64_t headOfRoot(uint32_t code) {
+    return static_cast<uint8_t>(code) | (uint64_t(1) << HeadLengthShift);
+}
+
+// The head of a string of `length` pixels with `pixel` added at its end.
+// A head's bytes past its pixels are zero, so the pixel and the longer
+// length are simply added.
+inline uint64_t extendHead(uint64_t head, size_t length, uint8_t pixel) {
+    if (length >= HeadPixels) return head & HeadPixelMask;
+    return head + (uint64_t(1) << HeadLengthShift) + (static_cast<uint64_t>(pixel) << (8 * length));
+}
+
+// Copies n >= 1 pixels to dst from src, which ends at or before dst.
+inline void copyRun(uint8_t* dst, const uint8_t* src, size_t n) {
+    size_t done = 0;
+    do {
+        uint8_t chunk[CopyChunk];
+        std::memcpy(chunk, src + done, CopyChunk);
+        std::memcpy(dst + done, chunk, CopyChunk);
+        done += CopyChunk;
+    } while (done < n);
+}
+
+inline void storeLittleEndian64(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        for (size_t i = 0; i < sizeof v; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
     }
+}
+
+// Eight data bytes as one number, the first in the lowest bits.
+inline uint64_t littleEndian64(const uint8_t* p) {
+    uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, sizeof v);
+    } else {
+        for (size_t i = 0; i < sizeof v; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
+    }
+    return v;
+}
+
+}  // namespace
+
+bool LZWCodec::nextSubBlock() {
+    if (ended_) return false;
+    int length = input_->read();
+    if (length < 0) invalidImage();
+    subBlockLength_ = length;
+    subBlockPos_ = 0;
+    if (length == 0) {
+        ended_ = true;
+        return false;
+    }
+    int got = input_->readRange(subBlock_, 0, length);
+    if (got <= 0) invalidImage();
+    subBlockLength_ = got;
+    return true;
+}
+
+bool LZWCodec::nextByte(uint32_t& byte) {
+    if (subBlockPos_ >= subBlockLength_ && !nextSubBlock()) return false;
     byte = subBlock_[subBlockPos_++];
     return true;
 }
@@ -48,7 +115,7 @@ int LZWCodec::readCode() {
     while (bitsInBuffer_ < codeWidth_) {
         uint32_t b;
         if (!nextByte(b)) return endCode_;  // the data has ended
-        bitBuffer_ |= b << bitsInBuffer_;
+        bitBuffer_ |= static_cast<uint64_t>(b) << bitsInBuffer_;
         bitsInBuffer_ += 8;
     }
     int code = static_cast<int>(bitBuffer_ & ((1u << codeWidth_) - 1));
@@ -57,16 +124,16 @@ int LZWCodec::readCode() {
     return code;
 }
 
-void LZWCodec::putRow(const std::vector<uint8_t>& row, int target) {
+void LZWCodec::putRow(const uint8_t* row, int target) {
     ImageData& img = *image_;
     if (img.depth == 8) {
-        std::memcpy(img.data.data() + static_cast<size_t>(target) * img.bytesPerLine, row.data(), img.width);
+        std::memcpy(img.data.data() + static_cast<size_t>(target) * img.bytesPerLine, row, img.width);
     } else {
-        img.setPixelBytes(0, target, img.width, row, 0);
+        img.setPixelBytes(0, target, img.width, std::span<const uint8_t>(row, static_cast<size_t>(img.width)), 0);
     }
 }
 
-void LZWCodec::storeRow(const std::vector<uint8_t>& row) {
+void LZWCodec::storeRow(const uint8_t* row) {
     ImageData& img = *image_;
     const int rows = img.height;
     if (targetRow_ < rows) putRow(row, targetRow_);
@@ -89,51 +156,254 @@ void LZWCodec::storeRow(const std::vector<uint8_t>& row) {
     }
 }
 
-void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageData& image, Rows rows,
-                           int initialCodeSize) {
-    if (initialCodeSize < MinCodeSize || initialCodeSize > MaxCodeSize) invalidImage();
-    input_ = &input;
-    owner_ = &owner;
-    image_ = &image;
-    interlaced_ = rows == Rows::Interlaced;
-    interlacePass_ = 1;
-    targetRow_ = 0;
-    startCodes(initialCodeSize);
-    subBlockLength_ = subBlockPos_ = 0;
-    ended_ = false;
+void LZWCodec::flushRows(size_t pos) {
+    const size_t width = row_.size();
+    while ((rowsStored_ + 1) * width <= pos) {
+        storeRow(window_ + (rowsStored_ * width - windowBase_));
+        ++rowsStored_;
+    }
+}
 
-    std::vector<int> entryPrefix(TableSize, 0);
-    std::vector<uint8_t> entryPixel(TableSize, 0);
+void LZWCodec::rowFromWindow(size_t pos) {
+    flushRows(pos);
+    // The row as the careful decoder keeps it: the pixels of the row so
+    // far, then those of the row before, which it writes over.
+    const size_t width = row_.size();
+    const size_t rowStart = rowsStored_ * width;
+    const size_t fill = pos - rowStart;
+    if (rowsStored_ > 0)
+        std::memcpy(row_.data() + fill, window_ + (rowStart - width + fill - windowBase_), width - fill);
+    std::memcpy(row_.data(), window_ + (rowStart - windowBase_), fill);
+    rowFill_ = static_cast<int>(fill);
+}
+
+size_t LZWCodec::nextStop() const {
+    const size_t rowEnd = (rowsStored_ + 1) * row_.size();
+    return std::min({rowEnd, pixelCount_ + 1, windowBase_ + windowSize_ + 1}) - windowBase_;
+}
+
+size_t LZWCodec::slideWindow(size_t from, size_t pos, int nextFree) {
+    flushRows(pos);
+    // Keep the pixels from `from` on (the strings the decoder is working
+    // with), the row before the current one (the careful decoder may need
+    // it) and the later half of the window, which the table most likely
+    // still points into.
+    const size_t width = row_.size();
+    const size_t previousRow = rowsStored_ > 0 ? (rowsStored_ - 1) * width : 0;
+    const size_t keep = std::min({from, previousRow, std::max(windowBase_, pos - windowSize_ / 2)});
+    const size_t shift = keep - windowBase_;
+    uint8_t* const window = window_;
+    std::memmove(window, window + shift, pos - keep);
+    windowBase_ = keep;
+    // Entries whose run has left the window are read through their chains.
+    DecodeTable& table = *table_;
+    for (int code = firstFreeCode_; code < nextFree; ++code) {
+        if (table.head[code] >> HeadLengthShift != 0) continue;  // a short string has no run
+        const uint8_t* run = table.run[code];
+        table.run[code] = run && run >= window + shift ? run - shift : nullptr;
+    }
+    return shift;
+}
+
+LZWCodec::Handover LZWCodec::decodeFast() {
+    // Everything the loop changes lives in locals: pixel stores could
+    // otherwise alias the codec's members and force them back to memory.
+    DecodeTable& table = *table_;
+    const auto clear = static_cast<uint32_t>(clearCode_), end = static_cast<uint32_t>(endCode_);
+    const auto firstFree = static_cast<uint32_t>(firstFreeCode_);
+    for (uint32_t code = 0; code < clear; ++code) table.head[code] = headOfRoot(code);
+    // The clear and end codes have no string: a length of 0 marks them.
+    for (uint32_t code : {clear, end}) {
+        table.head[code] = 0;
+        table.length[code] = 0;
+    }
+    int codeWidth = codeWidth_;
+    auto next = static_cast<uint32_t>(nextFreeCode_);
+    // The codes of the current width are those up to `mask`.
+    auto mask = static_cast<uint32_t>(widthLimit_ - 1);
+    // Entries at and above `used` were never written.
+    uint32_t used = next;
+    uint64_t bits = 0;
+    int bitCount = 0;
+    const uint8_t* in = subBlock_;
+    const uint8_t* inEnd = subBlock_;
+    // The next string goes to `out`. A string that reaches `stop` ends a
+    // row or leaves the window (or the image): both are seen to then.
+    uint8_t* out = window_;
+    const uint8_t* stop = window_ + nextStop();
+    // The previous code's string, which ends at `out`; none (0) at the
+    // start and after a clear code.
+    size_t prevLen = 0;
+    uint64_t prevHead = 0;
+    uint32_t oc = 0;
+    Expect expect = Expect::First;
+    // The code the careful decoder goes on from, or -1.
+    int handOver = -1;
+    bool ended = false;
+
+    while (!ended) {
+        // Codes to take before the next refill: 56 bits hold four.
+        int batch = 4;
+        if (inEnd - in >= 8) [[likely]] {
+            // Whole bytes up to 56..63 bits. The bits above them are the
+            // next bytes of the sub-block, which later loads put there again.
+            bits |= littleEndian64(in) << bitCount;
+            in += 7 - (bitCount >> 3);
+            bitCount |= 56;
+        } else {
+            // Near the end of a sub-block: one code at a time. The end of
+            // the data counts as an end code.
+            batch = 1;
+            while (bitCount < codeWidth) {
+                if (in == inEnd) {
+                    if (!nextSubBlock()) break;
+                    in = subBlock_;
+                    inEnd = subBlock_ + subBlockLength_;
+                }
+                bits |= static_cast<uint64_t>(*in++) << bitCount;
+                bitCount += 8;
+            }
+            if (bitCount < codeWidth) break;
+        }
+        do {
+            const auto code = static_cast<uint32_t>(bits) & mask;
+            bits >>= codeWidth;
+            bitCount -= codeWidth;
+            uint64_t head;
+            size_t len;
+            if (code < next) [[likely]] {
+                head = table.head[code];
+                len = head >> HeadLengthShift;
+                if (len == 0) [[unlikely]] {
+                    len = table.length[code];
+                    if (len == 0) {
+                        if (code == end) {
+                            ended = true;
+                            break;
+                        }
+                        // A clear code: the table empties and codes go
+                        // back to their first width.
+                        expect = Expect::AfterClear;
+                        prevLen = 0;
+                        used = std::max(used, next);
+                        codeWidth = initialCodeSize_ + 1;
+                        mask = (1u << codeWidth) - 1;
+                        next = firstFree;
+                        continue;
+                    }
+                }
+            } else if (code == next && prevLen != 0) {
+                // The previous string and its first pixel.
+                head = extendHead(prevHead, prevLen, static_cast<uint8_t>(prevHead));
+                len = prevLen + 1;
+            } else {
+                handOver = static_cast<int>(code);
+                ended = true;
+                break;
+            }
+            // The window has room after its end for the longest string, so
+            // the string is written before its place is checked.
+            if (len <= HeadPixels) [[likely]] {
+                storeLittleEndian64(out, head);
+            } else if (code == next) {
+                copyRun(out, out - prevLen, prevLen);
+                out[prevLen] = static_cast<uint8_t>(prevHead);
+            } else if (const uint8_t* run = table.run[code]) {
+                copyRun(out, run, len);
+            } else {
+                uint8_t* p = out + len;
+                uint32_t c = code;
+                for (; c >= firstFree; c = table.prefix[c]) *--p = table.suffix[c];
+                *--p = static_cast<uint8_t>(c);
+            }
+            if (out + len >= stop) [[unlikely]] {
+                const size_t pos = windowBase_ + static_cast<size_t>(out - window_);
+                if (pos + len > pixelCount_) {
+                    handOver = static_cast<int>(code);  // past the image: pixel by pixel from here
+                    ended = true;
+                    break;
+                }
+                if (pos + len > windowBase_ + windowSize_)
+                    out -= slideWindow(pos - prevLen, pos + len, static_cast<int>(next));
+                flushRows(pos + len);
+                stop = window_ + nextStop();
+            }
+            if (prevLen == 0) [[unlikely]] {
+                // The first code of the data, like the first after a clear
+                // code, is a plain pixel that adds nothing to the table.
+                oc = code;
+                expect = Expect::Any;
+            } else if (next <= mask) [[likely]] {
+                // A full table keeps its width: later codes are read at 12
+                // bits until a clear code, and add nothing.
+                const auto firstPixel = static_cast<uint8_t>(head);
+                table.prefix[next] = static_cast<uint16_t>(oc);
+                table.suffix[next] = firstPixel;
+                table.head[next] = extendHead(prevHead, prevLen, firstPixel);
+                if (prevLen >= HeadPixels) {
+                    table.length[next] = static_cast<uint16_t>(prevLen + 1);
+                    table.run[next] = out - prevLen;
+                }
+                oc = code;
+                if (++next > mask && codeWidth < MaxCodeWidth) [[unlikely]] {
+                    ++codeWidth;
+                    mask = mask * 2 + 1;
+                }
+            }
+            prevLen = len;
+            prevHead = head;
+            out += len;
+        } while (--batch > 0);
+    }
+    rowFromWindow(windowBase_ + static_cast<size_t>(out - window_));
+    if (handOver < 0) return {};
+    codeWidth_ = codeWidth;
+    widthLimit_ = static_cast<int>(mask) + 1;
+    nextFreeCode_ = static_cast<int>(next);
+    bitBuffer_ = bits & ((uint64_t(1) << bitCount) - 1);
+    bitsInBuffer_ = bitCount;
+    subBlockPos_ = static_cast<int>(in - subBlock_);
+    // Entries never written read as zero, as in a fresh table.
+    used = std::max(used, next);
+    std::fill(table.prefix + used, table.prefix + TableSize, uint16_t{0});
+    std::fill(table.suffix + used, table.suffix + TableSize, uint8_t{0});
+    // The first pixel of the newest entry, or the plain pixel since a clear.
+    const int fc = next > firstFree ? table.suffix[next - 1] : static_cast<int>(oc);
+    return Handover{.pending = true, .code = handOver, .expect = expect, .oc = static_cast<int>(oc), .fc = fc};
+}
+
+void LZWCodec::decodeCarefully(const Handover& from) {
+    DecodeTable& table = *table_;
     std::vector<uint8_t> stack(TableSize);
-    const int rowWidth = image.width;
-    std::vector<uint8_t> row(rowWidth, 0);
-    int fill = 0;
-    int oc = 0, fc = 0;
-    // The first code of the data, like the first after a clear code, is a
-    // plain pixel that adds nothing to the table (not every encoder starts
-    // with a clear code).
-    bool first = true;
+    const int rowWidth = static_cast<int>(row_.size());
+    int oc = from.oc, fc = from.fc;
+    bool first = from.expect == Expect::First;
+    bool afterClear = from.expect == Expect::AfterClear;
 
     auto output = [&](uint8_t pixel) {
-        row[fill++] = pixel;
-        if (fill == rowWidth) {
-            storeRow(row);
-            fill = 0;
+        row_[rowFill_++] = pixel;
+        if (rowFill_ == rowWidth) {
+            storeRow(row_.data());
+            rowFill_ = 0;
         }
     };
 
-    int c = readCode();
+    int c = from.code;
     while (c != endCode_) {
         if (c == clearCode_) {
             resetTable();
             do c = readCode();
             while (c == clearCode_);
             if (c == endCode_) break;
+            afterClear = true;
+        }
+        // The first code of the data, like the first after a clear code, is
+        // a plain pixel that adds nothing to the table (not every encoder
+        // starts with a clear code).
+        if (afterClear || (first && c < clearCode_)) {
             oc = fc = c;
             output(static_cast<uint8_t>(c));
-        } else if (first && c < clearCode_) {
-            oc = fc = c;
-            output(static_cast<uint8_t>(c));
+            afterClear = false;
         } else {
             int code = c;
             int sp = 0;
@@ -148,14 +418,14 @@ void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageDat
             while (code >= firstFreeCode_) {
                 // A chain longer than the table must loop: the data is bad.
                 if (sp >= TableSize - 1) invalidImage();
-                stack[sp++] = entryPixel[code];
-                code = entryPrefix[code];
+                stack[sp++] = table.suffix[code];
+                code = table.prefix[code];
             }
             stack[sp++] = static_cast<uint8_t>(code);
             if (nextFreeCode_ < widthLimit_) {
                 fc = code;
-                entryPixel[nextFreeCode_] = static_cast<uint8_t>(code);
-                entryPrefix[nextFreeCode_] = oc;
+                table.suffix[nextFreeCode_] = static_cast<uint8_t>(code);
+                table.prefix[nextFreeCode_] = static_cast<uint16_t>(oc);
                 ++nextFreeCode_;
                 oc = c;
             }
@@ -170,7 +440,52 @@ void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageDat
         first = false;
         c = readCode();
     }
-    if (fill > 0 && targetRow_ < image.height) storeRow(row);
+}
+
+void LZWCodec::decodeImage(LEDataInputStream& input, FileFormat& owner, ImageData& image, Rows rows,
+                           int initialCodeSize) {
+    if (initialCodeSize < MinCodeSize || initialCodeSize > MaxCodeSize) invalidImage();
+    input_ = &input;
+    owner_ = &owner;
+    image_ = &image;
+    interlaced_ = rows == Rows::Interlaced;
+    interlacePass_ = 1;
+    targetRow_ = 0;
+    startCodes(initialCodeSize);
+    subBlockLength_ = subBlockPos_ = 0;
+    ended_ = false;
+
+    const size_t width = static_cast<size_t>(image.width);
+    pixelCount_ = width * static_cast<size_t>(image.height);
+    // A slide keeps at most two rows or half the window, and the longest
+    // string must fit after them.
+    windowSize_ = std::min(pixelCount_, std::max(WindowPixels, 4 * width + 2 * TableSize));
+    // The table and window of the last decode are kept for the next: on
+    // fresh pages their first writes cost more than decoding a small image.
+    // One set is kept for the process (still reachable, never freed).
+    static std::atomic<DecodeScratch*> spare{nullptr};
+    scratch_.reset(spare.exchange(nullptr));
+    struct PutBack {
+        LZWCodec& codec;
+        ~PutBack() { delete spare.exchange(codec.scratch_.release()); }
+    } putBack{*this};
+    if (!scratch_) scratch_ = std::make_unique_for_overwrite<DecodeScratch>();
+    if (scratch_->windowCapacity < windowSize_ + WindowSlack) {
+        scratch_->window.reset();
+        scratch_->windowCapacity = 0;
+        scratch_->window = std::make_unique_for_overwrite<uint8_t[]>(windowSize_ + WindowSlack);
+        scratch_->windowCapacity = windowSize_ + WindowSlack;
+    }
+    table_ = &scratch_->table;
+    window_ = scratch_->window.get();
+    windowBase_ = 0;
+    rowsStored_ = 0;
+    row_.assign(width, 0);
+    rowFill_ = 0;
+
+    const Handover handover = decodeFast();
+    if (handover.pending) decodeCarefully(handover);
+    if (rowFill_ > 0 && targetRow_ < image.height) storeRow(row_.data());
     // Data sub-blocks after the end code carry nothing: skip them and the
     // terminator, as readers of the format do.
     uint32_t ignored;

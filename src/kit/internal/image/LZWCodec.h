@@ -3,7 +3,9 @@
 // bytes, with a clear code 2^n and an end code 2^n + 1 for a code size n.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kit/internal/image/FileFormat.h"
@@ -27,6 +29,10 @@ public:
     // codes would already be wider than MaxCodeWidth.
     static constexpr int MinCodeSize = 2;
     static constexpr int MaxCodeSize = MaxCodeWidth - 1;
+    // The decoder keeps at most this many pixels of an image's data at
+    // once (the whole image up to this size); a larger image is decoded
+    // through a window that moves along it.
+    static constexpr size_t WindowPixels = size_t(1) << 20;
     // Data bytes in each full sub-block the encoder writes: one less than a
     // sub-block can hold, the layout this writer has always produced (every
     // reader takes any length up to 255).
@@ -37,9 +43,11 @@ public:
     enum class Rows { Sequential, Interlaced };
 
     // Decodes the sub-blocks that follow the code-size byte into `image`
-    // (allocated and zero-filled by the caller). Code sizes outside
-    // MinCodeSize..MaxCodeSize, and codes that would chain in a cycle, are
-    // an invalid image.
+    // (allocated and zero-filled by the caller). A row is stored as soon as
+    // its last pixel is decoded; data that ends inside a row stores that
+    // row with the previous row's pixels after the decoded ones. Code sizes
+    // outside MinCodeSize..MaxCodeSize, and codes that would chain in a
+    // cycle, are an invalid image.
     void decodeImage(LEDataInputStream& input, FileFormat& owner, ImageData& image, Rows rows, int initialCodeSize);
     // Encodes the image's pixels; the caller has written the code-size
     // byte (the image depth).
@@ -55,11 +63,45 @@ private:
     void startCodes(int initialCodeSize);
     void resetTable();
 
-    // Decoding.
+    // Decoding. The pixels go to a window over the image's pixel stream,
+    // where every table entry's string has already been written once, so a
+    // code costs one copy (a short string is copied from the table itself).
+    // Data that breaks this (a code beyond the next free one, a string
+    // chained through stale entries, pixels past the image) is decoded from
+    // there on by the careful decoder, which follows each code's prefix
+    // chain and writes pixel by pixel, exactly as the data asks.
+    struct DecodeTable {
+        // Each entry as the format defines it: its prefix code and last pixel.
+        uint16_t prefix[TableSize];
+        uint8_t suffix[TableSize];
+        // The entry's first pixels and short length (see extendHead), its
+        // length, and where its string is in the window (none once the
+        // window has moved past it). Roots have a head only.
+        uint64_t head[TableSize];
+        uint16_t length[TableSize];
+        const uint8_t* run[TableSize];
+    };
+    // Where the careful decoder starts: at `code`, which is the first code
+    // of the data, the first after a clear code, or any other.
+    enum class Expect { First, AfterClear, Any };
+    // The state the careful decoder takes over, when it has to.
+    struct Handover {
+        bool pending = false;
+        int code = 0;
+        Expect expect = Expect::Any;
+        int oc = 0, fc = 0;
+    };
+    Handover decodeFast();
+    void decodeCarefully(const Handover& from);
+    size_t nextStop() const;
+    size_t slideWindow(size_t from, size_t pos, int nextFree);
+    void flushRows(size_t pos);
+    void rowFromWindow(size_t pos);
+    bool nextSubBlock();
     int readCode();
     bool nextByte(uint32_t& byte);
-    void storeRow(const std::vector<uint8_t>& row);
-    void putRow(const std::vector<uint8_t>& row, int targetRow);
+    void storeRow(const uint8_t* row);
+    void putRow(const uint8_t* row, int targetRow);
 
     // Encoding.
     int takePixel();
@@ -76,11 +118,28 @@ private:
     int clearCode_ = 0, endCode_ = 0, firstFreeCode_ = 0, nextFreeCode_ = 0, widthLimit_ = 0;
     bool interlaced_ = false;
     int interlacePass_ = 1, targetRow_ = 0;
-    uint32_t bitBuffer_ = 0;
+    // Bits not yet taken, least significant first (the decoder keeps up to
+    // 63 of them).
+    uint64_t bitBuffer_ = 0;
     int bitsInBuffer_ = 0;
     uint8_t subBlock_[256];
     int subBlockLength_ = 0, subBlockPos_ = 0;
     bool ended_ = false;
+    // Decoder state: the table, the window (pixels windowBase_ .. windowBase_
+    // + windowSize_ of the stream), the rows stored so far, and the row the
+    // careful decoder fills.
+    struct DecodeScratch {
+        DecodeTable table;
+        std::unique_ptr<uint8_t[]> window;
+        size_t windowCapacity = 0;
+    };
+    std::unique_ptr<DecodeScratch> scratch_;
+    DecodeTable* table_ = nullptr;
+    uint8_t* window_ = nullptr;
+    size_t windowBase_ = 0, windowSize_ = 0, pixelCount_ = 0;
+    size_t rowsStored_ = 0;
+    std::vector<uint8_t> row_;
+    int rowFill_ = 0;
     // Encoder state.
     std::vector<LZWNode> nodes_;
     std::vector<uint8_t> sourceRow_;

@@ -3,6 +3,8 @@
 // Wine; the comparison with zlib is in ZlibReferenceTest.cpp (native only).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 
 #include "CodecTestSupport.h"
@@ -206,6 +208,75 @@ TEST(Lzw, AFullTableStaysAtTwelveBits) {
     Bytes expected(static_cast<size_t>(pixels), 1);
     std::fill(expected.end() - 3, expected.end(), 2);
     EXPECT_EQ(lzwDecode(w.finish(), 2, pixels), expected);
+}
+
+TEST(Lzw, DataThatEndsEarlyOrLateAndStaleEntries) {
+    // Code size 2: clear 4, end 5. Four plain pixels make entries 6, 7 and
+    // 8; the width is 4 bits from the fourth code on.
+    CodeWriter w;
+    for (int code : {4, 1, 2, 3}) w.put(code, 3);
+    for (int code : {0, 5}) w.put(code, 4);
+    const Bytes fourPixels = w.finish();
+    // Rows of 3 padded to 4 bytes. Data that ends inside a row leaves the
+    // rest of it as the row before (the decoder fills one row buffer).
+    EXPECT_EQ(lzw_streams::decode(fourPixels, 2, 3, 2), (Bytes{1, 2, 3, 0, 0, 2, 3, 0}));
+    // Pixels past the image are dropped.
+    EXPECT_EQ(lzw_streams::decode(fourPixels, 2, 3, 1), (Bytes{1, 2, 3, 0}));
+    // Entries the data never made read as empty (pixel 0, prefix 0) even
+    // right after an image that made them: 7 is used beyond the next free
+    // code (6), making 6 = 1 1 and leaving 7 as the previous code; 7 then
+    // reads as the never-made entry 7 (0 0) plus the first pixel, 1.
+    CodeWriter stale;
+    for (int code : {4, 1, 7, 7}) stale.put(code, 3);
+    stale.put(5, 4);
+    EXPECT_EQ(lzwDecode(stale.finish(), 2, 6), (Bytes{1, 1, 1, 0, 0, 1}));
+}
+
+// LZW codes of `pixels` from a table that is never cleared: once it is
+// full the encoder goes on with the strings it has, as some encoders do.
+Bytes lzwWithoutClearing(const Bytes& pixels, int codeSize) {
+    std::map<std::pair<int, int>, int> table;  // (prefix code, pixel) -> code
+    const int clear = 1 << codeSize;
+    int nextFree = clear + 2, width = codeSize + 1;
+    CodeWriter w;
+    w.put(clear, width);
+    int prefix = pixels[0];
+    for (size_t i = 1; i < pixels.size(); ++i) {
+        const auto found = table.find({prefix, pixels[i]});
+        if (found != table.end()) {
+            prefix = found->second;
+            continue;
+        }
+        w.put(prefix, width);
+        if (nextFree < LZWCodec::TableSize) {
+            table[{prefix, pixels[i]}] = nextFree++;
+            // The decoder makes each entry one code later.
+            if (nextFree > 1 << width && width < LZWCodec::MaxCodeWidth) ++width;
+        }
+        prefix = pixels[i];
+    }
+    w.put(prefix, width);
+    w.put(clear + 1, width);
+    return w.finish();
+}
+
+TEST(Lzw, AnImageLargerThanTheWindowUsesItsOldestEntries) {
+    // A random sequence over and over: the table learns ever longer pieces
+    // of it in the first rows and, never cleared, serves the rest of an
+    // image larger than the decoder's window from them.
+    std::mt19937 rng(3);
+    Bytes period(61);
+    for (auto& v : period) v = static_cast<uint8_t>(rng());
+    const int w = 1031, h = static_cast<int>(LZWCodec::WindowPixels / w) + 64;
+    Bytes pixels(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = period[i % period.size()];
+    const Bytes rows = lzw_streams::decode(lzwWithoutClearing(pixels, 8), 8, w, h);
+    const size_t stride = (w + 3) / 4 * 4;
+    for (int y = 0; y < h; ++y)
+        ASSERT_TRUE(std::equal(pixels.begin() + static_cast<std::ptrdiff_t>(size_t(y) * w),
+                               pixels.begin() + static_cast<std::ptrdiff_t>(size_t(y + 1) * w),
+                               rows.begin() + static_cast<std::ptrdiff_t>(y * stride)))
+            << "row " << y;
 }
 
 TEST(Lzw, EncoderOutputDecodesBackAtEveryDepth) {
