@@ -211,6 +211,104 @@ void inverseDctVector(const JBLOCK& block, const int* q, const SampleRows& out, 
         }
     }
 }
+
+// The same transform with 16-bit inputs, eight lanes at a time, for blocks
+// whose dequantized coefficients and intermediate values fit 16 bits (all
+// of them in ordinary files). Each output is the same integer combination
+// of the inputs as above, regrouped per input so that pmaddwd forms it;
+// with wrapped 32-bit sums that gives the same result, and with inputs
+// this small the shortcuts for zero AC terms agree with the full path.
+// Answers false, having written nothing, when a value does not fit.
+
+inline __m128i pairConst(int a, int b) { return _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(b) << 16) | (static_cast<uint32_t>(a) & 0xFFFF))); }
+
+// The eight outputs for the four lanes of half h (0: lanes 0-3).
+inline void butterflies16(const __m128i in[8], int h, __m128i out[8]) {
+    const auto pairs = [h](__m128i a, __m128i b) { return h == 0 ? _mm_unpacklo_epi16(a, b) : _mm_unpackhi_epi16(a, b); };
+    const auto add = [](__m128i a, __m128i b) { return _mm_add_epi32(a, b); };
+    const auto sub = [](__m128i a, __m128i b) { return _mm_sub_epi32(a, b); };
+    constexpr int C = 1 << CONST_BITS;
+    const __m128i p04 = pairs(in[0], in[4]), p26 = pairs(in[2], in[6]);
+    const __m128i tmp0e = _mm_madd_epi16(p04, pairConst(C, C)), tmp1e = _mm_madd_epi16(p04, pairConst(C, -C));
+    // tmp2 = in2 * c541 + in6 * (c541 - c1847); tmp3 = in2 * (c541 + c765) + in6 * c541.
+    const __m128i tmp2 = _mm_madd_epi16(p26, pairConst(4433, 4433 - 15137));
+    const __m128i tmp3 = _mm_madd_epi16(p26, pairConst(4433 + 6270, 4433));
+    const __m128i tmp10 = add(tmp0e, tmp3), tmp13 = sub(tmp0e, tmp3);
+    const __m128i tmp11 = add(tmp1e, tmp2), tmp12 = sub(tmp1e, tmp2);
+    // The odd part per input: t0 = in7, t1 = in5, t2 = in3, t3 = in1.
+    const __m128i p13 = pairs(in[1], in[3]), p57 = pairs(in[5], in[7]);
+    const __m128i t0 = add(_mm_madd_epi16(p13, pairConst(2260, -6436)), _mm_madd_epi16(p57, pairConst(9633, -11363)));
+    const __m128i t1 = add(_mm_madd_epi16(p13, pairConst(6437, -11362)), _mm_madd_epi16(p57, pairConst(2261, 9633)));
+    const __m128i t2 = add(_mm_madd_epi16(p13, pairConst(9633, -2259)), _mm_madd_epi16(p57, pairConst(-11362, -6436)));
+    const __m128i t3 = add(_mm_madd_epi16(p13, pairConst(11363, 9633)), _mm_madd_epi16(p57, pairConst(6437, 2260)));
+    out[0] = add(tmp10, t3);
+    out[7] = sub(tmp10, t3);
+    out[1] = add(tmp11, t2);
+    out[6] = sub(tmp11, t2);
+    out[2] = add(tmp12, t1);
+    out[5] = sub(tmp12, t1);
+    out[3] = add(tmp13, t0);
+    out[4] = sub(tmp13, t0);
+}
+
+// Rows of an 8 x 8 block of 16-bit lanes become its columns.
+inline void transpose8(__m128i r[8]) {
+    __m128i a[8], b[8];
+    for (int i = 0; i < 4; ++i) {
+        a[2 * i] = _mm_unpacklo_epi16(r[2 * i], r[2 * i + 1]);
+        a[2 * i + 1] = _mm_unpackhi_epi16(r[2 * i], r[2 * i + 1]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        b[4 * i] = _mm_unpacklo_epi32(a[4 * i], a[4 * i + 2]);
+        b[4 * i + 1] = _mm_unpackhi_epi32(a[4 * i], a[4 * i + 2]);
+        b[4 * i + 2] = _mm_unpacklo_epi32(a[4 * i + 1], a[4 * i + 3]);
+        b[4 * i + 3] = _mm_unpackhi_epi32(a[4 * i + 1], a[4 * i + 3]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[2 * i] = _mm_unpacklo_epi64(b[i], b[4 + i]);
+        r[2 * i + 1] = _mm_unpackhi_epi64(b[i], b[4 + i]);
+    }
+}
+
+// Nonzero unless every 32-bit lane of x lies in the 16-bit range.
+inline __m128i outside16(__m128i x) { return _mm_srli_epi32(_mm_add_epi32(x, _mm_set1_epi32(0x8000)), 16); }
+
+bool inverseDct16(const JBLOCK& block, const int* q, const SampleRows& out, int col) {
+    __m128i in[8];
+    __m128i wide = _mm_setzero_si128();
+    for (int r = 0; r < 8; ++r) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + 8 * r));
+        // Quantization values are 16-bit patterns (table entries or bytes).
+        const __m128i k = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r + 4)));
+        in[r] = _mm_mullo_epi16(c, k);
+        // The product fits 16 bits when its high half is the low half's sign.
+        wide = _mm_or_si128(wide, _mm_xor_si128(_mm_mulhi_epi16(c, k), _mm_srai_epi16(in[r], 15)));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(wide, _mm_setzero_si128())) != 0xFFFF) return false;
+
+    __m128i ws[8], res[2][8];
+    for (int h = 0; h < 2; ++h) butterflies16(in, h, res[h]);
+    wide = _mm_setzero_si128();
+    for (int r = 0; r < 8; ++r) {
+        const __m128i lo = descaleVector(res[0][r], CONST_BITS - PASS1_BITS);
+        const __m128i hi = descaleVector(res[1][r], CONST_BITS - PASS1_BITS);
+        wide = _mm_or_si128(wide, _mm_or_si128(outside16(lo), outside16(hi)));
+        ws[r] = _mm_packs_epi32(lo, hi);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(wide, _mm_setzero_si128())) != 0xFFFF) return false;
+
+    transpose8(ws);  // ws[i]: column i of rows 0-7
+    for (int h = 0; h < 2; ++h) butterflies16(ws, h, res[h]);
+    __m128i rows[8];
+    for (int i = 0; i < 8; ++i)
+        rows[i] = _mm_packs_epi32(rangeLimitVector(descaleVector(res[0][i], CONST_BITS + PASS1_BITS + 3)),
+                                  rangeLimitVector(descaleVector(res[1][i], CONST_BITS + PASS1_BITS + 3)));
+    transpose8(rows);
+    for (int r = 0; r < 8; ++r)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out.row(r) + col), _mm_packus_epi16(rows[r], rows[r]));
+    return true;
+}
 #endif
 
 }  // namespace
@@ -250,7 +348,7 @@ void jpeg_inverse_dct::inverse_dct(const jpeg_decompress_struct& cinfo, const jp
     }
 #if defined(__SSE2__)
     if (cinfo.vector_code) {
-        inverseDctVector(block, q, out, col);
+        if (!inverseDct16(block, q, out, col)) inverseDctVector(block, q, out, col);
         return;
     }
 #endif
