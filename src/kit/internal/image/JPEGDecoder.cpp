@@ -529,8 +529,8 @@ std::vector<Ref<graphics::ImageData>> JPEGDecoder::loadImage(FileFormat& codec) 
         }
     } else {
         // Each row is made in a small buffer that stays in cache and appended
-        // to the image's bytes: clearing a large image first and then writing
-        // it again costs a quarter of the decode. The padding stays zero.
+        // to the image's bytes, so no byte of a large image is written twice
+        // (cleared first, then decoded). The padding stays zero.
         std::vector<uint8_t> row(static_cast<size_t>(rowBytes), 0);
         std::vector<uint8_t> pixels;
         pixels.reserve(static_cast<size_t>(bytes));

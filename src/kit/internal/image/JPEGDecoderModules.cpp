@@ -32,6 +32,11 @@ constexpr int RangeLimitOffset = 256;
 constexpr int RangeCenter = 128;
 constexpr int RangeMask = 1023;
 
+// YCbCr to RGB with 16 fraction bits: 1.402, 1.772, 0.71414, 0.34414.
+constexpr int ColorFraction = 16;
+constexpr int ColorHalf = 1 << (ColorFraction - 1);
+constexpr int CrToR = 91881, CbToB = 116130, CrToG = 46802, CbToG = 22554;
+
 // Rounded arithmetic shift right of a wrapped value.
 inline int descale(W x, int n) { return static_cast<int32_t>(x + (W(1) << (n - 1))) >> n; }
 
@@ -220,27 +225,40 @@ void inverseDctVector(const JBLOCK& block, const int* q, const SampleRows& out, 
 // this small the shortcuts for zero AC terms agree with the full path.
 // Answers false, having written nothing, when a value does not fit.
 
-inline __m128i pairConst(int a, int b) { return _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(b) << 16) | (static_cast<uint32_t>(a) & 0xFFFF))); }
+// Two 16-bit multipliers side by side, for pmaddwd: a * lane 0 + b * lane 1.
+inline __m128i pairConst(int a, int b) {
+    return _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(b) << 16 | (static_cast<uint32_t>(a) & 0xFFFF)));
+}
+
+// The multipliers as signed values (all below 2^15).
+constexpr int M(W c) { return static_cast<int>(c); }
+constexpr int C541 = M(FIX_0_541196100), C765 = M(FIX_0_765366865), C1847 = M(FIX_1_847759065);
+constexpr int C0 = M(FIX_0_298631336), C1 = M(FIX_2_053119869), C2 = M(FIX_3_072711026), C3 = M(FIX_1_501321110);
+constexpr int Z1 = -M(FIX_0_899976223), Z2 = -M(FIX_2_562915447), Z3 = -M(FIX_1_961570560);
+constexpr int Z4 = -M(FIX_0_390180644), Z5 = M(FIX_1_175875602);
 
 // The eight outputs for the four lanes of half h (0: lanes 0-3).
 inline void butterflies16(const __m128i in[8], int h, __m128i out[8]) {
     const auto pairs = [h](__m128i a, __m128i b) { return h == 0 ? _mm_unpacklo_epi16(a, b) : _mm_unpackhi_epi16(a, b); };
     const auto add = [](__m128i a, __m128i b) { return _mm_add_epi32(a, b); };
     const auto sub = [](__m128i a, __m128i b) { return _mm_sub_epi32(a, b); };
-    constexpr int C = 1 << CONST_BITS;
+    constexpr int One = 1 << CONST_BITS;
     const __m128i p04 = pairs(in[0], in[4]), p26 = pairs(in[2], in[6]);
-    const __m128i tmp0e = _mm_madd_epi16(p04, pairConst(C, C)), tmp1e = _mm_madd_epi16(p04, pairConst(C, -C));
-    // tmp2 = in2 * c541 + in6 * (c541 - c1847); tmp3 = in2 * (c541 + c765) + in6 * c541.
-    const __m128i tmp2 = _mm_madd_epi16(p26, pairConst(4433, 4433 - 15137));
-    const __m128i tmp3 = _mm_madd_epi16(p26, pairConst(4433 + 6270, 4433));
+    const __m128i tmp0e = _mm_madd_epi16(p04, pairConst(One, One)), tmp1e = _mm_madd_epi16(p04, pairConst(One, -One));
+    const __m128i tmp2 = _mm_madd_epi16(p26, pairConst(C541, C541 - C1847));
+    const __m128i tmp3 = _mm_madd_epi16(p26, pairConst(C541 + C765, C541));
     const __m128i tmp10 = add(tmp0e, tmp3), tmp13 = sub(tmp0e, tmp3);
     const __m128i tmp11 = add(tmp1e, tmp2), tmp12 = sub(tmp1e, tmp2);
-    // The odd part per input: t0 = in7, t1 = in5, t2 = in3, t3 = in1.
+    // The odd part, multiplier per input (in1, in3, in5, in7 are t3, t2,
+    // t1, t0 above): z1 .. z5 expanded into the inputs they sum.
     const __m128i p13 = pairs(in[1], in[3]), p57 = pairs(in[5], in[7]);
-    const __m128i t0 = add(_mm_madd_epi16(p13, pairConst(2260, -6436)), _mm_madd_epi16(p57, pairConst(9633, -11363)));
-    const __m128i t1 = add(_mm_madd_epi16(p13, pairConst(6437, -11362)), _mm_madd_epi16(p57, pairConst(2261, 9633)));
-    const __m128i t2 = add(_mm_madd_epi16(p13, pairConst(9633, -2259)), _mm_madd_epi16(p57, pairConst(-11362, -6436)));
-    const __m128i t3 = add(_mm_madd_epi16(p13, pairConst(11363, 9633)), _mm_madd_epi16(p57, pairConst(6437, 2260)));
+    const auto odd = [&](int m1, int m3, int m5, int m7) {
+        return add(_mm_madd_epi16(p13, pairConst(m1, m3)), _mm_madd_epi16(p57, pairConst(m5, m7)));
+    };
+    const __m128i t0 = odd(Z1 + Z5, Z3 + Z5, Z5, C0 + Z1 + Z3 + Z5);
+    const __m128i t1 = odd(Z4 + Z5, Z2 + Z5, C1 + Z2 + Z4 + Z5, Z5);
+    const __m128i t2 = odd(Z5, C2 + Z2 + Z3 + Z5, Z2 + Z5, Z3 + Z5);
+    const __m128i t3 = odd(C3 + Z1 + Z4 + Z5, Z5, Z4 + Z5, Z1 + Z5);
     out[0] = add(tmp10, t3);
     out[7] = sub(tmp10, t3);
     out[1] = add(tmp11, t2);
@@ -698,8 +716,8 @@ int fancyHVVector(const uint8_t* in, const uint8_t* nb, uint8_t* o, int n) {
     return j;
 }
 
-// (x * k + round) >> 16 for eight 16-bit x, where `pairs` holds x beside a
-// second factor and `k` the two multipliers (pmaddwd), as 16-bit lanes.
+// (pair . k + round) >> 16 for eight pairs of 16-bit factors (lanes 0-3 in
+// `lo`, 4-7 in `hi`) and the two multipliers in k, as eight 16-bit lanes.
 inline __m128i mulHigh(__m128i lo, __m128i hi, __m128i k, __m128i round) {
     const __m128i a = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(lo, k), round), 16);
     const __m128i b = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(hi, k), round), 16);
@@ -708,15 +726,17 @@ inline __m128i mulHigh(__m128i lo, __m128i hi, __m128i k, __m128i round) {
 
 // YCbCr to blue-green-red for pixels 0 .. x while x + 16 < w: the last
 // store of each step writes two bytes past its pixels, into the next one.
-// The table multipliers do not fit 16 bits, so each is split into a whole
-// part applied by additions and a 16-bit rest (1.402 = 1 + 26345 / 65536,
-// 1.772 = 2 - 14942 / 65536, -0.71414 = -1 + 18734 / 65536); the results
-// are those of the tables exactly, clamped as the range table clamps.
+// The table multipliers do not fit 16 bits, so each is split into whole
+// units, applied by additions, and a 16-bit rest (Cr to red: 1 unit plus
+// the rest; Cb to blue: 2 units plus a negative rest; Cr to green: -1 unit
+// plus the rest); the results are those of the tables exactly, clamped as
+// the range table clamps. The rounding half rides in the pair (value, 2).
 int yccToBgrVector(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint8_t* out, int w) {
+    constexpr int Unit = 1 << ColorFraction;
     const __m128i zero = _mm_setzero_si128(), center = _mm_set1_epi16(128);
-    const __m128i kR = _mm_set1_epi32(16384 << 16 | 26345), kB = _mm_set1_epi32(16384 << 16 | (-14942 & 0xFFFF));
-    const __m128i kG = _mm_set1_epi32(18734 << 16 | (-22554 & 0xFFFF));
-    const __m128i two = _mm_set1_epi16(2), half = _mm_set1_epi32(32768), none = _mm_setzero_si128();
+    const __m128i kR = pairConst(CrToR - Unit, ColorHalf / 2), kB = pairConst(CbToB - 2 * Unit, ColorHalf / 2);
+    const __m128i kG = pairConst(-CbToG, Unit - CrToG);
+    const __m128i two = _mm_set1_epi16(2), half = _mm_set1_epi32(ColorHalf);
     const __m128i low3 = _mm_set1_epi64x(0x0000000000FFFFFF), high3 = _mm_set1_epi64x(0x0000FFFFFF000000);
     int x = 0;
     for (; x + 16 < w; x += 16) {
@@ -730,8 +750,8 @@ int yccToBgrVector(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint8
                 _mm_sub_epi16(h == 0 ? _mm_unpacklo_epi8(cb16, zero) : _mm_unpackhi_epi8(cb16, zero), center);
             const __m128i cr =
                 _mm_sub_epi16(h == 0 ? _mm_unpacklo_epi8(cr16, zero) : _mm_unpackhi_epi8(cr16, zero), center);
-            const __m128i r = mulHigh(_mm_unpacklo_epi16(cr, two), _mm_unpackhi_epi16(cr, two), kR, none);
-            const __m128i b = mulHigh(_mm_unpacklo_epi16(cb, two), _mm_unpackhi_epi16(cb, two), kB, none);
+            const __m128i r = mulHigh(_mm_unpacklo_epi16(cr, two), _mm_unpackhi_epi16(cr, two), kR, zero);
+            const __m128i b = mulHigh(_mm_unpacklo_epi16(cb, two), _mm_unpackhi_epi16(cb, two), kB, zero);
             const __m128i g = mulHigh(_mm_unpacklo_epi16(cb, cr), _mm_unpackhi_epi16(cb, cr), kG, half);
             planes[0][h] = _mm_add_epi16(_mm_add_epi16(y, b), _mm_add_epi16(cb, cb));
             planes[1][h] = _mm_sub_epi16(_mm_add_epi16(y, g), cr);
@@ -798,15 +818,12 @@ jpeg_upsampler::jpeg_upsampler(jpeg_decompress_struct& cinfo) : vector_(cinfo.ve
         default: invalidImage();  // four-component output is refused before any row
     }
     if (convert_ == Convert::YCbCrToRgb) {
-        // YCbCr to RGB with 16 fraction bits: 1.402, 1.772, 0.71414, 0.34414.
-        constexpr int Fraction = 16;
-        constexpr int Half = 1 << (Fraction - 1);
         for (int i = 0; i < 256; ++i) {
             const int x = i - 128;
-            Cr_r_tab[static_cast<size_t>(i)] = (91881 * x + Half) >> Fraction;
-            Cb_b_tab[static_cast<size_t>(i)] = (116130 * x + Half) >> Fraction;
-            Cr_g_tab[static_cast<size_t>(i)] = -46802 * x;
-            Cb_g_tab[static_cast<size_t>(i)] = -22554 * x + Half;
+            Cr_r_tab[static_cast<size_t>(i)] = (CrToR * x + ColorHalf) >> ColorFraction;
+            Cb_b_tab[static_cast<size_t>(i)] = (CbToB * x + ColorHalf) >> ColorFraction;
+            Cr_g_tab[static_cast<size_t>(i)] = -CrToG * x;
+            Cb_g_tab[static_cast<size_t>(i)] = -CbToG * x + ColorHalf;
         }
     }
     const int maxH = cinfo.max_h_samp_factor, maxV = cinfo.max_v_samp_factor;
