@@ -100,6 +100,19 @@ inline __m128i mulConst(__m128i a, __m128i k) {
 
 inline __m128i k32(W c) { return _mm_set1_epi32(static_cast<int>(c)); }
 
+// The last step of both vector transforms: even part plus and minus odd part.
+inline void joinHalves(__m128i tmp10, __m128i tmp11, __m128i tmp12, __m128i tmp13, __m128i t0, __m128i t1, __m128i t2,
+                       __m128i t3, __m128i out[8]) {
+    out[0] = _mm_add_epi32(tmp10, t3);
+    out[7] = _mm_sub_epi32(tmp10, t3);
+    out[1] = _mm_add_epi32(tmp11, t2);
+    out[6] = _mm_sub_epi32(tmp11, t2);
+    out[2] = _mm_add_epi32(tmp12, t1);
+    out[5] = _mm_sub_epi32(tmp12, t1);
+    out[3] = _mm_add_epi32(tmp13, t0);
+    out[4] = _mm_sub_epi32(tmp13, t0);
+}
+
 inline void butterfliesVector(const __m128i in[8], __m128i out[8]) {
     const auto add = [](__m128i a, __m128i b) { return _mm_add_epi32(a, b); };
     const auto sub = [](__m128i a, __m128i b) { return _mm_sub_epi32(a, b); };
@@ -130,14 +143,7 @@ inline void butterfliesVector(const __m128i in[8], __m128i out[8]) {
     t1 = add(t1, add(z2, z4));
     t2 = add(t2, add(z2, z3));
     t3 = add(t3, add(z1, z4));
-    out[0] = add(tmp10, t3);
-    out[7] = sub(tmp10, t3);
-    out[1] = add(tmp11, t2);
-    out[6] = sub(tmp11, t2);
-    out[2] = add(tmp12, t1);
-    out[5] = sub(tmp12, t1);
-    out[3] = add(tmp13, t0);
-    out[4] = sub(tmp13, t0);
+    joinHalves(tmp10, tmp11, tmp12, tmp13, t0, t1, t2, t3, out);
 }
 
 inline __m128i descaleVector(__m128i x, int n) {
@@ -259,14 +265,7 @@ inline void butterflies16(const __m128i in[8], int h, __m128i out[8]) {
     const __m128i t1 = odd(Z4 + Z5, Z2 + Z5, C1 + Z2 + Z4 + Z5, Z5);
     const __m128i t2 = odd(Z5, C2 + Z2 + Z3 + Z5, Z2 + Z5, Z3 + Z5);
     const __m128i t3 = odd(C3 + Z1 + Z4 + Z5, Z5, Z4 + Z5, Z1 + Z5);
-    out[0] = add(tmp10, t3);
-    out[7] = sub(tmp10, t3);
-    out[1] = add(tmp11, t2);
-    out[6] = sub(tmp11, t2);
-    out[2] = add(tmp12, t1);
-    out[5] = sub(tmp12, t1);
-    out[3] = add(tmp13, t0);
-    out[4] = sub(tmp13, t0);
+    joinHalves(tmp10, tmp11, tmp12, tmp13, t0, t1, t2, t3, out);
 }
 
 // Rows of an 8 x 8 block of 16-bit lanes become its columns.
