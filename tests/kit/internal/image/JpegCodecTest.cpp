@@ -202,9 +202,10 @@ struct Sampling {
     bool hugeSteps;  // 16-bit quantization steps: products past 16 bits
 };
 
-// A sequential file of random coefficients (every size of value, up to 15
-// bits) over the given sampling: blocks far from smooth, so the inverse
-// DCT, upsampling and colour conversion see every kind of input.
+// A sequential file of random coefficients over the given sampling: mostly
+// small values with now and then one of any size (up to 15 bits), so the
+// inverse DCT, upsampling and colour conversion see both ordinary blocks
+// and extreme ones.
 Bytes randomCoefficients(const Sampling& s, std::mt19937& rng) {
     Bytes file{0xFF, 0xD8};
     append(file, segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}));
