@@ -463,18 +463,21 @@ void JPEGDecoder::startDecompress(jpeg_decompress_struct& cinfo, FileFormat& cod
     cinfo.output_scan_number = cinfo.input_scan_number;
 }
 
-void JPEGDecoder::outputPass(jpeg_decompress_struct& cinfo, std::vector<uint8_t>& pixels, int rowBytes) {
+void JPEGDecoder::outputPass(jpeg_decompress_struct& cinfo, const std::function<void(int)>& rowDone,
+                             const std::function<uint8_t*(int)>& rowAt) {
     cinfo.idct->start_pass(cinfo);
     cinfo.coef->start_output_pass(cinfo);
     cinfo.main->start_pass();
-    for (cinfo.output_scanline = 0; cinfo.output_scanline < cinfo.output_height; ++cinfo.output_scanline)
-        cinfo.upsample->upsample_row(cinfo, cinfo.output_scanline,
-                                     pixels.data() + static_cast<size_t>(rowBytes) * static_cast<size_t>(cinfo.output_scanline));
+    for (cinfo.output_scanline = 0; cinfo.output_scanline < cinfo.output_height; ++cinfo.output_scanline) {
+        cinfo.upsample->upsample_row(cinfo, cinfo.output_scanline, rowAt(cinfo.output_scanline));
+        if (rowDone) rowDone(cinfo.output_scanline);
+    }
 }
 
 std::vector<Ref<graphics::ImageData>> JPEGDecoder::loadImage(FileFormat& codec) {
     jpeg_decompress_struct cinfo;
     cinfo.input_stream = codec.input;
+    cinfo.vector_code = vectorCode.load(std::memory_order_relaxed);
     readHeader(cinfo);
     ImageLoader* loader = codec.loader;
     cinfo.buffered_image = cinfo.progressive_mode && loader && loader->hasListeners();
@@ -497,21 +500,27 @@ std::vector<Ref<graphics::ImageData>> JPEGDecoder::loadImage(FileFormat& codec) 
     const int rowBytes = static_cast<int>(bytes / cinfo.image_height);
     startDecompress(cinfo, codec);
 
-    // Rows are decoded straight into the image's zero-filled data.
-    auto image = ImageData::createFull({.width = cinfo.output_width,
-                                        .height = cinfo.output_height,
-                                        .depth = depth,
-                                        .palette = palette,
-                                        .scanlinePad = ScanlinePad,
-                                        .type = ImageData::IMAGE_JPEG});
-    if (image->data.size() != static_cast<size_t>(bytes)) invalidImage();
+    const auto imageParams = [&](std::vector<uint8_t> data) {
+        return ImageData::Params{.width = cinfo.output_width,
+                                 .height = cinfo.output_height,
+                                 .depth = depth,
+                                 .palette = palette,
+                                 .scanlinePad = ScanlinePad,
+                                 .data = std::move(data),
+                                 .type = ImageData::IMAGE_JPEG};
+    };
+    Ref<ImageData> image;
     if (cinfo.buffered_image) {
+        // Every pass is shown, so the rows start zero-filled in the image.
+        image = ImageData::createFull(imageParams({}));
+        if (image->data.size() != static_cast<size_t>(bytes)) invalidImage();
+        const auto rowAt = [&](int y) { return image->data.data() + static_cast<size_t>(rowBytes) * static_cast<size_t>(y); };
         for (int pass = 1;; ++pass) {
             if (pass == MaxProgressPasses)
                 while (!cinfo.eoi_reached) (void)consumeInput(cinfo);
             const int scan = cinfo.input_scan_number;
             cinfo.output_scan_number = std::max(scan, 1);
-            outputPass(cinfo, image->data, rowBytes);
+            outputPass(cinfo, nullptr, rowAt);
             // The rest of this scan and the markers up to the next one.
             while (cinfo.input_scan_number <= cinfo.output_scan_number && !cinfo.eoi_reached) (void)consumeInput(cinfo);
             const bool done = cinfo.eoi_reached;
@@ -519,7 +528,17 @@ std::vector<Ref<graphics::ImageData>> JPEGDecoder::loadImage(FileFormat& codec) 
             if (done) break;
         }
     } else {
-        outputPass(cinfo, image->data, rowBytes);
+        // Each row is made in a small buffer that stays in cache and appended
+        // to the image's bytes, so no byte of a large image is written twice
+        // (cleared first, then decoded). The padding stays zero.
+        std::vector<uint8_t> row(static_cast<size_t>(rowBytes), 0);
+        std::vector<uint8_t> pixels;
+        pixels.reserve(static_cast<size_t>(bytes));
+        outputPass(
+            cinfo, [&](int) { pixels.insert(pixels.end(), row.begin(), row.end()); },
+            [&](int) { return row.data(); });
+        image = ImageData::createFull(imageParams(std::move(pixels)));
+        if (image->data.size() != static_cast<size_t>(bytes)) invalidImage();
         // The markers after the last scan, up to the end of the image.
         while (consumeInput(cinfo) != REACHED_END) {
         }

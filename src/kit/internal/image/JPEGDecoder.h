@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -113,6 +115,7 @@ struct jpeg_decompress_struct {
 
     // Output side.
     bool buffered_image = false;
+    bool vector_code = false;  // the SSE2 routines, where built
     int output_width = 0, output_height = 0;
     int out_color_components = 0;
     int output_scanline = 0;
@@ -148,6 +151,18 @@ public:
 
     JPEGDecoder() = delete;
 
+    // Whether decodes use the SSE2 forms of the inverse DCT, upsampling and
+    // colour conversion (where the compiler targets SSE2). They give the
+    // same samples as the plain forms; tests switch them off to compare.
+    static inline std::atomic<bool> vectorCode{true};
+    [[nodiscard]] static constexpr bool hasVectorCode() {
+#if defined(__SSE2__)
+        return true;
+#else
+        return false;
+#endif
+    }
+
     // Decodes the codec's input into one image; progressive files send an
     // event per scan through the codec's loader when someone listens.
     [[nodiscard]] static std::vector<Ref<graphics::ImageData>> loadImage(FileFormat& codec);
@@ -180,7 +195,10 @@ private:
     static Result consumeMarkers(jpeg_decompress_struct& cinfo);
     static void startInputPass(jpeg_decompress_struct& cinfo);
     static void startDecompress(jpeg_decompress_struct& cinfo, FileFormat& codec);
-    static void outputPass(jpeg_decompress_struct& cinfo, std::vector<uint8_t>& pixels, int rowBytes);
+    // Upsamples every output row into rowAt(y); rowDone(y), when given, is
+    // told when row y is complete.
+    static void outputPass(jpeg_decompress_struct& cinfo, const std::function<void(int)>& rowDone,
+                           const std::function<uint8_t*(int)>& rowAt);
     static void getSoi(jpeg_decompress_struct& cinfo);
     static void getSof(jpeg_decompress_struct& cinfo, bool progressive, bool arithmetic);
     static void getSos(jpeg_decompress_struct& cinfo);

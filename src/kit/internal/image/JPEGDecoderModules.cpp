@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "kit/internal/image/FileFormat.h"
 #include "kit/internal/image/JPEGSegment.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kit::internal::image {
 
@@ -25,6 +31,11 @@ constexpr W FIX_0_298631336 = 2446, FIX_0_390180644 = 3196, FIX_0_541196100 = 44
 constexpr int RangeLimitOffset = 256;
 constexpr int RangeCenter = 128;
 constexpr int RangeMask = 1023;
+
+// YCbCr to RGB with 16 fraction bits: 1.402, 1.772, 0.71414, 0.34414.
+constexpr int ColorFraction = 16;
+constexpr int ColorHalf = 1 << (ColorFraction - 1);
+constexpr int CrToR = 91881, CbToB = 116130, CrToG = 46802, CbToG = 22554;
 
 // Rounded arithmetic shift right of a wrapped value.
 inline int descale(W x, int n) { return static_cast<int32_t>(x + (W(1) << (n - 1))) >> n; }
@@ -72,6 +83,251 @@ inline void butterflies(const W in[8], W out[8]) {
     out[4] = tmp13 - t0;
 }
 
+#if defined(__SSE2__)
+// The inverse DCT with four columns, then four rows, per vector: the same
+// wrapped 32-bit arithmetic as the plain code, lane by lane, including its
+// shortcut for a column or row whose AC terms are zero (the shortcut and
+// the full path differ only where values wrap, so both are kept).
+
+// Four wrapped 32-bit products by a constant (SSE2 multiplies two lanes
+// at a time into 64 bits).
+inline __m128i mulConst(__m128i a, __m128i k) {
+    const __m128i even = _mm_mul_epu32(a, k);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), k);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+inline __m128i k32(W c) { return _mm_set1_epi32(static_cast<int>(c)); }
+
+// The last step of both vector transforms: even part plus and minus odd part.
+inline void joinHalves(__m128i tmp10, __m128i tmp11, __m128i tmp12, __m128i tmp13, __m128i t0, __m128i t1, __m128i t2,
+                       __m128i t3, __m128i out[8]) {
+    out[0] = _mm_add_epi32(tmp10, t3);
+    out[7] = _mm_sub_epi32(tmp10, t3);
+    out[1] = _mm_add_epi32(tmp11, t2);
+    out[6] = _mm_sub_epi32(tmp11, t2);
+    out[2] = _mm_add_epi32(tmp12, t1);
+    out[5] = _mm_sub_epi32(tmp12, t1);
+    out[3] = _mm_add_epi32(tmp13, t0);
+    out[4] = _mm_sub_epi32(tmp13, t0);
+}
+
+inline void butterfliesVector(const __m128i in[8], __m128i out[8]) {
+    const auto add = [](__m128i a, __m128i b) { return _mm_add_epi32(a, b); };
+    const auto sub = [](__m128i a, __m128i b) { return _mm_sub_epi32(a, b); };
+    __m128i z2 = in[2], z3 = in[6];
+    __m128i z1 = mulConst(add(z2, z3), k32(FIX_0_541196100));
+    const __m128i tmp2 = sub(z1, mulConst(z3, k32(FIX_1_847759065)));
+    const __m128i tmp3 = add(z1, mulConst(z2, k32(FIX_0_765366865)));
+    const __m128i tmp0e = _mm_slli_epi32(add(in[0], in[4]), CONST_BITS);
+    const __m128i tmp1e = _mm_slli_epi32(sub(in[0], in[4]), CONST_BITS);
+    const __m128i tmp10 = add(tmp0e, tmp3), tmp13 = sub(tmp0e, tmp3);
+    const __m128i tmp11 = add(tmp1e, tmp2), tmp12 = sub(tmp1e, tmp2);
+
+    __m128i t0 = in[7], t1 = in[5], t2 = in[3], t3 = in[1];
+    z1 = add(t0, t3);
+    z2 = add(t1, t2);
+    z3 = add(t0, t2);
+    __m128i z4 = add(t1, t3);
+    const __m128i z5 = mulConst(add(z3, z4), k32(FIX_1_175875602));
+    t0 = mulConst(t0, k32(FIX_0_298631336));
+    t1 = mulConst(t1, k32(FIX_2_053119869));
+    t2 = mulConst(t2, k32(FIX_3_072711026));
+    t3 = mulConst(t3, k32(FIX_1_501321110));
+    z1 = mulConst(z1, k32(W(0) - FIX_0_899976223));
+    z2 = mulConst(z2, k32(W(0) - FIX_2_562915447));
+    z3 = add(mulConst(z3, k32(W(0) - FIX_1_961570560)), z5);
+    z4 = add(mulConst(z4, k32(W(0) - FIX_0_390180644)), z5);
+    t0 = add(t0, add(z1, z3));
+    t1 = add(t1, add(z2, z4));
+    t2 = add(t2, add(z2, z3));
+    t3 = add(t3, add(z1, z4));
+    joinHalves(tmp10, tmp11, tmp12, tmp13, t0, t1, t2, t3, out);
+}
+
+inline __m128i descaleVector(__m128i x, int n) {
+    return _mm_srai_epi32(_mm_add_epi32(x, _mm_set1_epi32(1 << (n - 1))), n);
+}
+
+inline __m128i select(__m128i mask, __m128i ifSet, __m128i otherwise) {
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, otherwise));
+}
+
+// Rows of a 4 x 4 block of 32-bit lanes become its columns.
+inline void transpose4(__m128i& r0, __m128i& r1, __m128i& r2, __m128i& r3) {
+    const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+    r0 = _mm_unpacklo_epi64(t0, t1);
+    r1 = _mm_unpackhi_epi64(t0, t1);
+    r2 = _mm_unpacklo_epi64(t2, t3);
+    r3 = _mm_unpackhi_epi64(t2, t3);
+}
+
+// The range-limit lookup range[v & RangeMask] as arithmetic: the low ten
+// bits as a signed value, moved up by RangeCenter and clamped to 0..255
+// when packed to bytes.
+inline __m128i rangeLimitVector(__m128i v) {
+    return _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(v, 22), 22), _mm_set1_epi32(RangeCenter));
+}
+
+void inverseDctVector(const JBLOCK& block, const int* q, const SampleRows& out, int col) {
+    __m128i rows16[8], q16[8];
+    for (int r = 0; r < 8; ++r) {
+        rows16[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + 8 * r));
+        // Quantization values are 16-bit patterns (table entries or bytes).
+        q16[r] = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r + 4)));
+    }
+    __m128i acColumns = rows16[1];
+    for (int r = 2; r < 8; ++r) acColumns = _mm_or_si128(acColumns, rows16[r]);
+    const __m128i flatColumns16 = _mm_cmpeq_epi16(acColumns, _mm_setzero_si128());
+
+    // Column pass: ws[h][r] holds row r of columns 4h .. 4h + 3.
+    __m128i ws[2][8];
+    for (int h = 0; h < 2; ++h) {
+        __m128i in[8], res[8];
+        for (int r = 0; r < 8; ++r) {
+            // 16 x 16-bit products, whole, from their low and high halves.
+            const __m128i lo = _mm_mullo_epi16(rows16[r], q16[r]), hi = _mm_mulhi_epi16(rows16[r], q16[r]);
+            in[r] = h == 0 ? _mm_unpacklo_epi16(lo, hi) : _mm_unpackhi_epi16(lo, hi);
+        }
+        const __m128i flat =
+            h == 0 ? _mm_unpacklo_epi16(flatColumns16, flatColumns16) : _mm_unpackhi_epi16(flatColumns16, flatColumns16);
+        butterfliesVector(in, res);
+        const __m128i flatValue = _mm_slli_epi32(in[0], PASS1_BITS);
+        for (int r = 0; r < 8; ++r) ws[h][r] = select(flat, flatValue, descaleVector(res[r], CONST_BITS - PASS1_BITS));
+    }
+
+    // Row pass, four rows at a time with one row per lane.
+    for (int g = 0; g < 2; ++g) {
+        __m128i in[8], res[8];
+        for (int h = 0; h < 2; ++h) {
+            for (int i = 0; i < 4; ++i) in[4 * h + i] = ws[h][4 * g + i];
+            transpose4(in[4 * h], in[4 * h + 1], in[4 * h + 2], in[4 * h + 3]);
+        }
+        __m128i ac = in[1];
+        for (int i = 2; i < 8; ++i) ac = _mm_or_si128(ac, in[i]);
+        const __m128i flat = _mm_cmpeq_epi32(ac, _mm_setzero_si128());
+        butterfliesVector(in, res);
+        const __m128i flatValue = rangeLimitVector(descaleVector(in[0], PASS1_BITS + 3));
+        for (int i = 0; i < 8; ++i)
+            res[i] = select(flat, flatValue, rangeLimitVector(descaleVector(res[i], CONST_BITS + PASS1_BITS + 3)));
+        // Back to one row per vector, then to bytes.
+        transpose4(res[0], res[1], res[2], res[3]);
+        transpose4(res[4], res[5], res[6], res[7]);
+        for (int i = 0; i < 4; ++i) {
+            const __m128i words = _mm_packs_epi32(res[i], res[4 + i]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out.row(4 * g + i) + col), _mm_packus_epi16(words, words));
+        }
+    }
+}
+
+// The same transform with 16-bit inputs, eight lanes at a time, for blocks
+// whose dequantized coefficients and intermediate values fit 16 bits (all
+// of them in ordinary files). Each output is the same integer combination
+// of the inputs as above, regrouped per input so that pmaddwd forms it;
+// with wrapped 32-bit sums that gives the same result, and with inputs
+// this small the shortcuts for zero AC terms agree with the full path.
+// Answers false, having written nothing, when a value does not fit.
+
+// Two 16-bit multipliers side by side, for pmaddwd: a * lane 0 + b * lane 1.
+inline __m128i pairConst(int a, int b) {
+    return _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(b) << 16 | (static_cast<uint32_t>(a) & 0xFFFF)));
+}
+
+// The multipliers as signed values (all below 2^15).
+constexpr int M(W c) { return static_cast<int>(c); }
+constexpr int C541 = M(FIX_0_541196100), C765 = M(FIX_0_765366865), C1847 = M(FIX_1_847759065);
+constexpr int C0 = M(FIX_0_298631336), C1 = M(FIX_2_053119869), C2 = M(FIX_3_072711026), C3 = M(FIX_1_501321110);
+constexpr int Z1 = -M(FIX_0_899976223), Z2 = -M(FIX_2_562915447), Z3 = -M(FIX_1_961570560);
+constexpr int Z4 = -M(FIX_0_390180644), Z5 = M(FIX_1_175875602);
+
+// The eight outputs for the four lanes of half h (0: lanes 0-3).
+inline void butterflies16(const __m128i in[8], int h, __m128i out[8]) {
+    const auto pairs = [h](__m128i a, __m128i b) { return h == 0 ? _mm_unpacklo_epi16(a, b) : _mm_unpackhi_epi16(a, b); };
+    const auto add = [](__m128i a, __m128i b) { return _mm_add_epi32(a, b); };
+    const auto sub = [](__m128i a, __m128i b) { return _mm_sub_epi32(a, b); };
+    constexpr int One = 1 << CONST_BITS;
+    const __m128i p04 = pairs(in[0], in[4]), p26 = pairs(in[2], in[6]);
+    const __m128i tmp0e = _mm_madd_epi16(p04, pairConst(One, One)), tmp1e = _mm_madd_epi16(p04, pairConst(One, -One));
+    const __m128i tmp2 = _mm_madd_epi16(p26, pairConst(C541, C541 - C1847));
+    const __m128i tmp3 = _mm_madd_epi16(p26, pairConst(C541 + C765, C541));
+    const __m128i tmp10 = add(tmp0e, tmp3), tmp13 = sub(tmp0e, tmp3);
+    const __m128i tmp11 = add(tmp1e, tmp2), tmp12 = sub(tmp1e, tmp2);
+    // The odd part, multiplier per input (in1, in3, in5, in7 are t3, t2,
+    // t1, t0 above): z1 .. z5 expanded into the inputs they sum.
+    const __m128i p13 = pairs(in[1], in[3]), p57 = pairs(in[5], in[7]);
+    const auto odd = [&](int m1, int m3, int m5, int m7) {
+        return add(_mm_madd_epi16(p13, pairConst(m1, m3)), _mm_madd_epi16(p57, pairConst(m5, m7)));
+    };
+    const __m128i t0 = odd(Z1 + Z5, Z3 + Z5, Z5, C0 + Z1 + Z3 + Z5);
+    const __m128i t1 = odd(Z4 + Z5, Z2 + Z5, C1 + Z2 + Z4 + Z5, Z5);
+    const __m128i t2 = odd(Z5, C2 + Z2 + Z3 + Z5, Z2 + Z5, Z3 + Z5);
+    const __m128i t3 = odd(C3 + Z1 + Z4 + Z5, Z5, Z4 + Z5, Z1 + Z5);
+    joinHalves(tmp10, tmp11, tmp12, tmp13, t0, t1, t2, t3, out);
+}
+
+// Rows of an 8 x 8 block of 16-bit lanes become its columns.
+inline void transpose8(__m128i r[8]) {
+    __m128i a[8], b[8];
+    for (int i = 0; i < 4; ++i) {
+        a[2 * i] = _mm_unpacklo_epi16(r[2 * i], r[2 * i + 1]);
+        a[2 * i + 1] = _mm_unpackhi_epi16(r[2 * i], r[2 * i + 1]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        b[4 * i] = _mm_unpacklo_epi32(a[4 * i], a[4 * i + 2]);
+        b[4 * i + 1] = _mm_unpackhi_epi32(a[4 * i], a[4 * i + 2]);
+        b[4 * i + 2] = _mm_unpacklo_epi32(a[4 * i + 1], a[4 * i + 3]);
+        b[4 * i + 3] = _mm_unpackhi_epi32(a[4 * i + 1], a[4 * i + 3]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[2 * i] = _mm_unpacklo_epi64(b[i], b[4 + i]);
+        r[2 * i + 1] = _mm_unpackhi_epi64(b[i], b[4 + i]);
+    }
+}
+
+// Nonzero unless every 32-bit lane of x lies in the 16-bit range.
+inline __m128i outside16(__m128i x) { return _mm_srli_epi32(_mm_add_epi32(x, _mm_set1_epi32(0x8000)), 16); }
+
+bool inverseDct16(const JBLOCK& block, const int* q, const SampleRows& out, int col) {
+    __m128i in[8];
+    __m128i wide = _mm_setzero_si128();
+    for (int r = 0; r < 8; ++r) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + 8 * r));
+        // Quantization values are 16-bit patterns (table entries or bytes).
+        const __m128i k = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r + 4)));
+        in[r] = _mm_mullo_epi16(c, k);
+        // The product fits 16 bits when its high half is the low half's sign.
+        wide = _mm_or_si128(wide, _mm_xor_si128(_mm_mulhi_epi16(c, k), _mm_srai_epi16(in[r], 15)));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(wide, _mm_setzero_si128())) != 0xFFFF) return false;
+
+    __m128i ws[8], res[2][8];
+    for (int h = 0; h < 2; ++h) butterflies16(in, h, res[h]);
+    wide = _mm_setzero_si128();
+    for (int r = 0; r < 8; ++r) {
+        const __m128i lo = descaleVector(res[0][r], CONST_BITS - PASS1_BITS);
+        const __m128i hi = descaleVector(res[1][r], CONST_BITS - PASS1_BITS);
+        wide = _mm_or_si128(wide, _mm_or_si128(outside16(lo), outside16(hi)));
+        ws[r] = _mm_packs_epi32(lo, hi);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(wide, _mm_setzero_si128())) != 0xFFFF) return false;
+
+    transpose8(ws);  // ws[i]: column i of rows 0-7
+    for (int h = 0; h < 2; ++h) butterflies16(ws, h, res[h]);
+    __m128i rows[8];
+    for (int i = 0; i < 8; ++i)
+        rows[i] = _mm_packs_epi32(rangeLimitVector(descaleVector(res[0][i], CONST_BITS + PASS1_BITS + 3)),
+                                  rangeLimitVector(descaleVector(res[1][i], CONST_BITS + PASS1_BITS + 3)));
+    transpose8(rows);
+    for (int r = 0; r < 8; ++r)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out.row(r) + col), _mm_packus_epi16(rows[r], rows[r]));
+    return true;
+}
+#endif
+
 }  // namespace
 
 // --- Inverse DCT ------------------------------------------------------------------------
@@ -107,6 +363,12 @@ void jpeg_inverse_dct::inverse_dct(const jpeg_decompress_struct& cinfo, const jp
         for (int r = 0; r < 8; ++r) std::memset(out.row(r) + col, v, 8);
         return;
     }
+#if defined(__SSE2__)
+    if (cinfo.vector_code) {
+        if (!inverseDct16(block, q, out, col)) inverseDctVector(block, q, out, col);
+        return;
+    }
+#endif
     std::array<int, 64> ws;
     for (int x = 0; x < 8; ++x) {
         const auto at = [&](int r) { return static_cast<size_t>(8 * r + x); };
@@ -151,7 +413,11 @@ jpeg_d_coef_controller::jpeg_d_coef_controller(jpeg_decompress_struct& cinfo, St
         const int rows = JPEGFrameHeader::roundUp(c.height_in_blocks, c.v_samp_factor);
         const int cols = JPEGFrameHeader::roundUp(c.width_in_blocks, c.h_samp_factor);
         (void)codec.reserveImageBytes(int64_t(cols) * 64, rows, BitsPerCoefficient);
-        whole_image.emplace_back(static_cast<size_t>(rows) * static_cast<size_t>(cols), JBLOCK{});
+        const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+        static_assert(std::is_trivial_v<JBLOCK>);  // zeroed bytes are zeroed blocks
+        auto* blocks = static_cast<JBLOCK*>(std::calloc(std::max<size_t>(count, 1), sizeof(JBLOCK)));
+        if (!blocks) throw std::bad_alloc();
+        whole_image.emplace_back(blocks);
         columns_.push_back(static_cast<size_t>(cols));
     }
     coef_bits_latch.assign(static_cast<size_t>(cinfo.num_components), {});
@@ -394,9 +660,128 @@ const uint8_t* jpeg_d_main_controller::row(const jpeg_decompress_struct& cinfo, 
     return buffer[i].data() + static_cast<ptrdiff_t>(slot * groupRows[i] + r % groupRows[i]) * stride[i];
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The SSE2 forms of the loops below. Each does what it can in whole steps
+// and answers where it stopped; the plain loop does the rest, so both give
+// the same bytes.
+
+// Eight bytes from p as eight 16-bit lanes.
+inline __m128i widen8(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+// Even and odd outputs of eight inputs, as 16 bytes in output order.
+inline void storePairs(uint8_t* o, __m128i even, __m128i odd) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                     _mm_packus_epi16(_mm_unpacklo_epi16(even, odd), _mm_unpackhi_epi16(even, odd)));
+}
+
+// Triangle filter across a row, doubled in width: outputs 2j and 2j + 1
+// for j from 1 while j + 8 < n (the loads reach in[j + 8]).
+int fancyHVector(const uint8_t* in, uint8_t* o, int n) {
+    const __m128i one = _mm_set1_epi16(1), two = _mm_set1_epi16(2);
+    int j = 1;
+    for (; j + 8 < n; j += 8) {
+        const __m128i cur = widen8(in + j);
+        const __m128i v = _mm_add_epi16(_mm_add_epi16(cur, cur), cur);
+        const __m128i even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, widen8(in + j - 1)), one), 2);
+        const __m128i odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, widen8(in + j + 1)), two), 2);
+        storePairs(o + 2 * j, even, odd);
+    }
+    return j;
+}
+
+// Three quarters of the row plus a quarter of its neighbour row, for
+// columns j - 1, j and j + 1.
+inline __m128i columnSums(const uint8_t* in, const uint8_t* nb, int j) {
+    const __m128i a = widen8(in + j);
+    return _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(a, a), a), widen8(nb + j));
+}
+
+// Triangle filter in both directions: outputs 2j and 2j + 1 for j from 1
+// while j + 8 < n.
+int fancyHVVector(const uint8_t* in, const uint8_t* nb, uint8_t* o, int n) {
+    const __m128i seven = _mm_set1_epi16(7), eight = _mm_set1_epi16(8);
+    int j = 1;
+    for (; j + 8 < n; j += 8) {
+        const __m128i cur = columnSums(in, nb, j);
+        const __m128i v = _mm_add_epi16(_mm_add_epi16(cur, cur), cur);
+        const __m128i even = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, columnSums(in, nb, j - 1)), eight), 4);
+        const __m128i odd = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, columnSums(in, nb, j + 1)), seven), 4);
+        storePairs(o + 2 * j, even, odd);
+    }
+    return j;
+}
+
+// (pair . k + round) >> 16 for eight pairs of 16-bit factors (lanes 0-3 in
+// `lo`, 4-7 in `hi`) and the two multipliers in k, as eight 16-bit lanes.
+inline __m128i mulHigh(__m128i lo, __m128i hi, __m128i k, __m128i round) {
+    const __m128i a = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(lo, k), round), 16);
+    const __m128i b = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(hi, k), round), 16);
+    return _mm_packs_epi32(a, b);
+}
+
+// YCbCr to blue-green-red for pixels 0 .. x while x + 16 < w: the last
+// store of each step writes two bytes past its pixels, into the next one.
+// The table multipliers do not fit 16 bits, so each is split into whole
+// units, applied by additions, and a 16-bit rest (Cr to red: 1 unit plus
+// the rest; Cb to blue: 2 units plus a negative rest; Cr to green: -1 unit
+// plus the rest); the results are those of the tables exactly, clamped as
+// the range table clamps. The rounding half rides in the pair (value, 2).
+int yccToBgrVector(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint8_t* out, int w) {
+    constexpr int Unit = 1 << ColorFraction;
+    const __m128i zero = _mm_setzero_si128(), center = _mm_set1_epi16(128);
+    const __m128i kR = pairConst(CrToR - Unit, ColorHalf / 2), kB = pairConst(CbToB - 2 * Unit, ColorHalf / 2);
+    const __m128i kG = pairConst(-CbToG, Unit - CrToG);
+    const __m128i two = _mm_set1_epi16(2), half = _mm_set1_epi32(ColorHalf);
+    const __m128i low3 = _mm_set1_epi64x(0x0000000000FFFFFF), high3 = _mm_set1_epi64x(0x0000FFFFFF000000);
+    int x = 0;
+    for (; x + 16 < w; x += 16) {
+        __m128i planes[3][2];  // blue, green, red; pixels 0-7 and 8-15
+        const __m128i y16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Y + x));
+        const __m128i cb16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Cb + x));
+        const __m128i cr16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Cr + x));
+        for (int h = 0; h < 2; ++h) {
+            const __m128i y = h == 0 ? _mm_unpacklo_epi8(y16, zero) : _mm_unpackhi_epi8(y16, zero);
+            const __m128i cb =
+                _mm_sub_epi16(h == 0 ? _mm_unpacklo_epi8(cb16, zero) : _mm_unpackhi_epi8(cb16, zero), center);
+            const __m128i cr =
+                _mm_sub_epi16(h == 0 ? _mm_unpacklo_epi8(cr16, zero) : _mm_unpackhi_epi8(cr16, zero), center);
+            const __m128i r = mulHigh(_mm_unpacklo_epi16(cr, two), _mm_unpackhi_epi16(cr, two), kR, zero);
+            const __m128i b = mulHigh(_mm_unpacklo_epi16(cb, two), _mm_unpackhi_epi16(cb, two), kB, zero);
+            const __m128i g = mulHigh(_mm_unpacklo_epi16(cb, cr), _mm_unpackhi_epi16(cb, cr), kG, half);
+            planes[0][h] = _mm_add_epi16(_mm_add_epi16(y, b), _mm_add_epi16(cb, cb));
+            planes[1][h] = _mm_sub_epi16(_mm_add_epi16(y, g), cr);
+            planes[2][h] = _mm_add_epi16(_mm_add_epi16(y, r), cr);
+        }
+        const __m128i B = _mm_packus_epi16(planes[0][0], planes[0][1]);
+        const __m128i G = _mm_packus_epi16(planes[1][0], planes[1][1]);
+        const __m128i R = _mm_packus_epi16(planes[2][0], planes[2][1]);
+        const __m128i bg[2] = {_mm_unpacklo_epi8(B, G), _mm_unpackhi_epi8(B, G)};
+        const __m128i r0[2] = {_mm_unpacklo_epi8(R, zero), _mm_unpackhi_epi8(R, zero)};
+        uint8_t* o = out + 3 * x;
+        for (int h = 0; h < 2; ++h) {
+            // Four pixels of four bytes, then each pair of pixels to six bytes.
+            for (const __m128i quad : {_mm_unpacklo_epi16(bg[h], r0[h]), _mm_unpackhi_epi16(bg[h], r0[h])}) {
+                const __m128i packed =
+                    _mm_or_si128(_mm_and_si128(quad, low3), _mm_and_si128(_mm_srli_epi64(quad, 8), high3));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o), packed);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 6), _mm_srli_si128(packed, 8));
+                o += 12;
+            }
+        }
+    }
+    return x;
+}
+#endif
+
+}  // namespace
+
 // --- Upsampling and colour conversion ---------------------------------------------------
 
-jpeg_upsampler::jpeg_upsampler(jpeg_decompress_struct& cinfo) {
+jpeg_upsampler::jpeg_upsampler(jpeg_decompress_struct& cinfo) : vector_(cinfo.vector_code) {
     using CS = JpegColorSpace;
     const int n = cinfo.num_components;
     switch (cinfo.jpeg_color_space) {
@@ -432,15 +817,12 @@ jpeg_upsampler::jpeg_upsampler(jpeg_decompress_struct& cinfo) {
         default: invalidImage();  // four-component output is refused before any row
     }
     if (convert_ == Convert::YCbCrToRgb) {
-        // YCbCr to RGB with 16 fraction bits: 1.402, 1.772, 0.71414, 0.34414.
-        constexpr int Fraction = 16;
-        constexpr int Half = 1 << (Fraction - 1);
         for (int i = 0; i < 256; ++i) {
             const int x = i - 128;
-            Cr_r_tab[static_cast<size_t>(i)] = (91881 * x + Half) >> Fraction;
-            Cb_b_tab[static_cast<size_t>(i)] = (116130 * x + Half) >> Fraction;
-            Cr_g_tab[static_cast<size_t>(i)] = -46802 * x;
-            Cb_g_tab[static_cast<size_t>(i)] = -22554 * x + Half;
+            Cr_r_tab[static_cast<size_t>(i)] = (CrToR * x + ColorHalf) >> ColorFraction;
+            Cb_b_tab[static_cast<size_t>(i)] = (CbToB * x + ColorHalf) >> ColorFraction;
+            Cr_g_tab[static_cast<size_t>(i)] = -CrToG * x;
+            Cb_g_tab[static_cast<size_t>(i)] = -CbToG * x + ColorHalf;
         }
     }
     const int maxH = cinfo.max_h_samp_factor, maxV = cinfo.max_v_samp_factor;
@@ -480,7 +862,11 @@ void jpeg_upsampler::upsample_row(jpeg_decompress_struct& cinfo, int y, uint8_t*
                 const uint8_t* in = cinfo.main->row(cinfo, cidx, y);
                 o[0] = in[0];
                 o[1] = static_cast<uint8_t>((in[0] * 3 + in[1] + 2) >> 2);
-                for (int j = 1; j < n - 1; ++j) {
+                int j = 1;
+#if defined(__SSE2__)
+                if (vector_) j = fancyHVector(in, o, n);
+#endif
+                for (; j < n - 1; ++j) {
                     const int v = in[j] * 3;
                     o[2 * j] = static_cast<uint8_t>((v + in[j - 1] + 1) >> 2);
                     o[2 * j + 1] = static_cast<uint8_t>((v + in[j + 1] + 2) >> 2);
@@ -499,20 +885,19 @@ void jpeg_upsampler::upsample_row(jpeg_decompress_struct& cinfo, int y, uint8_t*
                 const uint8_t* in = cinfo.main->row(cinfo, cidx, i);
                 const uint8_t* nb = cinfo.main->row(cinfo, cidx, y % 2 == 0 ? i - 1 : i + 1);
                 const auto col = [&](int j) { return in[j] * 3 + nb[j]; };
-                int cur = col(0), next = col(1);
-                o[0] = static_cast<uint8_t>((cur * 4 + 8) >> 4);
-                o[1] = static_cast<uint8_t>((cur * 3 + next + 7) >> 4);
-                int prev = cur;
-                cur = next;
-                for (int j = 1; j < n - 1; ++j) {
-                    next = col(j + 1);
-                    o[2 * j] = static_cast<uint8_t>((cur * 3 + prev + 8) >> 4);
-                    o[2 * j + 1] = static_cast<uint8_t>((cur * 3 + next + 7) >> 4);
-                    prev = cur;
-                    cur = next;
+                o[0] = static_cast<uint8_t>((col(0) * 4 + 8) >> 4);
+                o[1] = static_cast<uint8_t>((col(0) * 3 + col(1) + 7) >> 4);
+                int j = 1;
+#if defined(__SSE2__)
+                if (vector_) j = fancyHVVector(in, nb, o, n);
+#endif
+                for (; j < n - 1; ++j) {
+                    const int cur = col(j);
+                    o[2 * j] = static_cast<uint8_t>((cur * 3 + col(j - 1) + 8) >> 4);
+                    o[2 * j + 1] = static_cast<uint8_t>((cur * 3 + col(j + 1) + 7) >> 4);
                 }
-                o[2 * n - 2] = static_cast<uint8_t>((cur * 3 + prev + 8) >> 4);
-                o[2 * n - 1] = static_cast<uint8_t>((cur * 4 + 7) >> 4);
+                o[2 * n - 2] = static_cast<uint8_t>((col(n - 1) * 3 + col(n - 2) + 8) >> 4);
+                o[2 * n - 1] = static_cast<uint8_t>((col(n - 1) * 4 + 7) >> 4);
                 break;
             }
             case Method::DoubleHV: {
@@ -548,7 +933,11 @@ void jpeg_upsampler::upsample_row(jpeg_decompress_struct& cinfo, int y, uint8_t*
             const uint8_t* Y = rows[0];
             const uint8_t* Cb = rows[1];
             const uint8_t* Cr = rows[2];
-            for (int x = 0; x < w; ++x) {
+            int x = 0;
+#if defined(__SSE2__)
+            if (vector_) x = yccToBgrVector(Y, Cb, Cr, out, w);
+#endif
+            for (; x < w; ++x) {
                 const int yy = Y[x];
                 const auto cb = static_cast<size_t>(Cb[x]), cr = static_cast<size_t>(Cr[x]);
                 out[3 * x + 2] = r[yy + Cr_r_tab[cr]];

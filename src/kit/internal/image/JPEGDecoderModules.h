@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -57,19 +59,24 @@ private:
     [[nodiscard]] bool smoothing_ok(jpeg_decompress_struct& cinfo);
     void smoothBlock(const jpeg_decompress_struct& cinfo, int ci, int row, int col, JBLOCK& work) const;
     JBLOCK& blockAt(int ci, int row, int col) {
-        return whole_image[static_cast<size_t>(ci)][static_cast<size_t>(row) * columns_[static_cast<size_t>(ci)] +
-                                                    static_cast<size_t>(col)];
+        return whole_image[static_cast<size_t>(ci)].get()[static_cast<size_t>(row) * columns_[static_cast<size_t>(ci)] +
+                                                          static_cast<size_t>(col)];
     }
     const JBLOCK& blockAt(int ci, int row, int col) const {
-        return whole_image[static_cast<size_t>(ci)][static_cast<size_t>(row) * columns_[static_cast<size_t>(ci)] +
-                                                    static_cast<size_t>(col)];
+        return whole_image[static_cast<size_t>(ci)].get()[static_cast<size_t>(row) * columns_[static_cast<size_t>(ci)] +
+                                                          static_cast<size_t>(col)];
     }
+    struct FreeBlocks {
+        void operator()(JBLOCK* p) const { std::free(p); }
+    };
 
     Storage storage_;
     Output output_ = Output::WholeImage;
     int MCU_ctr = 0, MCU_vert_offset = 0, MCU_rows_per_iMCU_row = 0;
     std::array<JBLOCK, 10> MCU_buffer{};
-    std::vector<std::vector<JBLOCK>> whole_image;
+    // Zeroed by calloc: fresh pages from the system come zeroed already, so
+    // a large buffer is not written twice (a vector would clear it again).
+    std::vector<std::unique_ptr<JBLOCK[], FreeBlocks>> whole_image;
     std::vector<size_t> columns_;
     std::vector<std::array<int, 6>> coef_bits_latch;
 };
@@ -103,6 +110,7 @@ public:
 private:
     enum class Method { None, FullSize, FancyH, DoubleH, FancyHV, DoubleHV, Integral };
     enum class Convert { Copy, Gray, YCbCrToRgb, GrayToRgb };
+    bool vector_ = false;
     std::vector<Method> methods;
     std::vector<int> h_expand, v_expand;
     std::vector<std::vector<uint8_t>> color_buf;

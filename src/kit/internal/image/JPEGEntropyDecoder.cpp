@@ -90,6 +90,23 @@ void jpeg_entropy_decoder::make_derived_table(const jpeg_decompress_struct& cinf
     if (kind == HuffClass::Dc)
         for (int i = 0; i < numsymbols; ++i)
             if (h.huffval[static_cast<size_t>(i)] > MaxDcSymbol) invalidImage();
+
+    dtbl.fast_ac.fill(0);
+    if (kind != HuffClass::Ac) return;
+    constexpr int F = d_derived_tbl::FastBits;
+    for (int i = 0; i < numsymbols; ++i) {
+        const int l = huffsize[static_cast<size_t>(i)];
+        const int sym = h.huffval[static_cast<size_t>(i)];
+        const int run = sym >> 4, size = sym & 15;
+        if (size == 0 || l + size > F) continue;
+        const int symbolCode = static_cast<int>(huffcode[static_cast<size_t>(i)]);
+        const int spare = F - l - size;
+        for (int bits = 0; bits < (1 << size); ++bits) {
+            const int32_t entry = extend(bits, size) * 256 | run << 4 | (l + size);
+            const int first = (symbolCode << size | bits) << spare;
+            for (int f = 0; f < (1 << spare); ++f) dtbl.fast_ac[static_cast<size_t>(first + f)] = entry;
+        }
+    }
 }
 
 void jpeg_entropy_decoder::fill_bit_buffer(jpeg_decompress_struct& cinfo, BitState& b, int nbits) {
@@ -216,6 +233,22 @@ bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<J
             }
             const d_derived_tbl& ac = *ac_cur_tbls[bi];
             for (int k = 1; k < 64; ++k) {
+                // Most coefficients are a short code and a small value: one
+                // lookup. The bits are all in the accumulator, so this reads
+                // exactly what the general path below would.
+                refill(cinfo, b);
+                if (b.bits_left >= d_derived_tbl::FastBits) {
+                    constexpr uint64_t FastMask = (uint64_t(1) << d_derived_tbl::FastBits) - 1;
+                    const int32_t fast =
+                        ac.fast_ac[static_cast<size_t>((b.get_buffer >> (b.bits_left - d_derived_tbl::FastBits)) & FastMask)];
+                    if (fast != 0) {
+                        k += (fast >> 4) & 15;
+                        b.bits_left -= fast & 15;
+                        if (ac_needed[bi])
+                            block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])] = static_cast<int16_t>(fast >> 8);
+                        continue;
+                    }
+                }
                 int v = 0;
                 s = decode_with_value(cinfo, b, ac, v);
                 const int r = s >> 4;

@@ -24,6 +24,11 @@ struct d_derived_tbl {
     std::array<uint8_t, 256> look_sym{};
     // Both in one entry (length << 8 | symbol), so a symbol costs one load.
     std::array<uint16_t, 256> lookup{};
+    // AC tables: the next FastBits bits decoded whole where an AC code and
+    // its value bits fit in them: value * 256 | run << 4 | bits used; zero
+    // where they do not (and for end of block and runs of 16 zeros).
+    static constexpr int FastBits = 10;
+    std::array<int32_t, 1 << FastBits> fast_ac{};
 };
 
 enum class HuffClass { Dc, Ac };
@@ -81,7 +86,9 @@ protected:
     // bits and its value 15 more. Answers the symbol; the extended value is
     // left in `value`.
     static constexpr int SymbolAndValueBits = 32;
-    int decode_with_value(jpeg_decompress_struct& cinfo, BitState& b, const d_derived_tbl& t, int& value) {
+    // Tops the accumulator up to SymbolAndValueBits where the data allows
+    // (never past a marker, never padding with zeros).
+    void refill(jpeg_decompress_struct& cinfo, BitState& b) {
         if (b.bits_left < SymbolAndValueBits) {
             // Four plain data bytes at once when no 0xFF is among them.
             const int at = cinfo.next_input_byte;
@@ -97,6 +104,9 @@ protected:
             }
             if (b.bits_left < SymbolAndValueBits) fill_bit_buffer(cinfo, b, 0);
         }
+    }
+    int decode_with_value(jpeg_decompress_struct& cinfo, BitState& b, const d_derived_tbl& t, int& value) {
+        refill(cinfo, b);
         if (b.bits_left < SymbolAndValueBits) {
             {  // near a marker: bit by bit
                 const int sym = decode_symbol(cinfo, b, t);

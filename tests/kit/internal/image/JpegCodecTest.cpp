@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "CodecTestSupport.h"
+#include "kit/internal/image/JPEGDecoder.h"
 #include "kit/internal/image/JPEGQuantizationTable.h"
 
 using namespace codec_test;
@@ -190,4 +192,128 @@ TEST(JpegCodec, DcPredictionSumsWrapInsteadOfOverflowing) {
     ASSERT_EQ(errorCode([&] { images = load(file); }), 0);
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0]->depth, 8);
+}
+
+namespace {
+
+struct Sampling {
+    std::vector<std::pair<int, int>> factors;  // H, V per component
+    int width, height;
+    bool hugeSteps;  // 16-bit quantization steps: products past 16 bits
+};
+
+// A sequential file of random coefficients over the given sampling: mostly
+// small values with now and then one of any size (up to 15 bits), so the
+// inverse DCT, upsampling and colour conversion see both ordinary blocks
+// and extreme ones.
+Bytes randomCoefficients(const Sampling& s, std::mt19937& rng) {
+    Bytes file{0xFF, 0xD8};
+    append(file, segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}));
+    Bytes dqt{0x10};  // table 0, 16-bit steps
+    for (int i = 0; i < 64; ++i) {
+        const int step = s.hugeSteps ? static_cast<int>(rng() % 65536) : 1 + static_cast<int>(rng() % 4);
+        dqt.push_back(static_cast<uint8_t>(step >> 8));
+        dqt.push_back(static_cast<uint8_t>(step));
+    }
+    append(file, segment(0xDB, dqt));
+    const int n = static_cast<int>(s.factors.size());
+    Bytes sof{8, static_cast<uint8_t>(s.height >> 8), static_cast<uint8_t>(s.height),
+              static_cast<uint8_t>(s.width >> 8), static_cast<uint8_t>(s.width), static_cast<uint8_t>(n)};
+    int maxH = 1, maxV = 1;
+    for (int c = 0; c < n; ++c) {
+        const auto [h, v] = s.factors[static_cast<size_t>(c)];
+        sof.insert(sof.end(), {static_cast<uint8_t>(c + 1), static_cast<uint8_t>(h << 4 | v), 0});
+        maxH = std::max(maxH, h);
+        maxV = std::max(maxV, v);
+    }
+    append(file, segment(0xC1, sof));
+    // DC: sizes 0..15, five-bit codes equal to the size. AC: end of block,
+    // then run 0 with sizes 1..15 and run 2 with sizes 1..10, eight-bit
+    // codes equal to their index.
+    Bytes dc{0x00};
+    dc.resize(17, 0);
+    dc[5] = 16;
+    for (int i = 0; i < 16; ++i) dc.push_back(static_cast<uint8_t>(i));
+    std::vector<int> acSymbols{0x00};
+    for (int size = 1; size <= 15; ++size) acSymbols.push_back(size);
+    for (int size = 1; size <= 10; ++size) acSymbols.push_back(0x20 | size);
+    Bytes ac{0x10};
+    ac.resize(17, 0);
+    ac[8] = static_cast<uint8_t>(acSymbols.size());
+    for (int v : acSymbols) ac.push_back(static_cast<uint8_t>(v));
+    append(file, segment(0xC4, dc));
+    append(file, segment(0xC4, ac));
+    Bytes sos{static_cast<uint8_t>(n)};
+    for (int c = 0; c < n; ++c) sos.insert(sos.end(), {static_cast<uint8_t>(c + 1), 0x00});
+    sos.insert(sos.end(), {0, 63, 0});
+    append(file, segment(0xDA, sos));
+
+    JpegBitWriter bits;
+    const auto block = [&] {
+        // Ordinary steps get a picture that stays mostly inside 0..255
+        // (small DC differences), so rounding is not hidden by clamping.
+        const int dcSize = static_cast<int>(rng() % (s.hugeSteps ? 16 : 4));
+        bits.put(dcSize, 5);
+        if (dcSize != 0) bits.put(static_cast<int>(rng()), dcSize);
+        const int wanted = static_cast<int>(rng() % 20);
+        int k = 0;
+        for (int i = 0; i < wanted; ++i) {
+            // Mostly values of up to 2 bits, as in photographs; sometimes any size.
+            const bool run2 = rng() % 3 == 0;
+            const int size = 1 + static_cast<int>(rng() % (s.hugeSteps ? 4 : 16) == 0 ? rng() % (run2 ? 10 : 15) : rng() % 2);
+            const int index = run2 ? 15 + size : size;
+            const int run = acSymbols[static_cast<size_t>(index)] >> 4;
+            if (k + run + 1 > 63) break;
+            k += run + 1;
+            bits.put(index, 8);
+            bits.put(static_cast<int>(rng()), size);
+        }
+        if (k < 63) bits.put(0, 8);
+    };
+    if (n == 1) {
+        for (int i = 0; i < ((s.width + 7) / 8) * ((s.height + 7) / 8); ++i) block();
+    } else {
+        const int mcus = ((s.width + 8 * maxH - 1) / (8 * maxH)) * ((s.height + 8 * maxV - 1) / (8 * maxV));
+        for (int m = 0; m < mcus; ++m)
+            for (const auto& [h, v] : s.factors)
+                for (int b = 0; b < h * v; ++b) block();
+    }
+    append(file, bits.finish());
+    append(file, {0xFF, 0xD9});
+    return file;
+}
+
+}  // namespace
+
+// The SSE2 routines (inverse DCT, upsampling, colour conversion) give the
+// plain routines' bytes: for ordinary steps, and for 16-bit steps whose
+// products wrap in the inverse DCT's arithmetic.
+TEST(JpegCodec, VectorRoutinesGiveThePlainRoutinesPixels) {
+    if (!JPEGDecoder::hasVectorCode()) GTEST_SKIP() << "built without SSE2";
+    struct Restore {
+        ~Restore() { JPEGDecoder::vectorCode = true; }
+    } restore;
+    std::mt19937 rng(12345);
+    const std::vector<Sampling> cases{
+        {{{1, 1}}, 203, 37, false},                  // gray
+        {{{2, 2}, {1, 1}, {1, 1}}, 203, 37, false},  // chroma halved both ways
+        {{{2, 1}, {1, 1}, {1, 1}}, 61, 19, false},   // halved across
+        {{{1, 1}, {1, 1}, {1, 1}}, 97, 9, false},    // full size
+        {{{2, 2}, {1, 1}, {1, 1}}, 203, 37, true},
+        {{{1, 1}}, 64, 64, true},
+    };
+    for (const Sampling& s : cases) {
+        SCOPED_TRACE(std::to_string(s.factors.size()) + " components, " + std::to_string(s.factors[0].first) + "x" +
+                     std::to_string(s.factors[0].second) + (s.hugeSteps ? ", 16-bit steps" : ""));
+        const Bytes file = randomCoefficients(s, rng);
+        JPEGDecoder::vectorCode = false;
+        Ref<ImageData> plain = load(file)[0];
+        JPEGDecoder::vectorCode = true;
+        Ref<ImageData> vector = load(file)[0];
+        ASSERT_EQ(plain->data.size(), vector->data.size());
+        EXPECT_TRUE(plain->data == vector->data);
+        // Far from flat, so the comparison covers real transforms.
+        EXPECT_GT(std::count_if(plain->data.begin(), plain->data.end(), [](uint8_t v) { return v != 0 && v != 255; }),
+                  static_cast<long>(plain->data.size() / 8));
+    }
 }
