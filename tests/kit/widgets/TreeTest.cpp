@@ -281,7 +281,8 @@ LRESULT CALLBACK countRowMessages(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 struct MessageHook {
-    explicit MessageHook(HOOKPROC proc) : hook(SetWindowsHookExW(WH_CALLWNDPROC, proc, nullptr, GetCurrentThreadId())) {}
+    explicit MessageHook(HOOKPROC proc)
+        : hook(SetWindowsHookExW(WH_CALLWNDPROC, proc, nullptr, GetCurrentThreadId())) {}
     ~MessageHook() {
         if (hook) UnhookWindowsHookEx(hook);
     }
