@@ -164,7 +164,8 @@ void runViewer(Display* display, int count, Results& results) {
     pump(display);
 }
 
-void runRoots(Display* display, int count, Results& results) {
+// A shown window holding a plain virtual tree that fills each row it is asked for.
+Ref<Tree> openRootTree(Display* display) {
     Ref<Shell> shell = Shell::create(display, KIT::SHELL_TRIM);
     shell->setBounds(0, 0, 320, 600);
     Ref<Tree> tree = Tree::create(shell.get(), KIT::VIRTUAL | KIT::BORDER | KIT::SINGLE);
@@ -175,6 +176,11 @@ void runRoots(Display* display, int count, Results& results) {
                                     }).get());
     shell->open();
     pump(display);
+    return tree;
+}
+
+void runRoots(Display* display, int count, Results& results) {
+    Ref<Tree> tree = openRootTree(display);
     const auto start = Clock::now();
     tree->setItemCount(count);
     const int counted = tree->getItemCount();
@@ -182,7 +188,7 @@ void runRoots(Display* display, int count, Results& results) {
     pump(display);
     results["root setItemCount + count + paint"][count].millis.push_back(millisSince(start));
     if (counted != count) std::printf("wrong root count: %d instead of %d\n", counted, count);
-    shell->dispose();
+    tree->getShell()->dispose();
     pump(display);
 }
 
@@ -190,16 +196,7 @@ void runRoots(Display* display, int count, Results& results) {
 // alone (the painting held off by the caller), and switching the painting
 // back on, when the native control measures every row it holds.
 void runRootsSplit(Display* display, int count, Results& results) {
-    Ref<Shell> shell = Shell::create(display, KIT::SHELL_TRIM);
-    shell->setBounds(0, 0, 320, 600);
-    Ref<Tree> tree = Tree::create(shell.get(), KIT::VIRTUAL | KIT::BORDER | KIT::SINGLE);
-    tree->setBounds(0, 0, 300, 560);
-    tree->addListener(KIT::SetData, Listener::dgListener([](Event* e) {
-                                        auto* row = static_cast<TreeItem*>(e->item.get());
-                                        row->setText("program " + std::to_string(e->index));
-                                    }).get());
-    shell->open();
-    pump(display);
+    Ref<Tree> tree = openRootTree(display);
     tree->setRedraw(false);
     auto start = Clock::now();
     tree->setItemCount(count);
@@ -207,7 +204,7 @@ void runRootsSplit(Display* display, int count, Results& results) {
     start = Clock::now();
     tree->setRedraw(true);
     results["  of which: painting back on"][count].millis.push_back(millisSince(start));
-    shell->dispose();
+    tree->getShell()->dispose();
     pump(display);
 }
 
