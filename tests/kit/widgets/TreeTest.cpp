@@ -305,6 +305,7 @@ TEST_F(TreeTest, PaintingBackOnAsksNoRowUntilThePaint) {
         MessageHook hook(countRowMessages);
         ASSERT_NE(hook.hook, nullptr);
         tree->setRedraw(true);
+        // A few for the rows the tree itself looks at; a lookup per row was 2,000.
         EXPECT_LT(rowMessages, 50);
     }
     EXPECT_TRUE(log.indexes.empty());
