@@ -2,7 +2,9 @@
 // and 100,000 rows in one run: one node with that many children is expanded by
 // the user and painted, its children counted, cleared and repainted, refreshed
 // in reverse order, re-sorted (a new comparator); and a plain virtual tree gets
-// that many root items, counts them and paints. Each step runs several times on
+// that many root items, counts them and paints (and, on another window, the
+// same count split into the native insertion and the painting switched back
+// on). Each step runs several times on
 // a fresh window; the tool prints the median with the spread (lowest and
 // highest), what the content provider was asked, and each step's cost at the
 // size against its cost at 1,000 rows.
@@ -96,7 +98,8 @@ struct Step {
 
 const std::vector<std::string> kSteps = {"expand + paint",   "item count",        "clearAll + paint",
                                          "refresh reversed + paint", "sorter change + paint",
-                                         "root setItemCount + count + paint"};
+                                         "root setItemCount + count + paint", "  of which: rows inserted, painting off",
+                                         "  of which: painting back on"};
 
 using Results = std::map<std::string, std::map<int, Step>>;  // step, size
 
@@ -161,7 +164,8 @@ void runViewer(Display* display, int count, Results& results) {
     pump(display);
 }
 
-void runRoots(Display* display, int count, Results& results) {
+// A shown window holding a plain virtual tree that fills each row it is asked for.
+Ref<Tree> openRootTree(Display* display) {
     Ref<Shell> shell = Shell::create(display, KIT::SHELL_TRIM);
     shell->setBounds(0, 0, 320, 600);
     Ref<Tree> tree = Tree::create(shell.get(), KIT::VIRTUAL | KIT::BORDER | KIT::SINGLE);
@@ -172,6 +176,11 @@ void runRoots(Display* display, int count, Results& results) {
                                     }).get());
     shell->open();
     pump(display);
+    return tree;
+}
+
+void runRoots(Display* display, int count, Results& results) {
+    Ref<Tree> tree = openRootTree(display);
     const auto start = Clock::now();
     tree->setItemCount(count);
     const int counted = tree->getItemCount();
@@ -179,7 +188,23 @@ void runRoots(Display* display, int count, Results& results) {
     pump(display);
     results["root setItemCount + count + paint"][count].millis.push_back(millisSince(start));
     if (counted != count) std::printf("wrong root count: %d instead of %d\n", counted, count);
-    shell->dispose();
+    tree->getShell()->dispose();
+    pump(display);
+}
+
+// The same root count split in two on a fresh window: the native insertion
+// alone (the painting held off by the caller), and switching the painting
+// back on, when the native control measures every row it holds.
+void runRootsSplit(Display* display, int count, Results& results) {
+    Ref<Tree> tree = openRootTree(display);
+    tree->setRedraw(false);
+    auto start = Clock::now();
+    tree->setItemCount(count);
+    results["  of which: rows inserted, painting off"][count].millis.push_back(millisSince(start));
+    start = Clock::now();
+    tree->setRedraw(true);
+    results["  of which: painting back on"][count].millis.push_back(millisSince(start));
+    tree->getShell()->dispose();
     pump(display);
 }
 
@@ -198,6 +223,7 @@ int main(int argc, char** argv) {
         for (int count : sizes) {
             runViewer(display.get(), count, results);
             runRoots(display.get(), count, results);
+            runRootsSplit(display.get(), count, results);
         }
     }
     std::printf("%d runs each; median ms (lowest-highest); x: against 1,000 rows\n", runs);

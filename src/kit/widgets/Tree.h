@@ -435,6 +435,7 @@ private:
     bool explorerTheme = false;
     bool itemDCSaved = false;  // item pre-paint left a saved DC state for post-paint
     bool bulkInsert = false;   // the control measures items in bulk (insertion, expansion)
+    bool measuringAll = false; // painting comes back on: the control measures every row
     int scrollWidth = 0;
     int selectionForegroundPixel = -1;  // the text colour an EraseItem listener left the cell
     std::optional<RECT> pendingFocusRect;  // drawn after the item, unless a PaintItem listener drew one

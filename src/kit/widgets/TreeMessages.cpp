@@ -800,6 +800,11 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
     // The control measures each item it inserts: a bulk insertion of virtual
     // items has nothing to give and must not pay a lookup per item.
     if (bulkInsert && (style & KIT::VIRTUAL)) return nullptr;
+    if (measuringAll && (style & KIT::VIRTUAL)) {
+        // Only rows with data answer while the control measures them all.
+        TreeItem* existing = itemAtSlot(info->item.lParam);
+        if (!existing || !existing->cached) return nullptr;
+    }
     HTREEITEM hItem = info->item.hItem;
     LPARAM index = info->item.lParam;
     if ((style & KIT::VIRTUAL) && index == -1) index = itemParam(hItem);

@@ -391,6 +391,12 @@ void Tree::setInsertMark(TreeItem* item, bool before) {
 
 void Tree::setRedraw(bool redraw) {
     checkWidget();
+    // Painting back on makes the control measure every row it holds, asking
+    // each for its text. A virtual row without data has none to give before
+    // the paint that follows asks for the rows on screen; looking it up now
+    // names it in messages whose cost grows with its position under Wine,
+    // which made this quadratic in the rows (17 s for 100,000).
+    FlagScope measuring(measuringAll, measuringAll || (redraw && drawCount == 1 && (style & KIT::VIRTUAL)));
     Composite::setRedraw(redraw);
     if (redraw && drawCount == 0) updateScrollBar();
 }

@@ -267,6 +267,66 @@ TEST_F(TreeTest, SetDataIsNotAskedWhileRedrawIsOff) {
     EXPECT_FALSE(log.indexes.empty());
 }
 
+// Counts the messages sent to one window that name a single row.
+HWND rowMessagesTarget = nullptr;
+int rowMessages = 0;
+
+LRESULT CALLBACK countRowMessages(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->hwnd == rowMessagesTarget &&
+        (message->message == TVM_GETITEMW || message->message == TVM_GETITEMRECT)) {
+        ++rowMessages;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+struct MessageHook {
+    explicit MessageHook(HOOKPROC proc)
+        : hook(SetWindowsHookExW(WH_CALLWNDPROC, proc, nullptr, GetCurrentThreadId())) {}
+    ~MessageHook() {
+        if (hook) UnhookWindowsHookEx(hook);
+    }
+    MessageHook(const MessageHook&) = delete;
+    MessageHook& operator=(const MessageHook&) = delete;
+    HHOOK hook;
+};
+
+TEST_F(TreeTest, PaintingBackOnAsksNoRowUntilThePaint) {
+    auto tree = makeTree(KIT::VIRTUAL | KIT::BORDER);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    tree->setRedraw(false);
+    tree->setItemCount(1000);
+    {
+        // The control measures every row; one without data has nothing to
+        // give, and looking each up by message would make this quadratic.
+        rowMessagesTarget = tree->getHandle();
+        rowMessages = 0;
+        MessageHook hook(countRowMessages);
+        ASSERT_NE(hook.hook, nullptr);
+        tree->setRedraw(true);
+        // A few for the rows the tree itself looks at; a lookup per row was 2,000.
+        EXPECT_LT(rowMessages, 50);
+    }
+    EXPECT_TRUE(log.indexes.empty());
+    paint(tree.get());
+    const int visible = static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETVISIBLECOUNT, 0, 0));
+    ASSERT_GT(visible, 3);
+    for (int i = 0; i < visible; ++i) EXPECT_EQ(log.count(i), 1) << i;
+    EXPECT_LE(static_cast<int>(log.indexes.size()), visible + 1);
+    EXPECT_EQ(tree->getItem(2)->getText(), "item 2");
+    const int width = tree->getItem(2)->getBounds().width;
+    EXPECT_GT(width, 10) << "the label is measured with its text";
+
+    // Rows with data keep answering while painting comes back on.
+    tree->setRedraw(false);
+    tree->getItem(2)->setText("item 2, a longer text");
+    tree->setRedraw(true);
+    paint(tree.get());
+    EXPECT_GT(tree->getItem(2)->getBounds().width, width) << "the new text is measured";
+    EXPECT_EQ(log.count(2), 1);
+}
+
 TEST_F(TreeTest, ItemCountsOnRootAndItems) {
     for (int style : {KIT::VIRTUAL, 0}) {
         auto tree = makeTree(style);
