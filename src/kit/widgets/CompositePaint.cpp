@@ -478,7 +478,7 @@ bool Composite::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::str
         if (!tip) return false;
         *text = tip->getMessage();
         // A tip without a message would not show at all.
-        if (text->empty()) *text = " ";
+        if (text->empty()) text->assign(1, ' ');
         return true;
     }
     // The shell's own window through the shell, so its remembered title stays true.
