@@ -437,39 +437,39 @@ void DB::readProgramsAhead() {
     }
     ReadAhead* slot = ahead.get();
     try {
-    ahead->thread = std::thread([slot, path = path_, sql = programsQuery(), limits = limits_] {
-        // The same budget as a query of the window's connection, and a stop when the catalog closes.
-        const auto deadline = std::chrono::steady_clock::now() + limits.time;
-        int64_t steps = 0;
-        try {
-            auto connection = Connection::create();
-            connection->open(path);
-            connection->setBusyTimeout(kBusyTimeoutMs);
-            connection->setProgressSteps(kStepsPerLook);
-            connection->setProgressHandler([&](Connection&) -> int32_t {
-                steps += kStepsPerLook;
-                return steps > limits.steps || std::chrono::steady_clock::now() > deadline || slot->stop ? 1 : 0;
-            });
-            ProgramIndex index;
-            {
-                CursorGuard cursor{connection->createCursor()};
-                // Under Wine every read of a page is a slow system call; mapped, the
-                // 100,000-program pass took 1.6-1.9 s instead of 4-7.6 s. The sort
-                // stays in memory rather than in temporary files. Both only read.
-                cursor.cursor->execute("PRAGMA temp_store=MEMORY;");
-                cursor.cursor->execute("PRAGMA mmap_size=" + std::to_string(kMappedBytes) + ";");
-                for (bool row = cursor.cursor->executeArgs(sql, std::string(kPublish)); row && cursor.cursor->hasRow();
-                     row = cursor.cursor->next())
-                    index.add(*cursor.cursor);
+        ahead->thread = std::thread([slot, path = path_, sql = programsQuery(), limits = limits_] {
+            // The same budget as a query of the window's connection, and a stop when the catalog closes.
+            const auto deadline = std::chrono::steady_clock::now() + limits.time;
+            int64_t steps = 0;
+            try {
+                auto connection = Connection::create();
+                connection->open(path);
+                connection->setBusyTimeout(kBusyTimeoutMs);
+                connection->setProgressSteps(kStepsPerLook);
+                connection->setProgressHandler([&](Connection&) -> int32_t {
+                    steps += kStepsPerLook;
+                    return steps > limits.steps || std::chrono::steady_clock::now() > deadline || slot->stop ? 1 : 0;
+                });
+                ProgramIndex index;
+                {
+                    CursorGuard pass{connection->createCursor()};
+                    Cursor& c = *pass.cursor;
+                    // Under Wine every read of a page is a slow system call; mapped, the
+                    // 100,000-program pass took 1.6-1.9 s instead of 4-7.6 s. The sort
+                    // stays in memory rather than in temporary files. Both only read.
+                    c.execute("PRAGMA temp_store=MEMORY;");
+                    c.execute("PRAGMA mmap_size=" + std::to_string(kMappedBytes) + ";");
+                    for (bool row = c.executeArgs(sql, std::string(kPublish)); row && c.hasRow(); row = c.next())
+                        index.add(c);
+                }
+                connection->close();
+                index.sortByPath();
+                slot->index = std::move(index);
+            } catch (...) {
+                // Dropped: the step that needs the programs reads them itself and tells what it meets.
             }
-            connection->close();
-            index.sortByPath();
-            slot->index = std::move(index);
-        } catch (...) {
-            // Dropped: the step that needs the programs reads them itself and tells what it meets.
-        }
-        slot->steps = steps;
-    });
+            slot->steps = steps;
+        });
     } catch (const std::exception& e) {
         utils::info(std::string("the programs are not read ahead: ") + e.what());
         return;
