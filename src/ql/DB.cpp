@@ -1,7 +1,9 @@
 #include "ql/DB.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "ql/config/Config.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
@@ -36,6 +38,11 @@ constexpr const char* kPathText = "CAST(belongto AS TEXT) COLLATE BINARY";
 // few microseconds of work, so a stop comes at once and the look costs nothing.
 constexpr int32_t kStepsPerLook = 1000;
 
+// How much of the catalog the pass read ahead maps (beyond it, pages are read):
+// the 100,000-program catalog takes 104 MB, so ten times that is mapped whole;
+// a small part of a 64-bit address space.
+constexpr int64_t kMappedBytes = int64_t{1} << 30;
+
 // SQLite's primary result code of a failure it reported; 0 for any other exception.
 int primaryCode(const std::exception& e) {
     auto* vm = dynamic_cast<const SQLiteVMException*>(&e);
@@ -68,6 +75,16 @@ struct DB::CursorGuard {
         }
     }
 };
+// What the pass running ahead hands over; its thread writes `index` and
+// `steps` and ends before the window's thread reads them (join).
+struct DB::ReadAhead {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    int64_t version = 0;  // the data version the window's connection saw before it started
+    std::optional<ProgramIndex> index;  // empty when the pass failed or was stopped
+    int64_t steps = 0;
+};
+
 const char* const DB::softColumns[26] = {
     "name",      "keyword",  "homeUrl",   "buyUrl",     "downloadUrl", "screenUrl", "home",
     "review",    "howto",    "faq",       "license",    "affiliate",   "vendorID",  "productID",
@@ -93,6 +110,7 @@ DB::~DB() {
         close();
     } catch (...) {
     }
+    stopReadAhead();  // a close that raised has not stopped it
     if (current() == this) current() = nullptr;
 }
 
@@ -116,6 +134,7 @@ void DB::openConnection(const std::string& path) {
     busy_ = false;
     stopped_ = false;
     reported_.clear();
+    stopReadAhead();
     index_.reset();
     indexUnavailable_ = false;
     connection_ = Connection::create();
@@ -141,6 +160,7 @@ void DB::openConnection(const std::string& path) {
 }
 
 void DB::close() {
+    stopReadAhead();
     if (connection_) connection_->close();
 }
 
@@ -330,18 +350,18 @@ void DB::getSofts(GuiNode& node) {
     const PathBounds inside = below(path);
     if (const ProgramIndex* index = programIndex()) {
         using Row = ProgramIndex::Row;
-        auto byPath = [](const Row& row, const std::string& p) { return row.path < p; };
-        auto first = std::lower_bound(index->byPath.begin(), index->byPath.end(), inside.low, byPath);
-        auto last = std::lower_bound(first, index->byPath.end(), inside.high, byPath);
+        const auto [first, last] = index->rowsIn(inside.low, inside.high);
         std::vector<const Row*> rows;
-        for (auto it = first; it != last; ++it) rows.push_back(&*it);
+        rows.reserve(static_cast<size_t>(last - first));
+        for (const Row* row = first; row != last; ++row) rows.push_back(row);
         std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->rank < b->rank; });
         int unnamed = 0;
         for (const Row* row : rows) {
-            if (row->name.empty())
+            const std::string_view name = index->name(*row);
+            if (name.empty())
                 ++unnamed;
             else
-                node.appendChild(make<GuiNode>(row->name, &node));
+                node.appendChild(make<GuiNode>(std::string(name), &node));
         }
         if (unnamed) logUnnamed("getSofts", unnamed, path);
         return;
@@ -355,6 +375,126 @@ void DB::getSofts(GuiNode& node) {
                     std::string(kPublish), inside.low, inside.high);
 }
 
+std::pair<const DB::ProgramIndex::Row*, const DB::ProgramIndex::Row*> DB::ProgramIndex::rowsIn(
+    std::string_view low, std::string_view high) const {
+    auto before = [this](const Row& row, std::string_view p) { return path(row) < p; };
+    auto first = std::lower_bound(byPath.begin(), byPath.end(), low, before);
+    auto last = std::lower_bound(first, byPath.end(), high, before);
+    return {byPath.data() + (first - byPath.begin()), byPath.data() + (last - byPath.begin())};
+}
+
+std::pair<const DB::ProgramIndex::Row*, const DB::ProgramIndex::Row*> DB::ProgramIndex::rowsOf(
+    std::string_view p) const {
+    auto [first, last] = rowsIn(p, p);
+    while (last != byPath.data() + byPath.size() && path(*last) == p) ++last;
+    return {first, last};
+}
+
+void DB::ProgramIndex::add(Cursor& c) {
+    const auto statement = c.getStatement();  // read without copies: the texts go into `text`
+    Row row{};
+    row.rowid = c.getLong(0);
+    row.rank = static_cast<uint32_t>(byPath.size());
+    const std::string_view name = statement->peekText(1);
+    row.nameAt = text.size();
+    row.nameSize = name.size();
+    text += name;
+    const std::string_view p = statement->peekText(2);
+    row.pathAt = text.size();
+    row.pathSize = p.size();
+    text += p;
+    byPath.push_back(row);
+}
+
+void DB::ProgramIndex::sortByPath() {
+    // string_view orders bytes as unsigned, as SQLite's BINARY collation
+    // does; stable, so the rows of one path stay in listing order.
+    std::stable_sort(byPath.begin(), byPath.end(),
+                     [this](const Row& a, const Row& b) { return path(a) < path(b); });
+}
+
+std::string DB::programsQuery() {
+    // In listing order, so a category's programs keep it.
+    return "SELECT rowid, name, belongto FROM '" + getSoftsTable() +
+           "' WHERE attribute=? ORDER BY length(total) DESC, total DESC;";
+}
+
+void DB::readProgramsAhead() {
+    if (ahead_ || index_ || indexUnavailable_ || busy_ || stopped_ || !connection_ || !connection_->isOpen()) return;
+    auto ahead = std::make_unique<ReadAhead>();
+    CursorGuard guard;
+    try {
+        // Read first, so that a change committed once the pass has begun is
+        // seen as a change when its result is taken. Asked without the wait:
+        // a locked catalog starts nothing, and the steps tell the user.
+        connection_->setBusyTimeout(0);
+        run(guard, "PRAGMA data_version;", [&](Cursor& c) { ahead->version = c.getLong(0); });
+        connection_->setBusyTimeout(kBusyTimeoutMs);
+    } catch (const std::exception& e) {
+        connection_->setBusyTimeout(kBusyTimeoutMs);
+        utils::info("the programs are not read ahead: " + errorText(e));
+        return;
+    }
+    ReadAhead* slot = ahead.get();
+    try {
+        ahead->thread = std::thread([slot, path = path_, sql = programsQuery(), limits = limits_] {
+            // The same budget as a query of the window's connection, and a stop when the catalog closes.
+            const auto deadline = std::chrono::steady_clock::now() + limits.time;
+            int64_t steps = 0;
+            try {
+                auto connection = Connection::create();
+                connection->open(path);
+                connection->setBusyTimeout(kBusyTimeoutMs);
+                connection->setProgressSteps(kStepsPerLook);
+                connection->setProgressHandler([&](Connection&) -> int32_t {
+                    steps += kStepsPerLook;
+                    return steps > limits.steps || std::chrono::steady_clock::now() > deadline || slot->stop ? 1 : 0;
+                });
+                ProgramIndex index;
+                {
+                    CursorGuard pass{connection->createCursor()};
+                    Cursor& c = *pass.cursor;
+                    // Under Wine every read of a page is a slow system call; mapped, the
+                    // 100,000-program pass took 1.6-1.9 s instead of 4-7.6 s. The sort
+                    // stays in memory rather than in temporary files. Both only read.
+                    c.execute("PRAGMA temp_store=MEMORY;");
+                    c.execute("PRAGMA mmap_size=" + std::to_string(kMappedBytes) + ";");
+                    for (bool row = c.executeArgs(sql, std::string(kPublish)); row && c.hasRow(); row = c.next())
+                        index.add(c);
+                }
+                connection->close();
+                index.sortByPath();
+                slot->index = std::move(index);
+            } catch (...) {
+                // Dropped: the step that needs the programs reads them itself and tells what it meets.
+            }
+            slot->steps = steps;
+        });
+    } catch (const std::exception& e) {
+        utils::info(std::string("the programs are not read ahead: ") + e.what());
+        return;
+    }
+    ahead_ = std::move(ahead);
+}
+
+std::optional<DB::ProgramIndex> DB::takeReadAhead(int64_t version) {
+    if (!ahead_) return std::nullopt;
+    auto ahead = std::move(ahead_);
+    ahead->thread.join();  // the window waits here only when the pass has not ended yet
+    ++statements_;
+    totalSteps_ += static_cast<uint64_t>(ahead->steps);
+    if (!ahead->index || ahead->version != version) return std::nullopt;
+    ahead->index->version = version;
+    return std::move(ahead->index);
+}
+
+void DB::stopReadAhead() {
+    if (!ahead_) return;
+    ahead_->stop = true;
+    ahead_->thread.join();
+    ahead_.reset();
+}
+
 const DB::ProgramIndex* DB::programIndex() {
     if (indexUnavailable_ || busy_ || stopped_) return nullptr;
     CursorGuard guard;
@@ -365,25 +505,14 @@ const DB::ProgramIndex* DB::programIndex() {
         run(guard, "PRAGMA data_version;", [&](Cursor& c) { version = c.getLong(0); });
         if (index_ && index_->version == version) return &*index_;
         index_.reset();
+        if (auto ahead = takeReadAhead(version)) {
+            index_ = std::move(ahead);
+            return &*index_;
+        }
         ProgramIndex index;
         index.version = version;
-        // In listing order, so a category's programs keep it; the first
-        // published row of a path is the one with the smallest rowid, as a
-        // scan of the table would find it.
-        run(guard,
-            "SELECT rowid, name, belongto FROM '" + getSoftsTable() +
-                "' WHERE attribute=? ORDER BY length(total) DESC, total DESC;",
-            [&](Cursor& c) {
-                std::string path = c.getText(2);
-                const int64_t rowid = c.getLong(0);
-                if (auto [it, added] = index.firstRow.emplace(path, rowid); !added && rowid < it->second)
-                    it->second = rowid;
-                index.byPath.push_back({std::move(path), c.getText(1), static_cast<uint32_t>(index.byPath.size())});
-            },
-            std::string(kPublish));
-        // std::string orders bytes as unsigned, as SQLite's BINARY collation does.
-        std::stable_sort(index.byPath.begin(), index.byPath.end(),
-                         [](const ProgramIndex::Row& a, const ProgramIndex::Row& b) { return a.path < b.path; });
+        run(guard, programsQuery(), [&](Cursor& c) { index.add(c); }, std::string(kPublish));
+        index.sortByPath();
         index_ = std::move(index);
         return &*index_;
     } catch (const std::exception& e) {
@@ -412,10 +541,14 @@ RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
     if (const ProgramIndex* index = programIndex()) {
         // The index is as current as the catalog: a path it does not hold is
         // no published program.
-        auto it = index->firstRow.find(path);
-        if (it == index->firstRow.end()) return nullptr;
+        const auto [first, last] = index->rowsOf(path);
+        if (first == last) return nullptr;
+        // The first published row of a path is the one with the smallest
+        // rowid, as a scan of the table would find it.
+        const int64_t rowid =
+            std::min_element(first, last, [](const auto& a, const auto& b) { return a.rowid < b.rowid; })->rowid;
         // The path and state are checked again: the row may change between the two statements.
-        ok = eachRow(log, select + "rowid=? AND " + kPath + "=? AND attribute=?;", fill, it->second, path,
+        ok = eachRow(log, select + "rowid=? AND " + kPath + "=? AND attribute=?;", fill, rowid, path,
                      std::string(kPublish));
     }
     // Without an index, or when the indexed row has just moved: by path, which

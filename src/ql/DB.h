@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -71,7 +72,15 @@ public:
     // path; added to the cache under that path. Null when there is none (or
     // it cannot be read now).
     virtual RecordPtr getSoft(extends::GuiNode& node, RecordCache& cache);
-    // Harmless when already closed.
+    // Starts the pass over every published program (see ProgramIndex) on a
+    // connection of its own, off the calling thread, so that it runs while
+    // the window is built; the first step that needs the programs waits for
+    // it, and only then. A pass that fails, or that a change to the catalog
+    // has overtaken, is dropped: that step reads the programs itself, as
+    // without it, and tells what it meets. Nothing starts while the catalog
+    // is locked.
+    void readProgramsAhead();
+    // Harmless when already closed; stops a pass still running ahead.
     virtual void close();
     virtual void openConnection(const std::string& path);
     virtual void open();
@@ -162,19 +171,38 @@ private:
     // the whole catalog (which need not index its paths, and is not given
     // indexes: it is the user's file, maybe read-only).
     struct ProgramIndex {
+        // The texts live back to back in `text`: one block instead of two
+        // heap strings a row, which a 100,000-program catalog would feel.
         struct Row {
-            std::string path;
-            std::string name;
+            size_t pathAt, pathSize, nameAt, nameSize;  // in `text`
             uint32_t rank;  // position in listing order (most downloaded first)
+            int64_t rowid;
         };
-        std::vector<Row> byPath;  // in byte order of the path
-        // The rowid of the first published row of each path, in rowid order.
-        std::unordered_map<std::string, int64_t> firstRow;
+        std::string text;
+        std::vector<Row> byPath;  // in byte order of the path, then listing order
         int64_t version = 0;  // the catalog's data version when read
+
+        std::string_view path(const Row& row) const { return {text.data() + row.pathAt, row.pathSize}; }
+        std::string_view name(const Row& row) const { return {text.data() + row.nameAt, row.nameSize}; }
+        // The rows of exactly this path, or of the paths in [low, high).
+        std::pair<const Row*, const Row*> rowsOf(std::string_view path) const;
+        std::pair<const Row*, const Row*> rowsIn(std::string_view low, std::string_view high) const;
+        // A row of the pass's query (rowid, name, path) added.
+        void add(vexa::database::sqlite::Cursor& c);
+        // Called once every row is added.
+        void sortByPath();
     };
+    // The pass's query: every published program in listing order.
+    std::string programsQuery();
     // Null when the programs cannot be read in one pass (a table without
     // rowids is read query by query) or cannot be read now.
     const ProgramIndex* programIndex();
+    // The pass running ahead (readProgramsAhead), and its end.
+    struct ReadAhead;
+    // The pass read ahead, when it succeeded and the catalog has not changed
+    // since it started (`version`, the data version now); waits for it.
+    std::optional<ProgramIndex> takeReadAhead(int64_t version);
+    void stopReadAhead();
     std::string recordColumns() const;
     std::string errorText(const std::exception& e);
 
@@ -194,6 +222,7 @@ private:
     std::vector<std::string> reported_;  // reasons the user has been shown
     std::optional<ProgramIndex> index_;
     bool indexUnavailable_ = false;  // the table has no rowids: programs are read query by query
+    std::unique_ptr<ReadAhead> ahead_;
 };
 
 // The paths that continue `path` at a " | " boundary are, byte by byte, the

@@ -122,6 +122,46 @@ TEST(ProgramIndex, NoStepAfterThePassReadsTheWholeCatalog) {
     EXPECT_LT(db.stepsCounted() - work, 1000u * static_cast<uint64_t>(opened));
 }
 
+// Every program of every category, each with its record's home address, and
+// the statements that took.
+std::pair<std::vector<std::string>, uint64_t> wholeTree(DB& db) {
+    std::vector<std::string> rows;
+    ql::RecordCache cache;
+    auto root = make<GuiNode>("", nullptr);
+    for (const auto& top : root->getChildren())
+        for (const auto& category : top->getChildren()) {
+            // A top category without sub-categories holds the programs itself.
+            const auto& programs = category->getChildCount() ? category->getChildren() : top->getChildren();
+            for (const auto& program : programs) {
+                auto record = db.getSoft(*program, cache);
+                rows.push_back(program->getPath() + " " + (record ? record->at("homeUrl") : "no record"));
+            }
+        }
+    return {rows, db.statementsRun()};
+}
+
+// Read ahead on a connection of its own, the programs come out the same, and
+// the pass is not run a second time on the window's connection.
+TEST(ProgramIndex, ThePassReadAheadGivesTheSameTree) {
+    freshAppData("db-read-ahead");
+    writeSampleCatalog();
+    std::pair<std::vector<std::string>, uint64_t> inPlace, ahead;
+    {
+        DB db;
+        inPlace = wholeTree(db);
+    }
+    {
+        DB db;
+        db.readProgramsAhead();
+        db.readProgramsAhead();  // one pass at a time
+        ahead = wholeTree(db);
+    }
+    ASSERT_GT(inPlace.first.size(), 300u);
+    EXPECT_EQ(ahead.first, inPlace.first);
+    // Its data version read before it starts; a pass read again would be one more.
+    EXPECT_EQ(ahead.second, inPlace.second + 1);
+}
+
 TEST_F(Catalog, TopCategoryWithoutSubcategoriesListsItsPrograms) {
     auto root = make<GuiNode>("", nullptr);
     auto fonts = child(*root, "Font Collections");
@@ -512,6 +552,30 @@ TEST(BusyCatalog, WaitsBrieflyThenWaitsNoMoreUntilFree) {
     testing::internal::GetCapturedStdout();
 }
 
+// A catalog locked when the window starts: nothing is read ahead, at once
+// and without a word; the steps tell the user, and read the programs once free.
+TEST(BusyCatalog, LockedCatalogIsNotReadAhead) {
+    freshAppData("db-busy-ahead");
+    writeSampleCatalog();
+    Locker other;
+    StatusCapture status;
+    testing::internal::CaptureStdout();
+    {
+        DB db;
+        other.lock();
+        const auto start = Clock::now();
+        db.readProgramsAhead();
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(DB::kBusyTimeoutMs / 2));
+        EXPECT_TRUE(status.lines.empty());
+        other.unlock();
+        auto root = make<GuiNode>("", nullptr);
+        EXPECT_GT(child(*root, "Font Collections")->getChildCount(), 0);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("info: the programs are not read ahead: database is locked"), std::string::npos) << out;
+    EXPECT_TRUE(status.lines.empty());
+}
+
 // Locked mid-session: a sub-category is not drawn as a program; the rows the
 // catalog could not fill are handed to the viewer again once it is free.
 TEST(BusyCatalog, UnknownRowsAreFilledOnceFree) {
@@ -570,6 +634,30 @@ TEST(BusyCatalog, LockedAtStartUpTheTreeFillsOnceFree) {
 }
 
 // ---- Catalogs that change while the program runs
+
+// A program added while the pass runs ahead (or once it has ended) is listed:
+// a pass the change overtook is not used.
+TEST(ChangingCatalog, AProgramAddedWhileReadingAheadIsListed) {
+    for (const char* journal : {"DELETE", "WAL"}) {
+        freshAppData(std::string("db-added-ahead-") + journal);
+        writeSampleCatalog();
+        Locker other;
+        other.exec((std::string("PRAGMA journal_mode=") + journal + ";").c_str());
+        // The pass holds a read lock while it runs: the writer waits for it.
+        sqlite3_busy_timeout(other.db, 10'000);
+        DB db;
+        db.readProgramsAhead();
+        other.exec(
+            "INSERT INTO Quillory_softs (name, homeUrl, attribute, belongto, total) VALUES"
+            " ('Late Player', 'http://late.example.com/', 'publish', 'Audio & Music | Players | Late Player', '1');");
+        auto root = make<GuiNode>("", nullptr);
+        auto late = child(*child(*child(*root, "Audio & Music"), "Players"), "Late Player");
+        ASSERT_TRUE(late) << journal;
+        ql::RecordCache cache;
+        auto record = db.getSoft(*late, cache);
+        EXPECT_EQ(record ? record->at("homeUrl") : "", "http://late.example.com/") << journal;
+    }
+}
 
 TEST(ChangingCatalog, AProgramAddedLaterOpensItsRecord) {
     for (const char* journal : {"DELETE", "WAL"}) {

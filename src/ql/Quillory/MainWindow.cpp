@@ -86,6 +86,9 @@ MainWindow::MainWindow() : ApplicationWindow(nullptr) {
         if (!std::filesystem::exists(std::filesystem::u8path(Config::getConfigPath()))) Config::instance()->save();
         installHooks();
         db = make<DB>();
+        // The tree's first level needs every program when a top category
+        // holds programs itself: that pass runs while the window is built.
+        db->readProgramsAhead();
     } catch (...) {
         removeHooks();
         current() = nullptr;
