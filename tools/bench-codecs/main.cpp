@@ -18,7 +18,9 @@
 
 #include <magick/MagickCore.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "kit/internal/image/FileFormat.h"
@@ -151,13 +153,22 @@ Bytes saveAs(const Ref<ImageData>& image, int format) {
 struct Row {
     std::string name;
     double ours, reference;
+    double cpuRatio = 0;  // by processor time, where measured
 };
+
+// Processor seconds the calling thread has used.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 extern "C" char** environ;
 
 // libjpeg-turbo is run as its djpeg program (integer inverse DCT, output
-// discarded); `scalar` turns its SIMD code off. Returns false on failure.
-bool djpeg(const std::string& file, bool scalar) {
+// discarded); `scalar` turns its SIMD code off. Returns the processor
+// seconds the program used, or a negative number on failure.
+double djpeg(const std::string& file, bool scalar) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     if (scalar) env.emplace_back("JSIMD_FORCENONE=1");
@@ -169,10 +180,12 @@ bool djpeg(const std::string& file, bool scalar) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, argv.data(), envp.data()) != 0) return false;
+    if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // A large smooth picture with detail, as binary PPM.
@@ -259,19 +272,34 @@ int main(int argc, char** argv) {
             const Bytes b = readFile(file);
             for (bool scalar : {false, true}) {
                 double best[3] = {0, 0, 0};
+                // Least processor time of one decode: ours on this thread,
+                // djpeg's as the kernel counts it for the child. A loaded
+                // machine stretches wall-clock slices of a separate process
+                // unevenly; processor time is what each decoder itself costs.
+                double cpu[3] = {1e9, 1e9, 1e9};
+                auto reference = [&](const std::string& f, double& least) {
+                    const double used = djpeg(f, scalar);
+                    if (used < 0) std::abort();
+                    least = std::min(least, used);
+                };
                 const double total = seconds;
                 seconds = total / 5;
                 for (int round = 0; round < 5; ++round) {
-                    best[0] = std::max(best[0], rate([&] { ours(b); }));
-                    best[1] = std::max(best[1], rate([&] { if (!djpeg(file, scalar)) std::abort(); }));
-                    best[2] = std::max(best[2], rate([&] { if (!djpeg(tiny, scalar)) std::abort(); }));
+                    best[0] = std::max(best[0], rate([&] {
+                        const double start = threadCpuSeconds();
+                        ours(b);
+                        cpu[0] = std::min(cpu[0], threadCpuSeconds() - start);
+                    }));
+                    best[1] = std::max(best[1], rate([&] { reference(file, cpu[1]); }));
+                    best[2] = std::max(best[2], rate([&] { reference(tiny, cpu[2]); }));
                 }
                 seconds = total;
-                const double reference = 1 / (1 / best[1] - 1 / best[2]);
-                rows.push_back({std::string(scalar ? "JPEG-scalar " : "JPEG-simd ") + name, best[0], reference});
+                const double wall = 1 / (1 / best[1] - 1 / best[2]);
+                rows.push_back({std::string(scalar ? "JPEG-scalar " : "JPEG-simd ") + name, best[0], wall,
+                                (cpu[1] - cpu[2]) / cpu[0]});
                 const Row& r = rows.back();
-                std::printf("%-34s ours %8.1f/s  reference %8.1f/s  ratio %.2f\n", r.name.c_str(), r.ours,
-                            r.reference, r.ours / r.reference);
+                std::printf("%-34s ours %8.1f/s  reference %8.1f/s  ratio %.2f  by processor time %.2f\n",
+                            r.name.c_str(), r.ours, r.reference, r.ours / r.reference, r.cpuRatio);
             }
         }
         if (!ok) std::printf("JPEG: cjpeg or djpeg missing (libjpeg-turbo-progs)\n");
@@ -279,14 +307,20 @@ int main(int argc, char** argv) {
     }
 
     auto summary = [&](const char* kind) {
-        double product = 1;
+        double product = 1, cpuProduct = 1;
         int n = 0;
+        bool byCpu = true;
         for (const Row& r : rows)
             if (r.name.rfind(kind, 0) == 0) {
                 product *= r.ours / r.reference;
+                cpuProduct *= r.cpuRatio;
+                byCpu = byCpu && r.cpuRatio > 0;
                 ++n;
             }
-        if (n) std::printf("%s geometric mean ratio: %.2f\n", kind, std::pow(product, 1.0 / n));
+        if (!n) return;
+        std::printf("%s geometric mean ratio: %.2f", kind, std::pow(product, 1.0 / n));
+        if (byCpu) std::printf(", by processor time %.2f", std::pow(cpuProduct, 1.0 / n));
+        std::printf("\n");
     };
     summary("PNG");
     summary("GIF");
