@@ -77,7 +77,7 @@ void ErrForm::finish(Choice c) {
 std::string ErrForm::toString() const { return errorBox_ ? errorBox_->text() : std::string(); }
 
 bool ErrForm::runUntilClosed() {
-    kit::Ref<ErrForm> keep(this);
+    const auto alive = kit::kithelper::keepAlive(this);  // closing the form may drop its last reference
     setVisible(true);
     // Only this form's own windows are served while it is open. Everything
     // already queued is taken before waiting again: the wait returns only for

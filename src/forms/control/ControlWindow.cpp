@@ -560,8 +560,8 @@ void Control::setParent(Control* p) {
     if (p == old) return;
     if (!(style_ & WS_CHILD) || (exStyle_ & WS_EX_MDICHILD))
         throw base::FormsException("Cannot add a top level control to a control");
-    kit::Ref<Control> keep(this);
-    kit::Ref<Control> keepOld(old);  // still told of the removal below
+    const auto alive = kit::kithelper::keepAlive(this);  // leaving the old parent drops its reference
+    const auto oldAlive = kit::kithelper::keepAlive(old);  // still told of the removal below
     const Ambient before = ambient();
     if (old && !old->hwnd_) (void)old->controls_.takeFromArray(this);
     parent_ = p;
@@ -703,7 +703,7 @@ void Control::createHandle() {
     uint32_t ex = exStyle_;
     if (getStyleBit(ControlStyles::ContainerControl) && (style_ & WS_CHILD)) ex |= WS_EX_CONTROLPARENT;
     bool show = (style_ & WS_VISIBLE) != 0;
-    kit::Ref<Control> keep(this);
+    const auto alive = kit::kithelper::keepAlive(this);  // handlers of the messages creation sends may dispose the control
     Application::setCreatingControl(this);
     HWND h = internal::utf::createWindowEx(ex, cp.className, cp.caption, style_ & ~static_cast<uint32_t>(WS_VISIBLE),
                                            cp.x, cp.y, cp.width, cp.height, cp.parent, cp.menu, cp.instance, cp.param);

@@ -278,7 +278,7 @@ void Form::createHandle() {
     setStyle(cp.style);
     bool show = visible();
     int y = cp.x == CW_USEDEFAULT ? 0 : cp.y;
-    kit::Ref<Form> keep(this);
+    const auto alive = kit::kithelper::keepAlive(this);  // handlers of the messages creation sends may close the form
     Application::setCreatingControl(this);
     HWND h = internal::utf::createWindowEx(cp.exStyle, cp.className, cp.caption, cp.style & ~WS_VISIBLE, cp.x, y,
                                            cp.width, cp.height, cp.parent, cp.menu, cp.instance, cp.param);
@@ -534,7 +534,7 @@ int Form::showDialog() {
             EnableWindow(dialogOwnerWindow_, FALSE);
         }
     }
-    kit::Ref<Form> keep(this);
+    const auto alive = kit::kithelper::keepAlive(this);  // closing the dialog may drop its last reference
     struct Exit {
         Form* f;
         ~Exit() {

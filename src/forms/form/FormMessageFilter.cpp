@@ -99,7 +99,7 @@ bool FormMessageFilter::preFilterMessage(base::Message& m) {
 bool FormMessageFilter::tryMnemonic(HWND w, char32_t c) {
     Control* control = Control::controlOfWindow(w);
     if (!control) return false;
-    kit::Ref<Control> keep(control);
+    const auto alive = kit::kithelper::keepAlive(control);  // a mnemonic's click handler may dispose the control
     return control->processMnemonic(c);
 }
 

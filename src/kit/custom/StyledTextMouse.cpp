@@ -10,6 +10,7 @@
 #include "kit/graphics/Cursor.h"
 #include "kit/kithelper/Runnable.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/MouseButtons.h"
 
 namespace kit::custom {
 
@@ -105,7 +106,8 @@ void StyledText::doMouseLocationChange(int x, int y, bool select) {
 }
 
 bool StyledText::checkDragDetect(widgets::Event* event) {
-    if (!isListening(KIT::DragDetect) || event->button != 1 || selection_.x == selection_.y) return false;
+    if (!isListening(KIT::DragDetect) || event->button != widgets::mouse::LEFT || selection_.x == selection_.y)
+        return false;
     const int offset = getOffsetAtPoint(event->x, event->y, nullptr, true);
     if (offset < selection_.x || offset >= selection_.y) return false;
     return dragDetectEvent(event);
@@ -114,7 +116,7 @@ bool StyledText::checkDragDetect(widgets::Event* event) {
 void StyledText::handleMouseDown(widgets::Event* event) {
     forceFocus();
     if (dragDetect_ && checkDragDetect(event)) return;
-    if (event->button == 2) {
+    if (event->button == widgets::mouse::MIDDLE) {
         const std::string text = getClipboardContent(dnd::DND::SelectionClipboard);
         if (!text.empty()) {
             doMouseLocationChange(event->x, event->y, false);
@@ -122,7 +124,7 @@ void StyledText::handleMouseDown(widgets::Event* event) {
         }
         return;
     }
-    if (event->button != 1) return;
+    if (event->button != widgets::mouse::LEFT) return;
     clickCount_ = event->count;
     if (clickCount_ == 1) {
         doMouseLocationChange(event->x, event->y, (event->stateMask & KIT::SHIFT) != 0);
@@ -163,7 +165,7 @@ void StyledText::handleMouseMove(widgets::Event* event) {
 void StyledText::handleMouseUp(widgets::Event* event) {
     clickCount_ = 0;
     endAutoScroll();
-    if (event->button == 1) offerSelection();
+    if (event->button == widgets::mouse::LEFT) offerSelection();
 }
 
 void StyledText::doAutoScroll(widgets::Event* event) {

@@ -163,7 +163,7 @@ std::vector<DragSourceListener*> DragSource::getDragListeners() const {
 }
 
 void DragSource::drag(widgets::Event* dragDetect) {
-    Ref<DragSource> keep(this);  // a listener may dispose us during the drag
+    const auto alive = keepAlive(this);  // a listener may dispose us during the drag
     auto start = make<DNDEvent>();
     start->widget = this;
     start->x = dragDetect->x;
@@ -334,7 +334,7 @@ HRESULT DragSource::enumFormatEtc(DWORD direction, IEnumFORMATETC** out) {
 
 void DragSource::onDispose() {
     if (!control_) return;
-    Ref<DragSource> keep(this);  // the control's keyed data may hold the last reference
+    const auto alive = keepAlive(this);  // the control's keyed data may hold the last reference
     if (controlListener_ && !control_->isDisposed()) {
         auto* l = dynamic_cast<Listener*>(controlListener_.get());
         control_->removeListener(KIT::Dispose, l);

@@ -320,7 +320,7 @@ void DropTarget::refreshUnderDragImage() {
 
 void DropTarget::onDispose() {
     if (!control_) return;
-    Ref<DropTarget> keep(this);  // the control's keyed data may hold the last reference
+    const auto alive = keepAlive(this);  // the control's keyed data may hold the last reference
     RevokeDragDrop(control_->getHandle());
     registered_ = false;
     if (controlDisposeListener_ && !control_->isDisposed())

@@ -248,7 +248,7 @@ Result IME::wmImeComposition(WPARAM, LPARAM lParam) {
     ranges.clear();
     styles.clear();
     caretOffset = commitCount = 0;
-    Ref<IME> keep(this);
+    const auto alive = keepAlive(this);  // ImeComposition listeners may dispose the editor
     ContextHold context(parent->getHandle());
     if (!context.get()) return OS::ONE;
     if (lParam & GCS_RESULTSTR) {
@@ -334,7 +334,7 @@ Result IME::wmLButtonDown(WPARAM, LPARAM lParam) {
     event->detail = KIT::COMPOSITION_OFFSET;
     event->x = OS::getSignedLowWord(lParam);
     event->y = OS::getSignedHighWord(lParam);
-    Ref<IME> keep(this);
+    const auto alive = keepAlive(this);  // ImeComposition listeners may dispose the editor
     sendEventRecord(KIT::ImeComposition, event);
     if (isDisposed()) return nullptr;
     const int index = event->index;

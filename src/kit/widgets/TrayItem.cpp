@@ -154,7 +154,7 @@ void TrayItem::recreate() {
 }
 
 LRESULT TrayItem::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Ref<TrayItem> keep(this);
+    const auto alive = keepAlive(this);  // Selection and MenuDetect listeners may dispose the item
     auto toFront = [&] { SetForegroundWindow(hwnd); };
     switch (lParam) {
         case WM_LBUTTONDOWN:

@@ -121,7 +121,6 @@ private:
     // the item or the tree.
     void checkData(std::source_location where = std::source_location::current());
     int columnSlots() const;
-    int getFontHandle(int index) const;
     // The pixel of a checked colour (-1 for null); a real one turns custom draw on.
     int pixelOf(graphics::Color* color);
     HFONT fontHandleAt(int index) const { return cells.fontHandleAt(index); }

@@ -335,7 +335,7 @@ public:
     void handleEvent(Event* event) override {
         Ref<Menu> shown = cast<Menu>(Ref<Object>(event->widget.get()));
         if (!shown) return;
-        Ref<Object> keep(this);  // the menu's table held the last reference
+        const auto alive = keepAlive(this);  // the menu's table held the last reference
         shown->removeListener(KIT::Show, this);
         auto self = cast<ActionContributionItem>(item_.lock());
         auto real = cast<Menu>(shown->getData());

@@ -48,7 +48,7 @@ class TakeBackMenu : public Object, public kit::widgets::Listener {
 public:
     explicit TakeBackMenu(WeakRef<Object> bar) : bar_(std::move(bar)) {}
     void handleEvent(Event* event) override {
-        Ref<Object> keep(this);  // the menu's table may hold the last reference
+        const auto alive = keepAlive(this);  // the menu's table may hold the last reference
         if (auto held = cast<ToolBar>(bar_.lock()); held && !held->isDisposed()) held->setMenu(nullptr);
         if (auto* menu = event->widget.get()) menu->removeListener(KIT::Hide, this);
     }

@@ -3,6 +3,7 @@
 #include "kit/KIT.h"
 #include "kit/widgets/Control.h"
 #include "kit/widgets/Item.h"
+#include "kit/widgets/MouseButtons.h"
 #include "kitx/ui/viewers/ColumnViewer.h"
 #include "kitx/ui/viewers/EditingSupport.h"
 #include "kitx/ui/viewers/ItemRows.h"
@@ -136,7 +137,7 @@ bool ColumnViewerEditor::activateCellEditor(ColumnViewerEditorActivationEvent& e
         editor->mouseListener_ = nullptr;
         // Message times wrap: compare the difference.
         const int late = static_cast<int>(static_cast<unsigned>(e->time) - static_cast<unsigned>(deadline));
-        if (e->button == 1 && late <= 0 && byMouse) {
+        if (e->button == kit::widgets::mouse::LEFT && late <= 0 && byMouse) {
             editor->cancelEditing();
             editor->handleDoubleClickEvent();
         }

@@ -2,6 +2,7 @@
 
 #include "kit/KIT.h"
 #include "kit/widgets/Control.h"
+#include "kit/widgets/MouseButtons.h"
 #include "kitx/ui/viewers/ColumnViewer.h"
 #include "kitx/ui/viewers/ColumnViewerEditor.h"
 
@@ -21,7 +22,7 @@ bool ColumnViewerEditorActivationStrategy::isEditorActivationEvent(const ColumnV
     auto selection = cast<IStructuredSelection>(viewer_->getSelection());
     if (!selection || selection->size() != 1) return false;
     if (event.eventType == E::PROGRAMMATIC || event.eventType == E::TRAVERSAL) return true;
-    return event.eventType == E::MOUSE_CLICK_SELECTION && event.sourceEvent && event.sourceEvent->button == 1;
+    return event.eventType == E::MOUSE_CLICK_SELECTION && event.sourceEvent && event.sourceEvent->button == kit::widgets::mouse::LEFT;
 }
 
 void ColumnViewerEditorActivationStrategy::setEnableEditorActivationWithKeyboard(bool enable) {

@@ -285,7 +285,7 @@ bool Window::close() {
         fontChangeListener_ = nullptr;
     }
     if (auto manager = windowManager_.lock()) {
-        Ref<Window> keep(this);  // the manager may hold the last reference
+        const auto alive = keepAlive(this);  // the manager may hold the last reference
         windowManager_ = nullptr;
         manager->remove(this);
     }
