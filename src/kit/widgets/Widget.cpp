@@ -60,7 +60,7 @@ Widget::~Widget() = default;
 
 // ---- Checks -------------------------------------------------------------------
 
-void Widget::error(int code, std::source_location where) const { KIT::error(code, where); }
+void Widget::error(ErrorCode code, std::source_location where) const { KIT::error(code, where); }
 
 void Widget::checkWidget(std::source_location where) const {
     if (!display) error(KIT::ERROR_WIDGET_DISPOSED, where);

@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/KIT.h"
 #include "kit/graphics/Win32.h"
 #include "kit/kithelper/Object.h"
 #include "kit/widgets/Event.h"
@@ -156,7 +157,7 @@ public:
     virtual std::string fixMnemonicSpaces(std::string_view text, bool spaces) const;
 
     // Raises the toolkit error `code`; never returns.
-    [[noreturn]] virtual void error(int code, std::source_location where = std::source_location::current()) const;
+    [[noreturn]] virtual void error(ErrorCode code, std::source_location where = std::source_location::current()) const;
 
     // The raw state word; read by subclasses, the display and tests.
     int getState() const { return state; }

@@ -92,7 +92,7 @@ TEST_F(WidgetTest, DisposedWidgetErrorNamesTheCaller) {
 }
 
 TEST_F(WidgetTest, OperationsFromAnotherThreadAreRefused) {
-    kit_test::ErrorCode code;
+    kit_test::ErrorCode code{};
     std::string text;
     std::thread worker([&] {
         code = kit_test::errorCode([&] { shell->getStyle(); });
