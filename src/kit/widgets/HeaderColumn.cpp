@@ -15,9 +15,8 @@ HeaderColumn::HeaderColumn(Widget* parent, int bits)
     : Item(parent, checkBits(bits, KIT::LEFT, KIT::CENTER, KIT::RIGHT, 0, 0, 0)) {}
 HeaderColumn::~HeaderColumn() = default;
 
-void HeaderColumn::checkSubclass() {
-    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
-}
+// Its base waives the check; this class makes it again.
+void HeaderColumn::checkSubclass(std::source_location where) { Widget::checkSubclass(where); }
 
 void HeaderColumn::addControlListener(events::ControlListener* listener) {
     addTypedListeners(listener, {KIT::Resize, KIT::Move});

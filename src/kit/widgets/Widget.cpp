@@ -75,8 +75,8 @@ void Widget::checkParent(Widget* parent) {
     parent->checkOpened();
 }
 
-void Widget::checkSubclass() {
-    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
+void Widget::checkSubclass(std::source_location where) {
+    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED, where);
 }
 
 bool Widget::isValidThread() const { return getDisplay()->isValidThread(); }

@@ -226,7 +226,9 @@ protected:
     virtual void checkOrientation(Widget* parent);
     virtual void checkOpened() {}
     virtual void checkParent(Widget* parent);
-    virtual void checkSubclass();
+    // Raises ERROR_SUBCLASSING_NOT_ALLOWED when isValidSubclass says no; the
+    // error names the caller (`where`). Overrides keep the same default.
+    virtual void checkSubclass(std::source_location where = std::source_location::current());
     // True in Widget: applications may derive from any widget unless a class
     // says otherwise.
     virtual bool isValidSubclass() const { return true; }
