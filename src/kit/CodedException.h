@@ -22,9 +22,9 @@ public:
     explicit CodedException(std::source_location loc = std::source_location::current())
         : CodedException(KIT::ERROR_UNSPECIFIED, loc) {}
     // The code with its fixed text as the message.
-    explicit CodedException(int code, std::source_location loc = std::source_location::current())
+    explicit CodedException(ErrorCode code, std::source_location loc = std::source_location::current())
         : CodedException(code, KIT::findErrorText(code), loc) {}
-    CodedException(int code, std::string message, std::source_location loc = std::source_location::current())
+    CodedException(ErrorCode code, std::string message, std::source_location loc = std::source_location::current())
         : Base(std::move(message), nullptr, loc), code(code) {}
 
     Ref<kithelper::Exception> clone() const override { return make<Derived>(self()); }
@@ -60,7 +60,7 @@ public:
         out.flush();
     }
 
-    int code = 1;
+    ErrorCode code = KIT::ERROR_UNSPECIFIED;
 
 private:
     const Derived& self() const { return static_cast<const Derived&>(*this); }

@@ -1,5 +1,7 @@
 #include "kit/KIT.h"
 
+#include <ostream>
+
 #include "kit/KITError.h"
 #include "kit/KITException.h"
 #include "kit/kithelper/exceptions.h"
@@ -11,7 +13,7 @@ namespace {
 enum class Kind { IllegalArgument, Recoverable, Fatal };
 
 struct ErrorEntry {
-    int code;
+    ErrorCode code;
     const char* name;  // the constant's own spelling, for reports and tests
     const char* text;
     Kind kind;
@@ -65,7 +67,7 @@ constexpr ErrorEntry kErrors[] = {
 };
 #undef KIT_ERROR_ROW
 
-const ErrorEntry* entryOf(int code) {
+const ErrorEntry* entryOf(ErrorCode code) {
     for (const ErrorEntry& e : kErrors)
         if (e.code == code) return &e;
     return nullptr;
@@ -73,31 +75,40 @@ const ErrorEntry* entryOf(int code) {
 
 }  // namespace
 
-std::string KIT::findErrorText(int code) {
+std::ostream& operator<<(std::ostream& out, ErrorCode code) {
+    const std::string_view name = KIT::errorName(code);
+    if (!name.empty())
+        out << name;
+    else
+        out << (code == ErrorCode{} ? "no error" : "unnamed code");
+    return out << " (" << KIT::errorNumber(code) << ")";
+}
+
+std::string KIT::findErrorText(ErrorCode code) {
     const ErrorEntry* e = entryOf(code);
     return e ? e->text : kUnknownError;
 }
 
-std::string_view KIT::errorName(int code) {
+std::string_view KIT::errorName(ErrorCode code) {
     const ErrorEntry* e = entryOf(code);
     return e ? e->name : std::string_view{};
 }
 
-void KIT::error(int code, Where where) {
+void KIT::error(ErrorCode code, Where where) {
     raiseAt(code, nullptr, {}, where.file_name(), static_cast<int>(where.line()));
 }
 
-void KIT::errorWithCause(int code, const kithelper::Exception* cause, Where where) {
+void KIT::errorWithCause(ErrorCode code, const kithelper::Exception* cause, Where where) {
     raiseAt(code, cause, {}, where.file_name(), static_cast<int>(where.line()));
 }
 
-void KIT::errorAt(const char* file, int line, int code) { raiseAt(code, nullptr, {}, file ? file : "", line); }
+void KIT::errorAt(const char* file, int line, ErrorCode code) { raiseAt(code, nullptr, {}, file ? file : "", line); }
 
-void KIT::errorWithDetail(int code, const kithelper::Exception* cause, const std::string& detail, Where where) {
+void KIT::errorWithDetail(ErrorCode code, const kithelper::Exception* cause, const std::string& detail, Where where) {
     raiseAt(code, cause, detail, where.file_name(), static_cast<int>(where.line()));
 }
 
-void KIT::raiseAt(int code, const kithelper::Exception* cause, const std::string& detail, const char* file,
+void KIT::raiseAt(ErrorCode code, const kithelper::Exception* cause, const std::string& detail, const char* file,
                   int line) {
     // A toolkit failure passing through another toolkit call keeps its own
     // code. A runnable run for another thread is the exception: its failure

@@ -3,18 +3,20 @@
 // KIT holds the integer constants every toolkit class and the application
 // share: style bits or-ed into a widget's style, the masks and key codes of
 // key and mouse events, traversal codes and other event details, event
-// types, system colour ids, the graphics and text enumerations, and the error
-// codes. The values are fixed: applications and stored settings use the
+// types, system colour ids, and the graphics and text enumerations. The error
+// codes are a type of their own, ErrorCode, spelled KIT::ERROR_* as well. The
+// values are fixed: applications and stored settings use the
 // numbers, so never renumber one.
 //
 // The families overlap (2 is BAR for a menu and SEPARATOR for a menu item; 8
 // is POP_UP, PUSH and NO_TRIM), so a bit only means something to the class
 // that reads it.
 //
-// Failures are raised by number through KIT::error and friends, which pick the
+// Failures are raised by code through KIT::error and friends, which pick the
 // exception class and the message (see errorWithDetail).
 #pragma once
 
+#include <iosfwd>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -24,6 +26,58 @@
 namespace kit {
 
 namespace kithelper { class Exception; }
+
+// The toolkit's error codes, the one table of them. The numbers are fixed
+// like KIT's other constants (reports and stored logs carry them); codes 17,
+// 18, 19, 23, 25, 26, 34, 35 and 41 are unassigned. Drag and drop and OLE
+// raise codes of their own (from 1000 up) through the same type, so every
+// toolkit exception holds one kind of code. A bare number never converts to
+// a code: write ErrorCode{n} where a number read elsewhere must become one.
+enum class ErrorCode : int {
+    ERROR_UNSPECIFIED = 1,
+    ERROR_NO_MORE_HANDLES = 2,
+    ERROR_NO_MORE_CALLBACKS = 3,
+    ERROR_ARGUMENT_NULL = 4,
+    ERROR_ARGUMENT_NOT_VALID = 5,
+    ERROR_INDEX_OUT_OF_BOUNDS = 6,
+    ERROR_ARGUMENT_ZERO = 7,
+    ERROR_CANNOT_GET_ITEM = 8,
+    ERROR_CANNOT_GET_SELECTION = 9,
+    ERROR_CANNOT_INVERT_MATRIX = 10,
+    ERROR_CANNOT_GET_ITEM_HEIGHT = 11,
+    ERROR_CANNOT_GET_TEXT = 12,
+    ERROR_CANNOT_SET_TEXT = 13,
+    ERROR_ITEM_NOT_ADDED = 14,
+    ERROR_ITEM_NOT_REMOVED = 15,
+    ERROR_NO_GRAPHICS_LIBRARY = 16,
+    ERROR_NOT_IMPLEMENTED = 20,
+    ERROR_MENU_NOT_DROP_DOWN = 21,
+    ERROR_INVALID_THREAD_ACCESS = 22,
+    ERROR_WIDGET_DISPOSED = 24,
+    ERROR_MENU_ITEM_NOT_CASCADE = 27,
+    ERROR_CANNOT_SET_SELECTION = 28,
+    ERROR_CANNOT_SET_MENU = 29,
+    ERROR_CANNOT_SET_ENABLED = 30,
+    ERROR_CANNOT_GET_ENABLED = 31,
+    ERROR_WRONG_PARENT = 32,
+    ERROR_MENU_NOT_BAR = 33,
+    ERROR_CANNOT_GET_COUNT = 36,
+    ERROR_MENU_NOT_POP_UP = 37,
+    ERROR_UNSUPPORTED_COLOR_DEPTH = 38,
+    ERROR_IO = 39,
+    ERROR_INVALID_IMAGE = 40,
+    ERROR_UNSUPPORTED_FORMAT = 42,
+    ERROR_SUBCLASSING_NOT_ALLOWED = 43,
+    ERROR_GRAPHIC_DISPOSED = 44,
+    ERROR_DEVICE_DISPOSED = 45,
+    ERROR_FAILED_TO_EXECUTE = 46,
+    ERROR_CANNOT_LOAD_LIBRARY = 47,
+    ERROR_FONT_NOT_VALID = 48,
+};
+
+// Prints the constant's name and the number ("ERROR_INVALID_IMAGE (40)"), so
+// a report or a failed test expectation reads without the table.
+std::ostream& operator<<(std::ostream& out, ErrorCode code);
 
 class KIT {
 public:
@@ -379,46 +433,50 @@ public:
     static constexpr int LAST_LINE_SELECTION = 0x100000;
 
     // --- Error codes ----------------------------------------------------
-    // Codes 17, 18, 19, 23, 25, 26, 34, 35 and 41 are unassigned.
-    static constexpr int ERROR_UNSPECIFIED = 1;
-    static constexpr int ERROR_NO_MORE_HANDLES = 2;
-    static constexpr int ERROR_NO_MORE_CALLBACKS = 3;
-    static constexpr int ERROR_ARGUMENT_NULL = 4;
-    static constexpr int ERROR_ARGUMENT_NOT_VALID = 5;
-    static constexpr int ERROR_INDEX_OUT_OF_BOUNDS = 6;
-    static constexpr int ERROR_ARGUMENT_ZERO = 7;
-    static constexpr int ERROR_CANNOT_GET_ITEM = 8;
-    static constexpr int ERROR_CANNOT_GET_SELECTION = 9;
-    static constexpr int ERROR_CANNOT_INVERT_MATRIX = 10;
-    static constexpr int ERROR_CANNOT_GET_ITEM_HEIGHT = 11;
-    static constexpr int ERROR_CANNOT_GET_TEXT = 12;
-    static constexpr int ERROR_CANNOT_SET_TEXT = 13;
-    static constexpr int ERROR_ITEM_NOT_ADDED = 14;
-    static constexpr int ERROR_ITEM_NOT_REMOVED = 15;
-    static constexpr int ERROR_NO_GRAPHICS_LIBRARY = 16;
-    static constexpr int ERROR_NOT_IMPLEMENTED = 20;
-    static constexpr int ERROR_MENU_NOT_DROP_DOWN = 21;
-    static constexpr int ERROR_INVALID_THREAD_ACCESS = 22;
-    static constexpr int ERROR_WIDGET_DISPOSED = 24;
-    static constexpr int ERROR_MENU_ITEM_NOT_CASCADE = 27;
-    static constexpr int ERROR_CANNOT_SET_SELECTION = 28;
-    static constexpr int ERROR_CANNOT_SET_MENU = 29;
-    static constexpr int ERROR_CANNOT_SET_ENABLED = 30;
-    static constexpr int ERROR_CANNOT_GET_ENABLED = 31;
-    static constexpr int ERROR_WRONG_PARENT = 32;
-    static constexpr int ERROR_MENU_NOT_BAR = 33;
-    static constexpr int ERROR_CANNOT_GET_COUNT = 36;
-    static constexpr int ERROR_MENU_NOT_POP_UP = 37;
-    static constexpr int ERROR_UNSUPPORTED_COLOR_DEPTH = 38;
-    static constexpr int ERROR_IO = 39;
-    static constexpr int ERROR_INVALID_IMAGE = 40;
-    static constexpr int ERROR_UNSUPPORTED_FORMAT = 42;
-    static constexpr int ERROR_SUBCLASSING_NOT_ALLOWED = 43;
-    static constexpr int ERROR_GRAPHIC_DISPOSED = 44;
-    static constexpr int ERROR_DEVICE_DISPOSED = 45;
-    static constexpr int ERROR_FAILED_TO_EXECUTE = 46;
-    static constexpr int ERROR_CANNOT_LOAD_LIBRARY = 47;
-    static constexpr int ERROR_FONT_NOT_VALID = 48;
+    // The codes of ErrorCode (above) under their usual spelling, KIT::ERROR_*.
+    // Written out rather than brought in by `using enum`, which GCC 12 cannot
+    // compile inside templates.
+    static constexpr ErrorCode ERROR_UNSPECIFIED = ErrorCode::ERROR_UNSPECIFIED;
+    static constexpr ErrorCode ERROR_NO_MORE_HANDLES = ErrorCode::ERROR_NO_MORE_HANDLES;
+    static constexpr ErrorCode ERROR_NO_MORE_CALLBACKS = ErrorCode::ERROR_NO_MORE_CALLBACKS;
+    static constexpr ErrorCode ERROR_ARGUMENT_NULL = ErrorCode::ERROR_ARGUMENT_NULL;
+    static constexpr ErrorCode ERROR_ARGUMENT_NOT_VALID = ErrorCode::ERROR_ARGUMENT_NOT_VALID;
+    static constexpr ErrorCode ERROR_INDEX_OUT_OF_BOUNDS = ErrorCode::ERROR_INDEX_OUT_OF_BOUNDS;
+    static constexpr ErrorCode ERROR_ARGUMENT_ZERO = ErrorCode::ERROR_ARGUMENT_ZERO;
+    static constexpr ErrorCode ERROR_CANNOT_GET_ITEM = ErrorCode::ERROR_CANNOT_GET_ITEM;
+    static constexpr ErrorCode ERROR_CANNOT_GET_SELECTION = ErrorCode::ERROR_CANNOT_GET_SELECTION;
+    static constexpr ErrorCode ERROR_CANNOT_INVERT_MATRIX = ErrorCode::ERROR_CANNOT_INVERT_MATRIX;
+    static constexpr ErrorCode ERROR_CANNOT_GET_ITEM_HEIGHT = ErrorCode::ERROR_CANNOT_GET_ITEM_HEIGHT;
+    static constexpr ErrorCode ERROR_CANNOT_GET_TEXT = ErrorCode::ERROR_CANNOT_GET_TEXT;
+    static constexpr ErrorCode ERROR_CANNOT_SET_TEXT = ErrorCode::ERROR_CANNOT_SET_TEXT;
+    static constexpr ErrorCode ERROR_ITEM_NOT_ADDED = ErrorCode::ERROR_ITEM_NOT_ADDED;
+    static constexpr ErrorCode ERROR_ITEM_NOT_REMOVED = ErrorCode::ERROR_ITEM_NOT_REMOVED;
+    static constexpr ErrorCode ERROR_NO_GRAPHICS_LIBRARY = ErrorCode::ERROR_NO_GRAPHICS_LIBRARY;
+    static constexpr ErrorCode ERROR_NOT_IMPLEMENTED = ErrorCode::ERROR_NOT_IMPLEMENTED;
+    static constexpr ErrorCode ERROR_MENU_NOT_DROP_DOWN = ErrorCode::ERROR_MENU_NOT_DROP_DOWN;
+    static constexpr ErrorCode ERROR_INVALID_THREAD_ACCESS = ErrorCode::ERROR_INVALID_THREAD_ACCESS;
+    static constexpr ErrorCode ERROR_WIDGET_DISPOSED = ErrorCode::ERROR_WIDGET_DISPOSED;
+    static constexpr ErrorCode ERROR_MENU_ITEM_NOT_CASCADE = ErrorCode::ERROR_MENU_ITEM_NOT_CASCADE;
+    static constexpr ErrorCode ERROR_CANNOT_SET_SELECTION = ErrorCode::ERROR_CANNOT_SET_SELECTION;
+    static constexpr ErrorCode ERROR_CANNOT_SET_MENU = ErrorCode::ERROR_CANNOT_SET_MENU;
+    static constexpr ErrorCode ERROR_CANNOT_SET_ENABLED = ErrorCode::ERROR_CANNOT_SET_ENABLED;
+    static constexpr ErrorCode ERROR_CANNOT_GET_ENABLED = ErrorCode::ERROR_CANNOT_GET_ENABLED;
+    static constexpr ErrorCode ERROR_WRONG_PARENT = ErrorCode::ERROR_WRONG_PARENT;
+    static constexpr ErrorCode ERROR_MENU_NOT_BAR = ErrorCode::ERROR_MENU_NOT_BAR;
+    static constexpr ErrorCode ERROR_CANNOT_GET_COUNT = ErrorCode::ERROR_CANNOT_GET_COUNT;
+    static constexpr ErrorCode ERROR_MENU_NOT_POP_UP = ErrorCode::ERROR_MENU_NOT_POP_UP;
+    static constexpr ErrorCode ERROR_UNSUPPORTED_COLOR_DEPTH = ErrorCode::ERROR_UNSUPPORTED_COLOR_DEPTH;
+    static constexpr ErrorCode ERROR_IO = ErrorCode::ERROR_IO;
+    static constexpr ErrorCode ERROR_INVALID_IMAGE = ErrorCode::ERROR_INVALID_IMAGE;
+    static constexpr ErrorCode ERROR_UNSUPPORTED_FORMAT = ErrorCode::ERROR_UNSUPPORTED_FORMAT;
+    static constexpr ErrorCode ERROR_SUBCLASSING_NOT_ALLOWED = ErrorCode::ERROR_SUBCLASSING_NOT_ALLOWED;
+    static constexpr ErrorCode ERROR_GRAPHIC_DISPOSED = ErrorCode::ERROR_GRAPHIC_DISPOSED;
+    static constexpr ErrorCode ERROR_DEVICE_DISPOSED = ErrorCode::ERROR_DEVICE_DISPOSED;
+    static constexpr ErrorCode ERROR_FAILED_TO_EXECUTE = ErrorCode::ERROR_FAILED_TO_EXECUTE;
+    static constexpr ErrorCode ERROR_CANNOT_LOAD_LIBRARY = ErrorCode::ERROR_CANNOT_LOAD_LIBRARY;
+    static constexpr ErrorCode ERROR_FONT_NOT_VALID = ErrorCode::ERROR_FONT_NOT_VALID;
+    // The code's number, for the places whose outside contract is an integer.
+    [[nodiscard]] static constexpr int errorNumber(ErrorCode code) { return static_cast<int>(code); }
 
     // --- Raising ----------------------------------------------------------
     // None of these returns. `cause` may be null; the illegal-argument
@@ -426,27 +484,27 @@ public:
     // The exception records `where` as its place, the caller's by default, so
     // the exit report names the code that raised the error.
     using Where = std::source_location;
-    [[noreturn]] static void error(int code, Where where = Where::current());
-    [[noreturn]] static void errorWithCause(int code, const kithelper::Exception* cause,
+    [[noreturn]] static void error(ErrorCode code, Where where = Where::current());
+    [[noreturn]] static void errorWithCause(ErrorCode code, const kithelper::Exception* cause,
                                             Where where = Where::current());
-    [[noreturn]] static void errorWithDetail(int code, const kithelper::Exception* cause,
+    [[noreturn]] static void errorWithDetail(ErrorCode code, const kithelper::Exception* cause,
                                              const std::string& detail, Where where = Where::current());
     // For callers that name the place themselves (a file and line read
     // elsewhere): the exception records them instead of the caller's.
-    [[noreturn]] static void errorAt(const char* file, int line, int code);
+    [[noreturn]] static void errorAt(const char* file, int line, ErrorCode code);
 
     // --- Texts --------------------------------------------------------------
     // The fixed message of an error code; "Unknown error" for unassigned codes.
-    static std::string findErrorText(int code);
+    static std::string findErrorText(ErrorCode code);
     // The name of an error code's constant ("ERROR_INVALID_IMAGE"); empty for
     // unassigned codes.
-    static std::string_view errorName(int code);
+    static std::string_view errorName(ErrorCode code);
     // Localised toolkit messages are not carried: every key reads empty.
     static std::string getMessage(const std::string& key);
     static std::string getPlatform();
 
 private:
-    [[noreturn]] static void raiseAt(int code, const kithelper::Exception* cause, const std::string& detail,
+    [[noreturn]] static void raiseAt(ErrorCode code, const kithelper::Exception* cause, const std::string& detail,
                                      const char* file, int line);
 };
 

@@ -1,5 +1,6 @@
 #include "kit/KIT.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,7 +22,8 @@ using kit_test::Outcome;
 using kit_test::Raised;
 
 TEST(KitErrors, EveryCodeHasItsNameAndRaisesItsKindAndText) {
-    struct Case { int code; Raised kind; const char* text; const char* name = ""; };
+    // By number: the numbers are fixed, and the unassigned ones must raise too.
+    struct Case { int number; Raised kind; const char* text; const char* name = ""; };
     const Case cases[] = {
         {1, Raised::Error, "Unspecified error", "ERROR_UNSPECIFIED"},
         {2, Raised::Error, "No more handles", "ERROR_NO_MORE_HANDLES"},
@@ -77,23 +79,30 @@ TEST(KitErrors, EveryCodeHasItsNameAndRaisesItsKindAndText) {
         {-1, Raised::Error, "Unknown error"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        EXPECT_EQ(KIT::findErrorText(c.code), c.text);
-        EXPECT_EQ(KIT::errorName(c.code), c.name);
-        Outcome o = kit_test::raised([&] { KIT::error(c.code); });
+        SCOPED_TRACE(c.number);
+        const kit::ErrorCode code{c.number};
+        EXPECT_EQ(KIT::errorNumber(code), c.number);
+        EXPECT_EQ(KIT::findErrorText(code), c.text);
+        EXPECT_EQ(KIT::errorName(code), c.name);
+        Outcome o = kit_test::raised([&] { KIT::error(code); });
         EXPECT_EQ(o.kind, c.kind);
         EXPECT_EQ(o.message, c.text);
         EXPECT_FALSE(o.cause);
-        EXPECT_EQ(o.code, c.code);  // argument errors keep their code too
+        EXPECT_EQ(o.code, code);  // argument errors keep their code too
     }
 }
 
 // A failed error-code expectation names the code, so its report can be read
 // without the table of numbers.
 TEST(KitErrors, TestsPrintACodeByItsName) {
-    EXPECT_EQ(testing::PrintToString(kit_test::ErrorCode{KIT::ERROR_INVALID_IMAGE}), "ERROR_INVALID_IMAGE (40)");
-    EXPECT_EQ(testing::PrintToString(kit_test::ErrorCode{}), "no error (0)");
-    EXPECT_EQ(testing::PrintToString(kit_test::ErrorCode{17}), "not a toolkit code (17)");
+    EXPECT_EQ(testing::PrintToString(KIT::ERROR_INVALID_IMAGE), "ERROR_INVALID_IMAGE (40)");
+    EXPECT_EQ(testing::PrintToString(kit::ErrorCode{}), "no error (0)");
+    EXPECT_EQ(testing::PrintToString(kit::ErrorCode{17}), "unnamed code (17)");
+    // As a failed expectation reports it, both sides named.
+    EXPECT_NONFATAL_FAILURE(EXPECT_KIT_ERROR(KIT::error(KIT::ERROR_IO), KIT::ERROR_INVALID_IMAGE),
+                            "Which is: ERROR_IO (39)");
+    EXPECT_NONFATAL_FAILURE(EXPECT_KIT_ERROR(KIT::error(KIT::ERROR_IO), KIT::ERROR_INVALID_IMAGE),
+                            "ERROR_INVALID_IMAGE (40)");
 }
 
 TEST(KitErrors, ToolkitCauseIsRaisedUnchangedExceptForRunnableFailures) {
@@ -140,10 +149,10 @@ TEST(KitErrors, ForeignCauseIsChainedOrDroppedByKind) {
 }
 
 TEST(KitErrors, DetailIsAppendedWithoutSeparator) {
-    Outcome o = kit_test::raised([] { KIT::errorWithDetail(5, nullptr, " [bad index]"); });
+    Outcome o = kit_test::raised([] { KIT::errorWithDetail(KIT::ERROR_ARGUMENT_NOT_VALID, nullptr, " [bad index]"); });
     EXPECT_EQ(o.kind, Raised::IllegalArgument);
     EXPECT_EQ(o.message, "Argument not valid [bad index]");
-    o = kit_test::raised([] { KIT::errorAt("File.cpp", 12, 24); });
+    o = kit_test::raised([] { KIT::errorAt("File.cpp", 12, KIT::ERROR_WIDGET_DISPOSED); });
     EXPECT_EQ(o.kind, Raised::Exception);
     EXPECT_EQ(o.message, "Widget is disposed");
     EXPECT_EQ(o.file, "File.cpp");  // the place given, not the caller's
@@ -200,9 +209,9 @@ TEST(KitErrors, ConstructorsAndCloneKeepCodeAndClass) {
     KITException def;
     EXPECT_EQ(def.code, KIT::ERROR_UNSPECIFIED);
     EXPECT_EQ(def.msg, "Unspecified error");
-    KITError byCode(47);
+    KITError byCode(KIT::ERROR_CANNOT_LOAD_LIBRARY);
     EXPECT_EQ(byCode.msg, "Unable to load library");
-    KITError custom(2, "own text");
+    KITError custom(KIT::ERROR_NO_MORE_HANDLES, "own text");
     EXPECT_EQ(custom.code, KIT::ERROR_NO_MORE_HANDLES);
     EXPECT_EQ(custom.getMessage(), "own text");
 
@@ -217,9 +226,9 @@ TEST(KitErrors, ConstructorsAndCloneKeepCodeAndClass) {
 TEST(KitErrors, EveryConstructorRecordsWhereItWasCalled) {
     const int line = __LINE__ + 1;
     KITException a;
-    KITException b(24);
+    KITException b(KIT::ERROR_WIDGET_DISPOSED);
     KITError c;
-    KITError d(2, "own text");
+    KITError d(KIT::ERROR_NO_MORE_HANDLES, "own text");
     EXPECT_EQ(a.line, line);
     EXPECT_EQ(b.line, line + 1);
     EXPECT_EQ(c.line, line + 2);
@@ -232,7 +241,7 @@ TEST(KitErrors, EveryConstructorRecordsWhereItWasCalled) {
 TEST(KitErrors, PrintStackTraceIncludesTheCause) {
     KITError outer(KIT::ERROR_NO_MORE_HANDLES);
     outer.trace = {"trc a", "trc b"};
-    auto inner = kit::make<KITException>(24);
+    auto inner = kit::make<KITException>(KIT::ERROR_WIDGET_DISPOSED);
     inner->trace = {"trc c"};
     EXPECT_EQ(outer.setCause(inner), inner);
 
@@ -243,12 +252,12 @@ TEST(KitErrors, PrintStackTraceIncludesTheCause) {
               "*** Stack trace of contained error ***\ntrc c\n");
 
     std::ostringstream plain;
-    KITException(10).printStackTrace(plain);
+    KITException(KIT::ERROR_CANNOT_INVERT_MATRIX).printStackTrace(plain);
     EXPECT_EQ(plain.str(), "stacktrace follows (if feature compiled in)\n");
 
     std::ostringstream wrapped;
-    KITException e(46);
-    e.setCause(kit::make<KITException>(24));
+    KITException e(KIT::ERROR_FAILED_TO_EXECUTE);
+    e.setCause(kit::make<KITException>(KIT::ERROR_WIDGET_DISPOSED));
     e.printStackTrace(wrapped);
     EXPECT_NE(wrapped.str().find("*** Stack trace of contained exception ***"), std::string::npos);
 }

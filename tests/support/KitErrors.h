@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "kit/KIT.h"
@@ -19,28 +17,14 @@ namespace kit_test {
 
 enum class Raised { Nothing, IllegalArgument, Exception, Error };
 
-// A toolkit error code as the tests compare it: equal to the plain code, and
-// printed by its constant's name, so a failed expectation reads
-// "ERROR_INVALID_IMAGE (40)" rather than a bare number.
-struct ErrorCode {
-    int value = 0;  // 0 when nothing was raised
-
-    friend bool operator==(ErrorCode a, int b) { return a.value == b; }
-    friend bool operator==(ErrorCode a, ErrorCode b) = default;
-
-    friend void PrintTo(ErrorCode c, std::ostream* out) {
-        const std::string_view name = kit::KIT::errorName(c.value);
-        if (!name.empty())
-            *out << name;
-        else
-            *out << (c.value == 0 ? "no error" : "not a toolkit code");
-        *out << " (" << c.value << ")";
-    }
-};
+// A toolkit error code as the tests compare it; it prints by its constant's
+// name, so a failed expectation reads "ERROR_INVALID_IMAGE (40)" rather than a
+// bare number. ErrorCode{} when nothing was raised.
+using ErrorCode = kit::ErrorCode;
 
 struct Outcome {
     Raised kind = Raised::Nothing;
-    ErrorCode code;
+    ErrorCode code{};
     std::string message;
     kit::Ref<kit::kithelper::Exception> cause;
     std::string file;
@@ -53,16 +37,16 @@ Outcome raised(F&& f) {
     try {
         f();
     } catch (const kit::KITException& e) {
-        return {Raised::Exception, {e.code}, e.msg, e.getCause(), e.file, e.line};
+        return {Raised::Exception, e.code, e.msg, e.getCause(), e.file, e.line};
     } catch (const kit::KITError& e) {
-        return {Raised::Error, {e.code}, e.msg, e.getCause(), e.file, e.line};
+        return {Raised::Error, e.code, e.msg, e.getCause(), e.file, e.line};
     } catch (const kit::kithelper::IllegalArgumentException& e) {
-        return {Raised::IllegalArgument, {e.code}, e.msg, e.next, e.file, e.line};
+        return {Raised::IllegalArgument, e.code, e.msg, e.next, e.file, e.line};
     }
     return {};
 }
 
-// The toolkit error code a call raises, or 0 when it raises none.
+// The toolkit error code a call raises, or ErrorCode{} when it raises none.
 template <typename F>
 ErrorCode errorCode(F&& f) {
     return raised(std::forward<F>(f)).code;
@@ -70,8 +54,8 @@ ErrorCode errorCode(F&& f) {
 
 // Expects `body` to raise toolkit error `code`.
 template <typename F>
-void expectError(int code, F&& body) {
-    EXPECT_EQ(errorCode(std::forward<F>(body)), ErrorCode{code});
+void expectError(ErrorCode code, F&& body) {
+    EXPECT_EQ(errorCode(std::forward<F>(body)), code);
 }
 
 }  // namespace kit_test
@@ -79,4 +63,4 @@ void expectError(int code, F&& body) {
 // Expects `stmt` to raise toolkit error `expected` (an argument error or a
 // KITException/KITError with that code).
 #define EXPECT_KIT_ERROR(stmt, expected) \
-    EXPECT_EQ(::kit_test::errorCode([&] { stmt; }), ::kit_test::ErrorCode{(expected)}) << #stmt
+    EXPECT_EQ(::kit_test::errorCode([&] { stmt; }), (expected)) << #stmt

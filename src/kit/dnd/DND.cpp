@@ -7,15 +7,16 @@
 
 namespace kit::dnd {
 
-void DND::error(int code, KIT::Where where) { errorWithResult(code, 0, where); }
+void DND::error(ErrorCode code, KIT::Where where) { errorWithResult(code, 0, where); }
 
-void DND::errorWithResult(int code, int32_t result, KIT::Where where) {
+void DND::errorWithResult(ErrorCode code, int32_t result, KIT::Where where) {
     const char* text = nullptr;
-    switch (code) {
-        case ErrorCannotInitDrag: text = "Cannot initialize Drag"; break;
-        case ErrorCannotInitDrop: text = "Cannot initialize Drop"; break;
-        case ErrorCannotSetClipboard: text = "Cannot set data in clipboard"; break;
-        case ErrorInvalidData: text = "Data does not have correct format for type"; break;
+    // Switched by number: these codes lie outside the toolkit's own table.
+    switch (KIT::errorNumber(code)) {
+        case KIT::errorNumber(ErrorCannotInitDrag): text = "Cannot initialize Drag"; break;
+        case KIT::errorNumber(ErrorCannotInitDrop): text = "Cannot initialize Drop"; break;
+        case KIT::errorNumber(ErrorCannotSetClipboard): text = "Cannot set data in clipboard"; break;
+        case KIT::errorNumber(ErrorInvalidData): text = "Data does not have correct format for type"; break;
         default: KIT::error(code, where);
     }
     std::string message = text;

@@ -50,10 +50,10 @@ public:
     static constexpr int DropAccept = 2007;
     static constexpr int DragStart = 2008;
 
-    static constexpr int ErrorCannotInitDrag = 2000;
-    static constexpr int ErrorCannotInitDrop = 2001;
-    static constexpr int ErrorCannotSetClipboard = 2002;
-    static constexpr int ErrorInvalidData = 2003;
+    static constexpr ErrorCode ErrorCannotInitDrag{2000};
+    static constexpr ErrorCode ErrorCannotInitDrop{2001};
+    static constexpr ErrorCode ErrorCannotSetClipboard{2002};
+    static constexpr ErrorCode ErrorInvalidData{2003};
 
     // The OLE drop effects of copy, move and link have the same bit values;
     // every other bit is dropped in both directions.
@@ -67,9 +67,9 @@ public:
 
     // Codes 2000-2003 raise their own exception and message; any other code
     // goes to KIT::error.
-    [[noreturn]] static void error(int code, KIT::Where where = KIT::Where::current());
+    [[noreturn]] static void error(ErrorCode code, KIT::Where where = KIT::Where::current());
     // As error; a non-zero result is appended as " result = <signed decimal>".
-    [[noreturn]] static void errorWithResult(int code, int32_t result, KIT::Where where = KIT::Where::current());
+    [[noreturn]] static void errorWithResult(ErrorCode code, int32_t result, KIT::Where where = KIT::Where::current());
 };
 
 }  // namespace kit::dnd

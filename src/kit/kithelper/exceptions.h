@@ -17,6 +17,10 @@
 
 #include "kit/kithelper/Exception.h"
 
+// The toolkit's error codes (kit/KIT.h); declared here without the table so
+// the argument exception can carry one without the helpers using the toolkit.
+namespace kit { enum class ErrorCode : int; }
+
 namespace kit::kithelper {
 
 using SourceLocation = std::source_location;
@@ -26,8 +30,9 @@ using SourceLocation = std::source_location;
 class IllegalArgumentException : public Exception {
     QL_EXCEPTION(IllegalArgumentException, Exception)
 public:
-    // The toolkit's error code when KIT::error raised it (4 to 7), else 0.
-    int code = 0;
+    // The toolkit's error code when KIT::error raised it (4 to 7), else
+    // ErrorCode{} (0).
+    ErrorCode code{};
 };
 
 // Failures reported by the operating system or the C runtime.

@@ -96,7 +96,7 @@ protected:
     Composite() = default;
     Composite(Composite* parent, int style) : Scrollable(parent, style) {}
 
-    void checkSubclass() override {}
+    void checkSubclass(std::source_location = std::source_location::current()) override {}
     void createHandle() override;
     int widgetStyle() override;
     void checkBuffered() override;

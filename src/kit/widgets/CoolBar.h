@@ -68,7 +68,7 @@ public:
 protected:
     CoolBar(Composite* parent, int style);
 
-    void checkSubclass() override {}
+    void checkSubclass(std::source_location = std::source_location::current()) override {}
     void createHandle() override;
     void createWidget() override;
     int widgetStyle() override;

@@ -92,9 +92,8 @@ int Decorations::widgetExtStyle() {
     return bits;
 }
 
-void Decorations::checkSubclass() {
-    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
-}
+// Its base waives the check; this class makes it again.
+void Decorations::checkSubclass(std::source_location where) { Widget::checkSubclass(where); }
 
 void Decorations::checkOpened() {
     if (!opened) resized = false;

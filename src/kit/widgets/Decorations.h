@@ -121,7 +121,7 @@ protected:
     bool traverseReturn() override;
     void checkOpened() override;
     // Applications may not derive from top-level windows.
-    void checkSubclass() override;
+    void checkSubclass(std::source_location where = std::source_location::current()) override;
     void setBoundsDefer(int x, int y, int width, int height, UINT flags, bool defer) override;
     void releaseChildren(bool destroy) override;
     void releaseWidget() override;

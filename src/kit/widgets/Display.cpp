@@ -299,7 +299,7 @@ void Display::checkDevice(std::source_location where) const {
     if (isDisposed()) KIT::error(KIT::ERROR_DEVICE_DISPOSED, where);
 }
 
-void Display::error(int code, std::source_location where) const { KIT::error(code, where); }
+void Display::error(ErrorCode code, std::source_location where) const { KIT::error(code, where); }
 
 // ---- Data ---------------------------------------------------------------------------------
 

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/KIT.h"
 #include "kit/graphics/Device.h"
 #include "kit/graphics/Point.h"
 #include "kit/graphics/Rectangle.h"
@@ -93,7 +94,7 @@ public:
     Ref<kithelper::Thread> getThread() const;
     // Error 24 after release, 22 from another thread, 45 once disposed.
     void checkDevice(std::source_location where = std::source_location::current()) const;
-    [[noreturn]] virtual void error(int code, std::source_location where = std::source_location::current()) const;
+    [[noreturn]] virtual void error(ErrorCode code, std::source_location where = std::source_location::current()) const;
 
     // ---- Data ---------------------------------------------------------------
     virtual Ref<Object> getData() const;

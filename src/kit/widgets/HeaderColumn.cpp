@@ -19,9 +19,8 @@ void HeaderColumn::checkOwner(const Widget* owner, std::source_location where) {
     if (!owner) KIT::error(KIT::ERROR_ARGUMENT_NULL, where);
 }
 
-void HeaderColumn::checkSubclass() {
-    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
-}
+// Its base waives the check; this class makes it again.
+void HeaderColumn::checkSubclass(std::source_location where) { Widget::checkSubclass(where); }
 
 void HeaderColumn::addControlListener(events::ControlListener* listener) {
     addTypedListeners(listener, {KIT::Resize, KIT::Move});

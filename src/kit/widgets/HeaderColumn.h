@@ -52,7 +52,7 @@ protected:
         return column;
     }
 
-    void checkSubclass() override;
+    void checkSubclass(std::source_location where = std::source_location::current()) override;
     // Shows the arrow of `direction` (UP, DOWN; 0 for none) on header item
     // `index`; without an arrow the column's image shows again (`imageIndex`
     // its place in the header's image list). Other directions change nothing.

@@ -29,7 +29,7 @@ protected:
     ~Item() override;
 
     // Any subclass of an item is allowed.
-    void checkSubclass() override {}
+    void checkSubclass(std::source_location = std::source_location::current()) override {}
     void releaseWidget() override;
 
     std::string text;

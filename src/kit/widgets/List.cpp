@@ -72,7 +72,7 @@ void List::removeSelectionListener(events::SelectionListener* listener) {
     removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
 }
 
-void List::failAt(int index, int code, std::source_location where) {
+void List::failAt(int index, ErrorCode code, std::source_location where) {
     if (index < 0 || index >= count()) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS, where);
     error(code, where);
 }

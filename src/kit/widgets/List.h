@@ -103,7 +103,7 @@ private:
     void setScrollWidth(int width, bool grow);
     void updateScrollWidth();
     // Raises 6 outside the list, else `code`, at the caller's place.
-    void failAt(int index, int code, std::source_location where = std::source_location::current());
+    void failAt(int index, ErrorCode code, std::source_location where = std::source_location::current());
 };
 
 }  // namespace kit::widgets

@@ -74,9 +74,8 @@ Ref<MenuItem> MenuItem::create(Menu* parent, int style, int index) {
     return item;
 }
 
-void MenuItem::checkSubclass() {
-    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
-}
+// Its base waives the check; this class makes it again.
+void MenuItem::checkSubclass(std::source_location where) { Widget::checkSubclass(where); }
 
 int MenuItem::widgetStyle() {
     int bits = 0;

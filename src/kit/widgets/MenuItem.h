@@ -82,7 +82,7 @@ protected:
     virtual bool setRadioSelection(bool value);
     virtual void selectRadio();
 
-    void checkSubclass() override;
+    void checkSubclass(std::source_location where = std::source_location::current()) override;
     void destroyWidget() override;
     void releaseChildren(bool destroy) override;
     void releaseHandle() override;

@@ -46,9 +46,8 @@ int Table::checkStyle(int style) {
     return checkBits(style, KIT::SINGLE, KIT::MULTI, 0, 0, 0, 0);
 }
 
-void Table::checkSubclass() {
-    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
-}
+// Its base waives the check; this class makes it again.
+void Table::checkSubclass(std::source_location where) { Widget::checkSubclass(where); }
 
 std::wstring Table::windowClass() { return WC_LISTVIEWW; }
 WNDPROC Table::windowClassProc() { return TableProc; }

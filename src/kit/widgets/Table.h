@@ -165,7 +165,7 @@ protected:
     Table(Composite* parent, int style);
     ~Table() override;
 
-    void checkSubclass() override;
+    void checkSubclass(std::source_location where = std::source_location::current()) override;
     void createWidget() override;
     void createHandle() override;
     int widgetStyle() override;

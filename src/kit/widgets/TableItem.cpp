@@ -26,9 +26,8 @@ void checkResource(const graphics::Resource* resource) {
 TableItem::TableItem(Table* table, int bits) : Item(table, bits), parent(table) {}
 TableItem::~TableItem() = default;
 
-void TableItem::checkSubclass() {
-    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
-}
+// Its base waives the check; this class makes it again.
+void TableItem::checkSubclass(std::source_location where) { Widget::checkSubclass(where); }
 
 Ref<TableItem> TableItem::make(Table* parent, int style, int index, bool create) {
     Ref<TableItem> item(new TableItem(parent, style));

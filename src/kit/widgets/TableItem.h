@@ -73,7 +73,7 @@ protected:
     TableItem(Table* parent, int style);
     ~TableItem() override;
 
-    void checkSubclass() override;
+    void checkSubclass(std::source_location where = std::source_location::current()) override;
     void destroyWidget() override;
     void releaseHandle() override;
     void releaseWidget() override;

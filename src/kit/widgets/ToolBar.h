@@ -88,7 +88,7 @@ public:
 protected:
     ToolBar(Composite* parent, int style);
 
-    void checkSubclass() override {}
+    void checkSubclass(std::source_location = std::source_location::current()) override {}
     void checkBuffered() override;
     void createHandle() override;
     void createWidget() override;

@@ -37,9 +37,8 @@ Ref<TrayItem> TrayItem::create(Tray* parent, int style) {
     return item;
 }
 
-void TrayItem::checkSubclass() {
-    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
-}
+// Its base waives the check; this class makes it again.
+void TrayItem::checkSubclass(std::source_location where) { Widget::checkSubclass(where); }
 
 // A zeroed record for this icon.
 static NOTIFYICONDATAW iconData(const TrayItem& item, HWND window) {

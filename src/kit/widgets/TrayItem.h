@@ -52,7 +52,7 @@ public:
 
 protected:
     TrayItem(Tray* parent, int style);
-    void checkSubclass() override;
+    void checkSubclass(std::source_location where = std::source_location::current()) override;
     virtual void createWidget();
     void destroyWidget() override;
     void releaseHandle() override;

@@ -57,9 +57,8 @@ int Tree::checkStyle(int style) {
     return checkBits(style, KIT::SINGLE, KIT::MULTI, 0, 0, 0, 0);
 }
 
-void Tree::checkSubclass() {
-    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
-}
+// Its base waives the check; this class makes it again.
+void Tree::checkSubclass(std::source_location where) { Widget::checkSubclass(where); }
 
 std::wstring Tree::windowClass() { return WC_TREEVIEWW; }
 WNDPROC Tree::windowClassProc() { return TreeProc; }

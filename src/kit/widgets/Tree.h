@@ -154,7 +154,7 @@ protected:
     Tree(Composite* parent, int style);
     ~Tree() override;
 
-    void checkSubclass() override;
+    void checkSubclass(std::source_location where = std::source_location::current()) override;
     void createWidget() override;
     void createHandle() override;
     int widgetStyle() override;

@@ -26,9 +26,8 @@ void checkResource(const graphics::Resource* resource) {
 TreeItem::TreeItem(Tree* tree, int bits) : Item(tree, bits), parent(tree) {}
 TreeItem::~TreeItem() = default;
 
-void TreeItem::checkSubclass() {
-    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
-}
+// Its base waives the check; this class makes it again.
+void TreeItem::checkSubclass(std::source_location where) { Widget::checkSubclass(where); }
 
 Ref<TreeItem> TreeItem::make(Tree* parent, int style, HTREEITEM hParent, HTREEITEM hInsertAfter, HTREEITEM hItem) {
     Ref<TreeItem> item(new TreeItem(parent, style));

@@ -97,7 +97,7 @@ protected:
     TreeItem(Tree* parent, int style);
     ~TreeItem() override;
 
-    void checkSubclass() override;
+    void checkSubclass(std::source_location where = std::source_location::current()) override;
     void destroyWidget() override;
     void releaseChildren(bool destroy) override;
     void releaseHandle() override;

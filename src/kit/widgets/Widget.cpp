@@ -60,7 +60,7 @@ Widget::~Widget() = default;
 
 // ---- Checks -------------------------------------------------------------------
 
-void Widget::error(int code, std::source_location where) const { KIT::error(code, where); }
+void Widget::error(ErrorCode code, std::source_location where) const { KIT::error(code, where); }
 
 void Widget::checkWidget(std::source_location where) const {
     if (!display) error(KIT::ERROR_WIDGET_DISPOSED, where);
@@ -75,8 +75,8 @@ void Widget::checkParent(Widget* parent) {
     parent->checkOpened();
 }
 
-void Widget::checkSubclass() {
-    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
+void Widget::checkSubclass(std::source_location where) {
+    if (!isValidSubclass()) error(KIT::ERROR_SUBCLASSING_NOT_ALLOWED, where);
 }
 
 bool Widget::isValidThread() const { return getDisplay()->isValidThread(); }

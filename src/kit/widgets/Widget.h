@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/KIT.h"
 #include "kit/graphics/Win32.h"
 #include "kit/kithelper/Object.h"
 #include "kit/widgets/Event.h"
@@ -156,7 +157,7 @@ public:
     virtual std::string fixMnemonicSpaces(std::string_view text, bool spaces) const;
 
     // Raises the toolkit error `code`; never returns.
-    [[noreturn]] virtual void error(int code, std::source_location where = std::source_location::current()) const;
+    [[noreturn]] virtual void error(ErrorCode code, std::source_location where = std::source_location::current()) const;
 
     // The raw state word; read by subclasses, the display and tests.
     int getState() const { return state; }
@@ -225,7 +226,9 @@ protected:
     virtual void checkOrientation(Widget* parent);
     virtual void checkOpened() {}
     virtual void checkParent(Widget* parent);
-    virtual void checkSubclass();
+    // Raises ERROR_SUBCLASSING_NOT_ALLOWED when isValidSubclass says no; the
+    // error names the caller (`where`). Overrides keep the same default.
+    virtual void checkSubclass(std::source_location where = std::source_location::current());
     // True in Widget: applications may derive from any widget unless a class
     // says otherwise.
     virtual bool isValidSubclass() const { return true; }

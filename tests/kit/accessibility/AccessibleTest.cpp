@@ -511,7 +511,7 @@ TEST_F(AccessibleTest, NotificationsReachClientsAsWinEvents) {
         EXPECT_EQ(events.take(display.get(), w), c.expected) << c.what;
     }
     // Only the display's thread may raise them.
-    kit_test::ErrorCode code;
+    kit_test::ErrorCode code{};
     std::thread other([&] { code = kit_test::errorCode([&] { accessible->selectionChanged(); }); });
     other.join();
     EXPECT_EQ(code, KIT::ERROR_INVALID_THREAD_ACCESS);

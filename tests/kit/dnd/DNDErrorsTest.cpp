@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kEFail = static_cast<int32_t>(0x80004005);
 
 TEST(DndErrors, OwnCodesRaiseTheirKindAndTextAndOthersGoToTheToolkit) {
-    struct Case { int code; int32_t result; Raised kind; const char* text; };
+    struct Case { int number; int32_t result; Raised kind; const char* text; };
     const Case cases[] = {
         {2000, 0, Raised::Error, "Cannot initialize Drag"},
         {2001, 0, Raised::Error, "Cannot initialize Drop"},
@@ -31,18 +31,19 @@ TEST(DndErrors, OwnCodesRaiseTheirKindAndTextAndOthersGoToTheToolkit) {
         {43, 0, Raised::Exception, "Subclassing not allowed"},
     };
     for (const Case& c : cases) {
-        Outcome o = kit_test::raised([&] { DND::errorWithResult(c.code, c.result); });
-        EXPECT_EQ(o.kind, c.kind) << c.code;
-        EXPECT_EQ(o.code, c.code);
+        const kit::ErrorCode code{c.number};
+        Outcome o = kit_test::raised([&] { DND::errorWithResult(code, c.result); });
+        EXPECT_EQ(o.kind, c.kind) << code;
+        EXPECT_EQ(o.code, code);
         EXPECT_EQ(o.message, c.text);
     }
-    Outcome plain = kit_test::raised([] { DND::error(2002); });
+    Outcome plain = kit_test::raised([] { DND::error(DND::ErrorCannotSetClipboard); });
     EXPECT_EQ(plain.kind, Raised::Error);
     EXPECT_EQ(plain.message, "Cannot set data in clipboard");
 }
 
 TEST(OleErrors, CodesRaiseTheirKindAndTextWithTheResultAppended) {
-    struct Case { int code; int32_t result; Raised kind; const char* text; };
+    struct Case { int number; int32_t result; Raised kind; const char* text; };
     const Case cases[] = {
         {1001, kEFail, Raised::Exception, "Failed to create Ole Client. result = -2147467259"},
         {1001, 0, Raised::Exception, "Failed to create Ole Client."},
@@ -53,11 +54,12 @@ TEST(OleErrors, CodesRaiseTheirKindAndTextWithTheResultAppended) {
         {4, 0, Raised::IllegalArgument, "Argument cannot be null"},
     };
     for (const Case& c : cases) {
-        Outcome o = kit_test::raised([&] { OLE::error(c.code, c.result); });
-        EXPECT_EQ(o.kind, c.kind) << c.code;
-        EXPECT_EQ(o.message, c.text) << c.code;
+        const kit::ErrorCode code{c.number};
+        Outcome o = kit_test::raised([&] { OLE::error(code, c.result); });
+        EXPECT_EQ(o.kind, c.kind) << code;
+        EXPECT_EQ(o.message, c.text) << code;
         if (c.kind != Raised::IllegalArgument) {
-            EXPECT_EQ(o.code, c.code);
+            EXPECT_EQ(o.code, code);
         }
     }
 }

@@ -151,7 +151,7 @@ TEST_F(DisplayFixture, SyncExecRethrowsTheRunnablesFailureInTheCaller) {
     display->syncExec(Runnable::fromDelegate([&] { ran = true; }));
     EXPECT_TRUE(ran);
 
-    std::atomic<int> workerCode{0};
+    std::atomic<ErrorCode> workerCode{};
     std::string causeText;
     std::atomic<bool> finished{false};
     std::thread worker([&] {
@@ -163,7 +163,7 @@ TEST_F(DisplayFixture, SyncExecRethrowsTheRunnablesFailureInTheCaller) {
         }
         finished = true;
     });
-    int loopCode = 0;
+    ErrorCode loopCode{};
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!finished && std::chrono::steady_clock::now() < end) {
         try {
@@ -179,7 +179,7 @@ TEST_F(DisplayFixture, SyncExecRethrowsTheRunnablesFailureInTheCaller) {
 }
 
 TEST_F(DisplayFixture, DisposingTheDisplayFailsRunAndWaitCallersInsteadOfHangingThem) {
-    std::atomic<int> workerCode{0};
+    std::atomic<ErrorCode> workerCode{};
     display->runMessages = false;  // nothing runs the queue any more
     std::thread worker([&] {
         try {

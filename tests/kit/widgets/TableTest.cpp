@@ -235,7 +235,7 @@ TEST_F(TableTest, BadIndexesAndDisposedTablesRaiseToolkitErrors) {
     fill(table.get(), 3);
     struct Case {
         const char* what;
-        int code;
+        ErrorCode code;
         std::function<void()> call;
     };
     const std::vector<Case> cases = {

@@ -5,6 +5,8 @@
 
 #include "kit/kithelper/values.h"
 #include "kit/widgets/Item.h"
+#include "kit/widgets/Table.h"
+#include "kit/widgets/Tree.h"
 #include "WidgetTestSupport.h"
 
 using namespace kit;
@@ -19,6 +21,20 @@ public:
 
 private:
     explicit TestItem(Widget* parent) : Item(parent, 0) {}
+};
+
+// A class that forbids subclassing, below one that waives the check (Tree
+// and Table below Composite). Made without its window: the check needs none.
+template <typename Base>
+class Sealed : public Base {
+public:
+    static Ref<Sealed> create(Composite* parent) { return Ref<Sealed>(new Sealed(parent)); }
+    static constexpr int checkLine = __LINE__ + 1;
+    void check() { this->checkSubclass(); }
+    bool isValidSubclass() const override { return false; }
+
+private:
+    explicit Sealed(Composite* parent) : Base(parent, 0) {}
 };
 
 using WidgetTest = WidgetFixture;
@@ -91,8 +107,21 @@ TEST_F(WidgetTest, DisposedWidgetErrorNamesTheCaller) {
     EXPECT_EQ(o.line, line);
 }
 
+// The subclassing error names the code that asked, through the overrides
+// that make the check again.
+TEST_F(WidgetTest, SubclassErrorNamesTheCaller) {
+    auto tree = Sealed<Tree>::create(shell.get());
+    auto table = Sealed<Table>::create(shell.get());
+    for (const kit_test::Outcome& o : {kit_test::raised([&] { tree->check(); }),
+                                       kit_test::raised([&] { table->check(); })}) {
+        EXPECT_EQ(o.code, KIT::ERROR_SUBCLASSING_NOT_ALLOWED);
+        EXPECT_NE(o.file.find("WidgetTest.cpp"), std::string::npos) << o.file;
+        EXPECT_EQ(o.line, Sealed<Tree>::checkLine);
+    }
+}
+
 TEST_F(WidgetTest, OperationsFromAnotherThreadAreRefused) {
-    kit_test::ErrorCode code;
+    kit_test::ErrorCode code{};
     std::string text;
     std::thread worker([&] {
         code = kit_test::errorCode([&] { shell->getStyle(); });

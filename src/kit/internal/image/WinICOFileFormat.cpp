@@ -149,14 +149,14 @@ ImageList WinICOFileFormat::decodeImages() {
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return entries[a][6] < entries[b][6]; });
     ImageList read(entries.size());
-    int firstError = 0;
+    ErrorCode firstError{};  // none yet
     for (size_t i : order) {
         // An entry that cannot be decoded is left out; the others still load.
         try {
             read[i] = isPngEntry(entries[i]) ? readPngImage(entries[i]) : readIconImage(entries[i]);
         } catch (const KITException& e) {
             if (e.code != KIT::ERROR_INVALID_IMAGE && e.code != KIT::ERROR_UNSUPPORTED_COLOR_DEPTH) throw;
-            if (firstError == 0) firstError = e.code;
+            if (firstError == ErrorCode{}) firstError = e.code;
         }
     }
     ImageList images;

@@ -43,8 +43,9 @@ inline Bytes readFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(f), {});
 }
 
-// The toolkit error code a call raises, or 0 when it raises none.
+// The toolkit error code a call raises, or kNoError when it raises none.
 using kit_test::errorCode;
+inline constexpr kit::ErrorCode kNoError{};
 
 // RGBA bytes of an image as it would be shown: palette applied, and the
 // alpha data, transparent pixel or mask turned into alpha.

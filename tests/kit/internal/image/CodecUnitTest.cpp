@@ -304,18 +304,18 @@ TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
         return f;
     };
     EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'}, Crc::Damaged)); }), KIT::ERROR_INVALID_IMAGE);  // bad CRC, ancillary
-    EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'})); }), 0);           // skipped
+    EXPECT_EQ(errorCode([&] { load(withChunk("teXt", {'a'})); }), kNoError);           // skipped
     EXPECT_EQ(errorCode([&] { load(withChunk("tExt", {'a'})); }), KIT::ERROR_INVALID_IMAGE);         // reserved bit
     EXPECT_EQ(errorCode([&] { load(withChunk("ZZZZ", {'a'})); }), KIT::ERROR_NOT_IMPLEMENTED);         // unknown critical
-    EXPECT_EQ(errorCode([&] { load(withChunk("PLTE", {1, 2, 3})); }), 0);      // suggested palette, ignored
+    EXPECT_EQ(errorCode([&] { load(withChunk("PLTE", {1, 2, 3})); }), kNoError);      // suggested palette, ignored
 
     struct HeaderCase {
         int depth, type;
         uint32_t w;
-        int expected;
+        kit::ErrorCode expected;
     };
-    constexpr int invalid = KIT::ERROR_INVALID_IMAGE;
-    for (auto c : std::vector<HeaderCase>{{16, 3, 4, invalid}, {4, 2, 4, invalid}, {16, 0, 4, 0}, {3, 0, 4, invalid},
+    constexpr kit::ErrorCode invalid = KIT::ERROR_INVALID_IMAGE;
+    for (auto c : std::vector<HeaderCase>{{16, 3, 4, invalid}, {4, 2, 4, invalid}, {16, 0, 4, kNoError}, {3, 0, 4, invalid},
                                           {8, 5, 4, invalid}, {8, 1, 4, invalid}, {8, 7, 4, invalid},
                                           {8, 0x82, 4, invalid}, {8, 0, 0, invalid}, {8, 0, 0x80000000u, invalid},
                                           {8, 0, 0x7FFFFFFF, invalid}}) {
@@ -326,12 +326,12 @@ TEST(PngChunks, OrderAndValueRulesRaiseInvalidImage) {
     }
     Bytes filter7 = ihdr(4, 3, 8, 0);
     filter7[11] = 7;
-    EXPECT_EQ(errorCode([&] { load(makePng(filter7, raw)); }), 0);
+    EXPECT_EQ(errorCode([&] { load(makePng(filter7, raw)); }), kNoError);
 
     Bytes idx{0, 0x1B};  // 2-bit palette pixels 0,1,2,3
     EXPECT_EQ(errorCode([&] { load(makePng(ihdr(4, 1, 2, 3), idx, {{"PLTE", Bytes(15, 9)}})); }), KIT::ERROR_INVALID_IMAGE);  // 5 > 4
     EXPECT_EQ(errorCode([&] { load(makePng(ihdr(4, 1, 2, 3), idx)); }), KIT::ERROR_INVALID_IMAGE);  // no PLTE
-    EXPECT_EQ(errorCode([&] { load(makePng(ihdr(4, 1, 8, 3), {0, 1, 2, 3, 4}, {{"PLTE", Bytes(768, 1)}})); }), 0);
+    EXPECT_EQ(errorCode([&] { load(makePng(ihdr(4, 1, 8, 3), {0, 1, 2, 3, 4}, {{"PLTE", Bytes(768, 1)}})); }), kNoError);
     Bytes late = signature();
     chunk(late, "IHDR", ihdr(4, 3, 8, 0));
     chunk(late, "IDAT", zlib(raw));
@@ -770,7 +770,7 @@ TEST(Icons, ReadWriteAndRefusals) {
     auto sixteen = make<ImageData>(4, 4, 16, make<PaletteData>(0x7C00, 0x3E0, 0x1F));
     EXPECT_EQ(errorCode([&] { save({sixteen}, 3); }), KIT::ERROR_INVALID_IMAGE);
     EXPECT_EQ(errorCode([&] { save({indexedImage(4, 4, 4, 8)}, 3); }), KIT::ERROR_INVALID_IMAGE);
-    EXPECT_EQ(errorCode([&] { save({indexedImage(4, 4, 4, 32)}, 3); }), 0);
+    EXPECT_EQ(errorCode([&] { save({indexedImage(4, 4, 4, 32)}, 3); }), kNoError);
 
     // Direct images keep their colours whatever channel layout they have in
     // memory: the file stores blue first.

@@ -189,7 +189,7 @@ TEST(JpegCodec, DcPredictionSumsWrapInsteadOfOverflowing) {
     append(file, bits.finish());
     append(file, {0xFF, 0xD9});
     ImageList images;
-    ASSERT_EQ(errorCode([&] { images = load(file); }), 0);
+    ASSERT_EQ(errorCode([&] { images = load(file); }), kNoError);
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0]->depth, 8);
 }

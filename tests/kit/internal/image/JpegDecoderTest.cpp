@@ -254,5 +254,5 @@ TEST(JpegDecoderSetup, UnsupportedFramesScansAndTablesAreInvalid) {
     Header ac16;
     ac16.components = {{1, 1, 1}};
     ac16.before = tables(dht(0x10, {1}, {16}));
-    EXPECT_EQ(loadError(build(ac16)), 0);
+    EXPECT_EQ(loadError(build(ac16)), kNoError);
 }

@@ -139,7 +139,7 @@ TEST(TiffReader, DamagedDirectoriesFailWithTheirError) {
     struct Case {
         const char* what;
         std::function<void(std::vector<Entry>&)> change;
-        int code;
+        kit::ErrorCode code;
     };
     const Case cases[] = {
         {"zero bits per sample", [](auto& e) { find(e, 258)->values = {0}; }, KIT::ERROR_INVALID_IMAGE},
