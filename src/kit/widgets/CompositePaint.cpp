@@ -295,16 +295,16 @@ Result Composite::onGetDlgCode(WPARAM wParam, LPARAM lParam) {
     if (r || !(state & TOOLKIT_DRAWN)) return r;
     LRESULT code = hooksKeys() ? (DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS) : 0;
     if ((style & KIT::NO_FOCUS) || GetWindow(handle, GW_CHILD)) code |= DLGC_STATIC;
-    return code != 0 ? make<LKITRESULT>(code) : nullptr;
+    return code != 0 ? resultOf(code) : nullptr;
 }
 
 Result Composite::onGetFont(WPARAM wParam, LPARAM lParam) {
     Result r = Scrollable::onGetFont(wParam, lParam);
     if (r) return r;
     LRESULT code = callWindowProc(handle, WM_GETFONT, wParam, lParam);
-    if (code != 0) return make<LKITRESULT>(code);
+    if (code != 0) return resultOf(code);
     HFONT hfont = font ? font->handle : defaultFont();
-    return make<LKITRESULT>(reinterpret_cast<LRESULT>(hfont));
+    return resultOf(reinterpret_cast<LRESULT>(hfont));
 }
 
 Result Composite::onLButtonDown(WPARAM wParam, LPARAM lParam) {

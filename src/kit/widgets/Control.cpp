@@ -787,7 +787,7 @@ Ref<accessibility::Accessible> Control::createAccessible() { return accessibilit
 Result Control::onGetObject(WPARAM wParam, LPARAM lParam) {
     if (!accessible) return nullptr;
     LRESULT answer = accessible->answerGetObject(wParam, lParam);
-    return answer != 0 ? make<LKITRESULT>(answer) : nullptr;
+    return answer != 0 ? resultOf(answer) : nullptr;
 }
 
 void Control::releaseHandle() {

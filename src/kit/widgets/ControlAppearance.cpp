@@ -241,7 +241,7 @@ Result Control::wmColorChild(WPARAM wParam, LPARAM) {
                 GetClientRect(handle, &rect);
                 fillThemeBackground(hdc, theme, rect);
                 SetBkMode(hdc, kTransparentMode);
-                return make<LKITRESULT>(reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
+                return resultOf(reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
             }
         }
         if (foreground == -1) return nullptr;
@@ -269,7 +269,7 @@ Result Control::wmColorChild(WPARAM wParam, LPARAM) {
         PatBlt(hdc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, PATCOPY);
         SelectObject(hdc, old);
     }
-    return make<LKITRESULT>(reinterpret_cast<LRESULT>(brush));
+    return resultOf(reinterpret_cast<LRESULT>(brush));
 }
 
 Result Control::onEraseBkgnd(WPARAM, LPARAM) {

@@ -85,7 +85,7 @@ Result Tree::customDraw(NMTVCUSTOMDRAW* nmcd, LPARAM) {
             if (explorerTheme && ((IsWindowEnabled(handle) && hooks(KIT::EraseItem)) || findImageControl())) {
                 drawBackgroundRect(nmcd->nmcd.hdc, nmcd->nmcd.rc);
             }
-            return make<LKITRESULT>(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
+            return resultOf(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
         case CDDS_ITEMPREPAINT:
             return itemPrePaint(nmcd);
         case CDDS_ITEMPOSTPAINT:
@@ -124,7 +124,7 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
     HFONT cellFont = item->fontHandleAt(first);
     if (cellFont) SelectObject(hdc, cellFont);
     RECT& rc = nmcd->nmcd.rc;
-    if (suppressCustomDraw || rc.left == rc.right) return cellFont ? make<LKITRESULT>(CDRF_NEWFONT) : OS::ZERO;
+    if (suppressCustomDraw || rc.left == rc.right) return cellFont ? resultOf(CDRF_NEWFONT) : OS::ZERO;
     // The native control paints the first column only.
     std::optional<RECT> columnClip;
     if (columnCount != 0 && (!printingClient || OS::WIN32_VERSION >= OS::makeVersion(6, 0))) {
@@ -220,7 +220,7 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
     SaveDC(hdc);
     itemDCSaved = true;
     if (columnClip) selectClip(hdc, *columnClip);
-    return make<LKITRESULT>(code);
+    return resultOf(code);
 }
 
 void Tree::markTextColour(NMTVCUSTOMDRAW* nmcd, int clrText) {
@@ -353,7 +353,7 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     if (linesVisible) label.bottom += 1;
     if (columnClip) IntersectClipRect(hdc, columnClip->left, columnClip->top, columnClip->right, columnClip->bottom);
     ExcludeClipRect(hdc, label.left, label.top, label.right, label.bottom);
-    return make<LKITRESULT>(CDRF_NOTIFYPOSTPAINT);
+    return resultOf(CDRF_NOTIFYPOSTPAINT);
 }
 
 // One row being post-painted: what each of its cells shares.
@@ -1336,7 +1336,7 @@ Result Tree::onPrintClient(WPARAM wParam, LPARAM lParam) {
         throw;
     }
     printingClient = false;
-    return make<LKITRESULT>(code);
+    return resultOf(code);
 }
 
 Result Tree::onSetFont(WPARAM wParam, LPARAM lParam) {
@@ -1362,7 +1362,7 @@ Result Tree::onSysColorChange(WPARAM wParam, LPARAM lParam) {
 Result Tree::wmColorChild(WPARAM wParam, LPARAM lParam) {
     if (!findImageControl()) return nullptr;
     if (OS::COMCTL32_MAJOR < 6) return Composite::wmColorChild(wParam, lParam);
-    return make<LKITRESULT>(reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
+    return resultOf(reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
 }
 
 }  // namespace kit::widgets

@@ -21,11 +21,6 @@ using kit::internal::win32::OS;
 using scopes::FlagScope;
 
 namespace {
-Result wrap(LRESULT value) {
-    if (value == 0) return OS::ZERO;
-    if (value == 1) return OS::ONE;
-    return make<LKITRESULT>(value);
-}
 
 // The state-image index of a check box toggles between checked and not,
 // keeping the grayed half: 1 <-> 2, 3 <-> 4.
@@ -233,7 +228,7 @@ Result Tree::onKeyDown(WPARAM wParam, LPARAM lParam) {
                     selectVisibleRange(anchorHandle, newCaret);
                     postSelection(newCaret, 0);
                 }
-                return wrap(code);
+                return resultOf(code);
             }
             if (keyDown(VK_CONTROL) && oldCaret) {
                 HTREEITEM target = nullptr;
@@ -282,7 +277,7 @@ Result Tree::onKeyDown(WPARAM wParam, LPARAM lParam) {
             }
             const LRESULT code = callWindowProc(handle, WM_KEYDOWN, wParam, lParam);
             anchorHandle = caretHandle();
-            return wrap(code);
+            return resultOf(code);
         }
         default:
             return nullptr;
@@ -411,7 +406,7 @@ Result Tree::pressExpanderOrEmpty(HTREEITEM hItem, WPARAM wParam, LPARAM lParam)
         FlagScope keep(keepSelection, descendantsDeselected || keepSelection);
         code = callWindowProc(handle, WM_LBUTTONDOWN, wParam, lParam);
     }
-    if (isDisposed()) return wrap(code);
+    if (isDisposed()) return resultOf(code);
     if (caretHandle() != oldCaret) anchorHandle = caretHandle();
     if (descendantsDeselected) {
         // The caret may have moved to the collapsed item: it keeps its state.
@@ -419,7 +414,7 @@ Result Tree::pressExpanderOrEmpty(HTREEITEM hItem, WPARAM wParam, LPARAM lParam)
         postSelection(hItem, 0);
     }
     if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && GetFocus() != handle) SetFocus(handle);
-    return wrap(code);
+    return resultOf(code);
 }
 
 bool Tree::deselectVisibleDescendants(HTREEITEM hItem) {
@@ -452,7 +447,7 @@ Result Tree::pressBesideItem(WPARAM wParam, LPARAM lParam) {
     if (!deliverMouseDown(wParam, lParam)) return OS::ZERO;
     const LRESULT code = callWindowProc(handle, WM_LBUTTONDOWN, wParam, lParam);
     captureMouse();
-    return wrap(code);
+    return resultOf(code);
 }
 
 Result Tree::pressItem(const TVHITTESTINFO& hit, bool selfSelect, WPARAM wParam, LPARAM lParam) {
@@ -468,7 +463,7 @@ Result Tree::pressItem(const TVHITTESTINFO& hit, bool selfSelect, WPARAM wParam,
     {
         FlagScope quiet(suppressSelectionEvents), keep(keepSelection);
         code = callWindowProc(handle, WM_LBUTTONDOWN, wParam, lParam);
-        if (isDisposed()) return wrap(code);
+        if (isDisposed()) return resultOf(code);
         HTREEITEM caret = caretHandle();
         if (selfSelect && (!before.caret || (caret == before.caret && before.caret != hit.hItem))) {
             send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hit.hItem));
@@ -485,7 +480,7 @@ Result Tree::pressItem(const TVHITTESTINFO& hit, bool selfSelect, WPARAM wParam,
     }
     dragBegun = false;
     if (!isDisposed() && OS::WIN32_VERSION >= OS::makeVersion(6, 0) && GetFocus() != handle) SetFocus(handle);
-    return wrap(code);
+    return resultOf(code);
 }
 
 void Tree::settlePressedSelection(const PressedRow& before, WPARAM wParam) {
