@@ -630,22 +630,22 @@ Result Button::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
         drawBackground(reinterpret_cast<HDC>(wParam));
         return OS::ONE;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Button::onGetDlgCode(WPARAM wParam, LPARAM lParam) {
     Result r = Control::onGetDlgCode(wParam, lParam);
     if (r) return r;
-    return (style & KIT::ARROW) ? resultOf(DLGC_STATIC) : nullptr;
+    return (style & KIT::ARROW) ? resultOf(DLGC_STATIC) : std::nullopt;
 }
 
 Result Button::onLButtonDown(WPARAM wParam, LPARAM lParam) {
-    if (ignoreMouse) return nullptr;
+    if (ignoreMouse) return std::nullopt;
     return Control::onLButtonDown(wParam, lParam);
 }
 
 Result Button::onLButtonUp(WPARAM wParam, LPARAM lParam) {
-    if (ignoreMouse) return nullptr;
+    if (ignoreMouse) return std::nullopt;
     return Control::onLButtonUp(wParam, lParam);
 }
 
@@ -679,26 +679,26 @@ Result Button::onSize(WPARAM wParam, LPARAM lParam) {
         record.margin.right = IMAGE_RIGHT_MARGIN;
         SendMessageW(handle, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&record));
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Button::onSysColorChange(WPARAM wParam, LPARAM lParam) {
     Result r = Control::onSysColorChange(wParam, lParam);
     if (r) return r;
     if (bitmapImage) applyImage(image.get());
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Button::onUpdateUIState(WPARAM wParam, LPARAM lParam) {
     Result r = Control::onUpdateUIState(wParam, lParam);
     if (r) return r;
-    if (OS::WIN32_VERSION < OS::makeVersion(6, 0) || !isKind(KIT::CHECK | KIT::RADIO | KIT::TOGGLE)) return nullptr;
+    if (OS::WIN32_VERSION < OS::makeVersion(6, 0) || !isKind(KIT::CHECK | KIT::RADIO | KIT::TOGGLE)) return std::nullopt;
     bool redraw = findImageControl() != nullptr;
     if (!redraw) {
         if ((state & SHOWS_THEME_BACKGROUND) && isThemed()) redraw = findThemeControl() != nullptr;
         if (!redraw) redraw = findBackgroundControl() != nullptr;
     }
-    if (!redraw) return nullptr;
+    if (!redraw) return std::nullopt;
     InvalidateRect(handle, nullptr, FALSE);
     return resultOf(DefWindowProcW(handle, WM_UPDATEUISTATE, wParam, lParam));
 }
@@ -726,7 +726,7 @@ Result Button::wmDrawChild(WPARAM wParam, LPARAM lParam) {
         if (pressed) part += 2;   // the pressed state
         OS::DrawThemeBackground(display->getScrollBarTheme(), item->hDC, SBP_ARROWBTN, part, &item->rcItem,
                                 nullptr);
-        return nullptr;
+        return std::nullopt;
     }
     UINT kind = DFCS_SCROLLLEFT;
     if (style & KIT::UP) kind = DFCS_SCROLLUP;
@@ -736,7 +736,7 @@ Result Button::wmDrawChild(WPARAM wParam, LPARAM lParam) {
     if (style & KIT::FLAT) kind |= DFCS_FLAT;
     if (pressed) kind |= DFCS_PUSHED;
     DrawFrameControl(item->hDC, &item->rcItem, DFC_SCROLL, kind);
-    return nullptr;
+    return std::nullopt;
 }
 
 }  // namespace kit::widgets

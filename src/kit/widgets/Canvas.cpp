@@ -127,7 +127,7 @@ LRESULT Canvas::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             case WM_LBUTTONDOWN: r = keep->wmLButtonDown(wParam, lParam); break;
             default: break;
         }
-        if (r) return r->value;
+        if (r) return *r;
         if (isDisposed()) return 0;
     }
     return Composite::windowProc(hwnd, msg, wParam, lParam);

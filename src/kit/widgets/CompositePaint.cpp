@@ -279,7 +279,7 @@ Result Composite::onPrintClient(WPARAM wParam, LPARAM lParam) {
         sendEventRecord(KIT::Paint, event);
         event->gc = nullptr;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Composite::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
@@ -287,7 +287,7 @@ Result Composite::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
     if (r) return r;
     // The paint handler draws the background (or deliberately none).
     if ((state & TOOLKIT_DRAWN) && (style & (KIT::NO_BACKGROUND | KIT::TRANSPARENT))) return OS::ZERO;
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Composite::onGetDlgCode(WPARAM wParam, LPARAM lParam) {
@@ -295,7 +295,7 @@ Result Composite::onGetDlgCode(WPARAM wParam, LPARAM lParam) {
     if (r || !(state & TOOLKIT_DRAWN)) return r;
     LRESULT code = hooksKeys() ? (DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS) : 0;
     if ((style & KIT::NO_FOCUS) || GetWindow(handle, GW_CHILD)) code |= DLGC_STATIC;
-    return code != 0 ? resultOf(code) : nullptr;
+    return code != 0 ? resultOf(code) : std::nullopt;
 }
 
 Result Composite::onGetFont(WPARAM wParam, LPARAM lParam) {
@@ -350,15 +350,15 @@ Result Composite::onSysColorChange(WPARAM wParam, LPARAM lParam) {
     for (HWND child = GetWindow(handle, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         SendMessageW(child, WM_SYSCOLORCHANGE, 0, 0);
     rethrowPending();
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Composite::onSysCommand(WPARAM wParam, LPARAM lParam) {
     Result r = Scrollable::onSysCommand(wParam, lParam);
     if (r) return r;
-    if (messages::isApplicationSysCommand(wParam)) return nullptr;
+    if (messages::isApplicationSysCommand(wParam)) return std::nullopt;
     const WPARAM command = messages::sysCommand(wParam);
-    if (command != SC_HSCROLL && command != SC_VSCROLL) return nullptr;
+    if (command != SC_HSCROLL && command != SC_VSCROLL) return std::nullopt;
     const bool hVisible = horizontalBar && horizontalBar->getVisible();
     const bool vVisible = verticalBar && verticalBar->getVisible();
     LRESULT code = callWindowProc(handle, WM_SYSCOMMAND, wParam, lParam);
@@ -373,15 +373,15 @@ Result Composite::onUpdateUIState(WPARAM wParam, LPARAM lParam) {
     Result r = Scrollable::onUpdateUIState(wParam, lParam);
     if (r) return r;
     if ((state & TOOLKIT_DRAWN) && hooks(KIT::Paint)) InvalidateRect(handle, nullptr, TRUE);
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Composite::wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     Result r = Scrollable::wmNCPaint(hwnd, wParam, lParam);
     if (r) return r;
     const bool border = hwnd == borderHandle() && borderHandle() != handle;
-    if (!((state & TOOLKIT_DRAWN) || border) || !themed() || !OS::DrawThemeBackground) return nullptr;
-    if (!(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) return nullptr;
+    if (!((state & TOOLKIT_DRAWN) || border) || !themed() || !OS::DrawThemeBackground) return std::nullopt;
+    if (!(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) return std::nullopt;
     LRESULT code = 0;
     // The default painting draws the scroll bars; the edge is ours.
     if (GetWindowLongPtrW(hwnd, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL))

@@ -785,9 +785,9 @@ Ref<accessibility::Accessible> Control::getAccessible() {
 Ref<accessibility::Accessible> Control::createAccessible() { return accessibility::Accessible::createForControl(this); }
 
 Result Control::onGetObject(WPARAM wParam, LPARAM lParam) {
-    if (!accessible) return nullptr;
+    if (!accessible) return std::nullopt;
     LRESULT answer = accessible->answerGetObject(wParam, lParam);
-    return answer != 0 ? resultOf(answer) : nullptr;
+    return answer != 0 ? resultOf(answer) : std::nullopt;
 }
 
 void Control::releaseHandle() {
@@ -901,14 +901,14 @@ LRESULT Control::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_XBUTTONUP: r = onXButtonUp(wParam, lParam); break;
         default: break;
     }
-    if (r) return r->value;
+    if (r) return *r;
     return callWindowProc(hwnd, msg, wParam, lParam);
 }
 
 // Handlers that leave the message to default processing; subclasses
 // override several of them.
 #define QL_NULL_HANDLER(name) \
-    Result Control::name(WPARAM, LPARAM) { return nullptr; }
+    Result Control::name(WPARAM, LPARAM) { return std::nullopt; }
 QL_NULL_HANDLER(onActivate)
 QL_NULL_HANDLER(onClear)
 QL_NULL_HANDLER(onClose)
@@ -990,20 +990,20 @@ QL_SHARED_HANDLER(onXButtonUp, wmXButtonUp)
 #undef QL_SHARED_HANDLER
 
 Result Control::onChangeUIState(WPARAM, LPARAM) {
-    return (state & SWALLOW_UI_STATE) ? OS::ZERO : nullptr;
+    return (state & SWALLOW_UI_STATE) ? OS::ZERO : std::nullopt;
 }
 
 Result Control::onCommand(WPARAM wParam, LPARAM lParam) {
     if (lParam == 0) {
         // A menu command or an accelerator: the item of the command id.
-        if (!menuShell()->isEnabled()) return nullptr;
+        if (!menuShell()->isEnabled()) return std::nullopt;
         MenuItem* item = display->getMenuItem(LOWORD(wParam));
-        if (!item || !item->isEnabled()) return nullptr;
+        if (!item || !item->isEnabled()) return std::nullopt;
         const auto alive = keepAlive(item);  // Selection listeners may dispose the item
         return item->wmCommandChild(wParam, lParam);
     }
     Control* control = display->getControl(reinterpret_cast<HWND>(lParam));
-    if (!control) return nullptr;
+    if (!control) return std::nullopt;
     return control->wmCommandChild(wParam, lParam);
 }
 
@@ -1013,7 +1013,7 @@ Result Control::onCtlColor(WPARAM wParam, LPARAM lParam) {
         RealizePalette(reinterpret_cast<HDC>(wParam));
     }
     Control* control = display->getControl(reinterpret_cast<HWND>(lParam));
-    if (!control) return nullptr;
+    if (!control) return std::nullopt;
     return control->wmColorChild(wParam, lParam);
 }
 
@@ -1021,10 +1021,10 @@ Result Control::onDrawItem(WPARAM wParam, LPARAM lParam) {
     auto* record = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
     if (record->CtlType == ODT_MENU) {
         MenuItem* item = display->getMenuItem(static_cast<int>(record->itemID));
-        return item ? item->wmDrawChild(wParam, lParam) : nullptr;
+        return item ? item->wmDrawChild(wParam, lParam) : std::nullopt;
     }
     Control* control = display->getControl(record->hwndItem);
-    if (!control) return nullptr;
+    if (!control) return std::nullopt;
     return control->wmDrawChild(wParam, lParam);
 }
 
@@ -1032,27 +1032,27 @@ Result Control::onMeasureItem(WPARAM wParam, LPARAM lParam) {
     auto* record = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
     if (record->CtlType == ODT_MENU) {
         MenuItem* item = display->getMenuItem(static_cast<int>(record->itemID));
-        return item ? item->wmMeasureChild(wParam, lParam) : nullptr;
+        return item ? item->wmMeasureChild(wParam, lParam) : std::nullopt;
     }
     Control* control = display->getControl(GetDlgItem(handle, static_cast<int>(record->CtlID)));
-    if (!control) return nullptr;
+    if (!control) return std::nullopt;
     return control->wmMeasureChild(wParam, lParam);
 }
 
 Result Control::onHelp(WPARAM, LPARAM lParam) {
     Decorations* shell = menuShell();
-    if (!shell->isEnabled()) return nullptr;
+    if (!shell->isEnabled()) return std::nullopt;
     auto* info = reinterpret_cast<HELPINFO*>(lParam);
     if (info->iContextType == HELPINFO_MENUITEM) {
         MenuItem* item = display->getMenuItem(info->iCtrlId);
-        if (!item || !item->isEnabled()) return nullptr;
+        if (!item || !item->isEnabled()) return std::nullopt;
         Widget* target = nullptr;
         if (item->hooks(KIT::Help)) {
             target = item;
         } else if (Menu* menu = item->getParent(); menu && menu->hooks(KIT::Help)) {
             target = menu;
         }
-        if (!target) return nullptr;
+        if (!target) return std::nullopt;
         const auto alive = keepAlive(target);  // Help listeners may dispose the target
         SendMessageW(shell->handle, WM_CANCELMODE, 0, 0);
         target->postEvent(KIT::Help);
@@ -1062,12 +1062,12 @@ Result Control::onHelp(WPARAM, LPARAM lParam) {
         postEvent(KIT::Help);
         return OS::ONE;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Control::onHScroll(WPARAM wParam, LPARAM lParam) {
     Control* control = display->getControl(reinterpret_cast<HWND>(lParam));
-    if (!control) return nullptr;
+    if (!control) return std::nullopt;
     return control->wmScrollChild(wParam, lParam);
 }
 
@@ -1082,7 +1082,7 @@ bool Control::translateAccelerator(MSG* msg) {
 
 Result Control::onInitMenuPopup(WPARAM wParam, LPARAM lParam) {
     // Opening a menu by its accelerator key is not a menu being shown.
-    if (display->accelKeyHit) return nullptr;
+    if (display->accelKeyHit) return std::nullopt;
     Ref<Shell> shell(getShell());
     Menu* oldMenu = shell->activeMenu;
     // Held: a Hide listener of the old chain may dispose the new menu, and
@@ -1109,7 +1109,7 @@ Result Control::onInitMenuPopup(WPARAM wParam, LPARAM lParam) {
         const auto alive = keepAlive(newMenu);  // Show listeners may dispose the menu
         newMenu->sendEventType(KIT::Show);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Control::onMenuSelect(WPARAM wParam, LPARAM lParam) {
@@ -1126,9 +1126,9 @@ Result Control::onMenuSelect(WPARAM wParam, LPARAM lParam) {
             menu = menu->getParentMenu();
         }
         shell->activeMenu = nullptr;
-        return nullptr;
+        return std::nullopt;
     }
-    if ((code & MF_SYSMENU) || !(code & MF_HILITE)) return nullptr;
+    if ((code & MF_SYSMENU) || !(code & MF_HILITE)) return std::nullopt;
     // Held: a Hide listener below may dispose the item or the new menu.
     Ref<MenuItem> item;
     if (code & MF_POPUP) {
@@ -1157,7 +1157,7 @@ Result Control::onMenuSelect(WPARAM wParam, LPARAM lParam) {
         }
     }
     if (item && !item->isDisposed()) item->sendEventType(KIT::Arm);
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Control::onMenuChar(WPARAM wParam, LPARAM) {
@@ -1166,7 +1166,7 @@ Result Control::onMenuChar(WPARAM wParam, LPARAM) {
         display->menuMnemonicHit = false;
         return resultOf(OS::makeLResult(0, MNC_CLOSE));
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Control::onMove(WPARAM, LPARAM) {
@@ -1178,19 +1178,19 @@ Result Control::onMove(WPARAM, LPARAM) {
                             OS::IsAppThemed() && IsWindowVisible(handle) && findThemeControl();
     if (imageShows || themeShows) redrawChildren();
     if (!(state & HOLD_MOVE)) sendEventType(KIT::Move);
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Control::onSize(WPARAM, LPARAM) {
     state |= RESIZE_PENDING;
     if (!(state & HOLD_RESIZE)) sendEventType(KIT::Resize);
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Control::onNcHitTest(WPARAM, LPARAM) {
-    if (!IsWindowEnabled(handle)) return nullptr;
+    if (!IsWindowEnabled(handle)) return std::nullopt;
     if (!isActive()) return resultOf(HTTRANSPARENT);
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Control::onNotify(WPARAM wParam, LPARAM lParam) { return wmNotify(wParam, lParam); }
@@ -1198,7 +1198,7 @@ Result Control::onNotify(WPARAM wParam, LPARAM lParam) { return wmNotify(wParam,
 Result Control::wmNotify(WPARAM wParam, LPARAM lParam) {
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);
     Control* control = display->getControl(hdr->hwndFrom);
-    if (!control) return nullptr;
+    if (!control) return std::nullopt;
     return control->wmNotifyChild(hdr, wParam, lParam);
 }
 
@@ -1238,7 +1238,7 @@ Result Control::onSysCommand(WPARAM wParam, LPARAM lParam) {
     switch (messages::sysCommand(wParam)) {
         case SC_CLOSE:
             if (!(windowStyle(shell->handle) & WS_SYSMENU)) return OS::ZERO;
-            return nullptr;
+            return std::nullopt;
         case SC_KEYMENU:
             if (lParam == 0) {
                 Control* focus = display->getFocusControlInternal();
@@ -1262,12 +1262,12 @@ Result Control::onSysCommand(WPARAM wParam, LPARAM lParam) {
         case SC_HSCROLL:
         case SC_VSCROLL:
             if (!shell->isEnabled() || !shell->isActive()) return OS::ZERO;
-            return nullptr;
+            return std::nullopt;
         case SC_MINIMIZE:
             shell->saveFocus();
-            return nullptr;
+            return std::nullopt;
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
@@ -1286,12 +1286,12 @@ Result Control::onWindowPosChanged(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Control::onWindowPosChanging(WPARAM, LPARAM lParam) {
-    if (drawCount == 0 || dynamic_cast<Shell*>(this) || !parent) return nullptr;
+    if (drawCount == 0 || dynamic_cast<Shell*>(this) || !parent) return std::nullopt;
     auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
-    if ((pos->flags & SWP_NOMOVE) && (pos->flags & SWP_NOSIZE)) return nullptr;
+    if ((pos->flags & SWP_NOMOVE) && (pos->flags & SWP_NOSIZE)) return std::nullopt;
     RECT rect{};
     GetWindowRect(topHandle(), &rect);
-    if (IsRectEmpty(&rect)) return nullptr;
+    if (IsRectEmpty(&rect)) return std::nullopt;
     HWND hwndParent = parent->handle;
     MapWindowPoints(nullptr, hwndParent, reinterpret_cast<POINT*>(&rect), 2);
     int x = (pos->flags & SWP_NOMOVE) ? rect.left : pos->x;
@@ -1302,7 +1302,7 @@ Result Control::onWindowPosChanging(WPARAM, LPARAM lParam) {
     UniqueRegion newRgn(CreateRectRgn(x, y, x + cx, y + cy));
     CombineRgn(oldRgn.get(), oldRgn.get(), newRgn.get(), RGN_DIFF);
     RedrawWindow(hwndParent, nullptr, oldRgn.get(), RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
-    return nullptr;
+    return std::nullopt;
 }
 
 }  // namespace kit::widgets

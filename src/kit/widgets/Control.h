@@ -183,12 +183,12 @@ public:
     virtual WNDPROC windowClassProc() = 0;
 
     // Child notifications, answered by the child the message concerns.
-    virtual Result wmCommandChild(WPARAM wParam, LPARAM lParam) { return nullptr; }
-    virtual Result wmDrawChild(WPARAM wParam, LPARAM lParam) { return nullptr; }
-    virtual Result wmMeasureChild(WPARAM wParam, LPARAM lParam) { return nullptr; }
+    virtual Result wmCommandChild(WPARAM wParam, LPARAM lParam) { return std::nullopt; }
+    virtual Result wmDrawChild(WPARAM wParam, LPARAM lParam) { return std::nullopt; }
+    virtual Result wmMeasureChild(WPARAM wParam, LPARAM lParam) { return std::nullopt; }
     virtual Result wmNotify(WPARAM wParam, LPARAM lParam);
-    virtual Result wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) { return nullptr; }
-    virtual Result wmScrollChild(WPARAM wParam, LPARAM lParam) { return nullptr; }
+    virtual Result wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) { return std::nullopt; }
+    virtual Result wmScrollChild(WPARAM wParam, LPARAM lParam) { return std::nullopt; }
 
     // One handler per message; see windowProc for the table.
 #define QL_CONTROL_HANDLERS(X)                                                                          \

@@ -244,7 +244,7 @@ Result Control::wmColorChild(WPARAM wParam, LPARAM) {
                 return resultOf(reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
             }
         }
-        if (foreground == -1) return nullptr;
+        if (foreground == -1) return std::nullopt;
     }
     if (!control) control = this;
     SetTextColor(hdc, static_cast<COLORREF>(getForegroundPixel()));
@@ -263,7 +263,7 @@ Result Control::wmColorChild(WPARAM wParam, LPARAM) {
     } else {
         brush = findBrush(control->getBackgroundPixel(), BS_SOLID);
     }
-    if (!brush) return nullptr;
+    if (!brush) return std::nullopt;
     if (state & DRAWS_INHERITED_BACKGROUND) {
         HGDIOBJ old = SelectObject(hdc, brush);
         PatBlt(hdc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, PATCOPY);
@@ -276,7 +276,7 @@ Result Control::onEraseBkgnd(WPARAM, LPARAM) {
     // The background is painted later, together with what shows through.
     if ((state & DRAWS_INHERITED_BACKGROUND) && findImageControl()) return OS::ONE;
     if ((state & SHOWS_THEME_BACKGROUND) && themed() && findThemeControl()) return OS::ONE;
-    return nullptr;
+    return std::nullopt;
 }
 
 // ---- Font ----------------------------------------------------------------------------------------
@@ -339,11 +339,11 @@ void Control::setCursor(graphics::Cursor* newCursor) {
 }
 
 Result Control::onSetCursor(WPARAM wParam, LPARAM lParam) {
-    if (OS::getLowWord(lParam) != HTCLIENT) return nullptr;
+    if (OS::getLowWord(lParam) != HTCLIENT) return std::nullopt;
     Control* control = display->getControl(reinterpret_cast<HWND>(wParam));
-    if (!control) return nullptr;
+    if (!control) return std::nullopt;
     graphics::Cursor* found = control->findCursor();
-    if (!found) return nullptr;
+    if (!found) return std::nullopt;
     SetCursor(found->handle);
     return OS::ONE;
 }

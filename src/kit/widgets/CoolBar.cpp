@@ -479,7 +479,7 @@ Result CoolBar::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onEraseBkgnd(wParam, lParam);
     if (isThemed()) return r;
     drawBackground(reinterpret_cast<HDC>(wParam));
-    return nullptr;  // the native procedure still draws the bands
+    return std::nullopt;  // the native procedure still draws the bands
 }
 
 Result CoolBar::onSetRedraw(WPARAM wParam, LPARAM lParam) {

@@ -599,7 +599,7 @@ Result Decorations::onActivate(WPARAM wParam, LPARAM lParam) {
             sendEventType(KIT::Activate);
             if (isDisposed()) return OS::ZERO;
         }
-        return restoreFocus() ? OS::ZERO : nullptr;
+        return restoreFocus() ? OS::ZERO : std::nullopt;
     }
     {
         // With focus following the mouse the deactivation must not reorder
@@ -621,7 +621,7 @@ Result Decorations::onActivate(WPARAM wParam, LPARAM lParam) {
     }
     if (isDisposed()) return OS::ZERO;
     saveFocus();
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Decorations::onClose(WPARAM wParam, LPARAM lParam) {
@@ -647,7 +647,7 @@ Result Decorations::onSetFocus(WPARAM wParam, LPARAM lParam) {
 Result Decorations::onMove(WPARAM wParam, LPARAM lParam) {
     if (moved) {
         Point location = getLocation();
-        if (location.x == oldX && location.y == oldY) return nullptr;
+        if (location.x == oldX && location.y == oldY) return std::nullopt;
         oldX = location.x;
         oldY = location.y;
     }
@@ -704,7 +704,7 @@ Result Decorations::onNcActivate(WPARAM wParam, LPARAM lParam) {
             }
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Decorations::onSysCommand(WPARAM wParam, LPARAM lParam) {
@@ -712,7 +712,7 @@ Result Decorations::onSysCommand(WPARAM wParam, LPARAM lParam) {
     if (r) return r;
     // Framed child windows inside a shell are not made by this toolkit yet;
     // a shell leaves the command to the system.
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Decorations::onWindowPosChanging(WPARAM wParam, LPARAM lParam) {

@@ -126,8 +126,8 @@ bool IME::isInlineEnabled() {
     return OS::WIN32_VERSION >= OS::makeVersion(5, 1) && OS::IsDBLocale && hooks(KIT::ImeComposition);
 }
 
-Result IME::wmImeStartComposition(WPARAM, LPARAM) { return isInlineEnabled() ? OS::ONE : nullptr; }
-Result IME::wmImeEndComposition(WPARAM, LPARAM) { return isInlineEnabled() ? OS::ONE : nullptr; }
+Result IME::wmImeStartComposition(WPARAM, LPARAM) { return isInlineEnabled() ? OS::ONE : std::nullopt; }
+Result IME::wmImeEndComposition(WPARAM, LPARAM) { return isInlineEnabled() ? OS::ONE : std::nullopt; }
 
 std::wstring IME::compositionString(HIMC context, DWORD kind) {
     if (!OS::ImmGetCompositionStringW) return {};
@@ -244,7 +244,7 @@ void IME::getDisplayAttribute(LANGID langid, int attribute, TF_DISPLAYATTRIBUTE&
 }
 
 Result IME::wmImeComposition(WPARAM, LPARAM lParam) {
-    if (!isInlineEnabled()) return nullptr;
+    if (!isInlineEnabled()) return std::nullopt;
     ranges.clear();
     styles.clear();
     caretOffset = commitCount = 0;
@@ -317,26 +317,26 @@ Result IME::wmImeComposition(WPARAM, LPARAM lParam) {
 }
 
 Result IME::wmKillFocus(WPARAM, LPARAM) {
-    if (!isInlineEnabled()) return nullptr;
+    if (!isInlineEnabled()) return std::nullopt;
     ContextHold context(parent->getHandle());
     if (context.get() && OS::ImmGetOpenStatus && OS::ImmGetOpenStatus(context.get()) && OS::ImmNotifyIME)
         OS::ImmNotifyIME(context.get(), NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
-    return nullptr;
+    return std::nullopt;
 }
 
 Result IME::wmLButtonDown(WPARAM, LPARAM lParam) {
-    if (!isInlineEnabled()) return nullptr;
+    if (!isInlineEnabled()) return std::nullopt;
     ContextHold context(parent->getHandle());
-    if (!context.get() || !OS::ImmGetOpenStatus || !OS::ImmGetOpenStatus(context.get())) return nullptr;
+    if (!context.get() || !OS::ImmGetOpenStatus || !OS::ImmGetOpenStatus(context.get())) return std::nullopt;
     if (!OS::ImmGetCompositionStringW || OS::ImmGetCompositionStringW(context.get(), GCS_COMPSTR, nullptr, 0) <= 0)
-        return nullptr;
+        return std::nullopt;
     auto event = make<Event>();
     event->detail = KIT::COMPOSITION_OFFSET;
     event->x = OS::getSignedLowWord(lParam);
     event->y = OS::getSignedHighWord(lParam);
     const auto alive = keepAlive(this);  // ImeComposition listeners may dispose the editor
     sendEventRecord(KIT::ImeComposition, event);
-    if (isDisposed()) return nullptr;
+    if (isDisposed()) return std::nullopt;
     const int index = event->index;
     if (startOffset != -1 && startOffset <= index && index < startOffset + static_cast<int>(text.size())) {
         HWND imeWindow = OS::ImmGetDefaultIMEWnd ? OS::ImmGetDefaultIMEWnd(parent->getHandle()) : nullptr;
@@ -347,7 +347,7 @@ Result IME::wmLButtonDown(WPARAM, LPARAM lParam) {
     } else if (OS::ImmNotifyIME) {
         OS::ImmNotifyIME(context.get(), NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void IME::releaseParent() {

@@ -205,7 +205,7 @@ Result Label::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
         drawBackground(reinterpret_cast<HDC>(wParam));
         return OS::ONE;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Label::onSize(WPARAM wParam, LPARAM lParam) {
@@ -222,7 +222,7 @@ Result Label::onUpdateUIState(WPARAM wParam, LPARAM lParam) {
     if (r) return r;
     bool redraw = findImageControl() != nullptr;
     if (!redraw && (state & SHOWS_THEME_BACKGROUND) && isThemed()) redraw = findThemeControl() != nullptr;
-    if (!redraw) return nullptr;
+    if (!redraw) return std::nullopt;
     InvalidateRect(handle, nullptr, FALSE);
     return resultOf(DefWindowProcW(handle, WM_UPDATEUISTATE, wParam, lParam));
 }
@@ -241,7 +241,7 @@ Result Label::wmDrawChild(WPARAM, LPARAM lParam) {
     drawBackground(item->hDC);
     RECT rect = item->rcItem;
     if (style & KIT::SEPARATOR) {
-        if (style & KIT::SHADOW_NONE) return nullptr;
+        if (style & KIT::SHADOW_NONE) return std::nullopt;
         const int line = GetSystemMetrics(SM_CXBORDER);
         const UINT edge = (style & KIT::SHADOW_IN) ? EDGE_SUNKEN : EDGE_ETCHED;
         if (style & KIT::HORIZONTAL) {
@@ -251,10 +251,10 @@ Result Label::wmDrawChild(WPARAM, LPARAM lParam) {
             rect.right = rect.left + std::max(static_cast<int>(rect.right - rect.left) / 2, 2 * line);
             DrawEdge(item->hDC, &rect, edge, BF_RIGHT);
         }
-        return nullptr;
+        return std::nullopt;
     }
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    if (width == 0 || height == 0 || !image || image->isDisposed()) return nullptr;
+    if (width == 0 || height == 0 || !image || image->isDisposed()) return std::nullopt;
     graphics::Rectangle bounds = image->getBounds();
     int x = 0;
     if (style & KIT::CENTER) x = std::max(0, (width - bounds.width) / 2);
@@ -271,7 +271,7 @@ Result Label::wmDrawChild(WPARAM, LPARAM lParam) {
         disabled->dispose();
     }
     gc->dispose();
-    return nullptr;
+    return std::nullopt;
 }
 
 }  // namespace kit::widgets

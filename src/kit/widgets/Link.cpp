@@ -413,9 +413,9 @@ Result Link::onChar(WPARAM wParam, LPARAM lParam) {
         // The native control acts on these keys as key presses.
         if (wParam == ' ' || wParam == '\r' || wParam == '\t')
             return resultOf(callWindowProc(handle, WM_KEYDOWN, wParam, lParam));
-        return nullptr;
+        return std::nullopt;
     }
-    if (focusedLink == -1) return nullptr;
+    if (focusedLink == -1) return std::nullopt;
     switch (wParam) {
         case ' ':
         case '\r': sendSelection(focusedLink); break;
@@ -430,13 +430,13 @@ Result Link::onChar(WPARAM wParam, LPARAM lParam) {
         }
         default: break;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Link::onKeyDown(WPARAM wParam, LPARAM lParam) {
     Result r = Control::onKeyDown(wParam, lParam);
     if (r || selfDrawn) return r;
-    return isLinkKey(wParam) ? OS::ZERO : nullptr;  // handled on WM_CHAR
+    return isLinkKey(wParam) ? OS::ZERO : std::nullopt;  // handled on WM_CHAR
 }
 
 Result Link::onGetDlgCode(WPARAM wParam, LPARAM lParam) {
@@ -462,7 +462,7 @@ Result Link::onGetDlgCode(WPARAM wParam, LPARAM lParam) {
     // Tab moves between the links before it leaves the control.
     const bool shift = shiftDown();
     if ((!shift && focused < count - 1) || (shift && focused > 0)) return resultOf(code | DLGC_WANTTAB);
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Link::onSetFont(WPARAM wParam, LPARAM lParam) {
@@ -513,7 +513,7 @@ Result Link::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
             auto event = make<Event>();
             event->text = known ? url : ids[static_cast<size_t>(index)];
             sendEventRecord(KIT::Selection, event);
-            if (isDisposed()) return nullptr;
+            if (isDisposed()) return std::nullopt;
         }
     }
     return Control::wmNotifyChild(hdr, wParam, lParam);

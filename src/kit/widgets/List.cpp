@@ -641,7 +641,7 @@ Result List::onKeyDown(WPARAM wParam, LPARAM lParam) {
             return OS::ZERO;
         }
     }
-    if (!(send(WM_QUERYUISTATE) & UISF_HIDEFOCUS)) return nullptr;
+    if (!(send(WM_QUERYUISTATE) & UISF_HIDEFOCUS)) return std::nullopt;
     // Focus rectangles are hidden: show them once the native move happened.
     const LRESULT before = send(LB_GETCARETINDEX);
     const LRESULT code = callWindowProc(handle, WM_KEYDOWN, wParam, lParam);

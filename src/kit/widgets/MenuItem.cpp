@@ -233,7 +233,7 @@ Result MenuItem::wmCommandChild(WPARAM, LPARAM) {
     auto event = make<Event>();
     setInputState(event.get(), KIT::Selection);
     postEventRecord(KIT::Selection, event);
-    return nullptr;
+    return std::nullopt;
 }
 
 // ---- Text, image and sub-menu -------------------------------------------------------------------------
@@ -425,7 +425,7 @@ Result MenuItem::wmDrawChild(WPARAM, LPARAM lParam) {
         gc->dispose();
     }
     if (parent->foregroundPixel() != -1) SetTextColor(record->hDC, static_cast<COLORREF>(parent->foregroundPixel()));
-    return nullptr;
+    return std::nullopt;
 }
 
 Result MenuItem::wmMeasureChild(WPARAM, LPARAM lParam) {
@@ -451,7 +451,7 @@ Result MenuItem::wmMeasureChild(WPARAM, LPARAM lParam) {
         record->itemWidth = static_cast<UINT>(width + marginWidth() * 2);
         record->itemHeight = static_cast<UINT>(height + marginHeight() * 2);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 // ---- Names and disposal ------------------------------------------------------------------------------

@@ -227,7 +227,7 @@ bool ScrollBar::setScrollInfo(HWND hwnd, int type, SCROLLINFO* info, bool redraw
 
 Result ScrollBar::wmScrollChild(WPARAM wParam, LPARAM) {
     int code = OS::getLowWord(static_cast<intptr_t>(wParam));
-    if (code == SB_ENDSCROLL) return nullptr;
+    if (code == SB_ENDSCROLL) return std::nullopt;
     auto event = make<Event>();
     switch (code) {
         case SB_LINEUP: event->detail = KIT::ARROW_UP; break;
@@ -240,7 +240,7 @@ Result ScrollBar::wmScrollChild(WPARAM wParam, LPARAM) {
         default: event->detail = KIT::NONE; break;
     }
     sendEventRecord(KIT::Selection, event);
-    return nullptr;
+    return std::nullopt;
 }
 
 void ScrollBar::destroyWidget() {

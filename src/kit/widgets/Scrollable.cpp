@@ -15,10 +15,6 @@ namespace kit::widgets {
 using graphics::Rectangle;
 using kit::internal::win32::OS;
 
-namespace {
-Result codeResult(LRESULT code) { return code == 0 ? OS::ZERO : make<LKITRESULT>(code); }
-}  // namespace
-
 void Scrollable::createWidget() {
     Control::createWidget();
     if (style & KIT::H_SCROLL) horizontalBar = createScrollBar(KIT::H_SCROLL);
@@ -119,7 +115,7 @@ Result Scrollable::onHScroll(WPARAM wParam, LPARAM lParam) {
     if (r) return r;
     if (horizontalBar && (lParam == 0 || reinterpret_cast<HWND>(lParam) == handle))
         return wmScroll(horizontalBar.get(), (state & TOOLKIT_DRAWN) != 0, handle, WM_HSCROLL, wParam, lParam);
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Scrollable::onVScroll(WPARAM wParam, LPARAM lParam) {
@@ -127,7 +123,7 @@ Result Scrollable::onVScroll(WPARAM wParam, LPARAM lParam) {
     if (r) return r;
     if (verticalBar && (lParam == 0 || reinterpret_cast<HWND>(lParam) == handle))
         return wmScroll(verticalBar.get(), (state & TOOLKIT_DRAWN) != 0, handle, WM_VSCROLL, wParam, lParam);
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Scrollable::wmScroll(ScrollBar* bar, bool update, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -142,7 +138,7 @@ Result Scrollable::wmScroll(ScrollBar* bar, bool update, HWND hwnd, UINT msg, WP
         info.fMask = SIF_POS;
         int code = OS::getLowWord(static_cast<intptr_t>(wParam));
         switch (code) {
-            case SB_ENDSCROLL: return nullptr;
+            case SB_ENDSCROLL: return std::nullopt;
             case SB_THUMBPOSITION:
             case SB_THUMBTRACK: info.nPos = info.nTrackPos; break;
             case SB_TOP: info.nPos = info.nMin; break;
@@ -156,7 +152,7 @@ Result Scrollable::wmScroll(ScrollBar* bar, bool update, HWND hwnd, UINT msg, WP
         SetScrollInfo(hwnd, type, &info, TRUE);
     } else {
         LRESULT code = callWindowProc(hwnd, msg, wParam, lParam);
-        r = codeResult(code);
+        r = resultOf(code);
     }
     bar->wmScrollChild(wParam, lParam);
     return r;
@@ -167,11 +163,11 @@ Result Scrollable::onMouseWheel(WPARAM wParam, LPARAM lParam) {
     Result r = Control::onMouseWheel(wParam, lParam);
     if (r) return r;
     if (state & TOOLKIT_DRAWN) {
-        if (wParam & (MK_CONTROL | MK_SHIFT)) return nullptr;
+        if (wParam & (MK_CONTROL | MK_SHIFT)) return std::nullopt;
         bool vertical = verticalBar && verticalBar->getEnabled();
         bool horizontal = horizontalBar && horizontalBar->getEnabled();
         UINT msg = vertical ? WM_VSCROLL : horizontal ? WM_HSCROLL : 0;
-        if (msg == 0) return nullptr;
+        if (msg == 0) return std::nullopt;
         ScrollBar* bar = vertical ? verticalBar.get() : horizontalBar.get();
         int lines = 3;
         SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
@@ -212,14 +208,14 @@ Result Scrollable::onMouseWheel(WPARAM wParam, LPARAM lParam) {
         event->detail = now < old ? KIT::PAGE_UP : KIT::PAGE_DOWN;
         bar->sendEventRecord(KIT::Selection, event);
     }
-    return make<LKITRESULT>(code);
+    return Result(code);
 }
 
 Result Scrollable::onSize(WPARAM wParam, LPARAM lParam) {
     const auto alive = keepAlive(this);  // Resize listeners may dispose the scrollable
     LRESULT code = callWindowProc(handle, WM_SIZE, wParam, lParam);
     Control::onSize(wParam, lParam);
-    return codeResult(code);
+    return resultOf(code);
 }
 
 // Themed scroll bars of Windows before 6.0 leave the square between the two
@@ -229,12 +225,12 @@ Result Scrollable::wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (Result r = Control::wmNCPaint(hwnd, wParam, lParam)) return r;
     if (OS::COMCTL32_MAJOR < 6 || !OS::IsAppThemed || !OS::IsAppThemed() ||
         OS::WIN32_VERSION >= OS::makeVersion(6, 0))
-        return nullptr;
+        return std::nullopt;
     const LONG_PTR bits = GetWindowLongPtrW(hwnd, GWL_STYLE);
-    if (!(bits & (WS_HSCROLL | WS_VSCROLL))) return nullptr;
+    if (!(bits & (WS_HSCROLL | WS_VSCROLL))) return std::nullopt;
     const auto alive = keepAlive(this);  // the default painting may run listeners
     const LRESULT code = callWindowProc(hwnd, WM_NCPAINT, wParam, lParam);
-    if (isDisposed()) return codeResult(code);
+    if (isDisposed()) return resultOf(code);
     RECT window{};
     GetWindowRect(hwnd, &window);
     RECT trim{};
@@ -252,7 +248,7 @@ Result Scrollable::wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (barVisible(OBJID_VSCROLL)) corner.left -= GetSystemMetrics(SM_CXVSCROLL);
     if (barVisible(OBJID_HSCROLL)) corner.top -= GetSystemMetrics(SM_CYHSCROLL);
     // Only both bars together leave a corner.
-    if (corner.left == corner.right || corner.top == corner.bottom) return codeResult(code);
+    if (corner.left == corner.right || corner.top == corner.bottom) return resultOf(code);
     if (HDC dc = GetWindowDC(hwnd)) {
         FillRect(dc, &corner, reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1)));
         Decorations* shell = menuShell();
@@ -269,7 +265,7 @@ Result Scrollable::wmNCPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         }
         ReleaseDC(hwnd, dc);
     }
-    return codeResult(code);
+    return resultOf(code);
 }
 
 }  // namespace kit::widgets

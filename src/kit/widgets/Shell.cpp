@@ -618,7 +618,7 @@ Result Shell::onMouseActivate(WPARAM wParam, LPARAM lParam) {
     Result r = Decorations::onMouseActivate(wParam, lParam);
     if (r) return r;
     int hittest = OS::getSignedLowWord(lParam);
-    if (hittest == HTMENU) return nullptr;
+    if (hittest == HTMENU) return std::nullopt;
     POINT pt{};
     if (!GetCursorPos(&pt)) {
         DWORD pos = GetMessagePos();
@@ -626,25 +626,25 @@ Result Shell::onMouseActivate(WPARAM wParam, LPARAM lParam) {
         pt.y = OS::getSignedHighWord(pos);
     }
     HWND hwnd = WindowFromPoint(pt);
-    if (!hwnd) return nullptr;
+    if (!hwnd) return std::nullopt;
     Control* control = display->findControl(hwnd);
     if (control && (control->getState() & TOOLKIT_DRAWN) && (control->getStyle() & KIT::NO_FOCUS) &&
         (style & (KIT::ON_TOP | KIT::NO_FOCUS)) == (KIT::ON_TOP | KIT::NO_FOCUS) &&
         (hittest == HTBORDER || hittest == HTCLIENT))
-        return make<LKITRESULT>(MA_NOACTIVATE);
+        return Result(MA_NOACTIVATE);
     LRESULT code = callWindowProc(handle, WM_MOUSEACTIVATE, wParam, lParam);
     setActiveControl(control);
-    return make<LKITRESULT>(code);
+    return Result(code);
 }
 
 Result Shell::onNcHitTest(WPARAM wParam, LPARAM lParam) {
-    if (!IsWindowEnabled(handle)) return nullptr;
-    if (!isEnabled() || !isActive()) return make<LKITRESULT>(HTNOWHERE);
+    if (!IsWindowEnabled(handle)) return std::nullopt;
+    if (!isEnabled() || !isActive()) return Result(HTNOWHERE);
     if (menuBar && !menuBar->getEnabled()) {
         // A disabled menu bar is not a menu to the mouse.
         LRESULT code = callWindowProc(handle, WM_NCHITTEST, wParam, lParam);
         if (code == HTMENU) code = HTBORDER;
-        return make<LKITRESULT>(code);
+        return Result(code);
     }
     return Decorations::onNcHitTest(wParam, lParam);
 }
@@ -687,7 +687,7 @@ Result Shell::onSetCursor(WPARAM wParam, LPARAM lParam) {
 Result Shell::onGetMinMaxInfo(WPARAM wParam, LPARAM lParam) {
     Result r = Decorations::onGetMinMaxInfo(wParam, lParam);
     if (r) return r;
-    if (minWidth == -1 && minHeight == -1) return nullptr;
+    if (minWidth == -1 && minHeight == -1) return std::nullopt;
     auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
     if (minWidth != -1) info->ptMinTrackSize.x = minWidth;
     if (minHeight != -1) info->ptMinTrackSize.y = minHeight;
@@ -730,14 +730,14 @@ Result Shell::onPaletteChanged(WPARAM wParam, LPARAM lParam) {
     Result r = Decorations::onPaletteChanged(wParam, lParam);
     if (r) return r;
     if (reinterpret_cast<HWND>(wParam) != handle && display->hPalette) return selectPalette(display->hPalette);
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Shell::onQueryNewPalette(WPARAM wParam, LPARAM lParam) {
     Result r = Decorations::onQueryNewPalette(wParam, lParam);
     if (r) return r;
     if (display->hPalette) return selectPalette(display->hPalette);
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Shell::onDestroy(WPARAM wParam, LPARAM lParam) {
@@ -764,7 +764,7 @@ Result Shell::onSysCommand(WPARAM wParam, LPARAM lParam) {
         rethrowPending();
         return OS::ZERO;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Shell::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
@@ -776,7 +776,7 @@ Result Shell::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
         drawBackground(reinterpret_cast<HDC>(wParam));
         return OS::ONE;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 }  // namespace kit::widgets

@@ -178,7 +178,7 @@ Result Shell::onMove(WPARAM wParam, LPARAM lParam) {
     Result r = Decorations::onMove(wParam, lParam);
     if (r || isDisposed()) return r;
     if (ToolTip* tip = getCurrentToolTip()) tip->setVisible(false);
-    return nullptr;
+    return std::nullopt;
 }
 
 void Shell::registerControl() {

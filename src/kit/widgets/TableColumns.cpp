@@ -457,7 +457,7 @@ Result Table::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
                     return OS::ONE;
                 }
             }
-            return nullptr;
+            return std::nullopt;
         }
         case HDN_ITEMCHANGEDW:
         case HDN_ITEMCHANGEDA: {
@@ -469,9 +469,9 @@ Result Table::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 InvalidateRect(handle, &rect, TRUE);
             }
             lastWidth = width0;
-            if (ignoreColumnResize) return nullptr;
+            if (ignoreColumnResize) return std::nullopt;
             TableColumn* column = columnAt(info->iItem);
-            if (!info->pitem || !(info->pitem->mask & HDI_WIDTH) || !column) return nullptr;
+            if (!info->pitem || !(info->pitem->mask & HDI_WIDTH) || !column) return std::nullopt;
             const auto alive = keepAlive(this);  // the columns' Resize and Move listeners may dispose the table
             column->updateToolTip(info->iItem);
             column->sendEventType(KIT::Resize);
@@ -479,33 +479,33 @@ Result Table::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
             std::vector<int> order = getColumnOrder();
             const auto at = std::find(order.begin(), order.end(), info->iItem);
             if (at != order.end()) moveColumnsAfter(order, static_cast<size_t>(at - order.begin()) + 1);
-            return nullptr;
+            return std::nullopt;
         }
         case HDN_ITEMDBLCLICKW:
         case HDN_ITEMDBLCLICKA:
             if (TableColumn* column = columnAt(info->iItem)) column->postEvent(KIT::DefaultSelection);
-            return nullptr;
+            return std::nullopt;
         case HDN_BEGINDRAG: {
             if (ignoreColumnMove) return OS::ONE;
-            if (!(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_HEADERDRAGDROP)) return nullptr;
+            if (!(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_HEADERDRAGDROP)) return std::nullopt;
             if (columnCount == 0) return OS::ONE;
             TableColumn* column = columnAt(info->iItem);
             if (info->iItem != -1 && column && !column->moveable) {
                 ignoreColumnMove = true;
                 return OS::ONE;
             }
-            return nullptr;
+            return std::nullopt;
         }
         case HDN_ENDDRAG: {
             if (!(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_HEADERDRAGDROP) || info->iItem == -1 || !info->pitem ||
                 !(info->pitem->mask & HDI_ORDER) || info->pitem->iOrder == -1 || columnCount == 0) {
-                return nullptr;
+                return std::nullopt;
             }
             std::vector<int> order = getColumnOrder();
             const auto found = std::find(order.begin(), order.end(), info->iItem);
             const int from = found == order.end() ? 0 : static_cast<int>(found - order.begin());
             const int to = info->pitem->iOrder;
-            if (from == to) return nullptr;
+            if (from == to) return std::nullopt;
             ignoreColumnMove = false;
             for (int position = std::min(from, to); position <= std::max(from, to) &&
                                                     position < static_cast<int>(order.size());
@@ -513,16 +513,16 @@ Result Table::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 TableColumn* column = columnAt(order[static_cast<size_t>(position)]);
                 if (column && !column->isDisposed()) column->postEvent(KIT::Move);
             }
-            return nullptr;
+            return std::nullopt;
         }
         case NM_RELEASEDCAPTURE:
             if (!ignoreColumnMove) {
                 for (int i = 0; i < columnCount; ++i) columns[static_cast<size_t>(i)]->updateToolTip(i);
             }
             ignoreColumnMove = false;
-            return nullptr;
+            return std::nullopt;
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
@@ -586,7 +586,7 @@ bool Table::cellAtMessagePos(int* row, int* column) {
 Result Table::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
     switch (hdr->code) {
         case NM_CUSTOMDRAW:
-            if (!Control::toolTipText.empty() || !hooksMeasureItem()) return nullptr;
+            if (!Control::toolTipText.empty() || !hooksMeasureItem()) return std::nullopt;
             return toolTipCustomDraw(reinterpret_cast<NMTTCUSTOMDRAW*>(lParam));
         case TTN_GETDISPINFOA:
         case TTN_GETDISPINFOW:
@@ -639,7 +639,7 @@ Result Table::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
             return controls::resultOf(code);
         }
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
@@ -657,12 +657,12 @@ Result Table::toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
         case CDDS_POSTPAINT:
             break;
         default:
-            return nullptr;
+            return std::nullopt;
     }
     int row = 0, column = 0;
-    if (!cellAtMessagePos(&row, &column)) return nullptr;
+    if (!cellAtMessagePos(&row, &column)) return std::nullopt;
     TableItem* item = getItemForIndex(row);
-    if (!item) return nullptr;
+    if (!item) return std::nullopt;
     const auto itemAlive = keepAlive(item);  // the tip's EraseItem and PaintItem listeners may dispose the item
     const auto alive = keepAlive(this);  // the tip's EraseItem and PaintItem listeners may dispose the table
     internal::win32::WindowDC listDC(handle);
@@ -679,7 +679,7 @@ Result Table::toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
         SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
         CellPaint paint{DETAIL_FOREGROUND, textPixel, fillPixel, cell, textPixel};
         Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, column, tipDC, cell, &paint);
-        if (!event) return nullptr;
+        if (!event) return std::nullopt;
         drawForeground = event->doit && (event->detail & DETAIL_FOREGROUND);
     }
     if (drawForeground) {
@@ -728,7 +728,7 @@ Result Table::toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
         CellPaint paint{DETAIL_FOREGROUND, textPixel, fillPixel, cell, textPixel};
         (void)sendDrawEvent(KIT::PaintItem, item, column, tipDC, cell, &paint);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 }  // namespace kit::widgets

@@ -103,13 +103,13 @@ Result Table::customDrawList(NMLVCUSTOMDRAW* nmcd) {
             restoreRowClip(nmcd->nmcd.hdc);
             if (explorerTheme && !suppressCustomDraw) hotIndex = -1;
             if (!suppressCustomDraw) drawTransparentFocus(nmcd);
-            return nullptr;
+            return std::nullopt;
         case CDDS_POSTPAINT:
-            if (suppressCustomDraw || paintNesting == 0) return nullptr;
+            if (suppressCustomDraw || paintNesting == 0) return std::nullopt;
             if (--paintNesting == 0 && transparent() && !fullRowSelect()) setFullRowSelectSilently(true);
-            return nullptr;
+            return std::nullopt;
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
@@ -239,7 +239,7 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
     const int row = static_cast<int>(nmcd->nmcd.dwItemSpec);
     const int column = nmcd->iSubItem;
     TableItem* item = getItemForIndex(row);
-    if (!item) return nullptr;
+    if (!item) return std::nullopt;
     const auto itemAlive = keepAlive(item);  // MeasureItem and EraseItem listeners may dispose the item
     const auto alive = keepAlive(this);  // MeasureItem and EraseItem listeners may dispose the table
     HDC hdc = nmcd->nmcd.hdc;
@@ -255,10 +255,10 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
         Ref<Event> measured;
         if (hooksMeasureItem()) {
             measured = sendMeasureItemEvent(item, row, column, hdc);
-            if (!measured) return nullptr;
+            if (!measured) return std::nullopt;
         }
         if (hooks(KIT::EraseItem)) {
-            if (!eraseCell(nmcd, cell, measured.get())) return nullptr;
+            if (!eraseCell(nmcd, cell, measured.get())) return std::nullopt;
             code |= CDRF_NOTIFYPOSTPAINT;
         }
         if (suppressForeground || hooks(KIT::PaintItem) || focusRectPending) code |= CDRF_NOTIFYPOSTPAINT;
@@ -415,11 +415,11 @@ bool Table::handOverCellColours(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, HFO
 }
 
 Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
-    if (suppressCustomDraw) return nullptr;
+    if (suppressCustomDraw) return std::nullopt;
     if (isEmpty(nmcd->nmcd.rc)) return controls::resultOf(CDRF_DODEFAULT);
     HDC hdc = nmcd->nmcd.hdc;
     if (suppressForeground) RestoreDC(hdc, -1);
-    if (!windowVisible()) return nullptr;
+    if (!windowVisible()) return std::nullopt;
     const int row = static_cast<int>(nmcd->nmcd.dwItemSpec);
     const int column = nmcd->iSubItem;
     if (send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE) && send(LVM_GETSELECTEDCOLUMN) == -1) {
@@ -428,7 +428,7 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
     }
     if (hooks(KIT::PaintItem)) {
         TableItem* item = getItemForIndex(row);
-        if (!item) return nullptr;
+        if (!item) return std::nullopt;
         bool selected = false;
         int detail = drawDetail(row, column, nmcd, &selected);
         int clrText = item->cells.foreground(), clrTextBk = item->cells.background();
@@ -445,7 +445,7 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
                                         TableItem::Extent::Full, hdc);
         const auto alive = keepAlive(this);  // PaintItem listeners may dispose the table
         CellPaint paint{detail, textPixel, fillPixel, clip, textPixel};
-        if (!sendDrawEvent(KIT::PaintItem, item, column, hdc, cell, &paint)) return nullptr;
+        if (!sendDrawEvent(KIT::PaintItem, item, column, hdc, cell, &paint)) return std::nullopt;
     }
     if (!suppressFocus && focusRectPending) {
         SetTextColor(hdc, 0);
@@ -453,7 +453,7 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
         DrawFocusRect(hdc, &pendingFocusRect);
         focusRectPending = false;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 Ref<Event> Table::sendMeasureItemEvent(TableItem* item, int row, int column, HDC hdc) {
@@ -919,7 +919,7 @@ Result Table::onSetFont(WPARAM wParam, LPARAM lParam) {
     if (Result r = Composite::onSetFont(wParam, lParam)) return r;
     if (headerHandle) SendMessageW(headerHandle, WM_SETFONT, 0, lParam);
     if (headerToolTipHandle) SendMessageW(headerToolTipHandle, WM_SETFONT, wParam, lParam);
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Table::onSysColorChange(WPARAM wParam, LPARAM lParam) {
@@ -929,7 +929,7 @@ Result Table::onSysColorChange(WPARAM wParam, LPARAM lParam) {
     } else if (send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE) && !findImageControl()) {
         refreshCheckboxImageList(true);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 }  // namespace kit::widgets

@@ -174,13 +174,13 @@ Result Table::onKeyDown(WPARAM wParam, LPARAM lParam) {
             if (keyDown(VK_CONTROL)) {
                 bool allResizable = true;
                 for (int i = 0; i < columnCount; ++i) allResizable &= columns[static_cast<size_t>(i)]->resizable;
-                if (allResizable && !hooksMeasureItem()) return nullptr;
+                if (allResizable && !hooksMeasureItem()) return std::nullopt;
                 for (const Ref<TableColumn>& column : std::vector<Ref<TableColumn>>(columns)) {
                     if (column && !column->isDisposed() && column->resizable) column->pack();
                 }
                 return OS::ZERO;
             }
-            return nullptr;
+            return std::nullopt;
         case VK_PRIOR:
         case VK_NEXT:
         case VK_HOME:
@@ -198,9 +198,9 @@ Result Table::onKeyDown(WPARAM wParam, LPARAM lParam) {
         case VK_UP:
         case VK_DOWN:
             send(WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
-            return nullptr;
+            return std::nullopt;
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
@@ -225,7 +225,7 @@ Result Table::onChar(WPARAM wParam, LPARAM lParam) {
             return OS::ZERO;
         }
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
@@ -336,11 +336,11 @@ Result Table::onSetRedraw(WPARAM wParam, LPARAM lParam) {
 }
 
 Result Table::onSize(WPARAM wParam, LPARAM lParam) {
-    if (suppressResize) return nullptr;
+    if (suppressResize) return std::nullopt;
     if (hooks(KIT::EraseItem) || hooks(KIT::PaintItem)) InvalidateRect(handle, nullptr, TRUE);
     if (resizeCount != 0) {
         wasResized = true;
-        return nullptr;
+        return std::nullopt;
     }
     return Composite::onSize(wParam, lParam);
 }
@@ -470,7 +470,7 @@ Result Table::onContextMenu(WPARAM wParam, LPARAM lParam) {
 Result Table::wmMeasureChild(WPARAM, LPARAM lParam) {
     auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
     measure->itemHeight = static_cast<UINT>(itemHeight != -1 ? itemHeight : nativeRowHeight());
-    return nullptr;
+    return std::nullopt;
 }
 
 // ---- Notifications -------------------------------------------------------------------------------
@@ -491,7 +491,7 @@ Result Table::wmNotify(WPARAM wParam, LPARAM lParam) {
 Result Table::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
     // The header's notifications come through wmNotify as well; answer them once.
     if (hdr->hwndFrom == handle) return wmNotifyList(hdr, wParam, lParam);
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Table::wmNotifyList(NMHDR* hdr, WPARAM, LPARAM lParam) {
@@ -499,21 +499,21 @@ Result Table::wmNotifyList(NMHDR* hdr, WPARAM, LPARAM lParam) {
         case LVN_ODFINDITEMA:
         case LVN_ODFINDITEMW:
             // No incremental search over rows the application has not given.
-            if (style & KIT::VIRTUAL) return make<LKITRESULT>(-1);
-            return nullptr;
+            if (style & KIT::VIRTUAL) return Result(-1);
+            return std::nullopt;
         case LVN_GETDISPINFOA:
         case LVN_GETDISPINFOW:
             return getDispInfo(reinterpret_cast<NMLVDISPINFOW*>(lParam));
         case NM_CUSTOMDRAW: {
             if (!customDraw && !findImageControl() && IsWindowEnabled(handle) && !(explorerTheme && columnCount == 0)) {
-                return nullptr;
+                return std::nullopt;
             }
             return customDrawList(reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
         }
         case LVN_MARQUEEBEGIN:
             if ((style & KIT::SINGLE) || hooks(KIT::MouseDown) || hooks(KIT::MouseUp)) return OS::ONE;
             if ((style & KIT::RIGHT_TO_LEFT) && findImageControl()) return OS::ONE;
-            return nullptr;
+            return std::nullopt;
         case LVN_BEGINDRAG:
         case LVN_BEGINRDRAG:
             if (keyDown(VK_LBUTTON)) {
@@ -525,11 +525,11 @@ Result Table::wmNotifyList(NMHDR* hdr, WPARAM, LPARAM lParam) {
                     sendDragEvent(mouse::LEFT, pt.x, pt.y);
                 }
             }
-            return nullptr;
+            return std::nullopt;
         case LVN_COLUMNCLICK: {
             const int index = reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem;
             if (index >= 0 && index < columnCount) columns[static_cast<size_t>(index)]->postEvent(KIT::Selection);
-            return nullptr;
+            return std::nullopt;
         }
         case LVN_ITEMACTIVATE: {
             const int row = reinterpret_cast<NMITEMACTIVATE*>(lParam)->iItem;
@@ -538,7 +538,7 @@ Result Table::wmNotifyList(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 event->item = getItemForIndex(row);
                 postEventRecord(KIT::DefaultSelection, event);
             }
-            return nullptr;
+            return std::nullopt;
         }
         case LVN_ODSTATECHANGED: {
             auto* info = reinterpret_cast<NMLVODSTATECHANGE*>(lParam);
@@ -546,13 +546,13 @@ Result Table::wmNotifyList(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 ((info->uOldState ^ info->uNewState) & LVIS_SELECTED)) {
                 wasSelected = true;
             }
-            return nullptr;
+            return std::nullopt;
         }
         case LVN_ITEMCHANGED:
             itemChanged(reinterpret_cast<NMLISTVIEW*>(lParam));
-            return nullptr;
+            return std::nullopt;
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
@@ -561,19 +561,19 @@ Result Table::getDispInfo(NMLVDISPINFOW* info) {
     if ((style & KIT::VIRTUAL) && itemsChanging) {
         // No data request inside an insert or delete: the row asks again later.
         send(LVM_REDRAWITEMS, static_cast<WPARAM>(lvItem.iItem), lvItem.iItem);
-        return nullptr;
+        return std::nullopt;
     }
     // Indexes come from the control: rows and columns are checked.
-    if (lvItem.iItem < 0 || lvItem.iItem >= nativeCount()) return nullptr;
+    if (lvItem.iItem < 0 || lvItem.iItem >= nativeCount()) return std::nullopt;
     const int column = lvItem.iSubItem;
-    if (column < 0 || column >= std::max(1, columnCount)) return nullptr;
+    if (column < 0 || column >= std::max(1, columnCount)) return std::nullopt;
     TableItem* item = getItemForIndex(lvItem.iItem);
-    if (!item) return nullptr;
+    if (!item) return std::nullopt;
     const auto alive = keepAlive(item);  // SetData listeners may dispose the item
     if (!item->cached) {
         if (style & KIT::VIRTUAL) {
             lastIndexOf = lvItem.iItem;
-            if (!checkDataAt(item, lvItem.iItem, false)) return nullptr;
+            if (!checkDataAt(item, lvItem.iItem, false)) return std::nullopt;
             if (setScrollWidth(fixScrollWidth ? nullptr : item, true)) InvalidateRect(handle, nullptr, TRUE);
         }
         item->cached = true;
@@ -607,7 +607,7 @@ Result Table::getDispInfo(NMLVDISPINFOW* info) {
         lvItem.stateMask = LVIS_STATEIMAGEMASK;
     }
     if ((lvItem.mask & LVIF_INDENT) && column == 0) lvItem.iIndent = item->imageIndent;
-    return nullptr;
+    return std::nullopt;
 }
 
 void Table::itemChanged(NMLISTVIEW* info) {

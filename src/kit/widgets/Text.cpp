@@ -743,7 +743,7 @@ bool Text::sendKeyEventRecord(int type, int msg, WPARAM wParam, LPARAM lParam, E
 LRESULT Text::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == EM_UNDO && !isMultiLine()) {
         Result r = verifyEditMessage(msg, wParam, lParam);
-        return r ? r->value : callWindowProc(hwnd, msg, wParam, lParam);
+        return r ? *r : callWindowProc(hwnd, msg, wParam, lParam);
     }
     if (msg == Display::RestoreCaretMessage && msg != 0) {
         // Losing and regaining the focus natively rebuilds the caret.
@@ -755,7 +755,7 @@ LRESULT Text::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 Result Text::onChar(WPARAM wParam, LPARAM lParam) {
-    if (ignoreCharacter) return nullptr;
+    if (ignoreCharacter) return std::nullopt;
     Result r = Scrollable::onChar(wParam, lParam);
     if (r) return r;
     if (wParam == 0x7F && isDown(VK_CONTROL)) return OS::ZERO;  // Ctrl+Backspace inserts nothing
@@ -769,7 +769,7 @@ Result Text::onChar(WPARAM wParam, LPARAM lParam) {
             default: break;
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Text::onImeChar(WPARAM wParam, LPARAM lParam) {
@@ -822,7 +822,7 @@ Result Text::wmColorChild(WPARAM wParam, LPARAM lParam) {
 Result Text::onGetDlgCode(WPARAM wParam, LPARAM lParam) {
     Result r = Scrollable::onGetDlgCode(wParam, lParam);
     if (r) return r;
-    if (!isReadOnly()) return nullptr;
+    if (!isReadOnly()) return std::nullopt;
     // Tab and Enter traverse out of a read-only field.
     LRESULT code = callWindowProc(handle, WM_GETDLGCODE, wParam, lParam);
     return resultOf(code & ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS));
@@ -840,7 +840,7 @@ Result Text::onLButtonDblClk(WPARAM wParam, LPARAM lParam) {
     auto [start, end] = nativeSelection();
     if (start == end && end == GetWindowTextLengthW(handle) && SendMessageW(handle, EM_LINELENGTH, end, 0) == 0)
         return OS::ZERO;
-    return nullptr;
+    return std::nullopt;
 }
 
 #define QL_EDIT_MESSAGE(name, base)                                   \
@@ -865,13 +865,13 @@ Result Text::onPaste(WPARAM wParam, LPARAM lParam) {
     const int limit = static_cast<int>(SendMessageW(handle, EM_GETLIMITTEXT, 0, 0) & LIMIT_MASK);
     auto [start, end] = nativeSelection();
     const int room = limit - (GetWindowTextLengthW(handle) - (end - start));
-    if (static_cast<int>(OS::toWide(pasted).size()) <= room) return nullptr;
+    if (static_cast<int>(OS::toWide(pasted).size()) <= room) return std::nullopt;
     replaceSelection(pasted);
     return OS::ZERO;
 }
 
 Result Text::verifyEditMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (isReadOnly() || !verifying()) return nullptr;
+    if (isReadOnly() || !verifying()) return std::nullopt;
     auto [start, end] = nativeSelection();
     std::string proposed;
     bool offered = false, deletion = false;
@@ -902,7 +902,7 @@ Result Text::verifyEditMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         default: break;
     }
     auto plainHandling = [&]() -> Result {
-        if (msg != WM_UNDO) return nullptr;
+        if (msg != WM_UNDO) return std::nullopt;
         Raised character(ignoreCharacter), verify(ignoreVerify);
         callWindowProc(handle, msg, wParam, lParam);
         return OS::ONE;

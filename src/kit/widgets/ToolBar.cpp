@@ -540,7 +540,7 @@ Result ToolBar::onCaptureChanged(WPARAM wParam, LPARAM lParam) {
 Result ToolBar::onChar(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onChar(wParam, lParam);
     if (r) return r;
-    if (wParam != ' ') return nullptr;
+    if (wParam != ' ') return std::nullopt;
     const LRESULT hot = send(TB_GETHOTITEM);
     TBBUTTON button{};
     if (hot >= 0 && send(TB_GETBUTTON, static_cast<WPARAM>(hot), reinterpret_cast<LPARAM>(&button))) {
@@ -549,7 +549,7 @@ Result ToolBar::onChar(WPARAM wParam, LPARAM lParam) {
             return OS::ZERO;
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 Result ToolBar::onCommand(WPARAM wParam, LPARAM lParam) {
@@ -582,7 +582,7 @@ Result ToolBar::onGetDlgCode(WPARAM wParam, LPARAM lParam) {
 Result ToolBar::onKeyDown(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onKeyDown(wParam, lParam);
     if (r) return r;
-    return wParam == VK_SPACE ? OS::ZERO : nullptr;  // the space acts on WM_CHAR
+    return wParam == VK_SPACE ? OS::ZERO : std::nullopt;  // the space acts on WM_CHAR
 }
 
 Result ToolBar::onKillFocus(WPARAM wParam, LPARAM lParam) {
@@ -601,12 +601,12 @@ Result ToolBar::onSetFocus(WPARAM wParam, LPARAM lParam) {
 }
 
 Result ToolBar::onLButtonDown(WPARAM wParam, LPARAM lParam) {
-    if (inSyntheticClick) return nullptr;
+    if (inSyntheticClick) return std::nullopt;
     return Composite::onLButtonDown(wParam, lParam);
 }
 
 Result ToolBar::onLButtonUp(WPARAM wParam, LPARAM lParam) {
-    if (inSyntheticClick) return nullptr;
+    if (inSyntheticClick) return std::nullopt;
     return Composite::onLButtonUp(wParam, lParam);
 }
 
@@ -679,7 +679,7 @@ Result ToolBar::onWindowPosChanging(WPARAM wParam, LPARAM lParam) {
 
 Result ToolBar::wmCommandChild(WPARAM wParam, LPARAM lParam) {
     ToolItem* item = itemOfId(LOWORD(wParam));
-    if (!item) return nullptr;
+    if (!item) return std::nullopt;
     const auto alive = keepAlive(item);  // the bar's id table holds the only other reference while the command runs
     return item->handleCommand(wParam, lParam);
 }

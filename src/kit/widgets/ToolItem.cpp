@@ -157,7 +157,7 @@ void ToolItem::click(bool dropDown) {
 Result ToolItem::handleCommand(WPARAM, LPARAM) {
     if ((style & KIT::RADIO) && !(parent->getStyle() & KIT::NO_RADIO_GROUP)) selectRadio();
     if (!isDisposed()) postEvent(KIT::Selection);
-    return nullptr;
+    return std::nullopt;
 }
 
 void ToolItem::selectRadio() {

@@ -504,15 +504,15 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
             if (column && !column->getResizable()) return OS::ONE;
             headerGestureActive = true;
             if (column && (hdr->code == HDN_DIVIDERDBLCLICKW || hdr->code == HDN_DIVIDERDBLCLICKA)) column->pack();
-            return nullptr;
+            return std::nullopt;
         case HDN_ITEMCLICKW:
         case HDN_ITEMCLICKA:
             if (column) column->postEvent(KIT::Selection);
-            return nullptr;
+            return std::nullopt;
         case HDN_ITEMDBLCLICKW:
         case HDN_ITEMDBLCLICKA:
             if (column) column->postEvent(KIT::DefaultSelection);
-            return nullptr;
+            return std::nullopt;
         case HDN_ITEMCHANGINGW:
         case HDN_ITEMCHANGINGA:
             if (column && info->pitem && (info->pitem->mask & HDI_WIDTH)) {
@@ -540,7 +540,7 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 }
                 updateScrollWidth();
             }
-            return nullptr;
+            return std::nullopt;
         case HDN_ITEMCHANGEDW:
         case HDN_ITEMCHANGEDA:
             if (column && info->pitem && (info->pitem->mask & HDI_WIDTH)) {
@@ -559,14 +559,14 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 }
                 updateScrollWidth();
             }
-            return nullptr;
+            return std::nullopt;
         case HDN_BEGINDRAG:
             if (headerGestureActive) return OS::ONE;
             if (column && !column->getMoveable()) {
                 headerGestureActive = true;
                 return OS::ONE;
             }
-            return nullptr;
+            return std::nullopt;
         case HDN_ENDDRAG:
             if (column && info->pitem && (info->pitem->mask & HDI_ORDER) && info->pitem->iOrder != -1) {
                 std::vector<int> order = getColumnOrder();
@@ -588,7 +588,7 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
                     }
                 }
             }
-            return nullptr;
+            return std::nullopt;
         case NM_RELEASEDCAPTURE:
             if (!headerGestureActive) {
                 for (int i = 0; i < columnCount; ++i) {
@@ -597,9 +597,9 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 updateImageList();
             }
             headerGestureActive = false;
-            return nullptr;
+            return std::nullopt;
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
@@ -683,12 +683,12 @@ bool Tree::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* 
 
 Result Tree::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
     if (hdr->code == NM_CUSTOMDRAW) return wmNotifyToolTipCustomDraw(reinterpret_cast<NMTTCUSTOMDRAW*>(lParam));
-    if (hdr->code != TTN_SHOW) return nullptr;
+    if (hdr->code != TTN_SHOW) return std::nullopt;
     if (Result r = Composite::wmNotify(wParam, lParam)) return r;
     TreeItem* item = nullptr;
     int column = 0;
     RECT content{};
-    if (!findCellAtMessagePos(&item, &column, &content)) return nullptr;
+    if (!findCellAtMessagePos(&item, &column, &content)) return std::nullopt;
     RECT r = toolTipInset(content);
     if (OS::WIN32_VERSION < OS::makeVersion(6, 0)) {
         r = content;

@@ -91,11 +91,11 @@ Result Tree::customDraw(NMTVCUSTOMDRAW* nmcd, LPARAM) {
         case CDDS_ITEMPOSTPAINT:
             return itemPostPaint(nmcd);
         case CDDS_POSTPAINT:
-            if (suppressCustomDraw) return nullptr;
+            if (suppressCustomDraw) return std::nullopt;
             postPaint(nmcd);
             return OS::ZERO;
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
@@ -116,7 +116,7 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
     itemDCSaved = false;
     auto hItem = reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec);
     TreeItem* item = getItemForCustomDraw(nmcd);
-    if (!item || item->isDisposed()) return nullptr;
+    if (!item || item->isDisposed()) return std::nullopt;
     const auto itemAlive = keepAlive(item);  // MeasureItem listeners may dispose the item
     const auto alive = keepAlive(this);  // MeasureItem listeners may dispose the tree
     HDC hdc = nmcd->nmcd.hdc;
@@ -151,7 +151,7 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
         Ref<Event> measured;
         if (hooksMeasureItem()) {
             measured = sendMeasureItemEvent(item, first, hdc);
-            if (!measured) return nullptr;
+            if (!measured) return std::nullopt;
         }
         selectionForegroundPixel = -1;
         suppressForeground = suppressBackground = suppressFocus = suppressSelection = suppressHot = false;
@@ -276,7 +276,7 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     }
     DrawColours colours{foreground, background};
     Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, first, hdc, cell, &cell, detail, &colours);
-    if (!event || isDisposed() || item->isDisposed()) return nullptr;
+    if (!event || isDisposed() || item->isDisposed()) return std::nullopt;
     readErasedParts(*event, &suppressForeground, &suppressBackground, &suppressSelection, &suppressFocus,
                     &suppressHot);
     if (selected && suppressSelection) suppressHot = true;
@@ -391,7 +391,7 @@ struct Tree::PostPaintCell {
 };
 
 Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
-    if (suppressCustomDraw) return nullptr;
+    if (suppressCustomDraw) return std::nullopt;
     HDC hdc = nmcd->nmcd.hdc;
     const RECT& rc = nmcd->nmcd.rc;
     if (rc.left == rc.right) return OS::ZERO;
@@ -401,7 +401,7 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
     }
     TreeItem* item = getItemForCustomDraw(nmcd);
     if (!item || item->isDisposed() || rc.left >= rc.right || rc.top >= rc.bottom || !windowVisible()) {
-        return nullptr;
+        return std::nullopt;
     }
     const auto itemAlive = keepAlive(item);  // MeasureItem, EraseItem and PaintItem listeners may dispose the item
     const auto alive = keepAlive(this);  // MeasureItem, EraseItem and PaintItem listeners may dispose the tree
@@ -445,7 +445,7 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
         x += cell.width;
         if (x > row.client.right) break;
     }
-    if (isDisposed() || item->isDisposed()) return nullptr;
+    if (isDisposed() || item->isDisposed()) return std::nullopt;
     drawRowLinesAndFocus(row);
     return OS::ZERO;
 }
@@ -908,13 +908,13 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     const bool hideOwnText = OS::WIN32_VERSION < OS::makeVersion(6, 0);
     switch (nmcd->nmcd.dwDrawStage) {
         case CDDS_PREPAINT:
-            if (!hooksMeasureItem()) return nullptr;
+            if (!hooksMeasureItem()) return std::nullopt;
             if (hideOwnText) SetTextColor(tipDC, GetSysColor(COLOR_INFOBK));
             return controls::resultOf(CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT);
         case CDDS_POSTPAINT:
             break;
         default:
-            return nullptr;
+            return std::nullopt;
     }
     if (hideOwnText) SetTextColor(tipDC, GetSysColor(COLOR_INFOTEXT));
     // Nothing to draw without a tip showing. Wine names no current tool for a
@@ -923,12 +923,12 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     current.cbSize = sizeof(current);
     if (!SendMessageW(itemToolTipHandle, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&current)) &&
         !IsWindowVisible(itemToolTipHandle)) {
-        return nullptr;
+        return std::nullopt;
     }
     TreeItem* found = nullptr;
     int column = 0;
     RECT content{};
-    if (!findCellAtMessagePos(&found, &column, &content)) return nullptr;
+    if (!findCellAtMessagePos(&found, &column, &content)) return std::nullopt;
     Ref<TreeItem> item(found);
     const auto alive = keepAlive(this);  // the tip's EraseItem and PaintItem listeners may dispose the tree
     WindowDC treeDC(handle);
@@ -948,7 +948,7 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
             event = sendDrawEvent(KIT::EraseItem, item.get(), column, tipDC, bounds, nullptr, DETAIL_FOREGROUND,
                                   &colours);
         }
-        if (!event || isDisposed() || item->isDisposed()) return nullptr;
+        if (!event || isDisposed() || item->isDisposed()) return std::nullopt;
         drawForeground = event->doit && (event->detail & DETAIL_FOREGROUND);
     }
     if (drawForeground) {
@@ -996,7 +996,7 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
         DrawColours colours{static_cast<int>(GetTextColor(tipDC)), static_cast<int>(GetBkColor(tipDC))};
         (void)sendDrawEvent(KIT::PaintItem, item.get(), column, tipDC, bounds, nullptr, DETAIL_FOREGROUND, &colours);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 bool Tree::hitTestMeasured(HTREEITEM hItem, int x, int y) {
@@ -1348,7 +1348,7 @@ Result Tree::onSetFont(WPARAM wParam, LPARAM lParam) {
     }
     if (itemToolTipHandle) SendMessageW(itemToolTipHandle, WM_SETFONT, wParam, lParam);
     if (headerToolTipHandle) SendMessageW(headerToolTipHandle, WM_SETFONT, wParam, lParam);
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Tree::onSysColorChange(WPARAM wParam, LPARAM lParam) {
@@ -1356,11 +1356,11 @@ Result Tree::onSysColorChange(WPARAM wParam, LPARAM lParam) {
     if (r) return r;
     if (explorerTheme && foreground == -1) applyForegroundPixel(-1);
     if (style & KIT::CHECK) setCheckboxImageList();
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Tree::wmColorChild(WPARAM wParam, LPARAM lParam) {
-    if (!findImageControl()) return nullptr;
+    if (!findImageControl()) return std::nullopt;
     if (OS::COMCTL32_MAJOR < 6) return Composite::wmColorChild(wParam, lParam);
     return resultOf(reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
 }

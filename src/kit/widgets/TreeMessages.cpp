@@ -102,13 +102,13 @@ LRESULT Tree::frameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return SendMessageW(handle, msg, wParam, lParam);
         case WM_NOTIFY: {
             Result r = onNotify(wParam, lParam);
-            return r ? r->value : callWindowProc(hwnd, msg, wParam, lParam);
+            return r ? *r : callWindowProc(hwnd, msg, wParam, lParam);
         }
         case WM_NCPAINT:
-            if (Result r = wmNCPaint(hwnd, wParam, lParam)) return r->value;
+            if (Result r = wmNCPaint(hwnd, wParam, lParam)) return *r;
             break;
         case WM_PRINT:
-            if (Result r = wmPrint(hwnd, wParam, lParam)) return r->value;
+            if (Result r = wmPrint(hwnd, wParam, lParam)) return *r;
             break;
         case WM_HSCROLL: {
             if (lParam == 0 || reinterpret_cast<HWND>(lParam) == hwnd) {
@@ -205,7 +205,7 @@ Result Tree::onKeyDown(WPARAM wParam, LPARAM lParam) {
                     if (!column->isDisposed() && column->getResizable()) column->pack();
                 }
             }
-            return nullptr;
+            return std::nullopt;
         case VK_UP:
         case VK_DOWN:
         case VK_PRIOR:
@@ -213,7 +213,7 @@ Result Tree::onKeyDown(WPARAM wParam, LPARAM lParam) {
         case VK_HOME:
         case VK_END: {
             send(WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
-            if (!(style & KIT::MULTI)) return nullptr;
+            if (!(style & KIT::MULTI)) return std::nullopt;
             HTREEITEM oldCaret = caretHandle();
             if (keyDown(VK_SHIFT) && oldCaret) {
                 if (!anchorHandle) anchorHandle = oldCaret;
@@ -280,7 +280,7 @@ Result Tree::onKeyDown(WPARAM wParam, LPARAM lParam) {
             return resultOf(code);
         }
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
@@ -326,7 +326,7 @@ Result Tree::onChar(WPARAM wParam, LPARAM lParam) {
         case internal::win32::keys::CHAR_ESCAPE:
             return OS::ZERO;
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
@@ -659,12 +659,12 @@ Result Tree::onVScroll(WPARAM wParam, LPARAM lParam) {
 Result Tree::onSize(WPARAM wParam, LPARAM lParam) {
     if (GetWindowLongPtrW(handle, GWL_STYLE) & TVS_NOHSCROLL) ShowScrollBar(handle, SB_HORZ, FALSE);
     if (explorerTheme && (style & KIT::FULL_SELECTION)) InvalidateRect(handle, nullptr, FALSE);
-    if (suppressResize) return nullptr;
+    if (suppressResize) return std::nullopt;
     return Composite::onSize(wParam, lParam);
 }
 
 Result Tree::onMove(WPARAM wParam, LPARAM lParam) {
-    if (suppressResize) return nullptr;
+    if (suppressResize) return std::nullopt;
     return Composite::onMove(wParam, lParam);
 }
 
@@ -697,12 +697,12 @@ Result Tree::wmNotifyTree(NMHDR* hdr, WPARAM, LPARAM lParam) {
             if (hooksMeasureItem() && !headerHandle) createParent();
             if (!customDrawOn && !findImageControl() && OS::COMCTL32_MAJOR >= 6 && themed() &&
                 (!sortColumn || sortDirection == 0)) {
-                return nullptr;
+                return std::nullopt;
             }
             return customDraw(reinterpret_cast<NMTVCUSTOMDRAW*>(lParam), lParam);
         case NM_DBLCLK: {
             if (hooksMeasureItem()) return OS::ONE;
-            if (!hooks(KIT::DefaultSelection)) return nullptr;
+            if (!hooks(KIT::DefaultSelection)) return std::nullopt;
             // The double click selects; it does not expand as well.
             TVHITTESTINFO hit{};
             if (doubleClickPoint) {
@@ -719,7 +719,7 @@ Result Tree::wmNotifyTree(NMHDR* hdr, WPARAM, LPARAM lParam) {
             if (hit.hItem && (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON))) {
                 return OS::ONE;
             }
-            return nullptr;
+            return std::nullopt;
         }
         case TVN_ITEMCHANGINGA:
         case TVN_ITEMCHANGINGW: {
@@ -727,7 +727,7 @@ Result Tree::wmNotifyTree(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 auto* change = reinterpret_cast<NMTVITEMCHANGE*>(lParam);
                 if (change->hItem != selectingHandle) return OS::ONE;
             }
-            return nullptr;
+            return std::nullopt;
         }
         case TVN_SELCHANGINGA:
         case TVN_SELCHANGINGW: {
@@ -740,7 +740,7 @@ Result Tree::wmNotifyTree(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 anchorHandle = nullptr;
                 if (style & KIT::MULTI) deselectAll();
             }
-            return nullptr;
+            return std::nullopt;
         }
         case TVN_SELCHANGEDA:
         case TVN_SELCHANGEDW: {
@@ -760,7 +760,7 @@ Result Tree::wmNotifyTree(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 postEventRecord(KIT::Selection, event);
             }
             updateScrollBar();
-            return nullptr;
+            return std::nullopt;
         }
         case TVN_ITEMEXPANDINGA:
         case TVN_ITEMEXPANDINGW:
@@ -768,10 +768,10 @@ Result Tree::wmNotifyTree(NMHDR* hdr, WPARAM, LPARAM lParam) {
         case TVN_ITEMEXPANDEDA:
         case TVN_ITEMEXPANDEDW:
             itemExpanded(reinterpret_cast<NMTREEVIEWW*>(lParam));
-            return nullptr;
+            return std::nullopt;
         case TVN_BEGINDRAGA:
         case TVN_BEGINDRAGW:
-            if (!keyDown(VK_LBUTTON)) return nullptr;
+            if (!keyDown(VK_LBUTTON)) return std::nullopt;
             [[fallthrough]];
         case TVN_BEGINRDRAGA:
         case TVN_BEGINRDRAGW: {
@@ -784,21 +784,21 @@ Result Tree::wmNotifyTree(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hItem));
                 selectingHandle = nullptr;
             }
-            return nullptr;
+            return std::nullopt;
         }
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
 Result Tree::getDispInfo(NMTVDISPINFOW* info) {
     // The control measures each item it inserts: a bulk insertion of virtual
     // items has nothing to give and must not pay a lookup per item.
-    if (bulkInsert && (style & KIT::VIRTUAL)) return nullptr;
+    if (bulkInsert && (style & KIT::VIRTUAL)) return std::nullopt;
     if (measuringAll && (style & KIT::VIRTUAL)) {
         // Only rows with data answer while the control measures them all.
         TreeItem* existing = itemAtSlot(info->item.lParam);
-        if (!existing || !existing->cached) return nullptr;
+        if (!existing || !existing->cached) return std::nullopt;
     }
     HTREEITEM hItem = info->item.hItem;
     LPARAM index = info->item.lParam;
@@ -810,23 +810,23 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
             // Only rows on screen ask for data, and never while redraw is off.
             RECT row{}, client{};
             if (drawCount != 0 || bulkInsert || !windowVisible() || !OS::getTreeItemRect(handle, hItem, &row, false)) {
-                return nullptr;
+                return std::nullopt;
             }
             GetClientRect(handle, &client);
             RECT visible{};
-            if (!IntersectRect(&visible, &row, &client)) return nullptr;
+            if (!IntersectRect(&visible, &row, &client)) return std::nullopt;
             if (itemsChanging) {
                 InvalidateRect(handle, &visible, FALSE);
-                return nullptr;
+                return std::nullopt;
             }
         }
     }
-    if (items.empty()) return nullptr;
+    if (items.empty()) return std::nullopt;
     TreeItem* item = getItemForIndex(hItem, index);
-    if (!item || item->isDisposed()) return nullptr;
+    if (!item || item->isDisposed()) return std::nullopt;
     const auto alive = keepAlive(item);  // SetData listeners may dispose the item
     if (!item->cached) {
-        if ((style & KIT::VIRTUAL) && !checkData(item, false)) return nullptr;
+        if ((style & KIT::VIRTUAL) && !checkData(item, false)) return std::nullopt;
         if (firstPaintDone) item->cached = true;
     }
     const int column = firstColumnShown();
@@ -849,7 +849,7 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
         if (explorerTheme && IsWindowEnabled(handle) && findImageControl()) imageIdx = I_IMAGENONE;
         info->item.iImage = info->item.iSelectedImage = imageIdx;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Tree::itemExpanding(NMTREEVIEWW* info) {
@@ -860,7 +860,7 @@ Result Tree::itemExpanding(NMTREEVIEWW* info) {
     if (!suppressExpandEvents) {
         HTREEITEM hItem = info->itemNew.hItem;
         TreeItem* item = (hItem && !items.empty()) ? getItemForIndex(hItem, itemParam(hItem)) : nullptr;
-        if (!item) return nullptr;
+        if (!item) return std::nullopt;
         const auto itemAlive = keepAlive(item);  // Expand and Collapse listeners may dispose the item
         const UINT action = info->action & (TVE_EXPAND | TVE_COLLAPSE | TVE_TOGGLE);
         auto event = make<Event>();
@@ -881,7 +881,7 @@ Result Tree::itemExpanding(NMTREEVIEWW* info) {
             bulkInsert = true;
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void Tree::itemExpanded(NMTREEVIEWW* info) {

@@ -22,12 +22,6 @@ namespace {
 std::once_flag commonControlsOnce;
 }
 
-Result resultOf(LRESULT value) {
-    if (value == 0) return OS::ZERO;
-    if (value == 1) return OS::ONE;
-    return make<LKITRESULT>(value);
-}
-
 void Widget::initStatics() {
     // call_once gives the double-checked flag under a lock, and leaves the
     // flag clear when a step throws so the next constructor tries again.

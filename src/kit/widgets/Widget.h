@@ -27,6 +27,7 @@
 #include <initializer_list>
 #include <source_location>
 #include <string>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -50,11 +51,10 @@ class Listener;
 class Menu;
 class Widget;
 
-using kit::internal::win32::LKITRESULT;
-// A handler's answer: null lets the default processing run.
-using Result = Ref<LKITRESULT>;
-// A handler answer carrying `value`; 0 and 1 share the common results.
-Result resultOf(LRESULT value);
+// A handler's answer: none lets the default processing run.
+using Result = std::optional<LRESULT>;
+// A handler answer carrying `value`.
+constexpr Result resultOf(LRESULT value) { return value; }
 
 class Widget : public Object {
 public:

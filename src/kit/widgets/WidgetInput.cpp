@@ -157,18 +157,18 @@ Ref<graphics::GC> Widget::createGC(Ref<graphics::GCData>) { return nullptr; }
 Result Widget::wmKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     Display* d = display;
     // Holding a modifier or lock key repeats nothing.
-    if (isModifierOrLock(wParam) && keys::has(lParam, keys::REPEAT)) return nullptr;
+    if (isModifierOrLock(wParam) && keys::has(lParam, keys::REPEAT)) return std::nullopt;
     resetKeyRecord(d);
     UINT mapKey = (wParam >= '0' && wParam <= '9') ? static_cast<UINT>(wParam)
                                                     : MapVirtualKeyW(static_cast<UINT>(wParam), MAPVK_VK_TO_CHAR);
-    if (keys::isDeadKey(mapKey)) return nullptr;
+    if (keys::isDeadKey(mapKey)) return std::nullopt;
     // The letter that follows a dead key reports the composed character.
     MSG peek{};
     if (PeekMessageW(&peek, hwnd, WM_DEADCHAR, WM_DEADCHAR, PM_NOREMOVE | kPeekInput)) {
         d->lastKeyDead = true;
         d->lastKeyVirtual = mapKey == 0;
         d->lastKey = d->lastKeyVirtual ? static_cast<int>(wParam) : static_cast<int>(mapKey);
-        return nullptr;
+        return std::nullopt;
     }
     // The peek may have run sent messages.
     if (isDisposed()) return OS::ONE;
@@ -179,27 +179,27 @@ Result Widget::wmKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         if (key == VK_DELETE) d->lastChar = keys::CHAR_DELETE;
         if (key >= VK_NUMPAD0 && key <= VK_DIVIDE) {
             // With Num Lock on, the WM_CHAR that follows reports the key.
-            if (d->asciiKey(d->lastKey) != 0) return nullptr;
+            if (d->asciiKey(d->lastKey) != 0) return std::nullopt;
             d->lastChar = d->numpadKey(d->lastKey);
         }
     } else {
         d->lastKey = lowerChar(static_cast<int>(mapKey));
         if (key == VK_CANCEL) d->lastKeyVirtual = true;
         int ascii = d->asciiKey(key);
-        if (ascii != 0 && (ascii == ' ' || ascii != key || key == VK_CANCEL)) return nullptr;
+        if (ascii != 0 && (ascii == ' ' || ascii != key || key == VK_CANCEL)) return std::nullopt;
         // Plain and shifted characters come with WM_CHAR.
-        if (!keyDown(VK_CONTROL)) return nullptr;
+        if (!keyDown(VK_CONTROL)) return std::nullopt;
         if (keyDown(VK_SHIFT)) {
             d->lastChar = d->shiftedKey(key);
             if (d->lastChar == 0) d->lastChar = static_cast<int>(mapKey);
         } else {
             d->lastChar = lowerChar(static_cast<int>(mapKey));
         }
-        if (d->lastChar == '@') return nullptr;
+        if (d->lastChar == '@') return std::nullopt;
         d->lastChar = d->controlKey(d->lastChar);
     }
     if (!sendKeyEvent(KIT::KeyDown, WM_KEYDOWN, wParam, lParam)) return OS::ONE;
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Widget::wmChar(HWND, WPARAM wParam, LPARAM lParam) {
@@ -207,18 +207,18 @@ Result Widget::wmChar(HWND, WPARAM wParam, LPARAM lParam) {
     d->lastChar = static_cast<int>(wParam);
     d->lastCharNul = wParam == 0;
     if (!sendKeyEvent(KIT::KeyDown, WM_CHAR, wParam, lParam)) return OS::ONE;
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Widget::wmKeyUp(HWND, WPARAM wParam, LPARAM lParam) {
     Display* d = display;
     if (!hooks(KIT::KeyUp) && !filters(KIT::KeyUp)) {
         resetKeyRecord(d);
-        return nullptr;
+        return std::nullopt;
     }
     UINT mapKey = MapVirtualKeyW(static_cast<UINT>(wParam), MAPVK_VK_TO_CHAR);
-    if (keys::isDeadKey(mapKey)) return nullptr;
-    if (d->lastKeyDead) return nullptr;
+    if (keys::isDeadKey(mapKey)) return std::nullopt;
+    if (d->lastKeyDead) return std::nullopt;
     const int key = static_cast<int>(wParam);
     d->lastKeyVirtual = mapKey == 0 || d->numpadKey(key) != 0;
     if (d->lastKeyVirtual) {
@@ -229,7 +229,7 @@ Result Widget::wmKeyUp(HWND, WPARAM wParam, LPARAM lParam) {
         if (d->lastKey == 0) {
             d->lastChar = 0;
             d->lastKeyDead = d->lastCharNul = false;
-            return nullptr;
+            return std::nullopt;
         }
     }
     Result result;
@@ -242,14 +242,14 @@ Result Widget::wmSysKeyUp(HWND hwnd, WPARAM wParam, LPARAM lParam) { return wmKe
 
 Result Widget::wmSysKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     Display* d = display;
-    if (wParam != VK_F10 && !keys::has(lParam, keys::ALT_DOWN)) return nullptr;
+    if (wParam != VK_F10 && !keys::has(lParam, keys::ALT_DOWN)) return std::nullopt;
     if (wParam == VK_F4) {
         // Alt+F4 closes a window that has a system menu: leave it to Windows.
         HWND top = hwnd;
         for (HWND parent; !GetWindow(top, GW_OWNER) && (parent = GetParent(top));) top = parent;
-        if (GetWindowLongPtrW(top, GWL_STYLE) & WS_SYSMENU) return nullptr;
+        if (GetWindowLongPtrW(top, GWL_STYLE) & WS_SYSMENU) return std::nullopt;
     }
-    if (isModifierOrLock(wParam) && keys::has(lParam, keys::REPEAT)) return nullptr;
+    if (isModifierOrLock(wParam) && keys::has(lParam, keys::REPEAT)) return std::nullopt;
     resetKeyRecord(d);
     UINT mapKey = MapVirtualKeyW(static_cast<UINT>(wParam), MAPVK_VK_TO_CHAR);
     const int key = static_cast<int>(wParam);
@@ -260,26 +260,26 @@ Result Widget::wmSysKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         if (key >= VK_NUMPAD0 && key <= VK_DIVIDE) {
             switch (key) {
                 case VK_MULTIPLY: case VK_ADD: case VK_SUBTRACT: case VK_DECIMAL: case VK_DIVIDE:
-                    return nullptr;  // a WM_SYSCHAR follows
+                    return std::nullopt;  // a WM_SYSCHAR follows
                 default:
                     d->lastChar = d->numpadKey(d->lastKey);
             }
         }
     } else {
         d->lastKey = lowerChar(static_cast<int>(mapKey));
-        if (OS::IsWinNT) return nullptr;  // WM_SYSCHAR reports it
-        if (key != VK_RETURN) return nullptr;
+        if (OS::IsWinNT) return std::nullopt;  // WM_SYSCHAR reports it
+        if (key != VK_RETURN) return std::nullopt;
         d->lastChar = VK_RETURN;
     }
     if (!sendKeyEvent(KIT::KeyDown, WM_SYSKEYDOWN, wParam, lParam)) return OS::ONE;
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Widget::wmSysChar(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     Display* d = display;
     d->lastChar = static_cast<int>(wParam);
     d->lastCharNul = wParam == 0;
-    if (!hooks(KIT::KeyDown) && !filters(KIT::KeyDown)) return nullptr;
+    if (!hooks(KIT::KeyDown) && !filters(KIT::KeyDown)) return std::nullopt;
     // The menu bar sees the key first; one that does not know it answers
     // WM_MENUCHAR, whose handler clears the flag.
     const bool saved = d->menuMnemonicHit;
@@ -450,7 +450,7 @@ Result Widget::wmMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
                         TranslateMessage(&msg);
                         DispatchMessageW(&msg);
                     }
-                    if (isDisposed()) return nullptr;
+                    if (isDisposed()) return std::nullopt;
                     sendMouseEvent(KIT::MouseEnter, mouse::NONE, hwnd, WM_MOUSEMOVE, wParam, lParam);
                 }
             } else {
@@ -472,18 +472,18 @@ Result Widget::wmMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 
 Result Widget::wmMouseHover(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (!sendMouseEvent(KIT::MouseHover, mouse::NONE, hwnd, WM_MOUSEHOVER, wParam, lParam)) return OS::ZERO;
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Widget::wmMouseLeave(HWND hwnd, WPARAM wParam, LPARAM) {
-    if (!hooks(KIT::MouseExit) && !filters(KIT::MouseExit)) return nullptr;
+    if (!hooks(KIT::MouseExit) && !filters(KIT::MouseExit)) return std::nullopt;
     // The message carries no point: take where the pointer was.
     DWORD pos = GetMessagePos();
     POINT pt{OS::getSignedLowWord(static_cast<intptr_t>(pos)), OS::getSignedHighWord(static_cast<intptr_t>(pos))};
     ScreenToClient(hwnd, &pt);
     LPARAM point = OS::makeLParam(pt.x, pt.y);
     if (!sendMouseEvent(KIT::MouseExit, mouse::NONE, hwnd, WM_MOUSELEAVE, wParam, point)) return OS::ZERO;
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Widget::wmMouseWheel(HWND hwnd, WPARAM wParam, LPARAM lParam) {
@@ -502,18 +502,18 @@ Result Widget::wmMouseWheel(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if ((delta ^ d->wheelRemainder) >= 0) delta += d->wheelRemainder;
     d->wheelRemainder = delta % WHEEL_DELTA;
     int count = delta / WHEEL_DELTA;
-    if (!hooks(KIT::MouseWheel) && !filters(KIT::MouseWheel)) return nullptr;
+    if (!hooks(KIT::MouseWheel) && !filters(KIT::MouseWheel)) return std::nullopt;
     POINT pt{OS::getSignedLowWord(lParam), OS::getSignedHighWord(lParam)};
     ScreenToClient(hwnd, &pt);
     LPARAM point = OS::makeLParam(pt.x, pt.y);
     if (!sendMouseEventDetailed(KIT::MouseWheel, mouse::NONE, count, detail, true, hwnd, WM_MOUSEWHEEL, wParam, point))
         return OS::ZERO;
-    return nullptr;
+    return std::nullopt;
 }
 
 Result Widget::wmCaptureChanged(HWND, WPARAM, LPARAM) {
     display->captureChanged = true;
-    return nullptr;
+    return std::nullopt;
 }
 
 // ---- Focus and context menu ----------------------------------------------------------------------------------
@@ -536,7 +536,7 @@ Result Widget::wmKillFocus(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 }
 
 Result Widget::wmContextMenu(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    if (reinterpret_cast<HWND>(wParam) != hwnd) return nullptr;
+    if (reinterpret_cast<HWND>(wParam) != hwnd) return std::nullopt;
     int x, y;
     if (lParam == -1) {
         // The keyboard asked (Shift+F10 or the menu key).
@@ -551,15 +551,15 @@ Result Widget::wmContextMenu(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         RECT rect{};
         GetClientRect(hwnd, &rect);
         // The frame keeps its own menu.
-        if (!PtInRect(&rect, pt)) return nullptr;
+        if (!PtInRect(&rect, pt)) return std::nullopt;
     }
-    return showMenu(x, y) ? OS::ZERO : nullptr;
+    return showMenu(x, y) ? OS::ZERO : std::nullopt;
 }
 
 // ---- Painting ---------------------------------------------------------------------------------------------------
 
 Result Widget::wmPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    if (!hooks(KIT::Paint) && !filters(KIT::Paint)) return nullptr;
+    if (!hooks(KIT::Paint) && !filters(KIT::Paint)) return std::nullopt;
     const auto alive = keepAlive(this);  // Paint listeners may dispose the widget
     // Taken before the native painting validates the window.
     UniqueRegion rgn(CreateRectRgn(0, 0, 0, 0));
@@ -606,9 +606,9 @@ Result Widget::wmPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 }
 
 Result Widget::wmPrint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    if (!(lParam & PRF_NONCLIENT)) return nullptr;
-    if (OS::COMCTL32_MAJOR < 6 || !OS::IsAppThemed || !OS::IsAppThemed() || !OS::DrawThemeBackground) return nullptr;
-    if (!(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) return nullptr;
+    if (!(lParam & PRF_NONCLIENT)) return std::nullopt;
+    if (OS::COMCTL32_MAJOR < 6 || !OS::IsAppThemed || !OS::IsAppThemed() || !OS::DrawThemeBackground) return std::nullopt;
+    if (!(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) return std::nullopt;
     LRESULT code = callWindowProc(hwnd, WM_PRINT, wParam, lParam);
     // Repaint the border with the theme of a text field.
     RECT rect{};
@@ -622,6 +622,6 @@ Result Widget::wmPrint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     return resultOf(code);
 }
 
-Result Widget::wmNCPaint(HWND, WPARAM, LPARAM) { return nullptr; }
+Result Widget::wmNCPaint(HWND, WPARAM, LPARAM) { return std::nullopt; }
 
 }  // namespace kit::widgets

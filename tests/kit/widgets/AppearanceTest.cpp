@@ -291,7 +291,7 @@ TEST_F(ControlAppearanceTest, NativeChildColoursComeFromTheBackgroundControl) {
     Result r = child->wmColorChild(reinterpret_cast<WPARAM>(hdc), 0);
     ASSERT_TRUE(r);
     LOGBRUSH brush{};
-    GetObjectW(reinterpret_cast<HBRUSH>(r->value), sizeof(brush), &brush);
+    GetObjectW(reinterpret_cast<HBRUSH>(*r), sizeof(brush), &brush);
     EXPECT_EQ(brush.lbColor, static_cast<COLORREF>(kRed));
     EXPECT_EQ(GetBkColor(hdc), static_cast<COLORREF>(kRed));
     ReleaseDC(child->getHandle(), hdc);

@@ -54,7 +54,7 @@ public:
         ++hits;
         return setFocus();
     }
-    Result onGetDlgCode(WPARAM, LPARAM) override { return make<LKITRESULT>(DLGC_BUTTON); }
+    Result onGetDlgCode(WPARAM, LPARAM) override { return Result(DLGC_BUTTON); }
     int hits = 0;
 
 private:

@@ -1193,9 +1193,9 @@ TEST_F(TreeTest, NativeRecordsAreCheckedBeforeUse) {
     header.hdr.hwndFrom = tree->getHeaderHandle();
     header.hdr.code = HDN_ITEMCLICKW;
     header.iItem = 7;
-    EXPECT_EQ(tree->wmNotifyChild(&header.hdr, 0, reinterpret_cast<LPARAM>(&header)), nullptr);
+    EXPECT_EQ(tree->wmNotifyChild(&header.hdr, 0, reinterpret_cast<LPARAM>(&header)), std::nullopt);
     header.iItem = -1;
-    EXPECT_EQ(tree->wmNotifyChild(&header.hdr, 0, reinterpret_cast<LPARAM>(&header)), nullptr);
+    EXPECT_EQ(tree->wmNotifyChild(&header.hdr, 0, reinterpret_cast<LPARAM>(&header)), std::nullopt);
 }
 
 TEST_F(TreeTest, DisposedTreeAndArgumentsRaiseToolkitErrors) {

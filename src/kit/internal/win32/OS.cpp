@@ -158,8 +158,6 @@ bool readAssemblyVersion(const wchar_t* dll, int& major, int& minor) {
 }
 
 void initializeOnce() {
-    OS::ONE = make<LKITRESULT>(1);
-    OS::ZERO = make<LKITRESULT>(0);
 
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof(info);

@@ -17,6 +17,8 @@
 // <commctrl.h> (OS::COMCTL32_VERSION is the version actually running).
 #pragma once
 
+#include <optional>
+
 #include <windows.h>
 #include <commctrl.h>
 #include <imm.h>
@@ -38,12 +40,6 @@ namespace kit::internal::win32 {
 
 // The result of a window-message handler: a handler returns one when it
 // handled the message, or null to let the previous or default procedure run.
-class LKITRESULT : public Object {
-public:
-    explicit LKITRESULT(LRESULT value) : value(value) {}
-    const LRESULT value;
-};
-
 class OS : public C {
 public:
     OS() = delete;
@@ -74,8 +70,9 @@ public:
     static inline int SHELL32_VERSION = makeVersion(4, 0);
 
     // Shared results, so the common answers allocate nothing.
-    static inline Ref<LKITRESULT> ONE;
-    static inline Ref<LKITRESULT> ZERO;
+    // The common handler answers.
+    static constexpr std::optional<LRESULT> ONE{1};
+    static constexpr std::optional<LRESULT> ZERO{0};
 
     // Records that grew between Windows releases: the size to put into their
     // size field for the running Windows.

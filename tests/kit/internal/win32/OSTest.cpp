@@ -26,9 +26,8 @@ TEST(OsStartup, InitializePrintsNothingAndLoadsTheNewerEntryPoints) {
     EXPECT_EQ(OS::COMCTL32_MAJOR, 6);  // the test manifest asks for common controls 6
     EXPECT_EQ(OS::COMCTL32_VERSION, OS::makeVersion(OS::COMCTL32_MAJOR, OS::COMCTL32_MINOR));
     EXPECT_GE(OS::SHELL32_MAJOR, 5);
-    ASSERT_TRUE(OS::ONE && OS::ZERO);
-    EXPECT_EQ(OS::ONE->value, 1);
-    EXPECT_EQ(OS::ZERO->value, 0);
+    EXPECT_EQ(OS::ONE, 1);
+    EXPECT_EQ(OS::ZERO, 0);
 
     const void* everyEntry[] = {
         reinterpret_cast<void*>(OS::CreateActCtxW), reinterpret_cast<void*>(OS::ActivateActCtx),
