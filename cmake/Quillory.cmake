@@ -24,7 +24,12 @@ target_compile_options(ql_options INTERFACE
   # Callbacks and overrides take the parameters their signature fixes, used or not.
   -Wno-unused-parameter
   # Win32 records are zero-filled with `= {}` and then given only the fields a call reads.
-  -Wno-missing-field-initializers)
+  -Wno-missing-field-initializers
+  # GCC 12 at -O2 and above reports overlapping copies inside libstdc++'s own
+  # string concatenation that cannot happen (a compiler fault fixed in GCC 13);
+  # it points into <bits/char_traits.h>, not at our code, so optimised builds
+  # leave this one warning off and the unoptimised builds keep it.
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>,$<NOT:$<CONFIG:Debug>>,$<NOT:$<CONFIG:>>>:-Wno-restrict>)
 if(QL_WERROR)
   target_compile_options(ql_options INTERFACE -Werror)
 endif()
