@@ -21,7 +21,7 @@ log() { printf 'setup: %s\n' "$*"; }
 packages=(
   build-essential cmake ninja-build ccache pkg-config tcl dpkg-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
-  wine64 wine xvfb xauth fonts-wine x11-apps imagemagick xdotool
+  wine64 wine xvfb xauth fonts-wine x11-apps imagemagick xdotool x11-utils
   fonts-dejavu-core fonts-droid-fallback
   cups printer-driver-cups-pdf poppler-utils xclip
   googletest

@@ -16,7 +16,7 @@ ql_start_display() {
   # race for the same number.
   local out
   out=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$out" >/dev/null 2>&1 &
   ql_xvfb_pid=$!
   local i
   for i in $(seq 1 100); do
@@ -31,6 +31,14 @@ ql_start_display() {
     return 1
   fi
   export DISPLAY=":$n"
+  # A desktop session always loads X resources into the server; a bare Xvfb
+  # has none, and Xlib then looks for ~/.Xdefaults files again on every
+  # resource lookup (it keeps only a database it found). Wine's text drawing
+  # makes such a lookup per font selection, so every tree row the native
+  # control measured paid two failed file opens and a uname. -noreset keeps
+  # the property once the setting client has gone.
+  xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "quillory.testDisplay:	true
+"
 }
 
 # Bump when the prefix set-up below changes.
