@@ -432,6 +432,7 @@ void Display::releaseDisplay() {
         freeSlot_ = -1;
     }
     lastControl_ = lastGetControl_ = nullptr;
+    missedHwnd_ = nullptr;
     focusControl = nullptr;
     columnVisible.clear();
     columnVisibleSet = false;
@@ -459,6 +460,7 @@ void Display::destroy() {
 
 void Display::addControl(HWND handle, Control* control) {
     if (!handle) return;
+    if (missedHwnd_ == handle) missedHwnd_ = nullptr;
     std::lock_guard<std::mutex> g(controlLock_);
     if (freeSlot_ == -1) {
         const int n = static_cast<int>(controlTable_.size());
@@ -479,6 +481,7 @@ Ref<Control> Display::removeControl(HWND handle) {
     if (!handle) return nullptr;
     lastControl_ = nullptr;
     lastGetControl_ = nullptr;
+    missedHwnd_ = handle;
     const intptr_t index = reinterpret_cast<intptr_t>(RemovePropW(handle, MAKEINTATOM(ObjectIndexAtom()))) - 1;
     Ref<Control> control;
     std::lock_guard<std::mutex> g(controlLock_);
@@ -502,7 +505,9 @@ Control* Display::getControl(HWND handle) {
     if (!handle) return nullptr;
     if (lastControl_ && lastHwnd_ == handle) return lastControl_;
     if (lastGetControl_ && lastGetHwnd_ == handle) return lastGetControl_;
+    if (handle == missedHwnd_) return nullptr;
     Control* control = tableEntry(handle);
+    if (!control) missedHwnd_ = handle;
     if (control && control->ownsHandle(handle)) {
         lastGetHwnd_ = handle;
         lastGetControl_ = control;
@@ -598,12 +603,13 @@ LRESULT Display::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         const auto alive = keepAlive(lastControl_);  // the control may leave the table while it handles the message
         return alive->windowProc(hwnd, msg, wParam, lParam);
     }
-    if (Control* control = tableEntry(hwnd)) {
+    if (Control* control = hwnd == missedHwnd_ ? nullptr : tableEntry(hwnd)) {
         lastHwnd_ = hwnd;
         lastControl_ = control;
         const auto alive = keepAlive(control);  // the control may leave the table while it handles the message
         return control->windowProc(hwnd, msg, wParam, lParam);
     }
+    missedHwnd_ = hwnd;
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 

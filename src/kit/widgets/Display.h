@@ -321,6 +321,10 @@ private:
     HWND lastHwnd_ = nullptr, lastGetHwnd_ = nullptr;
     Control* lastControl_ = nullptr;
     Control* lastGetControl_ = nullptr;
+    // The last window that has no entry. A native control being destroyed
+    // notifies its parent once per item after the parent left the table, and
+    // each property read is a Wine server round trip.
+    HWND missedHwnd_ = nullptr;
 
     internal::win32::UniqueHook filterHook_;
     internal::win32::UniqueHook idleHook_;
