@@ -327,6 +327,34 @@ TEST_F(TreeTest, PaintingBackOnAsksNoRowUntilThePaint) {
     EXPECT_EQ(log.count(2), 1);
 }
 
+TEST_F(TreeTest, OpeningAnItemAsksNoChildUntilThePaint) {
+    auto tree = makeTree(KIT::VIRTUAL | KIT::BORDER);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    tree->setItemCount(1);
+    paint(tree.get());
+    Ref<TreeItem> root = tree->getItem(0);
+    root->setItemCount(1000);
+    paint(tree.get());
+    log.indexes.clear();
+    {
+        // The control measures every child it opens; a lookup per child was
+        // 1,000 row-rectangle messages.
+        rowMessagesTarget = tree->getHandle();
+        rowMessages = 0;
+        MessageHook hook(countRowMessages);
+        ASSERT_NE(hook.hook, nullptr);
+        root->setExpanded(true);
+        EXPECT_LT(rowMessages, 100);
+    }
+    EXPECT_TRUE(log.indexes.empty());
+    paint(tree.get());
+    EXPECT_EQ(root->getItem(2)->getText(), "item 2");
+    EXPECT_GT(root->getItem(2)->getBounds().width, 10) << "the label is measured with its text";
+    const int visible = static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETVISIBLECOUNT, 0, 0));
+    EXPECT_LE(static_cast<int>(log.indexes.size()), visible + 1) << "only the rows shown are asked";
+}
+
 TEST_F(TreeTest, ItemCountsOnRootAndItems) {
     for (int style : {KIT::VIRTUAL, 0}) {
         auto tree = makeTree(style);
