@@ -346,6 +346,46 @@ void DB::getSubCategories(GuiNode& node) {
 }
 
 void DB::getSofts(GuiNode& node) {
+    const size_t listed = node.loadedChildren().size();
+    listSofts(node);
+    answerLeaves(node, listed);
+}
+
+void DB::answerLeaves(GuiNode& node, size_t from) {
+    const auto& children = node.loadedChildren();
+    if (from >= children.size()) return;
+    // A program is a category too only when a category row's path is its
+    // path or lies below it, and every such path lies below the listed node.
+    // One statement reads those paths for the whole listing; a program none
+    // of them starts with has no children (what isCategory would count as 0),
+    // and the rest ask as before. Asked one by one, each row shown cost a
+    // statement of its own.
+    const std::string path = node.getPath();
+    const PathBounds inside = below(path);
+    const std::string sql = std::string("SELECT ") + kPathText + " FROM '" + getCategoriesTable() + "' WHERE " +
+                            kPathText + ">=? AND " + kPathText + "<?;";
+    std::vector<std::string> paths;
+    const Outcome listing = outcome_;
+    const bool read = eachRow(
+        {"isCategory", " \r\nsql: ", "the categories of " + quoted(path)}, sql,
+        [&](Cursor& c) {
+            const auto statement = c.getStatement();
+            paths.emplace_back(statement->peekText(0));
+        },
+        inside.low, inside.high);
+    outcome_ = listing;  // the listing stands; a program not answered here asks itself
+    if (!read) return;
+    // std::string orders bytes as unsigned: the paths starting with a
+    // program's path follow it directly.
+    std::sort(paths.begin(), paths.end());
+    for (size_t i = from; i < children.size(); ++i) {
+        const std::string own = children[i]->getPath();
+        const auto next = std::lower_bound(paths.begin(), paths.end(), own);
+        if (next == paths.end() || next->compare(0, own.size(), own) != 0) children[i]->answerNoChildren();
+    }
+}
+
+void DB::listSofts(GuiNode& node) {
     const std::string path = node.getPath();
     const PathBounds inside = below(path);
     if (const ProgramIndex* index = programIndex()) {

@@ -159,6 +159,11 @@ private:
     void run(CursorGuard& guard, const std::string& sql, const RowVisitor& visit, const Args&... args);
     void queryFailed(const QueryLog& log, const std::string& sql, const std::exception& e);
     void logUnnamed(const char* query, int unnamed, const std::string& path);
+    // getSofts' listing itself, appended to the node.
+    void listSofts(extends::GuiNode& node);
+    // Answers "no children" for the programs listed under `node` from index
+    // `from` on that no category lies at or below.
+    void answerLeaves(extends::GuiNode& node, size_t from);
     // Tells the user once per reason (busy: once until the catalog is read again).
     void report(const std::string& step, const std::string& reason, const std::exception& e);
     // Checks once that both tables hold the columns read; a busy catalog is

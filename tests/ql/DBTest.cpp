@@ -87,18 +87,21 @@ TEST_F(Catalog, ProgramsByTotalAndOnlyPublished) {
 }
 
 // A row's children are asked for once, none included: a program is not asked
-// again by the viewer, the icon or the selection.
+// again by the viewer, the icon or the selection. A listing answers for all
+// its programs with one statement.
 TEST_F(Catalog, EachRowAsksTheCatalogOnce) {
     auto root = make<GuiNode>("", nullptr);
-    auto players = child(*child(*root, "Audio & Music"), "Players");
+    auto audio = child(*root, "Audio & Music");
+    ASSERT_TRUE(audio);
+    auto players = audio->findChild("Players");
+    ASSERT_TRUE(players);
+    const uint64_t before = db->statementsRun();
     const auto& programs = players->getChildren();
     ASSERT_GT(programs.size(), 3u);
-    const uint64_t before = db->statementsRun();
-    for (const auto& p : programs) EXPECT_EQ(p->getChildCount(), 0);
-    EXPECT_EQ(db->statementsRun() - before, programs.size());  // one count each
+    EXPECT_EQ(db->statementsRun() - before, 3u);  // the count, the listing, the categories below it
     for (int round = 0; round < 3; ++round)
         for (const auto& p : programs) EXPECT_EQ(p->getChildCount(), 0);
-    EXPECT_EQ(db->statementsRun() - before, programs.size());
+    EXPECT_EQ(db->statementsRun() - before, 3u);
 }
 
 // The programs are read in one pass; opening categories and reading records
@@ -791,6 +794,45 @@ TEST(CatalogRows, ACategoryRowTwiceOrAStrayRowHidesNoProgram) {
         EXPECT_EQ(db.isCategory(*fonts), 2) << name;
         EXPECT_EQ(fonts->getChildCount(), 7) << name;
         EXPECT_EQ(fonts->getChildren()[0]->getChildCount(), 0) << name;
+    }
+}
+
+// A program that a category row names, or lies above one, asks the catalog
+// itself and gets what the rows under it hold; its siblings are answered with
+// the listing.
+TEST(CatalogRows, AProgramACategoryRowNamesAsksItself) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"its own path", "INSERT INTO Quillory_categories VALUES ('Twin', '12b1', 'Font Collections | Twin');"},
+        {"a path below it",
+         "INSERT INTO Quillory_categories VALUES ('Deep', '12b1', 'Font Collections | Twin | Deep');"},
+    };
+    int n = 0;
+    for (const auto& [name, extra] : cases) {
+        freshAppData("db-twin-" + std::to_string(n++));
+        writeSampleCatalog();
+        writeCatalogSql(extra +
+                        "INSERT INTO Quillory_softs (name, homeUrl, attribute, belongto, total) VALUES"
+                        " ('Twin', 'http://twin.example.com/', 'publish', 'Font Collections | Twin', '1'),"
+                        " ('77', 'http://77.example.com/', 'publish', 'Font Collections | 77', '1'),"
+                        " ('Inner', 'http://inner.example.com/', 'publish', 'Font Collections | Twin | Deep | Inner',"
+                        " '1'),"
+                        " ('Inner 77', 'http://inner77.example.com/', 'publish', 'Font Collections | 77 | Inner 77',"
+                        " '1');");
+        DB db;
+        auto root = make<GuiNode>("", nullptr);
+        auto fonts = child(*root, "Font Collections");
+        ASSERT_TRUE(fonts) << name;
+        ASSERT_GT(fonts->getChildCount(), 3) << name;
+        auto twin = child(*fonts, "Twin");
+        ASSERT_TRUE(twin) << name;
+        uint64_t before = db.statementsRun();
+        EXPECT_EQ(twin->getChildCount(), 1) << name;  // the programs below its path
+        EXPECT_GT(db.statementsRun(), before) << name << ": asked itself";
+        // Programs below its path make no category of it.
+        auto other = child(*fonts, "77");
+        before = db.statementsRun();
+        EXPECT_EQ(other->getChildCount(), 0) << name;
+        EXPECT_EQ(db.statementsRun(), before) << name << ": answered with the listing";
     }
 }
 

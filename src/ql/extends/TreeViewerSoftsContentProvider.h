@@ -49,6 +49,11 @@ public:
     const std::string& getName() const { return name_; }
     // Used by the catalog queries that fill the node.
     void appendChild(Ref<GuiNode> child) { children_.push_back(std::move(child)); }
+    // The catalog's answer given ahead: this node has no children.
+    void answerNoChildren() {
+        answered_ = true;
+        childrenUnknown_ = false;
+    }
 
 private:
     std::vector<Ref<GuiNode>> children_;
