@@ -97,6 +97,13 @@ function(ql_test)
   add_executable(${T_NAME} ${srcs})
   target_link_libraries(${T_NAME} PRIVATE ql_options ${T_DEPS})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)  # "support/..."
+  # Tests build byte vectors from literal lists and inserts; GCC 12 at -O3
+  # follows those into libstdc++'s vector growth and reports reads and writes
+  # past the end and unset bytes there that cannot happen (fixed in GCC 13).
+  # Only the tests' optimised builds leave these off; the product code keeps
+  # them.
+  target_compile_options(${T_NAME} PRIVATE
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>,$<NOT:$<CONFIG:Debug>>,$<NOT:$<CONFIG:>>>:-Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds -Wno-maybe-uninitialized>)
   if(NOT T_NO_GTEST)
     target_link_libraries(${T_NAME} PRIVATE dep_gmock dep_gtest_main)
   endif()

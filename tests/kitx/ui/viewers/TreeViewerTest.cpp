@@ -4,6 +4,8 @@
 // VIRTUAL tree (rows asked for only when painted or expanded).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <optional>
 #include <stdexcept>
 
@@ -612,7 +614,10 @@ private:
 // The point of an item's expand button, found by hit-testing along its row.
 std::optional<POINT> expanderOf(Tree* tree, TreeItem* item) {
     RECT row{};
-    *reinterpret_cast<HTREEITEM*>(&row) = item->getHandle();
+    // TVM_GETITEMRECT takes the item in the rectangle's first bytes.
+    const HTREEITEM handle = item->getHandle();
+    static_assert(sizeof(handle) <= sizeof(row));
+    std::memcpy(&row, &handle, sizeof(handle));
     if (!SendMessageW(tree->getHandle(), TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&row))) return std::nullopt;
     for (int x = 0; x < row.right; ++x) {
         TVHITTESTINFO hit{};
