@@ -353,6 +353,13 @@ TEST_F(TreeTest, OpeningAnItemAsksNoChildUntilThePaint) {
     EXPECT_GT(root->getItem(2)->getBounds().width, 10) << "the label is measured with its text";
     const int visible = static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETVISIBLECOUNT, 0, 0));
     EXPECT_LE(static_cast<int>(log.indexes.size()), visible + 1) << "only the rows shown are asked";
+
+    // Opened again, rows that have their data keep their measured labels.
+    const int width = root->getItem(2)->getBounds().width;
+    root->setExpanded(false);
+    root->setExpanded(true);
+    paint(tree.get());
+    EXPECT_EQ(root->getItem(2)->getBounds().width, width);
 }
 
 TEST_F(TreeTest, ItemCountsOnRootAndItems) {
