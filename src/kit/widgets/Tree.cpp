@@ -2,6 +2,7 @@
 #include "kit/widgets/Tree.h"
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
 
 #include "kit/KIT.h"
@@ -37,8 +38,6 @@ LONG_PTR windowStyle(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_STYLE); }
 constexpr size_t VISIBLE_GROWTH = 4;
 constexpr size_t MIN_SLOTS = 4;
 
-// The mirrored structure keys the root items under null.
-HTREEITEM parentKey(HTREEITEM hParent) { return hParent == TVI_ROOT ? nullptr : hParent; }
 }  // namespace
 
 Tree::Tree(Composite* owner, int bits) : Composite(owner, checkStyle(bits)) {}
@@ -330,6 +329,9 @@ void Tree::createItem(TreeItem* item, HTREEITEM hParent, HTREEITEM hInsertAfter,
         slot = static_cast<LPARAM>(index);
         freeSlotHint = static_cast<int>(index) + 1;
     }
+    // An item object takes its place among rows: the rows before it are made
+    // first (they are listed, and placed natively, ahead of the rows not made).
+    if (item && !hItem && pendingCount(hParent) > 0) makeRows(hParent, ALL_ROWS);
     const bool firstChild = countChildren(hParent) == 0;
     HTREEITEM hNew = hItem;
     if (hItem) {
@@ -339,22 +341,7 @@ void Tree::createItem(TreeItem* item, HTREEITEM hParent, HTREEITEM hInsertAfter,
         tvItem.lParam = slot;
         send(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tvItem));
     } else {
-        TVINSERTSTRUCTW insert{};
-        insert.hParent = hParent;
-        insert.hInsertAfter = hInsertAfter;
-        insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_HANDLE | TVIF_SELECTEDIMAGE;
-        insert.item.pszText = LPSTR_TEXTCALLBACKW;
-        insert.item.iImage = insert.item.iSelectedImage = I_IMAGECALLBACK;
-        insert.item.lParam = slot;
-        if (style & KIT::CHECK) {
-            insert.item.mask |= TVIF_STATE;
-            insert.item.state = INDEXTOSTATEIMAGEMASK(1);
-            insert.item.stateMask = TVIS_STATEIMAGEMASK;
-        }
-        {
-            scopes::FlagScope quiet(suppressCustomDraw);
-            hNew = reinterpret_cast<HTREEITEM>(send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
-        }
+        hNew = insertNativeRow(hParent, hInsertAfter, slot);
         if (!hNew) {
             if (item) items[static_cast<size_t>(slot)] = nullptr;
             error(KIT::ERROR_ITEM_NOT_ADDED);
@@ -384,6 +371,23 @@ void Tree::createItem(TreeItem* item, HTREEITEM hParent, HTREEITEM hInsertAfter,
         }
     }
     updateScrollBar();
+}
+
+HTREEITEM Tree::insertNativeRow(HTREEITEM hParent, HTREEITEM hInsertAfter, LPARAM slot) {
+    TVINSERTSTRUCTW insert{};
+    insert.hParent = hParent;
+    insert.hInsertAfter = hInsertAfter;
+    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_HANDLE | TVIF_SELECTEDIMAGE;
+    insert.item.pszText = LPSTR_TEXTCALLBACKW;
+    insert.item.iImage = insert.item.iSelectedImage = I_IMAGECALLBACK;
+    insert.item.lParam = slot;
+    if (style & KIT::CHECK) {
+        insert.item.mask |= TVIF_STATE;
+        insert.item.state = INDEXTOSTATEIMAGEMASK(1);
+        insert.item.stateMask = TVIS_STATEIMAGEMASK;
+    }
+    scopes::FlagScope quiet(suppressCustomDraw);
+    return reinterpret_cast<HTREEITEM>(send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
 void Tree::destroyItem(TreeItem*, HTREEITEM hItem) {
@@ -516,10 +520,15 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent) {
     }
     if (count < current) removeChildrenFrom(hParent, count);
     if (style & KIT::VIRTUAL) {
-        for (int i = countChildren(hParent); i < count; ++i) {
+        // The first rows are made now; the rest wait behind placeholders, as
+        // does every new row once some are waiting (rows are made in order).
+        const int made = static_cast<int>(childHandles(hParent).size());
+        const int makeNow = pendingCount(hParent) > 0 ? made : std::max(made, std::min(count, ROWS_AHEAD));
+        for (int i = made; i < makeNow; ++i) {
             scopes::FlagScope changing(itemsChanging, expanded || itemsChanging);
             createItem(nullptr, hParent, TVI_LAST, nullptr);
         }
+        if (count > countChildren(hParent)) addPendingRows(hParent, count - countChildren(hParent));
     } else {
         itemsShrinkPending = true;
         const size_t grow = std::max<size_t>((static_cast<size_t>(count) + 3) / 4 * 4, MIN_SLOTS);
@@ -532,6 +541,9 @@ void Tree::setItemCountUnder(int count, HTREEITEM hParent) {
 
 void Tree::removeChildrenFrom(HTREEITEM hParent, int from) {
     hParent = parentKey(hParent);
+    if (pendingCount(hParent) > 0) {
+        dropPendingRows(hParent, std::max(0, from - static_cast<int>(childHandles(hParent).size())));
+    }
     auto found = childLists.find(hParent);
     if (found == childLists.end() || from >= static_cast<int>(found->second.size())) return;
     std::vector<HTREEITEM>& list = found->second;
@@ -562,7 +574,7 @@ int Tree::getItemCount() {
 
 Ref<TreeItem> Tree::getItem(int index) {
     checkWidget();
-    HTREEITEM hItem = childAt(nullptr, index);
+    HTREEITEM hItem = childMade(nullptr, index);
     if (!hItem) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     return Ref<TreeItem>(getItemForHandle(hItem));
 }
@@ -574,6 +586,7 @@ std::vector<Ref<TreeItem>> Tree::getItems() {
 
 std::vector<Ref<TreeItem>> Tree::collectChildren(HTREEITEM hParent) {
     std::vector<Ref<TreeItem>> result;
+    makeRows(hParent, ALL_ROWS);
     // Copied: making an item object for a virtual row may run code that changes the list.
     const std::vector<HTREEITEM> handles = childHandles(hParent);
     result.reserve(handles.size());
@@ -644,8 +657,9 @@ bool Tree::checkDataAt(TreeItem* item, int index, bool redraw) {
 
 void Tree::clear(int index, bool all) {
     checkWidget();
+    if (index < 0 || index >= countChildren(nullptr)) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     HTREEITEM hItem = childAt(nullptr, index);
-    if (!hItem) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    if (!hItem) return;  // a row not made yet holds nothing
     clearByHandle(hItem);
     if (all) clearUnder(hItem, true);
 }
@@ -714,6 +728,13 @@ HTREEITEM Tree::childAt(HTREEITEM hParent, int index) const {
     return list[static_cast<size_t>(index)];
 }
 
+HTREEITEM Tree::childMade(HTREEITEM hParent, int index) {
+    if (index >= static_cast<int>(childHandles(hParent).size()) && index < countChildren(hParent)) {
+        makeRows(hParent, index + 1);
+    }
+    return childAt(hParent, index);
+}
+
 int Tree::childIndex(HTREEITEM hParent, HTREEITEM hItem) {
     const std::vector<HTREEITEM>& list = childHandles(hParent);
     const int size = static_cast<int>(list.size());
@@ -772,6 +793,7 @@ void Tree::unlinkDeleted(HTREEITEM hItem) {
         HTREEITEM h = pending.back();
         pending.pop_back();
         parents.erase(h);
+        pendingRows.erase(h);  // its placeholders go with it
         if (auto children = childLists.find(h); children != childLists.end()) {
             pending.insert(pending.end(), children->second.begin(), children->second.end());
             childLists.erase(children);
@@ -796,6 +818,7 @@ void Tree::relinkChildren(HTREEITEM hParent, bool recurse) {
 void Tree::resetLinks() {
     childLists.clear();
     parents.clear();
+    pendingRows.clear();
     indexHint = 0;
 }
 

@@ -17,6 +17,7 @@
 // without owning it.
 #pragma once
 
+#include <climits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -222,10 +223,15 @@ private:
     // n squared (seconds at 100,000). Counts, indexes, parents and subtree
     // walks are answered from this copy, kept by every insertion, deletion and
     // sort. A parent of null (or TVI_ROOT) stands for the root items.
+    // The children with native rows, in order; rows not made yet follow them.
     const std::vector<HTREEITEM>& childHandles(HTREEITEM hParent) const;
-    int countChildren(HTREEITEM hParent) const { return static_cast<int>(childHandles(hParent).size()); }
-    // Null when index is outside 0..count - 1.
+    int countChildren(HTREEITEM hParent) const {
+        return static_cast<int>(childHandles(hParent).size()) + pendingCount(hParent);
+    }
+    // Null when index is outside 0..count - 1 or its row is not made yet.
     HTREEITEM childAt(HTREEITEM hParent, int index) const;
+    // As childAt, making the row first when it is not made yet.
+    HTREEITEM childMade(HTREEITEM hParent, int index);
     // -1 when hItem is not a child of hParent.
     int childIndex(HTREEITEM hParent, HTREEITEM hItem);
     HTREEITEM parentHandle(HTREEITEM hItem) const;
@@ -237,6 +243,61 @@ private:
     void relinkChildren(HTREEITEM hParent, bool recurse);
     void resetLinks();
     void releaseItemImageList();
+
+    // ---- Rows not made yet -----------------------------------------------------------------------
+    // A VIRTUAL parent given many children makes native rows for the first
+    // ones only. The rest are stood for by placeholder rows at the end of its
+    // children, each as tall as the rows it stands for, so that scrolling,
+    // the scroll bar and the lines below look as if every row were there.
+    // Rows are made, in order, when something needs them: an index asked
+    // for, or the view, the caret or an item shown reaching a placeholder.
+    // Each native row costs the control an insertion and a measurement
+    // whether or not it is ever seen, and every later layout walks all rows.
+    // The rows a virtual parent makes when given children, and makes beyond
+    // what is needed later: more than the tallest screen shows (2,160 pixels
+    // hold 135 rows of 16), so that moving by a page seldom has to make rows,
+    // and few enough that making them stays well under a millisecond.
+    static constexpr int ROWS_AHEAD = 256;
+    // The control keeps a row's height as a multiple of the common row
+    // height: each placeholder stays within a 16-bit multiple so that no
+    // version of the control can overflow it, and its height in pixels far
+    // inside an int.
+    static constexpr int PLACEHOLDER_ROWS = 32767;
+    // The native parameter of a placeholder: neither an item slot nor a row without an object (-1).
+    static constexpr LPARAM PLACEHOLDER_PARAM = -2;
+    // A bound past every row, with room to add to it.
+    static constexpr int ALL_ROWS = INT_MAX / 4;
+    struct Placeholder {
+        HTREEITEM handle = nullptr;
+        int rows = 0;
+    };
+    struct PendingRows {
+        std::vector<Placeholder> placeholders;  // in order, after the made children
+        int count = 0;                          // the rows of all placeholders
+    };
+    int pendingCount(HTREEITEM hParent) const;
+    // Adds `count` rows not made yet after the existing children of hParent.
+    void addPendingRows(HTREEITEM hParent, int count);
+    // Forgets the last pending rows of hParent until `keep` are left.
+    void dropPendingRows(HTREEITEM hParent, int keep);
+    // Makes the rows of the children of hParent below index `upTo`, and some after them.
+    void makeRows(HTREEITEM hParent, int upTo);
+    void makeEveryRow();
+    // Makes rows so that no placeholder starts at or above `lastRow`, counted
+    // in rows from the top row shown (negative: above it).
+    void makeRowsThrough(int lastRow);
+    // The rows an incoming message may show, select or count made first.
+    void prepareRows(UINT msg, WPARAM wParam, LPARAM lParam);
+    // After a message that should have shown hItem: shows it if a placeholder kept the control from it.
+    void ensureRowShown(HTREEITEM hItem);
+    // The row of a visible item counted from the top row shown; nullopt when it is hidden.
+    std::optional<int> viewRow(HTREEITEM hItem) const;
+    HTREEITEM insertNativeRow(HTREEITEM hParent, HTREEITEM hInsertAfter, LPARAM slot);
+    void setPlaceholderRows(const Placeholder& placeholder);
+    // a + b within 0..ALL_ROWS.
+    static int rowSum(long long a, long long b);
+    // The mirrored structure keys the root items under null.
+    static HTREEITEM parentKey(HTREEITEM hParent) { return hParent == TVI_ROOT ? nullptr : hParent; }
     void afterEmptied();
 
     // ---- Selection -------------------------------------------------------------------------------
@@ -405,6 +466,8 @@ private:
     std::unordered_map<HTREEITEM, std::vector<HTREEITEM>> childLists;  // parents with children only
     std::unordered_map<HTREEITEM, HTREEITEM> parents;                   // every item; null: a root item
     std::optional<HTREEITEM> trimmingParent;  // removeChildrenFrom has already cut its list
+    std::unordered_map<HTREEITEM, PendingRows> pendingRows;  // parents with rows not made; null: the roots
+    bool makingRows = false;
     int indexHint = 0;                   // where the last childIndex answer was
     int sortDirection = 0;
     bool dragBegun = false;

@@ -63,7 +63,7 @@ HTREEITEM TreeItem::findPreviousRoot(Tree* parent, int index) {
     if (!parent) return nullptr;
     if (index < 0) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     if (index == 0) return TVI_FIRST;
-    HTREEITEM previous = parent->childAt(nullptr, index - 1);
+    HTREEITEM previous = parent->childMade(nullptr, index - 1);
     if (!previous) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     return previous;
 }
@@ -72,7 +72,7 @@ HTREEITEM TreeItem::findPreviousChild(TreeItem* parentItem, int index) {
     if (index < 0) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     if (index == 0) return TVI_FIRST;
     Tree* tree = parentItem->parent;
-    HTREEITEM previous = tree->childAt(parentItem->handle, index - 1);
+    HTREEITEM previous = tree->childMade(parentItem->handle, index - 1);
     if (!previous) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     return previous;
 }
@@ -407,7 +407,7 @@ Ref<TreeItem> TreeItem::getItem(int index) {
     checkWidget();
     if (index < 0) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     checkData();
-    HTREEITEM hItem = parent->childAt(handle, index);
+    HTREEITEM hItem = parent->childMade(handle, index);
     if (!hItem) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     return Ref<TreeItem>(parent->getItemForHandle(hItem));
 }
@@ -433,8 +433,9 @@ void TreeItem::setItemCount(int count) {
 
 void TreeItem::clearItem(int index, bool all) {
     checkWidget();
+    if (index < 0 || index >= parent->countChildren(handle)) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     HTREEITEM hItem = parent->childAt(handle, index);
-    if (!hItem) error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    if (!hItem) return;  // a row not made yet holds nothing
     parent->clearByHandle(hItem);
     if (all) parent->clearUnder(hItem, true);
 }

@@ -39,7 +39,30 @@ LRESULT Tree::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         ((style & KIT::MULTI) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem))) {
         return dragImage(lParam);
     }
-    return Composite::windowProc(hwnd, msg, wParam, lParam);
+    if (pendingRows.empty()) return Composite::windowProc(hwnd, msg, wParam, lParam);
+    prepareRows(msg, wParam, lParam);
+    const auto alive = keepAlive(this);  // handlers may dispose the tree
+    const HTREEITEM caretBefore = (msg == WM_CHAR || msg == WM_KEYDOWN) ? caretHandle() : nullptr;
+    const LRESULT code = Composite::windowProc(hwnd, msg, wParam, lParam);
+    if (isDisposed() || !handle) return code;
+    switch (msg) {
+        case TVM_ENSUREVISIBLE:
+            ensureRowShown(reinterpret_cast<HTREEITEM>(lParam));
+            break;
+        case TVM_SELECTITEM:
+            if (wParam == TVGN_CARET && caretHandle() == reinterpret_cast<HTREEITEM>(lParam)) {
+                ensureRowShown(reinterpret_cast<HTREEITEM>(lParam));
+            }
+            break;
+        case WM_CHAR:
+        case WM_KEYDOWN:
+            // A key that moved the caret shows it.
+            if (HTREEITEM caret = caretHandle(); caret != caretBefore) ensureRowShown(caret);
+            break;
+        default:
+            break;
+    }
+    return code;
 }
 
 LRESULT Tree::dragImage(LPARAM lParam) {
@@ -286,6 +309,8 @@ Result Tree::onKeyDown(WPARAM wParam, LPARAM lParam) {
 
 void Tree::selectVisibleRange(HTREEITEM from, HTREEITEM to) {
     if (!from || !to) return;
+    // Every row of the range is made: a placeholder inside it would stand for rows left unselected.
+    makeRowsThrough(std::max(viewRow(from).value_or(0), viewRow(to).value_or(0)));
     RECT fromRect{}, toRect{};
     const bool haveFrom = OS::getTreeItemRect(handle, from, &fromRect, false);
     OS::getTreeItemRect(handle, to, &toRect, false);

@@ -58,6 +58,7 @@ void Tree::selectAll() {
     if (style & KIT::SINGLE) return;
     NativeProcScope native(handle, windowClassProc());
     if (style & KIT::VIRTUAL) {
+        makeEveryRow();
         selectSubtree(firstRoot(), true);
     } else {
         for (const Ref<TreeItem>& item : items) {
