@@ -111,48 +111,50 @@ void Tree::makeRows(HTREEITEM hParent, int upTo) {
     if (found == pendingRows.end() || found->second.placeholders.empty()) return;
     const int made = static_cast<int>(childHandles(hParent).size());
     if (upTo <= made) return;
-    const int count = std::min(found->second.count, rowSum(upTo, ROWS_AHEAD) - made);
-    const HTREEITEM firstPlaceholder = found->second.placeholders.front().handle;
+    const PendingRows before = found->second;
+    const int count = std::min(before.count, rowSum(upTo, ROWS_AHEAD) - made);
+    // The control keeps its view on an item: when that is a placeholder, the
+    // row at its place takes over once the rows are made.
+    const HTREEITEM top = nextItem(nullptr, TVGN_FIRSTVISIBLE);
+    int topIndex = -1;
+    for (int index = made; const Placeholder& placeholder : before.placeholders) {
+        if (placeholder.handle == top) topIndex = index;
+        index += placeholder.rows;
+    }
     scopes::FlagScope guard(makingRows);
     // The control measures the rows it is given; none has data yet, and the
     // paint that follows asks for the ones it shows.
     scopes::FlagScope bulk(bulkInsert);
-    const bool topWasPlaceholder = nextItem(nullptr, TVGN_FIRSTVISIBLE) == firstPlaceholder;
     const bool redrawOff = drawCount == 0 && windowVisible();
     if (redrawOff) nativeRedraw(false);
-    HTREEITEM after = made > 0 ? childHandles(hParent).back() : TVI_FIRST;
-    HTREEITEM firstMade = nullptr;
+    // The placeholders come off the end, the rows go there and placeholders
+    // for the rest go back after them: inserting after a given row makes the
+    // control look that row up among all of its rows, the end costs nothing.
+    pendingRows.erase(found);
+    for (const Placeholder& placeholder : before.placeholders) {
+        send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(placeholder.handle));
+    }
     int inserted = 0;
     for (; inserted < count; ++inserted) {
-        HTREEITEM row = insertNativeRow(nativeParent(hParent), after, -1);
+        HTREEITEM row = insertNativeRow(nativeParent(hParent), TVI_LAST, -1);
         if (!row) break;
         linkInserted(hParent, TVI_LAST, row);
-        if (!firstMade) firstMade = row;
-        after = row;
     }
-    // The placeholders shrink by the rows made, from the front.
-    for (int left = inserted; left > 0;) {
-        auto now = pendingRows.find(hParent);
-        if (now == pendingRows.end() || now->second.placeholders.empty()) break;
-        PendingRows& pending = now->second;
-        Placeholder& first = pending.placeholders.front();
-        const int taken = std::min(left, first.rows);
-        first.rows -= taken;
-        pending.count -= taken;
-        left -= taken;
-        const Placeholder shrunk = first;
-        if (shrunk.rows == 0) pending.placeholders.erase(pending.placeholders.begin());
-        if (pending.count == 0) pendingRows.erase(now);
-        if (shrunk.rows > 0) {
-            setPlaceholderRows(shrunk);
-        } else {
-            send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(shrunk.handle));
-        }
-    }
+    if (before.count > inserted) addPendingRows(hParent, before.count - inserted);
     if (redrawOff) nativeRedraw(true);
-    // The control keeps its view on an item: a placeholder at the top moved
-    // down with the rows made before it, and the first of them takes its place.
-    if (topWasPlaceholder && firstMade) send(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(firstMade));
+    if (topIndex >= 0) {
+        HTREEITEM row = childAt(hParent, topIndex);
+        if (auto rest = pendingRows.find(hParent); !row && rest != pendingRows.end()) {
+            // Still not made: the placeholder that now stands for it.
+            int index = static_cast<int>(childHandles(hParent).size());
+            for (const Placeholder& placeholder : rest->second.placeholders) {
+                row = placeholder.handle;
+                index += placeholder.rows;
+                if (index > topIndex) break;
+            }
+        }
+        if (row) send(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(row));
+    }
     if (inserted < count) error(KIT::ERROR_ITEM_NOT_ADDED);
 }
 

@@ -362,6 +362,123 @@ TEST_F(TreeTest, OpeningAnItemAsksNoChildUntilThePaint) {
     EXPECT_EQ(root->getItem(2)->getBounds().width, width);
 }
 
+// ---- Large virtual lists --------------------------------------------------------------------------
+
+// Rows of a large virtual list are made as the view, the caret or an index
+// reaches them: they are counted, scrolled through and shown as if all were there.
+struct LargeList {
+    static int nativeRows(Tree* tree) { return static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETCOUNT, 0, 0)); }
+    static int visible(Tree* tree) { return static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETVISIBLECOUNT, 0, 0)); }
+    static int topIndex(Tree* tree) { return tree->indexOf(tree->getTopItem().get()); }
+    static int scrollMax(Tree* tree) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_RANGE;
+        GetScrollInfo(tree->getHandle(), SB_VERT, &info);
+        return info.nMax;
+    }
+    static void key(Tree* tree, WPARAM vk) { SendMessageW(tree->getHandle(), WM_KEYDOWN, vk, 0); }
+    static int selectedIndex(Tree* tree) {
+        std::vector<Ref<TreeItem>> selection = tree->getSelection();
+        return selection.size() == 1 ? tree->indexOf(selection[0].get()) : -1;
+    }
+};
+
+TEST_F(TreeTest, LargeVirtualListMakesRowsWhereTheViewTheCaretOrAnIndexReaches) {
+    auto tree = makeTree(KIT::VIRTUAL | KIT::BORDER);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    tree->setItemCount(100000);
+    paint(tree.get());
+    const int visible = LargeList::visible(tree.get());
+    ASSERT_GT(visible, 3);
+    EXPECT_EQ(tree->getItemCount(), 100000);
+    EXPECT_LT(LargeList::nativeRows(tree.get()), 1000) << "rows out of reach stay out of the control";
+    EXPECT_EQ(LargeList::scrollMax(tree.get()), 99999) << "the scroll bar counts every row";
+    EXPECT_LE(*std::max_element(log.indexes.begin(), log.indexes.end()), visible);
+
+    // A shorter count drops the rows past it, made or not; a longer one adds rows not made.
+    tree->setItemCount(60000);
+    EXPECT_EQ(tree->getItemCount(), 60000);
+    EXPECT_EQ(LargeList::scrollMax(tree.get()), 59999);
+    tree->setItemCount(100);
+    EXPECT_EQ(LargeList::nativeRows(tree.get()), 100);
+    EXPECT_EQ(tree->getItem(99)->getText(), "item 99");
+    tree->setItemCount(100000);
+    EXPECT_EQ(tree->getItemCount(), 100000);
+    EXPECT_EQ(LargeList::scrollMax(tree.get()), 99999);
+    EXPECT_LT(LargeList::nativeRows(tree.get()), 1000);
+
+    // An index far down: the row is made and asks for its data.
+    Ref<TreeItem> distant = tree->getItem(70000);
+    EXPECT_EQ(distant->getText(), "item 70000");
+    EXPECT_EQ(tree->indexOf(distant.get()), 70000);
+    EXPECT_EQ(tree->getItem(69999)->getText(), "item 69999");
+
+    // Scrolling by the thumb and by the wheel shows the rows at that place, asked as painted.
+    SendMessageW(tree->getHandle(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 30000), 0);
+    log.indexes.clear();
+    paint(tree.get());
+    EXPECT_EQ(LargeList::topIndex(tree.get()), 30000);
+    ASSERT_FALSE(log.indexes.empty());
+    EXPECT_EQ(*std::min_element(log.indexes.begin(), log.indexes.end()), 30000) << "the rows painted are the rows shown";
+    tree->setTopItem(tree->getItem(0).get());
+    SendMessageW(tree->getHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(-WHEEL_DELTA * 200))), 0);
+    paint(tree.get());
+    EXPECT_GT(LargeList::topIndex(tree.get()), 200) << "the wheel moves by rows";
+
+    // Keys: page down from the top moves the caret by a page, End to the last row.
+    tree->setSelection(tree->getItem(0).get());
+    LargeList::key(tree.get(), VK_NEXT);
+    EXPECT_GE(LargeList::selectedIndex(tree.get()), visible - 1);
+    EXPECT_LE(LargeList::selectedIndex(tree.get()), visible);
+    LargeList::key(tree.get(), VK_END);
+    EXPECT_EQ(LargeList::selectedIndex(tree.get()), 99999);
+    EXPECT_EQ(LargeList::topIndex(tree.get()), 100000 - visible);
+    LargeList::key(tree.get(), VK_HOME);
+    EXPECT_EQ(LargeList::selectedIndex(tree.get()), 0);
+    EXPECT_EQ(LargeList::topIndex(tree.get()), 0);
+
+}
+
+TEST_F(TreeTest, RowsAfterALargeVirtualChildListKeepTheirPlace) {
+    auto tree = makeTree(KIT::VIRTUAL | KIT::MULTI | KIT::BORDER);
+    SetDataLog log;
+    auto recorder = fillOnDemand(tree.get(), &log);
+    tree->setItemCount(2);
+    paint(tree.get());
+    Ref<TreeItem> first = tree->getItem(0), second = tree->getItem(1);
+    // Select all reaches every row (a shorter list: selecting walks the rows natively).
+    first->setItemCount(1000);
+    tree->selectAll();
+    EXPECT_EQ(tree->getSelectionCount(), 1002);
+    tree->deselectAll();
+
+    first->setItemCount(50000);
+    first->setExpanded(true);
+    paint(tree.get());
+    const int height = tree->getItemHeight();
+    EXPECT_EQ(second->getBounds().y, 50001 * height) << "the row after the children is below all of them";
+    EXPECT_EQ(first->getItemCount(), 50000);
+
+    // Shown, it comes to the bottom of the view with the last children above it.
+    tree->showItem(second.get());
+    paint(tree.get());
+    const graphics::Rectangle shown = second->getBounds();
+    EXPECT_GE(shown.y, 0);
+    EXPECT_LT(shown.y, 200);
+    Ref<TreeItem> last = first->getItem(49999);
+    EXPECT_EQ(last->getBounds().y, shown.y - height);
+    EXPECT_EQ(last->getText(), "item 49999");
+
+    // Closing and removing the parent takes its rows along.
+    first->setExpanded(false);
+    EXPECT_EQ(second->getBounds().y, height);
+    first->dispose();
+    EXPECT_EQ(tree->getItemCount(), 1);
+    EXPECT_EQ(LargeList::nativeRows(tree.get()), 1);
+}
+
 TEST_F(TreeTest, ItemCountsOnRootAndItems) {
     for (int style : {KIT::VIRTUAL, 0}) {
         auto tree = makeTree(style);
