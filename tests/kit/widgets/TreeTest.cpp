@@ -369,7 +369,10 @@ TEST_F(TreeTest, OpeningAnItemAsksNoChildUntilThePaint) {
 struct LargeList {
     static int nativeRows(Tree* tree) { return static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETCOUNT, 0, 0)); }
     static int visible(Tree* tree) { return static_cast<int>(SendMessageW(tree->getHandle(), TVM_GETVISIBLECOUNT, 0, 0)); }
-    static int topIndex(Tree* tree) { return tree->indexOf(tree->getTopItem().get()); }
+    static int topIndex(Tree* tree) {
+        Ref<TreeItem> top = tree->getTopItem();
+        return top ? tree->indexOf(top.get()) : -1;
+    }
     static int scrollMax(Tree* tree) {
         SCROLLINFO info{};
         info.cbSize = sizeof(info);
@@ -409,23 +412,27 @@ TEST_F(TreeTest, LargeVirtualListMakesRowsWhereTheViewTheCaretOrAnIndexReaches) 
     EXPECT_EQ(LargeList::scrollMax(tree.get()), 99999);
     EXPECT_LT(LargeList::nativeRows(tree.get()), 1000);
 
-    // An index far down: the row is made and asks for its data.
-    Ref<TreeItem> distant = tree->getItem(70000);
-    EXPECT_EQ(distant->getText(), "item 70000");
-    EXPECT_EQ(tree->indexOf(distant.get()), 70000);
-    EXPECT_EQ(tree->getItem(69999)->getText(), "item 69999");
-
-    // Scrolling by the thumb and by the wheel shows the rows at that place, asked as painted.
+    // The wheel and the thumb move by rows, past the rows made so far, and
+    // the rows painted are the rows shown.
+    UINT wheelLines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &wheelLines, 0);
+    ASSERT_LT(wheelLines, 100u);
+    const short down = static_cast<short>(-WHEEL_DELTA * 200);
+    SendMessageW(tree->getHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(down)), 0);
+    paint(tree.get());
+    EXPECT_EQ(LargeList::topIndex(tree.get()), static_cast<int>(200 * wheelLines));
     SendMessageW(tree->getHandle(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 30000), 0);
     log.indexes.clear();
     paint(tree.get());
     EXPECT_EQ(LargeList::topIndex(tree.get()), 30000);
     ASSERT_FALSE(log.indexes.empty());
-    EXPECT_EQ(*std::min_element(log.indexes.begin(), log.indexes.end()), 30000) << "the rows painted are the rows shown";
-    tree->setTopItem(tree->getItem(0).get());
-    SendMessageW(tree->getHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(-WHEEL_DELTA * 200))), 0);
-    paint(tree.get());
-    EXPECT_GT(LargeList::topIndex(tree.get()), 200) << "the wheel moves by rows";
+    EXPECT_EQ(*std::min_element(log.indexes.begin(), log.indexes.end()), 30000);
+
+    // An index far down: the row is made and asks for its data.
+    Ref<TreeItem> distant = tree->getItem(70000);
+    EXPECT_EQ(distant->getText(), "item 70000");
+    EXPECT_EQ(tree->indexOf(distant.get()), 70000);
+    EXPECT_EQ(tree->getItem(69999)->getText(), "item 69999");
 
     // Keys: page down from the top moves the caret by a page, End to the last row.
     tree->setSelection(tree->getItem(0).get());
@@ -438,7 +445,6 @@ TEST_F(TreeTest, LargeVirtualListMakesRowsWhereTheViewTheCaretOrAnIndexReaches) 
     LargeList::key(tree.get(), VK_HOME);
     EXPECT_EQ(LargeList::selectedIndex(tree.get()), 0);
     EXPECT_EQ(LargeList::topIndex(tree.get()), 0);
-
 }
 
 TEST_F(TreeTest, RowsAfterALargeVirtualChildListKeepTheirPlace) {
