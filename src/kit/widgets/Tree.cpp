@@ -2,7 +2,6 @@
 #include "kit/widgets/Tree.h"
 
 #include <algorithm>
-#include <climits>
 #include <mutex>
 
 #include "kit/KIT.h"
@@ -37,7 +36,6 @@ LONG_PTR windowStyle(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_STYLE); }
 // Items table growth while visible: a few at a time, so it stays tight.
 constexpr size_t VISIBLE_GROWTH = 4;
 constexpr size_t MIN_SLOTS = 4;
-
 }  // namespace
 
 Tree::Tree(Composite* owner, int bits) : Composite(owner, checkStyle(bits)) {}

@@ -42,24 +42,17 @@ LRESULT Tree::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (pendingRows.empty()) return Composite::windowProc(hwnd, msg, wParam, lParam);
     prepareRows(msg, wParam, lParam);
     const auto alive = keepAlive(this);  // handlers may dispose the tree
-    const HTREEITEM caretBefore = (msg == WM_CHAR || msg == WM_KEYDOWN) ? caretHandle() : nullptr;
+    const bool movesCaret = msg == WM_CHAR || msg == WM_KEYDOWN || (msg == TVM_SELECTITEM && wParam == TVGN_CARET);
+    const HTREEITEM caretBefore = movesCaret ? caretHandle() : nullptr;
     const LRESULT code = Composite::windowProc(hwnd, msg, wParam, lParam);
     if (isDisposed() || !handle) return code;
     switch (msg) {
         case TVM_ENSUREVISIBLE:
             ensureRowShown(reinterpret_cast<HTREEITEM>(lParam));
             break;
-        case TVM_SELECTITEM:
-            if (wParam == TVGN_CARET && caretHandle() == reinterpret_cast<HTREEITEM>(lParam)) {
-                ensureRowShown(reinterpret_cast<HTREEITEM>(lParam));
-            }
-            break;
-        case WM_CHAR:
-        case WM_KEYDOWN:
-            // A key that moved the caret shows it.
-            if (HTREEITEM caret = caretHandle(); caret != caretBefore) ensureRowShown(caret);
-            break;
         default:
+            // A key or a selection that moved the caret shows it.
+            if (HTREEITEM caret = caretHandle(); movesCaret && caret != caretBefore) ensureRowShown(caret);
             break;
     }
     return code;

@@ -26,7 +26,9 @@ namespace {
 HTREEITEM nativeParent(HTREEITEM key) { return key ? key : TVI_ROOT; }
 }  // namespace
 
-int Tree::rowSum(long long a, long long b) { return static_cast<int>(std::clamp(a + b, 0LL, static_cast<long long>(ALL_ROWS))); }
+int Tree::rowSum(long long a, long long b) {
+    return static_cast<int>(std::clamp(a + b, 0LL, static_cast<long long>(ALL_ROWS)));
+}
 
 int Tree::pendingCount(HTREEITEM hParent) const {
     auto found = pendingRows.find(parentKey(hParent));
@@ -226,11 +228,12 @@ void Tree::prepareRows(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
         }
         case WM_MOUSEWHEEL: {
+            // The control turns the wheel into a position counted in items from the first root.
             UINT lines = 3;
             SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
             const int rows = page();
-            const int notches = std::abs(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_DELTA + 1;
-            const long long moved = lines == WHEEL_PAGESCROLL ? 1LL * notches * rows : 1LL * notches * std::min(lines, 1000u);
+            const long long notches = std::abs(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_DELTA + 1;
+            const long long moved = notches * (lines == WHEEL_PAGESCROLL ? rows : std::min(lines, 1000u));
             makeRowsThrough(rowSum(moved, rows + 2));
             return;
         }
