@@ -1,8 +1,9 @@
 // Times the main window on a catalog: from start to the window shown with its
 // first tree level, the opening of the top category that holds the largest
 // category, the expansion of the largest category, and the selection of a
-// program until its page reached the browser; beside each step, the number of
-// statements it ran on the catalog. Each catalog runs in a
+// program until its page reached the browser (and that time without the
+// page builder's 1,000 ms on the program's home address); beside each step,
+// the number of statements it ran on the catalog. Each catalog runs in a
 // process of its own (the browser pane is one per process); without
 // arguments the program runs the 320-program sample and a generated
 // 100,000-program catalog and prints them side by side.
@@ -37,6 +38,26 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Passes the page builder's requests on to the main window and keeps the
+// time spent on the program's home address, which the builder shows for
+// 1,000 ms before its page: the selection's own work is the rest.
+class TimedPageHost final : public ql::subwindow::TreeViewerSofts::IPageHost {
+public:
+    explicit TimedPageHost(IPageHost* window) : window_(window) {}
+    void setDownloadEnabled(bool enabled) override { window_->setDownloadEnabled(enabled); }
+    void setBuyEnabled(bool enabled) override { window_->setBuyEnabled(enabled); }
+    void visitHomeUrl(const std::string& url) override {
+        const auto start = Clock::now();
+        window_->visitHomeUrl(url);
+        visitMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    void closeWindow() override { window_->closeWindow(); }
+    double visitMs = 0;
+
+private:
+    IPageHost* window_;  // non-owning: the main window outlives the selection
+};
 using kit::kithelper::Ref;
 using kit::widgets::TreeItem;
 namespace TreeViewerSofts = ql::subwindow::TreeViewerSofts;
@@ -152,15 +173,19 @@ int runCatalog(int programs) {
     if (!program) return 1;
     (void)program->getText();
     tree->setSelection(program.get());
+    TimedPageHost timedHost(window.get());
+    TreeViewerSofts::setPageHost(&timedHost);
     const auto selectStart = Clock::now();
     TreeViewerSofts::showSelection();
     const double selected = millisSince(selectStart);
+    TreeViewerSofts::setPageHost(window.get());
     const auto selectStatements = ran();
 
-    std::printf("%-22s %8.0f ms %4llu st %8.1f ms %4llu st %8.1f ms %4llu st (%d programs) %8.0f ms %4llu st\n",
+    std::printf("%-22s %8.0f ms %4llu st %8.1f ms %4llu st %8.1f ms %4llu st (%d programs) %8.0f ms %4llu st"
+                " %8.1f ms\n",
                 programs ? (std::to_string(programs) + " programs").c_str() : "sample (320 programs)", shown,
                 shownStatements, topOpened, topStatements, expanded, expandStatements, largestCount, selected,
-                selectStatements);
+                selectStatements, selected - timedHost.visitMs);
     std::fflush(stdout);
     window->close();
     display->dispose();
@@ -188,8 +213,8 @@ int runChild(const wchar_t* programs) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return runCatalog(std::atoi(argv[2]));
-    std::printf("%-22s %19s %19s %37s %19s\n", "catalog", "window shown", "top category open",
-                "largest category expanded", "page in browser");
+    std::printf("%-22s %19s %19s %37s %19s %11s\n", "catalog", "window shown", "top category open",
+                "largest category expanded", "page in browser", "without visit");
     int status = runChild(L"0");
     status |= runChild(L"100000");
     return status;

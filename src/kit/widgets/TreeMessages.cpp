@@ -46,14 +46,11 @@ LRESULT Tree::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const HTREEITEM caretBefore = movesCaret ? caretHandle() : nullptr;
     const LRESULT code = Composite::windowProc(hwnd, msg, wParam, lParam);
     if (isDisposed() || !handle) return code;
-    switch (msg) {
-        case TVM_ENSUREVISIBLE:
-            ensureRowShown(reinterpret_cast<HTREEITEM>(lParam));
-            break;
-        default:
-            // A key or a selection that moved the caret shows it.
-            if (HTREEITEM caret = caretHandle(); movesCaret && caret != caretBefore) ensureRowShown(caret);
-            break;
+    if (msg == TVM_ENSUREVISIBLE) {
+        ensureRowShown(reinterpret_cast<HTREEITEM>(lParam));
+    } else if (movesCaret) {
+        // A key or a selection that moved the caret shows it.
+        if (HTREEITEM caret = caretHandle(); caret != caretBefore) ensureRowShown(caret);
     }
     return code;
 }
