@@ -431,7 +431,7 @@ void Display::releaseDisplay() {
         indexTable_.clear();
         freeSlot_ = -1;
     }
-    lastControl_ = lastGetControl_ = nullptr;
+    lastControl_ = lastGetControl_ = previousControl_ = nullptr;
     missedHwnd_ = nullptr;
     focusControl = nullptr;
     columnVisible.clear();
@@ -481,6 +481,7 @@ Ref<Control> Display::removeControl(HWND handle) {
     if (!handle) return nullptr;
     lastControl_ = nullptr;
     lastGetControl_ = nullptr;
+    previousControl_ = nullptr;
     missedHwnd_ = handle;
     const intptr_t index = reinterpret_cast<intptr_t>(RemovePropW(handle, MAKEINTATOM(ObjectIndexAtom()))) - 1;
     Ref<Control> control;
@@ -603,7 +604,15 @@ LRESULT Display::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         const auto alive = keepAlive(lastControl_);  // the control may leave the table while it handles the message
         return alive->windowProc(hwnd, msg, wParam, lParam);
     }
+    if (previousControl_ && previousHwnd_ == hwnd) {
+        std::swap(lastHwnd_, previousHwnd_);
+        std::swap(lastControl_, previousControl_);
+        const auto alive = keepAlive(lastControl_);  // the control may leave the table while it handles the message
+        return alive->windowProc(hwnd, msg, wParam, lParam);
+    }
     if (Control* control = hwnd == missedHwnd_ ? nullptr : tableEntry(hwnd)) {
+        previousHwnd_ = lastHwnd_;
+        previousControl_ = lastControl_;
         lastHwnd_ = hwnd;
         lastControl_ = control;
         const auto alive = keepAlive(control);  // the control may leave the table while it handles the message

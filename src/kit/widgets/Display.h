@@ -321,6 +321,11 @@ private:
     HWND lastHwnd_ = nullptr, lastGetHwnd_ = nullptr;
     Control* lastControl_ = nullptr;
     Control* lastGetControl_ = nullptr;
+    // The window handled before the last one: a control and its parent take
+    // turns (a notification to the parent, then messages back to the control),
+    // and each table lookup is a window-property read, a Wine server round trip.
+    HWND previousHwnd_ = nullptr;
+    Control* previousControl_ = nullptr;
     // The last window that has no entry. A native control being destroyed
     // notifies its parent once per item after the parent left the table, and
     // each property read is a Wine server round trip.
