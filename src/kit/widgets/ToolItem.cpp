@@ -274,10 +274,15 @@ void ToolItem::updateImages(bool enabled) {
         parent->setDisabledImageList(disabledList);
         parent->setHotImageList(hotList);
     } else {
-        if (disabledList) disabledList->put(info.iImage, image ? chooseDisabled() : nullptr);
+        // The disabled image is chosen once: choosing again would dispose the
+        // copy just put into the shared disabled list, whose slot then counts
+        // as free for the next item's image.
+        const bool showsDisabled = (style & (KIT::CHECK | KIT::RADIO)) && !enabled;
+        graphics::Image* disabled = image && (disabledList || showsDisabled) ? chooseDisabled() : nullptr;
+        if (disabledList) disabledList->put(info.iImage, disabled);
         graphics::Image* normal = image.get();
         graphics::Image* hot = hotImage ? hotImage.get() : nullptr;
-        if ((style & (KIT::CHECK | KIT::RADIO)) && !enabled) normal = hot = chooseDisabled();
+        if (showsDisabled) normal = hot = disabled;
         if (list) list->put(info.iImage, normal);
         if (hotList) hotList->put(info.iImage, hot ? hot : normal);
         if (!image) info.iImage = I_IMAGENONE;

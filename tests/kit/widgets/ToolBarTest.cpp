@@ -111,6 +111,46 @@ TEST_F(ToolBarTest, CommandIdsAreReusedAndImageListsFollowTheItems) {
     EXPECT_FALSE(b->getImageList());  // the last item took the lists back
 }
 
+// A disabled check or radio button shows one generated disabled-look copy in
+// all three lists; its slot in the shared disabled list stays taken, so the
+// next item's images land at the next index, and the image can be dropped
+// while disabled.
+TEST_F(ToolBarTest, DisabledCheckButtonKeepsItsGeneratedImageSlot) {
+    for (int kind : {KIT::CHECK, KIT::RADIO}) {
+        SCOPED_TRACE(kind == KIT::CHECK ? "check" : "radio");
+        auto b = bar(KIT::FLAT);
+        auto first = item(b.get(), kind, nullptr);
+        auto red = solidImage(display.get(), 16, 16, 0x0000FF);
+        first->setImage(red);
+        first->setEnabled(false);
+        auto disabledList = b->getDisabledImageList();
+        ASSERT_TRUE(disabledList);
+        auto shown = disabledList->get(0);
+        ASSERT_TRUE(shown);
+        EXPECT_FALSE(shown->isDisposed());
+        EXPECT_NE(shown.get(), red.get());
+        EXPECT_EQ(b->getImageList()->get(0).get(), shown.get());
+        EXPECT_EQ(b->getHotImageList()->get(0).get(), shown.get());
+
+        auto second = item(b.get(), KIT::PUSH, nullptr);
+        auto green = solidImage(display.get(), 16, 16, 0x00FF00);
+        second->setImage(green);
+        EXPECT_EQ(disabledList->get(0).get(), shown.get());  // the first item still shows its copy
+        EXPECT_EQ(disabledList->get(1).get(), green.get());
+        EXPECT_EQ(b->getImageList()->get(1).get(), green.get());
+
+        first->setImage(nullptr);
+        TBBUTTONINFOW info{};
+        info.cbSize = sizeof(info);
+        info.dwMask = TBIF_IMAGE;
+        SendMessageW(b->getHandle(), TB_GETBUTTONINFOW, static_cast<WPARAM>(first->getCommandId()),
+                     reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ(info.iImage, I_IMAGENONE);
+        EXPECT_EQ(first->getImage(), nullptr);
+        b->dispose();
+    }
+}
+
 TEST_F(ToolBarTest, DisposedItemsAndUnknownCommandsAreRefusedSafely) {
     auto b = bar(KIT::FLAT);
     auto push = item(b.get(), KIT::PUSH, "p");
