@@ -4,6 +4,7 @@
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Canvas.h"
 #include "kit/widgets/Display.h"
+#include "kit/widgets/IME.h"
 
 namespace kit::widgets {
 
@@ -17,6 +18,22 @@ int systemCaretWidth(bool* ok = nullptr) {
     if (ok) *ok = got;
     return got ? static_cast<int>(value) : 1;
 }
+
+// The canvas's input context, released on every way out.
+class InputContext {
+public:
+    explicit InputContext(HWND hwnd) : hwnd_(hwnd), context_(OS::ImmGetContext(hwnd)) {}
+    ~InputContext() {
+        if (context_) OS::ImmReleaseContext(hwnd_, context_);
+    }
+    InputContext(const InputContext&) = delete;
+    InputContext& operator=(const InputContext&) = delete;
+    HIMC get() const { return context_; }
+
+private:
+    HWND hwnd_;
+    HIMC context_;
+};
 
 }  // namespace
 
@@ -229,18 +246,29 @@ void Caret::updateImeWindow() {
     POINT pos{};
     if (!GetCaretPos(&pos)) return;
     HWND hwnd = parent->getHandle();
-    HIMC context = OS::ImmGetContext(hwnd);
-    if (!context) return;
-    // No input-method object draws compositions inline here, so the system's
-    // composition window follows the caret inside the client area.
-    if (OS::ImmSetCompositionWindow) {
+    InputContext context(hwnd);
+    if (!context.get()) return;
+    IME* ime = parent->getIME();
+    if (ime && ime->isInlineEnabled()) {
+        // The application draws the composition itself: only the input
+        // method's candidate list is placed, next to the caret and never over it.
+        if (OS::ImmSetCandidateWindow) {
+            const graphics::Point size = getSize();
+            CANDIDATEFORM form{};
+            form.dwIndex = 0;
+            form.dwStyle = CFS_EXCLUDE;
+            form.ptCurrentPos = pos;
+            form.rcArea = RECT{pos.x, pos.y, pos.x + size.x, pos.y + size.y};
+            OS::ImmSetCandidateWindow(context.get(), &form);
+        }
+    } else if (OS::ImmSetCompositionWindow) {
+        // The system's composition window follows the caret inside the client area.
         COMPOSITIONFORM form{};
         form.dwStyle = CFS_RECT;
         form.ptCurrentPos = pos;
         GetClientRect(hwnd, &form.rcArea);
-        OS::ImmSetCompositionWindow(context, &form);
+        OS::ImmSetCompositionWindow(context.get(), &form);
     }
-    OS::ImmReleaseContext(hwnd, context);
 }
 
 void Caret::setImeFont() {

@@ -6,7 +6,9 @@
 #include "kit/KIT.h"
 #include "kit/graphics/Font.h"
 #include "kit/widgets/Canvas.h"
+#include "kit/internal/win32/OS.h"
 #include "kit/widgets/Caret.h"
+#include "kit/widgets/IME.h"
 #include "WidgetTestSupport.h"
 
 namespace kit::widgets::test {
@@ -117,6 +119,116 @@ TEST_F(CaretTest, ReplacingAndDisposingCarets) {
     canvas->setCaret(caret.get());
     canvas->dispose();
     EXPECT_TRUE(caret->isDisposed());
+}
+
+// Wine has no input method here: the binding's Imm32 entry points are
+// replaced by a fake input context that records where the windows are put.
+namespace ime {
+using internal::win32::OS;
+const HIMC FAKE_CONTEXT = reinterpret_cast<HIMC>(0x4321);
+std::vector<CANDIDATEFORM> candidates;
+std::vector<COMPOSITIONFORM> compositions;
+int held = 0;  // contexts taken and not yet released
+HIMC WINAPI getContext(HWND) {
+    ++held;
+    return FAKE_CONTEXT;
+}
+BOOL WINAPI releaseContext(HWND, HIMC) {
+    --held;
+    return TRUE;
+}
+BOOL WINAPI setCandidateWindow(HIMC, LPCANDIDATEFORM form) {
+    candidates.push_back(*form);
+    return TRUE;
+}
+BOOL WINAPI setCompositionWindow(HIMC, LPCOMPOSITIONFORM form) {
+    compositions.push_back(*form);
+    return TRUE;
+}
+BOOL WINAPI getCompositionFont(HIMC, LPLOGFONTW) { return FALSE; }
+BOOL WINAPI setCompositionFont(HIMC, LPLOGFONTW) { return TRUE; }
+
+struct FakeInputMethod {
+    FakeInputMethod() {
+        OS::IsDBLocale = true;
+        OS::ImmGetContext = getContext;
+        OS::ImmReleaseContext = releaseContext;
+        OS::ImmSetCandidateWindow = setCandidateWindow;
+        OS::ImmSetCompositionWindow = setCompositionWindow;
+        OS::ImmGetCompositionFontW = getCompositionFont;
+        OS::ImmSetCompositionFontW = setCompositionFont;
+        candidates.clear();
+        compositions.clear();
+        held = 0;
+    }
+    ~FakeInputMethod() {
+        OS::IsDBLocale = saved.dbLocale;
+        OS::ImmGetContext = saved.getContext;
+        OS::ImmReleaseContext = saved.releaseContext;
+        OS::ImmSetCandidateWindow = saved.candidate;
+        OS::ImmSetCompositionWindow = saved.composition;
+        OS::ImmGetCompositionFontW = saved.getFont;
+        OS::ImmSetCompositionFontW = saved.setFont;
+    }
+    struct {
+        bool dbLocale = OS::IsDBLocale;
+        decltype(OS::ImmGetContext) getContext = OS::ImmGetContext;
+        decltype(OS::ImmReleaseContext) releaseContext = OS::ImmReleaseContext;
+        decltype(OS::ImmSetCandidateWindow) candidate = OS::ImmSetCandidateWindow;
+        decltype(OS::ImmSetCompositionWindow) composition = OS::ImmSetCompositionWindow;
+        decltype(OS::ImmGetCompositionFontW) getFont = OS::ImmGetCompositionFontW;
+        decltype(OS::ImmSetCompositionFontW) setFont = OS::ImmSetCompositionFontW;
+    } saved;
+};
+}  // namespace ime
+
+// Without inline composition the input method's composition window follows
+// the caret over the client area; when the application draws the
+// composition itself (an IME object with a composition listener), only the
+// candidate window is placed, beside the caret's rectangle.
+TEST_F(CaretTest, InputMethodWindowsFollowTheCaret) {
+    ASSERT_GE(internal::win32::OS::WIN32_VERSION, internal::win32::OS::makeVersion(5, 1));
+    ime::FakeInputMethod fake;
+    auto caret = Caret::create(canvas.get(), 0);
+    caret->setBounds(0, 0, 3, 17);
+    focusCanvas();
+    ASSERT_EQ(GetFocus(), canvas->getHandle());
+
+    auto input = IME::create(canvas.get(), 0);  // no composition listener yet: not inline
+    ime::compositions.clear();
+    caret->setLocation(30, 40);
+    EXPECT_TRUE(ime::candidates.empty());
+    ASSERT_EQ(ime::compositions.size(), 1u);
+    EXPECT_EQ(ime::compositions[0].dwStyle, static_cast<DWORD>(CFS_RECT));
+    EXPECT_EQ(ime::compositions[0].ptCurrentPos.x, 30);
+    EXPECT_EQ(ime::compositions[0].ptCurrentPos.y, 40);
+    RECT client{};
+    GetClientRect(canvas->getHandle(), &client);
+    EXPECT_TRUE(EqualRect(&ime::compositions[0].rcArea, &client));
+
+    auto listener = make<Recorder>();
+    input->addListener(KIT::ImeComposition, listener.get());
+    ime::compositions.clear();
+    caret->setLocation(50, 60);
+    EXPECT_TRUE(ime::compositions.empty());
+    ASSERT_EQ(ime::candidates.size(), 1u);
+    const CANDIDATEFORM& form = ime::candidates[0];
+    EXPECT_EQ(form.dwIndex, 0u);
+    EXPECT_EQ(form.dwStyle, static_cast<DWORD>(CFS_EXCLUDE));
+    EXPECT_EQ(form.ptCurrentPos.x, 50);
+    EXPECT_EQ(form.ptCurrentPos.y, 60);
+    const RECT around{50, 60, 53, 77};
+    EXPECT_TRUE(EqualRect(&form.rcArea, &around));
+    EXPECT_EQ(ime::held, 0);
+
+    // The IME object gone, the composition window is placed again.
+    input->dispose();
+    ime::candidates.clear();
+    caret->setLocation(5, 6);
+    EXPECT_TRUE(ime::candidates.empty());
+    EXPECT_EQ(ime::compositions.size(), 1u);
+    caret->dispose();
+    focusElsewhere();
 }
 
 TEST_F(CaretTest, ScrollMovesChildrenOverTheArea) {
