@@ -159,9 +159,6 @@ IDispatch* Client::createObject(std::string_view classText, DWORD context) {
 
 namespace {
 constexpr const char* InterfaceName = "HTMLDocumentEvents";
-// The documented id of the context-menu event, for when no type library can
-// be found (as under Wine without an HTML engine).
-constexpr DISPID ContextMenuId = 1023;
 
 std::string lowerAscii(std::string_view s) {
     std::string r(s);
@@ -267,10 +264,6 @@ bool EventProvider::findDispId(std::string_view name, DISPID& id) {
         id = it->second;
         return true;
     }
-    if (dispIdCache_.empty() && key == "oncontextmenu") {
-        id = ContextMenuId;
-        return true;
-    }
     return false;
 }
 
@@ -315,7 +308,11 @@ HRESULT EventProvider::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params,
                 VariantCopy(&args[i], &src);
                 args[i].vt = VT_UNKNOWN;
             } else if (FAILED(VariantChangeType(&args[i], &src, 0, want))) {
-                return DISP_E_TYPEMISMATCH;
+                // The handler is still called: it gets the declared kind with
+                // a zero value (a null pointer for pointer kinds).
+                Core::clearVariant(&args[i]);
+                static_cast<VARIANT&>(args[i]) = VARIANT{};
+                args[i].vt = want;
             }
         }
 

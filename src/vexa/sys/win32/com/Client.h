@@ -110,8 +110,11 @@ public:
 class EventProvider : public Implements<HTMLDocumentEvents> {
 public:
     // A handler with its declared VARIANT kinds. It receives the event's
-    // arguments converted to `argumentKinds` and, unless resultKind is
-    // VT_VOID, sets the result (converted to resultKind afterwards).
+    // arguments converted to `argumentKinds` (one that does not convert
+    // arrives as its kind with a zero value) and, unless resultKind is
+    // VT_VOID, sets the result (converted to resultKind afterwards). An
+    // event with fewer arguments than declared is answered
+    // DISP_E_BADPARAMCOUNT without a call: there is nothing to read them from.
     struct Handler {
         VARTYPE resultKind = VT_VOID;
         std::vector<VARTYPE> argumentKinds;
@@ -126,7 +129,8 @@ public:
     void disconnect();
 
     // Binds by member name, regardless of ASCII case; IllegalArgumentException
-    // when the interface has no such member.
+    // when the interface has no such member, and for every name when its
+    // type library cannot be found or read.
     void bindHandler(std::string_view name, Handler handler);
     // The one form the system uses: no arguments, a VARIANT_BOOL answer.
     void bindHandler(std::string_view name, std::function<VARIANT_BOOL()> handler);

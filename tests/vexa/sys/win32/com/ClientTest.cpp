@@ -164,6 +164,10 @@ TEST(EventSink, ContextMenuEventReachesItsHandler) {
     ASSERT_TRUE(sink->findDispId("ONCONTEXTMENU", b));
     EXPECT_EQ(a, b);
     EXPECT_EQ(a, 1023);
+    // Read from the interface's registered type library, like every member.
+    DISPID click;
+    ASSERT_TRUE(sink->findDispId("OnClick", click));
+    EXPECT_EQ(click, -600);
 
     DISPPARAMS none{};
     Variant result;
@@ -210,12 +214,13 @@ TEST(EventSink, ArgumentsAreReleasedOnEveryWayOut) {
         const char* second;
         bool throws;
         HRESULT expected;
+        LONG received;  // the second argument as the handler saw it
     };
     Init::initialize();
     const Case cases[] = {
-        {"converted and called", "12", false, S_OK},
-        {"second argument refused", "not a number", false, DISP_E_TYPEMISMATCH},
-        {"handler throws", "12", true, E_FAIL},
+        {"converted and called", "12", false, S_OK, 12},
+        {"second argument does not convert: called with zero", "not a number", false, S_OK, 0},
+        {"handler throws", "12", true, E_FAIL, 12},
     };
     auto* doc = new Container;
     EventProvider* sink = EventProvider::create(doc);
@@ -224,7 +229,13 @@ TEST(EventSink, ArgumentsAreReleasedOnEveryWayOut) {
         auto* held = new Recorder;
         EventProvider::Handler two;
         two.argumentKinds = {VT_UNKNOWN, VT_I4};
-        two.call = [&](std::vector<Variant>&, Variant&) {
+        int calls = 0;
+        two.call = [&](std::vector<Variant>& args, Variant&) {
+            ++calls;
+            EXPECT_EQ(args[0].vt, VT_UNKNOWN);
+            EXPECT_EQ(args[0].punkVal, static_cast<IUnknown*>(held->comPtr()));
+            EXPECT_EQ(args[1].vt, VT_I4);
+            EXPECT_EQ(args[1].lVal, c.received);
             if (c.throws) throw std::runtime_error("handler failed");
         };
         sink->bindHandlerById(78, two);
@@ -235,6 +246,7 @@ TEST(EventSink, ArgumentsAreReleasedOnEveryWayOut) {
         DISPPARAMS params{given, nullptr, 2, 0};
         EXPECT_EQ(doc->point->sink->Invoke(78, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
                   c.expected);
+        EXPECT_EQ(calls, 1);
         EXPECT_EQ(held->refCount(), 1);
         Core::clearVariant(&given[0]);
         held->Release();
@@ -262,4 +274,143 @@ TEST(EventSink, ConnectionErrors) {
     auto* plain = new Recorder;
     EXPECT_THROW(EventProvider::create(plain), vexa::core::InvalidCastException);
     plain->Release();
+}
+
+namespace {
+
+// HKEY_CLASSES_ROOT of this process redirected to a private key, in which a
+// test registers the event interface's type library as it likes.
+class PrivateClassesRoot {
+public:
+    PrivateClassesRoot() {
+        path_ = L"Software\\Quillory tests\\classes " + std::to_wstring(GetCurrentProcessId());
+        RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+        RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &root_, nullptr);
+        overridden_ = root_ && RegOverridePredefKey(HKEY_CLASSES_ROOT, root_) == ERROR_SUCCESS;
+    }
+    ~PrivateClassesRoot() {
+        RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+        if (root_) RegCloseKey(root_);
+        RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+    }
+    PrivateClassesRoot(const PrivateClassesRoot&) = delete;
+    PrivateClassesRoot& operator=(const PrivateClassesRoot&) = delete;
+    bool ready() const { return overridden_; }
+
+    // Sets a text value (empty name: the default value), creating the key.
+    void set(const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+        HKEY k = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(root_, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(k);
+    }
+    void clear() {
+        RegDeleteTreeW(root_, nullptr);
+    }
+
+private:
+    std::wstring path_;
+    HKEY root_ = nullptr;
+    bool overridden_ = false;
+};
+
+std::wstring systemFile(const wchar_t* name) {
+    wchar_t dir[MAX_PATH] = {};
+    GetSystemDirectoryW(dir, MAX_PATH);
+    return std::wstring(dir) + L"\\" + name;
+}
+
+}  // namespace
+
+// Member ids come from the type library that the registry names for the
+// interface: Interface\{iid}\TypeLib gives the library and its version,
+// TypeLib\{library}\{version}\0\<platform> its file. Any missing piece
+// leaves no names, and then no name binds; a table left empty is looked up
+// again at the next binding.
+TEST(EventSink, MemberIdsComeFromTheRegisteredTypeLibrary) {
+    Init::initialize();
+    const std::wstring interfaceKey = L"Interface\\{3050f260-98b5-11cf-bb82-00aa00bdce0b}\\TypeLib";
+    const std::wstring library = L"{3050F1C5-98B5-11CF-BB82-00AA00BDCE0B}";
+    const std::wstring libraryKey = L"TypeLib\\" + library + L"\\4.0\\0\\";
+    const std::wstring mshtml = systemFile(L"mshtml.tlb");
+    ASSERT_NE(GetFileAttributesW(mshtml.c_str()), INVALID_FILE_ATTRIBUTES) << "the system's HTML type library";
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring notALibrary =
+        std::wstring(temp) + L"quillory-not-a-library-" + std::to_wstring(GetCurrentProcessId()) + L".tlb";
+    {
+        HANDLE f = CreateFileW(notALibrary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(f, "plain text", 10, &written, nullptr);
+        CloseHandle(f);
+    }
+    struct RemoveFile {
+        const std::wstring& path;
+        ~RemoveFile() { DeleteFileW(path.c_str()); }
+    } removeFile{notALibrary};
+    const std::wstring otherLibrary = systemFile(L"stdole2.tlb");  // a library without the interface
+
+    PrivateClassesRoot classes;
+    ASSERT_TRUE(classes.ready());
+
+    struct Layout {
+        const char* what;
+        bool interfaceEntry;
+        const wchar_t* version;
+        const wchar_t* platform;
+        std::wstring file;
+        bool found;
+    };
+    const Layout layouts[] = {
+        {"Win32 entry", true, L"4.0", L"Win32", mshtml, true},
+        {"win64 entry", true, L"4.0", L"win64", mshtml, true},
+        {"interface not registered", false, L"4.0", L"Win32", mshtml, false},
+        {"no version", true, L"", L"Win32", mshtml, false},
+        {"another version than the library's", true, L"9.9", L"Win32", mshtml, false},
+        {"file missing", true, L"4.0", L"Win32", systemFile(L"no such library.tlb"), false},
+        {"file not a type library", true, L"4.0", L"Win32", notALibrary, false},
+        {"library without the interface", true, L"4.0", L"Win32", otherLibrary, false},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        classes.clear();
+        if (l.interfaceEntry) {
+            classes.set(interfaceKey, nullptr, library);
+            if (*l.version) classes.set(interfaceKey, L"Version", l.version);
+        }
+        classes.set(libraryKey + l.platform, nullptr, l.file);
+        auto ids = EventProvider::loadMemberIds(DIID_HTMLDocumentEventsId);
+        EXPECT_EQ(ids.count("oncontextmenu") == 1 && ids["oncontextmenu"] == 1023, l.found);
+        if (l.found) {
+            EXPECT_EQ(ids["onclick"], -600);
+        } else {
+            EXPECT_TRUE(ids.empty());
+        }
+    }
+
+    // Nothing registered: even the context-menu event is unknown.
+    classes.clear();
+    auto* doc = new Container;
+    EventProvider* sink = EventProvider::create(doc);
+    DISPID id = 0;
+    EXPECT_FALSE(sink->findDispId("oncontextmenu", id));
+    EXPECT_EQ(id, DISPID_UNKNOWN);
+    try {
+        sink->bindHandler("OnContextMenu", [] { return VARIANT_BOOL(VARIANT_FALSE); });
+        ADD_FAILURE() << "bound without a type library";
+    } catch (const kit::kithelper::IllegalArgumentException& e) {
+        EXPECT_EQ(e.msg, "Member 'OnContextMenu' not found in type 'HTMLDocumentEvents'.");
+    }
+    // Registered afterwards: the same sink finds it at the next binding.
+    classes.set(interfaceKey, nullptr, library);
+    classes.set(interfaceKey, L"Version", L"4.0");
+    classes.set(libraryKey + L"Win32", nullptr, mshtml);
+    EXPECT_NO_THROW(sink->bindHandler("OnContextMenu", [] { return VARIANT_BOOL(VARIANT_FALSE); }));
+    EXPECT_TRUE(sink->findDispId("oncontextmenu", id));
+    EXPECT_EQ(id, 1023);
+    sink->Release();
+    doc->Release();
 }
