@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "support/KitErrors.h"
@@ -50,17 +51,124 @@ TEST(Cursor, TextForm) {
     EXPECT_EQ(kit_test::errorCode([&] { cursor->getDevice(); }), KIT::ERROR_GRAPHIC_DISPOSED);
 }
 
-TEST(Cursor, BuiltInHandIsAWorkingCursor) {
-    // The fallback's planes make a real 32 x 32 cursor with its hot spot at (5, 0).
-    HCURSOR hand = CreateCursor(GetModuleHandleW(nullptr), 5, 0, 32, 32, Cursor::handAndMask, Cursor::handXorMask);
-    ASSERT_NE(hand, nullptr);
+namespace {
+
+// Calls of this program into a system DLL go through its import table;
+// swapping one entry lets a test play a system without some resource.
+class ImportSwap {
+public:
+    ImportSwap(const char* dll, const char* name, void* replacement) {
+        auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+        auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+        auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
+            if (_stricmp(reinterpret_cast<const char*>(base + d->Name), dll) != 0) continue;
+            auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+            auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+            for (; names->u1.AddressOfData; ++names, ++slots) {
+                if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+                auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+                if (std::strcmp(reinterpret_cast<const char*>(byName->Name), name) == 0) {
+                    slot_ = reinterpret_cast<void**>(&slots->u1.Function);
+                    original_ = write(replacement);
+                    return;
+                }
+            }
+        }
+    }
+    ~ImportSwap() {
+        if (slot_) write(original_);
+    }
+    ImportSwap(const ImportSwap&) = delete;
+    ImportSwap& operator=(const ImportSwap&) = delete;
+    bool found() const { return slot_ != nullptr; }
+    void* original() const { return original_; }
+
+private:
+    void* write(void* value) {
+        DWORD old = 0;
+        VirtualProtect(slot_, sizeof(void*), PAGE_READWRITE, &old);
+        void* previous = *slot_;
+        *slot_ = value;
+        VirtualProtect(slot_, sizeof(void*), old, &old);
+        return previous;
+    }
+    void** slot_ = nullptr;
+    void* original_ = nullptr;
+};
+
+// A system without a hand cursor, whose cursors are `cursorSize` pixels.
+int cursorSize = 32;
+ImportSwap* loadSwap = nullptr;
+ImportSwap* metricsSwap = nullptr;
+HCURSOR WINAPI loadCursorWithoutHand(HINSTANCE module, LPCWSTR name) {
+    if (!module && name == IDC_HAND) return nullptr;
+    return reinterpret_cast<decltype(&LoadCursorW)>(loadSwap->original())(module, name);
+}
+int WINAPI metricsWithCursorSize(int index) {
+    if (index == SM_CXCURSOR || index == SM_CYCURSOR) return cursorSize;
+    return reinterpret_cast<decltype(&GetSystemMetrics)>(metricsSwap->original())(index);
+}
+
+// The built-in hand, rows 0 to 15 (the rows below are transparent): AND
+// plane, then XOR plane, four bytes a row.
+constexpr unsigned char handRows[16][2][4] = {
+    {{0xF9, 0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00, 0x00}}, {{0xF0, 0xFF, 0xFF, 0xFF}, {0x06, 0x00, 0x00, 0x00}},
+    {{0xF0, 0xFF, 0xFF, 0xFF}, {0x06, 0x00, 0x00, 0x00}}, {{0xF0, 0xFF, 0xFF, 0xFF}, {0x06, 0x00, 0x00, 0x00}},
+    {{0xF0, 0x3F, 0xFF, 0xFF}, {0x06, 0x00, 0x00, 0x00}}, {{0xF0, 0x07, 0xFF, 0xFF}, {0x06, 0xC0, 0x00, 0x00}},
+    {{0xF0, 0x03, 0xFF, 0xFF}, {0x06, 0xD8, 0x00, 0x00}}, {{0xF0, 0x00, 0xFF, 0xFF}, {0x06, 0xD8, 0x00, 0x00}},
+    {{0x10, 0x00, 0x7F, 0xFF}, {0x07, 0xDB, 0x00, 0x00}}, {{0x00, 0x00, 0x7F, 0xFF}, {0x67, 0xFB, 0x00, 0x00}},
+    {{0x80, 0x00, 0x7F, 0xFF}, {0x3F, 0xFF, 0x00, 0x00}}, {{0xC0, 0x00, 0x7F, 0xFF}, {0x1F, 0xFF, 0x00, 0x00}},
+    {{0xE0, 0x00, 0x7F, 0xFF}, {0x0F, 0xFF, 0x00, 0x00}}, {{0xF0, 0x00, 0x7F, 0xFF}, {0x07, 0xFF, 0x00, 0x00}},
+    {{0xF8, 0x00, 0xFF, 0xFF}, {0x03, 0xFE, 0x00, 0x00}}, {{0xFC, 0x01, 0xFF, 0xFF}, {0x00, 0x00, 0x00, 0x00}},
+};
+
+}  // namespace
+
+// Where the system has no hand cursor, style 21 is the built-in hand, but
+// only at the 32 x 32 cursor size; other sizes get no cursor at all.
+TEST(Cursor, MissingSystemHandFallsBackToTheBuiltInOne) {
+    auto device = ScreenDevice::open();
+    ImportSwap load("user32.dll", "LoadCursorW", reinterpret_cast<void*>(&loadCursorWithoutHand));
+    ImportSwap metrics("user32.dll", "GetSystemMetrics", reinterpret_cast<void*>(&metricsWithCursorSize));
+    ASSERT_TRUE(load.found());
+    ASSERT_TRUE(metrics.found());
+    loadSwap = &load;
+    metricsSwap = &metrics;
+    ASSERT_EQ(LoadCursorW(nullptr, IDC_HAND), nullptr);  // the swap is in effect
+
+    cursorSize = 32;
+    Ref<Cursor> hand = Cursor::create(device.get(), 21);
+    ASSERT_NE(hand->handle, nullptr);
     ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(hand, &info));
+    ASSERT_TRUE(GetIconInfo(hand->handle, &info));
+    EXPECT_FALSE(info.fIcon);
     EXPECT_EQ(info.xHotspot, 5u);
     EXPECT_EQ(info.yHotspot, 0u);
-    if (info.hbmMask) DeleteObject(info.hbmMask);
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    DestroyCursor(hand);
-    EXPECT_EQ(Cursor::handAndMask[64], 0xFF);  // the lower half is transparent
-    EXPECT_EQ(Cursor::handXorMask[127], 0x00);
+    EXPECT_EQ(info.hbmColor, nullptr);  // one bit per pixel: both planes in the mask
+    BITMAP bitmap{};
+    ASSERT_TRUE(GetObjectW(info.hbmMask, sizeof(bitmap), &bitmap));
+    ASSERT_EQ(bitmap.bmWidth, 32);
+    ASSERT_EQ(bitmap.bmHeight, 64);  // the AND plane above the XOR plane
+    unsigned char bits[256] = {};
+    ASSERT_EQ(GetBitmapBits(info.hbmMask, sizeof(bits), bits), static_cast<LONG>(sizeof(bits)));
+    DeleteObject(info.hbmMask);
+    for (int row = 0; row < 32; ++row) {
+        for (int plane = 0; plane < 2; ++plane) {
+            for (int byte = 0; byte < 4; ++byte) {
+                const unsigned char expected = row < 16 ? handRows[row][plane][byte] : (plane == 0 ? 0xFF : 0x00);
+                EXPECT_EQ(bits[plane * 128 + row * 4 + byte], expected)
+                    << "row " << row << (plane == 0 ? " AND" : " XOR") << " byte " << byte;
+            }
+        }
+    }
+    hand->dispose();
+    EXPECT_TRUE(hand->isDisposed());
+
+    // Another cursor size: no fallback, and no cursor.
+    cursorSize = 48;
+    EXPECT_EQ(kit_test::errorCode([&] { Cursor::create(device.get(), 21); }), KIT::ERROR_NO_MORE_HANDLES);
+    // The swap touches the hand only.
+    EXPECT_NE(Cursor::create(device.get(), 0)->handle, nullptr);
 }

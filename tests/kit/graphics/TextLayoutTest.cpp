@@ -145,9 +145,13 @@ TEST_F(TextLayoutTest, StyleListSplitsAndClamps) {
     EXPECT_EQ(layout->getStyles().size(), 3u);
 
     layout->getLineCount();
-    const auto* before = layout->getAllRuns().data();
+    // Held, so that runs built again could not reuse the old ones' addresses.
+    const std::vector<Ref<TextLayout::StyleItem>> before = layout->getAllRuns();
+    ASSERT_FALSE(before.empty());
     layout->setStyle(b.get(), 3, 4);
-    EXPECT_EQ(layout->getAllRuns().data(), before) << "the same style again keeps the runs";
+    EXPECT_EQ(layout->getAllRuns(), before) << "the same style again keeps the runs";
+    layout->setStyle(a.get(), 3, 4);
+    EXPECT_TRUE(layout->getAllRuns().empty()) << "another style drops them";
 
     layout->setStyle(a.get(), -5, 20);
     EXPECT_EQ(layout->getRanges(), (std::vector<int>{0, 9}));

@@ -67,6 +67,25 @@ TEST_F(LabelTest, ImageModeShowsTheImageUntilADifferentTextIsSet) {
     expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { label->setImage(gone.get()); });
 }
 
+// setImage(null) leaves the label owner-drawn with no image to measure: its
+// preferred size is then its text's again, not nothing.
+TEST_F(LabelTest, OwnerDrawnLabelWithoutImageMeasuresItsText) {
+    for (int style : {0, KIT::WRAP}) {
+        SCOPED_TRACE(style);
+        auto label = Label::create(shell.get(), style);
+        label->setText("measured text");
+        const auto textSize = label->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
+        ASSERT_GT(textSize.x, 0);
+        ASSERT_GT(textSize.y, 0);
+        auto image = solidImage(display.get(), 7, 5, 0x00FF00);
+        label->setImage(image.get());
+        EXPECT_EQ(label->computeSize(KIT::DEFAULT, KIT::DEFAULT, true), graphics::Point(7, 5));
+        label->setImage(nullptr);
+        EXPECT_EQ(GetWindowLongW(label->getHandle(), GWL_STYLE) & SS_TYPEMASK, SS_OWNERDRAW);
+        EXPECT_EQ(label->computeSize(KIT::DEFAULT, KIT::DEFAULT, true), textSize);
+    }
+}
+
 TEST_F(LabelTest, SeparatorsIgnoreTextAndMeasureTheirLine) {
     auto separator = Label::create(shell.get(), KIT::SEPARATOR);
     EXPECT_TRUE(separator->getStyle() & KIT::VERTICAL);
