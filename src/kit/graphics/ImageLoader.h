@@ -33,8 +33,10 @@ public:
     // Writes the loader's images in format `format` (a codec index); the
     // stream stays open.
     void save(Ref<kithelper::OutputStream> stream, int format);
-    // Writes a file, closing it afterwards; an i/o failure opening or
-    // closing it is error 39 with the failure as its cause.
+    // Writes a file, closing it afterwards; an i/o failure opening, writing
+    // or closing it is error 39 with the failure as its cause. The file is
+    // opened only once the codec has made the whole of it, so a refused
+    // image leaves an existing file untouched.
     void save(const std::string& fileName, int format);
 
     // Error 4 for null. A listener added twice is called twice.

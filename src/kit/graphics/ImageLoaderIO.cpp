@@ -2,6 +2,7 @@
 #include "kit/KIT.h"
 #include "kit/graphics/ImageLoader.h"
 #include "kit/internal/image/FileFormat.h"
+#include "kit/kithelper/ByteArrayOutputStream.h"
 #include "kit/kithelper/FileInputStream.h"
 #include "kit/kithelper/FileOutputStream.h"
 #include "kit/kithelper/exceptions.h"
@@ -39,6 +40,12 @@ void ImageLoader::save(Ref<kithelper::OutputStream> stream, int format) {
 }
 
 void ImageLoader::save(const std::string& fileName, int format) {
+    // The whole file is made in memory before the file is opened: an image
+    // the format refuses, or a codec that fails half way, leaves an existing
+    // file as it was instead of empty or cut short.
+    auto encoded = make<kithelper::ByteArrayOutputStream>();
+    save(encoded, format);
+    const std::vector<uint8_t> bytes = encoded->toByteArray();
     Ref<kithelper::OutputStream> stream;
     try {
         stream = make<kithelper::FileOutputStream>(fileName);
@@ -46,11 +53,10 @@ void ImageLoader::save(const std::string& fileName, int format) {
         KIT::errorWithCause(KIT::ERROR_IO, &e);
     }
     try {
-        save(stream, format);
-    } catch (...) {
-        // The save's own failure is the one to report.
+        stream->writeArray(bytes);
+    } catch (const kithelper::IOException& e) {
         try { stream->close(); } catch (...) {}
-        throw;
+        KIT::errorWithCause(KIT::ERROR_IO, &e);
     }
     // Closing finishes the write: a failure there means the file may not
     // hold the image, so the save failed.

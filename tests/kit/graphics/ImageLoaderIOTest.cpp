@@ -125,3 +125,63 @@ TEST(ImageLoaderIO, AFailureToCloseTheSavedFileFailsTheSave) {
     loader.save(file.path(), ImageData::IMAGE_PNG);
     EXPECT_EQ(ImageData::fromFile(file.path())->width, 4);
 }
+
+namespace {
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+bool fileExists(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
+}  // namespace
+
+// A save that fails, whether the format refuses the image before writing
+// anything or the codec gives up half way, leaves a file of that name as
+// it was, and makes none where there was none.
+TEST(ImageLoaderIO, AFailedSaveLeavesTheFileAsItWas) {
+    auto rgb = [](int w, int h) { return make<ImageData>(w, h, 24, make<PaletteData>(0xFF0000, 0xFF00, 0xFF)); };
+    auto shortRows = rgb(40, 30);
+    shortRows->data.resize(shortRows->data.size() / 3);
+    struct Case {
+        const char* what;
+        Ref<ImageData> image;
+        int format;
+        kit::ErrorCode error;
+    };
+    const Case cases[] = {
+        {"BMP of depth 2", make<ImageData>(4, 4, 2, make<PaletteData>(std::vector<RGB>(4, RGB(1, 2, 3)))),
+         ImageData::IMAGE_BMP, KIT::ERROR_UNSUPPORTED_COLOR_DEPTH},
+        {"JPEG of depth 1", make<ImageData>(4, 4, 1, ImageData::createMonochromePalette()), ImageData::IMAGE_JPEG,
+         KIT::ERROR_UNSUPPORTED_COLOR_DEPTH},
+        {"icon wider than 256", rgb(300, 16), ImageData::IMAGE_ICO, KIT::ERROR_ARGUMENT_NOT_VALID},
+        {"16-bit icon", make<ImageData>(4, 4, 16, make<PaletteData>(0x7C00, 0x3E0, 0x1F)), ImageData::IMAGE_ICO,
+         KIT::ERROR_INVALID_IMAGE},
+        {"OS/2 BMP of 24 bits with a palette", make<ImageData>(4, 4, 24, ImageData::createMonochromePalette()),
+         ImageData::IMAGE_OS2_BMP, KIT::ERROR_INVALID_IMAGE},
+        {"no such format", rgb(4, 4), 99, KIT::ERROR_UNSUPPORTED_FORMAT},
+        {"rows cut short, found half way", shortRows, ImageData::IMAGE_PNG, KIT::ERROR_IO},
+    };
+    const std::vector<uint8_t> before = rgbPng();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageLoader loader;
+        loader.data.push_back(c.image);
+        TempFile existing("kept.png", before);
+        EXPECT_KIT_ERROR(loader.save(existing.path(), c.format), c.error);
+        EXPECT_EQ(fileBytes(existing.path()), before);
+        TempFile absent("absent.png");
+        EXPECT_KIT_ERROR(loader.save(absent.path(), c.format), c.error);
+        EXPECT_FALSE(fileExists(absent.path()));
+    }
+}

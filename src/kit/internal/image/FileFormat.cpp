@@ -39,8 +39,9 @@ Ref<FileFormat> FileFormat::create(int format) {
 }
 
 int64_t FileFormat::checkedImageBytes(int64_t width, int64_t height, int64_t depth, int64_t pad) {
-    // 1024 bits per pixel is far above any depth asked for here (176 at most,
-    // PNG's buffers counted together): a larger one means a damaged header.
+    // 1024 bits per pixel is far above any depth asked for here (40 at most,
+    // a colour pixel with its alpha or mask): a larger one means a damaged
+    // header.
     if (width < 1 || height < 1 || depth < 1 || pad < 1 || width > INT32_MAX || height > INT32_MAX || depth > 1024)
         KIT::error(KIT::ERROR_INVALID_IMAGE);
     int64_t row = (width * depth + 7) / 8;

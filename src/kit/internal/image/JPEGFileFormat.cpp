@@ -63,14 +63,11 @@ int bitCount(int magnitude) {
     return bitCounts()[static_cast<size_t>(std::min(magnitude, 2047))];
 }
 
-// Descaling of the forward DCT: rounded arithmetic shift, with one more
-// subtracted for negative values that are not whole after the shift.
-int D(int x, int n) {
-    const int v = x + (1 << (n - 1));
-    int r = v >> n;
-    if (v < 0 && (v & ((1 << n) - 1)) != 0) --r;
-    return r;
-}
+// Descaling of the forward DCT: division by 2^n rounded to the nearest
+// (halves upwards), an add and an arithmetic shift, which already rounds
+// negative values down. Taking one more off the negative ones would move
+// every such coefficient a further step from its value.
+int D(int x, int n) { return (x + (1 << (n - 1))) >> n; }
 
 }  // namespace
 

@@ -45,9 +45,13 @@ ImageList PNGFileFormat::decodeImages() {
         header_ = reader->readHeader();
         if (header_->width <= 0 || header_->height <= 0) KIT::error(KIT::ERROR_INVALID_IMAGE);
         bitsPerPixel_ = header_->bitsPerPixel();
-        // The decoder holds the inflated rows, the unfiltered rows and the
-        // image (with alpha): check all of them against the budget first.
-        checkedImageBytes(header_->width, header_->height, 2 * bitsPerPixel_ + 32 + 16, 4);
+        // Judged, as every format's image is, by what the decoded image
+        // holds: its rows and, where there is an alpha channel, its alpha.
+        // (Palette and tRNS alpha is known only later; it is a byte a pixel
+        // at most.)
+        const PngColorType color = header_->colorKind();
+        const bool alphaChannel = color == PngColorType::GrayAlpha || color == PngColorType::RgbAlpha;
+        checkedImageBytes(header_->width, header_->height, header_->imageDepth() + (alphaChannel ? 8 : 0), 4);
         rowBytes_ = rowBytesOfWidth(header_->width);
         alignedRowBytes_ = (rowBytes_ + 3) / 4 * 4;
         if (passByPass())
@@ -75,7 +79,14 @@ void PNGFileFormat::processChunk(PngChunkReader& reader, Ref<PngChunk> chunk) {
         case PngChunk::TRNS: {
             auto* t = static_cast<PngTrnsChunk*>(chunk.get());
             if (!t->usesAlphaValues(*header_)) {
-                transparentPixel_ = t->transparentPixel(*header_);
+                if (header_->bitDepth == 16) {
+                    const int samples = header_->colorKind() == PngColorType::Rgb ? 3 : 1;
+                    wideKey_.clear();
+                    for (int i = 0; i < samples; ++i)
+                        wideKey_.push_back(static_cast<uint16_t>(t->getInt16(8 + 2 * static_cast<size_t>(i))));
+                } else {
+                    transparentPixel_ = t->transparentPixel(*header_);
+                }
                 break;
             }
             alphaPalette_ = t->alphaValues(*header_, *paletteChunk_);
@@ -582,7 +593,21 @@ void PNGFileFormat::compressSamples(const uint8_t* src, uint8_t* dst, size_t cou
     for (size_t i = 0; i < count; ++i) dst[i] = src[2 * i];
 }
 
+void PNGFileFormat::findWideKey(const std::vector<uint8_t>& buffer, size_t offset, size_t stride) {
+    const size_t width = static_cast<size_t>(header_->width), samples = wideKey_.size();
+    keyAlpha_.assign(width * static_cast<size_t>(header_->height), 255);
+    for (size_t y = 0; y < static_cast<size_t>(header_->height); ++y) {
+        const uint8_t* row = buffer.data() + offset + y * stride;
+        for (size_t x = 0; x < width; ++x, row += 2 * samples) {
+            bool key = true;
+            for (size_t i = 0; i < samples && key; ++i) key = (row[2 * i] << 8 | row[2 * i + 1]) == wideKey_[i];
+            if (key) keyAlpha_[y * width + x] = 0;
+        }
+    }
+}
+
 void PNGFileFormat::applyPixelData(std::vector<uint8_t> buffer, size_t offset, size_t stride) {
+    if (!wideKey_.empty()) findWideKey(buffer, offset, stride);
     if (header_->bitDepth == 16) {
         // Keep the high byte of every sample: each row shrinks in place to
         // its first half.
@@ -645,6 +670,7 @@ void PNGFileFormat::storePixels(std::vector<uint8_t> buffer, size_t offset, size
         case PngColorType::Palette: {
             const size_t n = static_cast<size_t>((static_cast<int64_t>(width) * depth + 7) / 8);
             out = placeRows(std::move(buffer), offset, stride, n, imageStride, static_cast<size_t>(height));
+            if (!keyAlpha_.empty()) alpha = keyAlpha_;
             if (color == PngColorType::Palette) {
                 // Pixels may index past a short palette: the palette is padded
                 // (black) to every value the bit depth can hold, and entries

@@ -35,6 +35,8 @@ private:
     // is made from them, in the buffer itself where that keeps no more than
     // twice the memory the image needs.
     void applyPixelData(std::vector<uint8_t> buffer, size_t offset, size_t stride);
+    // Alpha data (0 for the key colour, 255 elsewhere) of 16-bit rows.
+    void findWideKey(const std::vector<uint8_t>& buffer, size_t offset, size_t stride);
     void storePixels(std::vector<uint8_t> buffer, size_t offset, size_t stride);
     size_t imageStride() const;
     // Interlaced images are shown after each pass when someone listens.
@@ -52,6 +54,12 @@ private:
     size_t rowBytes_ = 0, alignedRowBytes_ = 0;
     bool dataRead_ = false;
     int transparentPixel_ = -1;
+    // The tRNS colour of a 16-bit gray or RGB image, all 16 bits of each
+    // sample (empty: none). Its pixels are found before the samples are cut
+    // to 8 bits, and made clear through alpha data: after the cut, colours
+    // that differ only in their low bytes would look the same.
+    std::vector<uint16_t> wideKey_;
+    std::vector<uint8_t> keyAlpha_;
 };
 
 }  // namespace kit::internal::image

@@ -13,6 +13,13 @@ uint32_t byteSwap(uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
 }
 
+// One run of set bits: what a channel mask must be to be read as one value.
+bool contiguous(uint32_t m) {
+    if (m == 0) return false;
+    while (!(m & 1)) m >>= 1;
+    return (m & (m + 1)) == 0;
+}
+
 }  // namespace
 
 int WinBMPFileFormat::InfoHeader::i32(int o) const {
@@ -63,12 +70,19 @@ WinBMPFileFormat::InfoHeader WinBMPFileFormat::readInfoHeader() {
     return h;
 }
 
-Ref<PaletteData> WinBMPFileFormat::readBmpPalette(const InfoHeader& h) {
+Ref<PaletteData> WinBMPFileFormat::readBmpPalette(const InfoHeader& h, int64_t pixelsAt) {
     const int depth = h.u16(14);
     const int compression = h.i32(16);
     if (depth <= 8) {
         int64_t n = static_cast<uint32_t>(h.i32(32));
-        if (n == 0) n = int64_t(1) << depth;
+        if (n == 0) {
+            n = int64_t(1) << depth;
+            // No count given means a full table, but some writers give a
+            // shorter one and place the pixels right after it: the table
+            // then ends where the pixels begin.
+            const int64_t room = (pixelsAt - input->getPosition()) / 4;
+            if (room >= 1 && room < n) n = room;
+        }
         // Pixels of 8 bits or fewer index at most 256 entries; the rest of a
         // longer table lies in the gap before the pixels, which is skipped.
         if (n > 256) n = 256;
@@ -91,8 +105,14 @@ Ref<PaletteData> WinBMPFileFormat::readBmpPalette(const InfoHeader& h) {
         if (!v[0] || !v[1] || !v[2]) invalidImage();  // a channel without bits cannot be shown
         if (depth == 32) {
             // The masks describe a little-endian value; 32-bit image rows are
-            // read most significant byte first.
-            for (auto& x : v) x = byteSwap(x);
+            // read most significant byte first. Masks of whole bytes are
+            // turned to fit the rows as stored; a channel that does not
+            // start and end on a byte (10-10-10) would be cut in pieces, so
+            // there the pixels are turned instead and the masks kept.
+            if (contiguous(byteSwap(v[0])) && contiguous(byteSwap(v[1])) && contiguous(byteSwap(v[2])))
+                for (auto& x : v) x = byteSwap(x);
+            else
+                swapPixelBytes_ = true;
         }
         return make<PaletteData>(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]));
     };
@@ -114,7 +134,7 @@ ImageList WinBMPFileFormat::decodeImages() {
         compression > CompressionBitFields)
         invalidImage();
     checkedImageBytes(width, height, depth, 4);
-    Ref<PaletteData> palette = readBmpPalette(h);
+    Ref<PaletteData> palette = readBmpPalette(h, static_cast<uint32_t>(dataOffset));
     skipTo(dataOffset);
     std::vector<uint8_t> data = readPixelRows(h);
     importantColorCount = h.i32(36);
@@ -130,6 +150,16 @@ ImageList WinBMPFileFormat::decodeImages() {
 }
 
 std::vector<uint8_t> WinBMPFileFormat::readPixelRows(const InfoHeader& h) {
+    std::vector<uint8_t> data = readRowsTopDown(h);
+    if (h.u16(14) == 32 && swapPixelBytes_)
+        for (size_t i = 0; i + 4 <= data.size(); i += 4) {
+            std::swap(data[i], data[i + 3]);
+            std::swap(data[i + 1], data[i + 2]);
+        }
+    return data;
+}
+
+std::vector<uint8_t> WinBMPFileFormat::readRowsTopDown(const InfoHeader& h) {
     const int width = h.i32(4);
     const int depth = h.u16(14);
     const int64_t storedHeight = h.i32(8);
@@ -179,24 +209,16 @@ std::vector<uint8_t> WinBMPFileFormat::readStoredRows(const InfoHeader& h, size_
     return data;
 }
 
-namespace {
-
-// RLE8 (one pixel a byte) and RLE4 (two): counts are in pixels, the buffers
-// in bytes. RLE4 runs must cover whole bytes, so odd counts are malformed.
-int expandRunLengths(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize,
-                     size_t pixelsPerByte) {
+int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
     size_t sp = 0, dp = 0, x = 0, y = 0;
-    const size_t rowPixels = stride * pixelsPerByte;
     while (sp < numBytes) {
         size_t count = src[sp++];
         if (sp >= numBytes) return -1;  // every code has a second byte
         if (count > 0) {
-            if (count % pixelsPerByte) return -1;
             uint8_t value = src[sp++];
-            size_t n = count / pixelsPerByte;
-            if (destSize - dp < n || x + count > rowPixels) return -1;
-            std::memset(dest + dp, value, n);
-            dp += n;
+            if (destSize - dp < count || x + count > stride) return -1;
+            std::memset(dest + dp, value, count);
+            dp += count;
             x += count;
             continue;
         }
@@ -213,16 +235,14 @@ int expandRunLengths(const uint8_t* src, size_t numBytes, size_t stride, uint8_t
                 if (numBytes - sp < 2) return -1;
                 x += src[sp++];
                 y += src[sp++];
-                dp = y * stride + x / pixelsPerByte;
-                if (x > rowPixels || dp > destSize) return -1;
+                dp = y * stride + x;
+                if (x > stride || dp > destSize) return -1;
                 break;
             default: {
-                if (code % pixelsPerByte) return -1;
-                size_t m = code / pixelsPerByte;
-                if (numBytes - sp < m || destSize - dp < m || x + code > rowPixels) return -1;
-                std::memcpy(dest + dp, src + sp, m);
-                sp += m;
-                dp += m;
+                if (numBytes - sp < code || destSize - dp < code || x + code > stride) return -1;
+                std::memcpy(dest + dp, src + sp, code);
+                sp += code;
+                dp += code;
                 x += code;
                 if (sp & 1) ++sp;  // absolute runs are padded to 16 bits
             }
@@ -231,14 +251,56 @@ int expandRunLengths(const uint8_t* src, size_t numBytes, size_t stride, uint8_t
     return 1;
 }
 
-}  // namespace
-
-int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
-    return expandRunLengths(src, numBytes, stride, dest, destSize, 1);
-}
-
+// Counts are in pixels, two to a byte, high nibble first; a run may start
+// and end on either nibble (odd counts, odd delta steps), so pixels are
+// placed one by one at their column.
 int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
-    return expandRunLengths(src, numBytes, stride, dest, destSize, 2);
+    size_t sp = 0, x = 0, y = 0;
+    const size_t rowPixels = stride * 2;
+    const size_t rows = stride ? destSize / stride : 0;
+    const auto put = [&](size_t column, uint8_t value) {
+        uint8_t& b = dest[y * stride + column / 2];
+        b = column & 1 ? static_cast<uint8_t>((b & 0xF0) | value) : static_cast<uint8_t>((b & 0x0F) | value << 4);
+    };
+    while (sp < numBytes) {
+        size_t count = src[sp++];
+        if (sp >= numBytes) return -1;  // every code has a second byte
+        if (count > 0) {
+            // The two nibbles of the value byte, in turn.
+            const uint8_t value = src[sp++];
+            if (y >= rows || x + count > rowPixels) return -1;
+            for (size_t i = 0; i < count; ++i) put(x + i, i & 1 ? value & 0x0F : value >> 4);
+            x += count;
+            continue;
+        }
+        size_t code = src[sp++];
+        switch (code) {
+            case 0:
+                ++y;
+                x = 0;
+                if (y * stride > destSize) return -1;
+                break;
+            case 1: return 1;
+            case 2:
+                if (numBytes - sp < 2) return -1;
+                x += src[sp++];
+                y += src[sp++];
+                if (x > rowPixels || y * stride + x / 2 > destSize) return -1;
+                break;
+            default: {
+                const size_t m = (code + 1) / 2;  // the bytes holding the run's pixels
+                if (numBytes - sp < m || y >= rows || x + code > rowPixels) return -1;
+                for (size_t i = 0; i < code; ++i) {
+                    const uint8_t b = src[sp + i / 2];
+                    put(x + i, i & 1 ? b & 0x0F : b >> 4);
+                }
+                sp += m;
+                x += code;
+                if (sp & 1) ++sp;  // absolute runs are padded to 16 bits
+            }
+        }
+    }
+    return 1;
 }
 
 void WinBMPFileFormat::reverseRows(std::vector<uint8_t>& data, size_t stride, int64_t height) {
@@ -397,8 +459,22 @@ Ref<ImageData> WinBMPFileFormat::inFileLayout(const Ref<ImageData>& image) {
     return copy;
 }
 
+bool WinBMPFileFormat::writesBitFields(const ImageData& image) {
+    const PaletteData& p = *image.palette;
+    if (image.depth != 16 || !p.isDirect) return false;
+    const auto r = static_cast<uint32_t>(p.redMask), g = static_cast<uint32_t>(p.greenMask),
+               b = static_cast<uint32_t>(p.blueMask);
+    if (r == 0x7C00 && g == 0x03E0 && b == 0x001F) return false;  // the layout without masks
+    return contiguous(r) && contiguous(g) && contiguous(b) && ((r | g | b) >> 16) == 0 && !(r & g) && !(r & b) &&
+           !(g & b);
+}
+
 void WinBMPFileFormat::encodeImages(ImageLoader& ldr) {
-    Ref<ImageData> converted = inFileLayout(ldr.data.at(0));
+    // 16-bit pixels of another layout than 5-5-5 (5-6-5 most often) are
+    // written as they are, with their masks: converted to 5-5-5 they would
+    // lose bits.
+    const bool bitFields = writesBitFields(*ldr.data.at(0));
+    Ref<ImageData> converted = bitFields ? ldr.data.at(0) : inFileLayout(ldr.data.at(0));
     const ImageData& image = *converted;
     const int depth = image.depth;
     if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
@@ -421,6 +497,11 @@ void WinBMPFileFormat::encodeImages(ImageLoader& ldr) {
     auto pixels = make<kithelper::ByteArrayOutputStream>();
     writePixelRows(image, *pixels, compression);
     std::vector<uint8_t> bytes = pixels->toByteArray();
+    if (bitFields) {
+        // The masks take the colour table's place, red, green, blue.
+        for (int mask : {image.palette->redMask, image.palette->greenMask, image.palette->blueMask})
+            for (int k = 0; k < 4; ++k) table.push_back(static_cast<uint8_t>(static_cast<uint32_t>(mask) >> (8 * k)));
+    }
     const int tableLength = static_cast<int>(table.size());
     output->writeShort(0x4D42);
     output->writeInt(FileHeaderSize + InfoHeaderSize + tableLength + static_cast<int>(bytes.size()));
@@ -432,13 +513,13 @@ void WinBMPFileFormat::encodeImages(ImageLoader& ldr) {
     output->writeInt(image.height);
     output->writeShort(1);
     output->writeShort(depth);
-    output->writeInt(compression);
+    output->writeInt(bitFields ? CompressionBitFields : compression);
     output->writeInt(static_cast<int>(bytes.size()));
     output->writeInt(resolution.x);
     output->writeInt(resolution.y);
     output->writeInt(colorCount);
     output->writeInt(importantColorCount);
-    if (colorCount > 0) output->writeArray(table);
+    if (!table.empty()) output->writeArray(table);
     output->writeArray(bytes);
 }
 

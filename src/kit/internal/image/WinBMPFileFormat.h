@@ -43,7 +43,12 @@ public:
     // masks of their own (32 for any other depth).
     static Ref<PaletteData> directPalette(int depth);
 
-    Ref<PaletteData> readBmpPalette(const InfoHeader& header);
+    // The colour table or the masks that follow the info header.
+    // `pixelsAt`: the stream position where the pixel data begins, when the
+    // file says (-1 when not); a table without a colour count ends there.
+    Ref<PaletteData> readBmpPalette(const InfoHeader& header, int64_t pixelsAt = -1);
+    // Pixel rows top-down, each padded to 4 bytes; 32-bit pixels in the
+    // byte order of the masks readBmpPalette gave.
     std::vector<uint8_t> readPixelRows(const InfoHeader& header);
     static std::vector<uint8_t> quadsOfPalette(const PaletteData& palette);
 
@@ -65,15 +70,23 @@ public:
     // layout a bitmap file stores (blue in the lowest byte for 24 and 32
     // bits, 5-5-5 for 16), else a copy converted to it.
     static Ref<ImageData> inFileLayout(const Ref<ImageData>& image);
+    // Whether the image is written with bit-field masks: 16-bit pixels
+    // whose masks are not 5-5-5 but can be stated as masks.
+    static bool writesBitFields(const ImageData& image);
 
     int importantColorCount = 0;
     graphics::Point resolution{0, 0};
 
 private:
     InfoHeader readInfoHeader();
+    std::vector<uint8_t> readRowsTopDown(const InfoHeader& header);
     std::vector<uint8_t> readStoredRows(const InfoHeader& header, size_t stride);
     int writePixelRows(const ImageData& image, OutputStream& out, int compression);
     int writePlainRows(const ImageData& image, OutputStream& out);
+
+    // 32-bit masks that are kept as the file gives them: each pixel's bytes
+    // are reversed, so that the image's value is the file's one.
+    bool swapPixelBytes_ = false;
 };
 
 }  // namespace kit::internal::image

@@ -402,6 +402,99 @@ TEST(PngDecoding, PalettesTransparencyAndFilters) {
     EXPECT_EQ(img->alphaData, (Bytes{99}));
 }
 
+// The tRNS colour of a 16-bit image is compared in all 16 bits: a pixel
+// that differs from it only in its low bytes stays visible.
+TEST(PngDecoding, SixteenBitKeyColourIsComparedInFull) {
+    struct Case {
+        const char* what;
+        int colorType;
+        Bytes key, row;  // the row: 0x5555 (or its RGB) first, then near misses
+        Bytes alpha;
+    };
+    const Case cases[] = {
+        {"gray", 0, {0x55, 0x55}, {0x55, 0x55, 0x55, 0xAA, 0x55, 0x54, 0x56, 0x55}, {0, 255, 255, 255}},
+        {"rgb",
+         2,
+         {0x55, 0x55, 0x12, 0x34, 0xAB, 0xCD},
+         {0x55, 0x55, 0x12, 0x34, 0xAB, 0xCD, 0x55, 0x55, 0x12, 0x35, 0xAB, 0xCD, 0x55, 0xAA, 0x12, 0x34, 0xAB, 0xCD},
+         {0, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        for (int interlace : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.what << (interlace ? " interlaced" : ""));
+            const uint32_t width = static_cast<uint32_t>(c.alpha.size());
+            Bytes raw{0};
+            raw.insert(raw.end(), c.row.begin(), c.row.end());
+            if (interlace) {
+                // One row: pass 1 has pixel 0; pass 2 pixel 4 (none here);
+                // pass 4 pixel 2; pass 6 pixels 1 and 3.
+                const size_t px = c.row.size() / width;
+                auto pixel = [&](size_t x) { return Bytes(c.row.begin() + px * x, c.row.begin() + px * (x + 1)); };
+                raw = {0};
+                for (uint8_t b : pixel(0)) raw.push_back(b);
+                if (width > 2) {
+                    raw.push_back(0);
+                    for (uint8_t b : pixel(2)) raw.push_back(b);
+                }
+                raw.push_back(0);
+                for (size_t x = 1; x < width; x += 2)
+                    for (uint8_t b : pixel(x)) raw.push_back(b);
+            }
+            graphics::ImageLoader listened;
+            int events = 0;
+            listened.addListener([&](const graphics::ImageLoaderEvent&) { ++events; });
+            const Ref<ImageData> img =
+                load(makePng(ihdr(width, 1, 16, c.colorType, interlace), raw, {{"tRNS", c.key}}), &listened)[0];
+            EXPECT_EQ(img->transparentPixel, -1);
+            EXPECT_EQ(img->alphaData, c.alpha);
+            EXPECT_EQ(events > 0, interlace == 1);
+        }
+    }
+    // At 8 bits the key stays a transparent pixel.
+    auto img = load(makePng(ihdr(2, 1, 8, 0), {0, 0x55, 0x56}, {{"tRNS", {0, 0x55}}}))[0];
+    EXPECT_EQ(img->transparentPixel, 0x55);
+    EXPECT_TRUE(img->alphaData.empty());
+}
+
+// A PNG is judged by the image it decodes to, as every format is: one that
+// fits the budget reads, one that does not is refused as other formats'
+// images are.
+TEST(PngDecoding, SizeIsJudgedByTheDecodedImage) {
+    const int64_t saved = FileFormat::maxImageBytes;
+    FileFormat::maxImageBytes = int64_t(1) << 20;
+    struct Case {
+        uint32_t width, height;
+        int depth, colorType;
+        bool fits;
+    };
+    // 1 MiB holds 400 x 400 RGB (480 000 bytes), and RGBA of 16-bit samples
+    // (640 000: the image keeps 8 bits of each); not 600 x 600 RGB, nor
+    // 520 x 520 RGBA.
+    for (const Case& c : {Case{400, 400, 8, 2, true}, Case{400, 400, 16, 6, true}, Case{600, 600, 8, 2, false},
+                          Case{520, 520, 8, 6, false}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " depth " << c.depth << " type "
+                                        << c.colorType);
+        const size_t channels = c.colorType == 2 ? 3 : 4;
+        const size_t rowBytes = c.width * channels * static_cast<size_t>(c.depth / 8);
+        Bytes raw;
+        raw.reserve((rowBytes + 1) * c.height);
+        for (uint32_t y = 0; y < c.height; ++y) {
+            raw.push_back(0);
+            for (size_t i = 0; i < rowBytes; ++i) raw.push_back(static_cast<uint8_t>(i * 7 + y));
+        }
+        const Bytes png = makePng(ihdr(c.width, c.height, c.depth, c.colorType), raw);
+        if (c.fits) {
+            const Ref<ImageData> img = load(png)[0];
+            EXPECT_EQ(img->width, static_cast<int>(c.width));
+            // Red of pixel (1, 2): byte 3 of its row, or 8 at 16 bits.
+            EXPECT_EQ(img->getPixel(1, 2) >> 16, c.depth == 8 ? 3 * 7 + 2 : 8 * 7 + 2);
+        } else {
+            EXPECT_EQ(errorCode([&] { load(png); }), KIT::ERROR_INVALID_IMAGE);
+        }
+    }
+    FileFormat::maxImageBytes = saved;
+}
+
 TEST(PngDecoding, InterlacedImagesReportEachPass) {
     auto events = [](uint32_t w, uint32_t h, int interlace) {
         // Raw rows of an 8-bit gray image: Adam7 pass rows when interlaced.
@@ -631,10 +724,40 @@ TEST(BmpRunLength, MalformedDataIsRefusedWithinTheBuffer) {
     EXPECT_EQ(r8({0, 3, 1, 2}), -1);             // absolute run past the data
     EXPECT_EQ(r8({0}), -1);                      // ends inside a code
     EXPECT_EQ(r8({0, 2, 1}), -1);                // delta without its bytes
-    EXPECT_EQ(r4({3, 0x11}), -1);                // odd run
-    EXPECT_EQ(r4({0, 3, 1, 2}), -1);             // odd absolute count
     EXPECT_EQ(r4({4, 0x12, 0, 1}), 1);
     EXPECT_EQ(dest[1], 0x12);
+    // Four-bit runs keep the same limits, counted in pixels.
+    EXPECT_EQ(r4({9, 0x11}), -1);                // run past the row (8 pixels)
+    EXPECT_EQ(r4({8, 0x11, 0, 0, 8, 0x11, 0, 0, 8, 0x11, 0, 0, 1, 0x11}), -1);  // past the block
+    EXPECT_EQ(r4({0, 5, 1, 2}), -1);             // absolute run past the data
+    EXPECT_EQ(r4({0, 2, 9, 0}), -1);             // delta past the row
+    EXPECT_EQ(r4({0, 2, 0, 4}), -1);             // delta beyond the block
+}
+
+// Runs of an odd number of pixels end inside a byte, and a delta may move
+// by an odd number of pixels: the next run starts at the very next pixel.
+TEST(BmpRunLength, FourBitRunsStartAndEndOnAnyPixel) {
+    struct Case {
+        const char* what;
+        Bytes src;
+        Bytes row;  // the first row's four bytes (eight pixels) after decoding
+    };
+    const Case cases[] = {
+        {"odd run, then a run", {3, 0x12, 2, 0x45, 0, 1}, {0x12, 0x14, 0x50, 0}},
+        {"odd absolute run, then a run", {0, 3, 0x12, 0x30, 2, 0x77, 0, 1}, {0x12, 0x37, 0x70, 0}},
+        {"absolute run of five, padded", {0, 5, 0x12, 0x34, 0x50, 0, 1, 0x90, 0, 1}, {0x12, 0x34, 0x59, 0}},
+        {"odd delta step", {0, 2, 1, 0, 2, 0x77, 0, 1}, {0x07, 0x70, 0, 0}},
+        {"odd run, then a delta", {1, 0x80, 0, 2, 2, 0, 3, 0x12, 0, 1}, {0x80, 0x01, 0x21, 0}},
+        {"a whole row of odd runs", {3, 0x11, 3, 0x22, 2, 0x33, 0, 1}, {0x11, 0x12, 0x22, 0x33}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes dest(4 * 3, 0);
+        const int result = WinBMPFileFormat::expandRle4(c.src.data(), c.src.size(), 4, dest.data(), dest.size());
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(Bytes(dest.begin(), dest.begin() + 4), c.row);
+        EXPECT_EQ(Bytes(dest.begin() + 4, dest.end()), Bytes(8, 0));
+    }
 }
 
 Bytes bmpFile(int headerSize, int width, int height, int depth, int compression, const Bytes& table,
@@ -699,6 +822,44 @@ TEST(BmpDecoding, HeadersMasksAndSizes) {
     EXPECT_EQ(load(b)[0]->palette->colors.size(), 256u);
 }
 
+// 32-bit masks whose channels do not start and end on a byte: each pixel
+// is the file's little-endian value, read through the masks as stored.
+TEST(BmpDecoding, MasksOfAnyBitWidthGiveFullColours) {
+    struct Case {
+        const char* what;
+        uint32_t red, green, blue;
+        int top;  // the colour value of a channel with all its bits set
+    };
+    for (const Case& c : {Case{"10-10-10", 0x3FF00000, 0x000FFC00, 0x000003FF, 255},
+                          Case{"7-7-7", 0x7Fu << 14, 0x7Fu << 7, 0x7F, 254},
+                          Case{"bytes, alpha first", 0x0000FF00, 0x00FF0000, 0xFF000000, 255}}) {
+        SCOPED_TRACE(c.what);
+        Bytes masks;
+        for (uint32_t m : {c.red, c.green, c.blue})
+            for (int k = 0; k < 4; ++k) masks.push_back(static_cast<uint8_t>(m >> (8 * k)));
+        Bytes pixels;
+        for (uint32_t p : {c.red, c.green, c.blue, c.red | c.green | c.blue})
+            for (int k = 0; k < 4; ++k) pixels.push_back(static_cast<uint8_t>(p >> (8 * k)));
+        auto img = load(bmpFile(40, 4, 1, 32, 3, masks, pixels))[0];
+        const RGB expected[] = {RGB(c.top, 0, 0), RGB(0, c.top, 0), RGB(0, 0, c.top), RGB(c.top, c.top, c.top)};
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(img->palette->getRGB(img->getPixel(x, 0)), expected[x]) << x;
+    }
+}
+
+// A table with no colour count is a full one, unless the pixels begin
+// before its end: then it is as long as the room before them.
+TEST(BmpDecoding, ShortTableWithoutColourCountEndsWhereThePixelsBegin) {
+    const Bytes table{0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};  // red, green, blue
+    Bytes b = bmpFile(40, 3, 1, 8, 0, table, {2, 1, 0, 0});
+    b[46] = 0;  // colours used: none given
+    auto img = load(b)[0];
+    EXPECT_EQ(img->palette->colors, (std::vector<RGB>{RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)}));
+    EXPECT_EQ(toRgba(*img), (Bytes{0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255}));
+    // The pixel block must still be whole.
+    b.pop_back();
+    EXPECT_EQ(errorCode([&] { load(b); }), KIT::ERROR_INVALID_IMAGE);
+}
+
 TEST(BmpEncoding, LargePalettesAndOs2Tables) {
     std::vector<RGB> many(300, RGB(1, 2, 3));
     auto img = make<ImageData>(3, 2, 8, make<PaletteData>(many));
@@ -717,6 +878,42 @@ TEST(BmpEncoding, LargePalettesAndOs2Tables) {
     EXPECT_EQ(back->type, 7);
     EXPECT_EQ(back->palette->colors.size(), 16u);
     EXPECT_EQ(toRgba(*back), toRgba(*four));
+}
+
+// A 16-bit image is written as it is held: 5-5-5 plainly, any other layout
+// with its masks, so no bit of a channel is lost.
+TEST(BmpEncoding, SixteenBitImagesKeepTheirLayout) {
+    struct Case {
+        const char* what;
+        int red, green, blue;
+        int compression;
+    };
+    for (const Case& c : {Case{"5-6-5", 0xF800, 0x07E0, 0x001F, 3}, Case{"5-5-5", 0x7C00, 0x03E0, 0x001F, 0},
+                          Case{"4-4-4", 0x0F00, 0x00F0, 0x000F, 3}}) {
+        SCOPED_TRACE(c.what);
+        auto img = make<ImageData>(7, 3, 16, make<PaletteData>(c.red, c.green, c.blue));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 7; ++x) img->setPixel(x, y, (x * 4099 + y * 977) & (c.red | c.green | c.blue));
+        for (int format : {0, 1}) {
+            const Bytes f = save({img}, format);
+            EXPECT_EQ(f[30], c.compression);
+            const size_t pixelsAt = f[10] | f[11] << 8;
+            if (c.compression == 3) {
+                EXPECT_EQ(pixelsAt, 14u + 40 + 12);  // the three masks follow the header
+                Bytes masks;
+                for (int m : {c.red, c.green, c.blue})
+                    for (int k = 0; k < 4; ++k) masks.push_back(static_cast<uint8_t>(m >> (8 * k)));
+                EXPECT_EQ(Bytes(f.begin() + 54, f.begin() + 66), masks);
+            } else {
+                EXPECT_EQ(pixelsAt, 14u + 40);
+            }
+            const Ref<ImageData> back = load(f)[0];
+            EXPECT_EQ(back->palette->redMask, c.red);
+            EXPECT_EQ(back->palette->greenMask, c.green);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 7; ++x) EXPECT_EQ(back->getPixel(x, y), img->getPixel(x, y)) << x << "," << y;
+        }
+    }
 }
 
 // --- icons ------------------------------------------------------------------------------

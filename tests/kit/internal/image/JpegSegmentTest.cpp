@@ -31,6 +31,22 @@ TEST(JpegQuantizationTable, QualityScalingKnownAnswers) {
             EXPECT_EQ(std::set<int>(values[0].begin(), values[0].end()), std::set<int>{1});
         }
     }
+    // Every entry, in the order a file stores them (zigzag): the standard
+    // luminance table read along the zigzag, and at quality 75 each step
+    // halved. Entry 2 is the first step below the top-left one (12), which
+    // the table's rows would give as 10.
+    const std::vector<int> zigzag50{16, 11, 12, 14, 12, 10, 16, 14, 13,  14,  18,  17,  16,  19, 24,  40,
+                                    26, 24, 22, 22, 24, 49, 35, 37, 29,  40,  58,  51,  61,  60, 57,  51,
+                                    56, 55, 64, 72, 92, 78, 64, 68, 87,  69,  55,  56,  80,  109, 81, 87,
+                                    95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99};
+    for (int quality : {50, 75}) {
+        SCOPED_TRACE(quality);
+        auto t = JPEGQuantizationTable::defaultLuminance();
+        t->scaleToQuality(quality);
+        std::vector<int> expected;
+        for (int v : zigzag50) expected.push_back(quality == 50 ? v : (v * 50 + 50) / 100);
+        EXPECT_EQ(t->tableValues()[0], expected);
+    }
     // Each call is a copy of its own.
     auto a = JPEGQuantizationTable::defaultChrominance();
     a->scaleToQuality(100);

@@ -158,6 +158,28 @@ TEST_F(Reference, EveryValidPngOfTheSuiteDecodesToTheReferencePixels) {
     }
 }
 
+// 16-bit gray and RGB images with a tRNS colour, and pixels that differ
+// from it in their low bytes only: only the key colour itself is clear.
+TEST_F(Reference, SixteenBitPngKeyColourIsTheReferencesOne) {
+    Bytes gray{0}, rgb{0};
+    for (int x = 0; x < 32; ++x) {
+        const uint16_t v = static_cast<uint16_t>(x % 4 == 0 ? 0x5555 : 0x5500 + x * 7);
+        gray.insert(gray.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+        for (uint16_t s : {v, static_cast<uint16_t>(0x1234), static_cast<uint16_t>(x % 8 ? 0xABCD : 0xABCC)})
+            rgb.insert(rgb.end(), {static_cast<uint8_t>(s >> 8), static_cast<uint8_t>(s)});
+    }
+    writeFile("key-gray.png", makePng(ihdr(32, 1, 16, 0), gray, {{"tRNS", {0x55, 0x55}}}));
+    writeFile("key-rgb.png", makePng(ihdr(32, 1, 16, 2), rgb, {{"tRNS", {0x55, 0x55, 0x12, 0x34, 0xAB, 0xCD}}}));
+    for (const char* name : {"key-gray.png", "key-rgb.png"}) {
+        SCOPED_TRACE(name);
+        const Bytes ref = referenceRgba(path(name));
+        int clear = 0;
+        for (size_t i = 3; i < ref.size(); i += 4) clear += ref[i] == 0;
+        EXPECT_GT(clear, 0);
+        EXPECT_TRUE(sameRgba(toRgba(*load(readFile(path(name)))[0]), ref));
+    }
+}
+
 TEST_F(Reference, BrokenPngFilesAreInvalidImages) {
     for (const char* name : {"invalid-crc32.png", "invalid-noend.png", "invalid-trunc.png", "invalid-zlib.png"}) {
         SCOPED_TRACE(name);
@@ -242,6 +264,98 @@ TEST_F(Reference, BitmapsFromImageMagickDecodeToTheReferencePixels) {
         EXPECT_EQ(images[0]->type, c.type);
         EXPECT_TRUE(sameRgba(toRgba(*images[0]), referenceRgba(path(c.name)), c.alpha, c.tolerance));
     }
+}
+
+namespace {
+
+void putLe(Bytes& b, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A bitmap file with a 40-byte info header; `table` (colours or masks)
+// follows it and the pixels follow the table. Colours used is left 0.
+Bytes bitmap(int width, int height, int depth, int compression, const Bytes& table, const Bytes& pixels) {
+    Bytes b{'B', 'M'};
+    const auto offset = static_cast<uint32_t>(14 + 40 + table.size());
+    putLe(b, offset + static_cast<uint32_t>(pixels.size()), 4);
+    putLe(b, 0, 4);
+    putLe(b, offset, 4);
+    for (uint32_t v : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) putLe(b, v, 4);
+    putLe(b, 1, 2);
+    putLe(b, static_cast<uint32_t>(depth), 2);
+    for (uint32_t v : {static_cast<uint32_t>(compression), static_cast<uint32_t>(pixels.size()), 2835u, 2835u, 0u, 0u})
+        putLe(b, v, 4);
+    b.insert(b.end(), table.begin(), table.end());
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+}  // namespace
+
+// Bitmaps other readers read and we used to refuse or misread: 32-bit masks
+// that do not fall on bytes, RLE4 runs of odd lengths and odd delta steps,
+// and an 8-bit table shorter than 256 entries with no colour count.
+TEST_F(Reference, UnusualBitmapsDecodeToTheReferencePixels) {
+    struct Case {
+        std::string name;
+        Bytes file;
+        int tolerance;
+    };
+    std::vector<Case> cases;
+    // 32 bits: channels of 10 and of 7 bits. ImageMagick widens them to 8
+    // bits by scaling, we by their top bits: full red is 254 there, 255 here.
+    for (auto [bits, tolerance] : {std::pair{10, 2}, std::pair{7, 2}}) {
+        const uint32_t top = (1u << bits) - 1;
+        Bytes masks, pixels;
+        for (int c = 2; c >= 0; --c) putLe(masks, top << (bits * c), 4);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const uint32_t r = top * x / 8, g = top * y / 4, b = (top * (x + y)) / 12;
+                putLe(pixels, r << (2 * bits) | g << bits | b, 4);
+            }
+        cases.push_back({"masks-" + std::to_string(bits) + ".bmp", bitmap(9, 5, 32, 3, masks, pixels), tolerance});
+    }
+    Bytes grays;
+    for (int i = 0; i < 16; ++i) grays.insert(grays.end(), {uint8_t(i * 17), uint8_t(255 - i * 16), uint8_t(i * 9), 0});
+    // RLE4, 11 x 3: odd encoded runs, an odd absolute run, odd delta steps
+    // (rows the deltas skip keep colour 0, as in every reader).
+    const Bytes rle{3, 0x12, 0, 3, 0x56, 0x70, 5, 0x34, 0, 0,                    // bottom row
+                    0, 2, 3, 0, 1, 0xA0, 0, 5, 0xBC, 0xDE, 0xF0, 0, 2, 0x11, 0, 0,  // middle row
+                    2, 0x11, 0, 2, 1, 0, 7, 0x2F, 0, 1};                            // top row
+    cases.push_back({"rle4-odd.bmp", bitmap(11, 3, 4, 2, grays, rle), 0});
+    // 8 bits, four table entries before the pixels, colours used 0.
+    Bytes pixels8;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) pixels8.push_back(static_cast<uint8_t>((x / 3 + y) % 4));
+    cases.push_back({"short-table.bmp", bitmap(40, 30, 8, 0, Bytes(grays.begin(), grays.begin() + 16), pixels8), 0});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.name, c.file);
+        std::optional<ImageList> loaded = loadOrFail(path(c.name));
+        if (!loaded) continue;
+        EXPECT_TRUE(sameRgba(toRgba(*(*loaded)[0]), referenceRgba(path(c.name)), true, c.tolerance));
+    }
+}
+
+// A 5-6-5 image written as a bitmap keeps every bit of its channels: read
+// back by ImageMagick and taken to 5 and 6 bits again, each pixel is the
+// one written.
+TEST_F(Reference, SixteenBitBitmapsWeWriteKeepTheirChannels) {
+    auto image = make<ImageData>(61, 53, 16, make<PaletteData>(0xF800, 0x07E0, 0x001F));
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) image->setPixel(x, y, (x * 31 / 60) << 11 | ((x + y) % 64) << 5 | (y * 31 / 52));
+    writeFile("w565.bmp", save({image}, 0));
+    const Bytes ref = referenceRgba(path("w565.bmp"));
+    ASSERT_EQ(ref.size(), static_cast<size_t>(image->width) * image->height * 4);
+    int wrong = 0;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            const uint8_t* p = ref.data() + (static_cast<size_t>(y) * image->width + x) * 4;
+            const int back = std::lround(p[0] * 31 / 255.0) << 11 | std::lround(p[1] * 63 / 255.0) << 5 |
+                             std::lround(p[2] * 31 / 255.0);
+            wrong += back != image->getPixel(x, y);
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(Reference, IconsFromIcotoolDecodeWithTheirMasks) {
@@ -780,6 +894,36 @@ TEST_F(Reference, JpegAtQuality75IsAsGoodAsCjpegs) {
         const double theirs = psnr(djpegRgba(path("theirs.jpg")), rgb);
         const double ours = psnr(djpegRgba(path("ours.jpg")), rgb);
         EXPECT_NEAR(ours, theirs, 0.5) << "ours " << ours << " dB, cjpeg " << theirs << " dB";
+    }
+}
+
+// On smooth pictures, where rounding shows most, our files at quality 75
+// are as close to the picture as cjpeg's and no larger: a grey ramp with a
+// gentle wave, and the smooth colour picture, at a size that is not a
+// whole number of blocks.
+TEST_F(Reference, JpegOfSmoothPicturesIsAsGoodAndAsSmallAsCjpegs) {
+    if (!haveTool("cjpeg") || !haveTool("djpeg")) {
+        if (inCi()) FAIL() << "cjpeg/djpeg missing in CI (scripts/setup.sh installs libjpeg-turbo-progs)";
+        GTEST_SKIP() << "cjpeg/djpeg missing";
+    }
+    const int w = 130, h = 67;
+    Bytes grey;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto v = static_cast<uint8_t>(std::lround(60 + 120.0 * x / w + 25 * std::sin(y / 11.0)));
+            grey.insert(grey.end(), {v, v, v});
+        }
+    const std::pair<std::string, Bytes> pictures[] = {{"grey", grey}, {"colour", picture(w, h)}};
+    for (const auto& [name, rgb] : pictures) {
+        SCOPED_TRACE(name);
+        writeFile("smooth.ppm", ppm(w, h, rgb));
+        sh("cjpeg -quality 75 -dct int -outfile " + path("theirs.jpg") + " " + path("smooth.ppm"));
+        writeFile("ours.jpg", save({image24(w, h, rgb)}, ImageData::IMAGE_JPEG));
+        const double theirs = psnr(djpegRgba(path("theirs.jpg")), rgb);
+        const double ours = psnr(djpegRgba(path("ours.jpg")), rgb);
+        EXPECT_GE(ours, theirs - 0.3) << "ours " << ours << " dB, cjpeg " << theirs << " dB";
+        const size_t ourSize = readFile(path("ours.jpg")).size(), theirSize = readFile(path("theirs.jpg")).size();
+        EXPECT_LE(ourSize, theirSize * 21 / 20) << "ours " << ourSize << " bytes, cjpeg " << theirSize;
     }
 }
 
