@@ -113,6 +113,39 @@ void expandCategory(Display* display, int count) {
     pump(display);
 }
 
+// The user reaches the last child of an expanded category, with the End key
+// or by dragging the scroll bar to the bottom, until it is painted: every row
+// before it is made on the way.
+double reachEnd(Display* display, int count, bool byKey) {
+    Setup s = makeTree(display);
+    s.tree->setItemCount(40);
+    Ref<TreeItem> category = s.tree->getItem(3);
+    category->setItemCount(1);
+    auto children = make<FillChildren>(count);
+    s.tree->addListener(KIT::Expand, children.get());
+    UpdateWindow(s.tree->getHandle());
+    pump(display);
+    s.tree->setSelection(category.get());
+    SendMessageW(s.tree->getHandle(), WM_KEYDOWN, VK_RIGHT, 0);
+    UpdateWindow(s.tree->getHandle());
+    pump(display);
+    const int before = s.data->requests;
+    const auto start = Clock::now();
+    if (byKey) {
+        SendMessageW(s.tree->getHandle(), WM_KEYDOWN, VK_END, 0);
+    } else {
+        SendMessageW(s.tree->getHandle(), WM_VSCROLL, SB_BOTTOM, 0);
+        SendMessageW(s.tree->getHandle(), WM_VSCROLL, SB_ENDSCROLL, 0);
+    }
+    UpdateWindow(s.tree->getHandle());
+    const double reached = millisSince(start);
+    std::printf("%-10s of %7d children: %8.1f ms (%6.2f us/child), SetData %d\n", byKey ? "End key" : "scroll end",
+                count, reached, reached * 1000.0 / count, s.data->requests - before);
+    s.shell->dispose();
+    pump(display);
+    return reached;
+}
+
 }  // namespace
 
 int main() {
@@ -122,6 +155,11 @@ int main() {
     rootItems(display.get(), 100);
     for (int count : {1000, 100000}) rootItems(display.get(), count);
     for (int count : {1000, 2440}) expandCategory(display.get(), count);
+    for (bool byKey : {true, false}) {
+        const double small = reachEnd(display.get(), 1000, byKey);
+        const double large = reachEnd(display.get(), 100000, byKey);
+        std::printf("%-10s 100,000 against 1,000: %.1f\n", byKey ? "End key" : "scroll end", large / small);
+    }
     display->dispose();
     return 0;
 }

@@ -8,19 +8,29 @@
 // arguments the program runs the 320-program sample and a generated
 // 100,000-program catalog and prints them side by side.
 //
-//   bench-window                 both catalogs
-//   bench-window --child N       one catalog: N programs, 0 for the sample
+// Start-up is compared fairly: the browser stand-in stays alive a few seconds
+// after its last client, and whichever catalog ran second would reuse it.
+// Each catalog therefore starts only once no stand-in runs, and the order of
+// the two alternates from round to round.
+//
+//   bench-window [--rounds R]        both catalogs, R rounds (default 3)
+//   bench-window --child N FILE      one catalog: N programs, 0 for the
+//                                    sample; its start time written to FILE
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Catalog.h"
 #include "kit/internal/win32/OS.h"
@@ -99,7 +109,7 @@ Ref<TreeItem> childNamed(kit::widgets::Tree* tree, TreeItem* parent, const std::
     return nullptr;
 }
 
-int runCatalog(int programs) {
+int runCatalog(int programs, const char* resultFile) {
     const auto folder = std::filesystem::temp_directory_path() / ("ql-bench-window-" + std::to_string(programs));
     ql::config::setAppDataOverride(folder.string());
     std::filesystem::create_directories(std::filesystem::path(ql::config::Config::getDataFolder()));
@@ -187,35 +197,78 @@ int runCatalog(int programs) {
                 shownStatements, topOpened, topStatements, expanded, expandStatements, largestCount, selected,
                 selectStatements, selected - timedHost.visitMs);
     std::fflush(stdout);
+    std::ofstream(resultFile) << shown << "\n";
     window->close();
     display->dispose();
     return 0;
 }
 
-int runChild(const wchar_t* programs) {
+// Whether a browser stand-in process is running (it outlives its last client
+// by a few seconds).
+bool standInRunning() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
+        found = _wcsicmp(entry.szExeFile, L"ie-standin.exe") == 0;
+    CloseHandle(snapshot);
+    return found;
+}
+
+// Runs one catalog in a process of its own, once no stand-in is left from an
+// earlier one; answers its start time in ms, or a negative value on failure.
+double runChild(int programs) {
+    for (int waited = 0; standInRunning() && waited < 30000; waited += 100) Sleep(100);
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(self) + L"\" --child " + programs;
+    const auto result = std::filesystem::temp_directory_path() / "ql-bench-window-result.txt";
+    std::filesystem::remove(result);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --child " + std::to_wstring(programs) + L" \"" +
+                           result.wstring() + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return 1;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return -1;
     // Generating the large catalog takes a while the first time.
     WaitForSingleObject(pi.hProcess, 10 * 60 * 1000);
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    return static_cast<int>(code);
+    double shown = -1;
+    if (code == 0) std::ifstream(result) >> shown;
+    return shown;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return runCatalog(std::atoi(argv[2]));
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return runCatalog(std::atoi(argv[2]), argv[3]);
+    int rounds = 3;
+    if (argc == 3 && std::strcmp(argv[1], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[2]));
     std::printf("%-22s %19s %19s %37s %19s %11s\n", "catalog", "window shown", "top category open",
                 "largest category expanded", "page in browser", "without visit");
-    int status = runChild(L"0");
-    status |= runChild(L"100000");
-    return status;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        // The sample first in even rounds, the large catalog first in odd ones.
+        double sample = 0, large = 0;
+        if (round % 2 == 0) {
+            sample = runChild(0);
+            large = runChild(100000);
+        } else {
+            large = runChild(100000);
+            sample = runChild(0);
+        }
+        if (sample <= 0 || large <= 0) return 1;
+        ratios.push_back(large / sample);
+        std::printf("round %d (%s first): start, 100,000 programs against the sample: %.2f\n", round + 1,
+                    round % 2 == 0 ? "sample" : "100,000", ratios.back());
+        std::fflush(stdout);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("start ratio: median %.2f (%.2f to %.2f) over %d rounds\n", ratios[ratios.size() / 2],
+                ratios.front(), ratios.back(), rounds);
+    return 0;
 }
