@@ -623,3 +623,69 @@ TEST_F(ControlTree, OwnerDrawnItemsAreMeasuredAndDrawnByTheirOwnControl) {
     SendMessageW(f->handle(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
     EXPECT_EQ(probe->reflected.size(), 2u);
 }
+
+TEST_F(ControlTree, ARemovedControlAddedAgainComesBackWithItsTextChildrenAndState) {
+    auto f = shownForm();
+    auto probe = child(*f, {5, 5, 60, 40});
+    auto inner = child(*probe, {1, 1, 20, 20}), hidden = child(*probe, {30, 1, 20, 20});
+    auto grand = child(*inner, {0, 0, 5, 5});
+    hidden->setVisible(false);
+    f->show();
+    probe->setText("hello");
+    inner->setText("inner");
+    probe->setEnabled(false);
+    HWND w = probe->handle();
+    ASSERT_TRUE(w && grand->handle());
+    Counter visibility;
+    formstest::count(probe->visibleChanged, visibility);
+
+    f->controls().remove(probe.get());
+    EXPECT_FALSE(IsWindow(w));  // the window goes; the control keeps what it showed
+    EXPECT_EQ(probe->parent(), nullptr);
+    EXPECT_EQ(f->controls().length(), 0u);
+    EXPECT_EQ(probe->text(), "hello");
+    EXPECT_EQ(inner->text(), "inner");
+    EXPECT_TRUE(probe->visible());
+    EXPECT_EQ(visibility.count, 0);  // the hide that comes with the destruction is not the control's own
+    ASSERT_EQ(probe->controls().length(), 2u);
+    EXPECT_EQ(probe->controls().at(0), inner.get());
+    EXPECT_EQ(probe->controls().at(1), hidden.get());
+    EXPECT_EQ(inner->controls().length(), 1u);
+
+    f->controls().add(probe.get());
+    ASSERT_TRUE(probe->handle() && inner->handle() && hidden->handle() && grand->handle());
+    EXPECT_EQ(probe->text(), "hello");
+    EXPECT_EQ(inner->text(), "inner");
+    EXPECT_EQ(GetParent(inner->handle()), probe->handle());
+    EXPECT_EQ(GetParent(hidden->handle()), probe->handle());
+    EXPECT_EQ(GetParent(grand->handle()), inner->handle());
+    EXPECT_TRUE(IsWindowVisible(probe->handle()));
+    EXPECT_TRUE(IsWindowVisible(grand->handle()));
+    EXPECT_FALSE(IsWindowVisible(hidden->handle()));
+    EXPECT_FALSE(IsWindowEnabled(probe->handle()));
+    EXPECT_EQ(probe->bounds(), (Bounds{5, 5, 60, 40}));
+    EXPECT_EQ(probe->controls().length(), 2u);
+}
+
+TEST_F(ControlTree, DisposingAParentThatNeverHadAWindowDestroysTheWindowsWaitingForIt) {
+    auto f = shownForm();
+    auto probe = child(*f, {5, 5, 60, 40});
+    auto inner = child(*probe);
+    f->show();
+    probe->setText("kept");
+    HWND w = probe->handle(), innerWindow = inner->handle();
+    kit::Ref<Control> later = kit::make<Control>();
+    later->controls().add(probe.get());  // the window waits out of sight for a parent window
+    ASSERT_TRUE(IsWindow(w));
+    later->dispose();
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_FALSE(IsWindow(innerWindow));
+    EXPECT_EQ(probe->handle(), nullptr);
+    EXPECT_EQ(probe->parent(), nullptr);
+
+    // Like a removed control, it can be added again as it was.
+    f->controls().add(probe.get());
+    ASSERT_TRUE(probe->handle() && inner->handle());
+    EXPECT_EQ(probe->text(), "kept");
+    EXPECT_EQ(GetParent(inner->handle()), probe->handle());
+}
