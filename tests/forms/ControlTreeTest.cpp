@@ -689,3 +689,38 @@ TEST_F(ControlTree, DisposingAParentThatNeverHadAWindowDestroysTheWindowsWaiting
     EXPECT_EQ(probe->text(), "kept");
     EXPECT_EQ(GetParent(inner->handle()), probe->handle());
 }
+
+TEST_F(ControlTree, TheSecondReleaseOfADoubleClickIsAClick) {
+    auto f = shownForm();
+    auto c = child(*f, {10, 10, 40, 40});
+    f->show();
+    Counter clicks, doubles, ups;
+    formstest::count(c->click, clicks);
+    formstest::count(c->doubleClick, doubles);
+    formstest::count(c->mouseUp, ups);
+    struct Case {
+        bool standardClick, standardDoubleClick;
+        int clicks, doubles;
+    };
+    const Case cases[] = {{true, true, 2, 1}, {true, false, 2, 0}, {false, true, 0, 0}};
+    for (const Case& k : cases) {
+        clicks.count = doubles.count = ups.count = 0;
+        c->setStyleBit(control::ControlStyles::StandardClick, k.standardClick);
+        c->setStyleBit(control::ControlStyles::StandardDoubleClick, k.standardDoubleClick);
+        // The messages of a double click, as the system sends them.
+        HWND w = c->handle();
+        SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        SendMessageW(w, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+        SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        EXPECT_EQ(ups.count, 2);
+        EXPECT_EQ(clicks.count, k.clicks) << k.standardClick << k.standardDoubleClick;
+        EXPECT_EQ(doubles.count, k.doubles) << k.standardClick << k.standardDoubleClick;
+    }
+    // A double click whose release lands outside is no click.
+    c->setStyleBit(control::ControlStyles::StandardClick, true);
+    clicks.count = 0;
+    SendMessageW(c->handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(c->handle(), WM_LBUTTONUP, 0, MAKELPARAM(150, 5));
+    EXPECT_EQ(clicks.count, 0);
+}

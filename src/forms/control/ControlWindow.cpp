@@ -1194,6 +1194,8 @@ Control::Dispatch Control::dispatchMouse(base::Message& m) {
         onLeftButtonUp(m);
         return Dispatch::Handled;
     case WM_LBUTTONDBLCLK: {
+        // The second press of a double click went down here too: its release is a click.
+        setBit(CBits::LeftButtonDown, true);
         event::MouseEventArgs e(MouseButtons::Left, 2, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
         onMouseDown(e);
         if (getStyleBit(ControlStyles::StandardClick) && getStyleBit(ControlStyles::StandardDoubleClick))
