@@ -623,3 +623,104 @@ TEST_F(ControlTree, OwnerDrawnItemsAreMeasuredAndDrawnByTheirOwnControl) {
     SendMessageW(f->handle(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
     EXPECT_EQ(probe->reflected.size(), 2u);
 }
+
+TEST_F(ControlTree, ARemovedControlAddedAgainComesBackWithItsTextChildrenAndState) {
+    auto f = shownForm();
+    auto probe = child(*f, {5, 5, 60, 40});
+    auto inner = child(*probe, {1, 1, 20, 20}), hidden = child(*probe, {30, 1, 20, 20});
+    auto grand = child(*inner, {0, 0, 5, 5});
+    hidden->setVisible(false);
+    f->show();
+    probe->setText("hello");
+    inner->setText("inner");
+    probe->setEnabled(false);
+    HWND w = probe->handle();
+    ASSERT_TRUE(w && grand->handle());
+    Counter visibility;
+    formstest::count(probe->visibleChanged, visibility);
+
+    f->controls().remove(probe.get());
+    EXPECT_FALSE(IsWindow(w));  // the window goes; the control keeps what it showed
+    EXPECT_EQ(probe->parent(), nullptr);
+    EXPECT_EQ(f->controls().length(), 0u);
+    EXPECT_EQ(probe->text(), "hello");
+    EXPECT_EQ(inner->text(), "inner");
+    EXPECT_TRUE(probe->visible());
+    EXPECT_EQ(visibility.count, 0);  // the hide that comes with the destruction is not the control's own
+    ASSERT_EQ(probe->controls().length(), 2u);
+    EXPECT_EQ(probe->controls().at(0), inner.get());
+    EXPECT_EQ(probe->controls().at(1), hidden.get());
+    EXPECT_EQ(inner->controls().length(), 1u);
+
+    f->controls().add(probe.get());
+    ASSERT_TRUE(probe->handle() && inner->handle() && hidden->handle() && grand->handle());
+    EXPECT_EQ(probe->text(), "hello");
+    EXPECT_EQ(inner->text(), "inner");
+    EXPECT_EQ(GetParent(inner->handle()), probe->handle());
+    EXPECT_EQ(GetParent(hidden->handle()), probe->handle());
+    EXPECT_EQ(GetParent(grand->handle()), inner->handle());
+    EXPECT_TRUE(IsWindowVisible(probe->handle()));
+    EXPECT_TRUE(IsWindowVisible(grand->handle()));
+    EXPECT_FALSE(IsWindowVisible(hidden->handle()));
+    EXPECT_FALSE(IsWindowEnabled(probe->handle()));
+    EXPECT_EQ(probe->bounds(), (Bounds{5, 5, 60, 40}));
+    EXPECT_EQ(probe->controls().length(), 2u);
+}
+
+TEST_F(ControlTree, DisposingAParentThatNeverHadAWindowDestroysTheWindowsWaitingForIt) {
+    auto f = shownForm();
+    auto probe = child(*f, {5, 5, 60, 40});
+    auto inner = child(*probe);
+    f->show();
+    probe->setText("kept");
+    HWND w = probe->handle(), innerWindow = inner->handle();
+    kit::Ref<Control> later = kit::make<Control>();
+    later->controls().add(probe.get());  // the window waits out of sight for a parent window
+    ASSERT_TRUE(IsWindow(w));
+    later->dispose();
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_FALSE(IsWindow(innerWindow));
+    EXPECT_EQ(probe->handle(), nullptr);
+    EXPECT_EQ(probe->parent(), nullptr);
+
+    // Like a removed control, it can be added again as it was.
+    f->controls().add(probe.get());
+    ASSERT_TRUE(probe->handle() && inner->handle());
+    EXPECT_EQ(probe->text(), "kept");
+    EXPECT_EQ(GetParent(inner->handle()), probe->handle());
+}
+
+TEST_F(ControlTree, TheSecondReleaseOfADoubleClickIsAClick) {
+    auto f = shownForm();
+    auto c = child(*f, {10, 10, 40, 40});
+    f->show();
+    Counter clicks, doubles, ups;
+    formstest::count(c->click, clicks);
+    formstest::count(c->doubleClick, doubles);
+    formstest::count(c->mouseUp, ups);
+    struct Case {
+        bool standardClick, standardDoubleClick;
+        int clicks, doubles;
+    };
+    const Case cases[] = {{true, true, 2, 1}, {true, false, 2, 0}, {false, true, 0, 0}};
+    for (const Case& k : cases) {
+        clicks.count = doubles.count = ups.count = 0;
+        c->setStyleBit(control::ControlStyles::StandardClick, k.standardClick);
+        c->setStyleBit(control::ControlStyles::StandardDoubleClick, k.standardDoubleClick);
+        // The messages of a double click, as the system sends them.
+        HWND w = c->handle();
+        SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        SendMessageW(w, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+        SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        EXPECT_EQ(ups.count, 2);
+        EXPECT_EQ(clicks.count, k.clicks) << k.standardClick << k.standardDoubleClick;
+        EXPECT_EQ(doubles.count, k.doubles) << k.standardClick << k.standardDoubleClick;
+    }
+    // A double click whose release lands outside is no click.
+    c->setStyleBit(control::ControlStyles::StandardClick, true);
+    clicks.count = 0;
+    SendMessageW(c->handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(c->handle(), WM_LBUTTONUP, 0, MAKELPARAM(150, 5));
+    EXPECT_EQ(clicks.count, 0);
+}

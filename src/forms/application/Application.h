@@ -61,6 +61,8 @@ public:
     static void superclassMdiClient();
     // The hidden window that owner-less forms outside the taskbar hang from.
     static HWND parkingWindow();
+    // The parking window when it has been made; never makes it.
+    static HWND existingParkingWindow();
     static WNDPROC systemProcedure(const std::string& baseName);  // null until superclassed
     static UINT systemClassStyle(const std::string& baseName);
     [[noreturn]] static void failInitialize(const std::string& name, std::source_location where = std::source_location::current());

@@ -119,9 +119,21 @@ static void superclassOnce(const std::string& newName, const std::string& baseNa
     entry.style = r.wc.style;
 }
 
+namespace {
+struct ParkingSlot {
+    std::mutex lock;
+    std::atomic<HWND> window{nullptr};
+};
+ParkingSlot& parking() {
+    static ParkingSlot slot;
+    return slot;
+}
+}  // namespace
+
+HWND Application::existingParkingWindow() { return parking().window.load(); }
+
 HWND Application::parkingWindow() {
-    static std::mutex lock;
-    static std::atomic<HWND> window{nullptr};
+    auto& [lock, window] = parking();
     if (HWND w = window.load()) return w;
     std::lock_guard<std::mutex> g(lock);
     if (HWND w = window.load()) return w;

@@ -419,6 +419,9 @@ private:
     void handDownRightToLeft();
     void applyReadingOrder();
     bool hasOwnRightToLeft() const { return ownRightToLeft_ != RightToLeft::Inherit; }
+    // Destroys the window and its descendants' and keeps what they showed
+    // (text, children, visibility), as a re-creation does.
+    void destroyWindowKeepingState();
     // Holds a window whose control waits for a parent without a window.
     void park();
     void reparentWindow(HWND newParent);

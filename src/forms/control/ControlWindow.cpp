@@ -528,13 +528,10 @@ void Control::ControlCollection::remove(Control* c) {
         (void)takeFromArray(c);
         c->parent_ = nullptr;
     } else {
-        // The control survives its window and can be added again as it was:
-        // the hide that comes with the destruction is not the control's own.
-        bool wasVisible = c->visible();
-        DestroyWindow(c->hwnd_);
+        // The control survives its window and can be added again as it was.
+        c->destroyWindowKeepingState();
         c->parent_ = nullptr;
-        c->setBit(CBits::Visible, wasVisible);
-        if (wasVisible) c->style_ |= WS_VISIBLE;
+        owner_.performLayout(c, true);  // the space it took is free
     }
     ControlEventArgs e(c);
     owner_.onControlRemoved(e);
@@ -716,6 +713,32 @@ void Control::destroyHandle() {
     if (hwnd_) DestroyWindow(hwnd_);
 }
 
+// The destruction passes for a re-creation in the whole subtree: every window
+// leaves its text in its control and its children in the child list's array
+// (WM_DESTROY), and the hides it brings are not the controls' own. The next
+// createHandle then makes the windows again as they were.
+void Control::destroyWindowKeepingState() {
+    if (!hwnd_) return;
+    struct Marked {
+        kit::Ref<Control> control;
+        bool wasRecreating;
+    };
+    std::vector<Marked> tree;
+    auto collect = [&tree](auto& self, Control& c) -> void {
+        tree.push_back({kit::Ref<Control>(&c), c.isRecreating()});
+        for (auto& k : c.controls_.items()) self(self, *k);
+    };
+    collect(collect, *this);
+    struct Restore {
+        std::vector<Marked>& tree;
+        ~Restore() {
+            for (auto& m : tree) m.control->setBit(CBits::Recreating, m.wasRecreating);
+        }
+    } restore{tree};
+    for (auto& m : tree) m.control->setBit(CBits::Recreating, true);
+    DestroyWindow(hwnd_);
+}
+
 void Control::recreateHandle() {
     if (!hwnd_ || isRecreating()) return;
     bool hadFocus = focused();
@@ -742,8 +765,14 @@ void Control::disposeCore(bool disposing) {
         reservedRef_ = {};
         cachedText_.clear();
         deleteBackgroundBrush();
-        for (auto& c : controls_.array_) c->parent_ = nullptr;
+        std::vector<kit::Ref<Control>> children = std::move(controls_.array_);
         controls_.array_.clear();  // no cycle is left behind
+        for (auto& c : children) {
+            c->parent_ = nullptr;
+            // A window parked for this control's window would wait for ever;
+            // its control is left as a removed one.
+            c->destroyWindowKeepingState();
+        }
     }
     if (hwnd_) {
         destroyHandle();
@@ -1165,6 +1194,8 @@ Control::Dispatch Control::dispatchMouse(base::Message& m) {
         onLeftButtonUp(m);
         return Dispatch::Handled;
     case WM_LBUTTONDBLCLK: {
+        // The second press of a double click went down here too: its release is a click.
+        setBit(CBits::LeftButtonDown, true);
         event::MouseEventArgs e(MouseButtons::Left, 2, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam), 0);
         onMouseDown(e);
         if (getStyleBit(ControlStyles::StandardClick) && getStyleBit(ControlStyles::StandardDoubleClick))

@@ -447,6 +447,9 @@ void Form::setShowInTaskbar(bool on) {
         setExStyle(on ? (exStyle() | WS_EX_APPWINDOW) : (exStyle() & ~static_cast<uint32_t>(WS_EX_APPWINDOW)));
         return;
     }
+    // A re-creation that is running already (the call comes from a
+    // handle-created handler) is not nested in, and keeps its bit until it ends.
+    const bool recreationRunning = isRecreating();
     bool wasVisible = visible();
     if (wasVisible) {
         setBit(CBits::Recreating, true);
@@ -454,16 +457,20 @@ void Form::setShowInTaskbar(bool on) {
     }
     struct Done {
         Form* f;
-        ~Done() { f->setBit(CBits::Recreating, false); }
-    } done{this};
+        bool running;
+        ~Done() { f->setBit(CBits::Recreating, running); }
+    } done{this, recreationRunning};
     if (on) {
         setExStyle(exStyle() | WS_EX_APPWINDOW);
-        HWND parking = Application::parkingWindow();
-        if (GetParent(handle()) == parking) SetParent(handle(), nullptr);
+        // Only a parking window that exists can hold the form: none is made here.
+        HWND parking = Application::existingParkingWindow();
+        if (parking && GetParent(handle()) == parking) SetParent(handle(), nullptr);
     } else {
         setExStyle(exStyle() & ~static_cast<uint32_t>(WS_EX_APPWINDOW));
-        setBit(CBits::Recreating, false);
-        recreateHandle();
+        if (!recreationRunning) {
+            setBit(CBits::Recreating, false);  // the hide's bit, not a re-creation
+            recreateHandle();
+        }
     }
     if (wasVisible) ShowWindow(handle(), SW_SHOW);
 }
@@ -518,16 +525,24 @@ void Form::setAcceptButton(base::IButtonControl* b) {
 // ----- modal dialogs -----
 
 int Form::showDialog() {
-    ownerDisabled_ = false;
-    auto refuse = [] { return base::FormsException("Unable to show dialog"); };
-    if (!dialogOwnerWindow_ && owner_) dialogOwnerWindow_ = owner_->getHandle();
+    // Every check comes before any state changes: a refused call leaves no
+    // owner window behind, and a refusal while the form runs modally leaves
+    // that dialog's owner and its disabling to it.
+    auto refuse = [this] {
+        if (!modal_) dialogOwnerWindow_ = nullptr;
+        return base::FormsException("Unable to show dialog");
+    };
+    HWND ownerWindow = dialogOwnerWindow_;
+    if (!ownerWindow && owner_) ownerWindow = owner_->getHandle();
     if (style() & WS_DISABLED) throw refuse();
     if (handle()) {
-        bool ownerMismatch = !owner_ || dialogOwnerWindow_ != owner_->handle();
-        if ((visible() && (modal_ || ownerMismatch)) || dialogOwnerWindow_ == handle()) throw refuse();
+        bool ownerMismatch = !owner_ || ownerWindow != owner_->handle();
+        if ((visible() && (modal_ || ownerMismatch)) || ownerWindow == handle()) throw refuse();
     }
+    if (ownerWindow && (GetWindowLongPtrW(ownerWindow, GWL_STYLE) & WS_CHILD)) throw refuse();
+    ownerDisabled_ = false;
+    dialogOwnerWindow_ = ownerWindow;
     if (dialogOwnerWindow_) {
-        if (GetWindowLongPtrW(dialogOwnerWindow_, GWL_STYLE) & WS_CHILD) throw refuse();
         setOwner(dynamic_cast<Form*>(Application::lookupControl(dialogOwnerWindow_)));
         if (IsWindowEnabled(dialogOwnerWindow_)) {
             ownerDisabled_ = true;

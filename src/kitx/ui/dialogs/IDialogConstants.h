@@ -23,6 +23,18 @@ struct IDialogConstants {
     // Labels from the framework's message table, looked up on each call.
     static std::string OK_LABEL();
     static std::string CANCEL_LABEL();
+    static std::string YES_LABEL();
+    static std::string NO_LABEL();
+    static std::string NO_TO_ALL_LABEL();
+    static std::string YES_TO_ALL_LABEL();
+    static std::string SKIP_LABEL();
+    static std::string STOP_LABEL();
+    static std::string ABORT_LABEL();
+    static std::string RETRY_LABEL();
+    static std::string IGNORE_LABEL();
+    static std::string PROCEED_LABEL();
+    static std::string OPEN_LABEL();
+    static std::string CLOSE_LABEL();
     static std::string SHOW_DETAILS_LABEL();
     static std::string HIDE_DETAILS_LABEL();
     static std::string BACK_LABEL();

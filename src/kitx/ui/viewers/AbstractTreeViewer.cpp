@@ -11,6 +11,7 @@
 #include "kit/widgets/Item.h"
 #include "kit/widgets/Listener.h"
 #include "kitx/core/runtime/Assert.h"
+#include "kitx/ui/util/SafeRunnable.h"
 #include "kitx/ui/viewers/SafeNotify.h"
 
 namespace kitx::ui::viewers {
@@ -401,11 +402,16 @@ void AbstractTreeViewer::doUpdateItem(Widget* widget, const Ref<Object>& element
         item->setData(element);
         mapElement(element, item);
     }
-    if (item->isDisposed()) {
-        unmapElement(element.get(), item);
-        return;
-    }
-    updateColumns(item, element);
+    // The labels come from application code: a failing provider is reported
+    // and the refresh or add that asked goes on.
+    const auto alive = keepAlive(item);  // a label provider may dispose the item
+    util::SafeRunnable::run("An error has occurred. See error log for more details.", [&] {
+        if (item->isDisposed()) {
+            unmapElement(element.get(), item);
+            return;
+        }
+        updateColumns(item, element);
+    });
 }
 
 // ---- Expansion -----------------------------------------------------------------------------------

@@ -106,6 +106,37 @@ struct DialogTest : WidgetFixture {
     }
 };
 
+TEST(DialogConstants, EveryStandardButtonLabelComesFromTheMessageTable) {
+    using D = IDialogConstants;
+    struct Case {
+        std::string (*label)();
+        const char* text;
+    };
+    const Case cases[] = {
+        {&D::OK_LABEL, "OK"},
+        {&D::CANCEL_LABEL, "Cancel"},
+        {&D::YES_LABEL, "&Yes"},
+        {&D::NO_LABEL, "&No"},
+        {&D::NO_TO_ALL_LABEL, "No &To All"},
+        {&D::YES_TO_ALL_LABEL, "Yes To &All"},
+        {&D::SKIP_LABEL, "S&kip"},
+        {&D::STOP_LABEL, "&Stop"},
+        {&D::ABORT_LABEL, "&Abort"},
+        {&D::RETRY_LABEL, "&Retry"},
+        {&D::IGNORE_LABEL, "&Ignore"},
+        {&D::PROCEED_LABEL, "&Proceed"},
+        {&D::OPEN_LABEL, "&Open"},
+        {&D::CLOSE_LABEL, "&Close"},
+        {&D::SHOW_DETAILS_LABEL, "&Details >>"},
+        {&D::HIDE_DETAILS_LABEL, "<< &Details"},
+        {&D::BACK_LABEL, "< &Back"},
+        {&D::NEXT_LABEL, "&Next >"},
+        {&D::FINISH_LABEL, "&Finish"},
+        {&D::HELP_LABEL, "&Help"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(k.label(), k.text);
+}
+
 TEST_F(DialogTest, ButtonBarHoldsOkThenCancelWithOkAsDefault) {
     auto dialog = kitx::ui::window::Window::construct<TestDialog>(shell.get());
     dialog->create();

@@ -28,6 +28,7 @@
 #include "kit/events/HelpListener.h"
 #include "kit/internal/win32/OS.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
+#include "kitx/ui/util/SafeRunnable.h"
 #include "kitx/ui/viewers/TreeViewer.h"
 #include "kitx/ui/viewers/ViewerLabel.h"
 #include "kitx/ui/viewers/TreeViewerRow.h"
@@ -417,6 +418,62 @@ TEST_F(TreeViewerTest, AddPlacesNewChildrenAndNeverLosesOrDoublesThem) {
     for (auto& i : v->getTree()->getItem(0)->getItems()) under += i->getText() + " ";
     EXPECT_EQ(under, "b e a c ");  // d gone; the model order again, without the sorter
     EXPECT_EQ(texts(v->getTree()), "p q ") << "q is not p's child";
+}
+
+// A label provider that fails for one element while armed.
+class FailingLabels : public LabelProvider {
+public:
+    std::string getText(const Object* e) override {
+        const std::string n = e->toString();
+        if (armed && n == failFor) throw std::runtime_error("label fault");
+        return prefix + n;
+    }
+    bool armed = false;
+    std::string failFor, prefix;
+};
+
+// Records the failures of safe runnables instead of reporting them.
+class RecordingRunner : public kitx::ui::util::ISafeRunnableRunner {
+public:
+    void run(kitx::core::runtime::ISafeRunnable& code) override {
+        try {
+            code.run();
+        } catch (const std::exception& e) {
+            failures.push_back(e.what());
+        }
+    }
+    std::vector<std::string> failures;
+};
+
+TEST_F(TreeViewerTest, AFailingLabelUpdateIsReportedAndTheOperationGoesOn) {
+    auto v = makeViewer();
+    auto root = parseTree("p(a b) q");
+    auto labels = make<FailingLabels>();
+    v->setContentProvider(make<TreeProvider>());
+    v->setLabelProvider(labels);
+    v->setInput(root);
+    v->expandAll();
+    auto runner = make<RecordingRunner>();
+    kitx::ui::util::SafeRunnable::setRunner(runner);
+    struct Restore {
+        ~Restore() { kitx::ui::util::SafeRunnable::setRunner(nullptr); }
+    } restore;
+    labels->armed = true;
+
+    // The label of a refreshed element below the root, and of an added element already shown.
+    labels->failFor = "p";
+    EXPECT_NO_THROW(v->refresh(root->children[0]));
+    labels->failFor = "q";
+    EXPECT_NO_THROW(v->add(root, {root->children[1]}));
+    EXPECT_EQ(runner->failures, (std::vector<std::string>{"label fault", "label fault"}));
+
+    // Nothing stays busy: the next refresh relabels every row.
+    labels->armed = false;
+    labels->prefix = "+";
+    v->refresh();
+    EXPECT_EQ(texts(v->getTree()), "+p +q ");
+    EXPECT_EQ(v->getTree()->getItem(0)->getItem(0)->getText(), "+a");
+    EXPECT_EQ(runner->failures.size(), 2u);
 }
 
 TEST_F(TreeViewerTest, ChildrenAreMadeUnderTheBusyCursor) {
