@@ -137,8 +137,13 @@ void writeHalfWritten(const std::string& path) {
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     ASSERT_TRUE(fs::exists(live + "-journal"));
-    fs::copy_file(fs::u8path(live), fs::u8path(path));
-    fs::copy_file(fs::u8path(live + "-journal"), fs::u8path(path + "-journal"));
+    // Through streams, which share the files with the writer's handles (a
+    // whole-file copy may ask for them alone).
+    for (const char* suffix : {"", "-journal"}) {
+        std::ifstream from(fs::u8path(live + suffix), std::ios::binary);
+        std::ofstream to(fs::u8path(path + suffix), std::ios::binary);
+        to << from.rdbuf();
+    }
     sqlite3_exec(writer, "ROLLBACK;", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
 }
