@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "ql/config/Config.h"
+#include "ql/convert/Convert.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "ql/utils.h"
 #include "vexa/database/sqlite/Base.h"
@@ -16,6 +21,9 @@ using extends::GuiNode;
 using kit::kithelper::make;
 using vexa::database::sqlite::Connection;
 using vexa::database::sqlite::Cursor;
+using vexa::database::sqlite::IAuthorizer;
+using vexa::database::sqlite::SQLiteAuthAction;
+using vexa::database::sqlite::SQLiteAuthCode;
 using vexa::database::sqlite::SQLiteVMException;
 
 namespace {
@@ -38,10 +46,62 @@ constexpr const char* kPathText = "CAST(belongto AS TEXT) COLLATE BINARY";
 // few microseconds of work, so a stop comes at once and the look costs nothing.
 constexpr int32_t kStepsPerLook = 1000;
 
-// How much of the catalog the pass read ahead maps (beyond it, pages are read):
-// the 100,000-program catalog takes 104 MB, so ten times that is mapped whole;
-// a small part of a 64-bit address space.
-constexpr int64_t kMappedBytes = int64_t{1} << 30;
+static_assert(DB::kFieldBytes > convert::Convert::kMaxBytes, "a record holds as much of a description as a page tells");
+
+// Refuses whatever a statement would do on behalf of a view. A catalog table
+// that is a view computes its rows with the catalog's own SQL, and one call
+// of a function in it (instr() over long texts) is a single step of SQLite's
+// work that runs as long as it likes: the budget, looked at between steps,
+// cannot stop it, nor can an interrupt, which SQLite also looks at only
+// between steps. Asked as every statement is prepared, so a table that
+// another program turns into a view while this one runs is refused too.
+class NoViews : public IAuthorizer {
+public:
+    SQLiteAuthCode authorize(SQLiteAuthAction, std::string_view, std::string_view, std::string_view,
+                             std::string_view view) override {
+        return view.empty() ? SQLiteAuthCode::Ok : SQLiteAuthCode::Deny;
+    }
+};
+
+// Why the catalog table cannot be read as stored rows (a virtual table, or a
+// column computed on every read, can cost one unbounded step as a view does);
+// empty when it can. Views are the authorizer's. Runs on `connection`'s thread.
+std::string computedTable(Connection& connection, const std::string& table) {
+    auto cursor = connection.createCursor();
+    struct Close {
+        Cursor& c;
+        ~Close() {
+            try {
+                c.close();
+            } catch (...) {
+            }
+        }
+    } close{*cursor};
+    for (bool row = cursor->executeArgs("SELECT type, sql FROM sqlite_master WHERE lower(name)=lower(?);", table);
+         row && cursor->hasRow(); row = cursor->next()) {
+        const std::string type = cursor->getText(0);
+        const std::string sql = cursor->getText(1);
+        if (type == "view") return "\"" + table + "\" is a view, not a stored table";
+        std::string head = sql.substr(0, 24);
+        std::transform(head.begin(), head.end(), head.begin(), [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+        if (head.find("VIRTUAL") != std::string::npos) return "\"" + table + "\" is a virtual table, not a stored table";
+    }
+    for (bool row = cursor->executeArgs("SELECT name FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3);", table);
+         row && cursor->hasRow(); row = cursor->next())
+        return "the column " + cursor->getText(0) + " of \"" + table + "\" is computed, not stored";
+    return {};
+}
+
+// SQLite's rule for a column's affinity from its declared type: true for the
+// numeric affinities, which keep a text such as "01" as the number 1.
+bool numericAffinity(std::string type) {
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    auto has = [&](const char* part) { return type.find(part) != std::string::npos; };
+    if (has("INT")) return true;
+    if (has("CHAR") || has("CLOB") || has("TEXT")) return false;
+    if (has("BLOB") || type.empty()) return false;
+    return true;  // REAL, or NUMERIC for any other name
+}
 
 // SQLite's primary result code of a failure it reported; 0 for any other exception.
 int primaryCode(const std::exception& e) {
@@ -55,11 +115,14 @@ bool isLocked(const std::exception& e) {
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
-// Failures that no later query can get past: the file's pages are damaged or
-// it is no database at all.
+// A statement NoViews refused: a catalog table has become a view.
+bool isRefused(const std::exception& e) { return primaryCode(e) == SQLITE_AUTH; }
+
+// Failures that no later query can get past: the file's pages are damaged,
+// it is no database at all, or a table has become a view.
 bool isDamage(const std::exception& e) {
     const int code = primaryCode(e);
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || isRefused(e);
 }
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -150,6 +213,7 @@ void DB::openConnection(const std::string& path) {
         throw SQLiteVMException("cannot open the catalog " + path + ": " + reason, e.getCode());
     }
     connection_->setBusyTimeout(kBusyTimeoutMs);
+    connection_->setAuthorizer(make<NoViews>());
     connection_->setProgressSteps(kStepsPerLook);
     connection_->setProgressHandler([this](Connection&) -> int32_t {
         stepsSpent_ += kStepsPerLook;
@@ -229,6 +293,11 @@ void DB::report(const std::string& step, const std::string& reason, const std::e
         reportUnreadable(step, "the query was stopped: it ran longer than any catalog needs (" + reason + ")");
         return;
     }
+    if (isRefused(e)) {
+        // A table has become a view since the check.
+        reportUnreadable(step, "a catalog table is a view, not a stored table (" + reason + ")");
+        return;
+    }
     if (isDamage(e)) {
         reportUnreadable(step, reason);
         return;
@@ -264,6 +333,34 @@ bool DB::catalogReadable() {
     const std::string step = "its tables";
     CursorGuard guard;
     try {
+        // Rows are read as stored, never computed by the catalog's own SQL.
+        for (const std::string& table : {getCategoriesTable(), getSoftsTable()}) {
+            stepsSpent_ = 0;
+            overran_ = false;
+            deadline_ = std::chrono::steady_clock::now() + limits_.time;
+            if (const std::string why = computedTable(*connection_, table); !why.empty()) {
+                reportUnreadable(step, why);
+                return false;
+            }
+        }
+        // A level code is a text ("01" a top category, "011" below it): a
+        // column of numeric affinity keeps it as the number 1 or 11, whose
+        // level is lost, and the tree would show categories where they are not.
+        std::string sequenceType;
+        bool declared = false;
+        run(guard, "SELECT type FROM pragma_table_info(?) WHERE lower(name)='sequence';",
+            [&](Cursor& c) {
+                sequenceType = c.getText(0);
+                declared = true;
+            },
+            getCategoriesTable());
+        if (declared && numericAffinity(sequenceType)) {
+            reportUnreadable(step, "the column sequence of \"" + getCategoriesTable() + "\" is declared " +
+                                       sequenceType + ": its level codes (\"01\", \"011\") are kept as numbers");
+            return false;
+        }
+        // Texts are read in part straight from the file's bytes, which are UTF-8 only in a UTF-8 catalog.
+        run(guard, "PRAGMA encoding;", [&](Cursor& c) { utf8_ = c.getText(0) == "UTF-8"; });
         // Every column the application reads, named once: a file that is no
         // database, a missing table or a missing column fails here. The
         // categories are few and read whole; the programs only as far as a row.
@@ -283,6 +380,7 @@ bool DB::catalogReadable() {
 }
 
 bool DB::retryWhenFree() {
+    if (stopped_ || readable_ == Readable::No) return false;  // read no more: never free
     if (!busy_) return true;
     // Asked without the wait, so a catalog still locked costs the window nothing.
     connection_->setBusyTimeout(0);
@@ -298,20 +396,24 @@ bool DB::retryWhenFree() {
 }
 
 template <typename... Args>
-void DB::appendNamedRows(GuiNode& node, const QueryLog& log, const std::string& sql, const Args&... args) {
+void DB::appendNamedRows(GuiNode& node, const QueryLog& log, const std::string& low, const std::string& sql,
+                         const Args&... args) {
     int unnamed = 0;
+    int elsewhere = 0;
     eachRow(
         log, sql,
         [&](Cursor& c) {
             std::string name = c.getText(0);
-            if (name.empty()) {
+            if (name.empty())
                 ++unnamed;
-                return;
-            }
-            node.appendChild(make<GuiNode>(std::move(name), &node));
+            else if (!ownPath(c.getStatement()->peekText(1), low, name))
+                ++elsewhere;
+            else
+                node.appendChild(make<GuiNode>(std::move(name), &node));
         },
         args...);
     if (unnamed) logUnnamed(log.name, unnamed, node.getPath());
+    if (elsewhere) logElsewhere(log.name, elsewhere, node.getPath());
 }
 
 void DB::logUnnamed(const char* query, int unnamed, const std::string& path) {
@@ -332,17 +434,18 @@ int DB::isCategory(GuiNode& node) {
 
 void DB::getCategories(GuiNode& node) {
     const std::string sql =
-        "SELECT keyword FROM '" + getCategoriesTable() + "' WHERE length( sequence )=2 ORDER BY sequence ASC;";
-    appendNamedRows(node, {"getCategories", nullptr, "the top categories"}, sql);
+        "SELECT keyword, belongto FROM '" + getCategoriesTable() + "' WHERE length( sequence )=2 ORDER BY sequence ASC;";
+    appendNamedRows(node, {"getCategories", nullptr, "the top categories"}, "", sql);
 }
 
 void DB::getSubCategories(GuiNode& node) {
-    const std::string sql = "SELECT keyword FROM '" + getCategoriesTable() + "' WHERE length( sequence )=3 AND " +
-                            kPath + ">=? AND " + kPath + "<? ORDER BY sequence ASC;";
+    const std::string sql = "SELECT keyword, belongto FROM '" + getCategoriesTable() +
+                            "' WHERE length( sequence )=3 AND " + kPath + ">=? AND " + kPath +
+                            "<? ORDER BY sequence ASC;";
     const std::string path = node.getPath();
     const PathBounds inside = below(path);
-    appendNamedRows(node, {"getSubCategories", "\r\nsql:", "the sub-categories of " + quoted(path)}, sql,
-                    inside.low, inside.high);
+    appendNamedRows(node, {"getSubCategories", "\r\nsql:", "the sub-categories of " + quoted(path)}, inside.low,
+                    sql, inside.low, inside.high);
 }
 
 void DB::getSofts(GuiNode& node) {
@@ -396,23 +499,36 @@ void DB::listSofts(GuiNode& node) {
         for (const Row* row = first; row != last; ++row) rows.push_back(row);
         std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->rank < b->rank; });
         int unnamed = 0;
+        int deeper = 0;
         for (const Row* row : rows) {
             const std::string_view name = index->name(*row);
             if (name.empty())
                 ++unnamed;
+            else if (!ownPath(index->path(*row), inside.low, name))
+                ++deeper;
             else
                 node.appendChild(make<GuiNode>(std::string(name), &node));
         }
         if (unnamed) logUnnamed("getSofts", unnamed, path);
+        if (deeper) logElsewhere("getSofts", deeper, path);
         return;
     }
     if (busy_ || stopped_ || readable_ == Readable::No) return;  // told, and the outcome set, by the pass
     // The totals are decimal texts: ordering by length and then by text puts
     // larger numbers first.
-    const std::string sql = "SELECT name FROM '" + getSoftsTable() + "' WHERE attribute=? AND " + kPath +
+    const std::string sql = "SELECT name, belongto FROM '" + getSoftsTable() + "' WHERE attribute=? AND " + kPath +
                             ">=? AND " + kPath + "<? ORDER BY length(total) DESC, total DESC;";
-    appendNamedRows(node, {"getSofts", " \r\nsql: ", "the programs of " + quoted(path)}, sql,
+    appendNamedRows(node, {"getSofts", " \r\nsql: ", "the programs of " + quoted(path)}, inside.low, sql,
                     std::string(kPublish), inside.low, inside.high);
+}
+
+bool DB::ownPath(std::string_view rowPath, std::string_view low, std::string_view name) {
+    return rowPath.size() == low.size() + name.size() && rowPath.substr(0, low.size()) == low && rowPath.substr(low.size()) == name;
+}
+
+void DB::logElsewhere(const char* query, int rows, const std::string& path) {
+    utils::info(std::string(query) + " skipped " + std::to_string(rows) + " row(s) under \"" + path +
+                "\" whose path is not that path and their name");
 }
 
 std::pair<const DB::ProgramIndex::Row*, const DB::ProgramIndex::Row*> DB::ProgramIndex::rowsIn(
@@ -455,8 +571,10 @@ void DB::ProgramIndex::sortByPath() {
 
 std::string DB::programsQuery() {
     // In listing order, so a category's programs keep it.
+    // A path stored as a blob is no text any lookup by path matches: such a
+    // program would be listed with no page (typeof reads no value).
     return "SELECT rowid, name, belongto FROM '" + getSoftsTable() +
-           "' WHERE attribute=? ORDER BY length(total) DESC, total DESC;";
+           "' WHERE attribute=? AND typeof(belongto)='text' ORDER BY length(total) DESC, total DESC;";
 }
 
 void DB::readProgramsAhead() {
@@ -477,7 +595,7 @@ void DB::readProgramsAhead() {
     }
     ReadAhead* slot = ahead.get();
     try {
-        ahead->thread = std::thread([slot, path = path_, sql = programsQuery(), limits = limits_] {
+        ahead->thread = std::thread([slot, path = path_, sql = programsQuery(), table = getSoftsTable(), limits = limits_] {
             // The same budget as a query of the window's connection, and a stop when the catalog closes.
             const auto deadline = std::chrono::steady_clock::now() + limits.time;
             int64_t steps = 0;
@@ -485,6 +603,7 @@ void DB::readProgramsAhead() {
                 auto connection = Connection::create();
                 connection->open(path);
                 connection->setBusyTimeout(kBusyTimeoutMs);
+                connection->setAuthorizer(make<NoViews>());
                 connection->setProgressSteps(kStepsPerLook);
                 connection->setProgressHandler([&](Connection&) -> int32_t {
                     steps += kStepsPerLook;
@@ -494,13 +613,20 @@ void DB::readProgramsAhead() {
                 {
                     CursorGuard pass{connection->createCursor()};
                     Cursor& c = *pass.cursor;
-                    // Under Wine every read of a page is a slow system call; mapped, the
-                    // 100,000-program pass took 1.6-1.9 s instead of 4-7.6 s. The sort
-                    // stays in memory rather than in temporary files. Both only read.
+                    // The sort stays in memory rather than in temporary files. The
+                    // file is read, never mapped: a mapped file that another
+                    // process cuts short ends the program at the next read of a
+                    // page past its end, where a read finds the damage and says so.
                     c.execute("PRAGMA temp_store=MEMORY;");
-                    c.execute("PRAGMA mmap_size=" + std::to_string(kMappedBytes) + ";");
-                    for (bool row = c.executeArgs(sql, std::string(kPublish)); row && c.hasRow(); row = c.next())
-                        index.add(c);
+                    // The check and the pass in one read transaction, so the table
+                    // checked is the table read.
+                    c.execute("BEGIN;");
+                    if (computedTable(*connection, table).empty())
+                        for (bool row = c.executeArgs(sql, std::string(kPublish)); row && c.hasRow(); row = c.next())
+                            index.add(c);
+                    else
+                        throw std::runtime_error("the programs table is computed");
+                    c.execute("COMMIT;");
                 }
                 connection->close();
                 index.sortByPath();
@@ -567,15 +693,56 @@ const DB::ProgramIndex* DB::programIndex() {
     }
 }
 
+std::string DB::recordSelect(bool inPart) const {
+    if (!inPart) return recordColumns();
+    // A text or blob comes as NULL and is read afterwards, only as far as a
+    // record holds it (readField); any other value comes as it is. typeof
+    // reads no value.
+    std::string columns = "rowid";
+    for (const char* c : softColumns)
+        columns += std::string(",CASE WHEN typeof(") + c + ") IN ('text','blob') THEN NULL ELSE " + c + " END AS " + c;
+    for (const char* c : softColumns) columns += std::string(",typeof(") + c + ")";
+    return columns;
+}
+
+std::string DB::readField(int64_t rowid, const char* column) {
+    sqlite3* handle = connection_->getHandle();
+    sqlite3_blob* blob = nullptr;
+    const std::string table = getSoftsTable();
+    const int opened = sqlite3_blob_open(handle, "main", table.c_str(), column, rowid, 0, &blob);
+    const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> close(blob, sqlite3_blob_close);
+    if (opened != SQLITE_OK) throw SQLiteVMException(sqlite3_errmsg(handle), opened);
+    // Only the pages of the part read are visited.
+    const int size = static_cast<int>(std::min<int64_t>(sqlite3_blob_bytes(blob), static_cast<int64_t>(kFieldBytes)));
+    std::string text(static_cast<size_t>(size), '\0');
+    if (const int read = sqlite3_blob_read(blob, text.data(), size, 0); read != SQLITE_OK)
+        throw SQLiteVMException(sqlite3_errmsg(handle), read);
+    return text;
+}
+
 RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
     const std::string path = node.getPath();
     std::shared_ptr<Record> record;
+    // Rowid tables of a UTF-8 catalog are read in part; others whole (a
+    // table without rowids has no row to open, other encodings other bytes).
+    const bool inPart = utf8_ && !indexUnavailable_;
+    constexpr int kColumns = static_cast<int>(std::size(softColumns));
     auto fill = [&](Cursor& c) {
         record = std::make_shared<Record>();
-        const int n = c.getResultColumnCount();
-        for (int i = 0; i < n; ++i) (*record)[c.getColumnName(i)] = c.getText(i);
+        if (!inPart) {
+            const int n = c.getResultColumnCount();
+            for (int i = 0; i < n; ++i) (*record)[c.getColumnName(i)] = c.getText(i);
+            return;
+        }
+        const int64_t rowid = c.getLong(0);
+        for (int i = 0; i < kColumns; ++i) {
+            const char* column = softColumns[i];
+            const std::string type = c.getText(1 + kColumns + i);
+            // Read in the statement's own read transaction: the same row.
+            (*record)[column] = type == "text" || type == "blob" ? readField(rowid, column) : c.getText(1 + i);
+        }
     };
-    const std::string select = "SELECT " + recordColumns() + " FROM '" + getSoftsTable() + "' WHERE ";
+    const std::string select = "SELECT " + recordSelect(inPart) + " FROM '" + getSoftsTable() + "' WHERE ";
     const QueryLog log{"getSoft", " \r\nsql: ", "the record of " + quoted(path)};
     bool ok = true;
     if (const ProgramIndex* index = programIndex()) {
@@ -601,14 +768,17 @@ RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
 }
 
 bool DB::loadChildren(GuiNode& node) {
+    // Only a query that was read answers: a node whose query failed, or was
+    // not run (the catalog locked, found unreadable or stopped), keeps unknown
+    // children, and shows as no program.
     outcome_ = Outcome::Read;
-    if (!catalogReadable()) return outcome_ != Outcome::Busy;
+    if (!catalogReadable()) return false;
     if (node.getName().empty()) {
         getCategories(node);
-        return outcome_ != Outcome::Busy;
+        return outcome_ == Outcome::Read;
     }
     const int n = isCategory(node);
-    if (outcome_ != Outcome::Read) return outcome_ != Outcome::Busy;
+    if (outcome_ != Outcome::Read) return false;
     if (n > 1) {
         getSubCategories(node);
         // A category whose own row is there twice (or that has a stray deeper
@@ -619,7 +789,7 @@ bool DB::loadChildren(GuiNode& node) {
     } else if (n == 1) {
         getSofts(node);
     }
-    return outcome_ != Outcome::Busy;
+    return outcome_ == Outcome::Read;
 }
 
 }  // namespace ql
