@@ -278,6 +278,10 @@ bool DB::eachRow(const QueryLog& log, const std::string& sql, const RowVisitor& 
 }
 
 void DB::queryFailed(const QueryLog& log, const std::string& sql, const std::exception& e) {
+    if (tooBig_ != TooBig::No && primaryCode(e) == SQLITE_TOOBIG) {
+        tooBig_ = TooBig::Met;  // no failure: the record is read in part
+        return;
+    }
     const std::string reason = errorText(e);
     std::string line = std::string(log.name) + " catch " + reason;
     if (log.sqlSeparator) line += log.sqlSeparator + sql;
@@ -693,8 +697,7 @@ const DB::ProgramIndex* DB::programIndex() {
     }
 }
 
-std::string DB::recordSelect(bool inPart) const {
-    if (!inPart) return recordColumns();
+std::string DB::recordSelect() const {
     // A text or blob comes as NULL and is read afterwards, only as far as a
     // record holds it (readField); any other value comes as it is. typeof
     // reads no value.
@@ -720,20 +723,32 @@ std::string DB::readField(int64_t rowid, const char* column) {
     return text;
 }
 
-RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
-    const std::string path = node.getPath();
-    std::shared_ptr<Record> record;
-    // Rowid tables of a UTF-8 catalog are read in part; others whole (a
-    // table without rowids has no row to open, other encodings other bytes).
-    const bool inPart = utf8_ && !indexUnavailable_;
-    constexpr int kColumns = static_cast<int>(std::size(softColumns));
-    auto fill = [&](Cursor& c) {
+template <typename... Args>
+bool DB::readRecord(const QueryLog& log, const std::string& where, std::shared_ptr<Record>& record,
+                    const Args&... args) {
+    const std::string from = " FROM '" + getSoftsTable() + "' WHERE " + where;
+    auto whole = [&](Cursor& c) {
         record = std::make_shared<Record>();
-        if (!inPart) {
-            const int n = c.getResultColumnCount();
-            for (int i = 0; i < n; ++i) (*record)[c.getColumnName(i)] = c.getText(i);
-            return;
-        }
+        const int n = c.getResultColumnCount();
+        for (int i = 0; i < n; ++i) (*record)[c.getColumnName(i)] = c.getText(i);
+    };
+    // Rowid tables of a UTF-8 catalog can be read in part; others only whole
+    // (a table without rowids has no row to open, other encodings other bytes).
+    if (!utf8_ || indexUnavailable_) return eachRow(log, "SELECT " + recordColumns() + from, whole, args...);
+    // Whole under a length limit first: a record of ordinary fields costs one
+    // statement, and a longer column stops it before any of it is read.
+    sqlite3* handle = connection_->getHandle();
+    const int previous = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, static_cast<int>(kFieldBytes));
+    tooBig_ = TooBig::Expected;
+    const bool ok = eachRow(log, "SELECT " + recordColumns() + from, whole, args...);
+    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, previous);
+    const bool longer = tooBig_ == TooBig::Met;
+    tooBig_ = TooBig::No;
+    if (ok || !longer) return ok;
+    record.reset();
+    constexpr int kColumns = static_cast<int>(std::size(softColumns));
+    auto inPart = [&](Cursor& c) {
+        record = std::make_shared<Record>();
         const int64_t rowid = c.getLong(0);
         for (int i = 0; i < kColumns; ++i) {
             const char* column = softColumns[i];
@@ -742,7 +757,12 @@ RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
             (*record)[column] = type == "text" || type == "blob" ? readField(rowid, column) : c.getText(1 + i);
         }
     };
-    const std::string select = "SELECT " + recordSelect(inPart) + " FROM '" + getSoftsTable() + "' WHERE ";
+    return eachRow(log, "SELECT " + recordSelect() + from, inPart, args...);
+}
+
+RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
+    const std::string path = node.getPath();
+    std::shared_ptr<Record> record;
     const QueryLog log{"getSoft", " \r\nsql: ", "the record of " + quoted(path)};
     bool ok = true;
     if (const ProgramIndex* index = programIndex()) {
@@ -755,13 +775,13 @@ RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
         const int64_t rowid =
             std::min_element(first, last, [](const auto& a, const auto& b) { return a.rowid < b.rowid; })->rowid;
         // The path and state are checked again: the row may change between the two statements.
-        ok = eachRow(log, select + "rowid=? AND " + kPath + "=? AND attribute=?;", fill, rowid, path,
-                     std::string(kPublish));
+        ok = readRecord(log, std::string("rowid=? AND ") + kPath + "=? AND attribute=?;", record, rowid, path,
+                        std::string(kPublish));
     }
     // Without an index, or when the indexed row has just moved: by path, which
     // an index on it serves.
     if (ok && !record)
-        ok = eachRow(log, select + kPath + "=? AND attribute=? LIMIT 1;", fill, path, std::string(kPublish));
+        ok = readRecord(log, std::string(kPath) + "=? AND attribute=? LIMIT 1;", record, path, std::string(kPublish));
     if (!ok || !record) return record;  // a record read in part is not cached
     cache[path] = record;
     return record;

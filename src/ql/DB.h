@@ -232,9 +232,15 @@ private:
     std::optional<ProgramIndex> takeReadAhead(int64_t version);
     void stopReadAhead();
     std::string recordColumns() const;
-    // The record query's columns: every column whole, or (inPart) the rowid,
-    // every value that is no text or blob, and every column's type.
-    std::string recordSelect(bool inPart) const;
+    // The columns of the record query that reads in part: the rowid, every
+    // value that is no text or blob, and every column's type.
+    std::string recordSelect() const;
+    // Reads the record of the first row `where` finds into `record`: whole
+    // when every text fits in a record's field, else each text or blob only
+    // as far as a field holds (readField). False when the query failed.
+    template <typename... Args>
+    bool readRecord(const QueryLog& log, const std::string& where, std::shared_ptr<Record>& record,
+                    const Args&... args);
     // The first kFieldBytes of the programs table's text or blob column in
     // the row; raises what SQLite met.
     std::string readField(int64_t rowid, const char* column);
@@ -260,6 +266,10 @@ private:
     std::vector<std::string> reported_;  // reasons the user has been shown
     std::optional<ProgramIndex> index_;
     bool indexUnavailable_ = false;  // the table has no rowids: programs are read query by query
+    // While a record is read whole under the length limit: a column too long
+    // for it is no failure, but the sign to read the record in part.
+    enum class TooBig { No, Expected, Met };
+    TooBig tooBig_ = TooBig::No;
     bool utf8_ = false;  // the catalog keeps its texts in UTF-8 (known once its tables are checked)
     std::unique_ptr<ReadAhead> ahead_;
 };
