@@ -697,15 +697,13 @@ const DB::ProgramIndex* DB::programIndex() {
     }
 }
 
-std::string DB::recordSelect() const {
-    // A text or blob comes as NULL and is read afterwards, only as far as a
-    // record holds it (readField); any other value comes as it is. typeof
-    // reads no value.
-    std::string columns = "rowid";
-    for (const char* c : softColumns)
-        columns += std::string(",CASE WHEN typeof(") + c + ") IN ('text','blob') THEN NULL ELSE " + c + " END AS " + c;
-    for (const char* c : softColumns) columns += std::string(",typeof(") + c + ")";
-    return columns;
+int64_t DB::fieldBytes(int64_t rowid, const char* column) {
+    sqlite3_blob* blob = nullptr;
+    const std::string table = getSoftsTable();
+    // The handle reads the row's header, never the value.
+    const int opened = sqlite3_blob_open(connection_->getHandle(), "main", table.c_str(), column, rowid, 0, &blob);
+    const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> close(blob, sqlite3_blob_close);
+    return opened == SQLITE_OK ? sqlite3_blob_bytes(blob) : -1;
 }
 
 std::string DB::readField(int64_t rowid, const char* column) {
@@ -723,10 +721,18 @@ std::string DB::readField(int64_t rowid, const char* column) {
     return text;
 }
 
-template <typename... Args>
-bool DB::readRecord(const QueryLog& log, const std::string& where, std::shared_ptr<Record>& record,
-                    const Args&... args) {
-    const std::string from = " FROM '" + getSoftsTable() + "' WHERE " + where;
+bool DB::readRecord(const QueryLog& log, std::optional<int64_t> rowid, const std::string& path,
+                    std::shared_ptr<Record>& record) {
+    // By the row the index found (its path and state checked again: the row
+    // may have changed since), or by path, which an index on it serves.
+    auto query = [&](const std::string& columns, const RowVisitor& visit) {
+        const std::string from = " FROM '" + getSoftsTable() + "' WHERE ";
+        if (rowid)
+            return eachRow(log, "SELECT " + columns + from + "rowid=? AND " + kPath + "=? AND attribute=?;", visit,
+                           *rowid, path, std::string(kPublish));
+        return eachRow(log, "SELECT " + columns + from + kPath + "=? AND attribute=? LIMIT 1;", visit, path,
+                       std::string(kPublish));
+    };
     auto whole = [&](Cursor& c) {
         record = std::make_shared<Record>();
         const int n = c.getResultColumnCount();
@@ -734,30 +740,39 @@ bool DB::readRecord(const QueryLog& log, const std::string& where, std::shared_p
     };
     // Rowid tables of a UTF-8 catalog can be read in part; others only whole
     // (a table without rowids has no row to open, other encodings other bytes).
-    if (!utf8_ || indexUnavailable_) return eachRow(log, "SELECT " + recordColumns() + from, whole, args...);
+    if (!utf8_ || indexUnavailable_) return query(recordColumns(), whole);
     // Whole under a length limit first: a record of ordinary fields costs one
     // statement, and a longer column stops it before any of it is read.
     sqlite3* handle = connection_->getHandle();
     const int previous = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, static_cast<int>(kFieldBytes));
     tooBig_ = TooBig::Expected;
-    const bool ok = eachRow(log, "SELECT " + recordColumns() + from, whole, args...);
+    bool ok = query(recordColumns(), whole);
     sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, previous);
     const bool longer = tooBig_ == TooBig::Met;
     tooBig_ = TooBig::No;
     if (ok || !longer) return ok;
     record.reset();
-    constexpr int kColumns = static_cast<int>(std::size(softColumns));
-    auto inPart = [&](Cursor& c) {
-        record = std::make_shared<Record>();
-        const int64_t rowid = c.getLong(0);
-        for (int i = 0; i < kColumns; ++i) {
-            const char* column = softColumns[i];
-            const std::string type = c.getText(1 + kColumns + i);
-            // Read in the statement's own read transaction: the same row.
-            (*record)[column] = type == "text" || type == "blob" ? readField(rowid, column) : c.getText(1 + i);
-        }
-    };
-    return eachRow(log, "SELECT " + recordSelect() + from, inPart, args...);
+    if (!rowid) {
+        ok = query("rowid", [&](Cursor& c) { rowid = c.getLong(0); });
+        if (!ok || !rowid) return ok;
+    }
+    // The long columns are read through handles of their own, as far as a
+    // field holds; the rest in one statement. (A value stored after a long
+    // one lies at the end of the long one's chain of pages: one statement
+    // walks the chain once for all of them, where a handle each would walk
+    // it again.)
+    std::string columns;
+    std::vector<const char*> longColumns;
+    for (const char* c : softColumns) {
+        const bool isLong = fieldBytes(*rowid, c) > static_cast<int64_t>(kFieldBytes);
+        if (isLong) longColumns.push_back(c);
+        columns += std::string(columns.empty() ? "" : ",") + (isLong ? "NULL AS " : "") + c;
+    }
+    return query(columns, [&](Cursor& c) {
+        whole(c);
+        // Read in the statement's own read transaction: the same row.
+        for (const char* column : longColumns) (*record)[column] = readField(*rowid, column);
+    });
 }
 
 RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
@@ -774,14 +789,10 @@ RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
         // rowid, as a scan of the table would find it.
         const int64_t rowid =
             std::min_element(first, last, [](const auto& a, const auto& b) { return a.rowid < b.rowid; })->rowid;
-        // The path and state are checked again: the row may change between the two statements.
-        ok = readRecord(log, std::string("rowid=? AND ") + kPath + "=? AND attribute=?;", record, rowid, path,
-                        std::string(kPublish));
+        ok = readRecord(log, rowid, path, record);
     }
-    // Without an index, or when the indexed row has just moved: by path, which
-    // an index on it serves.
-    if (ok && !record)
-        ok = readRecord(log, std::string(kPath) + "=? AND attribute=? LIMIT 1;", record, path, std::string(kPublish));
+    // Without an index, or when the indexed row has just moved: by path.
+    if (ok && !record) ok = readRecord(log, std::nullopt, path, record);
     if (!ok || !record) return record;  // a record read in part is not cached
     cache[path] = record;
     return record;

@@ -232,15 +232,15 @@ private:
     std::optional<ProgramIndex> takeReadAhead(int64_t version);
     void stopReadAhead();
     std::string recordColumns() const;
-    // The columns of the record query that reads in part: the rowid, every
-    // value that is no text or blob, and every column's type.
-    std::string recordSelect() const;
-    // Reads the record of the first row `where` finds into `record`: whole
-    // when every text fits in a record's field, else each text or blob only
-    // as far as a field holds (readField). False when the query failed.
-    template <typename... Args>
-    bool readRecord(const QueryLog& log, const std::string& where, std::shared_ptr<Record>& record,
-                    const Args&... args);
+    // Reads the record of the row `rowid` (checked to be a published program
+    // at `path`), or of the first published row at `path`, into `record`:
+    // whole when every text fits in a record's field, else each longer text
+    // or blob only as far as a field holds (readField). False when a query
+    // failed.
+    bool readRecord(const QueryLog& log, std::optional<int64_t> rowid, const std::string& path,
+                    std::shared_ptr<Record>& record);
+    // The size of the text or blob in the row's column; -1 for any other value.
+    int64_t fieldBytes(int64_t rowid, const char* column);
     // The first kFieldBytes of the programs table's text or blob column in
     // the row; raises what SQLite met.
     std::string readField(int64_t rowid, const char* column);

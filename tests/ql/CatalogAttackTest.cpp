@@ -157,8 +157,9 @@ TEST(ShrinkingCatalog, AFileCutShortWhileReadAheadEndsNothing) {
     ASSERT_GT(size, 20'000'000u);
     // Cut at a different moment of the pass each time, the first before it begins.
     for (int delayMs : {0, 1, 2, 4, 8, 16, 32, 64}) {
-        std::filesystem::copy_file(std::filesystem::u8path(whole), std::filesystem::u8path(path),
-                                   std::filesystem::copy_options::overwrite_existing);
+        // Removed first: mingw's copy refuses to overwrite.
+        std::filesystem::remove(std::filesystem::u8path(path));
+        std::filesystem::copy_file(std::filesystem::u8path(whole), std::filesystem::u8path(path));
         StatusCapture status;
         testing::internal::CaptureStdout();
         {
@@ -200,9 +201,13 @@ TEST(LargeFields, ARecordReadsOnlyWhatAPageUses) {
     auto big = child(*child(*root, "Games"), "Big");
     ASSERT_TRUE(big);
     ql::RecordCache cache;
-    const auto start = Clock::now();
+    // SQLite's own memory tells how much of the file it held: a column read
+    // whole is one allocation of its size.
+    sqlite3_int64 used = 0, highest = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highest, 1);
     auto record = db.getSoft(*big, cache);
-    const double seconds = secondsSince(start);
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highest, 0);
+    EXPECT_LT(highest - used, 4'000'000) << "SQLite held most of a 20 MB column";
     ASSERT_TRUE(record);
     // Sizes first: a failure shows no megabytes of text.
     EXPECT_EQ(record->at("home").size(), DB::kFieldBytes);
@@ -215,7 +220,6 @@ TEST(LargeFields, ARecordReadsOnlyWhatAPageUses) {
     EXPECT_EQ(record->at("faq"), "");
     EXPECT_EQ(record->at("vendorRank"), "7");
     EXPECT_EQ(record->size(), std::size(DB::softColumns));
-    EXPECT_LT(seconds, 0.5);
     EXPECT_EQ(cache.at(big->getPath()), record);
 }
 
