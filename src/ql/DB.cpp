@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "ql/config/Config.h"
 #include "ql/convert/Convert.h"
@@ -77,7 +78,7 @@ std::string computedTable(Connection& connection, const std::string& table) {
             }
         }
     } close{*cursor};
-    for (bool row = cursor->executeArgs("SELECT type, sql FROM sqlite_master WHERE lower(name)=lower(?);", table);
+    for (bool row = cursor->executeArgs("SELECT type, sql FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name)=lower(?);", table);
          row && cursor->hasRow(); row = cursor->next()) {
         const std::string type = cursor->getText(0);
         const std::string sql = cursor->getText(1);
@@ -265,6 +266,7 @@ bool DB::eachRow(const QueryLog& log, const std::string& sql, const RowVisitor& 
     }
     if (busy_) {
         outcome_ = Outcome::Busy;  // asked again once the catalog is free
+        metLock_ = true;
         return false;
     }
     CursorGuard guard;  // outlives the handler, so the error text is still the query's
@@ -308,6 +310,7 @@ void DB::report(const std::string& step, const std::string& reason, const std::e
     }
     if (isLocked(e)) {
         outcome_ = Outcome::Busy;
+        metLock_ = true;
         if (!busy_)
             utils::error("The catalog " + path_ + " is in use by another program (" + step + "): " + reason +
                          "; it is read again when it is free");
@@ -332,6 +335,7 @@ bool DB::catalogReadable() {
     if (readable_ != Readable::Unknown) return readable_ == Readable::Yes;
     if (busy_) {
         outcome_ = Outcome::Busy;
+        metLock_ = true;
         return false;
     }
     const std::string step = "its tables";
@@ -385,7 +389,7 @@ bool DB::catalogReadable() {
 
 bool DB::retryWhenFree() {
     if (stopped_ || readable_ == Readable::No) return false;  // read no more: never free
-    if (!busy_) return true;
+    if (!busy_) return std::exchange(metLock_, false);
     // Asked without the wait, so a catalog still locked costs the window nothing.
     connection_->setBusyTimeout(0);
     CursorGuard guard;
@@ -396,7 +400,9 @@ bool DB::retryWhenFree() {
         if (!isLocked(e)) busy_ = false;  // no longer locked: the queries meet (and tell) what else is wrong
     }
     connection_->setBusyTimeout(kBusyTimeoutMs);
-    return !busy_;
+    // Free: what a lock left unknown is asked again; a node whose query
+    // failed otherwise is not, as it would fail again at every try.
+    return !busy_ && std::exchange(metLock_, false);
 }
 
 template <typename... Args>

@@ -107,7 +107,8 @@ public:
     // queries then give up at once instead of waiting again.
     bool isBusy() const { return busy_; }
     // Asks the catalog, without waiting, whether it is free again; true (and
-    // the busy state ends) when it is. Never true once the catalog is found
+    // the busy state ends) when it is and a lock has left something unread
+    // since the last true answer. Never true once the catalog is found
     // unreadable or a query was stopped: it is read no more.
     bool retryWhenFree();
 
@@ -255,6 +256,7 @@ private:
     Readable readable_ = Readable::Unknown;
     Outcome outcome_ = Outcome::Read;
     bool busy_ = false;
+    bool metLock_ = false;  // a query met the lock (or was not run for it) since retryWhenFree last said free
     QueryLimits limits_ = kQueryLimits;
     // The running query's budget: the steps counted so far and the end of its time.
     int64_t stepsSpent_ = 0;

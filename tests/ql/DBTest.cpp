@@ -794,6 +794,9 @@ TEST(CatalogErrors, AnUnknownCollationIsToldOnceWithFileAndReason) {
         auto root = make<GuiNode>("", nullptr);
         EXPECT_EQ(root->getChildCount(), 0);
         EXPECT_EQ(root->getChildCount(), 0);
+        // Not known, so no program; not asked again at every retry, as it would fail again.
+        EXPECT_TRUE(root->childrenUnknown());
+        EXPECT_FALSE(db.retryWhenFree());
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(status.lines, std::vector<std::string>{"error: The catalog " + catalogPath() +
