@@ -64,6 +64,13 @@ public:
     }
 };
 
+// ASCII letters in upper case, as SQLite compares type names and keywords.
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    return text;
+}
+
 // Why the catalog table cannot be read as stored rows (a virtual table, or a
 // column computed on every read, can cost one unbounded step as a view does);
 // empty when it can. Views are the authorizer's. Runs on `connection`'s thread.
@@ -78,14 +85,15 @@ std::string computedTable(Connection& connection, const std::string& table) {
             }
         }
     } close{*cursor};
-    for (bool row = cursor->executeArgs("SELECT type, sql FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name)=lower(?);", table);
+    const std::string schema =
+        "SELECT type, sql FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name)=lower(?);";
+    for (bool row = cursor->executeArgs(schema, table);
          row && cursor->hasRow(); row = cursor->next()) {
         const std::string type = cursor->getText(0);
         const std::string sql = cursor->getText(1);
         if (type == "view") return "\"" + table + "\" is a view, not a stored table";
-        std::string head = sql.substr(0, 24);
-        std::transform(head.begin(), head.end(), head.begin(), [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
-        if (head.find("VIRTUAL") != std::string::npos) return "\"" + table + "\" is a virtual table, not a stored table";
+        if (upper(sql.substr(0, 24)).find("VIRTUAL") != std::string::npos)
+            return "\"" + table + "\" is a virtual table, not a stored table";
     }
     for (bool row = cursor->executeArgs("SELECT name FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3);", table);
          row && cursor->hasRow(); row = cursor->next())
@@ -95,8 +103,8 @@ std::string computedTable(Connection& connection, const std::string& table) {
 
 // SQLite's rule for a column's affinity from its declared type: true for the
 // numeric affinities, which keep a text such as "01" as the number 1.
-bool numericAffinity(std::string type) {
-    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+bool numericAffinity(const std::string& declared) {
+    const std::string type = upper(declared);
     auto has = [&](const char* part) { return type.find(part) != std::string::npos; };
     if (has("INT")) return true;
     if (has("CHAR") || has("CLOB") || has("TEXT")) return false;
@@ -444,7 +452,8 @@ int DB::isCategory(GuiNode& node) {
 
 void DB::getCategories(GuiNode& node) {
     const std::string sql =
-        "SELECT keyword, belongto FROM '" + getCategoriesTable() + "' WHERE length( sequence )=2 ORDER BY sequence ASC;";
+        "SELECT keyword, belongto FROM '" + getCategoriesTable() +
+        "' WHERE length( sequence )=2 ORDER BY sequence ASC;";
     appendNamedRows(node, {"getCategories", nullptr, "the top categories"}, "", sql);
 }
 
@@ -533,7 +542,8 @@ void DB::listSofts(GuiNode& node) {
 }
 
 bool DB::ownPath(std::string_view rowPath, std::string_view low, std::string_view name) {
-    return rowPath.size() == low.size() + name.size() && rowPath.substr(0, low.size()) == low && rowPath.substr(low.size()) == name;
+    return rowPath.size() == low.size() + name.size() && rowPath.substr(0, low.size()) == low &&
+           rowPath.substr(low.size()) == name;
 }
 
 void DB::logElsewhere(const char* query, int rows, const std::string& path) {
@@ -605,7 +615,8 @@ void DB::readProgramsAhead() {
     }
     ReadAhead* slot = ahead.get();
     try {
-        ahead->thread = std::thread([slot, path = path_, sql = programsQuery(), table = getSoftsTable(), limits = limits_] {
+        ahead->thread = std::thread([slot, path = path_, sql = programsQuery(), table = getSoftsTable(),
+                                     limits = limits_] {
             // The same budget as a query of the window's connection, and a stop when the catalog closes.
             const auto deadline = std::chrono::steady_clock::now() + limits.time;
             int64_t steps = 0;
