@@ -642,11 +642,10 @@ void DB::readProgramsAhead() {
                     // The check and the pass in one read transaction, so the table
                     // checked is the table read.
                     c.execute("BEGIN;");
-                    if (computedTable(*connection, table).empty())
-                        for (bool row = c.executeArgs(sql, std::string(kPublish)); row && c.hasRow(); row = c.next())
-                            index.add(c);
-                    else
-                        throw std::runtime_error("the programs table is computed");
+                    if (!computedTable(*connection, table).empty())
+                        throw std::runtime_error("the programs table is computed");  // the check tells the user
+                    for (bool row = c.executeArgs(sql, std::string(kPublish)); row && c.hasRow(); row = c.next())
+                        index.add(c);
                     c.execute("COMMIT;");
                 }
                 connection->close();
