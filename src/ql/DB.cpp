@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "ql/config/Config.h"
+#include "ql/convert/Convert.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "ql/utils.h"
 #include "vexa/database/sqlite/Base.h"
@@ -16,6 +22,9 @@ using extends::GuiNode;
 using kit::kithelper::make;
 using vexa::database::sqlite::Connection;
 using vexa::database::sqlite::Cursor;
+using vexa::database::sqlite::IAuthorizer;
+using vexa::database::sqlite::SQLiteAuthAction;
+using vexa::database::sqlite::SQLiteAuthCode;
 using vexa::database::sqlite::SQLiteVMException;
 
 namespace {
@@ -38,10 +47,70 @@ constexpr const char* kPathText = "CAST(belongto AS TEXT) COLLATE BINARY";
 // few microseconds of work, so a stop comes at once and the look costs nothing.
 constexpr int32_t kStepsPerLook = 1000;
 
-// How much of the catalog the pass read ahead maps (beyond it, pages are read):
-// the 100,000-program catalog takes 104 MB, so ten times that is mapped whole;
-// a small part of a 64-bit address space.
-constexpr int64_t kMappedBytes = int64_t{1} << 30;
+static_assert(DB::kFieldBytes > convert::Convert::kMaxBytes, "a record holds as much of a description as a page tells");
+
+// Refuses whatever a statement would do on behalf of a view. A catalog table
+// that is a view computes its rows with the catalog's own SQL, and one call
+// of a function in it (instr() over long texts) is a single step of SQLite's
+// work that runs as long as it likes: the budget, looked at between steps,
+// cannot stop it, nor can an interrupt, which SQLite also looks at only
+// between steps. Asked as every statement is prepared, so a table that
+// another program turns into a view while this one runs is refused too.
+class NoViews : public IAuthorizer {
+public:
+    SQLiteAuthCode authorize(SQLiteAuthAction, std::string_view, std::string_view, std::string_view,
+                             std::string_view view) override {
+        return view.empty() ? SQLiteAuthCode::Ok : SQLiteAuthCode::Deny;
+    }
+};
+
+// ASCII letters in upper case, as SQLite compares type names and keywords.
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    return text;
+}
+
+// Why the catalog table cannot be read as stored rows (a virtual table, or a
+// column computed on every read, can cost one unbounded step as a view does);
+// empty when it can. Views are the authorizer's. Runs on `connection`'s thread.
+std::string computedTable(Connection& connection, const std::string& table) {
+    auto cursor = connection.createCursor();
+    struct Close {
+        Cursor& c;
+        ~Close() {
+            try {
+                c.close();
+            } catch (...) {
+            }
+        }
+    } close{*cursor};
+    const std::string schema =
+        "SELECT type, sql FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name)=lower(?);";
+    for (bool row = cursor->executeArgs(schema, table);
+         row && cursor->hasRow(); row = cursor->next()) {
+        const std::string type = cursor->getText(0);
+        const std::string sql = cursor->getText(1);
+        if (type == "view") return "\"" + table + "\" is a view, not a stored table";
+        if (upper(sql.substr(0, 24)).find("VIRTUAL") != std::string::npos)
+            return "\"" + table + "\" is a virtual table, not a stored table";
+    }
+    for (bool row = cursor->executeArgs("SELECT name FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3);", table);
+         row && cursor->hasRow(); row = cursor->next())
+        return "the column " + cursor->getText(0) + " of \"" + table + "\" is computed, not stored";
+    return {};
+}
+
+// SQLite's rule for a column's affinity from its declared type: true for the
+// numeric affinities, which keep a text such as "01" as the number 1.
+bool numericAffinity(const std::string& declared) {
+    const std::string type = upper(declared);
+    auto has = [&](const char* part) { return type.find(part) != std::string::npos; };
+    if (has("INT")) return true;
+    if (has("CHAR") || has("CLOB") || has("TEXT")) return false;
+    if (has("BLOB") || type.empty()) return false;
+    return true;  // REAL, or NUMERIC for any other name
+}
 
 // SQLite's primary result code of a failure it reported; 0 for any other exception.
 int primaryCode(const std::exception& e) {
@@ -55,11 +124,14 @@ bool isLocked(const std::exception& e) {
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
-// Failures that no later query can get past: the file's pages are damaged or
-// it is no database at all.
+// A statement NoViews refused: a catalog table has become a view.
+bool isRefused(const std::exception& e) { return primaryCode(e) == SQLITE_AUTH; }
+
+// Failures that no later query can get past: the file's pages are damaged,
+// it is no database at all, or a table has become a view.
 bool isDamage(const std::exception& e) {
     const int code = primaryCode(e);
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || isRefused(e);
 }
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -150,6 +222,7 @@ void DB::openConnection(const std::string& path) {
         throw SQLiteVMException("cannot open the catalog " + path + ": " + reason, e.getCode());
     }
     connection_->setBusyTimeout(kBusyTimeoutMs);
+    connection_->setAuthorizer(make<NoViews>());
     connection_->setProgressSteps(kStepsPerLook);
     connection_->setProgressHandler([this](Connection&) -> int32_t {
         stepsSpent_ += kStepsPerLook;
@@ -201,6 +274,7 @@ bool DB::eachRow(const QueryLog& log, const std::string& sql, const RowVisitor& 
     }
     if (busy_) {
         outcome_ = Outcome::Busy;  // asked again once the catalog is free
+        metLock_ = true;
         return false;
     }
     CursorGuard guard;  // outlives the handler, so the error text is still the query's
@@ -214,6 +288,10 @@ bool DB::eachRow(const QueryLog& log, const std::string& sql, const RowVisitor& 
 }
 
 void DB::queryFailed(const QueryLog& log, const std::string& sql, const std::exception& e) {
+    if (tooBig_ != TooBig::No && primaryCode(e) == SQLITE_TOOBIG) {
+        tooBig_ = TooBig::Met;  // no failure: the record is read in part
+        return;
+    }
     const std::string reason = errorText(e);
     std::string line = std::string(log.name) + " catch " + reason;
     if (log.sqlSeparator) line += log.sqlSeparator + sql;
@@ -229,12 +307,18 @@ void DB::report(const std::string& step, const std::string& reason, const std::e
         reportUnreadable(step, "the query was stopped: it ran longer than any catalog needs (" + reason + ")");
         return;
     }
+    if (isRefused(e)) {
+        // A table has become a view since the check.
+        reportUnreadable(step, "a catalog table is a view, not a stored table (" + reason + ")");
+        return;
+    }
     if (isDamage(e)) {
         reportUnreadable(step, reason);
         return;
     }
     if (isLocked(e)) {
         outcome_ = Outcome::Busy;
+        metLock_ = true;
         if (!busy_)
             utils::error("The catalog " + path_ + " is in use by another program (" + step + "): " + reason +
                          "; it is read again when it is free");
@@ -259,11 +343,40 @@ bool DB::catalogReadable() {
     if (readable_ != Readable::Unknown) return readable_ == Readable::Yes;
     if (busy_) {
         outcome_ = Outcome::Busy;
+        metLock_ = true;
         return false;
     }
     const std::string step = "its tables";
     CursorGuard guard;
     try {
+        // Rows are read as stored, never computed by the catalog's own SQL.
+        for (const std::string& table : {getCategoriesTable(), getSoftsTable()}) {
+            stepsSpent_ = 0;
+            overran_ = false;
+            deadline_ = std::chrono::steady_clock::now() + limits_.time;
+            if (const std::string why = computedTable(*connection_, table); !why.empty()) {
+                reportUnreadable(step, why);
+                return false;
+            }
+        }
+        // A level code is a text ("01" a top category, "011" below it): a
+        // column of numeric affinity keeps it as the number 1 or 11, whose
+        // level is lost, and the tree would show categories where they are not.
+        std::string sequenceType;
+        bool declared = false;
+        run(guard, "SELECT type FROM pragma_table_info(?) WHERE lower(name)='sequence';",
+            [&](Cursor& c) {
+                sequenceType = c.getText(0);
+                declared = true;
+            },
+            getCategoriesTable());
+        if (declared && numericAffinity(sequenceType)) {
+            reportUnreadable(step, "the column sequence of \"" + getCategoriesTable() + "\" is declared " +
+                                       sequenceType + ": its level codes (\"01\", \"011\") are kept as numbers");
+            return false;
+        }
+        // Texts are read in part straight from the file's bytes, which are UTF-8 only in a UTF-8 catalog.
+        run(guard, "PRAGMA encoding;", [&](Cursor& c) { utf8_ = c.getText(0) == "UTF-8"; });
         // Every column the application reads, named once: a file that is no
         // database, a missing table or a missing column fails here. The
         // categories are few and read whole; the programs only as far as a row.
@@ -283,7 +396,8 @@ bool DB::catalogReadable() {
 }
 
 bool DB::retryWhenFree() {
-    if (!busy_) return true;
+    if (stopped_ || readable_ == Readable::No) return false;  // read no more: never free
+    if (!busy_) return std::exchange(metLock_, false);
     // Asked without the wait, so a catalog still locked costs the window nothing.
     connection_->setBusyTimeout(0);
     CursorGuard guard;
@@ -294,24 +408,30 @@ bool DB::retryWhenFree() {
         if (!isLocked(e)) busy_ = false;  // no longer locked: the queries meet (and tell) what else is wrong
     }
     connection_->setBusyTimeout(kBusyTimeoutMs);
-    return !busy_;
+    // Free: what a lock left unknown is asked again; a node whose query
+    // failed otherwise is not, as it would fail again at every try.
+    return !busy_ && std::exchange(metLock_, false);
 }
 
 template <typename... Args>
-void DB::appendNamedRows(GuiNode& node, const QueryLog& log, const std::string& sql, const Args&... args) {
+void DB::appendNamedRows(GuiNode& node, const QueryLog& log, const std::string& low, const std::string& sql,
+                         const Args&... args) {
     int unnamed = 0;
+    int elsewhere = 0;
     eachRow(
         log, sql,
         [&](Cursor& c) {
             std::string name = c.getText(0);
-            if (name.empty()) {
+            if (name.empty())
                 ++unnamed;
-                return;
-            }
-            node.appendChild(make<GuiNode>(std::move(name), &node));
+            else if (!ownPath(c.getStatement()->peekText(1), low, name))
+                ++elsewhere;
+            else
+                node.appendChild(make<GuiNode>(std::move(name), &node));
         },
         args...);
     if (unnamed) logUnnamed(log.name, unnamed, node.getPath());
+    if (elsewhere) logElsewhere(log.name, elsewhere, node.getPath());
 }
 
 void DB::logUnnamed(const char* query, int unnamed, const std::string& path) {
@@ -332,17 +452,19 @@ int DB::isCategory(GuiNode& node) {
 
 void DB::getCategories(GuiNode& node) {
     const std::string sql =
-        "SELECT keyword FROM '" + getCategoriesTable() + "' WHERE length( sequence )=2 ORDER BY sequence ASC;";
-    appendNamedRows(node, {"getCategories", nullptr, "the top categories"}, sql);
+        "SELECT keyword, belongto FROM '" + getCategoriesTable() +
+        "' WHERE length( sequence )=2 ORDER BY sequence ASC;";
+    appendNamedRows(node, {"getCategories", nullptr, "the top categories"}, "", sql);
 }
 
 void DB::getSubCategories(GuiNode& node) {
-    const std::string sql = "SELECT keyword FROM '" + getCategoriesTable() + "' WHERE length( sequence )=3 AND " +
-                            kPath + ">=? AND " + kPath + "<? ORDER BY sequence ASC;";
+    const std::string sql = "SELECT keyword, belongto FROM '" + getCategoriesTable() +
+                            "' WHERE length( sequence )=3 AND " + kPath + ">=? AND " + kPath +
+                            "<? ORDER BY sequence ASC;";
     const std::string path = node.getPath();
     const PathBounds inside = below(path);
-    appendNamedRows(node, {"getSubCategories", "\r\nsql:", "the sub-categories of " + quoted(path)}, sql,
-                    inside.low, inside.high);
+    appendNamedRows(node, {"getSubCategories", "\r\nsql:", "the sub-categories of " + quoted(path)}, inside.low,
+                    sql, inside.low, inside.high);
 }
 
 void DB::getSofts(GuiNode& node) {
@@ -396,23 +518,37 @@ void DB::listSofts(GuiNode& node) {
         for (const Row* row = first; row != last; ++row) rows.push_back(row);
         std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->rank < b->rank; });
         int unnamed = 0;
+        int deeper = 0;
         for (const Row* row : rows) {
             const std::string_view name = index->name(*row);
             if (name.empty())
                 ++unnamed;
+            else if (!ownPath(index->path(*row), inside.low, name))
+                ++deeper;
             else
                 node.appendChild(make<GuiNode>(std::string(name), &node));
         }
         if (unnamed) logUnnamed("getSofts", unnamed, path);
+        if (deeper) logElsewhere("getSofts", deeper, path);
         return;
     }
     if (busy_ || stopped_ || readable_ == Readable::No) return;  // told, and the outcome set, by the pass
     // The totals are decimal texts: ordering by length and then by text puts
     // larger numbers first.
-    const std::string sql = "SELECT name FROM '" + getSoftsTable() + "' WHERE attribute=? AND " + kPath +
+    const std::string sql = "SELECT name, belongto FROM '" + getSoftsTable() + "' WHERE attribute=? AND " + kPath +
                             ">=? AND " + kPath + "<? ORDER BY length(total) DESC, total DESC;";
-    appendNamedRows(node, {"getSofts", " \r\nsql: ", "the programs of " + quoted(path)}, sql,
+    appendNamedRows(node, {"getSofts", " \r\nsql: ", "the programs of " + quoted(path)}, inside.low, sql,
                     std::string(kPublish), inside.low, inside.high);
+}
+
+bool DB::ownPath(std::string_view rowPath, std::string_view low, std::string_view name) {
+    return rowPath.size() == low.size() + name.size() && rowPath.substr(0, low.size()) == low &&
+           rowPath.substr(low.size()) == name;
+}
+
+void DB::logElsewhere(const char* query, int rows, const std::string& path) {
+    utils::info(std::string(query) + " skipped " + std::to_string(rows) + " row(s) under \"" + path +
+                "\" whose path is not that path and their name");
 }
 
 std::pair<const DB::ProgramIndex::Row*, const DB::ProgramIndex::Row*> DB::ProgramIndex::rowsIn(
@@ -455,8 +591,10 @@ void DB::ProgramIndex::sortByPath() {
 
 std::string DB::programsQuery() {
     // In listing order, so a category's programs keep it.
+    // A path stored as a blob is no text any lookup by path matches: such a
+    // program would be listed with no page (typeof reads no value).
     return "SELECT rowid, name, belongto FROM '" + getSoftsTable() +
-           "' WHERE attribute=? ORDER BY length(total) DESC, total DESC;";
+           "' WHERE attribute=? AND typeof(belongto)='text' ORDER BY length(total) DESC, total DESC;";
 }
 
 void DB::readProgramsAhead() {
@@ -477,7 +615,8 @@ void DB::readProgramsAhead() {
     }
     ReadAhead* slot = ahead.get();
     try {
-        ahead->thread = std::thread([slot, path = path_, sql = programsQuery(), limits = limits_] {
+        ahead->thread = std::thread([slot, path = path_, sql = programsQuery(), table = getSoftsTable(),
+                                     limits = limits_] {
             // The same budget as a query of the window's connection, and a stop when the catalog closes.
             const auto deadline = std::chrono::steady_clock::now() + limits.time;
             int64_t steps = 0;
@@ -485,6 +624,7 @@ void DB::readProgramsAhead() {
                 auto connection = Connection::create();
                 connection->open(path);
                 connection->setBusyTimeout(kBusyTimeoutMs);
+                connection->setAuthorizer(make<NoViews>());
                 connection->setProgressSteps(kStepsPerLook);
                 connection->setProgressHandler([&](Connection&) -> int32_t {
                     steps += kStepsPerLook;
@@ -494,13 +634,19 @@ void DB::readProgramsAhead() {
                 {
                     CursorGuard pass{connection->createCursor()};
                     Cursor& c = *pass.cursor;
-                    // Under Wine every read of a page is a slow system call; mapped, the
-                    // 100,000-program pass took 1.6-1.9 s instead of 4-7.6 s. The sort
-                    // stays in memory rather than in temporary files. Both only read.
+                    // The sort stays in memory rather than in temporary files. The
+                    // file is read, never mapped: a mapped file that another
+                    // process cuts short ends the program at the next read of a
+                    // page past its end, where a read finds the damage and says so.
                     c.execute("PRAGMA temp_store=MEMORY;");
-                    c.execute("PRAGMA mmap_size=" + std::to_string(kMappedBytes) + ";");
+                    // The check and the pass in one read transaction, so the table
+                    // checked is the table read.
+                    c.execute("BEGIN;");
+                    if (!computedTable(*connection, table).empty())
+                        throw std::runtime_error("the programs table is computed");  // the check tells the user
                     for (bool row = c.executeArgs(sql, std::string(kPublish)); row && c.hasRow(); row = c.next())
                         index.add(c);
+                    c.execute("COMMIT;");
                 }
                 connection->close();
                 index.sortByPath();
@@ -567,15 +713,87 @@ const DB::ProgramIndex* DB::programIndex() {
     }
 }
 
-RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
-    const std::string path = node.getPath();
-    std::shared_ptr<Record> record;
-    auto fill = [&](Cursor& c) {
+int64_t DB::fieldBytes(int64_t rowid, const char* column) {
+    sqlite3_blob* blob = nullptr;
+    const std::string table = getSoftsTable();
+    // The handle reads the row's header, never the value.
+    const int opened = sqlite3_blob_open(connection_->getHandle(), "main", table.c_str(), column, rowid, 0, &blob);
+    const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> close(blob, sqlite3_blob_close);
+    return opened == SQLITE_OK ? sqlite3_blob_bytes(blob) : -1;
+}
+
+std::string DB::readField(int64_t rowid, const char* column) {
+    sqlite3* handle = connection_->getHandle();
+    sqlite3_blob* blob = nullptr;
+    const std::string table = getSoftsTable();
+    const int opened = sqlite3_blob_open(handle, "main", table.c_str(), column, rowid, 0, &blob);
+    const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> close(blob, sqlite3_blob_close);
+    if (opened != SQLITE_OK) throw SQLiteVMException(sqlite3_errmsg(handle), opened);
+    // Only the pages of the part read are visited.
+    const int size = static_cast<int>(std::min<int64_t>(sqlite3_blob_bytes(blob), static_cast<int64_t>(kFieldBytes)));
+    std::string text(static_cast<size_t>(size), '\0');
+    if (const int read = sqlite3_blob_read(blob, text.data(), size, 0); read != SQLITE_OK)
+        throw SQLiteVMException(sqlite3_errmsg(handle), read);
+    return text;
+}
+
+bool DB::readRecord(const QueryLog& log, std::optional<int64_t> rowid, const std::string& path,
+                    std::shared_ptr<Record>& record) {
+    // By the row the index found (its path and state checked again: the row
+    // may have changed since), or by path, which an index on it serves.
+    auto query = [&](const std::string& columns, const RowVisitor& visit) {
+        const std::string from = " FROM '" + getSoftsTable() + "' WHERE ";
+        if (rowid)
+            return eachRow(log, "SELECT " + columns + from + "rowid=? AND " + kPath + "=? AND attribute=?;", visit,
+                           *rowid, path, std::string(kPublish));
+        return eachRow(log, "SELECT " + columns + from + kPath + "=? AND attribute=? LIMIT 1;", visit, path,
+                       std::string(kPublish));
+    };
+    auto whole = [&](Cursor& c) {
         record = std::make_shared<Record>();
         const int n = c.getResultColumnCount();
         for (int i = 0; i < n; ++i) (*record)[c.getColumnName(i)] = c.getText(i);
     };
-    const std::string select = "SELECT " + recordColumns() + " FROM '" + getSoftsTable() + "' WHERE ";
+    // Rowid tables of a UTF-8 catalog can be read in part; others only whole
+    // (a table without rowids has no row to open, other encodings other bytes).
+    if (!utf8_ || indexUnavailable_) return query(recordColumns(), whole);
+    // Whole under a length limit first: a record of ordinary fields costs one
+    // statement, and a longer column stops it before any of it is read.
+    sqlite3* handle = connection_->getHandle();
+    const int previous = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, static_cast<int>(kFieldBytes));
+    tooBig_ = TooBig::Expected;
+    bool ok = query(recordColumns(), whole);
+    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, previous);
+    const bool longer = tooBig_ == TooBig::Met;
+    tooBig_ = TooBig::No;
+    if (ok || !longer) return ok;
+    record.reset();
+    if (!rowid) {
+        ok = query("rowid", [&](Cursor& c) { rowid = c.getLong(0); });
+        if (!ok || !rowid) return ok;
+    }
+    // The long columns are read through handles of their own, as far as a
+    // field holds; the rest in one statement. (A value stored after a long
+    // one lies at the end of the long one's chain of pages: one statement
+    // walks the chain once for all of them, where a handle each would walk
+    // it again.)
+    std::string columns;
+    std::vector<const char*> longColumns;
+    for (const char* c : softColumns) {
+        const bool isLong = fieldBytes(*rowid, c) > static_cast<int64_t>(kFieldBytes);
+        if (isLong) longColumns.push_back(c);
+        columns += std::string(columns.empty() ? "" : ",") + (isLong ? "NULL AS " : "") + c;
+    }
+    return query(columns, [&](Cursor& c) {
+        whole(c);
+        // Read in the statement's own read transaction: the same row.
+        for (const char* column : longColumns) (*record)[column] = readField(*rowid, column);
+    });
+}
+
+RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
+    const std::string path = node.getPath();
+    std::shared_ptr<Record> record;
     const QueryLog log{"getSoft", " \r\nsql: ", "the record of " + quoted(path)};
     bool ok = true;
     if (const ProgramIndex* index = programIndex()) {
@@ -587,28 +805,27 @@ RecordPtr DB::getSoft(GuiNode& node, RecordCache& cache) {
         // rowid, as a scan of the table would find it.
         const int64_t rowid =
             std::min_element(first, last, [](const auto& a, const auto& b) { return a.rowid < b.rowid; })->rowid;
-        // The path and state are checked again: the row may change between the two statements.
-        ok = eachRow(log, select + "rowid=? AND " + kPath + "=? AND attribute=?;", fill, rowid, path,
-                     std::string(kPublish));
+        ok = readRecord(log, rowid, path, record);
     }
-    // Without an index, or when the indexed row has just moved: by path, which
-    // an index on it serves.
-    if (ok && !record)
-        ok = eachRow(log, select + kPath + "=? AND attribute=? LIMIT 1;", fill, path, std::string(kPublish));
+    // Without an index, or when the indexed row has just moved: by path.
+    if (ok && !record) ok = readRecord(log, std::nullopt, path, record);
     if (!ok || !record) return record;  // a record read in part is not cached
     cache[path] = record;
     return record;
 }
 
 bool DB::loadChildren(GuiNode& node) {
+    // Only a query that was read answers: a node whose query failed, or was
+    // not run (the catalog locked, found unreadable or stopped), keeps unknown
+    // children, and shows as no program.
     outcome_ = Outcome::Read;
-    if (!catalogReadable()) return outcome_ != Outcome::Busy;
+    if (!catalogReadable()) return false;
     if (node.getName().empty()) {
         getCategories(node);
-        return outcome_ != Outcome::Busy;
+        return outcome_ == Outcome::Read;
     }
     const int n = isCategory(node);
-    if (outcome_ != Outcome::Read) return outcome_ != Outcome::Busy;
+    if (outcome_ != Outcome::Read) return false;
     if (n > 1) {
         getSubCategories(node);
         // A category whose own row is there twice (or that has a stray deeper
@@ -619,7 +836,7 @@ bool DB::loadChildren(GuiNode& node) {
     } else if (n == 1) {
         getSofts(node);
     }
-    return outcome_ != Outcome::Busy;
+    return outcome_ == Outcome::Read;
 }
 
 }  // namespace ql

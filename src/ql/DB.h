@@ -7,16 +7,23 @@
 // line, the file, the step that failed and SQLite's reason. Catalog texts
 // reach the queries as bound parameters, never as SQL text. A catalog is data
 // from outside: every query runs under a budget (kQueryLimits) and is stopped
-// past it.
+// past it. The budget is looked at between SQLite's steps, so no step may
+// run unbounded: the tables must be stored tables, whose rows are read, not
+// computed by the catalog's own SQL (a view, a virtual table or a computed
+// column is refused, and a view at every statement), and a record's column is
+// read only as far as a page uses it (kFieldBytes).
 //
 // Paths are category and program names joined by " | ". A category owns its
 // own path and every path that continues it at a " | " boundary, compared
 // byte for byte ("Video" does not own "Video Tools", "MIXED" is not "mixed").
 // A catalog whose tables cannot be read (or whose query overran its budget)
-// is reported once in the status line and then shows no tree at all, rather
-// than categories that look like programs. A catalog that another program
-// holds locked past the wait leaves the nodes it could not fill unknown; they
-// are filled once the catalog is free again (retryWhenFree).
+// is reported once in the status line and then read no more: found at the
+// start it shows no tree at all; found later, the nodes not read yet keep
+// unknown children, shown as no program (no page, no buttons) rather than as
+// programs. A node whose query failed for another reason keeps unknown
+// children too. A catalog that another program holds locked past the wait
+// leaves the nodes it could not fill unknown; they are filled once the
+// catalog is free again (retryWhenFree).
 #pragma once
 
 #include <chrono>
@@ -60,13 +67,17 @@ public:
     // category its sub-categories, or its programs when it has none (its own
     // row may be there twice); a node with exactly one (itself) its programs;
     // anything else nothing. A catalog found unreadable gives nothing at all
-    // (reported once through utils::error). False when the catalog is in use
-    // by another program: the node's children are then unknown, not none.
+    // (reported once through utils::error). False when the children could not
+    // be read (the catalog in use by another program, unreadable, stopped, or
+    // the query failed): they are then unknown, not none.
     virtual bool loadChildren(extends::GuiNode& node);
     virtual void getCategories(extends::GuiNode& node);
     virtual void getSubCategories(extends::GuiNode& node);
-    // Published programs, the most downloaded first. Rows without a name are
-    // skipped (and logged): an unnamed node would read as the root.
+    // Published programs, the most downloaded first, whose path is the node's
+    // path and their name; a program whose path is longer (a category name
+    // holding " | ", a deeper path) or no text would show with no page. Rows
+    // without a name are skipped (and logged): an unnamed node would read as
+    // the root.
     virtual void getSofts(extends::GuiNode& node);
     // The record of the first published program whose path is the node's
     // path; added to the cache under that path. Null when there is none (or
@@ -96,11 +107,19 @@ public:
     // queries then give up at once instead of waiting again.
     bool isBusy() const { return busy_; }
     // Asks the catalog, without waiting, whether it is free again; true (and
-    // the busy state ends) when it is.
+    // the busy state ends) when it is and a lock has left something unread
+    // since the last true answer. Never true once the catalog is found
+    // unreadable or a query was stopped: it is read no more.
     bool retryWhenFree();
 
     // The 26 columns of a program record, in the order the record query lists them.
     static const char* const softColumns[26];
+    // A record's field holds at most this many bytes of its column, and the
+    // column is read no further: a page uses no more of any field (the most,
+    // of the description: what the converter takes and one byte to tell a
+    // longer one), and a 200 MB description read whole held the window for
+    // seconds.
+    static constexpr size_t kFieldBytes = 64 * 1024 + 1;
     // How long a query waits for a catalog another process holds locked.
     static constexpr int kBusyTimeoutMs = 1000;
 
@@ -113,12 +132,13 @@ public:
     // The largest queries of a 100,000-program catalog (the pass over every
     // program's path, a big category's sorted listing) take 0.6-0.75 million
     // steps: 50 million leaves them 65 times that, catalogs of millions of
-    // programs included, and stops an endless or needlessly slow view after
-    // about a second of work on any machine. Counted work is the same on a
-    // loaded machine as on an idle one, so a real catalog never meets it. The
-    // time (those queries take 0.2 s natively and up to 2.2 s under Wine on
-    // two cores) backs it for work SQLite does not count in steps, such as one
-    // very slow function call or a stalled disk.
+    // programs included, and stops a needlessly slow query after about a
+    // second of work on any machine. Counted work is the same on a loaded
+    // machine as on an idle one, so a real catalog never meets it. The time
+    // (those queries take 0.2 s natively and up to 2.2 s under Wine on two
+    // cores) backs it for steps that cost more than usual, such as reads of a
+    // slow disk; both are looked at between steps only, which is why no step
+    // may be unbounded (see the top of this file).
     static constexpr QueryLimits kQueryLimits{50'000'000, std::chrono::milliseconds(10'000)};
     // The limits of the queries from now on (tests use tighter ones).
     void setQueryLimits(QueryLimits limits) { limits_ = limits; }
@@ -149,9 +169,13 @@ private:
     // nor while the catalog is known to be locked.
     template <typename... Args>
     bool eachRow(const QueryLog& log, const std::string& sql, const RowVisitor& visit, const Args&... args);
-    // Appends a node per row, named by column 0; unnamed rows are skipped.
+    // Appends a node per row, named by column 0, whose path (column 1) is
+    // `low` (the node's path + " | ", or nothing at the root) and its name;
+    // unnamed rows, and rows whose node would have a path no row owns (a
+    // category or program with no page), are skipped and logged.
     template <typename... Args>
-    void appendNamedRows(extends::GuiNode& node, const QueryLog& log, const std::string& sql, const Args&... args);
+    void appendNamedRows(extends::GuiNode& node, const QueryLog& log, const std::string& low, const std::string& sql,
+                         const Args&... args);
     // Closes a query's cursor however the query ends.
     struct CursorGuard;
     // Runs one query under the budget, rows handed to `visit`; raises what it met.
@@ -209,6 +233,22 @@ private:
     std::optional<ProgramIndex> takeReadAhead(int64_t version);
     void stopReadAhead();
     std::string recordColumns() const;
+    // Reads the record of the row `rowid` (checked to be a published program
+    // at `path`), or of the first published row at `path`, into `record`:
+    // whole when every text fits in a record's field, else each longer text
+    // or blob only as far as a field holds (readField). False when a query
+    // failed.
+    bool readRecord(const QueryLog& log, std::optional<int64_t> rowid, const std::string& path,
+                    std::shared_ptr<Record>& record);
+    // The size of the text or blob in the row's column; -1 for any other value.
+    int64_t fieldBytes(int64_t rowid, const char* column);
+    // The first kFieldBytes of the programs table's text or blob column in
+    // the row; raises what SQLite met.
+    std::string readField(int64_t rowid, const char* column);
+    // True when a row's path is the listed node's path (`low`, its path +
+    // " | ", or nothing at the root) and its name: any other is not the node's own.
+    static bool ownPath(std::string_view rowPath, std::string_view low, std::string_view name);
+    void logElsewhere(const char* query, int rows, const std::string& path);
     std::string errorText(const std::exception& e);
 
     Ref<vexa::database::sqlite::Connection> connection_;
@@ -216,6 +256,7 @@ private:
     Readable readable_ = Readable::Unknown;
     Outcome outcome_ = Outcome::Read;
     bool busy_ = false;
+    bool metLock_ = false;  // a query met the lock (or was not run for it) since retryWhenFree last said free
     QueryLimits limits_ = kQueryLimits;
     // The running query's budget: the steps counted so far and the end of its time.
     int64_t stepsSpent_ = 0;
@@ -227,6 +268,11 @@ private:
     std::vector<std::string> reported_;  // reasons the user has been shown
     std::optional<ProgramIndex> index_;
     bool indexUnavailable_ = false;  // the table has no rowids: programs are read query by query
+    // While a record is read whole under the length limit: a column too long
+    // for it is no failure, but the sign to read the record in part.
+    enum class TooBig { No, Expected, Met };
+    TooBig tooBig_ = TooBig::No;
+    bool utf8_ = false;  // the catalog keeps its texts in UTF-8 (known once its tables are checked)
     std::unique_ptr<ReadAhead> ahead_;
 };
 

@@ -703,45 +703,69 @@ const char* const kPrograms =
     " modified TEXT, download TEXT, buy TEXT, pr TEXT, linkme TEXT, total TEXT);";
 }  // namespace
 
-TEST(HostileCatalog, EndlessAndSlowViewsAreStoppedAndTold) {
-    using std::chrono::milliseconds;
-    struct Case {
-        const char* name;
-        const char* categories;
-        DB::QueryLimits limits;
-    };
-    const std::vector<Case> cases = {
-        {"endless view", kEndlessCategories, DB::kQueryLimits},
-        {"slow view", kSlowCategories, DB::kQueryLimits},
-        // Each half of the budget alone stops the endless view.
-        {"endless view, steps", kEndlessCategories, {1'000'000, milliseconds(3'600'000)}},
-        {"endless view, time", kEndlessCategories, {INT64_MAX, milliseconds(300)}},
-    };
+// A table that is a view computes its rows with the catalog's own SQL: it is
+// refused before any of it runs, and nothing is asked again.
+TEST(HostileCatalog, EndlessAndSlowViewsAreRefusedAndTold) {
     int n = 0;
-    for (const auto& c : cases) {
+    for (const char* categories : {kEndlessCategories, kSlowCategories}) {
         freshAppData("db-hostile-" + std::to_string(n++));
-        writeCatalogSql(std::string(c.categories) + kPrograms);
+        writeCatalogSql(std::string(categories) + kPrograms);
         StatusCapture status;
         testing::internal::CaptureStdout();
         {
             DB db;
-            db.setQueryLimits(c.limits);
             auto root = make<GuiNode>("", nullptr);
-            EXPECT_EQ(root->getChildCount(), 0) << c.name;
-            // Nothing is asked again: the window is not held a second time.
+            EXPECT_EQ(root->getChildCount(), 0) << categories;
             auto node = make<GuiNode>("Games", root.get());
-            EXPECT_EQ(node->getChildCount(), 0) << c.name;
-            EXPECT_EQ(root->getChildCount(), 0) << c.name;
+            EXPECT_EQ(node->getChildCount(), 0) << categories;
+            EXPECT_EQ(root->getChildCount(), 0) << categories;
             ql::RecordCache cache;
-            EXPECT_FALSE(db.getSoft(*node, cache)) << c.name;
+            EXPECT_FALSE(db.getSoft(*node, cache)) << categories;
+            EXPECT_EQ(db.stepsCounted(), 0u) << "no step of the view was run";
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status.lines, std::vector<std::string>{"error: The catalog " + catalogPath() +
+                                                         " cannot be read (its tables): \"Quillory_categories\" is a "
+                                                         "view, not a stored table"})
+            << categories;
+    }
+}
+
+// A stored table too large for the budget: each half of it alone stops the query.
+TEST(HostileCatalog, SlowQueriesAreStoppedAndTold) {
+    using std::chrono::milliseconds;
+    const std::vector<std::pair<const char*, DB::QueryLimits>> cases = {
+        {"steps", {100'000, milliseconds(3'600'000)}},
+        {"time", {INT64_MAX, milliseconds(1)}},
+    };
+    int n = 0;
+    for (const auto& [name, limits] : cases) {
+        freshAppData("db-slow-" + std::to_string(n++));
+        writeCatalogSql(
+            "CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000)"
+            " INSERT INTO Quillory_categories SELECT 'Games' || i, '01', 'Games' || i FROM n;" +
+            std::string(kPrograms));
+        StatusCapture status;
+        testing::internal::CaptureStdout();
+        {
+            DB db;
+            db.setQueryLimits(limits);
+            auto root = make<GuiNode>("", nullptr);
+            EXPECT_EQ(root->getChildCount(), 0) << name;
+            // Nothing is asked again: the window is not held a second time.
+            auto node = make<GuiNode>("Games1", root.get());
+            EXPECT_EQ(node->getChildCount(), 0) << name;
+            EXPECT_EQ(root->getChildCount(), 0) << name;
+            ql::RecordCache cache;
+            EXPECT_FALSE(db.getSoft(*node, cache)) << name;
         }
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;  // the one failure: logged, then shown
-        ASSERT_EQ(status.lines.size(), 1u) << c.name;
-        EXPECT_EQ(status.lines[0], "error: The catalog " + catalogPath() +
-                                       " cannot be read (its tables): the query was stopped: it ran longer than any "
-                                       "catalog needs (interrupted)")
-            << c.name;
+        EXPECT_EQ(status.lines, std::vector<std::string>{"error: The catalog " + catalogPath() +
+                                                         " cannot be read (its tables): the query was stopped: it ran "
+                                                         "longer than any catalog needs (interrupted)"})
+            << name;
     }
 }
 
@@ -770,6 +794,9 @@ TEST(CatalogErrors, AnUnknownCollationIsToldOnceWithFileAndReason) {
         auto root = make<GuiNode>("", nullptr);
         EXPECT_EQ(root->getChildCount(), 0);
         EXPECT_EQ(root->getChildCount(), 0);
+        // Not known, so no program; not asked again at every retry, as it would fail again.
+        EXPECT_TRUE(root->childrenUnknown());
+        EXPECT_FALSE(db.retryWhenFree());
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(status.lines, std::vector<std::string>{"error: The catalog " + catalogPath() +
@@ -798,8 +825,8 @@ TEST(CatalogRows, ACategoryRowTwiceOrAStrayRowHidesNoProgram) {
 }
 
 // A program that a category row names, or lies above one, asks the catalog
-// itself and gets what the rows under it hold; its siblings are answered with
-// the listing.
+// itself and gets what the rows under it hold that it can show; its siblings
+// are answered with the listing.
 TEST(CatalogRows, AProgramACategoryRowNamesAsksItself) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"its own path", "INSERT INTO Quillory_categories VALUES ('Twin', '12b1', 'Font Collections | Twin');"},
@@ -826,7 +853,9 @@ TEST(CatalogRows, AProgramACategoryRowNamesAsksItself) {
         auto twin = child(*fonts, "Twin");
         ASSERT_TRUE(twin) << name;
         uint64_t before = db.statementsRun();
-        EXPECT_EQ(twin->getChildCount(), 1) << name;  // the programs below its path
+        // Its only program lies deeper (below a row of no level): listed, it
+        // would show with no page.
+        EXPECT_EQ(twin->getChildCount(), 0) << name;
         EXPECT_GT(db.statementsRun(), before) << name << ": asked itself";
         // Programs below its path make no category of it.
         auto other = child(*fonts, "77");

@@ -101,14 +101,15 @@ public:
         sqlite3_finalize(insertSoft_);
     }
 
+    // Makes the tables in the caller's transaction, or in one of its own.
     std::string prepare() {
+        if (sqlite3_get_autocommit(db_) && !exec("BEGIN;")) return error();
         if (!exec("CREATE TABLE Quillory_categories (keyword TEXT, sequence TEXT, belongto TEXT);"
                   "CREATE TABLE Quillory_softs (name TEXT, keyword TEXT, homeUrl TEXT, buyUrl TEXT,"
                   " downloadUrl TEXT, screenUrl TEXT, home TEXT, review TEXT, howto TEXT, faq TEXT,"
                   " license TEXT, affiliate TEXT, vendorID TEXT, productID TEXT, vendorRank TEXT,"
                   " attribute TEXT, earn TEXT, ad TEXT, belongto TEXT, created TEXT, modified TEXT,"
-                  " download TEXT, buy TEXT, pr TEXT, linkme TEXT, total TEXT);"
-                  "BEGIN;"))
+                  " download TEXT, buy TEXT, pr TEXT, linkme TEXT, total TEXT);"))
             return error();
         if (sqlite3_prepare_v2(db_, "INSERT INTO Quillory_categories VALUES (?,?,?)", -1, &insertCategory_,
                                nullptr) != SQLITE_OK ||
@@ -214,16 +215,11 @@ std::vector<Program> fixedPrograms(const std::string& leaf) {
 
 }  // namespace
 
-std::string writeCatalog(const std::string& path, int programs) {
-    // The path is UTF-8 (as SQLite takes it); remove through a wide path on Windows.
-    std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(std::u8string(path.begin(), path.end())), ignored);
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
-        std::string e = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        return path + ": " + e;
-    }
+namespace {
+
+// Writes the tables and their rows into db, committing them: in the caller's
+// transaction when one is open.
+std::string fillCatalog(sqlite3* db, int programs) {
     std::string error;
     {
         Writer w(db);
@@ -282,70 +278,102 @@ std::string writeCatalog(const std::string& path, int programs) {
         }
         if (error.empty()) error = w.finish();
     }
+    return error;
+}
+
+}  // namespace
+
+std::string writeCatalog(const std::string& path, int programs) {
+    // The path is UTF-8 (as SQLite takes it); remove through a wide path on Windows.
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(std::u8string(path.begin(), path.end())), ignored);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+        std::string e = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        return path + ": " + e;
+    }
+    std::string error = fillCatalog(db, programs);
     sqlite3_close(db);
     return error;
 }
 
 namespace {
 
-enum class Found { Nothing, NoCatalog, Catalog, InUse, NotAFile };
-
-// What is at path, and why it is no catalog (SQLite's reason) when it is not.
-Found inspect(const std::string& path, std::string& why) {
-    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return Found::Nothing;
-    if (!std::filesystem::is_regular_file(file, ec)) return Found::NotAFile;
-    if (std::filesystem::file_size(file, ec) == 0 && !ec) {
-        why = "the file is empty";
-        return Found::NoCatalog;
-    }
+// An SQLite connection closed however the install ends (its transaction, if
+// one is open, rolled back with it).
+struct Handle {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* query = nullptr;
-    int tables = 0;
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 1000);  // as long as the application waits for a locked catalog
-        rc = sqlite3_prepare_v2(db,
-                                "SELECT count(*) FROM sqlite_master WHERE name IN "
-                                "('Quillory_categories', 'Quillory_softs');",
-                                -1, &query, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_step(query);
-        if (rc == SQLITE_ROW) {
-            tables = sqlite3_column_int(query, 0);
-            rc = SQLITE_OK;
-        }
-    }
-    why = db ? sqlite3_errmsg(db) : "out of memory";
-    sqlite3_finalize(query);
-    sqlite3_close(db);
+    ~Handle() { sqlite3_close_v2(db); }
+    int exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+    std::string message() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+};
+
+bool inUse(int rc) {
     const int primary = rc & 0xff;  // an extended result code keeps its primary code in the low byte
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return Found::InUse;
-    if (rc != SQLITE_OK) return Found::NoCatalog;
-    if (tables > 0) return Found::Catalog;
-    why = "it holds no catalog table";
-    return Found::NoCatalog;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+Installed replaced(const std::string& path, const std::string& why, const std::string& error) {
+    if (!error.empty()) return {1, error};
+    return {0, "sample catalog installed: " + path + (why.empty() ? "" : " (" + why + ")")};
 }
 
 }  // namespace
 
 Installed installSample(const std::string& path) {
-    std::string why;
-    switch (inspect(path, why)) {
-        case Found::Catalog:
-            return {0, "a catalog is already installed: " + path};
-        case Found::InUse:
-            return {1, "the catalog " + path + " is in use by another program: " + why};
-        case Found::NotAFile:
-            return {1, path + " is not a file: nothing is installed there"};
-        case Found::NoCatalog:
-        case Found::Nothing:
-            break;
+    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(file, ec);
+    if (existed && !std::filesystem::is_regular_file(file, ec))
+        return {1, path + " is not a file: nothing is installed there"};
+    const std::string kept = "; it is left as it is";
+    // Opened for writing, so that a catalog a writer left half-written (a hot
+    // journal) is rolled back to what it was, as any program that writes it
+    // would; read-only, SQLite can only refuse it, which says nothing about
+    // whether it is a catalog.
+    Handle h;
+    if (sqlite3_open_v2(path.c_str(), &h.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        return {1, "the catalog " + path + " cannot be opened: " + h.message() + kept};
+    sqlite3_busy_timeout(h.db, 1000);  // as long as the application waits for a locked catalog
+    // The lock first: what the file holds is judged, and the sample written,
+    // with no other program in between (an empty file may be a catalog
+    // another program is making in a transaction).
+    int rc = h.exec("BEGIN EXCLUSIVE;");
+    sqlite3_stmt* query = nullptr;
+    int tables = 0;
+    int pages = 0;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_prepare_v2(h.db,
+                                "SELECT (SELECT count(*) FROM sqlite_master WHERE lower(name) IN "
+                                "('quillory_categories', 'quillory_softs')), "
+                                "(SELECT page_count FROM pragma_page_count);",
+                                -1, &query, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(query);
+        if (rc == SQLITE_ROW) {
+            tables = sqlite3_column_int(query, 0);
+            pages = sqlite3_column_int(query, 1);
+            rc = SQLITE_OK;
+        }
+        sqlite3_finalize(query);
     }
-    const std::string error = writeCatalog(path);
-    if (!error.empty()) return {1, error};
-    const std::string replaced = why.empty() ? "" : " (replaced a file that is no catalog: " + why + ")";
-    return {0, "sample catalog installed: " + path + replaced};
+    const std::string why = h.message();
+    if (inUse(rc)) return {1, "the catalog " + path + " is in use by another program: " + why};
+    if ((rc & 0xff) == SQLITE_NOTADB) {
+        // No SQLite database: no program holds it in a transaction. Written anew.
+        sqlite3_close_v2(h.db);
+        h.db = nullptr;
+        return replaced(path, "replaced a file that is no catalog: " + why, writeCatalog(path));
+    }
+    if (rc != SQLITE_OK) return {1, "the catalog " + path + " cannot be read: " + why + kept};
+    if (tables > 0) return {0, "a catalog is already installed: " + path};  // rolled back on close
+    // Under the lock still: the empty file, or the database without the
+    // catalog's tables, gets them (anything else it holds stays).
+    const std::string error = fillCatalog(h.db, kSamplePrograms);
+    const std::string note = !existed     ? ""
+                             : pages == 0 ? "replaced a file that is no catalog: the file is empty"
+                                          : "added to a database that held no catalog table";
+    return replaced(path, note, error);
 }
 
 }  // namespace mkcatalog

@@ -22,10 +22,14 @@ struct Installed {
     std::string message;
 };
 
-// Writes the sample catalog to path unless a catalog is there. An empty file
-// (the application makes one when it starts without a catalog), a file SQLite
-// cannot read, and a database that holds neither catalog table are no catalog
-// to keep: they are replaced. A file another program holds locked is left.
+// Writes the sample catalog to path unless a catalog may be there. Only what
+// is surely no catalog gives way: an empty file nobody holds (the application
+// makes one when it starts without a catalog), a file that is no SQLite
+// database, and a database without the catalog's tables (they are added to
+// it). The file is judged under an exclusive lock, taken first. A file
+// another program holds, and one that cannot be read for any other reason (a
+// half-written catalog that cannot be rolled back, damage), is kept and the
+// reason told.
 Installed installSample(const std::string& path);
 
 }  // namespace mkcatalog

@@ -4,9 +4,10 @@
 //
 // A node does not store its kind: the root has an empty name and is never
 // shown; a node with children is a category, one without a program. A node
-// the catalog could not be asked about (another program held it locked) has
-// unknown children: the provider keeps it and shows it again once the catalog
-// is free.
+// the catalog could not be asked about (another program held it locked, the
+// catalog was found unreadable or its query failed) has unknown children and
+// is no program: the provider keeps it and shows it again once a locked
+// catalog is free.
 #pragma once
 
 #include <functional>

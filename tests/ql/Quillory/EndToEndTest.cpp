@@ -639,7 +639,7 @@ TEST_F(ProgramTest, AnEndlessCatalogViewLeavesTheWindowResponsive) {
     HWND main = mainWindowOf(program);
     ASSERT_NE(main, nullptr) << program.output();
     const std::string told = "error: The catalog " + qltest::catalogPath() +
-                             " cannot be read (its tables): the query was stopped";
+                             " cannot be read (its tables): \"Quillory_categories\" is a view, not a stored table";
     ASSERT_TRUE(waitUntil([&] { return program.output().find(told) != std::string::npos; })) << program.output();
     DWORD_PTR result = 0;
     EXPECT_NE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result), 0)
