@@ -281,7 +281,9 @@ Bytes photo(int w, int h, bool alpha = false, int phase = 0) {
 struct Files {
     std::string dir;
     ~Files() {
-        if (!dir.empty()) sh("rm -rf '" + dir + "'");
+        // QL_BENCH_KEEP=1 keeps the files made, for a profiler or a look.
+        if (std::getenv("QL_BENCH_KEEP")) std::printf("files kept in %s\n", dir.c_str());
+        else if (!dir.empty()) sh("rm -rf '" + dir + "'");
     }
     std::string operator()(const std::string& name) const { return dir + "/" + name; }
 };
@@ -293,6 +295,8 @@ int main(int argc, char** argv) {
     const std::string only = argc > 2 ? argv[2] : "";
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
     const auto wanted = [&](const std::string& name) { return only.empty() || name.rfind(only, 0) == 0; };
+    // Whether files of a kind may be wanted ("PNG" for "PNG 3000x2000 ...").
+    const auto kindWanted = [&](const std::string& kind) { return wanted(kind) || only.rfind(kind, 0) == 0; };
     const std::string go = "/usr/share/go-1.19/src/image/";
 
     struct Case {
@@ -320,7 +324,7 @@ int main(int argc, char** argv) {
         ok = ok && sh(command);
         if (!ok) std::fprintf(stderr, "set-up failed: %s\n", command.c_str());
     };
-    const bool needPhoto = wanted("PNG") || wanted("GIF") || wanted("BMP") || wanted("JPEG");
+    const bool needPhoto = kindWanted("PNG") || kindWanted("GIF") || kindWanted("BMP") || kindWanted("JPEG");
     if (needPhoto) {
         writeFile(files("photo.ppm"), photo(4000, 3000));
         writeFile(files("medium.ppm"), photo(2400, 1600));
@@ -331,7 +335,7 @@ int main(int argc, char** argv) {
                           "png/testdata/benchNRGBA-gradient.png", "png/testdata/benchNRGBA-opaque.png",
                           "png/testdata/benchPaletted.png", "png/testdata/benchGray.png", "testdata/video-001.png"})
         add(std::string("PNG ") + f, readFile(go + f), libpng);
-    if (wanted("PNG")) {
+    if (kindWanted("PNG")) {
         writeFile(files("rgba.pam"), photo(3000, 2000, true));
         build("convert '" + files("rgba.pam") + "' PNG32:'" + files("rgba.png") + "'");
         build("convert '" + files("hd.ppm") + "' -dither None -colors 256 PNG8:'" + files("paletted.png") + "'");
@@ -344,7 +348,7 @@ int main(int argc, char** argv) {
     for (const char* f : {"testdata/video-001.gif", "testdata/video-001.interlaced.gif", "testdata/video-005.gray.gif",
                           "testdata/triangle-001.gif"})
         add(std::string("GIF ") + f, readFile(go + f), giflib);
-    if (wanted("GIF")) {
+    if (kindWanted("GIF")) {
         std::string frames;
         for (int i = 0; i < 24; ++i) {
             const std::string f = files("frame" + std::to_string(100 + i) + ".ppm");
@@ -359,7 +363,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (wanted("BMP")) {
+    if (kindWanted("BMP")) {
         // Small bitmaps written by our encoder from the PNG test images, and
         // 1920 x 1080 ones written by ImageMagick.
         graphics::ImageLoader loader;
@@ -378,7 +382,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (wanted("JPEG")) {
+    if (kindWanted("JPEG")) {
         const std::pair<const char*, std::string> variants[] = {
             {"420", "-quality 90 -sample 2x2 " + files("medium.ppm")},
             {"444", "-quality 90 -sample 1x1 " + files("medium.ppm")},
