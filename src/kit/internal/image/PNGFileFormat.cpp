@@ -154,19 +154,19 @@ inline int paeth(int a, int b, int c) {
 }
 
 #if defined(__SSE2__)
-// Paeth for 3- and 4-byte pixels, all channels of a pixel at once in 16-bit
-// lanes; the same selection rule as paeth() above. Three-byte pixels are
+// Filters for 3- and 4-byte pixels, all channels of a pixel at once in
+// 16-bit lanes; Paeth with the same selection rule as paeth() above. Three-byte pixels are
 // read and written four bytes at a time while a byte of the row follows
 // them: the fourth lane adds nothing, so the next pixel's first byte is
 // written back unchanged. Each pixel's bytes are read before the pixel to
 // its left is written: a read overlapping a write just before it would
 // wait for that write on every pixel.
 template <size_t B>
-class PaethSse2 {
+class PixelLanesSse2 {
 public:
     static_assert(B == 3 || B == 4);
 
-    explicit PaethSse2(size_t n) : n_(n) {}
+    explicit PixelLanesSse2(size_t n) : n_(n) {}
 
     // The bytes of the pixel at byte i (zeros past the row).
     __m128i load(const uint8_t* row, size_t i) const {
@@ -180,22 +180,10 @@ public:
         if (i + 4 <= n_) std::memcpy(row + i, &v, 4);
         else std::memcpy(row + i, &v, B);
     }
-    // Undoes the filter on the next pixel, x, with b above it; pixels go
-    // left to right.
-    __m128i step(__m128i x, __m128i b) {
-        const __m128i p = _mm_sub_epi16(b, c_), q = _mm_sub_epi16(a_, c_);
-        const __m128i pa = abs16(p), pb = abs16(q), pc = abs16(_mm_add_epi16(p, q));
-        const __m128i takeB = _mm_cmplt_epi16(pb, pa);
-        __m128i r = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, a_));
-        const __m128i takeC = _mm_cmplt_epi16(pc, _mm_min_epi16(pa, pb));
-        r = _mm_and_si128(_mm_or_si128(_mm_and_si128(takeC, c_), _mm_andnot_si128(takeC, r)), used());
-        a_ = _mm_and_si128(_mm_add_epi16(x, r), _mm_set1_epi16(0xFF));
-        c_ = b;
-        return a_;
-    }
 
-private:
-    static __m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+protected:
+    // The lanes of the pixel's channels (the fourth one adds nothing for
+    // three-byte pixels).
     static __m128i used() { return B == 4 ? _mm_set1_epi16(-1) : _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0); }
 
     size_t n_;
@@ -203,24 +191,60 @@ private:
 };
 
 template <size_t B>
-void paethRowSse2(uint8_t* row, const uint8_t* prev, size_t n) {
-    PaethSse2<B> paeth(n);
-    __m128i x = paeth.load(row, 0);
+class PaethSse2 : public PixelLanesSse2<B> {
+public:
+    using PixelLanesSse2<B>::PixelLanesSse2;
+    // Undoes the filter on the next pixel, x, with b above it; pixels go
+    // left to right.
+    __m128i step(__m128i x, __m128i b) {
+        __m128i& a_ = this->a_;
+        __m128i& c_ = this->c_;
+        const __m128i p = _mm_sub_epi16(b, c_), q = _mm_sub_epi16(a_, c_);
+        const __m128i pa = abs16(p), pb = abs16(q), pc = abs16(_mm_add_epi16(p, q));
+        const __m128i takeB = _mm_cmplt_epi16(pb, pa);
+        __m128i r = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, a_));
+        const __m128i takeC = _mm_cmplt_epi16(pc, _mm_min_epi16(pa, pb));
+        r = _mm_and_si128(_mm_or_si128(_mm_and_si128(takeC, c_), _mm_andnot_si128(takeC, r)), this->used());
+        a_ = _mm_and_si128(_mm_add_epi16(x, r), _mm_set1_epi16(0xFF));
+        c_ = b;
+        return a_;
+    }
+
+private:
+    static __m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+};
+
+// The Average filter, all channels of a pixel at once: x + (a + b) / 2.
+template <size_t B>
+class AverageSse2 : public PixelLanesSse2<B> {
+public:
+    using PixelLanesSse2<B>::PixelLanesSse2;
+    __m128i step(__m128i x, __m128i b) {
+        const __m128i mean = _mm_and_si128(_mm_srli_epi16(_mm_add_epi16(this->a_, b), 1), this->used());
+        this->a_ = _mm_and_si128(_mm_add_epi16(x, mean), _mm_set1_epi16(0xFF));
+        return this->a_;
+    }
+};
+
+template <class Filter, size_t B>
+void rowSse2(uint8_t* row, const uint8_t* prev, size_t n) {
+    Filter f(n);
+    __m128i x = f.load(row, 0);
     for (size_t i = 0; i + B <= n; i += B) {
-        const __m128i next = paeth.load(row, i + B);
-        paeth.store(row, i, paeth.step(x, paeth.load(prev, i)));
+        const __m128i next = f.load(row, i + B);
+        f.store(row, i, f.step(x, f.load(prev, i)));
         x = next;
     }
 }
 
-// Two Paeth rows at once, the second one pixel behind the first and fed
-// the first one's pixels from registers: each pixel waits for the one to
-// its left, so one row alone leaves the processor idle most of the time,
-// and two chains fill it.
-template <size_t B>
-void paethRowPairSse2(uint8_t* first, const uint8_t* prev, uint8_t* second, size_t n) {
+// Two rows of the same filter at once, the second one pixel behind the
+// first and fed the first one's pixels from registers: each pixel waits
+// for the one to its left, so one row alone leaves the processor idle most
+// of the time, and two chains fill it.
+template <class Filter, size_t B>
+void rowPairSse2(uint8_t* first, const uint8_t* prev, uint8_t* second, size_t n) {
     if (n < B) return;
-    PaethSse2<B> top(n), bottom(n);
+    Filter top(n), bottom(n);
     __m128i xTop = top.load(first, 0), xBottom = bottom.load(second, 0);
     __m128i above = top.step(xTop, top.load(prev, 0));  // the first row's pixel done last
     xTop = top.load(first, B);
@@ -272,6 +296,12 @@ void unfilterFixed(uint8_t* row, const uint8_t* prev, size_t n, PngFilter filter
             for (size_t i = B; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - B]);
             break;
         case PngFilter::Average:
+#if defined(__SSE2__)
+            if constexpr (B == 3 || B == 4) {
+                rowSse2<AverageSse2<B>, B>(row, prev, n);
+                break;
+            }
+#endif
             for (size_t i = 0; i < B; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
             for (size_t i = B; i + B <= n; i += B)
                 for (size_t k = 0; k < B; ++k)
@@ -280,7 +310,7 @@ void unfilterFixed(uint8_t* row, const uint8_t* prev, size_t n, PngFilter filter
         case PngFilter::Paeth:
 #if defined(__SSE2__)
             if constexpr (B == 3 || B == 4) {
-                paethRowSse2<B>(row, prev, n);
+                rowSse2<PaethSse2<B>, B>(row, prev, n);
                 break;
             }
 #endif
@@ -457,17 +487,30 @@ private:
 };
 #endif
 
-// Undoes two consecutive Paeth rows together where there is a routine for
-// the pixel size; false (nothing done) otherwise.
-bool paethRowPair(uint8_t* first, const uint8_t* prev, uint8_t* second, size_t n, int bpp) {
-    switch (bpp) {
-        case 1: paethRowPairBytes(first, prev, second, n); return true;
+// Undoes two consecutive rows of the same filter (Paeth or Average)
+// together where there is a routine for the filter and pixel size; false
+// (nothing done) otherwise.
+bool rowPair(PngFilter filter, uint8_t* first, const uint8_t* prev, uint8_t* second, size_t n, int bpp) {
+    if (filter == PngFilter::Paeth) {
+        switch (bpp) {
+            case 1: paethRowPairBytes(first, prev, second, n); return true;
 #if defined(__SSE2__)
-        case 3: paethRowPairSse2<3>(first, prev, second, n); return true;
-        case 4: paethRowPairSse2<4>(first, prev, second, n); return true;
+            case 3: rowPairSse2<PaethSse2<3>, 3>(first, prev, second, n); return true;
+            case 4: rowPairSse2<PaethSse2<4>, 4>(first, prev, second, n); return true;
 #endif
-        default: return false;
+            default: return false;
+        }
     }
+#if defined(__SSE2__)
+    if (filter == PngFilter::Average) {
+        switch (bpp) {
+            case 3: rowPairSse2<AverageSse2<3>, 3>(first, prev, second, n); return true;
+            case 4: rowPairSse2<AverageSse2<4>, 4>(first, prev, second, n); return true;
+            default: return false;
+        }
+    }
+#endif
+    return false;
 }
 
 }  // namespace
@@ -504,8 +547,8 @@ void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp) 
 #endif
     for (; y < rows; ++y) {
         uint8_t* row = raw + y * stride;
-        if (y + 1 < rows && pngFilter(row[0]) == PngFilter::Paeth && pngFilter(row[stride]) == PngFilter::Paeth &&
-            paethRowPair(row + 1, prev, row + stride + 1, n, bpp)) {
+        if (y + 1 < rows && pngFilter(row[0]) == pngFilter(row[stride]) &&
+            rowPair(pngFilter(row[0]), row + 1, prev, row + stride + 1, n, bpp)) {
             prev = row + stride + 1;
             ++y;
             continue;
@@ -687,13 +730,22 @@ void PNGFileFormat::storePixels(std::vector<uint8_t> buffer, size_t offset, size
                         a[x] = src[1];
                     }
                 } else {
-                    for (int x = 0; x < width; ++x, src += 4, dst += 3) {
-                        const uint8_t r = src[0], g = src[1], b = src[2];
+                    // A pixel is moved as one four-byte word; its fourth
+                    // byte lands where the next pixel goes (before any
+                    // source byte not yet read), so the last pixel is moved
+                    // by bytes.
+                    for (int x = 0; x + 1 < width; ++x, src += 4, dst += 3) {
+                        uint32_t v;
+                        std::memcpy(&v, src, 4);
                         a[x] = src[3];
-                        dst[0] = r;
-                        dst[1] = g;
-                        dst[2] = b;
+                        std::memcpy(dst, &v, 4);
                     }
+                    const uint8_t r = src[0], g = src[1], b = src[2];
+                    a[width - 1] = src[3];
+                    dst[0] = r;
+                    dst[1] = g;
+                    dst[2] = b;
+                    dst += 3;
                     if (inPlace) std::memset(dst, 0, imageStride - 3 * static_cast<size_t>(width));
                 }
             }
