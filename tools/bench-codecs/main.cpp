@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,9 +110,11 @@ void libpng(const Bytes& b) {
     png_read_update_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
-    std::vector<png_byte> pixels(rowBytes * h);
+    // The image's memory as a program would take it for pixels it is about
+    // to write: not cleared first.
+    auto pixels = std::make_unique_for_overwrite<png_byte[]>(rowBytes * h);
     std::vector<png_bytep> rows(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.data() + y * rowBytes;
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.get() + y * rowBytes;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -141,8 +144,8 @@ Bytes saveAs(const Ref<ImageData>& image, int format) {
 
 // libjpeg-turbo's library in this process (its SIMD code on, integer
 // inverse DCT), the whole image decoded into memory as blue-green-red rows
-// padded to 4 bytes, as ours gives it.
-Bytes turbojpegPixels(const Bytes& b) {
+// padded to 4 bytes, as ours gives it; the rows are copied out when `keep`.
+Bytes turbojpegPixels(const Bytes& b, bool keep = true) {
     jpeg_decompress_struct c{};
     jpeg_error_mgr e{};
     c.err = jpeg_std_error(&e);
@@ -154,17 +157,21 @@ Bytes turbojpegPixels(const Bytes& b) {
     c.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&c);
     const size_t stride = (static_cast<size_t>(c.output_width) * static_cast<size_t>(c.output_components) + 3) & ~size_t{3};
-    Bytes pixels(stride * c.output_height);
+    // Not cleared first: every byte is written (the padding too, below).
+    auto pixels = std::make_unique_for_overwrite<uint8_t[]>(stride * c.output_height);
     std::vector<JSAMPROW> rows(c.output_height);
-    for (JDIMENSION y = 0; y < c.output_height; ++y) rows[y] = pixels.data() + y * stride;
+    for (JDIMENSION y = 0; y < c.output_height; ++y) {
+        rows[y] = pixels.get() + y * stride;
+        std::memset(rows[y] + stride - 4, 0, 4);
+    }
     while (c.output_scanline < c.output_height)
         jpeg_read_scanlines(&c, rows.data() + c.output_scanline, c.output_height - c.output_scanline);
     jpeg_finish_decompress(&c);
     jpeg_destroy_decompress(&c);
-    return pixels;
+    return keep ? Bytes(pixels.get(), pixels.get() + stride * c.output_height) : Bytes{};
 }
 
-void turbojpeg(const Bytes& b) { (void)turbojpegPixels(b); }
+void turbojpeg(const Bytes& b) { (void)turbojpegPixels(b, false); }
 
 // Our decode's rows, trimmed to the same padded length.
 Bytes oursPixels(const Bytes& b) {
