@@ -734,7 +734,27 @@ void PNGFileFormat::storePixels(std::vector<uint8_t> buffer, size_t offset, size
                     // byte lands where the next pixel goes (before any
                     // source byte not yet read), so the last pixel is moved
                     // by bytes.
-                    for (int x = 0; x + 1 < width; ++x, src += 4, dst += 3) {
+                    int x = 0;
+#if defined(__SSE2__)
+                    // Four pixels a step: alpha bytes gathered by shifts and
+                    // packs, each pair of pixels closed up to six bytes in a
+                    // 64-bit lane and stored as eight (the last two bytes
+                    // land where the next pixels go, before any source byte
+                    // not yet read). Stops while a pixel is left after it.
+                    const __m128i low3 = _mm_set1_epi64x(0x0000000000FFFFFF);
+                    const __m128i high3 = _mm_set1_epi64x(0x0000FFFFFF000000);
+                    for (; x + 4 < width; x += 4, src += 16, dst += 12) {
+                        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+                        const __m128i alphas = _mm_srli_epi32(v, 24);
+                        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(alphas, alphas), _mm_setzero_si128());
+                        const uint32_t four = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+                        std::memcpy(a + x, &four, 4);
+                        const __m128i rgb = _mm_or_si128(_mm_and_si128(v, low3), _mm_and_si128(_mm_srli_epi64(v, 8), high3));
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), rgb);
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 6), _mm_srli_si128(rgb, 8));
+                    }
+#endif
+                    for (; x + 1 < width; ++x, src += 4, dst += 3) {
                         uint32_t v;
                         std::memcpy(&v, src, 4);
                         a[x] = src[3];
