@@ -25,6 +25,9 @@ struct Pass {
 };
 const Pass adam7[7] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2}, {4, 2, 2, 0}, {2, 2, 0, 1}, {2, 1, 1, 0}};
 
+void splitRgbaRow(const uint8_t* src, uint8_t* dst, uint8_t* a, int width);
+bool wastesBuffer(size_t imageBytes, size_t capacity);
+
 }  // namespace
 
 bool PNGFileFormat::recognize(LEDataInputStream& stream) {
@@ -515,11 +518,21 @@ bool rowPair(PngFilter filter, uint8_t* first, const uint8_t* prev, uint8_t* sec
 
 }  // namespace
 
-void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp) {
+void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp,
+                                  const std::function<void(size_t, size_t)>& rowsDone) {
     std::vector<uint8_t> zeros(n, 0);
     const size_t stride = n + 1;
     const uint8_t* prev = zeros.data();
     size_t y = 0;
+    size_t done = 0;  // rows before this one have been handed to rowsDone
+    // Rows before `end` but the last one are final: the last is the next
+    // row's previous row.
+    const auto finished = [&](size_t end) {
+        if (rowsDone && end > done + 1) {
+            rowsDone(done, end - 1);
+            done = end - 1;
+        }
+    };
 #if defined(__SSE2__)
     if (bpp == 1 && n >= ByteRowGroup::MinLength) {
         std::optional<ByteRowGroup> group;
@@ -542,6 +555,7 @@ void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp) 
                 }
             }
             prev = first + (ByteRowGroup::Rows - 1) * stride + 1;
+            finished(y + ByteRowGroup::Rows);
         }
     }
 #endif
@@ -551,18 +565,40 @@ void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp) 
             rowPair(pngFilter(row[0]), row + 1, prev, row + stride + 1, n, bpp)) {
             prev = row + stride + 1;
             ++y;
+            finished(y + 1);
             continue;
         }
         unfilterRow(row + 1, prev, n, bpp, pngFilter(row[0]));
         prev = row + 1;
+        finished(y + 1);
     }
+    if (rowsDone && done < rows) rowsDone(done, rows);
 }
 
 void PNGFileFormat::unfilterNonInterlacedImage(PngDecodingDataStream& stream) {
     // Rows are unfiltered where the inflater left them, each after its
     // filter byte: no copy of the whole image.
     const size_t rows = static_cast<size_t>(header_->height);
-    unfilterImage(stream.take((rowBytes_ + 1) * rows), rows, rowBytes_, header_->filterByteOffset());
+    uint8_t* const raw = stream.take((rowBytes_ + 1) * rows);
+    // 8-bit RGBA rows are split into colour and alpha as soon as the row
+    // below them is unfiltered, while both are in cache, to where
+    // storePixels would move them in the same buffer (the buffer starts at
+    // `raw`; image rows never reach a row not yet split).
+    const size_t stride = imageStride(), width = static_cast<size_t>(header_->width);
+    if (header_->colorKind() == PngColorType::RgbAlpha && header_->bitDepth == 8 &&
+        !wastesBuffer(stride * rows, (rowBytes_ + 1) * rows)) {
+        splitAlpha_.resize(width * rows);
+        unfilterImage(raw, rows, rowBytes_, header_->filterByteOffset(), [&](size_t first, size_t end) {
+            for (size_t y = first; y < end; ++y) {
+                uint8_t* const dst = raw + y * stride;
+                splitRgbaRow(raw + y * (rowBytes_ + 1) + 1, dst, splitAlpha_.data() + y * width, header_->width);
+                std::memset(dst + 3 * width, 0, stride - 3 * width);
+            }
+        });
+        rgbaSplit_ = true;
+        return;
+    }
+    unfilterImage(raw, rows, rowBytes_, header_->filterByteOffset());
 }
 
 void PNGFileFormat::readInterlacedImage(PngDecodingDataStream& stream) {
@@ -639,6 +675,45 @@ void PNGFileFormat::applyPixelData(std::vector<uint8_t> buffer, size_t offset, s
 
 namespace {
 
+// One row of four-byte RGBA pixels to three-byte pixels at dst and alpha
+// bytes at a. dst may be src itself or lie before it in the same buffer
+// (rows shrink in place): no byte is written before the source bytes under
+// it have been read.
+void splitRgbaRow(const uint8_t* src, uint8_t* dst, uint8_t* a, int width) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels a step: alpha bytes gathered by shifts and packs, each
+    // pair of pixels closed up to six bytes in a 64-bit lane and stored as
+    // eight (the last two bytes land where the next pixels go, before any
+    // source byte not yet read). Stops while a pixel is left after it.
+    const __m128i low3 = _mm_set1_epi64x(0x0000000000FFFFFF);
+    const __m128i high3 = _mm_set1_epi64x(0x0000FFFFFF000000);
+    for (; x + 4 < width; x += 4, src += 16, dst += 12) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i alphas = _mm_srli_epi32(v, 24);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(alphas, alphas), _mm_setzero_si128());
+        const uint32_t four = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+        std::memcpy(a + x, &four, 4);
+        const __m128i rgb = _mm_or_si128(_mm_and_si128(v, low3), _mm_and_si128(_mm_srli_epi64(v, 8), high3));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), rgb);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 6), _mm_srli_si128(rgb, 8));
+    }
+#endif
+    // A pixel is moved as one four-byte word; its fourth byte lands where
+    // the next pixel goes, so the last pixel is moved by bytes.
+    for (; x + 1 < width; ++x, src += 4, dst += 3) {
+        uint32_t v;
+        std::memcpy(&v, src, 4);
+        a[x] = src[3];
+        std::memcpy(dst, &v, 4);
+    }
+    const uint8_t r = src[0], g = src[1], b = src[2];
+    a[width - 1] = src[3];
+    dst[0] = r;
+    dst[1] = g;
+    dst[2] = b;
+}
+
 // Whether rows kept in a buffer of `capacity` bytes waste too much of it
 // when the image needs only `imageBytes`: more than half unused.
 bool wastesBuffer(size_t imageBytes, size_t capacity) { return imageBytes < capacity / 2; }
@@ -712,8 +787,14 @@ void PNGFileFormat::storePixels(std::vector<uint8_t> buffer, size_t offset, size
         case PngColorType::GrayAlpha:
         case PngColorType::RgbAlpha: {
             const int channels = color == PngColorType::GrayAlpha ? 2 : 4;
-            alpha.resize(pixels);
             const size_t total = imageStride * static_cast<size_t>(height);
+            if (rgbaSplit_) {  // already in place, at the buffer's start
+                buffer.resize(total);
+                out = std::move(buffer);
+                alpha = std::move(splitAlpha_);
+                break;
+            }
+            alpha.resize(pixels);
             // Four-byte pixels shrink to three in place (each row starts no
             // later than before, each pixel too); two-byte ones grow, into a
             // new buffer.
@@ -730,43 +811,8 @@ void PNGFileFormat::storePixels(std::vector<uint8_t> buffer, size_t offset, size
                         a[x] = src[1];
                     }
                 } else {
-                    // A pixel is moved as one four-byte word; its fourth
-                    // byte lands where the next pixel goes (before any
-                    // source byte not yet read), so the last pixel is moved
-                    // by bytes.
-                    int x = 0;
-#if defined(__SSE2__)
-                    // Four pixels a step: alpha bytes gathered by shifts and
-                    // packs, each pair of pixels closed up to six bytes in a
-                    // 64-bit lane and stored as eight (the last two bytes
-                    // land where the next pixels go, before any source byte
-                    // not yet read). Stops while a pixel is left after it.
-                    const __m128i low3 = _mm_set1_epi64x(0x0000000000FFFFFF);
-                    const __m128i high3 = _mm_set1_epi64x(0x0000FFFFFF000000);
-                    for (; x + 4 < width; x += 4, src += 16, dst += 12) {
-                        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-                        const __m128i alphas = _mm_srli_epi32(v, 24);
-                        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(alphas, alphas), _mm_setzero_si128());
-                        const uint32_t four = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
-                        std::memcpy(a + x, &four, 4);
-                        const __m128i rgb = _mm_or_si128(_mm_and_si128(v, low3), _mm_and_si128(_mm_srli_epi64(v, 8), high3));
-                        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), rgb);
-                        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 6), _mm_srli_si128(rgb, 8));
-                    }
-#endif
-                    for (; x + 1 < width; ++x, src += 4, dst += 3) {
-                        uint32_t v;
-                        std::memcpy(&v, src, 4);
-                        a[x] = src[3];
-                        std::memcpy(dst, &v, 4);
-                    }
-                    const uint8_t r = src[0], g = src[1], b = src[2];
-                    a[width - 1] = src[3];
-                    dst[0] = r;
-                    dst[1] = g;
-                    dst[2] = b;
-                    dst += 3;
-                    if (inPlace) std::memset(dst, 0, imageStride - 3 * static_cast<size_t>(width));
+                    splitRgbaRow(src, dst, a, width);
+                    if (inPlace) std::memset(dst + 3 * static_cast<size_t>(width), 0, imageStride - 3 * static_cast<size_t>(width));
                 }
             }
             if (inPlace) {
