@@ -220,49 +220,76 @@ void huff_entropy_decoder::start_pass(jpeg_decompress_struct& cinfo) {
 bool huff_entropy_decoder::decode_mcu(jpeg_decompress_struct& cinfo, std::span<JBLOCK*> blocks) {
     if (cinfo.restart_interval != 0 && restarts_to_go == 0) process_restart(cinfo);
     if (!insufficient_data) {
-        BitState b = bits_;
+        // The accumulator of the coefficient loop lives in two locals whose
+        // address is never taken, so they stay in registers (a BitState
+        // handed to the out-of-line paths would be kept in memory, and every
+        // coefficient would wait for its own store to be read back). The
+        // rare paths get the state in a BitState and give it back.
+        uint64_t buf = bits_.get_buffer;
+        int left = bits_.bits_left;
+        const auto slowly = [&](auto&& step) {
+            BitState t{buf, left};
+            step(t);
+            buf = t.get_buffer;
+            left = t.bits_left;
+        };
         for (int i = 0; i < cinfo.blocks_in_MCU; ++i) {
             const size_t bi = static_cast<size_t>(i);
             JBLOCK& block = *blocks[bi];
             int s = 0;
-            (void)decode_with_value(cinfo, b, *dc_cur_tbls[bi], s);
+            slowly([&](BitState& t) { (void)decode_with_value(cinfo, t, *dc_cur_tbls[bi], s); });
             if (dc_needed[bi]) {
                 const auto ci = static_cast<size_t>(cinfo.MCU_membership[bi]);
                 last_dc_val[ci] = addDc(last_dc_val[ci], s);
                 block[0] = static_cast<int16_t>(last_dc_val[ci]);
             }
             const d_derived_tbl& ac = *ac_cur_tbls[bi];
+            const bool keep = ac_needed[bi];
+            int16_t* const coef = block.data();
             for (int k = 1; k < 64; ++k) {
+                // As refill(): four plain data bytes at once, else the
+                // general fill.
+                if (left < SymbolAndValueBits) {
+                    const int at = cinfo.next_input_byte;
+                    if (at + 4 <= cinfo.bytes_in_buffer && cinfo.unread_marker == 0) {
+                        const uint8_t* p = cinfo.input_buffer.data() + at;
+                        const uint32_t word = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+                        const uint32_t inverted = ~word;  // a 0xFF byte becomes a zero byte
+                        if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
+                            buf = buf << 32 | word;
+                            left += 32;
+                            cinfo.next_input_byte = at + 4;
+                        }
+                    }
+                    if (left < SymbolAndValueBits) slowly([&](BitState& t) { fill_bit_buffer(cinfo, t, 0); });
+                }
                 // Most coefficients are a short code and a small value: one
                 // lookup. The bits are all in the accumulator, so this reads
                 // exactly what the general path below would.
-                refill(cinfo, b);
-                if (b.bits_left >= d_derived_tbl::FastBits) {
+                if (left >= d_derived_tbl::FastBits) {
                     constexpr uint64_t FastMask = (uint64_t(1) << d_derived_tbl::FastBits) - 1;
-                    const int32_t fast =
-                        ac.fast_ac[static_cast<size_t>((b.get_buffer >> (b.bits_left - d_derived_tbl::FastBits)) & FastMask)];
+                    const int32_t fast = ac.fast_ac[static_cast<size_t>((buf >> (left - d_derived_tbl::FastBits)) & FastMask)];
                     if (fast != 0) {
                         k += (fast >> 4) & 15;
-                        b.bits_left -= fast & 15;
-                        if (ac_needed[bi])
-                            block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])] = static_cast<int16_t>(fast >> 8);
+                        left -= fast & 15;
+                        if (keep) coef[natural_order[static_cast<size_t>(k)]] = static_cast<int16_t>(fast >> 8);
                         continue;
                     }
                 }
                 int v = 0;
-                s = decode_with_value(cinfo, b, ac, v);
+                slowly([&](BitState& t) { s = decode_with_value(cinfo, t, ac, v); });
                 const int r = s >> 4;
                 s &= 15;
                 if (s != 0) {
                     k += r;
-                    if (ac_needed[bi]) block[static_cast<size_t>(natural_order[static_cast<size_t>(k)])] = static_cast<int16_t>(v);
+                    if (keep) coef[natural_order[static_cast<size_t>(k)]] = static_cast<int16_t>(v);
                 } else {
                     if (r != 15) break;
                     k += 15;
                 }
             }
         }
-        bits_ = b;
+        bits_ = {buf, left};
     }
     --restarts_to_go;
     return true;
@@ -370,20 +397,54 @@ void phuff_entropy_decoder::acRefine(jpeg_decompress_struct& cinfo, BitState& bs
     const int m1 = -1 * p1;
     const int Se = cinfo.Se;
     int k = cinfo.Ss;
+    const d_derived_tbl& tbl = *ac_derived_tbl;
+    // The accumulator in locals whose address is never taken, so they stay
+    // in registers across the many single bits of a refinement; the rare
+    // paths (a refill, a long code) get the state in a BitState and give it
+    // back, and read exactly what they would have read from `bs`.
+    uint64_t buf = bs.get_buffer;
+    int left = bs.bits_left;
+    const auto slowly = [&](auto&& step) {
+        BitState t{buf, left};
+        step(t);
+        buf = t.get_buffer;
+        left = t.bits_left;
+    };
+    const auto bits = [&](int n) {
+        int v = 0;
+        if (left < n) {
+            slowly([&](BitState& t) { v = get_bits(cinfo, t, n); });
+            return v;
+        }
+        left -= n;
+        return static_cast<int>((buf >> left) & ((uint64_t(1) << n) - 1));
+    };
+    const auto symbol = [&] {
+        if (left >= d_derived_tbl::LookaheadBits) {
+            const auto look = static_cast<size_t>((buf >> (left - d_derived_tbl::LookaheadBits)) & 0xFF);
+            if (const int entry = tbl.lookup[look]; entry != 0) {
+                left -= entry >> 8;
+                return entry & 0xFF;
+            }
+        }
+        int sym = 0;
+        slowly([&](BitState& t) { sym = decode_symbol(cinfo, t, tbl); });
+        return sym;
+    };
     // Gives a correction bit to an already non-zero coefficient.
     auto correct = [&](int16_t& coef) {
-        if (get_bit(cinfo, bs) && (coef & p1) == 0) coef = static_cast<int16_t>(coef >= 0 ? coef + p1 : coef + m1);
+        if (bits(1) && (coef & p1) == 0) coef = static_cast<int16_t>(coef >= 0 ? coef + p1 : coef + m1);
     };
     if (EOBRUN == 0) {
         for (; k <= Se; ++k) {
-            int s = decode_symbol(cinfo, bs, *ac_derived_tbl);
+            int s = symbol();
             int r = s >> 4;
             s &= 15;
             if (s != 0) {
-                s = get_bit(cinfo, bs) ? p1 : m1;  // a new coefficient of size 1 and this sign
+                s = bits(1) ? p1 : m1;  // a new coefficient of size 1 and this sign
             } else if (r != 15) {
                 EOBRUN = 1 << r;
-                if (r != 0) EOBRUN += get_bits(cinfo, bs, r);
+                if (r != 0) EOBRUN += bits(r);
                 break;
             }
             do {
@@ -405,6 +466,7 @@ void phuff_entropy_decoder::acRefine(jpeg_decompress_struct& cinfo, BitState& bs
         }
         --EOBRUN;
     }
+    bs = {buf, left};
 }
 
 }  // namespace kit::internal::image

@@ -25,6 +25,9 @@ struct Pass {
 };
 const Pass adam7[7] = {{8, 8, 0, 0}, {8, 8, 0, 4}, {8, 4, 4, 0}, {4, 4, 0, 2}, {4, 2, 2, 0}, {2, 2, 0, 1}, {2, 1, 1, 0}};
 
+void splitRgbaRow(const uint8_t* src, uint8_t* dst, uint8_t* a, int width);
+bool wastesBuffer(size_t imageBytes, size_t capacity);
+
 }  // namespace
 
 bool PNGFileFormat::recognize(LEDataInputStream& stream) {
@@ -165,19 +168,19 @@ inline int paeth(int a, int b, int c) {
 }
 
 #if defined(__SSE2__)
-// Paeth for 3- and 4-byte pixels, all channels of a pixel at once in 16-bit
-// lanes; the same selection rule as paeth() above. Three-byte pixels are
+// Filters for 3- and 4-byte pixels, all channels of a pixel at once in
+// 16-bit lanes; Paeth with the same selection rule as paeth() above. Three-byte pixels are
 // read and written four bytes at a time while a byte of the row follows
 // them: the fourth lane adds nothing, so the next pixel's first byte is
 // written back unchanged. Each pixel's bytes are read before the pixel to
 // its left is written: a read overlapping a write just before it would
 // wait for that write on every pixel.
 template <size_t B>
-class PaethSse2 {
+class PixelLanesSse2 {
 public:
     static_assert(B == 3 || B == 4);
 
-    explicit PaethSse2(size_t n) : n_(n) {}
+    explicit PixelLanesSse2(size_t n) : n_(n) {}
 
     // The bytes of the pixel at byte i (zeros past the row).
     __m128i load(const uint8_t* row, size_t i) const {
@@ -191,22 +194,10 @@ public:
         if (i + 4 <= n_) std::memcpy(row + i, &v, 4);
         else std::memcpy(row + i, &v, B);
     }
-    // Undoes the filter on the next pixel, x, with b above it; pixels go
-    // left to right.
-    __m128i step(__m128i x, __m128i b) {
-        const __m128i p = _mm_sub_epi16(b, c_), q = _mm_sub_epi16(a_, c_);
-        const __m128i pa = abs16(p), pb = abs16(q), pc = abs16(_mm_add_epi16(p, q));
-        const __m128i takeB = _mm_cmplt_epi16(pb, pa);
-        __m128i r = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, a_));
-        const __m128i takeC = _mm_cmplt_epi16(pc, _mm_min_epi16(pa, pb));
-        r = _mm_and_si128(_mm_or_si128(_mm_and_si128(takeC, c_), _mm_andnot_si128(takeC, r)), used());
-        a_ = _mm_and_si128(_mm_add_epi16(x, r), _mm_set1_epi16(0xFF));
-        c_ = b;
-        return a_;
-    }
 
-private:
-    static __m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+protected:
+    // The lanes of the pixel's channels (the fourth one adds nothing for
+    // three-byte pixels).
     static __m128i used() { return B == 4 ? _mm_set1_epi16(-1) : _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0); }
 
     size_t n_;
@@ -214,24 +205,60 @@ private:
 };
 
 template <size_t B>
-void paethRowSse2(uint8_t* row, const uint8_t* prev, size_t n) {
-    PaethSse2<B> paeth(n);
-    __m128i x = paeth.load(row, 0);
+class PaethSse2 : public PixelLanesSse2<B> {
+public:
+    using PixelLanesSse2<B>::PixelLanesSse2;
+    // Undoes the filter on the next pixel, x, with b above it; pixels go
+    // left to right.
+    __m128i step(__m128i x, __m128i b) {
+        __m128i& a_ = this->a_;
+        __m128i& c_ = this->c_;
+        const __m128i p = _mm_sub_epi16(b, c_), q = _mm_sub_epi16(a_, c_);
+        const __m128i pa = abs16(p), pb = abs16(q), pc = abs16(_mm_add_epi16(p, q));
+        const __m128i takeB = _mm_cmplt_epi16(pb, pa);
+        __m128i r = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, a_));
+        const __m128i takeC = _mm_cmplt_epi16(pc, _mm_min_epi16(pa, pb));
+        r = _mm_and_si128(_mm_or_si128(_mm_and_si128(takeC, c_), _mm_andnot_si128(takeC, r)), this->used());
+        a_ = _mm_and_si128(_mm_add_epi16(x, r), _mm_set1_epi16(0xFF));
+        c_ = b;
+        return a_;
+    }
+
+private:
+    static __m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+};
+
+// The Average filter, all channels of a pixel at once: x + (a + b) / 2.
+template <size_t B>
+class AverageSse2 : public PixelLanesSse2<B> {
+public:
+    using PixelLanesSse2<B>::PixelLanesSse2;
+    __m128i step(__m128i x, __m128i b) {
+        const __m128i mean = _mm_and_si128(_mm_srli_epi16(_mm_add_epi16(this->a_, b), 1), this->used());
+        this->a_ = _mm_and_si128(_mm_add_epi16(x, mean), _mm_set1_epi16(0xFF));
+        return this->a_;
+    }
+};
+
+template <class Filter, size_t B>
+void rowSse2(uint8_t* row, const uint8_t* prev, size_t n) {
+    Filter f(n);
+    __m128i x = f.load(row, 0);
     for (size_t i = 0; i + B <= n; i += B) {
-        const __m128i next = paeth.load(row, i + B);
-        paeth.store(row, i, paeth.step(x, paeth.load(prev, i)));
+        const __m128i next = f.load(row, i + B);
+        f.store(row, i, f.step(x, f.load(prev, i)));
         x = next;
     }
 }
 
-// Two Paeth rows at once, the second one pixel behind the first and fed
-// the first one's pixels from registers: each pixel waits for the one to
-// its left, so one row alone leaves the processor idle most of the time,
-// and two chains fill it.
-template <size_t B>
-void paethRowPairSse2(uint8_t* first, const uint8_t* prev, uint8_t* second, size_t n) {
+// Two rows of the same filter at once, the second one pixel behind the
+// first and fed the first one's pixels from registers: each pixel waits
+// for the one to its left, so one row alone leaves the processor idle most
+// of the time, and two chains fill it.
+template <class Filter, size_t B>
+void rowPairSse2(uint8_t* first, const uint8_t* prev, uint8_t* second, size_t n) {
     if (n < B) return;
-    PaethSse2<B> top(n), bottom(n);
+    Filter top(n), bottom(n);
     __m128i xTop = top.load(first, 0), xBottom = bottom.load(second, 0);
     __m128i above = top.step(xTop, top.load(prev, 0));  // the first row's pixel done last
     xTop = top.load(first, B);
@@ -283,6 +310,12 @@ void unfilterFixed(uint8_t* row, const uint8_t* prev, size_t n, PngFilter filter
             for (size_t i = B; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - B]);
             break;
         case PngFilter::Average:
+#if defined(__SSE2__)
+            if constexpr (B == 3 || B == 4) {
+                rowSse2<AverageSse2<B>, B>(row, prev, n);
+                break;
+            }
+#endif
             for (size_t i = 0; i < B; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
             for (size_t i = B; i + B <= n; i += B)
                 for (size_t k = 0; k < B; ++k)
@@ -291,7 +324,7 @@ void unfilterFixed(uint8_t* row, const uint8_t* prev, size_t n, PngFilter filter
         case PngFilter::Paeth:
 #if defined(__SSE2__)
             if constexpr (B == 3 || B == 4) {
-                paethRowSse2<B>(row, prev, n);
+                rowSse2<PaethSse2<B>, B>(row, prev, n);
                 break;
             }
 #endif
@@ -468,26 +501,49 @@ private:
 };
 #endif
 
-// Undoes two consecutive Paeth rows together where there is a routine for
-// the pixel size; false (nothing done) otherwise.
-bool paethRowPair(uint8_t* first, const uint8_t* prev, uint8_t* second, size_t n, int bpp) {
-    switch (bpp) {
-        case 1: paethRowPairBytes(first, prev, second, n); return true;
+// Undoes two consecutive rows of the same filter (Paeth or Average)
+// together where there is a routine for the filter and pixel size; false
+// (nothing done) otherwise.
+bool rowPair(PngFilter filter, uint8_t* first, const uint8_t* prev, uint8_t* second, size_t n, int bpp) {
+    if (filter == PngFilter::Paeth) {
+        switch (bpp) {
+            case 1: paethRowPairBytes(first, prev, second, n); return true;
 #if defined(__SSE2__)
-        case 3: paethRowPairSse2<3>(first, prev, second, n); return true;
-        case 4: paethRowPairSse2<4>(first, prev, second, n); return true;
+            case 3: rowPairSse2<PaethSse2<3>, 3>(first, prev, second, n); return true;
+            case 4: rowPairSse2<PaethSse2<4>, 4>(first, prev, second, n); return true;
 #endif
-        default: return false;
+            default: return false;
+        }
     }
+#if defined(__SSE2__)
+    if (filter == PngFilter::Average) {
+        switch (bpp) {
+            case 3: rowPairSse2<AverageSse2<3>, 3>(first, prev, second, n); return true;
+            case 4: rowPairSse2<AverageSse2<4>, 4>(first, prev, second, n); return true;
+            default: return false;
+        }
+    }
+#endif
+    return false;
 }
 
 }  // namespace
 
-void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp) {
+void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp,
+                                  const std::function<void(size_t, size_t)>& rowsDone) {
     std::vector<uint8_t> zeros(n, 0);
     const size_t stride = n + 1;
     const uint8_t* prev = zeros.data();
     size_t y = 0;
+    size_t done = 0;  // rows before this one have been handed to rowsDone
+    // Rows before `end` but the last one are final: the last is the next
+    // row's previous row.
+    const auto finished = [&](size_t end) {
+        if (rowsDone && end > done + 1) {
+            rowsDone(done, end - 1);
+            done = end - 1;
+        }
+    };
 #if defined(__SSE2__)
     if (bpp == 1 && n >= ByteRowGroup::MinLength) {
         std::optional<ByteRowGroup> group;
@@ -510,27 +566,50 @@ void PNGFileFormat::unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp) 
                 }
             }
             prev = first + (ByteRowGroup::Rows - 1) * stride + 1;
+            finished(y + ByteRowGroup::Rows);
         }
     }
 #endif
     for (; y < rows; ++y) {
         uint8_t* row = raw + y * stride;
-        if (y + 1 < rows && pngFilter(row[0]) == PngFilter::Paeth && pngFilter(row[stride]) == PngFilter::Paeth &&
-            paethRowPair(row + 1, prev, row + stride + 1, n, bpp)) {
+        if (y + 1 < rows && pngFilter(row[0]) == pngFilter(row[stride]) &&
+            rowPair(pngFilter(row[0]), row + 1, prev, row + stride + 1, n, bpp)) {
             prev = row + stride + 1;
             ++y;
+            finished(y + 1);
             continue;
         }
         unfilterRow(row + 1, prev, n, bpp, pngFilter(row[0]));
         prev = row + 1;
+        finished(y + 1);
     }
+    if (rowsDone && done < rows) rowsDone(done, rows);
 }
 
 void PNGFileFormat::unfilterNonInterlacedImage(PngDecodingDataStream& stream) {
     // Rows are unfiltered where the inflater left them, each after its
     // filter byte: no copy of the whole image.
     const size_t rows = static_cast<size_t>(header_->height);
-    unfilterImage(stream.take((rowBytes_ + 1) * rows), rows, rowBytes_, header_->filterByteOffset());
+    uint8_t* const raw = stream.take((rowBytes_ + 1) * rows);
+    // 8-bit RGBA rows are split into colour and alpha as soon as the row
+    // below them is unfiltered, while both are in cache, to where
+    // storePixels would move them in the same buffer (the buffer starts at
+    // `raw`; image rows never reach a row not yet split).
+    const size_t stride = imageStride(), width = static_cast<size_t>(header_->width);
+    if (header_->colorKind() == PngColorType::RgbAlpha && header_->bitDepth == 8 &&
+        !wastesBuffer(stride * rows, (rowBytes_ + 1) * rows)) {
+        splitAlpha_.resize(width * rows);
+        unfilterImage(raw, rows, rowBytes_, header_->filterByteOffset(), [&](size_t first, size_t end) {
+            for (size_t y = first; y < end; ++y) {
+                uint8_t* const dst = raw + y * stride;
+                splitRgbaRow(raw + y * (rowBytes_ + 1) + 1, dst, splitAlpha_.data() + y * width, header_->width);
+                std::memset(dst + 3 * width, 0, stride - 3 * width);
+            }
+        });
+        rgbaSplit_ = true;
+        return;
+    }
+    unfilterImage(raw, rows, rowBytes_, header_->filterByteOffset());
 }
 
 void PNGFileFormat::readInterlacedImage(PngDecodingDataStream& stream) {
@@ -621,6 +700,45 @@ void PNGFileFormat::applyPixelData(std::vector<uint8_t> buffer, size_t offset, s
 
 namespace {
 
+// One row of four-byte RGBA pixels to three-byte pixels at dst and alpha
+// bytes at a. dst may be src itself or lie before it in the same buffer
+// (rows shrink in place): no byte is written before the source bytes under
+// it have been read.
+void splitRgbaRow(const uint8_t* src, uint8_t* dst, uint8_t* a, int width) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels a step: alpha bytes gathered by shifts and packs, each
+    // pair of pixels closed up to six bytes in a 64-bit lane and stored as
+    // eight (the last two bytes land where the next pixels go, before any
+    // source byte not yet read). Stops while a pixel is left after it.
+    const __m128i low3 = _mm_set1_epi64x(0x0000000000FFFFFF);
+    const __m128i high3 = _mm_set1_epi64x(0x0000FFFFFF000000);
+    for (; x + 4 < width; x += 4, src += 16, dst += 12) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i alphas = _mm_srli_epi32(v, 24);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(alphas, alphas), _mm_setzero_si128());
+        const uint32_t four = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+        std::memcpy(a + x, &four, 4);
+        const __m128i rgb = _mm_or_si128(_mm_and_si128(v, low3), _mm_and_si128(_mm_srli_epi64(v, 8), high3));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), rgb);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 6), _mm_srli_si128(rgb, 8));
+    }
+#endif
+    // A pixel is moved as one four-byte word; its fourth byte lands where
+    // the next pixel goes, so the last pixel is moved by bytes.
+    for (; x + 1 < width; ++x, src += 4, dst += 3) {
+        uint32_t v;
+        std::memcpy(&v, src, 4);
+        a[x] = src[3];
+        std::memcpy(dst, &v, 4);
+    }
+    const uint8_t r = src[0], g = src[1], b = src[2];
+    a[width - 1] = src[3];
+    dst[0] = r;
+    dst[1] = g;
+    dst[2] = b;
+}
+
 // Whether rows kept in a buffer of `capacity` bytes waste too much of it
 // when the image needs only `imageBytes`: more than half unused.
 bool wastesBuffer(size_t imageBytes, size_t capacity) { return imageBytes < capacity / 2; }
@@ -695,8 +813,14 @@ void PNGFileFormat::storePixels(std::vector<uint8_t> buffer, size_t offset, size
         case PngColorType::GrayAlpha:
         case PngColorType::RgbAlpha: {
             const int channels = color == PngColorType::GrayAlpha ? 2 : 4;
-            alpha.resize(pixels);
             const size_t total = imageStride * static_cast<size_t>(height);
+            if (rgbaSplit_) {  // already in place, at the buffer's start
+                buffer.resize(total);
+                out = std::move(buffer);
+                alpha = std::move(splitAlpha_);
+                break;
+            }
+            alpha.resize(pixels);
             // Four-byte pixels shrink to three in place (each row starts no
             // later than before, each pixel too); two-byte ones grow, into a
             // new buffer.
@@ -713,14 +837,8 @@ void PNGFileFormat::storePixels(std::vector<uint8_t> buffer, size_t offset, size
                         a[x] = src[1];
                     }
                 } else {
-                    for (int x = 0; x < width; ++x, src += 4, dst += 3) {
-                        const uint8_t r = src[0], g = src[1], b = src[2];
-                        a[x] = src[3];
-                        dst[0] = r;
-                        dst[1] = g;
-                        dst[2] = b;
-                    }
-                    if (inPlace) std::memset(dst, 0, imageStride - 3 * static_cast<size_t>(width));
+                    splitRgbaRow(src, dst, a, width);
+                    if (inPlace) std::memset(dst + 3 * static_cast<size_t>(width), 0, imageStride - 3 * static_cast<size_t>(width));
                 }
             }
             if (inPlace) {

@@ -1,6 +1,8 @@
 // PNG codec: decoding here, encoding through PngEncoder.
 #pragma once
 
+#include <functional>
+
 #include "kit/internal/image/FileFormat.h"
 #include "kit/internal/image/PngChunkReader.h"
 #include "kit/internal/image/PngValues.h"
@@ -19,8 +21,11 @@ public:
     // the first row).
     static void unfilterRow(uint8_t* row, const uint8_t* previous, size_t n, int bpp, PngFilter filter);
     // Undoes the filters of `rows` rows of n bytes in place, each after its
-    // filter byte; the first row's previous row is zeros.
-    static void unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp);
+    // filter byte; the first row's previous row is zeros. `rowsDone`, when
+    // given, is called in order with [first, end) for rows that are final
+    // and no longer needed as a previous row.
+    static void unfilterImage(uint8_t* raw, size_t rows, size_t n, int bpp,
+                              const std::function<void(size_t, size_t)>& rowsDone = {});
     static void compressSamples(const uint8_t* src, uint8_t* dst, size_t count);
     static int compressSample(int v) { return v >> 8; }
 
@@ -60,6 +65,10 @@ private:
     // that differ only in their low bytes would look the same.
     std::vector<uint16_t> wideKey_;
     std::vector<uint8_t> keyAlpha_;
+    // 8-bit RGBA rows split into colour and alpha while unfiltering (see
+    // unfilterNonInterlacedImage); storePixels then takes them as they are.
+    bool rgbaSplit_ = false;
+    std::vector<uint8_t> splitAlpha_;
 };
 
 }  // namespace kit::internal::image

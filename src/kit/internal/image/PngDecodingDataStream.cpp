@@ -136,10 +136,10 @@ void PngDecodingDataStream::inflateAll() {
     // never empty, so the inflater always has a valid pointer.
     out_.assign(std::max(expected_ + spare_, size_t{1}), 0);
     outSize_ = expected_;
-    PngLzBlockReader(*this, windowSize_).inflate(out_.data(), outSize_);
+    const uint32_t adler = PngLzBlockReader(*this, windowSize_).inflate(out_.data(), outSize_);
     uint32_t stored = 0;
     for (int i = 0; i < 4; ++i) stored = (stored << 8) | static_cast<uint32_t>(readAlignedByte());
-    if (stored != adler32(out_.data(), outSize_, 1)) fail();
+    if (stored != adler) fail();
 }
 
 uint8_t* PngDecodingDataStream::take(size_t n) {

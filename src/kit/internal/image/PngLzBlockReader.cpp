@@ -346,12 +346,14 @@ void PngLzBlockReader::inflateCodes(const PngHuffmanTables& t, uint8_t* start, u
     out = p;
 }
 
-void PngLzBlockReader::inflate(uint8_t* out, size_t size) {
+uint32_t PngLzBlockReader::inflate(uint8_t* out, size_t size) {
     uint8_t* start = out;
     uint8_t* p = out;
     uint8_t* end = out + size;
+    uint32_t adler = 1;
     bool last = false;
     while (!last) {
+        const uint8_t* const blockStart = p;
         last = stream_.readBits(1) != 0;
         const uint32_t type = stream_.readBits(2);
         if (type > static_cast<uint32_t>(BlockType::Dynamic)) fail();  // type 3 is reserved
@@ -371,8 +373,10 @@ void PngLzBlockReader::inflate(uint8_t* out, size_t size) {
                 inflateCodes(dynamic_, start, p, end);
                 break;
         }
+        adler = stream_.adler32(blockStart, static_cast<size_t>(p - blockStart), adler);
     }
     if (p != end) fail();  // the data ended before the image did
+    return adler;
 }
 
 }  // namespace kit::internal::image

@@ -180,6 +180,42 @@ TEST_F(Reference, SixteenBitPngKeyColourIsTheReferencesOne) {
     }
 }
 
+// Each row filter on three- and four-byte pixels (RGB, RGBA), with noise so
+// every byte differs from its neighbours, at widths of one pixel, a few and
+// many, and an odd number of rows (rows are undone in pairs, and one alone).
+TEST_F(Reference, EveryRowFilterOnRgbAndRgbaDecodesToTheReferencePixels) {
+    if (!haveTool("pnmtopng")) {
+        if (inCi()) FAIL() << "pnmtopng missing in CI (scripts/setup.sh installs netpbm)";
+        GTEST_SKIP() << "pnmtopng missing";
+    }
+    uint32_t seed = 1;
+    auto noise = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>(seed >> 24);
+    };
+    for (int w : {1, 5, 333}) {
+        const int h = 9;
+        std::string rgb = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+        std::string alpha = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                for (int c = 0; c < 3; ++c) rgb += static_cast<char>((x * 7 + y * 5 + c * 60 + noise() / 4) & 0xFF);
+                alpha += static_cast<char>(noise());
+            }
+        writeFile("in.ppm", Bytes(rgb.begin(), rgb.end()));
+        writeFile("alpha.pgm", Bytes(alpha.begin(), alpha.end()));
+        for (const char* filter : {"nofilter", "sub", "up", "avg", "paeth"})
+            for (bool withAlpha : {false, true}) {
+                SCOPED_TRACE(std::to_string(w) + " pixels wide, filter " + filter + (withAlpha ? ", RGBA" : ", RGB"));
+                sh(std::string("pnmtopng -force -") + filter + (withAlpha ? " -alpha=" + path("alpha.pgm") : std::string()) + " " +
+                   path("in.ppm") + " > " + path("out.png") + " 2>/dev/null");
+                std::optional<ImageList> loaded = loadOrFail(path("out.png"));
+                if (!loaded) continue;
+                EXPECT_TRUE(sameRgba(toRgba(*(*loaded)[0]), referencePngRgba(path("out.png"))));
+            }
+    }
+}
+
 TEST_F(Reference, BrokenPngFilesAreInvalidImages) {
     for (const char* name : {"invalid-crc32.png", "invalid-noend.png", "invalid-trunc.png", "invalid-zlib.png"}) {
         SCOPED_TRACE(name);
