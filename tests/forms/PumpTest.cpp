@@ -10,6 +10,8 @@
 
 #include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
+#include "forms/form/Form.h"
+#include "forms/menu/ContextMenu.h"
 #include "forms/timer/Timer.h"
 
 using namespace forms;
@@ -265,6 +267,19 @@ TEST(Menus, CommandIdsWrapWithoutCollisions) {
     EXPECT_EQ(add(), 201);
     uint16_t next = add();
     EXPECT_EQ(next, 205);  // 202, 203 and 204 are held by live items
+    // The table refuses its 9,800th entry, items and menus alike.
+    while (Application::menuCount() < 9800) filler.push_back(kit::make<menu::MenuItem>());
+    auto refused = [](auto make) {
+        try {
+            make();
+        } catch (const base::FormsException& e) {
+            return std::string(e.what()).find("Out of menus") != std::string::npos;
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused([] { kit::make<menu::MenuItem>(); }));
+    EXPECT_TRUE(refused([] { kit::make<menu::ContextMenu>(); }));
+    EXPECT_EQ(Application::menuCount(), 9800u);
     Application::destroyMenus();
     EXPECT_EQ(Application::menuCount(), 0u);
 }
