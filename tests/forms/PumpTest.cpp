@@ -371,6 +371,19 @@ TEST(Wrappers, PeekUsesTheFormOfTheWindow) {
         ASSERT_TRUE(internal::utf::peekMessage(&m, nullptr, 0, 0, PM_REMOVE));
         EXPECT_EQ(m.wParam, 1u);
         EXPECT_FALSE(internal::utf::peekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+
+        // A character beyond the ANSI code page shows which form took it: the
+        // narrow one for a thread message, the wide one for a Unicode window.
+        PostThreadMessageW(GetCurrentThreadId(), WM_CHAR, 0x416, 0);
+        ASSERT_TRUE(internal::utf::peekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_NE(m.wParam, 0x416u);
+        HWND w = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(w);
+        PostMessageW(w, WM_CHAR, 0x416, 0);
+        ASSERT_TRUE(internal::utf::peekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(m.hwnd, w);
+        EXPECT_EQ(m.wParam, 0x416u);
+        DestroyWindow(w);
     });
 }
 
