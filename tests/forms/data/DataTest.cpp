@@ -114,6 +114,12 @@ TEST(DataConversion, FileDropBlocks) {
     Bytes cut = dropBlock({"abc"}, true);
     cut.resize(cut.size() - 6);  // the final zero unit, the name's zero and its "c"
     EXPECT_EQ(DataConvert::fromBytes(cut, 15).files(), (std::vector<std::string>{"ab"}));
+    // A list offset that is odd: the names start there, not a byte before.
+    Bytes shifted = dropBlock({"ab"}, true);
+    shifted.insert(shifted.begin() + sizeof(DROPFILES), 0x7F);
+    shifted.push_back(0);
+    reinterpret_cast<DROPFILES*>(shifted.data())->pFiles = sizeof(DROPFILES) + 1;
+    EXPECT_EQ(DataConvert::fromBytes(shifted, 15).files(), (std::vector<std::string>{"ab"}));
     Bytes odd = dropBlock({"abc"}, true);
     odd.push_back(0);
     EXPECT_EQ(messageOf<kit::kithelper::Exception>([&] { (void)DataConvert::fromBytes(odd, 15); }),
