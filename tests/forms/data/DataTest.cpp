@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "kit/internal/win32/Com.h"
+#include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
 #include "forms/data/ComToDdataObject.h"
 #include "forms/data/DataConvert.h"
@@ -257,6 +261,48 @@ TEST(DataObjectCom, AnswersFormatsAndDataToOle) {
     EXPECT_EQ(e->Skip(5), S_FALSE);
     EXPECT_EQ(e->Reset(), S_OK);
     EXPECT_EQ(e->Skip(3), S_OK);
+}
+
+namespace {
+// A data object whose reads fail with the given exception.
+struct FailingData : DataObject {
+    std::function<void()> fail;
+    DataValue getData(std::string_view, AutoConvert) override {
+        fail();
+        return {};
+    }
+};
+struct Reports {
+    int count = 0;
+    static void on(void* self, kit::Object*, forms::event::ThreadExceptionEventArgs&) {
+        ++static_cast<Reports*>(self)->count;
+    }
+};
+}  // namespace
+
+TEST(DataObjectCom, FailuresOfTheDataBecomeResults) {
+    OleSession ole;
+    Reports reports;
+    forms::application::Application::threadException() += {&reports, &Reports::on};
+    const auto data = kit::make<FailingData>();
+    data->setData("Text", AutoConvert::No, DataValue::ansiText(bytesOf("a")));
+    ComRef<::IDataObject> com = ComRef<::IDataObject>::adopt(DtoComDataObject::create(data)->comPtr());
+    struct Case {
+        std::function<void()> fail;
+        HRESULT result;
+        int reported;  // reports so far
+    };
+    for (const Case& c : {Case{[] { throw FormsException("Data format not present"); }, DV_E_FORMATETC, 0},
+                          Case{[] { throw forms::base::OomException(); }, E_OUTOFMEMORY, 1},
+                          Case{[] { throw std::bad_alloc(); }, E_OUTOFMEMORY, 2},
+                          Case{[] { throw std::runtime_error("x"); }, E_UNEXPECTED, 3}}) {
+        data->fail = c.fail;
+        FORMATETC f = globalFormat(CF_TEXT);
+        STGMEDIUM m{};
+        EXPECT_EQ(com->GetData(&f, &m), c.result) << c.reported;
+        EXPECT_EQ(reports.count, c.reported);
+    }
+    forms::application::Application::threadException().remove({&reports, &Reports::on});
 }
 
 TEST(DataObjectCom, RoundTripThroughTheClipboardAndAnotherXClient) {
