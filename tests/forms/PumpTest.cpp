@@ -393,11 +393,18 @@ TEST(Run, LoopEndsWhenTheContextExits) {
         kit::Ref<application::ApplicationContext> context = kit::make<application::ApplicationContext>();
         static application::ApplicationContext* current = nullptr;
         current = context.get();
+        // The main form is shown when the loop starts, its window made then.
+        kit::Ref<form::Form> main = kit::make<form::Form>();
+        context->mainForm = main.get();
+        ASSERT_EQ(main->handle(), nullptr);
         // A posted call ends the loop through the context's exit event.
         ASSERT_TRUE(Application::postCall(w.control.get(), [](control::Control*, const uintptr_t*, size_t) {
             current->exitThreadCore();
         }, {}));
         Application::run(*context, nullptr);
+        EXPECT_TRUE(main->visible());
+        EXPECT_NE(main->handle(), nullptr);
+        main->dispose();
         EXPECT_EQ(Application::runFlags() & (Application::Running | Application::Stop), 0u);
         EXPECT_EQ(context->threadExitEvent.size(), 0u);  // the loop's own handler is gone again
     });
