@@ -141,8 +141,11 @@ TEST(HandlerList, AThrowingHandlerEndsTheRaise) {
 
 TEST(StringObject, OrdersByBytesThenLength) {
     base::StringObject ab("ab"), abc("abc"), ab2("ab");
+    base::StringObject abcd("abcd");
     EXPECT_LT(ab.opCmp(&abc), 0);
     EXPECT_GT(abc.opCmp(&ab), 0);
+    EXPECT_EQ(ab.opCmp(&abcd), -2);  // a common prefix: the difference of the lengths
+    EXPECT_EQ(abcd.opCmp(&ab), 2);
     EXPECT_EQ(ab.opCmp(&ab2), 0);
     EXPECT_TRUE(ab.opEquals(&ab2));
     EXPECT_FALSE(ab.opEquals(&abc));

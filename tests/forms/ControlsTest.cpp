@@ -381,6 +381,13 @@ TEST_F(Controls, TheErrorFormLaysOutItsControlsAsDesigned) {
     EXPECT_FALSE(f->style() & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
     EXPECT_EQ(f->acceptButton(), f->continueButton());
     EXPECT_EQ(f->cancelButton(), nullptr);
+    EXPECT_EQ(f->startPosition(), form::FormStartPosition::CenterScreen);
+    EXPECT_TRUE(f->has(control::CBits::AutoScale));
+    EXPECT_TRUE(f->errorBox()->readOnly());
+    EXPECT_TRUE(f->errorBox()->multiline());
+    EXPECT_EQ(f->errorBox()->backColor(), f->backColor());
+    f->show();  // once loaded, the focus is on Continue
+    EXPECT_EQ(GetFocus(), f->continueButton()->handle());
 }
 
 namespace {

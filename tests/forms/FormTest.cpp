@@ -183,6 +183,14 @@ TEST_F(FormTest, BorderStylesAndTheSystemMenu) {
     EXPECT_TRUE(hasItem(SC_SIZE));
     EXPECT_FALSE(hasItem(SC_MAXIMIZE));
     EXPECT_THROW(f->setFormBorderStyle(static_cast<FormBorderStyle>(9)), base::FormsException);
+
+    // A shown form is hidden around the change and comes back shown and active.
+    f->show();
+    SetActiveWindow(f->handle());
+    ASSERT_EQ(GetActiveWindow(), f->handle());
+    f->setFormBorderStyle(FormBorderStyle::FixedSingle);
+    EXPECT_TRUE(IsWindowVisible(f->handle()));
+    EXPECT_EQ(GetActiveWindow(), f->handle());
 }
 
 TEST_F(FormTest, MinimumSizeIsEnforcedOnlyWithBothValues) {

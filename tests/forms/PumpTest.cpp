@@ -10,6 +10,8 @@
 
 #include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
+#include "forms/form/Form.h"
+#include "forms/menu/ContextMenu.h"
 #include "forms/timer/Timer.h"
 
 using namespace forms;
@@ -265,6 +267,19 @@ TEST(Menus, CommandIdsWrapWithoutCollisions) {
     EXPECT_EQ(add(), 201);
     uint16_t next = add();
     EXPECT_EQ(next, 205);  // 202, 203 and 204 are held by live items
+    // The table refuses its 9,800th entry, items and menus alike.
+    while (Application::menuCount() < 9800) filler.push_back(kit::make<menu::MenuItem>());
+    auto refused = [](auto make) {
+        try {
+            make();
+        } catch (const base::FormsException& e) {
+            return std::string(e.what()).find("Out of menus") != std::string::npos;
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused([] { kit::make<menu::MenuItem>(); }));
+    EXPECT_TRUE(refused([] { kit::make<menu::ContextMenu>(); }));
+    EXPECT_EQ(Application::menuCount(), 9800u);
     Application::destroyMenus();
     EXPECT_EQ(Application::menuCount(), 0u);
 }
@@ -356,6 +371,19 @@ TEST(Wrappers, PeekUsesTheFormOfTheWindow) {
         ASSERT_TRUE(internal::utf::peekMessage(&m, nullptr, 0, 0, PM_REMOVE));
         EXPECT_EQ(m.wParam, 1u);
         EXPECT_FALSE(internal::utf::peekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+
+        // A character beyond the ANSI code page shows which form took it: the
+        // narrow one for a thread message, the wide one for a Unicode window.
+        PostThreadMessageW(GetCurrentThreadId(), WM_CHAR, 0x416, 0);
+        ASSERT_TRUE(internal::utf::peekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_NE(m.wParam, 0x416u);
+        HWND w = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(w);
+        PostMessageW(w, WM_CHAR, 0x416, 0);
+        ASSERT_TRUE(internal::utf::peekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(m.hwnd, w);
+        EXPECT_EQ(m.wParam, 0x416u);
+        DestroyWindow(w);
     });
 }
 
@@ -365,11 +393,18 @@ TEST(Run, LoopEndsWhenTheContextExits) {
         kit::Ref<application::ApplicationContext> context = kit::make<application::ApplicationContext>();
         static application::ApplicationContext* current = nullptr;
         current = context.get();
+        // The main form is shown when the loop starts, its window made then.
+        kit::Ref<form::Form> main = kit::make<form::Form>();
+        context->mainForm = main.get();
+        ASSERT_EQ(main->handle(), nullptr);
         // A posted call ends the loop through the context's exit event.
         ASSERT_TRUE(Application::postCall(w.control.get(), [](control::Control*, const uintptr_t*, size_t) {
             current->exitThreadCore();
         }, {}));
         Application::run(*context, nullptr);
+        EXPECT_TRUE(main->visible());
+        EXPECT_NE(main->handle(), nullptr);
+        main->dispose();
         EXPECT_EQ(Application::runFlags() & (Application::Running | Application::Stop), 0u);
         EXPECT_EQ(context->threadExitEvent.size(), 0u);  // the loop's own handler is gone again
     });

@@ -247,7 +247,7 @@ void Application::run(ApplicationContext& context, void (*waitOperation)()) {
             c.threadExitEvent.remove(nullptr, &StopOnExit::fn);
         }
     } cleanup{context};
-    if (context.mainForm && context.mainForm->handle()) ShowWindow(context.mainForm->handle(), SW_SHOW);
+    if (context.mainForm) context.mainForm->setVisible(true);  // its window is made now if need be
     for (;;) {
         if (tf & (Stop | Quit)) break;
         try {

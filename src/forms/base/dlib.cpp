@@ -1,6 +1,7 @@
 #include "forms/base/dlib.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace forms::base::dlib {
@@ -17,7 +18,9 @@ int compareBytes(std::string_view a, std::string_view b) {
         const int c = std::memcmp(a.data(), b.data(), n);
         if (c) return c;
     }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    // The difference of the lengths, held within int for texts of any size.
+    const auto d = static_cast<long long>(a.size()) - static_cast<long long>(b.size());
+    return static_cast<int>(std::clamp<long long>(d, INT_MIN, INT_MAX));
 }
 
 std::string objectText(const kit::Object* o) { return o ? o->toString() : std::string(); }

@@ -24,7 +24,8 @@ char32_t decodeUtf8(std::string_view text, size_t& index);
 
 // FNV-1a of the bytes: equal texts hash equal.
 uint32_t textHash(std::string_view text);
-// Byte-wise over the common prefix, then the shorter first.
+// Byte-wise over the common prefix (memcmp's result), then the difference of
+// the lengths.
 int compareBytes(std::string_view a, std::string_view b);
 
 }  // namespace forms::base::dlib

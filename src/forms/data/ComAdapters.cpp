@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
@@ -66,6 +67,9 @@ HRESULT dataCall(F&& body) noexcept {
     } catch (const base::FormsException&) {
         return DV_E_FORMATETC;
     } catch (const base::OomException&) {
+        report();
+        return E_OUTOFMEMORY;
+    } catch (const std::bad_alloc&) {  // the runtime's own out-of-memory failure
         report();
         return E_OUTOFMEMORY;
     } catch (...) {

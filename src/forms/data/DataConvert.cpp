@@ -55,8 +55,11 @@ DataValue::FileList fileList(const Bytes& block) {
     std::memcpy(&header, block.data(), sizeof header);
     if (header.pFiles < sizeof header || header.pFiles >= block.size()) return names;
     if (header.fWide) {
-        const std::u16string units = unitsOf(block);
-        size_t i = header.pFiles / sizeof(char16_t);
+        (void)unitsOf(block);  // an odd-sized block is no array of units
+        // The names start at the list's own offset, odd or not.
+        std::u16string units((block.size() - header.pFiles) / sizeof(char16_t), u'\0');
+        if (!units.empty()) std::memcpy(units.data(), block.data() + header.pFiles, units.size() * sizeof(char16_t));
+        size_t i = 0;
         while (i < units.size() && units[i] != 0) {
             const size_t end = std::min(units.find(u'\0', i), units.size());
             names.push_back(internal::utf::fromUtf16(std::u16string_view(units).substr(i, end - i)));

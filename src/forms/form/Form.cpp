@@ -405,12 +405,16 @@ void Form::setFormBorderStyle(FormBorderStyle value) {
         ~Done() { f->setBit(CBits::Recreating, false); }
     } done{this};
     uint32_t s = style() & ~static_cast<uint32_t>(WS_CAPTION | WS_THICKFRAME);
+    // The hidden window stays hidden while its frame changes: writing the
+    // visible bit back would show it unactivated, and the show below would
+    // then change nothing.
+    if (wasVisible) s &= ~static_cast<uint32_t>(WS_VISIBLE);
     uint32_t ex = exStyle() & ~BorderExBits;
     setStyle(s | bits.style);
     setExStyle(ex | bits.exStyle);
     applyStyles();
     if (wasVisible) {
-        ShowWindow(handle(), SW_SHOWNA);
+        ShowWindow(handle(), SW_SHOW);  // shown as before the hide, active again
         redraw(true);
     }
     // A form without a window keeps its client area; the frame grows or shrinks around it.
@@ -426,7 +430,7 @@ void Form::setControlBox(bool on) {
             ~Done() { f->setBit(CBits::Recreating, false); }
         } done{this};
         SetWindowPos(handle(), nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
-        SetWindowPos(handle(), nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+        ShowWindow(handle(), SW_SHOW);  // shown again as before the hide
     }
 }
 

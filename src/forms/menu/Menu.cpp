@@ -91,14 +91,25 @@ void Menu::MenuItemCollection::insert(size_t i, kit::Ref<MenuItem> item) {
     renumberFrom(i + 1);
 }
 
-kit::Ref<MenuItem> Menu::MenuItemCollection::add(std::string_view text) {
+kit::Ref<MenuItem> Menu::MenuItemCollection::insert(size_t i, std::string_view text) {
     auto item = kit::make<MenuItem>(text);
-    add(item);
+    insert(i, item);
     return item;
 }
 
+kit::Ref<MenuItem> Menu::MenuItemCollection::add(std::string_view text) { return insert(count(), text); }
+
 void Menu::MenuItemCollection::addRange(const std::vector<kit::Ref<MenuItem>>& range) {
-    for (const auto& item : range) add(item);
+    for (const auto& item : range) append(item);
+}
+
+void Menu::MenuItemCollection::addRange(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) append(text);
+}
+
+void Menu::MenuItemCollection::copyTo(std::vector<kit::Ref<MenuItem>>& target, size_t index) const {
+    if (target.size() < index + items_.size()) target.resize(index + items_.size());
+    std::copy(items_.begin(), items_.end(), target.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void Menu::MenuItemCollection::unhook(size_t i) {
@@ -136,6 +147,13 @@ void Menu::MenuItemCollection::replaceAt(size_t i, kit::Ref<MenuItem> item) {
     it.index_ = static_cast<int>(i);
     it.parent_ = &owner_;
     it.attach();
+}
+
+kit::Ref<MenuItem> Menu::MenuItemCollection::replaceAt(size_t i, std::string_view text) {
+    if (i >= items_.size()) throw base::FormsException("Invalid menu index");
+    auto item = kit::make<MenuItem>(text);
+    replaceAt(i, item);
+    return item;
 }
 
 void Menu::MenuItemCollection::clear() {
@@ -308,8 +326,9 @@ bool reflectMenuMessage(base::Message& m) {
     Menu* target = nullptr;
     switch (m.msg) {
     case WM_COMMAND:
-        // Commands from controls carry their window; menu commands carry none and notification code 0.
-        if (m.lParam == 0 && HIWORD(m.wParam) == 0) target = Application::menuItemById(LOWORD(m.wParam));
+        // Commands from controls carry their window; menu commands carry none
+        // (notification code 0; an accelerator's command has 1 and names an item the same way).
+        if (m.lParam == 0 && HIWORD(m.wParam) <= 1) target = Application::menuItemById(LOWORD(m.wParam));
         break;
     case WM_MENUSELECT: {
         const UINT flags = HIWORD(m.wParam);

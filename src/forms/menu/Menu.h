@@ -38,22 +38,32 @@ public:
 
         // Inserts at i (clamped to the count) and writes the item into the native menu.
         void insert(size_t i, kit::Ref<MenuItem> item);
+        // The text forms make a new item with that text first and return it.
+        kit::Ref<MenuItem> insert(size_t i, std::string_view text);
         void add(kit::Ref<MenuItem> item) { insert(count(), std::move(item)); }
         kit::Ref<MenuItem> add(std::string_view text);
+        void append(kit::Ref<MenuItem> item) { insert(count(), std::move(item)); }
+        kit::Ref<MenuItem> append(std::string_view text) { return insert(count(), text); }
+        // Appends each in order.
         void addRange(const std::vector<kit::Ref<MenuItem>>& range);
+        void addRange(const std::vector<std::string>& texts);
         // Out of range: a FormsException.
         void removeAt(size_t i);
         void remove(const MenuItem* item);
         void remove(std::string_view text);
         void replaceAt(size_t i, kit::Ref<MenuItem> item);
+        kit::Ref<MenuItem> replaceAt(size_t i, std::string_view text);
         void clear();
 
         [[nodiscard]] int indexOf(const MenuItem* item) const;
         [[nodiscard]] int indexOf(std::string_view text) const;
         [[nodiscard]] bool contains(const MenuItem* item) const { return indexOf(item) != -1; }
+        [[nodiscard]] bool contains(std::string_view text) const { return indexOf(text) != -1; }
         [[nodiscard]] size_t count() const { return items_.size(); }
         [[nodiscard]] MenuItem& operator[](size_t i) const { return *items_.at(i); }
         [[nodiscard]] std::vector<kit::Ref<MenuItem>> toArray() const { return items_; }
+        // The items into target from position index on; target grows to hold them.
+        void copyTo(std::vector<kit::Ref<MenuItem>>& target, size_t index) const;
         // Calls f for each item in order and stops at the first non-zero result, which it returns.
         int forEach(const std::function<int(MenuItem&, size_t)>& f) const;
 

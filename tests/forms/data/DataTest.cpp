@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "kit/internal/win32/Com.h"
+#include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
 #include "forms/data/ComToDdataObject.h"
 #include "forms/data/DataConvert.h"
@@ -114,6 +118,12 @@ TEST(DataConversion, FileDropBlocks) {
     Bytes cut = dropBlock({"abc"}, true);
     cut.resize(cut.size() - 6);  // the final zero unit, the name's zero and its "c"
     EXPECT_EQ(DataConvert::fromBytes(cut, 15).files(), (std::vector<std::string>{"ab"}));
+    // A list offset that is odd: the names start there, not a byte before.
+    Bytes shifted = dropBlock({"ab"}, true);
+    shifted.insert(shifted.begin() + sizeof(DROPFILES), 0x7F);
+    shifted.push_back(0);
+    reinterpret_cast<DROPFILES*>(shifted.data())->pFiles = sizeof(DROPFILES) + 1;
+    EXPECT_EQ(DataConvert::fromBytes(shifted, 15).files(), (std::vector<std::string>{"ab"}));
     Bytes odd = dropBlock({"abc"}, true);
     odd.push_back(0);
     EXPECT_EQ(messageOf<kit::kithelper::Exception>([&] { (void)DataConvert::fromBytes(odd, 15); }),
@@ -251,6 +261,48 @@ TEST(DataObjectCom, AnswersFormatsAndDataToOle) {
     EXPECT_EQ(e->Skip(5), S_FALSE);
     EXPECT_EQ(e->Reset(), S_OK);
     EXPECT_EQ(e->Skip(3), S_OK);
+}
+
+namespace {
+// A data object whose reads fail with the given exception.
+struct FailingData : DataObject {
+    std::function<void()> fail;
+    DataValue getData(std::string_view, AutoConvert) override {
+        fail();
+        return {};
+    }
+};
+struct Reports {
+    int count = 0;
+    static void on(void* self, kit::Object*, forms::event::ThreadExceptionEventArgs&) {
+        ++static_cast<Reports*>(self)->count;
+    }
+};
+}  // namespace
+
+TEST(DataObjectCom, FailuresOfTheDataBecomeResults) {
+    OleSession ole;
+    Reports reports;
+    forms::application::Application::threadException() += {&reports, &Reports::on};
+    const auto data = kit::make<FailingData>();
+    data->setData("Text", AutoConvert::No, DataValue::ansiText(bytesOf("a")));
+    ComRef<::IDataObject> com = ComRef<::IDataObject>::adopt(DtoComDataObject::create(data)->comPtr());
+    struct Case {
+        std::function<void()> fail;
+        HRESULT result;
+        int reported;  // reports so far
+    };
+    for (const Case& c : {Case{[] { throw FormsException("Data format not present"); }, DV_E_FORMATETC, 0},
+                          Case{[] { throw forms::base::OomException(); }, E_OUTOFMEMORY, 1},
+                          Case{[] { throw std::bad_alloc(); }, E_OUTOFMEMORY, 2},
+                          Case{[] { throw std::runtime_error("x"); }, E_UNEXPECTED, 3}}) {
+        data->fail = c.fail;
+        FORMATETC f = globalFormat(CF_TEXT);
+        STGMEDIUM m{};
+        EXPECT_EQ(com->GetData(&f, &m), c.result) << c.reported;
+        EXPECT_EQ(reports.count, c.reported);
+    }
+    forms::application::Application::threadException().remove({&reports, &Reports::on});
 }
 
 TEST(DataObjectCom, RoundTripThroughTheClipboardAndAnotherXClient) {

@@ -34,6 +34,11 @@ struct Failing : vexa::io::TArrayStream {
     size_t readBlock(void*, size_t) override { throw kit::kithelper::Exception("broken"); }
 };
 
+// A stream that reports its end with a special count instead of 0.
+struct EndMarker : vexa::io::TArrayStream {
+    size_t readBlock(void*, size_t) override { return static_cast<size_t>(-1); }
+};
+
 LARGE_INTEGER move(int64_t n) {
     LARGE_INTEGER m;
     m.QuadPart = n;
@@ -105,10 +110,6 @@ TEST(MemoryStreamAdapter, ReadsAndSeeksWithinTheBuffer) {
     }
     EXPECT_EQ(s->Write(buffer, 1, &n), E_NOTIMPL);
     EXPECT_EQ(s->Commit(0), S_OK);
-    // The end marker as a count moves nothing.
-    n = 99;
-    EXPECT_EQ(s->Read(buffer, static_cast<ULONG>(-1), &n), S_FALSE);
-    EXPECT_EQ(s->position(), 0u);
 
     for (const IID& iid : {IID_IStream, IID_ISequentialStream, IID_IUnknown}) {
         void* p = nullptr;
@@ -136,13 +137,11 @@ TEST(LibraryStreamAdapter, ReadsWritesAndSeeksTheWrappedStream) {
     EXPECT_EQ(s->Seek(move(0), 7, &at), STG_E_INVALIDFUNCTION);
     EXPECT_EQ(s->Commit(0), S_OK);
 
-    // The end marker as a count, in either direction: nothing moves.
+    // A stream that marks its end with the largest count gives no bytes.
+    const auto marking = kit::make<com::DStreamToIStream>(kit::make<EndMarker>());
     n = 99;
-    EXPECT_EQ(s->Read(buffer, static_cast<ULONG>(-1), &n), S_FALSE);
+    EXPECT_EQ(marking->Read(buffer, 8, &n), S_FALSE);
     EXPECT_EQ(n, 0u);
-    EXPECT_EQ(s->Write(buffer, static_cast<ULONG>(-1), &n), S_FALSE);
-    EXPECT_EQ(n, 0u);
-    EXPECT_EQ(memory->size(), 6u);
 
     const auto readOnly = kit::make<com::DStreamToIStream>(kit::make<ReadOnly>(std::vector<uint8_t>{1, 2}));
     n = 99;

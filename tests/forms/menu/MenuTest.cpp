@@ -71,6 +71,23 @@ TEST(MenuItems, AddedInOrderWithIndexes) {
     EXPECT_EQ(menu->items.indexOf("Item 3"), 3);
     EXPECT_EQ(menu->items.indexOf(&menu->items[5]), 5);
     EXPECT_EQ(menu->items.indexOf("item 3"), -1);  // names compare exactly
+
+    // The text forms, and ranges: each written into the native menu where it lands.
+    const auto other = kit::make<ContextMenu>();
+    other->items.addRange(std::vector<std::string>{"a", "c"});
+    other->items.insert(1, "b");
+    other->items.append("d");
+    other->items.replaceAt(3, "e");
+    EXPECT_TRUE(other->items.contains("e"));
+    EXPECT_FALSE(other->items.contains("d"));
+    EXPECT_EQ(itemTexts(*other), (std::vector<std::string>{"a", "b", "c", "e"}));
+    EXPECT_EQ(nativeTexts(other->handle), (std::vector<std::wstring>{L"a", L"b", L"c", L"e"}));
+    expectIndexes(*other);
+    std::vector<kit::Ref<MenuItem>> copy(1);
+    other->items.copyTo(copy, 1);
+    ASSERT_EQ(copy.size(), 5u);
+    EXPECT_EQ(copy[1].get(), &other->items[0]);
+    EXPECT_EQ(copy[4].get(), &other->items[3]);
 }
 
 TEST(MenuItems, SeparatorsAndTheirText) {
@@ -265,9 +282,11 @@ TEST(MenuMessages, CommandsSelectionAndPopupsReachTheirItems) {
 
     SendMessageW(w, WM_COMMAND, MAKEWPARAM(open->id, 0), 0);
     EXPECT_EQ(clicks.calls, 1);
+    SendMessageW(w, WM_COMMAND, MAKEWPARAM(open->id, 1), 0);  // an accelerator's command
+    EXPECT_EQ(clicks.calls, 2);
     // A control's notification with the same number is not a menu command.
     SendMessageW(w, WM_COMMAND, MAKEWPARAM(open->id, BN_CLICKED), reinterpret_cast<LPARAM>(w));
-    EXPECT_EQ(clicks.calls, 1);
+    EXPECT_EQ(clicks.calls, 2);
 
     SendMessageW(w, WM_MENUSELECT, MAKEWPARAM(open->id, MF_STRING), reinterpret_cast<LPARAM>(menu->handle));
     EXPECT_EQ(selects.calls, 1);
@@ -282,7 +301,7 @@ TEST(MenuMessages, CommandsSelectionAndPopupsReachTheirItems) {
     TrackPopupMenu(menu->handle, TPM_RETURNCMD, 20, 20, 0, w, nullptr);
     KillTimer(w, 1);
     EXPECT_EQ(menuPopups.calls, 1);
-    EXPECT_EQ(clicks.calls, 1);  // closed without a choice
+    EXPECT_EQ(clicks.calls, 2);  // closed without a choice
     DestroyWindow(w);
 }
 

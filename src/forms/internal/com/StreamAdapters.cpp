@@ -24,11 +24,11 @@ DStreamToIStream::DStreamToIStream(kit::Ref<vexa::io::Stream> stream) : stream_(
 
 HRESULT DStreamToIStream::Read(void* buffer, ULONG count, ULONG* read) {
     if (read) *read = 0;
-    if (count == END_MARKER) return S_FALSE;
     if (!buffer && count) return STG_E_INVALIDPOINTER;
     return guarded([&] {
         const size_t n = stream_->readBlock(buffer, count);
-        if (read) *read = static_cast<ULONG>(std::min<size_t>(n, count));
+        if (n > count) return S_FALSE;  // an end marker, not a length
+        if (read) *read = static_cast<ULONG>(n);
         return S_OK;
     });
 }
@@ -36,7 +36,6 @@ HRESULT DStreamToIStream::Read(void* buffer, ULONG count, ULONG* read) {
 HRESULT DStreamToIStream::Write(const void* buffer, ULONG count, ULONG* written) {
     if (written) *written = 0;
     if (!stream_->writeable) return E_NOTIMPL;
-    if (count == END_MARKER) return S_FALSE;
     if (!buffer && count) return STG_E_INVALIDPOINTER;
     return guarded([&] {
         const size_t n = stream_->writeBlock(buffer, count);
@@ -64,7 +63,7 @@ HRESULT DStreamToIStream::Commit(DWORD) {
 }
 
 HRESULT MemoryIStream::Read(void* buffer, ULONG count, ULONG* read) {
-    if (position_ > buffer_.size() || count == END_MARKER) return S_FALSE;
+    if (position_ > buffer_.size()) return S_FALSE;
     if (!buffer && count) return STG_E_INVALIDPOINTER;
     const size_t n = std::min<size_t>(buffer_.size() - position_, count);
     if (n) std::memcpy(buffer, buffer_.data() + position_, n);

@@ -1,7 +1,7 @@
 // IStream adapters: over one of the library's byte streams, and over a byte
-// buffer. A byte count of -1 (the largest count) is taken for the end marker
-// some streams return, never as a length: nothing is moved and the call
-// answers S_FALSE.
+// buffer. A wrapped stream that answers a read with more bytes than were asked
+// for has given an end marker, not a length: the caller gets no bytes and
+// S_FALSE.
 #pragma once
 
 #include <objidl.h>
@@ -37,9 +37,6 @@ public:
         return E_NOTIMPL;
     }
 
-protected:
-    // The count that stands for the end marker, not for a length.
-    static constexpr ULONG END_MARKER = static_cast<ULONG>(-1);
 };
 
 class DStreamToIStream : public IStreamBase {
