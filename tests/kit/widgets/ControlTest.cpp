@@ -342,6 +342,29 @@ TEST_F(ControlTest, ScrollBarsOfAToolkitDrawnControl) {
     EXPECT_FALSE(c->getStyle() & KIT::H_SCROLL);
 }
 
+// Setting a bar to the values it has is skipped (it would redraw the bar):
+// values set again, lowered and raised must still all land, shown or hidden.
+TEST_F(ControlTest, ScrollBarValuesSetAgainOrChangedAllLand) {
+    auto c = Composite::create(shell.get(), KIT::H_SCROLL | KIT::V_SCROLL);
+    c->setBounds(0, 0, 200, 200);
+    for (ScrollBar* bar : {c->getVerticalBar(), c->getHorizontalBar()}) {
+        ASSERT_NE(bar, nullptr);
+        for (bool visible : {true, false}) {
+            bar->setVisible(visible);
+            for (int maximum : {500, 500, 300, 800, 800}) {
+                bar->setMaximum(maximum);
+                EXPECT_EQ(bar->getMaximum(), maximum);
+            }
+            for (int thumb : {40, 40, 25, 60, 60}) {
+                bar->setThumb(thumb);
+                EXPECT_EQ(bar->getThumb(), thumb);
+                EXPECT_EQ(bar->getMaximum(), 800);
+            }
+            EXPECT_EQ(bar->getVisible(), visible);
+        }
+    }
+}
+
 TEST_F(ControlTest, ListenerFailureInsideAMoveReachesTheCaller) {
     auto c = Composite::create(shell.get(), 0);
     auto recorder = make<Recorder>();
