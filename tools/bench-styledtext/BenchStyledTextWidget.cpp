@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -64,11 +65,21 @@ Figures typeKeys(Display* display, int lines, int keys) {
         const SHORT vk = VkKeyScanW(c);
         const auto start = Clock::now();
         SendMessageW(hwnd, WM_KEYDOWN, vk & 0xFF, 1);
+        const auto t1 = Clock::now();
         SendMessageW(hwnd, WM_CHAR, c, 1);
+        const auto t2 = Clock::now();
         SendMessageW(hwnd, WM_KEYUP, vk & 0xFF, 0xC0000001);
+        const auto t3 = Clock::now();
         UpdateWindow(hwnd);
         pump(display);
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        const auto t4 = Clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(t4 - start).count());
+        if (std::getenv("QL_BENCH_SPLIT"))  // where a key's time goes: the character is handled and painted in WM_CHAR
+            std::fprintf(stderr, "key down %.2f, character %.2f, key up %.2f, paint after %.2f ms\n",
+                         std::chrono::duration<double, std::milli>(t1 - start).count(),
+                         std::chrono::duration<double, std::milli>(t2 - t1).count(),
+                         std::chrono::duration<double, std::milli>(t3 - t2).count(),
+                         std::chrono::duration<double, std::milli>(t4 - t3).count());
     }
     shell->dispose();
     pump(display);

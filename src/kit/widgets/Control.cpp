@@ -449,7 +449,16 @@ void Control::redrawArea(int x, int y, int width, int height, bool all) {
     if (width <= 0 || height <= 0) return;
     if (!IsWindowVisible(handle)) return;
     RECT rect{x, y, x + width, y + height};
-    UINT flags = RDW_ERASE | RDW_FRAME | RDW_INVALIDATE;
+    UINT flags = RDW_ERASE | RDW_INVALIDATE;
+    // The frame (border, scroll bars) is drawn again only for an area that
+    // reaches it. Within the client area the frame flag changes nothing here,
+    // but Wine then paints the whole frame before the client: a styled text
+    // widget redraws a line on every key, and both scroll bars were drawn
+    // with it.
+    RECT client{};
+    GetClientRect(handle, &client);
+    if (rect.left < client.left || rect.top < client.top || rect.right > client.right || rect.bottom > client.bottom)
+        flags |= RDW_FRAME;
     if (all) flags |= RDW_ALLCHILDREN;
     RedrawWindow(handle, &rect, nullptr, flags);
 }

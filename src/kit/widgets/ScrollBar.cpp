@@ -166,6 +166,9 @@ void ScrollBar::setMaximum(int value) {
     // A range exactly one page wide is refused; the platform clamps the page
     // to any other range.
     if (static_cast<uint32_t>(value - info.nMin - static_cast<int>(info.nPage)) < 1) return;
+    // Setting a bar redraws it at once: a text widget sets its bars after
+    // every key, mostly to the values they have.
+    if (info.nMax == value) return;
     info.nMax = value;
     setScrollInfo(hwnd, type, &info, true);
 }
@@ -192,6 +195,7 @@ void ScrollBar::setThumb(int value) {
     checkWidget();
     if (value < 1) return;
     SCROLLINFO info = readScrollInfo(SIF_RANGE | SIF_PAGE | SIF_POS);
+    if (info.nPage == static_cast<UINT>(value) + 1) return;  // unchanged: no redraw
     HWND hwnd = hwndScrollBar();
     int type = scrollBarType();
     info.nPage = static_cast<UINT>(value) + 1;

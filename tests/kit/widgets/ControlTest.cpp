@@ -342,6 +342,65 @@ TEST_F(ControlTest, ScrollBarsOfAToolkitDrawnControl) {
     EXPECT_FALSE(c->getStyle() & KIT::H_SCROLL);
 }
 
+// Setting a bar to the values it has is skipped (it would redraw the bar):
+// values set again, lowered and raised must still all land, shown or hidden.
+TEST_F(ControlTest, ScrollBarValuesSetAgainOrChangedAllLand) {
+    auto c = Composite::create(shell.get(), KIT::H_SCROLL | KIT::V_SCROLL);
+    c->setBounds(0, 0, 200, 200);
+    for (ScrollBar* bar : {c->getVerticalBar(), c->getHorizontalBar()}) {
+        ASSERT_NE(bar, nullptr);
+        for (bool visible : {true, false}) {
+            bar->setVisible(visible);
+            for (int maximum : {500, 500, 300, 800, 800}) {
+                bar->setMaximum(maximum);
+                EXPECT_EQ(bar->getMaximum(), maximum);
+            }
+            for (int thumb : {40, 40, 25, 60, 60}) {
+                bar->setThumb(thumb);
+                EXPECT_EQ(bar->getThumb(), thumb);
+                EXPECT_EQ(bar->getMaximum(), 800);
+            }
+            EXPECT_EQ(bar->getVisible(), visible);
+        }
+    }
+}
+
+namespace {
+HWND ncPaintTarget = nullptr;
+int ncPaints = 0;
+LRESULT CALLBACK countNcPaints(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->hwnd == ncPaintTarget && message->message == WM_NCPAINT) ++ncPaints;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+}  // namespace
+
+// An area inside the client is drawn again without the frame: Wine paints the
+// whole frame, scroll bars and all, whenever it is asked to (a text widget
+// redraws a line on every key). An area that reaches the frame still draws it.
+TEST_F(ControlTest, RedrawnAreaDrawsTheFrameOnlyWhenItReachesIt) {
+    shell->open();
+    auto c = Composite::create(shell.get(), KIT::H_SCROLL | KIT::V_SCROLL | KIT::BORDER);
+    c->setBounds(0, 0, 200, 200);
+    HWND hwnd = c->getHandle();
+    UpdateWindow(hwnd);
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, countNcPaints, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    ncPaintTarget = hwnd;
+    ncPaints = 0;
+    c->redrawArea(10, 10, 40, 20, false);
+    UpdateWindow(hwnd);
+    const int inside = ncPaints;
+    ncPaints = 0;
+    c->redrawArea(-5, -5, 40, 20, false);
+    UpdateWindow(hwnd);
+    const int reaching = ncPaints;
+    UnhookWindowsHookEx(hook);
+    ncPaintTarget = nullptr;
+    EXPECT_EQ(inside, 0);
+    EXPECT_GE(reaching, 1);
+}
+
 TEST_F(ControlTest, ListenerFailureInsideAMoveReachesTheCaller) {
     auto c = Composite::create(shell.get(), 0);
     auto recorder = make<Recorder>();
