@@ -143,7 +143,9 @@ TEST_F(AboutDialogTest, TheLinkKeepsItsEditingAndStillOpensTheSiteAfterAnEdit) {
     EXPECT_NE(link->getText().find("xy\t "), std::string::npos);
 
     // A real press of each button on the link, after the edit, at its start,
-    // its middle and its end.
+    // its middle and its end. Real presses go to the window under the
+    // pointer: the dialog stays above the windows other tests show meanwhile.
+    SetWindowPos(dialog->getShell()->getHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     const kit::graphics::Rectangle bounds = link->getBounds();
     for (int x : {4, bounds.width / 2, bounds.width - 3}) {
         POINT at{bounds.x + x, bounds.y + bounds.height / 2};
@@ -156,6 +158,7 @@ TEST_F(AboutDialogTest, TheLinkKeepsItsEditingAndStillOpensTheSiteAfterAnEdit) {
             in[0].mi.dwFlags = button;
             in[1].mi.dwFlags = button << 1;  // the matching release
             SetForegroundWindow(dialog->getShell()->getHandle());
+            ASSERT_EQ(WindowFromPoint(at), link->getHandle()) << "nothing covers the link";
             const size_t count = opened.size();
             ASSERT_EQ(SendInput(2, in, sizeof(INPUT)), 2u);
             for (int i = 0; i < 50 && opened.size() == count; ++i) {
