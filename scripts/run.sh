@@ -11,7 +11,9 @@ set -euo pipefail
 . "$(dirname "$0")/build-env.sh"
 
 ql_configure "$build/windows" windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
-cmake --build "$build/windows" -j "$jobs"
+# Only what this command runs: the program, the browser stand-in and the
+# catalog tool. The tests and benchmarks are the test command's to build.
+cmake --build "$build/windows" -j "$jobs" --target quillory ie_standin mkcatalog
 
 # shellcheck source=wine-env.sh
 . "$root/scripts/wine-env.sh"

@@ -290,6 +290,10 @@ private:
     void prepareRows(UINT msg, WPARAM wParam, LPARAM lParam);
     // After a message that should have shown hItem: shows it if a placeholder kept the control from it.
     void ensureRowShown(HTREEITEM hItem);
+    // "*": every row below the caret item opened, the caret item kept in view.
+    LRESULT expandAllKey(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    // Tells the control where the pointer is, so its hot row is the one under it.
+    void followPointer();
     // The row of a visible item counted from the top row shown; nullopt when it is hidden.
     std::optional<int> viewRow(HTREEITEM hItem) const;
     HTREEITEM insertNativeRow(HTREEITEM hParent, HTREEITEM hInsertAfter, LPARAM slot);

@@ -39,6 +39,7 @@ LRESULT Tree::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         ((style & KIT::MULTI) || hooks(KIT::EraseItem) || hooks(KIT::PaintItem))) {
         return dragImage(lParam);
     }
+    if (msg == WM_KEYDOWN && wParam == VK_MULTIPLY) return expandAllKey(hwnd, wParam, lParam);
     if (pendingRows.empty()) return Composite::windowProc(hwnd, msg, wParam, lParam);
     prepareRows(msg, wParam, lParam);
     const auto alive = keepAlive(this);  // handlers may dispose the tree
@@ -51,6 +52,38 @@ LRESULT Tree::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     } else if (movesCaret) {
         // A key or a selection that moved the caret shows it.
         if (HTREEITEM caret = caretHandle(); caret != caretBefore) ensureRowShown(caret);
+    }
+    return code;
+}
+
+// "*" opens the caret item and everything below it. The control opens one
+// item after the other and scrolls for each so that its children show; it
+// counts those scrolls in items, and a placeholder of a long virtual list
+// stands for many rows: after groups opened before were opened again, the
+// view ended among the last group's programs, far from the caret item, and
+// every step repainted. The steps run with painting off, and the caret item
+// is then brought back into view (the control refuses to make it the first
+// visible item in that state, but shows it on request).
+LRESULT Tree::expandAllKey(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    const auto alive = keepAlive(this);  // Expand listeners may dispose the tree
+    const HTREEITEM caret = caretHandle();
+    // Painting off for the window too: a paint the steps cause would find
+    // the control not drawing and leave the tree blank until they end.
+    setRedraw(false);
+    LRESULT code = 0;
+    try {
+        code = Composite::windowProc(hwnd, WM_KEYDOWN, wParam, lParam);
+    } catch (...) {
+        if (!isDisposed() && handle) setRedraw(true);
+        throw;
+    }
+    if (isDisposed() || !handle) return code;
+    setRedraw(true);
+    if (caret && caret == caretHandle()) {
+        const std::optional<int> row = viewRow(caret);
+        const int rows = std::max(1, static_cast<int>(send(TVM_GETVISIBLECOUNT)));
+        // The rows it brings into view are made on the way (prepareRows).
+        if (!row || *row < 0 || *row >= rows) send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(caret));
     }
     return code;
 }
@@ -167,6 +200,7 @@ LRESULT Tree::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             if (!wasSelected) setItemSelectedNative(first, false);
         }
     }
+    if (msg == WM_PAINT) followPointer();
     bool scrolls = false;
     switch (msg) {
         case WM_KEYDOWN:
@@ -202,6 +236,27 @@ LRESULT Tree::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     if (scrolls && handle) updateScrollBar();
     return code;
+}
+
+// The control underlines the row it last saw the pointer over, and looks
+// again only when the pointer moves or leaves: rows that moved under a
+// still pointer (keys, the wheel, rows opened or closed, made or removed)
+// kept the underline where the pointer no longer was, even after the
+// pointer had left the window. Before each paint the control is told where
+// the pointer is now.
+void Tree::followPointer() {
+    if (!(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_TRACKSELECT)) return;
+    POINT pt{};
+    if (!GetCursorPos(&pt)) return;
+    const bool over = WindowFromPoint(pt) == handle;
+    ScreenToClient(handle, &pt);
+    RECT client{};
+    GetClientRect(handle, &client);
+    if (over && PtInRect(&client, pt)) {
+        CallWindowProcW(windowClassProc(), handle, WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
+    } else {
+        CallWindowProcW(windowClassProc(), handle, WM_MOUSELEAVE, 0, 0);
+    }
 }
 
 // ---- Keys ----------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "ql/config/ImageManager.h"
 #include "ql/subwindow/Browser.h"
 #include "ql/utils.h"
+#include "ql/Quillory/WaitKeys.h"
 #include "vexa/sys/win32/Process.h"
 #include "vexa/sys/win32/ie/WebBrowser.h"
 
@@ -108,6 +109,7 @@ void MainWindow::installHooks() {
         if (auto* w = instance()) w->setStatus(text);
     });
     subwindow::TreeViewerSofts::setPageHost(this);
+    WaitKeys::route();
     Config::setBrowserOpener([](const std::string& url) {
         if (!vexa::sys::win32::ie::WebBrowser::openInDefaultBrowser(url)) utils::error("not opened: " + url);
     });
@@ -117,6 +119,7 @@ void MainWindow::removeHooks() {
     utils::setStatusLine(nullptr);
     utils::setSelectionSource(nullptr);
     subwindow::TreeViewerSofts::setPageHost(nullptr);
+    WaitKeys::unroute();
 }
 
 bool MainWindow::close() {

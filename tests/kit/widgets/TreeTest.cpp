@@ -485,6 +485,108 @@ TEST_F(TreeTest, RowsAfterALargeVirtualChildListKeepTheirPlace) {
     EXPECT_EQ(LargeList::nativeRows(tree.get()), 1);
 }
 
+TEST_F(TreeTest, ExpandAllKeyKeepsTheCaretItemInView) {
+    // A large catalog's category: four groups of 2,440 programs, each group
+    // opened once and closed again, the category closed and selected.
+    auto tree = makeTree(KIT::VIRTUAL | KIT::BORDER);
+    auto recorder = make<Recorder>();
+    recorder->action = [](Event* e) {
+        auto* item = static_cast<TreeItem*>(e->item.get());
+        item->setText("item " + std::to_string(e->index));
+        Ref<TreeItem> parent = item->getParentItem();
+        if (!parent) item->setItemCount(e->index == 0 ? 4 : 0);
+        else if (!parent->getParentItem()) item->setItemCount(2440);
+    };
+    tree->addListener(KIT::SetData, recorder.get());
+    tree->setItemCount(12);
+    paint(tree.get());
+    Ref<TreeItem> category = tree->getItem(0);
+    category->setExpanded(true);
+    paint(tree.get());
+    for (int i = 0; i < 4; ++i) {
+        category->getItem(i)->setExpanded(true);
+        paint(tree.get());
+        category->getItem(i)->setExpanded(false);
+        paint(tree.get());
+    }
+    category->setExpanded(false);
+    tree->setSelection(category.get());
+    tree->setFocus();
+    paint(tree.get());
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_MULTIPLY, 0);
+    paint(tree.get());
+    EXPECT_TRUE(category->getExpanded());
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(category->getItem(i)->getExpanded()) << i;
+    const graphics::Rectangle shown = category->getBounds();
+    const graphics::Rectangle client = tree->getClientArea();
+    Ref<TreeItem> top = tree->getTopItem();
+    EXPECT_GE(shown.y, 0) << "the caret item stays in view; top row: " << (top ? top->getText() : "none");
+    EXPECT_LE(shown.y + shown.height, client.height);
+    ASSERT_EQ(tree->getSelection().size(), 1u);
+    EXPECT_EQ(tree->getSelection()[0], category);
+    // Its first group and that group's first programs show under it.
+    Ref<TreeItem> group = category->getItem(0);
+    EXPECT_EQ(group->getBounds().y, shown.y + tree->getItemHeight());
+    EXPECT_EQ(group->getItem(0)->getBounds().y, shown.y + 2 * tree->getItemHeight());
+    EXPECT_EQ(group->getItem(0)->getText(), "item 0");
+}
+
+// A row that moved away from a still pointer loses the hover look, and the
+// row that came under the pointer takes it.
+TEST_F(TreeTest, HoverLookFollowsThePointerWhenRowsMove) {
+    auto tree = makeTree(KIT::BORDER);
+    const LONG_PTR native = GetWindowLongPtrW(tree->getHandle(), GWL_STYLE);
+    if (!(native & TVS_TRACKSELECT)) SetWindowLongPtrW(tree->getHandle(), GWL_STYLE, native | TVS_TRACKSELECT);
+    Ref<TreeItem> a = TreeItem::create(tree.get(), 0);
+    a->setText("Alpha Browser");
+    TreeItem::create(tree.get(), 0)->setText("Beta Player");
+    POINT outside{};
+    {
+        RECT frame{};
+        GetWindowRect(shell->getHandle(), &frame);
+        outside = {frame.right + 20, frame.bottom + 20};
+    }
+    ASSERT_TRUE(pointerTo(outside));
+    pump(display.get());
+    repaint(tree.get());
+    // The row's look, read from the window, with and without the pointer over it.
+    auto look = [&](TreeItem* item) {
+        const graphics::Rectangle b = item->getBounds();
+        std::vector<COLORREF> pixels;
+        HDC dc = GetDC(tree->getHandle());
+        for (int y = b.y; y < b.y + b.height; ++y)
+            for (int x = b.x; x < b.x + b.width; ++x) pixels.push_back(GetPixel(dc, x, y));
+        ReleaseDC(tree->getHandle(), dc);
+        return pixels;
+    };
+    const auto plain = look(a.get());
+    const graphics::Rectangle first = a->getBounds();
+    ASSERT_TRUE(pointAt(tree.get(), first.x + first.width / 2, first.y + first.height / 2));
+    pump(display.get());
+    paint(tree.get());
+    const auto hovered = look(a.get());
+    ASSERT_NE(hovered, plain) << "the row under the pointer looks hot";
+
+    // A new first row pushes "Alpha Browser" down, from under the pointer.
+    Ref<TreeItem> added = TreeItem::create(tree.get(), 0, 0);
+    added->setText("Gamma Editor");
+    paint(tree.get());
+    ASSERT_GT(a->getBounds().y, first.y);
+    EXPECT_EQ(look(a.get()), plain) << "the row that moved away is drawn plain";
+
+    // Back under the pointer, it looks hot again; with the pointer gone
+    // from the window, rows that move leave no row hot.
+    added->dispose();
+    paint(tree.get());
+    EXPECT_EQ(look(a.get()), hovered);
+    ASSERT_TRUE(pointerTo(outside));
+    pump(display.get());
+    Ref<TreeItem> again = TreeItem::create(tree.get(), 0, 0);
+    again->setText("Delta Viewer");
+    paint(tree.get());
+    EXPECT_EQ(look(a.get()), plain);
+}
+
 TEST_F(TreeTest, ItemCountsOnRootAndItems) {
     for (int style : {KIT::VIRTUAL, 0}) {
         auto tree = makeTree(style);

@@ -2,6 +2,8 @@
 // catalog site in the default browser.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -116,6 +118,57 @@ TEST_F(AboutDialogTest, AnyButtonPressedOnTheLinkOpensTheSiteTaggedAboutDialog) 
     mouse(WM_RBUTTONDOWN, MK_RBUTTON);
     mouse(WM_RBUTTONUP, 0);
     EXPECT_EQ(opened, (std::vector<std::string>{expected, expected}));
+    EXPECT_TRUE(dialog->close());
+}
+
+TEST_F(AboutDialogTest, TheLinkKeepsItsEditingAndStillOpensTheSiteAfterAnEdit) {
+    auto dialog = Window::construct<AboutDialog>(main.get());
+    dialog->create();
+    dialog->getShell()->open();
+    auto link = linkOf(*dialog);
+    ASSERT_TRUE(link);
+    const std::string expected = ql::texts::siteAddress() + Config::instance()->getTrackingQuery("AboutDialog");
+    ASSERT_TRUE(link->setFocus());
+    pump(display.get());
+    const std::string before = link->getText();
+    // Typed text, a tab and a space go into the link's text.
+    for (wchar_t c : std::wstring(L"xy\t ")) {
+        const WPARAM vk = c == L'\t' ? VK_TAB : c == L' ' ? VK_SPACE : static_cast<WPARAM>(VkKeyScanW(c) & 0xFF);
+        SendMessageW(link->getHandle(), WM_KEYDOWN, vk, 0);
+        SendMessageW(link->getHandle(), WM_CHAR, c, 0);
+        SendMessageW(link->getHandle(), WM_KEYUP, vk, 0);
+        pump(display.get());
+    }
+    ASSERT_NE(link->getText(), before) << "the link keeps the styled text's editing";
+    EXPECT_NE(link->getText().find("xy\t "), std::string::npos);
+
+    // A real press of each button on the link, after the edit, at its start,
+    // its middle and its end. Real presses go to the window under the
+    // pointer: the dialog stays above the windows other tests show meanwhile.
+    SetWindowPos(dialog->getShell()->getHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const kit::graphics::Rectangle bounds = link->getBounds();
+    for (int x : {4, bounds.width / 2, bounds.width - 3}) {
+        POINT at{bounds.x + x, bounds.y + bounds.height / 2};
+        ClientToScreen(GetParent(link->getHandle()), &at);
+        ASSERT_TRUE(kit::widgets::test::pointerTo(at));
+        for (DWORD button : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_MIDDLEDOWN}) {
+            SCOPED_TRACE("button " + std::to_string(button) + " at " + std::to_string(x));
+            INPUT in[2] = {};
+            for (auto& i : in) i.type = INPUT_MOUSE;
+            in[0].mi.dwFlags = button;
+            in[1].mi.dwFlags = button << 1;  // the matching release
+            SetForegroundWindow(dialog->getShell()->getHandle());
+            ASSERT_EQ(WindowFromPoint(at), link->getHandle()) << "nothing covers the link";
+            const size_t count = opened.size();
+            ASSERT_EQ(SendInput(2, in, sizeof(INPUT)), 2u);
+            for (int i = 0; i < 50 && opened.size() == count; ++i) {
+                pump(display.get());
+                Sleep(10);
+            }
+            ASSERT_EQ(opened.size(), count + 1) << "each press opens the site once";
+            EXPECT_EQ(opened.back(), expected);
+        }
+    }
     EXPECT_TRUE(dialog->close());
 }
 
