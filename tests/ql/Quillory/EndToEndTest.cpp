@@ -795,22 +795,29 @@ TEST_F(ProgramTest, ACoveringWindowStaysAboveThePageAndAClickOnThePageBringsItFo
                                  covered.right - covered.left, covered.bottom - covered.top, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(cover, nullptr);
-    ShowWindow(cover, SW_SHOW);
-    SetForegroundWindow(cover);
     auto pump = [] {
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
     };
+    // Longer than any of the pop-up's rounds: it never comes above the cover,
+    // whether that is shown in front or also activated.
+    auto staysCovered = [&] {
+        for (int i = 0; i < 30; ++i) {
+            pump();
+            if (findColor(covered, kHeadingColor).count != 0) return false;
+            Sleep(50);
+        }
+        return true;
+    };
+    SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     ASSERT_TRUE(waitUntil([&] {
         pump();
-        return GetForegroundWindow() == cover && findColor(covered, kHeadingColor).count == 0;
+        return findColor(covered, kHeadingColor).count == 0;
     })) << "the page is drawn above a window that covers the program";
-    // Longer than any of the pop-up's rounds: it never comes above the cover.
-    for (int i = 0; i < 30; ++i) {
-        pump();
-        ASSERT_EQ(findColor(covered, kHeadingColor).count, 0) << "the page came above the window that covers it";
-        Sleep(50);
-    }
+    EXPECT_TRUE(staysCovered()) << "the page came above the window that covers it";
+    SetForegroundWindow(cover);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == cover; }));
+    EXPECT_TRUE(staysCovered()) << "the page came above the active window that covers it";
 
     // The blank middle of the page's right third.
     const POINT blank{pane.right - 30, pane.top + (pane.bottom - pane.top) * 3 / 4};
