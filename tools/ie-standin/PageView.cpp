@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace standin {
 
@@ -12,9 +13,6 @@ constexpr wchar_t PopupClass[] = L"QuilloryIEStandInPage";
 // Lines one wheel notch scrolls, as the system's default.
 constexpr int kWheelLines = 3;
 constexpr int kLinePx = 16;
-// How often (in ticks of the caller's timer) a pop-up at the top is raised
-// on the display again: about every half second at 50 ms.
-constexpr int kRaiseEveryTicks = 10;
 
 std::wstring wide(std::string_view s) {
     if (s.empty()) return {};
@@ -232,6 +230,9 @@ void PageView::track() {
         stale_ = true;
         relayout();
         ShowWindow(popup_, SW_SHOWNOACTIVATE);
+        // Painted before anything else runs: a shown pop-up is never seen
+        // empty.
+        UpdateWindow(popup_);
         keepAboveOwner();
         return;
     }
@@ -244,41 +245,27 @@ void PageView::track() {
             relayout();
         }
     }
-    if (!IsWindowVisible(popup_)) ShowWindow(popup_, SW_SHOWNOACTIVATE);
+    if (!IsWindowVisible(popup_)) {
+        ShowWindow(popup_, SW_SHOWNOACTIVATE);
+        UpdateWindow(popup_);
+    }
     keepAboveOwner();
 }
 
-// Wine keeps an owned window above its owner only within one process: when
-// the program's window comes to the front it covers the pop-up. The pop-up
-// goes back directly above it, under whatever covers the program's window.
+// The pop-up's place in the window order is directly above the program's
+// window, and on the display it must be seen exactly when that place is the
+// top. Two things undo it: the program's process raises its window on the
+// display alone (Wine does so on every change of focus inside it, and when it
+// is shown again), and the order the system keeps and the display's can then
+// differ. So every tick the pop-up asks for the bottom of the order: an owned
+// window never goes below its owner, so the system places it directly above
+// the owner, computed from the order of that moment (where it stands already,
+// nothing moves), and the display raises it only when nothing is above it
+// then. Never raising it any other way matters: a raise decided from an
+// earlier look at the order puts the pop-up above a window that came to the
+// front in between, and the display never lowers it again.
 void PageView::keepAboveOwner() {
-    bool above = false;
-    for (HWND w = GetWindow(popup_, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        if (w == owner_) {
-            above = true;
-            break;
-        }
-        if (IsWindowVisible(w)) break;
-    }
-    if (!above) {
-        HWND before = GetWindow(owner_, GW_HWNDPREV);
-        SetWindowPos(popup_, before && before != popup_ ? before : HWND_TOP, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        return;
-    }
-    // The order can be right while the display's is not: the program's process
-    // raises its window on the display, and its window system then puts the
-    // pop-up back above it in the order without raising it on the display.
-    // Only our own move to the top raises it there, so a pop-up at the top is
-    // moved under its owner and back now and then. It is never under the
-    // owner on the display meanwhile: the display restacks a window only when
-    // it comes to the top.
-    if (++ticksOnTop_ < kRaiseEveryTicks) return;
-    ticksOnTop_ = 0;
-    for (HWND w = GetWindow(popup_, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
-        if (IsWindowVisible(w)) return;  // something covers the program: leave the order
-    SetWindowPos(popup_, owner_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
-    SetWindowPos(popup_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(popup_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // Lays the page out at the pop-up's width, less the scroll bar when the page
@@ -386,10 +373,40 @@ void PageView::openLink(int index) {
     ShellExecuteW(nullptr, L"open", wide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+// The page takes input as a child of the program's window would: not while
+// that window is disabled (a modal dialog is open). Asked at each message, so
+// no input slips through between two ticks.
+bool PageView::ownerTakesInput() const { return owner_ && IsWindowEnabled(owner_); }
+
 LRESULT PageView::handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    const bool mouse = (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) ||
+                       (msg >= WM_NCMOUSEMOVE && msg <= WM_NCXBUTTONDBLCLK);
+    if (mouse && msg != WM_MOUSEMOVE && msg != WM_NCMOUSEMOVE && !ownerTakesInput()) {
+        pressed_ = false;
+        return 0;
+    }
     switch (msg) {
     case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;  // a click on the page leaves the program active
+        if (!ownerTakesInput()) return MA_NOACTIVATEANDEAT;
+        // A click on the page activates the program's window, as a click on a
+        // child window does, and then acts on the page; the pop-up itself never
+        // takes the activation or the focus.
+        if (GetForegroundWindow() != owner_) SetForegroundWindow(owner_);
+        return MA_NOACTIVATE;
+    case WM_VSCROLL:
+    case WM_CONTEXTMENU:
+        if (!ownerTakesInput()) return 0;
+        break;
+    case WM_SETCURSOR:
+        if (!ownerTakesInput()) {
+            SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+            return TRUE;
+        }
+        break;
+    default:
+        break;
+    }
+    switch (msg) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {
@@ -433,8 +450,13 @@ LRESULT PageView::handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
             return TRUE;
         }
         break;
+    case WM_LBUTTONDOWN:
+        pressed_ = true;
+        return 0;
     case WM_LBUTTONUP:
-        openLink(layout_.linkAt(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)) + scroll_));
+        // Only a click that began on the page while it took input opens a link.
+        if (std::exchange(pressed_, false))
+            openLink(layout_.linkAt(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)) + scroll_));
         return 0;
     case WM_CONTEXTMENU:
         // The browser's window asks the page's listeners, as for a click on it.

@@ -6,7 +6,10 @@
 // program's top-level window (so it stays above it and goes with it), never
 // activated (the program keeps the focus and its keys), and kept over the
 // part of the browser's window that can be seen, clipped to the pane. A timer
-// follows the program's window as it moves, is minimised, hidden or closed.
+// follows the program's window as it moves, is minimised, hidden or closed,
+// and keeps the pop-up's place in the window order directly above it. Like a
+// child window, the page takes no input while the program's window is
+// disabled, and a click on it activates the program's window.
 #pragma once
 
 #include <windows.h>
@@ -67,6 +70,7 @@ public:
 private:
     void hide();
     void keepAboveOwner();
+    bool ownerTakesInput() const;
     void destroyPopup();
     bool visibleRect(RECT& out, HWND& root) const;
     void relayout();
@@ -85,7 +89,7 @@ private:
     bool stale_ = true;  // the page changed or the width did: lay out again
     int laidWidth_ = -1;
     int scroll_ = 0;
-    int ticksOnTop_ = 0;
+    bool pressed_ = false;  // the left button went down on the page while it took input
 };
 
 }  // namespace standin

@@ -44,6 +44,9 @@ constexpr wchar_t WindowClass[] = L"QuilloryIEStandIn";
 // How often the page's pop-up follows the program's window (see PageView.h).
 constexpr UINT_PTR TrackTimer = 1;
 constexpr UINT TrackMs = 50;
+// Posted to the browser's window when it may have been placed into another
+// program's window: shown there if the program asked for it to be visible.
+constexpr UINT PlacedMessage = WM_APP + 1;
 
 std::atomic<long> liveObjects{0};
 bool served = false;  // an object was created: the server ends when the last one goes
@@ -92,6 +95,36 @@ std::wstring wide(const std::string& s, UINT codePage = CP_UTF8) {
 BSTR bstr(const std::string& s) {
     std::wstring w = wide(s);
     return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+}
+
+std::string escapeHtml(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The only address the stand-in shows by itself is the empty page.
+bool displayable(const std::string& address) {
+    return address.empty() || CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, address.c_str(), -1, "about:blank", -1) == CSTR_EQUAL;
+}
+
+// What a browser shows for an address it cannot display: the address and why.
+std::string notShownPage(const std::string& address) {
+    const std::string shown = escapeHtml(address);
+    return "<html><head><title>The page cannot be displayed</title></head><body>"
+           "<h1>The page cannot be displayed</h1>"
+           "<p>The address <b>" + shown + "</b> was not opened.</p>"
+           "<p>Under Wine the program's browser is a stand-in that shows only the pages the program gives it: "
+           "it loads nothing from the network, so no page was fetched and no download was performed.</p>"
+           "</body></html>";
 }
 
 std::string variantText(const VARIANT* v) {
@@ -265,9 +298,9 @@ public:
 
     // Asks the sinks whether the context menu may show; false when any says no.
     bool fireContextMenu();
-    void navigatedTo(const std::string& url) {
+    void navigatedTo(const std::string& url, std::string text = {}) {
         url_ = url;
-        text_.clear();
+        text_ = std::move(text);
     }
     const std::string& text() const { return text_; }
 
@@ -332,9 +365,7 @@ public:
         return guarded([&] {
             std::string u = utf8(url, static_cast<int>(SysStringLen(url)));
             record("Navigate " + u);
-            document_->navigatedTo(u);
-            show("");
-            if (view_) view_->setPage("", u);
+            navigateTo(u);
             return S_OK;
         });
     }
@@ -359,7 +390,7 @@ public:
                 line += "(null)";
             }
             record(line);
-            document_->navigatedTo(variantText(url));
+            navigateTo(variantText(url));
             return S_OK;
         });
     }
@@ -404,13 +435,14 @@ public:
     HRESULT STDMETHODCALLTYPE get_Height(long* v) override { return extent(v, false); }
     HRESULT STDMETHODCALLTYPE put_Visible(VARIANT_BOOL v) override {
         record(std::string("Visible ") + flag(v));
+        visible_ = v != VARIANT_FALSE;
         if (window_) ShowWindow(window_, v ? SW_SHOWNA : SW_HIDE);
         if (view_) view_->track();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Visible(VARIANT_BOOL* v) override {
         if (!v) return E_POINTER;
-        *v = window_ && IsWindowVisible(window_) ? VARIANT_TRUE : VARIANT_FALSE;
+        *v = window_ && visible_ ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_StatusBar(VARIANT_BOOL v) override { return option("StatusBar", v); }
@@ -444,6 +476,16 @@ public:
     void showPage(const std::string& html, const std::string& base) {
         if (view_) view_->setPage(html, base);
     }
+    // Goes to the address: the empty page, or the page that says why the
+    // address is not shown (the stand-in loads nothing from the network).
+    void navigateTo(const std::string& address) {
+        const std::string html = displayable(address) ? std::string() : notShownPage(address);
+        const std::string text = standin::htmlToText(html);
+        if (!html.empty()) record("NotShown " + address);
+        document_->navigatedTo(address, text);
+        show(text);
+        showPage(html, address);
+    }
 
     // Window procedure work, called with the browser of the window.
     LRESULT handle(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
@@ -457,6 +499,22 @@ public:
         case WM_TIMER:
             if (wp == TrackTimer && view_) view_->track();
             return 0;
+        case WM_WINDOWPOSCHANGING: {
+            // The window is seen only once it is placed into another program's
+            // window: shown while it is a window of its own, it would flash at
+            // the desktop's corner before the program places it (and again
+            // when the program gives it back on closing).
+            auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+            if ((pos->flags & SWP_SHOWWINDOW) && !placed(w)) pos->flags = (pos->flags & ~SWP_SHOWWINDOW) | SWP_NOACTIVATE;
+            // Placing it changes its parent, then its position: look again
+            // once that is done.
+            PostMessageW(w, PlacedMessage, 0, 0);
+            break;
+        }
+        case PlacedMessage:
+            if (visible_ && placed(w) && !(GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE)) ShowWindow(w, SW_SHOWNA);
+            if (view_) view_->track();
+            return 0;
         case WM_DESTROY:
             view_.reset();  // the page goes with the browser's window
             if (w == window_) window_ = nullptr;
@@ -468,6 +526,14 @@ public:
 
 private:
     static const char* flag(VARIANT_BOOL v) { return v ? "true" : "false"; }
+    // Placed into a window of another program (the pane it is shown in).
+    static bool placed(HWND w) {
+        HWND parent = GetAncestor(w, GA_PARENT);
+        if (!parent || parent == GetDesktopWindow()) return false;
+        DWORD pid = 0;
+        GetWindowThreadProcessId(parent, &pid);
+        return pid != GetCurrentProcessId();
+    }
     HRESULT option(const char* name, VARIANT_BOOL v) {
         record(std::string(name) + " " + flag(v));
         return S_OK;
@@ -501,6 +567,7 @@ private:
     std::atomic<long> refs_{1};
     HWND window_ = nullptr;
     HWND textBox_ = nullptr;
+    bool visible_ = false;  // as the program asked; seen only once placed
     std::unique_ptr<standin::PageView> view_;  // the page where a user sees it
     Document* document_ = nullptr;
     std::string log_;

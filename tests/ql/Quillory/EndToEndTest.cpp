@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -674,6 +675,231 @@ TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsExplainedInAMessageBox) {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(program.waitForExit(kWaitMs), 1) << "start-up still ends";
     EXPECT_NE(program.output().find("unable to open database file"), std::string::npos) << program.output();
+}
+
+// ---- The page's pop-up acts as a part of its window ----
+
+// The program on the small catalog with the Tuner's page drawn in the pane,
+// its window in front.
+struct TunerPage {
+    std::optional<Program> started;  // after the earlier browser server has ended
+    HWND main = nullptr, tree = nullptr, text = nullptr, pane = nullptr;
+    Found heading;  // the page's heading as drawn
+
+    // False (with the reason in `failure`) when the page did not come.
+    bool open(std::string& failure) {
+        qltest::writeCatalogSql(qltest::kSmallCatalog);
+        if (!standinServerEnded()) return failure = "an earlier browser server still runs", false;
+        Program& program = started.emplace();
+        if (!program.started() || !(main = mainWindowOf(program))) return failure = "no window\n" + program.output(), false;
+        tree = findChild(main, "SysTreeView32");
+        if (!tree || !waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; })) return failure = "no tree", false;
+        text = findChild(main, "Edit");
+        if (!text) return failure = "no browser in the pane\n" + program.output(), false;
+        pane = GetAncestor(GetParent(text), GA_PARENT);
+        SetForegroundWindow(main);
+        if (!waitUntil([&] { return GetForegroundWindow() == main; })) return failure = "the window is not in front", false;
+        HTREEITEM audio = treeChildren(tree, nullptr).at(0);
+        doubleClick(tree, audio);
+        if (!waitUntil([&] { return isExpanded(tree, audio); })) return failure = "no category opened", false;
+        HTREEITEM players = treeChildren(tree, audio).at(0);
+        doubleClick(tree, players);
+        if (!waitUntil([&] { return isExpanded(tree, players); })) return failure = "no sub-category opened", false;
+        select(tree, treeChildren(tree, players).at(0));
+        if (!waitUntil([&] { return textOf(text).find("Tunes every radio.") != std::string::npos; }))
+            return failure = "the page did not come: " + textOf(text) + "\n" + started->output(), false;
+        if (!waitUntil([&] {
+                heading = findColor(clientOnScreen(pane), kHeadingColor);
+                return heading.count >= kHeadingPixels;
+            }))
+            return failure = "the page is not on the screen", false;
+        return true;
+    }
+    // The first link from the top: the download address's.
+    POINT firstLink() const {
+        const RECT p = clientOnScreen(pane);
+        const Found links = findColor(p, kLinkColor);
+        const RECT row{p.left, links.box.top, p.right, links.box.top + 1};
+        const Found first = findColor(row, kLinkColor);
+        return {first.box.left, first.box.top};
+    }
+    void exit() {
+        SetForegroundWindow(main);
+        waitUntil([&] { return GetForegroundWindow() == main; });
+        keys({VK_MENU}, VK_F4);
+        EXPECT_EQ(started->waitForExit(kWaitMs), 0) << started->output();
+    }
+};
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// While a modal dialog disables the window, a click on the page's link opens
+// nothing; once the dialog is closed it does.
+TEST_F(ProgramTest, ThePageTakesNoInputWhileItsWindowIsDisabled) {
+    TunerPage page;
+    std::string failure;
+    ASSERT_TRUE(page.open(failure)) << failure;
+    const POINT link = page.firstLink();
+    const std::string download = "http://dl.example.com/tuner.zip\n";
+
+    keys({VK_CONTROL}, 'A');
+    HWND about = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        about = topWindowTitled(page.started->pid(), [](const std::string& t) { return t.starts_with("About "); });
+        return about != nullptr && !IsWindowEnabled(page.main);
+    })) << "About did not open over a disabled window";
+    // The dialog goes to the desktop's bottom right, off the link.
+    RECT box{};
+    GetWindowRect(about, &box);
+    const int deskRight = GetSystemMetrics(SM_CXSCREEN), deskBottom = GetSystemMetrics(SM_CYSCREEN);
+    SetWindowPos(about, nullptr, deskRight - (box.right - box.left), deskBottom - (box.bottom - box.top), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(waitUntil([&] {
+        GetWindowRect(about, &box);
+        return !PtInRect(&box, link);
+    })) << "the dialog covers the link";
+    ASSERT_TRUE(clickAt(link)) << "the pointer did not settle";
+    ASSERT_TRUE(clickAt(link));
+
+    PostMessageW(about, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(about) && IsWindowEnabled(page.main); }));
+    SetForegroundWindow(page.main);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == page.main; }));
+    ASSERT_TRUE(clickAt(link));
+    ASSERT_TRUE(waitUntil([&] { return openedAddresses().find(download) != std::string::npos; })) << openedAddresses();
+    // The browser launcher is slow: whatever the clicks under the dialog had
+    // opened would have arrived by now, before the one made after it.
+    Sleep(1000);
+    EXPECT_EQ(occurrences(openedAddresses(), download), 1u) << "the clicks made while the dialog was open opened the link:\n"
+                                                           << openedAddresses();
+    page.exit();
+}
+
+// Another program's window in front covers the page as it covers the program,
+// and stays above it; a click on the part of the page that can be seen brings
+// the program forward, page and all.
+TEST_F(ProgramTest, ACoveringWindowStaysAboveThePageAndAClickOnThePageBringsItForward) {
+    TunerPage page;
+    std::string failure;
+    ASSERT_TRUE(page.open(failure)) << failure;
+    const RECT pane = clientOnScreen(page.pane);
+    // The heading is at the page's top left: the cover takes the pane's left
+    // two thirds.
+    const RECT covered{pane.left, pane.top, pane.left + (pane.right - pane.left) * 2 / 3, pane.bottom};
+    ASSERT_LT(page.heading.box.left, covered.right);
+    HWND cover = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_BORDER, covered.left, covered.top,
+                                 covered.right - covered.left, covered.bottom - covered.top, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(cover, nullptr);
+    auto pump = [] {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    };
+    // Longer than any of the pop-up's rounds: it never comes above the cover,
+    // whether that is shown in front or also activated.
+    auto staysCovered = [&] {
+        for (int i = 0; i < 30; ++i) {
+            pump();
+            if (findColor(covered, kHeadingColor).count != 0) return false;
+            Sleep(50);
+        }
+        return true;
+    };
+    SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ASSERT_TRUE(waitUntil([&] {
+        pump();
+        return findColor(covered, kHeadingColor).count == 0;
+    })) << "the page is drawn above a window that covers the program";
+    EXPECT_TRUE(staysCovered()) << "the page came above the window that covers it";
+    SetForegroundWindow(cover);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == cover; }));
+    EXPECT_TRUE(staysCovered()) << "the page came above the active window that covers it";
+
+    // The blank middle of the page's right third.
+    const POINT blank{pane.right - 30, pane.top + (pane.bottom - pane.top) * 3 / 4};
+    ASSERT_TRUE(clickAt(blank)) << "the pointer did not settle";
+    EXPECT_TRUE(waitUntil([&] { return GetForegroundWindow() == page.main; })) << "the click left the program behind";
+    EXPECT_TRUE(waitUntil([&] {
+        pump();
+        return findColor(pane, kHeadingColor).count == page.heading.count;
+    })) << "the program came forward without its page";
+    DestroyWindow(cover);
+    page.exit();
+}
+
+// No window of the browser shows before it is in the pane: at start-up, nor
+// when the program gives it back on closing.
+TEST_F(ProgramTest, NoBrowserWindowShowsOutsideThePane) {
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
+    ASSERT_TRUE(standinServerEnded());
+    Program program;
+    ASSERT_TRUE(program.started());
+    const std::string site = ql::texts::siteAddress();
+    struct Seen {
+        std::string site;
+        HWND main = nullptr;
+        int browserWindows = 0;  // looks that found the browser's own window on the desktop
+    } seen{site};
+    auto look = [&seen] {
+        EnumWindows(
+            [](HWND w, LPARAM p) -> BOOL {
+                auto* s = reinterpret_cast<Seen*>(p);
+                if (!IsWindowVisible(w)) return TRUE;
+                wchar_t name[64] = {}, title[256] = {};
+                GetClassNameW(w, name, 64);
+                if (std::wstring(name) == L"QuilloryIEStandIn") ++s->browserWindows;
+                GetWindowTextW(w, title, 256);
+                if (!s->main && utf8(title).ends_with("    by " + s->site)) s->main = w;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&seen));
+    };
+    // Looked at every millisecond or so from the start until a second after
+    // the window showed.
+    const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
+    auto shown = end;
+    while (Clock::now() < std::min(end, shown + std::chrono::seconds(1))) {
+        look();
+        if (seen.main && shown == end) shown = Clock::now();
+        Sleep(1);
+    }
+    ASSERT_NE(seen.main, nullptr) << program.output();
+    HWND text = findChild(seen.main, "Edit");
+    ASSERT_NE(text, nullptr) << "the browser is in the pane";
+    EXPECT_EQ(seen.browserWindows, 0) << "the browser's window showed on the desktop at start-up";
+
+    SetForegroundWindow(seen.main);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == seen.main; }));
+    keys({VK_MENU}, VK_F4);
+    while (program.waitForExit(1) == -1 && Clock::now() < end + std::chrono::milliseconds(kWaitMs)) look();
+    EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+    EXPECT_EQ(seen.browserWindows, 0) << "the browser's window showed on the desktop on closing";
+}
+
+// "Download Now" sends the pane to the download address, which the stand-in
+// cannot load: it shows a page that names the address and says why.
+TEST_F(ProgramTest, AnAddressTheBrowserCannotShowGetsAPageThatSaysWhy) {
+    TunerPage page;
+    std::string failure;
+    ASSERT_TRUE(page.open(failure)) << failure;
+    HWND download = findChild(page.main, "Button", " &Download Now ");
+    ASSERT_NE(download, nullptr);
+    PostMessageW(download, BM_CLICK, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return textOf(page.text).find("The page cannot be displayed") != std::string::npos; }))
+        << textOf(page.text);
+    const std::string shown = textOf(page.text);
+    EXPECT_NE(shown.find("http://dl.example.com/tuner.zip"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("no download was performed"), std::string::npos) << shown;
+    // On the screen: the program's page is gone and the text is drawn.
+    const RECT pane = clientOnScreen(page.pane);
+    EXPECT_TRUE(waitUntil([&] {
+        return findColor(pane, kHeadingColor).count == 0 && findColor(pane, 0x000000).count >= kHeadingPixels;
+    })) << "the pane does not show the page";
+    page.exit();
 }
 
 }  // namespace

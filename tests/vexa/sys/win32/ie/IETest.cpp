@@ -260,9 +260,15 @@ TEST_F(Browser, OwnedBrowserClass) {
     EXPECT_FALSE(contains(logOf(ie.browser), "Navigate"));
     EXPECT_TRUE(ie.setWidth(300));
     EXPECT_TRUE(ie.setVisible(false));
-    ie.url = "http://example.com/";
-    EXPECT_EQ(ie.navigateAndWait(), "");  // the stand-in shows nothing for a navigated address
-    EXPECT_TRUE(contains(logOf(ie.browser), "Navigate http://example.com/\n"));
+    ie.url = "about:blank";
+    EXPECT_EQ(ie.navigateAndWait(), "");  // the empty page
+    // The stand-in loads nothing from the network: for any other address its
+    // document is the page that says so, naming the address.
+    ie.url = "http://example.com/<b>";
+    const std::string shown = ie.navigateAndWait();
+    EXPECT_TRUE(contains(shown, "The page cannot be displayed")) << shown;
+    EXPECT_TRUE(contains(shown, "The address http://example.com/<b> was not opened.")) << shown;
+    EXPECT_TRUE(contains(logOf(ie.browser), "Navigate http://example.com/<b>\nNotShown http://example.com/<b>\n"));
 }
 
 TEST(WebBrowserTest, OnlyWebAddressesGoToTheSystemBrowser) {
