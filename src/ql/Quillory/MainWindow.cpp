@@ -246,11 +246,12 @@ void MainWindow::setBuyEnabled(bool enabled) {
     if (buyButton && !buyButton->isDisposed()) buyButton->setEnabled(enabled);
 }
 
-void MainWindow::closeWindow() { close(); }
-
-void MainWindow::visitHomeUrl(const std::string& url) {
+// A newer selection ends the visit at once: the page it was for is given up.
+bool MainWindow::visitHomeUrl(const std::string& url) {
+    using subwindow::TreeViewerSofts::newerSelectionWaits;
     subwindow::Browser::navigate(url);
-    vexa::sys::win32::Process::waitPumpingMessages(kHomeVisitMs);
+    vexa::sys::win32::Process::waitPumpingMessages(kHomeVisitMs, newerSelectionWaits);
+    return !newerSelectionWaits();
 }
 
 }  // namespace ql::Quillory

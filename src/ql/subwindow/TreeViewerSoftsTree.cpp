@@ -27,7 +27,8 @@ namespace {
 
 struct PageBuild {
     bool running = false;
-    bool selectionChanged = false;  // while running
+    kit::kithelper::Ref<extends::GuiNode> node;  // the node of the running step
+    bool selectionChanged = false;               // away from `node`, while running
 };
 PageBuild& pageBuild() {
     static PageBuild state;
@@ -37,6 +38,7 @@ PageBuild& pageBuild() {
 void showSelectionOnce() {
     softMap();
     auto node = utils::getSelectedNode();
+    pageBuild().node = node;
     if (!node) return;
     utils::setStatusText(node->getPath());
     // A node whose children are unknown (the catalog is in use) is no program yet.
@@ -47,7 +49,7 @@ void showSelectionOnce() {
     }
     if (!program) return;
     const std::string html = getHtml(*node);
-    if (!html.empty()) Browser::loadHtml(html);
+    if (!html.empty() && !newerSelectionWaits()) Browser::loadHtml(html, newerSelectionWaits);
 }
 
 // How often rows the catalog could not fill (another program held it locked)
@@ -129,15 +131,23 @@ void toggleExpanded() {
         if (sibling.get() != item.get()) sibling->setExpanded(false);
 }
 
+bool newerSelectionWaits() { return pageBuild().running && pageBuild().selectionChanged; }
+
 void showSelection() {
     auto& build = pageBuild();
     if (build.running) {
-        build.selectionChanged = true;
+        // Taken up when the running step returns, which its waits now do at
+        // once. The mouse-down and the selection of one click can both name
+        // the node being shown: that needs no second step.
+        if (!build.selectionChanged && utils::getSelectedNode() != build.node) build.selectionChanged = true;
         return;
     }
     build.running = true;
     struct Done {
-        ~Done() { pageBuild().running = false; }
+        ~Done() {
+            pageBuild().running = false;
+            pageBuild().node = nullptr;
+        }
     } done;
     try {
         do {
