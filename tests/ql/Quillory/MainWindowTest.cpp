@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "SmallCatalog.h"
@@ -30,7 +31,6 @@
 #include "ql/subwindow/Browser.h"
 #include "ql/subwindow/TreeViewerSofts.h"
 #include "ql/utils.h"
-#include "vexa/sys/win32/Process.h"
 #include "vexa/sys/win32/com/Init.h"
 
 namespace {
@@ -191,11 +191,12 @@ TEST_F(MainWindowTest, FastNavigationShowsOnlyThePageOfTheLastProgram) {
     ASSERT_NE(treeWindow, nullptr);
     // Four Downs, queued as keys are while the program is busy: Go's build
     // starts with the first and meets the others in its wait, and so on
-    // through Draughts and Poker to Bridge. Then, with the keys handled, a
-    // click on Bridge's row (its mouse-down) names the node being built.
+    // through Draughts and Poker to Bridge; the tree's events for them are
+    // delivered after. With the keys handled, a run for Bridge's row (as a
+    // mouse-down delivered meanwhile) names the row being built.
+    auto display = kit::widgets::Display::getCurrent();
     const size_t before = browserRequests().size();
-    kit::widgets::Display::getCurrent()->timerExec(
-        0, kit::kithelper::Runnable::fromDelegate([] { TreeViewerSofts::showSelection(); }));
+    display->timerExec(0, kit::kithelper::Runnable::fromDelegate([] { TreeViewerSofts::showSelection(); }));
     for (int i = 0; i < 4; ++i) {
         PostMessageW(treeWindow, WM_KEYDOWN, VK_DOWN, 1);
         PostMessageW(treeWindow, WM_KEYUP, VK_DOWN, static_cast<LPARAM>(0xC0000001));
@@ -211,14 +212,21 @@ TEST_F(MainWindowTest, FastNavigationShowsOnlyThePageOfTheLastProgram) {
         }
         return found;
     };
-    const DWORD deadline = GetTickCount() + 10000;
-    while (GetTickCount() < deadline && lines("Html ").empty()) vexa::sys::win32::Process::waitPumpingMessages(50);
-    vexa::sys::win32::Process::waitPumpingMessages(200);  // whatever else would still arrive
+    // The program's own event loop, which delivers the tree's events.
+    auto runFor = [display](DWORD ms, const std::function<bool()>& done) {
+        for (const DWORD end = GetTickCount() + ms; GetTickCount() < end && !done();)
+            if (!display->readAndDispatch()) Sleep(10);
+    };
+    runFor(10000, [&] { return !lines("Html ").empty(); });
+    runFor(300, [] { return false; });  // whatever else would still arrive
 
     EXPECT_EQ(window()->getStatusText(), "Games | Bridge");
-    const auto pages = lines("Html ");
-    ASSERT_EQ(pages.size(), 1u) << browserRequests().substr(before);
-    EXPECT_NE(pages[0].find("<title>Bridge</title>"), std::string::npos) << pages[0];
+    const std::string received = browserRequests().substr(before);
+    EXPECT_EQ(lines("Html ").size(), 1u) << received;
+    std::vector<std::string> titles;  // one a page
+    for (size_t at = received.find("<title>"); at != std::string::npos; at = received.find("<title>", at + 1))
+        titles.push_back(received.substr(at, received.find("</title>", at) - at));
+    EXPECT_EQ(titles, std::vector<std::string>{"<title>Bridge"});
     EXPECT_NE(page().find("Plays bridge."), std::string::npos) << page();
     EXPECT_EQ(lines("Navigate http://bridge.example.com/").size(), 1u) << "Bridge's build ran once";
 }
