@@ -93,7 +93,10 @@ std::string getHtml(extends::GuiNode& node);
 // Gives the viewer its providers and the root, fills the first level and
 // listens to the tree. A failure is logged; the window opens all the same.
 void createTreeViewerSofts(kitx::ui::viewers::TreeViewer* viewer);
-// Double click: toggleExpanded; mouse down and selection: showSelection.
+// Double click: toggleExpanded; mouse down and selection: showSelection,
+// unless the event is older than a step that took up a selection made while
+// another step ran and built the row still selected (the tree posts its
+// events: they arrive once the build is done, already answered).
 void handleTreeEvent(kit::widgets::Event* event);
 // Opens or closes the selected item; opening closes its open siblings.
 void toggleExpanded();
