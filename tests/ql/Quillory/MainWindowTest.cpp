@@ -229,6 +229,15 @@ TEST_F(MainWindowTest, FastNavigationShowsOnlyThePageOfTheLastProgram) {
     EXPECT_EQ(titles, std::vector<std::string>{"<title>Bridge"});
     EXPECT_NE(page().find("Plays bridge."), std::string::npos) << page();
     EXPECT_EQ(lines("Navigate http://bridge.example.com/").size(), 1u) << "Bridge's build ran once";
+    // A build given up on its home address leaves a blank pane, never that
+    // program's address, to the next.
+    const auto visits = lines("Navigate ");
+    ASSERT_FALSE(visits.empty());
+    EXPECT_EQ(visits.back(), "Navigate http://bridge.example.com/");
+    for (size_t i = 0; i + 1 < visits.size(); ++i) {
+        if (visits[i] == "Navigate about:blank") continue;
+        EXPECT_EQ(visits[i + 1], "Navigate about:blank") << visits[i];
+    }
 }
 
 // A program whose record is gone gets the page of empty fields: nothing of
