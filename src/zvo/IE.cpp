@@ -122,8 +122,9 @@ HRESULT LoadHTMLMoniker::IsSystemMoniker(DWORD* kind) {
 // gives up within moments.
 constexpr int32_t kDocumentWaitMs = 5000;
 
-bool IE::loadHtml(IWebBrowser2* browser, std::string_view page, std::string_view baseAddress) {
-    auto document = vexa::sys::win32::ie::IE::waitForDocument(kDocumentWaitMs, false, browser);
+bool IE::loadHtml(IWebBrowser2* browser, std::string_view page, std::string_view baseAddress,
+                  const std::function<bool()>& abandoned) {
+    auto document = vexa::sys::win32::ie::IE::waitForDocument(kDocumentWaitMs, false, browser, abandoned);
     if (!document) return false;
 
     // UTF-8 with a byte-order mark: the document reads the mark and takes the

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <exdisp.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,10 @@ class IE {
 public:
     // True when the document took the page. The page reaches the document as
     // UTF-8 with a byte-order mark, so no character is lost to a code page.
-    [[nodiscard]] static bool loadHtml(IWebBrowser2* browser, std::string_view page, std::string_view baseAddress);
+    // Given an `abandoned` test, a load that test answers true for while the
+    // document is waited for ends there, and the page never reaches it.
+    [[nodiscard]] static bool loadHtml(IWebBrowser2* browser, std::string_view page, std::string_view baseAddress,
+                                       const std::function<bool()>& abandoned = nullptr);
 };
 
 // A moniker that binds only to its stream. The document may keep it and call

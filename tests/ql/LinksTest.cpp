@@ -65,7 +65,7 @@ TEST_F(Links, ResellerTable) {
 }
 
 // A reseller download address of no known form is reported and gives no
-// address (with no window to close; the page test shows the closing).
+// address (the page test shows the page built without it).
 TEST_F(Links, UnknownTrialFormIsLoggedAndEmpty) {
     StatusCapture status;
     testing::internal::CaptureStdout();

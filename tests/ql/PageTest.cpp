@@ -18,9 +18,12 @@ namespace {
 struct FakeHost : IPageHost {
     void setDownloadEnabled(bool e) override { download = e; }
     void setBuyEnabled(bool e) override { buy = e; }
-    void visitHomeUrl(const std::string& u) override { visited.push_back(u); }
-    void closeWindow() override { ++closed; }
-    int download = -1, buy = -1, closed = 0;
+    bool visitHomeUrl(const std::string& u) override {
+        visited.push_back(u);
+        return !newerSelection;
+    }
+    int download = -1, buy = -1;
+    bool newerSelection = false;  // a newer selection ends the visit
     std::vector<std::string> visited;
 };
 
@@ -128,6 +131,36 @@ TEST_F(Page, DescriptionMarkers) {
     EXPECT_FALSE(has(html, "<h3>"));
 }
 
+// Every "/// -" goes first, then every "///-" of what is left; only then do
+// the remaining "///" become the keyword. Runs of slashes show the order.
+TEST_F(Page, DescriptionMarkersAreFilledStepByStep) {
+    struct Case {
+        const char* text;
+        const char* filled;
+    };
+    testing::internal::CaptureStdout();  // the plain-text cases are logged
+    for (const Case& c : std::vector<Case>{{"a ////- b", "a / b"},
+                                           {"a /////- b", "a // b"},
+                                           {"a ////// b", "a KK b"},
+                                           {"a ///// - b", "a // b"},
+                                           {"a /// ///- b", "a K  b"},
+                                           {"a //// -x b", "a /x b"},
+                                           {"a ///;;;/// b", "a KNK b"},
+                                           {"a ;;;;;; b", "a NN b"},
+                                           {"a ;;;; b", "a N; b"}}) {
+        EXPECT_TRUE(has(formatDescription(c.text, "N", "K"), std::string("<p>") + c.filled + "</p>"))
+            << c.text << " -> " << formatDescription(c.text, "N", "K");
+        // The same order where the description is shown as plain text.
+        const std::string refused = std::string(60000, '>') + " " + c.text;
+        EXPECT_TRUE(has(formatDescription(refused, "N", "K"), std::string(" ") + c.filled + "</p>")) << c.text;
+    }
+    testing::internal::GetCapturedStdout();
+    // The values put in are not searched for markers again, so their
+    // escaping stays whole.
+    EXPECT_TRUE(has(formatDescription("a ///;; b", "N", "x<"), "<p>a x&lt;;; b</p>"));
+    EXPECT_TRUE(has(formatDescription("a ;;; b", "///", "K"), "<p>a /// b</p>"));
+}
+
 // Values are escaped where they enter the page and never searched again.
 TEST_F(Page, ValuesAreEscapedAndFilledOnce) {
     auto node = program("<b>Evil</b> & name-content", {{"keyword", "body-content \"q\""},
@@ -180,16 +213,39 @@ TEST_F(Page, RecordsComeFromTheCatalogOnce) {
     auto first = softMap()[kate->getPath()];
     EXPECT_EQ(checkSoftMap(*kate).get(), first.get());  // served from the cache
 
-    auto ghost = make<GuiNode>("Ghost", players.get());
+}
+
+// A program whose record cannot be read gets the page of empty fields, with
+// both buttons off: nothing of the previous program stays.
+TEST_F(Page, AProgramWithoutItsRecordGetsThePageOfEmptyFields) {
+    auto full = program("Neat Quill Pro", {{"keyword", "text editor"},
+                                           {"home", "Edits text."},
+                                           {"downloadUrl", "http://files.example.net/neat.exe"},
+                                           {"buyUrl", "https://shop.example.com/neat"}});
+    ASSERT_TRUE(has(getHtml(*full), "Neat Quill Pro"));
+    ASSERT_EQ(host.download, 1);
+    ASSERT_EQ(host.buy, 1);
+
+    auto root = make<GuiNode>("", nullptr);
+    auto ghost = make<GuiNode>("Ghost", root->findChild("Audio & Music")->findChild("Players").get());
+    StatusCapture status;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(getHtml(*ghost), "");
+    const std::string page = getHtml(*ghost);
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status.lines, std::vector<std::string>{"error: getHtml no record for node: Ghost"});
+    EXPECT_TRUE(has(page, "<title></title>")) << page;
+    EXPECT_FALSE(has(page, "Neat Quill Pro"));
+    EXPECT_FALSE(has(page, "Edits text."));
+    EXPECT_FALSE(has(page, "body-content"));
+    EXPECT_FALSE(has(page, "<p align=\"left\">"));
+    EXPECT_EQ(host.download, 0);
+    EXPECT_EQ(host.buy, 0);
+    EXPECT_EQ(softMap().count(ghost->getPath()), 0u) << "a missing record is not cached";
 }
 
 TEST_F(Page, SampleCatalogPagesBuild) {
-    // Every published program of the sample catalog gets a complete page
-    // (without a window, which its broken reseller address would close).
-    setPageHost(nullptr);
+    // Every published program of the sample catalog gets a complete page,
+    // the one with a broken reseller address too.
     auto root = make<GuiNode>("", nullptr);
     int pages = 0;
     testing::internal::CaptureStdout();
@@ -293,20 +349,36 @@ TEST_F(Page, ActiveContentInADescriptionIsDropped) {
     EXPECT_TRUE(has(page, "<h4>Features</h4>"));
 }
 
-// A reseller download address of no known form closes the main window (the
-// program ends); the page is then given up, and neither the buttons nor the
-// browser are touched.
-TEST_F(Page, UnknownTrialFormClosesTheWindowAndStopsThePage) {
+// A reseller download address of no known form is reported; the program's
+// page is built without a download (no link, the button off) and with its
+// reseller order and visitor addresses.
+TEST_F(Page, UnknownTrialFormGivesThePageWithoutADownload) {
     auto node = program("Odd Trial", {{"affiliate", "regnow"}, {"vendorID", "1"}, {"productID", "2"},
+                                      {"home", "Browses ;;;."},
                                       {"downloadUrl", "http://d.example.net/regnow/odd.exe"},
                                       {"homeUrl", "http://www.odd.example.com/"}});
+    StatusCapture status;
     testing::internal::CaptureStdout();
     const std::string page = getHtml(*node);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "error: http://d.example.net/regnow/odd.exe regnowTrialUrl encounter wrong downloadUrl\n");
-    EXPECT_EQ(host.closed, 1);
-    EXPECT_EQ(page, "");
-    EXPECT_EQ(host.download, -1);
-    EXPECT_EQ(host.buy, -1);
-    EXPECT_TRUE(host.visited.empty());
+    const std::string reported = "error: http://d.example.net/regnow/odd.exe regnowTrialUrl encounter wrong downloadUrl";
+    EXPECT_EQ(out, reported + "\n");
+    EXPECT_EQ(status.lines, std::vector<std::string>{reported});
+    EXPECT_TRUE(has(page, "Browses Odd Trial.")) << page;
+    EXPECT_FALSE(has(page, "odd.exe"));
+    EXPECT_FALSE(has(page, "download.gif"));
+    EXPECT_FALSE(has(page, ">Download</a>"));
+    EXPECT_TRUE(has(page, "<p align=\"left\"><a href=\"" + htmlEscape(regnowOrderUrl("2")) + "\" target=\"_blank\">"));
+    EXPECT_EQ(host.download, 0);
+    EXPECT_EQ(host.buy, 1);
+    EXPECT_EQ(host.visited, std::vector<std::string>{regnowVisitorUrl("1")});
+}
+
+// A newer selection that ends the home address's visit leaves the page
+// unwanted: nothing of it is returned to be shown.
+TEST_F(Page, AVisitEndedByANewerSelectionGivesNoPage) {
+    auto node = program("Visited", {{"home", "Text."}, {"homeUrl", "http://www.visited.example.com/"}});
+    host.newerSelection = true;
+    EXPECT_EQ(getHtml(*node), "");
+    EXPECT_EQ(host.visited, std::vector<std::string>{"http://www.visited.example.com/"});
 }

@@ -57,12 +57,12 @@ public:
     explicit TimedPageHost(IPageHost* window) : window_(window) {}
     void setDownloadEnabled(bool enabled) override { window_->setDownloadEnabled(enabled); }
     void setBuyEnabled(bool enabled) override { window_->setBuyEnabled(enabled); }
-    void visitHomeUrl(const std::string& url) override {
+    bool visitHomeUrl(const std::string& url) override {
         const auto start = Clock::now();
-        window_->visitHomeUrl(url);
+        const bool wanted = window_->visitHomeUrl(url);
         visitMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return wanted;
     }
-    void closeWindow() override { window_->closeWindow(); }
     double visitMs = 0;
 
 private:

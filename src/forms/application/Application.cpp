@@ -95,7 +95,7 @@ void Application::removeMessageFilter(base::IMessageFilter* filter) {
     }
 }
 
-bool Application::pumpPending(bool& keepGoing) {
+bool Application::pumpPending(bool& keepGoing, const std::function<bool()>& done) {
     initialize();
     if (tf & (Stop | Quit)) return false;
     try {
@@ -107,7 +107,7 @@ bool Application::pumpPending(bool& keepGoing) {
                 return false;
             }
             if (tf & Stop) return false;
-            if (!keepGoing) break;
+            if (!keepGoing || (done && done())) break;
         }
     } catch (...) {
         handleThreadException(captureException(std::current_exception()));
@@ -160,10 +160,11 @@ struct PumpTick {
 };
 }  // namespace
 
-bool Application::pumpEventsFor(uint32_t milliseconds) {
+bool Application::pumpEventsFor(uint32_t milliseconds, const std::function<bool()>& done) {
+    if (done && done()) return true;
     if (milliseconds <= 3) {
         bool keepGoing = true;
-        return pumpPending(keepGoing);
+        return pumpPending(keepGoing, done);
     }
     bool keepGoing = true;
     kit::Ref<timer::Timer> t = kit::make<timer::Timer>();
@@ -175,9 +176,9 @@ bool Application::pumpEventsFor(uint32_t milliseconds) {
     t->setInterval(milliseconds);
     t->tick.add(&tick, &PumpTick::onTick);
     t->start();
-    while (keepGoing) {
+    while (keepGoing && !(done && done())) {
         waitForMessage();
-        if (!pumpPending(keepGoing)) return false;
+        if (!pumpPending(keepGoing, done)) return false;
     }
     return true;
 }

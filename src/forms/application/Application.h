@@ -7,7 +7,10 @@
 //
 // pumpEventsFor is what the interop library's timed wait calls: it keeps every
 // window of the thread alive for a number of milliseconds, and returns false
-// as soon as the thread's quit message has been seen.
+// as soon as the thread's quit message has been seen. Given a `done` test, it
+// also ends as soon as that answers true, asked before each wait and after
+// each dispatched message (so a handler that makes the wait pointless ends
+// it at once).
 #pragma once
 
 #include <windows.h>
@@ -83,8 +86,8 @@ public:
 
     // ----- the message loop -----
 
-    static bool pumpPending(bool& keepGoing);
-    static bool pumpEventsFor(uint32_t milliseconds);
+    static bool pumpPending(bool& keepGoing, const std::function<bool()>& done = nullptr);
+    static bool pumpEventsFor(uint32_t milliseconds, const std::function<bool()>& done = nullptr);
     static void waitForMessage();
     static void raiseIdleAndWait();
     static void dispatchOne(MSG* msg);

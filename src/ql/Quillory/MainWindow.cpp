@@ -249,11 +249,16 @@ void MainWindow::setBuyEnabled(bool enabled) {
     if (buyButton && !buyButton->isDisposed()) buyButton->setEnabled(enabled);
 }
 
-void MainWindow::closeWindow() { close(); }
-
-void MainWindow::visitHomeUrl(const std::string& url) {
+// A newer selection ends the visit at once: the page it was for is given up,
+// and the pane leaves that program's address for a blank page, so it shows
+// nothing of a program no longer selected until the next page comes.
+bool MainWindow::visitHomeUrl(const std::string& url) {
+    using subwindow::TreeViewerSofts::newerSelectionWaits;
     subwindow::Browser::navigate(url);
-    vexa::sys::win32::Process::waitPumpingMessages(kHomeVisitMs);
+    vexa::sys::win32::Process::waitPumpingMessages(kHomeVisitMs, newerSelectionWaits);
+    if (!newerSelectionWaits()) return true;
+    subwindow::Browser::navigate("about:blank");
+    return false;
 }
 
 }  // namespace ql::Quillory

@@ -48,8 +48,7 @@ public:
     // The page builder's view of the window.
     void setDownloadEnabled(bool enabled) override;
     void setBuyEnabled(bool enabled) override;
-    void visitHomeUrl(const std::string& url) override;
-    void closeWindow() override;
+    bool visitHomeUrl(const std::string& url) override;
 
     Ref<kitx::ui::viewers::TreeViewer> treeViewer;
     Ref<kit::custom::SashForm> sashForm;

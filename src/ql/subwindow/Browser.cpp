@@ -118,11 +118,12 @@ void navigate(const std::string& address) {
     if (IWebBrowser2* b = usable("navigation")) vexa::sys::win32::ie::WebBrowser::navigate(b, address);
 }
 
-void loadHtml(const std::string& page) {
+void loadHtml(const std::string& page, const std::function<bool()>& abandoned) {
     IWebBrowser2* b = usable("page load");
     if (!b) return;
     b->Stop();
-    if (!zvo::IE::loadHtml(b, page, texts::browserBaseAddress())) utils::info("the browser did not take the page");
+    if (!zvo::IE::loadHtml(b, page, texts::browserBaseAddress(), abandoned) && !(abandoned && abandoned()))
+        utils::info("the browser did not take the page");
 }
 
 void waitAndHookDocument() {

@@ -11,6 +11,7 @@
 #include <exdisp.h>
 #include <mshtml.h>
 
+#include <functional>
 #include <string>
 
 namespace ql::subwindow::Browser {
@@ -22,7 +23,9 @@ IWebBrowser2* create();
 void navigate(const std::string& address);
 // Replaces the document's content with the page (relative addresses resolve
 // against the built pages' base address); waits up to 5 s for the document.
-void loadHtml(const std::string& page);
+// A load that `abandoned` answers true for during that wait is given up: the
+// page is no longer wanted, and never reaches the browser.
+void loadHtml(const std::string& page, const std::function<bool()>& abandoned = nullptr);
 // Waits up to 5 s for the first document and hooks its context menu.
 void waitAndHookDocument();
 // Hooks the document's context menu so that it answers `result`; false when

@@ -78,13 +78,6 @@ IPageHost*& pageHost() {
     return host;
 }
 
-// Set once a reseller address of an unknown form has closed the host's
-// window: the window's widgets and its browser are gone from then on.
-bool& hostClosed() {
-    static bool closed = false;
-    return closed;
-}
-
 Ref<Config> configuration() {
     if (!Config::instance()) Config::instance() = kit::kithelper::make<Config>();
     return Config::instance();
@@ -114,6 +107,29 @@ std::string fillOnce(std::string_view text, const std::vector<std::pair<std::str
     return out;
 }
 
+// The text without any occurrence of `word`, found left to right. What the
+// removal joins is not searched again: that is the next step's work.
+std::string removeAll(std::string_view text, std::string_view word) {
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, from)) {
+        out.append(text, from, at - from);
+        from = at + word.size();
+    }
+    out.append(text, from);
+    return out;
+}
+
+// A description's markers, in their order: every "/// -" goes, then every
+// "///-" of what is left (so "////-" keeps one "/"), then "///" becomes the
+// keyword and ";;;" the name. Those two are filled in one pass, as they
+// cannot overlap: the values put in (escaped HTML, whose entities end in
+// ';') are not searched for markers again.
+std::string fillMarkers(std::string_view text, const std::string& keyword, const std::string& name, size_t limit) {
+    return fillOnce(removeAll(removeAll(text, "/// -"), "///-"), {{"///", keyword}, {";;;", name}}, limit);
+}
+
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 void appendEscaped(std::string& out, char c) {
@@ -136,10 +152,7 @@ std::string webAddressOnly(const std::string& url) {
 
 }  // namespace
 
-void setPageHost(IPageHost* host) {
-    pageHost() = host;
-    hostClosed() = false;
-}
+void setPageHost(IPageHost* host) { pageHost() = host; }
 
 std::string htmlEscape(const std::string& text) {
     std::string out;
@@ -187,13 +200,10 @@ std::string regnowTrialUrl(const std::string& downloadUrl, const std::string& pr
         return downloadUrl + "?item=" + product + "&affiliate=" + affiliate;
     if (contains(downloadUrl, "platformID=regnow"))
         return downloadUrl + "&productID=" + product + "&affiliateID=" + affiliate;
-    // An address the reseller's forms do not cover: the catalog no longer
-    // matches the reseller's rules, so the program stops after saying why.
+    // An address the reseller's forms do not cover: one record of the catalog
+    // no longer matches the reseller's rules. Said, and no trial address made;
+    // the record is shown without a download, and the program goes on.
     utils::error(downloadUrl + " regnowTrialUrl encounter wrong downloadUrl");
-    if (pageHost() && !hostClosed()) {
-        hostClosed() = true;
-        pageHost()->closeWindow();
-    }
     return {};
 }
 
@@ -275,8 +285,7 @@ std::string formatDescription(const std::string& markdown, const std::string& na
     // to "///" is a link to the keyword), by the sanitizer, which also drops
     // whatever could run in the page. All of it within the time budget.
     auto finish = [name = htmlEscape(name), keyword = htmlEscape(keyword)](std::string html) {
-        const std::string filled =
-            fillOnce(html, {{"/// -", ""}, {"///-", ""}, {"///", keyword}, {";;;", name}}, kMaxShownBytes);
+        const std::string filled = fillMarkers(html, keyword, name, kMaxShownBytes);
         // The sanitizer writes tags in lower case, without blanks before a name.
         return fillOnce(convert::HtmlSanitizer::sanitize(filled), {{"<h3", "<h4"}, {"</h3>", "</h4>"}});
     };
@@ -286,25 +295,24 @@ std::string formatDescription(const std::string& markdown, const std::string& na
     utils::info("the description of " + name + " is shown as plain text: it is " +
                 Convert::describe(converted.refusal));
     // Filled before escaping, so a marker cannot meet the ';' of an entity.
-    return plainTextHtml(fillOnce(prefix(markdown, Convert::kMaxBytes),
-                                  {{"/// -", ""}, {"///-", ""}, {"///", keyword}, {";;;", name}}, kMaxShownBytes));
+    return plainTextHtml(fillMarkers(prefix(markdown, Convert::kMaxBytes), keyword, name, kMaxShownBytes));
 }
 
 std::string getHtml(extends::GuiNode& node) {
     std::string page = texts::pageTemplate();
     try {
-        RecordPtr record = checkSoftMap(node);
-        if (!record) {
-            utils::error("getHtml no record for node: " + node.getName());
-            return {};
-        }
+        // Without its record a program gets the page of empty fields: no
+        // addresses, both buttons off, nothing left of the previous program.
+        static const Record noRecord;
+        RecordPtr cached = checkSoftMap(node);
+        if (!cached) utils::error("getHtml no record for node: " + node.getName());
+        const Record* record = cached ? cached.get() : &noRecord;
         const std::string keyword = getKeyword(*record);
         const std::string name = getName(*record);
         const std::string description = getDescription(*record);
         // Both addresses are opened from the page and by the buttons: only
         // web addresses are offered.
         const std::string download = webAddressOnly(getDownloadUrl(*record));
-        if (hostClosed()) return {};
         const std::string buy = webAddressOnly(getBuyUrl(*record));
         const std::string screen = webAddressOnly(getScreenUrl(*record));
         const std::string readMore = getReadMoreUrl(*record);
@@ -326,8 +334,8 @@ std::string getHtml(extends::GuiNode& node) {
         if (!home.empty()) {
             if (!config::isWebAddress(home))
                 utils::error("not a web address, not opened: " + home);
-            else if (pageHost())
-                pageHost()->visitHomeUrl(home);
+            else if (pageHost() && !pageHost()->visitHomeUrl(home))
+                return {};
         }
 
         std::vector<std::pair<std::string, std::string>> words;

@@ -29,10 +29,9 @@ public:
     virtual void setDownloadEnabled(bool enabled) = 0;
     virtual void setBuyEnabled(bool enabled) = 0;
     // Shows the address in the embedded browser and waits about a second,
-    // dispatching messages, before the built page replaces it.
-    virtual void visitHomeUrl(const std::string& url) = 0;
-    // Closes the main window, which ends the program.
-    virtual void closeWindow() = 0;
+    // dispatching messages, before the built page replaces it. False when a
+    // newer selection ended the wait: the page is then no longer wanted.
+    virtual bool visitHomeUrl(const std::string& url) = 0;
 };
 void setPageHost(IPageHost* host);  // non-owning; null removes it
 
@@ -53,8 +52,8 @@ std::string getScreenUrl(const Record& record);
 bool isResellerRecord(const Record& record);
 std::string getHomeUrl(const Record& record);
 std::string getBuyUrl(const Record& record);
-// A reseller download address of neither known form is logged, closes the
-// main window (ending the program) and gives the empty text.
+// A reseller download address of neither known form is logged and gives the
+// empty text: the program is offered without a download, and goes on.
 std::string getDownloadUrl(const Record& record);
 // The address a button opens: a web address (another is logged) of more
 // than 10 characters, else the empty text. Checked when a page enables the
@@ -73,18 +72,20 @@ RecordPtr checkSoftMap(extends::GuiNode& node);
 
 // Site address + keyword with blanks made "-" + "/".
 std::string getReadMoreUrl(const Record& record);
-// Markdown to HTML, then "/// -" and "///-" removed, "///" made the keyword
-// and ";;;" the name, then only the allowed formatting HTML kept (only web,
-// mail and relative addresses linked: see HtmlSanitizer) and level-3
+// Markdown to HTML, then every "/// -" removed, then every "///-", then in
+// what is left "///" made the keyword and ";;;" the name, then only the
+// allowed formatting HTML kept (only web, mail and relative addresses
+// linked: see HtmlSanitizer) and level-3
 // headings made level 4. A description the bounded conversion refuses is
 // shown escaped, as plain text (its first 64 KB), and the reason logged. At
 // most 256 KB of filled description reach the page.
 std::string formatDescription(const std::string& markdown, const std::string& name, const std::string& keyword);
 // Text escaped into one paragraph, its line breaks kept.
 std::string plainTextHtml(const std::string& text);
-// The page of a program node; the empty text when its record cannot be read
-// or when its addresses closed the main window (nothing then touches the
-// window or the browser).
+// The page of a program node. A program whose record cannot be read (logged)
+// gets the page of empty fields, with both buttons disabled, so nothing of
+// the previous program stays. The empty text when a newer selection ended
+// the home address's visit: that page is no longer wanted.
 std::string getHtml(extends::GuiNode& node);
 
 // ---- The catalog tree (the window's side; Windows only) ----
@@ -92,7 +93,10 @@ std::string getHtml(extends::GuiNode& node);
 // Gives the viewer its providers and the root, fills the first level and
 // listens to the tree. A failure is logged; the window opens all the same.
 void createTreeViewerSofts(kitx::ui::viewers::TreeViewer* viewer);
-// Double click: toggleExpanded; mouse down and selection: showSelection.
+// Double click: toggleExpanded; mouse down and selection: showSelection,
+// unless the event is older than a step that took up a selection made while
+// another step ran and built the row still selected (the tree posts its
+// events: they arrive once the build is done, already answered).
 void handleTreeEvent(kit::widgets::Event* event);
 // Opens or closes the selected item; opening closes its open siblings.
 void toggleExpanded();
@@ -100,8 +104,12 @@ void toggleExpanded();
 // program (hides them for a category) and loads a program's page. A
 // selection made while a page is being built (the builder dispatches
 // messages while it waits for the browser) is taken up once that build has
-// returned, never inside it.
+// returned, never inside it; it ends the build's waits at once and the build
+// is given up, its page never shown.
 void showSelection();
+// True while a page is built for a node that is no longer the selected one:
+// the build's waits end and its page is not loaded.
+bool newerSelectionWaits();
 
 // Text made safe to put into HTML, inside elements and quoted attributes.
 std::string htmlEscape(const std::string& text);

@@ -1,4 +1,7 @@
 // The catalog tree's set-up and its reactions to the user.
+#include <windows.h>
+
+#include <cstdint>
 #include <exception>
 
 #include "kit/KIT.h"
@@ -25,17 +28,41 @@ using kit::widgets::TreeItem;
 
 namespace {
 
+// The page builds of showSelection. A build dispatches messages while it
+// waits (on the home address, on the browser's document), so the user can
+// select another row meanwhile. The tree posts its events: they arrive once
+// the build has returned to the event loop. A build therefore reads the
+// tree's selection itself: once it differs from the row being built, the
+// waits end, that build is given up, and the next step builds the row
+// selected then. The events of selections a step took up that way, still
+// queued when it returns, are answered already.
 struct PageBuild {
     bool running = false;
-    bool selectionChanged = false;  // while running
+    kit::kithelper::WeakRef<kit::kithelper::Object> item;  // the row of the running (or last) step
+    bool selectionChanged = false;                          // away from `item`, while running
+    // When the last step began that took up a selection made during an
+    // earlier step (a message time), and whether there was one.
+    DWORD takenUpAt = 0;
+    bool tookUp = false;
 };
 PageBuild& pageBuild() {
     static PageBuild state;
     return state;
 }
 
+// A tree event from before the last taken-up step began, while the row that
+// step built is still the selected one: a step has built the page of that
+// selection since, so the event needs no step of its own.
+bool answeredAlready(const kit::widgets::Event& event) {
+    const auto& build = pageBuild();
+    if (build.running || !build.tookUp) return false;
+    const auto since = static_cast<int32_t>(static_cast<DWORD>(event.time) - build.takenUpAt);
+    return since <= 0 && utils::getSelectedItem() == build.item.lock();
+}
+
 void showSelectionOnce() {
     softMap();
+    pageBuild().item = utils::getSelectedItem();
     auto node = utils::getSelectedNode();
     if (!node) return;
     utils::setStatusText(node->getPath());
@@ -47,7 +74,7 @@ void showSelectionOnce() {
     }
     if (!program) return;
     const std::string html = getHtml(*node);
-    if (!html.empty()) Browser::loadHtml(html);
+    if (!html.empty() && !newerSelectionWaits()) Browser::loadHtml(html, newerSelectionWaits);
 }
 
 // How often rows the catalog could not fill (another program held it locked)
@@ -102,7 +129,9 @@ void handleTreeEvent(kit::widgets::Event* event) {
     switch (event->type) {
         case KIT::MouseDoubleClick: toggleExpanded(); break;
         case KIT::MouseDown:
-        case KIT::Selection: showSelection(); break;
+        case KIT::Selection:
+            if (!answeredAlready(*event)) showSelection();
+            break;
         default: break;
     }
 }
@@ -129,10 +158,20 @@ void toggleExpanded() {
         if (sibling.get() != item.get()) sibling->setExpanded(false);
 }
 
+bool newerSelectionWaits() {
+    auto& build = pageBuild();
+    if (!build.running) return false;
+    if (!build.selectionChanged && utils::getSelectedItem() != build.item.lock()) build.selectionChanged = true;
+    return build.selectionChanged;
+}
+
 void showSelection() {
     auto& build = pageBuild();
     if (build.running) {
-        build.selectionChanged = true;
+        // Taken up when the running step returns, which its waits now do at
+        // once. The mouse-down and the selection of one click can both name
+        // the row being built: that needs no second step.
+        newerSelectionWaits();
         return;
     }
     build.running = true;
@@ -140,10 +179,15 @@ void showSelection() {
         ~Done() { pageBuild().running = false; }
     } done;
     try {
-        do {
+        for (bool first = true;; first = false) {
+            if (!first) {
+                build.takenUpAt = GetTickCount();
+                build.tookUp = true;
+            }
             build.selectionChanged = false;
             showSelectionOnce();
-        } while (build.selectionChanged);
+            if (!newerSelectionWaits()) break;
+        }
     } catch (const std::exception& e) {
         utils::error(std::string("showSelection catch {}") + e.what());
     }

@@ -625,6 +625,53 @@ TEST_F(ProgramTest, ThePageIsDrawnOverThePaneAndFollowsTheWindow) {
         << "the page outlived the program";
 }
 
+// A reseller download address of an unknown form (as the sample catalog's
+// "Broken Link Trial" has) is reported; the program's page is shown without
+// a download, and the program goes on.
+TEST_F(ProgramTest, AnUnknownResellerTrialAddressLeavesTheProgramRunning) {
+    qltest::writeCatalogSql(qltest::kSmallCatalog);
+    qltest::writeCatalogSql(
+        "INSERT INTO Quillory_softs (name, keyword, homeUrl, buyUrl, downloadUrl, home, affiliate, vendorID, productID,"
+        " attribute, belongto, total) VALUES ('Broken Link Trial', 'broken', '', '',"
+        " 'http://dl.example.net/regnow/unknown-form.exe', 'Tries **links**.', 'regnow', '31', '31-7', 'publish',"
+        " 'Games | Broken Link Trial', '1');");
+    ASSERT_TRUE(standinServerEnded());
+    Program program;
+    ASSERT_TRUE(program.started());
+    HWND main = mainWindowOf(program);
+    ASSERT_NE(main, nullptr) << program.output();
+    HWND tree = findChild(main, "SysTreeView32");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return treeChildren(tree, nullptr).size() == 3; }));
+    HWND browser = findChild(main, "Edit");
+    HWND download = findChild(main, "Button", " &Download Now ");
+    HWND buy = findChild(main, "Button", " &Buy Now! ");
+    ASSERT_TRUE(browser && download && buy) << program.output();
+
+    HTREEITEM games = treeChildren(tree, nullptr).at(2);
+    doubleClick(tree, games);
+    ASSERT_TRUE(waitUntil([&] { return isExpanded(tree, games) && treeChildren(tree, games).size() == 6; }));
+    select(tree, treeChildren(tree, games).back());
+    ASSERT_TRUE(waitUntil([&] { return textOf(browser).find("Tries links.") != std::string::npos; }))
+        << textOf(browser) << "\n" << program.output();
+    EXPECT_NE(textOf(browser).find("Broken Link Trial"), std::string::npos);
+    const std::string reported =
+        "error: http://dl.example.net/regnow/unknown-form.exe regnowTrialUrl encounter wrong downloadUrl";
+    EXPECT_NE(program.output().find(reported), std::string::npos) << program.output();
+    EXPECT_EQ(program.waitForExit(1500), -1) << "the program ended\n" << program.output();
+    EXPECT_TRUE(IsWindowVisible(main));
+    EXPECT_TRUE(IsWindowVisible(download));
+    EXPECT_FALSE(IsWindowEnabled(download)) << "no trial address";
+    EXPECT_TRUE(IsWindowEnabled(buy)) << "the reseller's order address";
+
+    SetForegroundWindow(main);
+    ASSERT_TRUE(waitUntil([&] { return GetForegroundWindow() == main; }));
+    keys({VK_MENU}, VK_F4);
+    EXPECT_EQ(program.waitForExit(kWaitMs), 0) << program.output();
+    const std::string log = program.output();
+    EXPECT_EQ(log.find("error: "), log.rfind("error: ")) << "nothing else went wrong:\n" << log;
+}
+
 // A catalog whose categories are an endless view: the query is stopped, the
 // user is told which step could not be read, and the window answers and closes.
 TEST_F(ProgramTest, AnEndlessCatalogViewLeavesTheWindowResponsive) {

@@ -1,15 +1,15 @@
 // The main window in this process, on a small catalog of its own, with the
 // browser stand-in in its pane: the log's status line, the menus, what a
-// selection shows, a selection that arrives while a page is being built, a
-// missing record, and last a broken reseller address, which closes the
-// window. (A browser that has ended is a case of the end-to-end
-// test: this process would keep its document alive.)
+// selection shows, selections that arrive while a page is being built, a
+// missing record and a broken reseller address. (A browser that has ended is
+// a case of the end-to-end test: this process would keep its document alive.)
 //
 // One window serves the whole suite: the browser pane is one per process.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "SmallCatalog.h"
@@ -180,16 +180,85 @@ TEST_F(MainWindowTest, ASelectionMadeWhileAPageIsBuiltIsShownAfterIt) {
     EXPECT_NE(page().find("Mixes tracks."), std::string::npos) << page();
 }
 
-TEST_F(MainWindowTest, AMissingRecordIsLoggedAndLeavesThePage) {
+// The user presses Down through a category faster than pages are built:
+// each newer selection ends the older build's wait, and only the page of the
+// program selected last reaches the browser.
+TEST_F(MainWindowTest, FastNavigationShowsOnlyThePageOfTheLastProgram) {
+    auto games = item(nullptr, "Games");
+    ASSERT_TRUE(games && item(games.get(), "Go"));  // opens Games
+    select(games.get());  // a category: nothing is built
+    HWND treeWindow = tree()->topHandle();
+    ASSERT_NE(treeWindow, nullptr);
+    // Four Downs, queued as keys are while the program is busy: Go's build
+    // starts with the first and meets the others in its wait, and so on
+    // through Draughts and Poker to Bridge; the tree's events for them are
+    // delivered after. With the keys handled, a run for Bridge's row (as a
+    // mouse-down delivered meanwhile) names the row being built.
+    auto display = kit::widgets::Display::getCurrent();
+    const size_t before = browserRequests().size();
+    display->timerExec(0, kit::kithelper::Runnable::fromDelegate([] { TreeViewerSofts::showSelection(); }));
+    for (int i = 0; i < 4; ++i) {
+        PostMessageW(treeWindow, WM_KEYDOWN, VK_DOWN, 1);
+        PostMessageW(treeWindow, WM_KEYUP, VK_DOWN, static_cast<LPARAM>(0xC0000001));
+    }
+    auto lines = [&](const std::string& prefix) {
+        std::vector<std::string> found;
+        const std::string log = browserRequests().substr(before);
+        for (size_t at = 0; at < log.size();) {
+            size_t end = log.find('\n', at);
+            if (end == std::string::npos) end = log.size();
+            if (log.compare(at, prefix.size(), prefix) == 0) found.push_back(log.substr(at, end - at));
+            at = end + 1;
+        }
+        return found;
+    };
+    // The program's own event loop, which delivers the tree's events.
+    auto runFor = [display](DWORD ms, const std::function<bool()>& done) {
+        for (const DWORD end = GetTickCount() + ms; GetTickCount() < end && !done();)
+            if (!display->readAndDispatch()) Sleep(10);
+    };
+    runFor(10000, [&] { return !lines("Html ").empty(); });
+    runFor(300, [] { return false; });  // whatever else would still arrive
+
+    EXPECT_EQ(window()->getStatusText(), "Games | Bridge");
+    const std::string received = browserRequests().substr(before);
+    EXPECT_EQ(lines("Html ").size(), 1u) << received;
+    std::vector<std::string> titles;  // one a page
+    for (size_t at = received.find("<title>"); at != std::string::npos; at = received.find("<title>", at + 1))
+        titles.push_back(received.substr(at, received.find("</title>", at) - at));
+    EXPECT_EQ(titles, std::vector<std::string>{"<title>Bridge"});
+    EXPECT_NE(page().find("Plays bridge."), std::string::npos) << page();
+    EXPECT_EQ(lines("Navigate http://bridge.example.com/").size(), 1u) << "Bridge's build ran once";
+    // A build given up on its home address leaves a blank pane, never that
+    // program's address, to the next.
+    const auto visits = lines("Navigate ");
+    ASSERT_FALSE(visits.empty());
+    EXPECT_EQ(visits.back(), "Navigate http://bridge.example.com/");
+    for (size_t i = 0; i + 1 < visits.size(); ++i) {
+        if (visits[i] == "Navigate about:blank") continue;
+        EXPECT_EQ(visits[i + 1], "Navigate about:blank") << visits[i];
+    }
+}
+
+// A program whose record is gone gets the page of empty fields: nothing of
+// the previous program stays, on the page or on its buttons.
+TEST_F(MainWindowTest, AMissingRecordShowsThePageOfEmptyFields) {
+    auto tuner = item(item(item(nullptr, "audio software").get(), "Players").get(), "Tuner");
     auto chess = item(item(nullptr, "Games").get(), "Chess");
-    ASSERT_TRUE(chess);
-    const std::string before = page();
+    ASSERT_TRUE(tuner && chess);
+    select(tuner.get());
+    ASSERT_NE(page().find("Tunes every radio."), std::string::npos) << page();
+    ASSERT_TRUE(window()->downloadButton->getEnabled() && window()->buyButton->getEnabled());
     qltest::writeCatalogSql("DELETE FROM Quillory_softs WHERE name = 'Chess';");
     testing::internal::CaptureStdout();
     select(chess.get());
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(window()->getStatusText(), "error: getHtml no record for node: Chess") << log;
-    EXPECT_EQ(page(), before);
+    EXPECT_EQ(page().find("Tune"), std::string::npos) << page();
+    EXPECT_NE(page().find("Read more"), std::string::npos) << "the page is shown: " << page();
+    EXPECT_TRUE(window()->downloadButton->getVisible() && window()->buyButton->getVisible());
+    EXPECT_FALSE(window()->downloadButton->getEnabled());
+    EXPECT_FALSE(window()->buyButton->getEnabled());
 }
 
 // The buttons keep the state of the last page built while a newer selection
@@ -223,9 +292,9 @@ TEST_F(MainWindowTest, AButtonPressChecksTheAddressOfTheProgramSelectedNow) {
                    "error: not a web address, not opened: javascript:alert(1)\n");
 }
 
-// Last, since it ends the window: a reseller download address of no known
-// form closes the main window and lets the browser go.
-TEST_F(MainWindowTest, AnUnknownResellerTrialAddressClosesTheWindow) {
+// A reseller download address of no known form is reported; the program's
+// page is shown without a download, and the window stays.
+TEST_F(MainWindowTest, AnUnknownResellerTrialAddressIsReportedAndThePageShown) {
     auto chess = item(item(nullptr, "Games").get(), "Chess");
     ASSERT_TRUE(chess);
     qltest::writeCatalogSql("DELETE FROM Quillory_softs WHERE name = 'Chess';"
@@ -239,9 +308,21 @@ TEST_F(MainWindowTest, AnUnknownResellerTrialAddressClosesTheWindow) {
     tree()->setSelection(chess.get());
     tree()->notifyListeners(kit::KIT::Selection, kit::kithelper::make<kit::widgets::Event>());
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(log, "error: http://dl.example.com/regnow/chess.exe regnowTrialUrl encounter wrong downloadUrl\n");
-    EXPECT_EQ(window()->getShell(), nullptr) << "the window is closed";
-    EXPECT_FALSE(Browser::isAlive()) << "the browser is released";
+    const std::string reported = "error: http://dl.example.com/regnow/chess.exe regnowTrialUrl encounter wrong downloadUrl";
+    EXPECT_EQ(log, reported + "\n");
+    ASSERT_NE(window()->getShell(), nullptr) << "the window is closed";
+    EXPECT_EQ(window()->getStatusText(), reported);
+    EXPECT_TRUE(Browser::isAlive()) << "the browser is released";
+    EXPECT_NE(page().find("Plays chess."), std::string::npos) << page();
+    EXPECT_EQ(page().find("Download"), std::string::npos) << page();
+    EXPECT_FALSE(window()->downloadButton->getEnabled());
+    EXPECT_TRUE(window()->buyButton->getEnabled()) << "the reseller's order address";
+    // The button, pressed all the same, makes no trial address either.
+    const std::string before = browserRequests();
+    testing::internal::CaptureStdout();
+    window()->onDownload(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), reported + "\n");
+    EXPECT_EQ(browserRequests(), before);
 }
 
 }  // namespace

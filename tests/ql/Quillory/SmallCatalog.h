@@ -1,6 +1,7 @@
 // The catalog the program's tests run on: a top category with two
 // sub-categories ("audio software", which has its own icon), two more top
-// categories, and programs with and without addresses.
+// categories, and programs with and without addresses ("Games" lists four
+// with home addresses before one without).
 #pragma once
 
 namespace qltest {
@@ -19,7 +20,11 @@ INSERT INTO Quillory_softs (name, keyword, homeUrl, buyUrl, downloadUrl, home, a
    'Tunes **every** radio.', 'publish', 'audio software | Players | Tuner', '5'),
   ('Mixer', 'mixer', '', 'http://a.b', '', 'Mixes tracks.', 'publish', 'audio software | Editors | Mixer', '4'),
   ('Clip', 'clip', '', '', '', 'Cuts clips.', 'publish', 'Video | Clip', '3'),
-  ('Chess', 'chess', '', '', '', 'Plays chess.', 'publish', 'Games | Chess', '2');
+  ('Chess', 'chess', '', '', '', 'Plays chess.', 'publish', 'Games | Chess', '2'),
+  ('Go', 'go', 'http://go.example.com/', '', '', 'Plays go.', 'publish', 'Games | Go', '9'),
+  ('Draughts', 'draughts', 'http://draughts.example.com/', '', '', 'Plays draughts.', 'publish', 'Games | Draughts', '8'),
+  ('Poker', 'poker', 'http://poker.example.com/', '', '', 'Plays poker.', 'publish', 'Games | Poker', '7'),
+  ('Bridge', 'bridge', 'http://bridge.example.com/', '', '', 'Plays bridge.', 'publish', 'Games | Bridge', '6');
 )sql";
 
 }  // namespace qltest

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace vexa::sys::win32 {
 
@@ -12,6 +13,9 @@ public:
     // run on a thread with a message queue; any window procedure of the
     // thread may run inside it.
     static bool waitPumpingMessages(int32_t milliseconds);
+    // The same wait, ended as soon as `done` answers true (asked before the
+    // wait and after each dispatched message); it then also answers true.
+    static bool waitPumpingMessages(int32_t milliseconds, const std::function<bool()>& done);
 };
 
 }  // namespace vexa::sys::win32

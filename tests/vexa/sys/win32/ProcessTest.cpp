@@ -58,3 +58,30 @@ TEST(Process, QuitEndsTheWaitEarly) {
     });
     t.join();
 }
+
+// A done test ends the wait as soon as a dispatched message makes it true,
+// not when the time runs out; one true from the start dispatches nothing.
+TEST(Process, ADoneTestEndsTheWaitAtOnce) {
+    static bool fired = false;
+    SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        fired = true;
+    });
+    auto start = Clock::now();
+    EXPECT_TRUE(Process::waitPumpingMessages(5000, [] { return fired; }));
+    EXPECT_TRUE(fired);
+    EXPECT_LT(msSince(start), 2000) << "the wait ran on";
+
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = countingProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QlProcessDoneWindow";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(w);
+    const int before = pings;
+    PostMessageW(w, WM_APP, 0, 0);
+    EXPECT_TRUE(Process::waitPumpingMessages(5000, [] { return true; }));
+    EXPECT_EQ(pings, before) << "nothing is dispatched once done";
+    DestroyWindow(w);
+}

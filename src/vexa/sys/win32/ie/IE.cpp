@@ -33,10 +33,12 @@ constexpr int32_t kDocumentPollMs = 50;
 // starting, not a slow site (it reads whatever the document holds by then).
 constexpr int32_t kNavigateWaitMs = 5000;
 
-com::ComRef<IDispatch> IE::waitForDocument(int32_t timeoutMs, bool release, IWebBrowser2* browser) {
+com::ComRef<IDispatch> IE::waitForDocument(int32_t timeoutMs, bool release, IWebBrowser2* browser,
+                                           const std::function<bool()>& abandoned) {
     if (!browser) return nullptr;
     for (int32_t attempt = 0; attempt < timeoutMs / kDocumentPollMs; ++attempt) {
-        Process::waitPumpingMessages(kDocumentPollMs);
+        Process::waitPumpingMessages(kDocumentPollMs, abandoned);
+        if (abandoned && abandoned()) return nullptr;
         com::ComRef<IDispatch> doc;
         if (browser->get_Document(doc.put()) == S_OK && doc) return release ? nullptr : doc;
     }

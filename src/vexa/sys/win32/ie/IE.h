@@ -10,6 +10,7 @@
 #include <mshtml.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,8 +37,11 @@ public:
     // at most timeoutMs (under 50 ms: no attempt). The document comes back
     // owned; with `release` the caller only waits, and the wait gives its
     // reference back at once (the result is then always empty: a pointer
-    // whose reference is gone is not handed out).
-    static com::ComRef<IDispatch> waitForDocument(int32_t timeoutMs, bool release, IWebBrowser2* browser);
+    // whose reference is gone is not handed out). Given an `abandoned` test,
+    // the wait ends with nothing as soon as that answers true (it is asked
+    // after every dispatched message).
+    static com::ComRef<IDispatch> waitForDocument(int32_t timeoutMs, bool release, IWebBrowser2* browser,
+                                                  const std::function<bool()>& abandoned = nullptr);
     static IDispatch* getDocument(IWebBrowser2* browser);
     static IHTMLDocument2* getDocument2(IWebBrowser2* browser);
     static IHTMLDocument3* getDocument3(IWebBrowser2* browser);

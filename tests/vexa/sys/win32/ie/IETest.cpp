@@ -192,6 +192,30 @@ TEST_F(Browser, WaitingForADocument) {
     EXPECT_FALSE(zvo::IE::loadHtml(&fake, "<p>x</p>", "http://base/"));  // no document: false after the wait
 }
 
+// A load that is no longer wanted ends its document wait as soon as it is
+// told, and its page never reaches the document.
+TEST_F(Browser, AnAbandonedLoadEndsAtOnceAndLoadsNothing) {
+    static bool abandoned = false;
+    abandoned = false;
+    SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        abandoned = true;
+    });
+    NoDocumentBrowser fake;
+    auto start = Clock::now();
+    EXPECT_FALSE(IE::waitForDocument(5000, false, &fake, [] { return abandoned; }));
+    EXPECT_TRUE(abandoned);
+    EXPECT_LT(msSince(start), 2000) << "the wait ran on";
+
+    auto b = ComRef<IWebBrowser2>::adopt(tracked(IE::create(nullptr, {{"Visible", true}})));
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(zvo::IE::loadHtml(b.get(), "<p>old</p>", "http://catalog.example/", [] { return true; }));
+    EXPECT_FALSE(contains(logOf(b.get()), "Html ")) << logOf(b.get());
+    EXPECT_TRUE(zvo::IE::loadHtml(b.get(), "<p>new</p>", "http://catalog.example/", [] { return false; }));
+    EXPECT_TRUE(contains(logOf(b.get()), "Html <p>new</p>\n")) << logOf(b.get());
+    b->Quit();
+}
+
 TEST_F(Browser, LoadHtmlDeliversPageAndBaseAddress) {
     auto b = ComRef<IWebBrowser2>::adopt(tracked(IE::create(nullptr, {{"Visible", true}})));
     ASSERT_TRUE(b);
