@@ -84,14 +84,13 @@ TEST(KeySequence, ParsesStrokesSeparatedByAnyDelimiter) {
     EXPECT_EQ(KeySequence::parse("CTRL+X ALT+")->getKeyStrokes()[1]->getKey(), 0);
 }
 
-TEST(KeySequence, MalformedTextNamesTheBadStroke) {
+TEST(KeySequence, MalformedTextRaisesTheSequenceParseError) {
+    // The message is exactly this, nothing appended, whichever stroke failed:
+    // a modifier alone, an incomplete stroke before the last, stray delimiters.
     const std::string failed = "Could not construct key sequence with these key strokes: ";
-    EXPECT_EQ(messageOf<ParseException>([] { KeySequence::parse("CTRL X"); }), failed + "CTRL");
-    EXPECT_EQ(messageOf<ParseException>([] { KeySequence::parse("CTRL+ X"); }), failed + "CTRL+");
-    EXPECT_EQ(messageOf<ParseException>([] { KeySequence::parse("A  B"); }),
-              failed + "an empty stroke at position 2");
-    EXPECT_EQ(messageOf<ParseException>([] { KeySequence::parse("CTRL+S "); }),
-              failed + "an empty stroke at position 2");
+    for (const char* text : {"CTRL X", "CTRL+ X", "A  B", "CTRL+S ", " A"}) {
+        EXPECT_EQ(messageOf<ParseException>([text] { KeySequence::parse(text); }), failed) << text;
+    }
     EXPECT_EQ(KeySequence::parse("").get(), KeySequence::empty().get());
     // An unknown modifier keeps the stroke's own message.
     EXPECT_EQ(messageOf<ParseException>([] { KeySequence::parse("A FOO+B"); }),
@@ -111,10 +110,12 @@ TEST(KeySequence, EqualityHashOrderAndPrefixes) {
     EXPECT_FALSE(a->opEquals(KeyStroke::create(KIT::CTRL, 'X').get()));
 
     auto empty = KeySequence::empty();
-    EXPECT_LT(empty->opCmp(a.get()), 0);
-    EXPECT_GT(a->opCmp(empty.get()), 0);
+    // An empty side sorts first by one, other lengths by their difference.
+    EXPECT_EQ(empty->opCmp(a.get()), -1);
+    EXPECT_EQ(a->opCmp(empty.get()), 1);
+    EXPECT_EQ(empty->opCmp(KeySequence::empty().get()), 0);
     // Shorter first whatever the strokes.
-    EXPECT_LT(KeySequence::parse("Z")->opCmp(KeySequence::parse("A A").get()), 0);
+    EXPECT_EQ(KeySequence::parse("Z")->opCmp(KeySequence::parse("A A A").get()), -2);
 
     auto p = KeySequence::parse("A B C")->prefixes();
     ASSERT_EQ(p.size(), 3u);
