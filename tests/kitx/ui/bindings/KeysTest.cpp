@@ -238,4 +238,22 @@ TEST(KeyFormatters, KeysAndIncompleteStrokes) {
         EXPECT_EQ(emacs.formatKey(k.code), k.emacs);
         EXPECT_EQ(native().formatKey(k.code), k.native);
     }
+    // Every display name (the native formatter on Windows shows them as is).
+    const IKeyLookup& l = KeyLookupFactory::getDefault();
+    const std::pair<const char*, const char*> shown[] = {
+        {"ALT", "Alt"}, {"COMMAND", "Command"}, {"CTRL", "Ctrl"}, {"SHIFT", "Shift"}, {"ARROW_DOWN", "Down"},
+        {"ARROW_LEFT", "Left"}, {"ARROW_RIGHT", "Right"}, {"ARROW_UP", "Up"}, {"BREAK", "Break"},
+        {"CAPS_LOCK", "CapsLock"}, {"END", "End"}, {"F12", "F12"}, {"HOME", "Home"}, {"INSERT", "Insert"},
+        {"NUM_LOCK", "NumLock"}, {"NUMPAD_0", "Numpad_0"}, {"NUMPAD_9", "Numpad_9"}, {"NUMPAD_ADD", "Numpad_Add"},
+        {"NUMPAD_DECIMAL", "Numpad_Decimal"}, {"NUMPAD_DIVIDE", "Numpad_Divide"}, {"NUMPAD_ENTER", "Numpad_Enter"},
+        {"NUMPAD_EQUAL", "Numpad_Equal"}, {"NUMPAD_MULTIPLY", "Numpad_Multiply"},
+        {"NUMPAD_SUBTRACT", "Numpad_Subtract"}, {"PAGE_DOWN", "PageDown"}, {"PAUSE", "Pause"},
+        {"PRINT_SCREEN", "PrintScreen"}, {"SCROLL_LOCK", "ScrollLock"}, {"DEL", "Delete"}, {"ESC", "Esc"},
+        {"FF", "FormFeed"}, {"LF", "LineFeed"}, {"NUL", "Null"}, {"SPACE", "Space"}, {"TAB", "Tab"},
+        {"VT", "VerticalTab"}, {"F15", "F15"},
+    };
+    for (const auto& [name, text] : shown) {
+        const int code = l.modifierOfName(name) ? l.modifierOfName(name) : l.keyOfName(name);
+        EXPECT_EQ(native().formatKey(code), text) << name;
+    }
 }
