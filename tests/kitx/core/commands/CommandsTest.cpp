@@ -124,9 +124,23 @@ TEST_F(CommandsTest, HandleObjectsCompareByClassAndIdentifier) {
     other->define(defined("Other name"));
     EXPECT_TRUE(save->opEquals(other.get()));
     EXPECT_EQ(save->toHash(), other->toHash());
+    EXPECT_EQ(save->toHash(),
+              kit::kithelper::utils::getHashCode("kitx.core.commands.common.HandleObject.HandleObject") * 89 +
+                  kit::kithelper::utils::getHashCode("file.save"));
     EXPECT_EQ(save->toString(), "Command(file.save,,\n\t\t,\n\t\t,\n\t\t,\n\t\t,,false)");
     EXPECT_EQ(messageOf<NotDefinedException>([&] { save->getName(); }),
               "Cannot get the name from an undefined object. file.save");
+    EXPECT_EQ(messageOf<NotDefinedException>([&] { save->getDescription(); }),
+              "Cannot get a description from an undefined object. file.save");
+    // A name change and a description change set the same bit.
+    auto changed = [&](bool name, bool description) {
+        return kitx::core::commands::contexts::ContextEvent(context, false, name, description, false);
+    };
+    EXPECT_EQ(changed(true, false).getChangedValues(), 2);
+    EXPECT_EQ(changed(false, true).getChangedValues(), 2);
+    EXPECT_TRUE(changed(false, true).isNameChanged());
+    EXPECT_THROW(kitx::core::commands::contexts::ContextEvent(nullptr, true, false, false, false),
+                 NullPointerException);
 }
 
 TEST_F(CommandsTest, StatesNameTheCommandAndTellTheirListeners) {
@@ -140,6 +154,14 @@ TEST_F(CommandsTest, StatesNameTheCommandAndTellTheirListeners) {
     name->setValue(kit::kithelper::utils::boxString("Save All"));  // equal: nobody hears it
     EXPECT_EQ(recorder->olds, (std::vector<std::string>{""}));
     EXPECT_EQ(kit::kithelper::utils::unboxString(name->getValue()), "Save All");
+    EXPECT_EQ(save->getName(), "Save All") << "a state with a value names the command";
+    name->setValue(kit::kithelper::utils::boxString("Save Every"));
+    EXPECT_EQ(recorder->olds, (std::vector<std::string>{"", "Save All"}));
+    auto description = make<State>();
+    description->setValue(kit::kithelper::utils::boxString("Writes it"));
+    save->addState(common::NamedHandleObjectWithState::DESCRIPTION, description);
+    EXPECT_EQ(save->getDescription(), "Writes it");
+    save->removeState(common::NamedHandleObjectWithState::DESCRIPTION);
     save->removeState(common::NamedHandleObjectWithState::NAME);
     EXPECT_TRUE(save->getStateIds().empty());
     EXPECT_THROW(save->addState("x", nullptr), NullPointerException);
