@@ -25,6 +25,12 @@ struct CommandsTest : ::testing::Test {
     CommandsTest() { save->addExecutionListener(log); }
 };
 
+class DisposeCounter : public State {
+public:
+    void dispose() override { ++disposed; }
+    int disposed = 0;
+};
+
 class Recorder : public common::IStateListener {
 public:
     void handleStateChange(State&, const Ref<Object>& old) override { olds.push_back(kit::kithelper::utils::unboxString(old)); }
@@ -109,12 +115,17 @@ TEST_F(CommandsTest, ChangesReachEveryListenerOnceEvenWhenOneRaises) {
     EXPECT_EQ(second->events.back(), CommandEvent::CHANGED_ENABLED);
     first->cancel = false;
 
-    // Undefining reports the attributes that were set.
+    // Undefining reports the attributes that were set, and removes and
+    // disposes of every state.
     save->define(defined("Save"));
+    auto state = make<DisposeCounter>();
+    save->addState("toggle", state);
     second->events.clear();
     save->undefine();
     ASSERT_EQ(second->events.size(), 1u);
     EXPECT_EQ(second->events[0], CommandEvent::CHANGED_DEFINED | CommandEvent::CHANGED_NAME | CommandEvent::CHANGED_ENABLED);
+    EXPECT_TRUE(save->getStateIds().empty());
+    EXPECT_EQ(state->disposed, 1);
 }
 
 TEST_F(CommandsTest, HandleObjectsCompareByClassAndIdentifier) {
