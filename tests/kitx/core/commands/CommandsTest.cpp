@@ -195,6 +195,8 @@ TEST_F(CommandsTest, ParameterizedCommandsOrderNameAndCompareTheirValues) {
     EXPECT_EQ(pc->getParameterizations()[1]->getParameter()->getId(), "mode");
     EXPECT_FALSE(pc->getParameterizations()[2]);
     EXPECT_EQ(pc->getName(), "Open (File: a.txt, Mode: Fast)");
+    EXPECT_EQ(pc->toString(), "ParameterizedCommand(" + open->toString() +
+                                  ",[Parameterization(file,/tmp/a.txt), Parameterization(mode,fast), null])");
 
     auto one = make<ParameterizedCommand>(open, std::vector{make<Parameterization>(file, "/tmp/a.txt")});
     EXPECT_EQ(one->getName(), "Open (File: a.txt)");
