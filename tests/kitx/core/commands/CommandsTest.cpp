@@ -291,6 +291,33 @@ TEST(CommandManager, RegistersOnceAndReportsDefinitions) {
     a->define(defined("A again"));  // already defined: the defined set does not change
     EXPECT_EQ(log->lines, (std::vector<std::string>{"a undefined", "a defined"}));
 
+    // Categories (bit 1) and parameter types (bit 4) join and leave their own sets.
+    class Bits : public ICommandManagerListener {
+    public:
+        void commandManagerChanged(const CommandManagerEvent& e) override {
+            seen.push_back((e.isCategoryDefined() ? 1 : 0) | (e.isCommandDefined() ? 2 : 0) |
+                           (e.isParameterTypeDefined() ? 4 : 0));
+            ids.push_back(e.getCategoryId().value_or("") + "/" + e.getParameterTypeId().value_or(""));
+        }
+        std::vector<int> seen;
+        std::vector<std::string> ids;
+    };
+    auto bits = make<Bits>();
+    manager->addCommandManagerListener(bits);
+    auto category = manager->getCategory("cat");
+    EXPECT_EQ(manager->getCategory("cat").get(), category.get());
+    category->define("Files", std::nullopt);
+    EXPECT_EQ(manager->getDefinedCategoryIds(), std::vector<std::string>{"cat"});
+    category->undefine();
+    EXPECT_TRUE(manager->getDefinedCategoryIds().empty());
+    manager->getParameterType("int")->define<kit::kithelper::ValueWrapper>(nullptr);
+    EXPECT_EQ(manager->getDefinedParameterTypeIds(), std::vector<std::string>{"int"});
+    manager->getParameterType("int")->undefine();
+    EXPECT_EQ(bits->seen, (std::vector<int>{CommandManagerEvent::CHANGED_CATEGORY_DEFINED, 0,
+                                            CommandManagerEvent::CHANGED_PARAMETER_TYPE_DEFINED, 0}));
+    EXPECT_EQ(bits->ids, (std::vector<std::string>{"cat/", "cat/", "/int", "/int"}));
+    manager->removeCommandManagerListener(bits);
+
     auto relayed = make<ExecutionLog>();
     manager->addExecutionListener(relayed);
     auto b = manager->getCommand("b");  // made after the relay: it relays too
