@@ -295,6 +295,9 @@ TEST_F(ColorRegistries, FontTextsRoundTripThroughRealFonts) {
         EXPECT_EQ(back->getStyle(), fd->getStyle()) << text;
         font->dispose();
     }
+    // The default form answers the fallback where the text does not read.
+    auto fallback = kit::make<FontData>("Tahoma", 8, 0);
+    EXPECT_EQ(StringConverter::asFontData("Tahoma-Bold-8", fallback), fallback);
     auto list = StringConverter::asFontDataArray("Tahoma-bold-10; Tahoma ;Courier New-regular-10");
     ASSERT_EQ(list.size(), 3u);
     EXPECT_TRUE(list[0]);

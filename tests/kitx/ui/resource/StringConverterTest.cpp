@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "kit/kithelper/exceptions.h"
-#include "kit/graphics/FontData.h"
 #include "kitx/ui/resource/DataFormatException.h"
 #include "kitx/ui/resource/StringConverter.h"
 
@@ -112,10 +111,8 @@ TEST(StringConverter, FontTextsSplitAtTheirLastTwoHyphens) {
     }
     EXPECT_EQ(failure([] { (void)StringConverter::asFontText(std::nullopt); }),
               "Null doesn't represent a valid font data");
-    // The default form answers the fallback; the error is an illegal argument too.
-    auto fallback = kit::make<kit::graphics::FontData>("Tahoma", 8, 0);
-    EXPECT_EQ(StringConverter::asFontData("Tahoma-Bold-8", fallback), fallback);
-    EXPECT_THROW((void)StringConverter::asFontData("Tahoma"), kit::kithelper::IllegalArgumentException);
+    // The error is an illegal argument too.
+    EXPECT_THROW((void)StringConverter::asFontText("Tahoma"), kit::kithelper::IllegalArgumentException);
 }
 
 TEST(StringConverter, ListsAndArraysSplitAsDocumented) {
