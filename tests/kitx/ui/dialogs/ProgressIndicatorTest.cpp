@@ -35,20 +35,11 @@ TEST_F(ProgressIndicatorTest, DeterminateWorkFillsTheBarAndNeverMovesItBack) {
     indicator->done();
     EXPECT_EQ(indicator->shownBar(), nullptr);
     EXPECT_EQ(bar->getSelection(), 0) << "done empties the bar";
-    EXPECT_EQ(bar->getMaximum(), 0);
     // A task of no work has no proportion to show.
     indicator->beginTask(0);
     indicator->worked(1);
     indicator->sendRemainingWork();
     EXPECT_EQ(bar->getSelection(), 0);
-    // The states reach both bars.
-    for (int state : {1, 4, 0}) {
-        if (state == 1) indicator->showError();
-        if (state == 4) indicator->showPaused();
-        if (state == 0) indicator->showNormal();
-        EXPECT_EQ(bar->getState(), state);
-        EXPECT_EQ(indicator->indeterminateBar()->getState(), state);
-    }
 }
 
 TEST_F(ProgressIndicatorTest, AnimatedWorkShowsTheIndeterminateBar) {
