@@ -118,8 +118,13 @@ int ParameterizedCommand::opCmp(const Object* other) const {
 }
 
 std::string ParameterizedCommand::toString() const {
-    std::string parameterizations;
-    for (const auto& p : parameterizations_) parameterizations += (p ? p->toString() : "null");
+    // The array as the formatter writes one: "[a, b]".
+    std::string parameterizations = "[";
+    for (size_t i = 0; i < parameterizations_.size(); ++i) {
+        if (i) parameterizations += ", ";
+        parameterizations += parameterizations_[i] ? parameterizations_[i]->toString() : "null";
+    }
+    parameterizations += "]";
     return "ParameterizedCommand(" + command_->toString() + "," + parameterizations + ")";
 }
 

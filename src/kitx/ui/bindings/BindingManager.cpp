@@ -169,6 +169,12 @@ const BindingSolution& BindingManager::solution() {
 BindingSolution::BySequence<Ref<Binding>> BindingManager::getActiveBindings() { return solution().activeBindings; }
 
 BindingSolution::BySequence<std::vector<Ref<Binding>>> BindingManager::getConflicts() { return solution().conflicts; }
+decltype(BindingSolution::triggersByCommand) BindingManager::getActiveBindingsByCommand() {
+    return solution().triggersByCommand;
+}
+BindingSolution::BySequence<BindingSolution::Continuations> BindingManager::getPrefixTable() {
+    return solution().prefixTable;
+}
 
 std::vector<Ref<TriggerSequence>> BindingManager::getActiveBindingsFor(const Ref<ParameterizedCommand>& command) {
     return triggersOf(solution(), command);
@@ -458,12 +464,15 @@ void BindingManager::schemeChanged(const SchemeEvent& event) {
     BindingManagerEvent::Changes changes;
     changes.schemeDefined = defined;
     if (!defined && activeScheme_ == scheme) {
-        // The active scheme went away: its bindings go with it, in the same event.
+        // The active scheme went away and its bindings with it: first the
+        // cleared solution is told, then the scheme change. Without an active
+        // scheme every recomputation is empty, so the empty solution is
+        // installed directly: a listener that asks during the first event
+        // does not set off a recomputation inside it.
         activeScheme_ = nullptr;
         activeSchemeIds_.clear();
+        setActiveBindings(std::make_shared<const BindingSolution>(), {}, nullptr);
         changes.activeScheme = true;
-        recompute(changes, scheme);
-        return;
     }
     if (hasListeners()) fireBindingManagerChanged(BindingManagerEvent(this, changes, nullptr, scheme));
 }

@@ -102,6 +102,10 @@ public:
     void setPlatform(const std::string& platform);
 
     BindingSolution::BySequence<Ref<Binding>> getActiveBindings();
+    // The trigger sequences of each command with active bindings.
+    decltype(BindingSolution::triggersByCommand) getActiveBindingsByCommand();
+    // Each active sequence to null, each proper prefix to the bindings it starts.
+    BindingSolution::BySequence<BindingSolution::Continuations> getPrefixTable();
     std::vector<Ref<TriggerSequence>> getActiveBindingsFor(const Ref<ParameterizedCommand>& command);
     std::vector<Ref<TriggerSequence>> getActiveBindingsFor(const std::string& commandId);
     // The shortest, plainest sequence of the command; null when it has none.

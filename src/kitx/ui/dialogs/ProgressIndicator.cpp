@@ -78,7 +78,10 @@ void ProgressIndicator::sendRemainingWork() { worked(totalWork_ - sumWorked_); }
 void ProgressIndicator::worked(double work) {
     if (work == 0 || animated_) return;
     sumWorked_ = std::max(0.0, std::min(totalWork_, sumWorked_ + work));
-    int value = static_cast<int>(sumWorked_ / totalWork_ * PROGRESS_MAX);
+    // A task of no work (0 / 0) has no proportion: it stays at 0 instead of
+    // converting a NaN, which is undefined.
+    double share = sumWorked_ / totalWork_;
+    int value = std::isfinite(share) ? static_cast<int>(share * PROGRESS_MAX) : 0;
     if (value > determinate_->getSelection()) determinate_->setSelection(value);
 }
 

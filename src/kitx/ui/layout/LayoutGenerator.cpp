@@ -6,6 +6,7 @@
 #include "kit/KIT.h"
 #include "kit/kithelper/exceptions.h"
 #include "kit/layout/GridLayout.h"
+#include "kit/widgets/Button.h"
 #include "kit/widgets/Composite.h"
 #include "kitx/ui/layout/LayoutConstants.h"
 
@@ -73,7 +74,7 @@ void LayoutGenerator::generate(kit::widgets::Composite* composite) {
 Ref<GridDataFactory> LayoutGenerator::defaultsFor(kit::widgets::Control* control) {
     std::string className = control->className();
     int style = control->getStyle();
-    if (className == "kit.widgets.Button") {
+    if (dynamic_cast<kit::widgets::Button*>(control)) {
         if (style & KIT::CHECK) return nonWrappingLabelData()->copy();
         kit::graphics::Point size = control->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
         const kit::graphics::Point& least = LayoutConstants::getMinButtonSize();

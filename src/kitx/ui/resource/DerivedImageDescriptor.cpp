@@ -16,7 +16,11 @@ struct DisposeOnExit {
 
 Ref<Object> DerivedImageDescriptor::createResource(Device* device) {
     try {
-        return createImage(IfMissing::ReturnNull, device);
+        // As createImage(device): a base that cannot be read still gives the
+        // variant of the missing picture, never a null resource.
+        Ref<Image> image = createImage(IfMissing::ReturnDefault, device);
+        if (!image) throw DeviceResourceException::fromDescriptor(*this);
+        return image;
     } catch (const kit::KITException& e) {
         throw DeviceResourceException(*this, e.clone());
     }

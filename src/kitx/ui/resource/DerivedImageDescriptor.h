@@ -11,8 +11,8 @@ public:
     DerivedImageDescriptor(Ref<ImageDescriptor> baseDescriptor, int flags)
         : baseDescriptor_(std::move(baseDescriptor)), flags_(flags) {}
 
-    // A toolkit failure while making it becomes a DeviceResourceException
-    // carrying this descriptor and the cause.
+    // The image of createImage(device); a toolkit failure while making it
+    // becomes a DeviceResourceException carrying this descriptor and the cause.
     [[nodiscard]] Ref<Object> createResource(Device* device) override;
     // The base's image on the device, its variant, then the base image
     // disposed. Null when the base gives no image.

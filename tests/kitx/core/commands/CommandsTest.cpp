@@ -25,6 +25,12 @@ struct CommandsTest : ::testing::Test {
     CommandsTest() { save->addExecutionListener(log); }
 };
 
+class DisposeCounter : public State {
+public:
+    void dispose() override { ++disposed; }
+    int disposed = 0;
+};
+
 class Recorder : public common::IStateListener {
 public:
     void handleStateChange(State&, const Ref<Object>& old) override { olds.push_back(kit::kithelper::utils::unboxString(old)); }
@@ -109,12 +115,17 @@ TEST_F(CommandsTest, ChangesReachEveryListenerOnceEvenWhenOneRaises) {
     EXPECT_EQ(second->events.back(), CommandEvent::CHANGED_ENABLED);
     first->cancel = false;
 
-    // Undefining reports the attributes that were set.
+    // Undefining reports the attributes that were set, and removes and
+    // disposes of every state.
     save->define(defined("Save"));
+    auto state = make<DisposeCounter>();
+    save->addState("toggle", state);
     second->events.clear();
     save->undefine();
     ASSERT_EQ(second->events.size(), 1u);
     EXPECT_EQ(second->events[0], CommandEvent::CHANGED_DEFINED | CommandEvent::CHANGED_NAME | CommandEvent::CHANGED_ENABLED);
+    EXPECT_TRUE(save->getStateIds().empty());
+    EXPECT_EQ(state->disposed, 1);
 }
 
 TEST_F(CommandsTest, HandleObjectsCompareByClassAndIdentifier) {
@@ -124,9 +135,23 @@ TEST_F(CommandsTest, HandleObjectsCompareByClassAndIdentifier) {
     other->define(defined("Other name"));
     EXPECT_TRUE(save->opEquals(other.get()));
     EXPECT_EQ(save->toHash(), other->toHash());
+    EXPECT_EQ(save->toHash(),
+              kit::kithelper::utils::getHashCode("kitx.core.commands.common.HandleObject.HandleObject") * 89 +
+                  kit::kithelper::utils::getHashCode("file.save"));
     EXPECT_EQ(save->toString(), "Command(file.save,,\n\t\t,\n\t\t,\n\t\t,\n\t\t,,false)");
     EXPECT_EQ(messageOf<NotDefinedException>([&] { save->getName(); }),
               "Cannot get the name from an undefined object. file.save");
+    EXPECT_EQ(messageOf<NotDefinedException>([&] { save->getDescription(); }),
+              "Cannot get a description from an undefined object. file.save");
+    // A name change and a description change set the same bit.
+    auto changed = [&](bool name, bool description) {
+        return kitx::core::commands::contexts::ContextEvent(context, false, name, description, false);
+    };
+    EXPECT_EQ(changed(true, false).getChangedValues(), 2);
+    EXPECT_EQ(changed(false, true).getChangedValues(), 2);
+    EXPECT_TRUE(changed(false, true).isNameChanged());
+    EXPECT_THROW(kitx::core::commands::contexts::ContextEvent(nullptr, true, false, false, false),
+                 NullPointerException);
 }
 
 TEST_F(CommandsTest, StatesNameTheCommandAndTellTheirListeners) {
@@ -140,6 +165,14 @@ TEST_F(CommandsTest, StatesNameTheCommandAndTellTheirListeners) {
     name->setValue(kit::kithelper::utils::boxString("Save All"));  // equal: nobody hears it
     EXPECT_EQ(recorder->olds, (std::vector<std::string>{""}));
     EXPECT_EQ(kit::kithelper::utils::unboxString(name->getValue()), "Save All");
+    EXPECT_EQ(save->getName(), "Save All") << "a state with a value names the command";
+    name->setValue(kit::kithelper::utils::boxString("Save Every"));
+    EXPECT_EQ(recorder->olds, (std::vector<std::string>{"", "Save All"}));
+    auto description = make<State>();
+    description->setValue(kit::kithelper::utils::boxString("Writes it"));
+    save->addState(common::NamedHandleObjectWithState::DESCRIPTION, description);
+    EXPECT_EQ(save->getDescription(), "Writes it");
+    save->removeState(common::NamedHandleObjectWithState::DESCRIPTION);
     save->removeState(common::NamedHandleObjectWithState::NAME);
     EXPECT_TRUE(save->getStateIds().empty());
     EXPECT_THROW(save->addState("x", nullptr), NullPointerException);
@@ -162,6 +195,8 @@ TEST_F(CommandsTest, ParameterizedCommandsOrderNameAndCompareTheirValues) {
     EXPECT_EQ(pc->getParameterizations()[1]->getParameter()->getId(), "mode");
     EXPECT_FALSE(pc->getParameterizations()[2]);
     EXPECT_EQ(pc->getName(), "Open (File: a.txt, Mode: Fast)");
+    EXPECT_EQ(pc->toString(), "ParameterizedCommand(" + open->toString() +
+                                  ",[Parameterization(file,/tmp/a.txt), Parameterization(mode,fast), null])");
 
     auto one = make<ParameterizedCommand>(open, std::vector{make<Parameterization>(file, "/tmp/a.txt")});
     EXPECT_EQ(one->getName(), "Open (File: a.txt)");
@@ -255,6 +290,33 @@ TEST(CommandManager, RegistersOnceAndReportsDefinitions) {
     a->define(defined("A"));
     a->define(defined("A again"));  // already defined: the defined set does not change
     EXPECT_EQ(log->lines, (std::vector<std::string>{"a undefined", "a defined"}));
+
+    // Categories (bit 1) and parameter types (bit 4) join and leave their own sets.
+    class Bits : public ICommandManagerListener {
+    public:
+        void commandManagerChanged(const CommandManagerEvent& e) override {
+            seen.push_back((e.isCategoryDefined() ? 1 : 0) | (e.isCommandDefined() ? 2 : 0) |
+                           (e.isParameterTypeDefined() ? 4 : 0));
+            ids.push_back(e.getCategoryId().value_or("") + "/" + e.getParameterTypeId().value_or(""));
+        }
+        std::vector<int> seen;
+        std::vector<std::string> ids;
+    };
+    auto bits = make<Bits>();
+    manager->addCommandManagerListener(bits);
+    auto category = manager->getCategory("cat");
+    EXPECT_EQ(manager->getCategory("cat").get(), category.get());
+    category->define("Files", std::nullopt);
+    EXPECT_EQ(manager->getDefinedCategoryIds(), std::vector<std::string>{"cat"});
+    category->undefine();
+    EXPECT_TRUE(manager->getDefinedCategoryIds().empty());
+    manager->getParameterType("int")->define<kit::kithelper::ValueWrapper>(nullptr);
+    EXPECT_EQ(manager->getDefinedParameterTypeIds(), std::vector<std::string>{"int"});
+    manager->getParameterType("int")->undefine();
+    EXPECT_EQ(bits->seen, (std::vector<int>{CommandManagerEvent::CHANGED_CATEGORY_DEFINED, 0,
+                                            CommandManagerEvent::CHANGED_PARAMETER_TYPE_DEFINED, 0}));
+    EXPECT_EQ(bits->ids, (std::vector<std::string>{"cat/", "cat/", "/int", "/int"}));
+    manager->removeCommandManagerListener(bits);
 
     auto relayed = make<ExecutionLog>();
     manager->addExecutionListener(relayed);

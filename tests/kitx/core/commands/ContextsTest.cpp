@@ -48,7 +48,8 @@ TEST(Contexts, DefinitionTextAndUndefinition) {
     EXPECT_EQ(log->events[0], ContextEvent::CHANGED_DEFINED | ContextEvent::CHANGED_NAME | ContextEvent::CHANGED_PARENT_ID);
     EXPECT_EQ(manager->getDefinedContextIds(), std::vector<std::string>{"window"});
     EXPECT_THROW(editor->addContextListener(nullptr), kit::kithelper::NullPointerException);
-    EXPECT_THROW(HandleObjectManager::checkId(""), kit::kithelper::IllegalArgumentException);
+    EXPECT_EQ(kit_test::messageOf<kit::kithelper::IllegalArgumentException>([] { HandleObjectManager::checkId(""); }),
+              "The handle object must not have a zero-length identifier");
 }
 
 TEST(Contexts, ActivationIsToldOnceWithThePreviousSet) {

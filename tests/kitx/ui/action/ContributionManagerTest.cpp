@@ -12,6 +12,7 @@
 #include "kitx/ui/action/ContributionManager.h"
 #include "kitx/ui/action/GroupMarker.h"
 #include "kitx/ui/action/Separator.h"
+#include "kitx/ui/action/StatusLineLayoutData.h"
 #include "kitx/ui/action/SubContributionItem.h"
 
 namespace kitx::ui::action {
@@ -98,8 +99,19 @@ TEST(ContributionManager, GroupsEndAtTheNextGroupMarker) {
     } catch (const kit::kithelper::IllegalArgumentException& e) {
         EXPECT_EQ(e.msg, "Group not found: C");
     }
-    EXPECT_THROW(make<GroupMarker>(std::string()), kitx::core::runtime::AssertionFailedException);
-    EXPECT_FALSE(make<Separator>()->isGroupMarker());
+    for (const std::optional<std::string>& bad : {std::optional<std::string>(""), std::optional<std::string>()}) {
+        try {
+            make<GroupMarker>(bad);
+            ADD_FAILURE() << "a group marker without a name";
+        } catch (const kitx::core::runtime::AssertionFailedException& e) {
+            EXPECT_EQ(e.msg, "assertion failed: ");
+        }
+    }
+    auto unnamed = make<Separator>();
+    EXPECT_FALSE(unnamed->isGroupMarker());
+    unnamed->setId(std::string("later"));
+    EXPECT_TRUE(unnamed->isGroupMarker());
+    EXPECT_EQ(unnamed->getGroupName(), "later");
     EXPECT_TRUE(make<Separator>(std::string("s"))->isGroupMarker());
     EXPECT_FALSE(make<GroupMarker>(std::string("g"))->isVisible());
 }
@@ -167,6 +179,9 @@ TEST(ContributionItems, NeutralAnswersAndTextForm) {
     EXPECT_FALSE(i->getParent());
     EXPECT_EQ(i->toString(), "kitx.ui.action.ContributionItem(id=file)");
     EXPECT_EQ(make<ContributionItem>()->toString(), "kitx.ui.action.ContributionItem(id=)");
+    StatusLineLayoutData hints;
+    EXPECT_EQ(hints.widthHint, -1);
+    EXPECT_EQ(hints.heightHint, -1);
 
     auto inner = item("inner");
     auto sub = make<SubContributionItem>(inner);

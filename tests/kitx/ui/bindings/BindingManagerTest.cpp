@@ -144,6 +144,13 @@ TEST_F(BindingManagerTest, MatchesPrefixesAndTheBestSequenceOfACommand) {
     EXPECT_TRUE(manager->isPerfectMatch(KeySequence::parse("CTRL+X CTRL+S")));
     EXPECT_FALSE(manager->isPartialMatch(KeySequence::parse("CTRL+X CTRL+S")));
     EXPECT_TRUE(manager->isPartialMatch(KeySequence::empty()));
+    const auto table = manager->getPrefixTable();
+    EXPECT_EQ(table.size(), 6u);  // four bindings, CTRL+X and the empty sequence
+    EXPECT_EQ(table.at(KeySequence::parse("CTRL+X CTRL+S")), nullptr);
+    ASSERT_TRUE(table.at(KeySequence::parse("CTRL+X")));
+    EXPECT_EQ(table.at(KeySequence::parse("CTRL+X"))->size(), 1u);
+    EXPECT_EQ(table.at(KeySequence::empty())->size(), 4u);
+    EXPECT_EQ(manager->getActiveBindingsByCommand().at(command("cut")).size(), 3u);
     EXPECT_EQ(manager->getActiveBindingsFor("cut").size(), 3u);
     EXPECT_EQ(manager->getBestActiveBindingFor("cut")->toString(), "CTRL+S");  // weight 1+2 against 1+8 and 1+6
     EXPECT_EQ(manager->getBestActiveBindingFor("paste"), nullptr);
@@ -179,8 +186,12 @@ TEST_F(BindingManagerTest, EachChangeIsToldOnce) {
     log->events.clear();
     manager->getScheme("emacs")->undefine();
     EXPECT_EQ(manager->getActiveScheme(), nullptr);
-    EXPECT_EQ(log->events, (std::vector<int>{BindingManagerEvent::CHANGED_ACTIVE_BINDINGS | BindingManagerEvent::CHANGED_ACTIVE_SCHEME}));
+    // First the cleared solution, then the scheme change.
+    EXPECT_EQ(log->events, (std::vector<int>{BindingManagerEvent::CHANGED_ACTIVE_BINDINGS,
+                                             BindingManagerEvent::CHANGED_ACTIVE_SCHEME}));
     EXPECT_EQ(commandFor("CTRL+S"), "-");
+    EXPECT_TRUE(manager->getActiveBindingsByCommand().empty());
+    EXPECT_TRUE(manager->getPrefixTable().empty());
 }
 
 TEST_F(BindingManagerTest, CyclesInParentsAreRefused) {

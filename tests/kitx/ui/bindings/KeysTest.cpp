@@ -84,14 +84,13 @@ TEST(KeySequence, ParsesStrokesSeparatedByAnyDelimiter) {
     EXPECT_EQ(KeySequence::parse("CTRL+X ALT+")->getKeyStrokes()[1]->getKey(), 0);
 }
 
-TEST(KeySequence, MalformedTextNamesTheBadStroke) {
+TEST(KeySequence, MalformedTextRaisesTheSequenceParseError) {
+    // The message is exactly this, nothing appended, whichever stroke failed:
+    // a modifier alone, an incomplete stroke before the last, stray delimiters.
     const std::string failed = "Could not construct key sequence with these key strokes: ";
-    EXPECT_EQ(messageOf<ParseException>([] { KeySequence::parse("CTRL X"); }), failed + "CTRL");
-    EXPECT_EQ(messageOf<ParseException>([] { KeySequence::parse("CTRL+ X"); }), failed + "CTRL+");
-    EXPECT_EQ(messageOf<ParseException>([] { KeySequence::parse("A  B"); }),
-              failed + "an empty stroke at position 2");
-    EXPECT_EQ(messageOf<ParseException>([] { KeySequence::parse("CTRL+S "); }),
-              failed + "an empty stroke at position 2");
+    for (const char* text : {"CTRL X", "CTRL+ X", "A  B", "CTRL+S ", " A"}) {
+        EXPECT_EQ(messageOf<ParseException>([text] { KeySequence::parse(text); }), failed) << text;
+    }
     EXPECT_EQ(KeySequence::parse("").get(), KeySequence::empty().get());
     // An unknown modifier keeps the stroke's own message.
     EXPECT_EQ(messageOf<ParseException>([] { KeySequence::parse("A FOO+B"); }),
@@ -111,10 +110,12 @@ TEST(KeySequence, EqualityHashOrderAndPrefixes) {
     EXPECT_FALSE(a->opEquals(KeyStroke::create(KIT::CTRL, 'X').get()));
 
     auto empty = KeySequence::empty();
-    EXPECT_LT(empty->opCmp(a.get()), 0);
-    EXPECT_GT(a->opCmp(empty.get()), 0);
+    // An empty side sorts first by one, other lengths by their difference.
+    EXPECT_EQ(empty->opCmp(a.get()), -1);
+    EXPECT_EQ(a->opCmp(empty.get()), 1);
+    EXPECT_EQ(empty->opCmp(KeySequence::empty().get()), 0);
     // Shorter first whatever the strokes.
-    EXPECT_LT(KeySequence::parse("Z")->opCmp(KeySequence::parse("A A").get()), 0);
+    EXPECT_EQ(KeySequence::parse("Z")->opCmp(KeySequence::parse("A A A").get()), -2);
 
     auto p = KeySequence::parse("A B C")->prefixes();
     ASSERT_EQ(p.size(), 3u);
@@ -158,6 +159,36 @@ TEST(KeyLookup, NamesAndCodes) {
     EXPECT_EQ(l.boxedKeyOfName(""), 0);
     // A code beyond Unicode without name prints as the replacement character.
     EXPECT_EQ(l.nameOfKey(KIT::F15 + 1), "\xEF\xBF\xBD");
+
+    // The whole key table: each main name and its code both ways, aliases one way.
+    const std::pair<const char*, int> table[] = {
+        {"ARROW_DOWN", 0x1000002}, {"ARROW_LEFT", 0x1000003}, {"ARROW_RIGHT", 0x1000004}, {"ARROW_UP", 0x1000001},
+        {"BREAK", 0x1000056}, {"BS", 8}, {"CAPS_LOCK", 0x1000052}, {"CR", 13}, {"DEL", 127}, {"END", 0x1000008},
+        {"ESC", 27}, {"F1", 0x100000A}, {"F2", 0x100000B}, {"F9", 0x1000012}, {"F15", 0x1000018}, {"FF", 12},
+        {"HOME", 0x1000007}, {"INSERT", 0x1000009}, {"LF", 10}, {"NUL", 0}, {"NUM_LOCK", 0x1000053},
+        {"NUMPAD_0", 0x1000030}, {"NUMPAD_9", 0x1000039}, {"NUMPAD_ADD", 0x100002B}, {"NUMPAD_DECIMAL", 0x100002E},
+        {"NUMPAD_DIVIDE", 0x100002F}, {"NUMPAD_ENTER", 0x1000050}, {"NUMPAD_EQUAL", 0x100003D},
+        {"NUMPAD_MULTIPLY", 0x100002A}, {"NUMPAD_SUBTRACT", 0x100002D}, {"PAGE_DOWN", 0x1000006},
+        {"PAGE_UP", 0x1000005}, {"PAUSE", 0x1000055}, {"PRINT_SCREEN", 0x1000057}, {"SCROLL_LOCK", 0x1000054},
+        {"SPACE", 32}, {"TAB", 9}, {"VT", 11},
+    };
+    for (const auto& [name, code] : table) {
+        EXPECT_EQ(l.keyOfName(name), code) << name;
+        EXPECT_EQ(l.boxedKeyOfName(name), code) << name;
+        EXPECT_EQ(l.nameOfKey(code), name) << name;
+    }
+    for (const auto& [alias, code] : {std::pair{"BACKSPACE", 8}, std::pair{"DELETE", 127}, std::pair{"ESCAPE", 27}})
+        EXPECT_EQ(l.keyOfName(alias), code) << alias;
+    const std::pair<const char*, int> modifiers[] = {{"ALT", 0x10000}, {"COMMAND", 0x400000}, {"CTRL", 0x40000},
+                                                     {"SHIFT", 0x20000}, {"M2", 0x20000}, {"M3", 0x10000},
+                                                     {"M4", 0x400000}};
+    for (const auto& [name, bit] : modifiers) EXPECT_EQ(l.modifierOfName(name), bit) << name;
+    EXPECT_EQ(l.nameOfKey(0x400000), "COMMAND");
+    EXPECT_EQ(l.nameOfKey(0x20000), "SHIFT");
+    EXPECT_EQ(l.modifierOfName("ctrl"), 0) << "callers upper-case first";
+    EXPECT_EQ(l.altMask() | l.commandMask() | l.ctrlMask() | l.shiftMask(), 0x470000);
+    EXPECT_EQ(l.ctrlMask(), 0x40000);
+    EXPECT_TRUE(l.isModifierKey(0x400000));
 }
 
 TEST(KeyFormatters, ThePartsTable) {
@@ -206,5 +237,23 @@ TEST(KeyFormatters, KeysAndIncompleteStrokes) {
         EXPECT_EQ(formal.formatKey(k.code), k.formal);
         EXPECT_EQ(emacs.formatKey(k.code), k.emacs);
         EXPECT_EQ(native().formatKey(k.code), k.native);
+    }
+    // Every display name (the native formatter on Windows shows them as is).
+    const IKeyLookup& l = KeyLookupFactory::getDefault();
+    const std::pair<const char*, const char*> shown[] = {
+        {"ALT", "Alt"}, {"COMMAND", "Command"}, {"CTRL", "Ctrl"}, {"SHIFT", "Shift"}, {"ARROW_DOWN", "Down"},
+        {"ARROW_LEFT", "Left"}, {"ARROW_RIGHT", "Right"}, {"ARROW_UP", "Up"}, {"BREAK", "Break"},
+        {"CAPS_LOCK", "CapsLock"}, {"END", "End"}, {"F12", "F12"}, {"HOME", "Home"}, {"INSERT", "Insert"},
+        {"NUM_LOCK", "NumLock"}, {"NUMPAD_0", "Numpad_0"}, {"NUMPAD_9", "Numpad_9"}, {"NUMPAD_ADD", "Numpad_Add"},
+        {"NUMPAD_DECIMAL", "Numpad_Decimal"}, {"NUMPAD_DIVIDE", "Numpad_Divide"}, {"NUMPAD_ENTER", "Numpad_Enter"},
+        {"NUMPAD_EQUAL", "Numpad_Equal"}, {"NUMPAD_MULTIPLY", "Numpad_Multiply"},
+        {"NUMPAD_SUBTRACT", "Numpad_Subtract"}, {"PAGE_DOWN", "PageDown"}, {"PAUSE", "Pause"},
+        {"PRINT_SCREEN", "PrintScreen"}, {"SCROLL_LOCK", "ScrollLock"}, {"DEL", "Delete"}, {"ESC", "Esc"},
+        {"FF", "FormFeed"}, {"LF", "LineFeed"}, {"NUL", "Null"}, {"SPACE", "Space"}, {"TAB", "Tab"},
+        {"VT", "VerticalTab"}, {"F15", "F15"},
+    };
+    for (const auto& [name, text] : shown) {
+        const int code = l.modifierOfName(name) ? l.modifierOfName(name) : l.keyOfName(name);
+        EXPECT_EQ(native().formatKey(code), text) << name;
     }
 }

@@ -24,6 +24,8 @@ TEST_F(ProgressIndicatorTest, DeterminateWorkFillsTheBarAndNeverMovesItBack) {
     EXPECT_EQ(bar->getSelection(), 330);
     indicator->worked(-50);
     EXPECT_EQ(bar->getSelection(), 330) << "the bar never moves back";
+    indicator->worked(40);
+    EXPECT_EQ(bar->getSelection(), 400) << "the work done was clamped to 0, not carried below it";
     indicator->worked(500);
     EXPECT_EQ(bar->getSelection(), 1000) << "clamped to the total";
     indicator->beginTask(10);
@@ -33,6 +35,11 @@ TEST_F(ProgressIndicatorTest, DeterminateWorkFillsTheBarAndNeverMovesItBack) {
     indicator->done();
     EXPECT_EQ(indicator->shownBar(), nullptr);
     EXPECT_EQ(bar->getSelection(), 0) << "done empties the bar";
+    // A task of no work has no proportion to show.
+    indicator->beginTask(0);
+    indicator->worked(1);
+    indicator->sendRemainingWork();
+    EXPECT_EQ(bar->getSelection(), 0);
 }
 
 TEST_F(ProgressIndicatorTest, AnimatedWorkShowsTheIndeterminateBar) {
@@ -46,8 +53,14 @@ TEST_F(ProgressIndicatorTest, AnimatedWorkShowsTheIndeterminateBar) {
     indicator->done();
     EXPECT_EQ(indicator->shownBar(), nullptr);
     EXPECT_EQ(indicator->determinateBar()->getSelection(), 0) << "the earlier task was ended";
+    // Ending an animated task leaves the determinate bar's range alone.
+    indicator->beginAnimatedTask();
+    indicator->determinateBar()->setMaximum(70);
+    indicator->done();
+    EXPECT_EQ(indicator->determinateBar()->getMaximum(), 70);
     auto vertical = ProgressIndicator::create(shell.get(), KIT::VERTICAL);
     EXPECT_NE(vertical->determinateBar()->getStyle() & KIT::VERTICAL, 0);
+    EXPECT_EQ(vertical->indeterminateBar()->getStyle() & KIT::HORIZONTAL, 0);
     EXPECT_NE(indicator->determinateBar()->getStyle() & KIT::HORIZONTAL, 0);
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "../../../kit/widgets/WidgetTestSupport.h"
+#include "kit/graphics/FontMetrics.h"
+#include "kit/graphics/GC.h"
 #include "kit/widgets/Canvas.h"
+#include "kitx/ui/resource/UIResources.h"
 #include "kitx/ui/layout/GridLayoutFactory.h"
 #include "kitx/ui/layout/LayoutConstants.h"
 #include "kitx/ui/layout/LayoutGenerator.h"
@@ -35,6 +38,15 @@ TEST_F(LayoutGeneratorTest, ConstantsAreDialogUnitsOfTheFont) {
     EXPECT_GT(LayoutConstants::getMinButtonSize().x, 8 * spacing.x) << "61 units against 4";
     EXPECT_EQ(LayoutConstants::getMinButtonSize().y, 0);
     EXPECT_EQ(&LayoutConstants::getSpacing(), &spacing) << "the shared point";
+    // Exactly the dialog units of the dialog font, divisions cut towards zero.
+    auto gc = kit::graphics::GC::create(display.get());
+    gc->setFont(kitx::ui::resource::UIResources::getDialogFont().get());
+    auto metrics = gc->getFontMetrics();
+    gc->dispose();
+    int w = metrics->getAverageCharWidth(), h = metrics->getHeight();
+    EXPECT_EQ(margins, kit::graphics::Point((w * 7 + 2) / 4, (h * 7 + 4) / 8));
+    EXPECT_EQ(spacing, kit::graphics::Point((w * 4 + 2) / 4, (h * 4 + 4) / 8));
+    EXPECT_EQ(LayoutConstants::getMinButtonSize(), kit::graphics::Point((w * 61 + 2) / 4, 0));
     auto layout = GridLayoutFactory::fillDefaults()->create();
     EXPECT_EQ(layout->marginWidth, 0);
     EXPECT_EQ(layout->horizontalSpacing, spacing.x);

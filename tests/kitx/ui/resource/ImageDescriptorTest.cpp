@@ -132,4 +132,27 @@ TEST_F(ImageDescriptors, DerivedDescriptorsMakeAVariantAndCompareTheirBaseByIden
     Ref<Image> image = gray->createImage();
     EXPECT_EQ(image->getBounds(), kit::graphics::Rectangle(0, 0, 16, 16));
     image->dispose();
+
+    // A base that cannot be read: the variant of the missing picture, as a
+    // resource too (a manager must never hold a null resource).
+    auto broken = ImageDescriptor::createDerived(ImageDescriptor::createFromFileData(truncatedGif("broken.gif")),
+                                                 Image::IMAGE_COPY);
+    Ref<Object> made = broken->createResource(display.get());
+    auto copy = kit::kithelper::cast<Image>(made);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(isMissingImage(copy.get()));
+    broken->destroyResource(made);
+    EXPECT_TRUE(copy->isDisposed());
+    // A toolkit failure of the base is wrapped, naming the derived descriptor.
+    testing::internal::CaptureStdout();
+    auto unknown = ImageDescriptor::createDerived(
+        ImageDescriptor::createFromFileData(EmbeddedFile{kNotAnImage, "unknown.bin"}), Image::IMAGE_GRAY);
+    try {
+        (void)unknown->createResource(display.get());
+        ADD_FAILURE() << "no exception";
+    } catch (const DeviceResourceException& e) {
+        EXPECT_EQ(e.msg, "Unable to create resource " + unknown->toString());
+        EXPECT_TRUE(kit::kithelper::cast<kit::KITException>(e.getCause()));
+    }
+    testing::internal::GetCapturedStdout();
 }

@@ -260,6 +260,12 @@ TEST_F(ColorRegistries, ColoursRoundTripAndReplacedOnesLiveUntilCleared) {
     EXPECT_EQ(first->getRGB(), RGB(10, 20, 30));
     EXPECT_EQ(colors->get("x"), first);
     colors->put("x", RGB(1, 2, 3));
+    // The events carry the old value (none the first time) and the new one.
+    ASSERT_EQ(events->names, (std::vector<std::string>{"x", "x"}));
+    EXPECT_EQ(events->olds[0], nullptr);
+    EXPECT_EQ(*kit::kithelper::cast<RGB>(events->news[0]), RGB(10, 20, 30));
+    EXPECT_EQ(*kit::kithelper::cast<RGB>(events->olds[1]), RGB(10, 20, 30));
+    EXPECT_EQ(*kit::kithelper::cast<RGB>(events->news[1]), RGB(1, 2, 3));
     EXPECT_FALSE(first->isDisposed());
     Ref<Color> second = colors->get("x");
     EXPECT_EQ(second->getRGB(), RGB(1, 2, 3));
@@ -267,6 +273,10 @@ TEST_F(ColorRegistries, ColoursRoundTripAndReplacedOnesLiveUntilCleared) {
     EXPECT_TRUE(colors->getColorDescriptor("none")->opEquals(ColorDescriptor::fromRGB(RGB(0, 255, 255)).get()));
     EXPECT_TRUE(colors->getColorDescriptor("x")->opEquals(ColorDescriptor::fromRGB(RGB(1, 2, 3)).get()));
     EXPECT_EQ(colors->getKeySet(), std::set<std::string>{"x"});
+    EXPECT_TRUE(colors->hasValueFor("x"));
+    EXPECT_FALSE(colors->hasValueFor("none"));
+    EXPECT_THROW(ColorRegistry::createWithDisplay(nullptr, OnDisplayDispose::Keep),
+                 kitx::core::runtime::AssertionFailedException);
     colors->clearCaches();
     EXPECT_TRUE(first->isDisposed());
     EXPECT_TRUE(second->isDisposed());
@@ -285,6 +295,9 @@ TEST_F(ColorRegistries, FontTextsRoundTripThroughRealFonts) {
         EXPECT_EQ(back->getStyle(), fd->getStyle()) << text;
         font->dispose();
     }
+    // The default form answers the fallback where the text does not read.
+    auto fallback = kit::make<FontData>("Tahoma", 8, 0);
+    EXPECT_EQ(StringConverter::asFontData("Tahoma-Bold-8", fallback), fallback);
     auto list = StringConverter::asFontDataArray("Tahoma-bold-10; Tahoma ;Courier New-regular-10");
     ASSERT_EQ(list.size(), 3u);
     EXPECT_TRUE(list[0]);

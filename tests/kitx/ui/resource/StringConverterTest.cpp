@@ -59,6 +59,8 @@ TEST(StringConverter, PointsRectanglesAndColoursNeedEnoughParts) {
     EXPECT_EQ(StringConverter::asRGB(" 1 , 2 , 3 "), RGB(1, 2, 3));
     EXPECT_EQ(failure([] { (void)StringConverter::asRGB("1,2"); }), "not enough values");
     EXPECT_EQ(failure([] { (void)StringConverter::asPoint("5"); }), "not enough values");
+    EXPECT_EQ(failure([] { (void)StringConverter::asRectangle("1,2,3"); }), "not enough values");
+    EXPECT_EQ(StringConverter::asRectangle("1,2,3", Rectangle(9, 9, 9, 9)), Rectangle(9, 9, 9, 9));
     EXPECT_EQ(failure([] { (void)StringConverter::asRGB(std::nullopt); }), "Null doesn't represent a valid RGB");
     EXPECT_EQ(failure([] { (void)StringConverter::asPoint(std::nullopt); }), "Null doesn't represent a valid point");
     EXPECT_EQ(failure([] { (void)StringConverter::asRectangle(std::nullopt); }),
@@ -109,6 +111,8 @@ TEST(StringConverter, FontTextsSplitAtTheirLastTwoHyphens) {
     }
     EXPECT_EQ(failure([] { (void)StringConverter::asFontText(std::nullopt); }),
               "Null doesn't represent a valid font data");
+    // The error is an illegal argument too.
+    EXPECT_THROW((void)StringConverter::asFontText("Tahoma"), kit::kithelper::IllegalArgumentException);
 }
 
 TEST(StringConverter, ListsAndArraysSplitAsDocumented) {
@@ -116,4 +120,5 @@ TEST(StringConverter, ListsAndArraysSplitAsDocumented) {
     EXPECT_TRUE(StringConverter::getArrayFromList("   ", ";").empty());
     EXPECT_TRUE(StringConverter::getArrayFromList(std::nullopt, ";").empty());
     EXPECT_EQ(StringConverter::asArray("a  b\tc"), (std::vector<std::string>{"a", "", "b", "c"}));
+    EXPECT_EQ(StringConverter::asArray("\fa\r\n"), (std::vector<std::string>{"", "a", "", ""}));
 }

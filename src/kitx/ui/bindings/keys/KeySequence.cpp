@@ -38,6 +38,8 @@ Ref<KeySequence> KeySequence::ofStrokes(const std::vector<Ref<KeyStroke>>& strok
 Ref<KeySequence> KeySequence::parse(std::string_view text) {
     if (text.data() == nullptr) throw NullPointerException();
     if (text.empty()) return empty();  // what the empty sequence prints as
+    // Every failure to build the strokes or the sequence reads the same;
+    // only an unknown modifier keeps its own message.
     static constexpr std::string_view failed = "Could not construct key sequence with these key strokes: ";
     std::vector<std::string_view> tokens;
     size_t start = 0;
@@ -45,21 +47,19 @@ Ref<KeySequence> KeySequence::parse(std::string_view text) {
          start = at + 1, at = text.find_first_of(KEY_STROKE_DELIMITERS, start))
         tokens.push_back(text.substr(start, at - start));
     tokens.push_back(text.substr(start));
-
     std::vector<Ref<Trigger>> strokes;
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        const std::string_view token = tokens[i];
-        // A stray delimiter would make a stroke of nothing at all.
-        if (token.empty()) throw ParseException(std::string(failed) + "an empty stroke at position " + std::to_string(i + 1));
-        try {
+    try {
+        for (const std::string_view token : tokens) {
+            // A stray delimiter would make a stroke of nothing at all.
+            if (token.empty()) throw IllegalArgumentException();
             strokes.push_back(KeyStroke::parse(token));
-        } catch (const IllegalArgumentException&) {
-            throw ParseException(std::string(failed) + std::string(token));
         }
+        return Ref<KeySequence>(new KeySequence(std::move(strokes)));
+    } catch (const IllegalArgumentException&) {
+        throw ParseException(std::string(failed));
+    } catch (const NullPointerException&) {
+        throw ParseException(std::string(failed));
     }
-    // Name the stroke that breaks the sequence, so a stray blank is found.
-    if (const int bad = firstIncomplete(strokes); bad >= 0) throw ParseException(std::string(failed) + std::string(tokens[bad]));
-    return Ref<KeySequence>(new KeySequence(std::move(strokes)));
 }
 
 std::vector<Ref<KeyStroke>> KeySequence::getKeyStrokes() const {
@@ -90,6 +90,8 @@ int KeySequence::opCmp(const Object* other) const {
     if (!o) return Object::opCmp(other);
     const auto& mine = triggers();
     const auto& theirs = o->triggers();
+    // An empty side sorts first by one; other lengths by their difference.
+    if (mine.empty() || theirs.empty()) return mine.empty() ? (theirs.empty() ? 0 : -1) : 1;
     if (mine.size() != theirs.size()) return static_cast<int>(mine.size()) - static_cast<int>(theirs.size());
     for (size_t i = 0; i < mine.size(); ++i)
         if (const int c = mine[i]->opCmp(theirs[i].get()); c != 0) return c;

@@ -21,10 +21,10 @@ public:
     static Ref<KeySequence> ofStrokes(const std::vector<Ref<KeyStroke>>& strokes);
     // Strokes separated by blanks or the other stroke delimiters; the empty
     // text is the empty sequence. A null view raises NullPointerException. A
-    // stroke that cannot be built, or an empty one between two delimiters,
-    // raises ParseException "Could not construct key sequence with these key
-    // strokes: " followed by the failing stroke's text or position (an
-    // unknown modifier keeps its own ParseException).
+    // stroke that cannot be built, an empty one between two delimiters or
+    // after the last, or a stroke without key before the last, raises
+    // ParseException "Could not construct key sequence with these key
+    // strokes: " (an unknown modifier keeps its own ParseException).
     static Ref<KeySequence> parse(std::string_view text);
 
     std::vector<Ref<KeyStroke>> getKeyStrokes() const;
