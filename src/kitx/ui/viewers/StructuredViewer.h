@@ -118,6 +118,8 @@ public:
     // The items that show the element (the input's item alone for the input).
     Widgets findItems(const Object* element);
     Ref<kit::widgets::Widget> findItem(const Object* element);
+    Widgets testFindItems(const Object* element);
+    Ref<kit::widgets::Widget> testFindItem(const Object* element);
     virtual bool equals(const Object* a, const Object* b) const;
 
     // ---- Input, refresh, update ----

@@ -208,6 +208,9 @@ TEST_F(PathViewerTest, ChildrenAndExpandButtonsComeFromEachOccurrencesPath) {
     EXPECT_EQ(v->getTree()->getItem(2)->getItem(0)->getItemCount(), 1) << "c/x has one: its expand button";
     v->setExpandedState(graph.path({"c", "x"}), true);
     EXPECT_EQ(shape(v->getTree()->getItems()), "a(x(y)) b(x) c(x(z))");
+    EXPECT_EQ(v->testFindItems(graph.nodes["x"].get()).size(), 3u) << "one map entry holds the three items";
+    v->setComparer(make<CaseInsensitive>());  // the map is re-hashed under the new comparer
+    EXPECT_EQ(v->testFindItems(el("X").get()).size(), 3u);
     v->refresh();
     EXPECT_EQ(shape(v->getTree()->getItems()), "a(x(y)) b(x) c(x(z))") << "a refresh asks each place again";
 }
