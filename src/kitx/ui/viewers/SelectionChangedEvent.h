@@ -11,6 +11,8 @@
 
 namespace kitx::ui::viewers {
 
+class Viewer;
+
 class SelectionEventBase {
 public:
     // A null selection raises the null-argument assertion.
@@ -32,11 +34,13 @@ public:
 class DoubleClickEvent : public SelectionEventBase {
 public:
     using SelectionEventBase::SelectionEventBase;
+    Viewer* getViewer() const;  // the source as a viewer
 };
 
 class OpenEvent : public SelectionEventBase {
 public:
     using SelectionEventBase::SelectionEventBase;
+    Viewer* getViewer() const;
 };
 
 class IDoubleClickListener : public virtual Object {

@@ -12,6 +12,9 @@
 
 namespace kitx::ui::viewers {
 
+Viewer* DoubleClickEvent::getViewer() const { return dynamic_cast<Viewer*>(getSource()); }
+Viewer* OpenEvent::getViewer() const { return dynamic_cast<Viewer*>(getSource()); }
+
 using kit::kithelper::cast;
 using kit::kithelper::make;
 using kit::kithelper::WeakRef;

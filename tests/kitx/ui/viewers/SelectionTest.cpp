@@ -4,6 +4,7 @@
 
 #include "Elements.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
+#include "kitx/kitxhelper/Collection.h"
 #include "kitx/ui/viewers/SelectionChangedEvent.h"
 #include "kitx/ui/viewers/StructuredSelection.h"
 #include "kitx/ui/viewers/TreeSelection.h"
@@ -39,6 +40,11 @@ TEST(StructuredSelection, EqualityIsOrderedAndEmptyIsShared) {
     auto copy = ab.toArray();
     copy.clear();
     EXPECT_EQ(ab.size(), 2);
+    auto it = ba.iterator();
+    std::string walked;
+    while (it->hasNext()) walked += it->next()->toString();
+    EXPECT_EQ(walked, "ba");
+    EXPECT_FALSE(empty.iterator()->hasNext());
     EXPECT_THROW(StructuredSelection(Ref<Object>()), AssertionFailedException);
     EXPECT_THROW(kitx::ui::viewers::SelectionChangedEvent(nullptr, nullptr), AssertionFailedException);
 }
