@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "kit/kithelper/utils.h"
+#include "kitx/ui/util/Policy.h"
+
 namespace kitx::ui::viewers {
 
 int compareTexts(const std::string& a, const std::string& b) {
@@ -10,7 +13,7 @@ int compareTexts(const std::string& a, const std::string& b) {
 }
 
 const ViewerComparator::TextComparator& ViewerComparator::getComparator() {
-    if (!comparator_) comparator_ = compareTexts;
+    if (!comparator_) comparator_ = kitx::ui::util::Policy::getComparator();
     return comparator_;
 }
 
@@ -30,7 +33,9 @@ void ViewerComparator::sort(Viewer* viewer, std::vector<Ref<Object>>& elements) 
               [&](const Ref<Object>& a, const Ref<Object>& b) { return compare(viewer, a.get(), b.get()) < 0; });
 }
 
-ViewerSorter::ViewerSorter() : ViewerComparator(compareTexts) {}
+// The runtime has no default collator: asking for one ends the process, as
+// every missing runtime service does. Sorters are built with a collator.
+ViewerSorter::ViewerSorter() { kit::kithelper::utils::exitNotImplemented(); }
 ViewerSorter::ViewerSorter(TextComparator collator) : ViewerComparator(std::move(collator)) {}
 
 int TreePathViewerSorter::category(const TreePath*, const Object* element) { return category(element); }
