@@ -500,6 +500,42 @@ TEST_F(ColumnViewerTest, ViewerLabelReportsOnlyWhatChanged) {
     image->dispose();
 }
 
+// Every listener hears a label change, even after one that fails and even when
+// two of them compare equal; listeners added meanwhile wait for the next one.
+TEST_F(ColumnViewerTest, LabelProviderTellsEachListenerSafely) {
+    struct Provider : LabelProvider {
+        using BaseLabelProvider::fireLabelProviderChanged;
+    };
+    struct Heard : ILabelProviderListener {
+        explicit Heard(std::vector<std::string>* log, Provider* p = nullptr) : log(log), provider(p) {}
+        void labelProviderChanged(const LabelProviderChangedEvent&) override {
+            log->push_back("heard");
+            if (provider) {
+                provider->addListener(make<Heard>(log));
+                throw kit::kithelper::RuntimeException("listener failed");
+            }
+        }
+        bool opEquals(const Object*) const override { return true; }
+        uint32_t toHash() const override { return 1; }
+        std::vector<std::string>* log;
+        Provider* provider;
+    };
+    auto provider = make<Provider>();
+    std::vector<std::string> log;
+    provider->addListener(make<Heard>(&log, provider.get()));
+    provider->addListener(make<Heard>(&log));
+    testing::internal::CaptureStdout();
+    provider->fireLabelProviderChanged(LabelProviderChangedEvent(provider.get()));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.size(), 2u) << "the failing one, the one after it; not the one added meanwhile";
+    EXPECT_NE(out.find("listener failed"), std::string::npos) << out;
+    EXPECT_EQ(provider->getText(nullptr), "");
+    EXPECT_FALSE(provider->getImage(provider.get()));
+    EXPECT_TRUE(provider->isLabelProperty(nullptr, "anything"));
+    provider->dispose();
+    EXPECT_FALSE(provider->isListenerAttached());
+}
+
 // A whole-label provider that sets only the text leaves the colours to the
 // colour provider.
 TEST_F(ColumnViewerTest, WholeLabelProviderAndColourProviderShareACell) {
