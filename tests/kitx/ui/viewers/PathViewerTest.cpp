@@ -12,6 +12,7 @@
 #include "kit/widgets/WidgetTestSupport.h"
 #include "kitx/ui/viewers/EditingSupport.h"
 #include "kitx/ui/viewers/TreeViewer.h"
+#include "kitx/ui/viewers/ViewerLabel.h"
 
 namespace viewers_test {
 namespace {
@@ -152,6 +153,21 @@ TEST_F(PathViewerTest, OneElementUnderTwoParentsExpandsByPath) {
     auto selection = kit::kithelper::cast<ITreeSelection>(v->getSelection());
     ASSERT_EQ(selection->getPaths().size(), 1u);
     EXPECT_EQ(selection->getPaths()[0]->toString(), graph.path({"a", "x", "y"})->toString());
+
+    // A label provider by path tells the two occurrences of x apart (the
+    // column viewer takes only providers that are also plain label providers).
+    class PathLabels : public LabelProvider, public virtual ITreePathLabelProvider {
+    public:
+        void updateLabel(ViewerLabel& label, const TreePath* p) override {
+            std::string text;
+            for (int i = 0; i < p->getSegmentCount(); ++i) text += (i ? "/" : "") + p->getSegment(i)->toString();
+            label.setText(text);
+        }
+    };
+    v->setLabelProvider(make<PathLabels>());
+    EXPECT_EQ(shape(v->getTree()->getItems()), "a(a/x(a/x/y)) b");
+    v->setExpandedState(graph.path({"b"}), true);
+    EXPECT_EQ(v->getTree()->getItem(1)->getItem(0)->getText(), "b/x");
 }
 
 TEST_F(PathViewerTest, LazyPathProviderIsAskedByPath) {
