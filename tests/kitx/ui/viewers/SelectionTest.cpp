@@ -110,6 +110,13 @@ TEST(TreeSelection, OneElementUnderTwoParents) {
     // Against a plain structured selection: the elements decide.
     StructuredSelection plain({x});
     EXPECT_TRUE(other.opEquals(&plain));
+    // The comparer stays with the paths: a structured selection sharing it
+    // compares the elements by their own equality.
+    auto shared = make<CaseInsensitive>();
+    StructuredSelection upperPlain({el("X")}, shared);
+    TreeSelection lowerTree({path({el("x")})}, shared);
+    EXPECT_EQ(lowerTree.getElementComparer(), shared);
+    EXPECT_FALSE(upperPlain.opEquals(&lowerTree));
 }
 
 }  // namespace
