@@ -328,6 +328,8 @@ TEST_F(TreeViewerTest, RowNeighboursAboveAndBelow) {
         EXPECT_EQ(n ? n->getElement()->toString() : "", c.to) << c.from << " " << c.direction << c.sameLevel;
     }
     EXPECT_EQ(row("abc")->getTreePath()->toString(), "[a, b, c]");
+    EXPECT_EQ(row("a")->getCreationIndex(3), 3);  // no columns: the row's own answer
+    EXPECT_EQ(row("a")->getVisualIndex(2), 2);
     try {
         row("a")->getNeighbor(TreeViewerRow::LEFT, true);
         ADD_FAILURE() << "no error";
