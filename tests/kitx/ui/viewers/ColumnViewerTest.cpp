@@ -226,6 +226,12 @@ TEST_F(ColumnViewerTest, RefreshCancelsAnOpenEditUpdateKeepsIt) {
     EXPECT_FALSE(e.viewer->isCellEditorActive());
     EXPECT_TRUE(e.support->saved.empty());
     EXPECT_EQ(root->children[0]->name, "a");
+    // The table's own refresh with labels and reveal cancels it too.
+    e.viewer->editElement(root->children[0], 0);
+    ASSERT_TRUE(e.viewer->isCellEditorActive());
+    kit::kithelper::cast<TableViewer>(e.viewer)->refresh(root, true, Reveal::No);
+    EXPECT_FALSE(e.viewer->isCellEditorActive());
+    EXPECT_TRUE(e.support->saved.empty());
 
     e.viewer->editElement(root->children[1], 0);
     ASSERT_TRUE(e.viewer->isCellEditorActive());
