@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "kit/kithelper/utils.h"
 #include "kitx/ui/util/Policy.h"
 
 namespace kitx::ui::viewers {
@@ -33,9 +32,9 @@ void ViewerComparator::sort(Viewer* viewer, std::vector<Ref<Object>>& elements) 
               [&](const Ref<Object>& a, const Ref<Object>& b) { return compare(viewer, a.get(), b.get()) < 0; });
 }
 
-// The runtime has no default collator: asking for one ends the process, as
-// every missing runtime service does. Sorters are built with a collator.
-ViewerSorter::ViewerSorter() { kit::kithelper::utils::exitNotImplemented(); }
+// The runtime's default collator: code-point order, which for UTF-8 is the
+// order of the bytes taken as unsigned (as the string comparison orders them).
+ViewerSorter::ViewerSorter() : ViewerComparator(compareTexts) {}
 ViewerSorter::ViewerSorter(TextComparator collator) : ViewerComparator(std::move(collator)) {}
 
 int TreePathViewerSorter::category(const TreePath*, const Object* element) { return category(element); }

@@ -38,8 +38,8 @@ private:
     TextComparator comparator_;
 };
 
-// A comparator with a collator. The default constructor would ask the runtime
-// for its default collator, which it does not have: it ends the process.
+// A comparator with a collator. The default constructor uses the runtime's
+// default collator (code-point order of the texts).
 class ViewerSorter : public ViewerComparator {
 public:
     ViewerSorter();

@@ -15,7 +15,6 @@ using namespace kitx::ui::viewers;
 
 class ByCategory : public ViewerSorter {
 public:
-    ByCategory() : ViewerSorter(compareTexts) {}
     int category(const Object* e) override { return static_cast<const Named*>(e)->cat; }
 };
 

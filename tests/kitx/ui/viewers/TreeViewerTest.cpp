@@ -342,7 +342,6 @@ TEST_F(TreeViewerTest, RowNeighboursAboveAndBelow) {
 
 class ByCategory : public ViewerSorter {
 public:
-    ByCategory() : ViewerSorter(compareTexts) {}
     int category(const Object* e) override { return static_cast<const Named*>(e)->cat; }
 };
 
