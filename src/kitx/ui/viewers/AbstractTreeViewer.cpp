@@ -916,6 +916,10 @@ void AbstractTreeViewer::handleDoubleSelect(Event* event) {
 
 // ---- Expansion events ----------------------------------------------------------------------------
 
+std::string TreeExpansionEvent::toString() const {
+    return "kitx.ui.viewers.TreeExpansionEvent[source=" + (source_ ? source_->toString() : std::string("null")) + "]";
+}
+
 void AbstractTreeViewer::handleTreeExpand(Event* event) {
     Item* item = event ? asItem(event->item.get()) : nullptr;
     if (!item) return;

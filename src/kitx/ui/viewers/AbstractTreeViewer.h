@@ -19,6 +19,8 @@ public:
     TreeExpansionEvent(AbstractTreeViewer* source, Ref<Object> element) : source_(source), element_(std::move(element)) {}
     AbstractTreeViewer* getTreeViewer() const { return source_; }
     const Ref<Object>& getElement() const { return element_; }
+    // The runtime's event text: "<class name>[source=<source's text>]".
+    std::string toString() const;
 
 private:
     AbstractTreeViewer* source_;  // non-owning: lives while delivered

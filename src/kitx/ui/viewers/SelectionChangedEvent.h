@@ -7,6 +7,8 @@
 #undef OpenEvent
 #endif
 
+#include <string>
+
 #include "kitx/ui/viewers/ISelection.h"
 
 namespace kitx::ui::viewers {
@@ -17,7 +19,12 @@ class SelectionEventBase {
 public:
     // A null selection raises the null-argument assertion.
     SelectionEventBase(Object* source, Ref<ISelection> selection);
+    virtual ~SelectionEventBase() = default;
+    SelectionEventBase(const SelectionEventBase&) = default;
+    SelectionEventBase& operator=(const SelectionEventBase&) = default;
     Object* getSource() const { return source_; }
+    // The runtime's event text: "<class name>[source=<source's text>]".
+    std::string toString() const;
     const Ref<ISelection>& getSelection() const { return selection_; }
 
 private:

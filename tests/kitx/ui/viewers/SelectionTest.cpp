@@ -47,6 +47,8 @@ TEST(StructuredSelection, EqualityIsOrderedAndEmptyIsShared) {
     EXPECT_FALSE(empty.iterator()->hasNext());
     EXPECT_THROW(StructuredSelection(Ref<Object>()), AssertionFailedException);
     EXPECT_THROW(kitx::ui::viewers::SelectionChangedEvent(nullptr, nullptr), AssertionFailedException);
+    EXPECT_EQ(kitx::ui::viewers::OpenEvent(a.get(), make<StructuredSelection>()).toString(),
+              "kitx.ui.viewers.OpenEvent[source=a]");
 }
 
 TEST(TreePath, SegmentsEqualityHashAndPrefixes) {
