@@ -182,7 +182,7 @@ protected:
     virtual Elements getFilteredChildren(const Ref<Object>& parent);
     virtual Elements getSortedChildren(const Ref<Object>& parent);
 
-    void associate(const Ref<Object>& element, kit::widgets::Item* item);
+    virtual void associate(const Ref<Object>& element, kit::widgets::Item* item);
     virtual void disassociate(kit::widgets::Item* item);
     virtual void mapElement(const Ref<Object>& element, kit::widgets::Widget* item);
     void unmapElement(const Object* element);

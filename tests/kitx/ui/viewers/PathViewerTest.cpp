@@ -148,6 +148,8 @@ TEST_F(PathViewerTest, OneElementUnderTwoParentsExpandsByPath) {
     for (auto& e : v->getVisibleExpandedElements()) visible += e->toString() + " ";
     EXPECT_EQ(all, "a x x ");
     EXPECT_EQ(visible, "a x ");
+    // Without an element map the first occurrence in the tree's order is found.
+    EXPECT_EQ(v->testFindItem(graph.nodes["x"].get()).get(), v->getTree()->getItem(0)->getItem(0).get());
 
     v->setSelection(make<TreeSelection>(graph.path({"a", "x", "y"})), Reveal::Yes);
     auto selection = kit::kithelper::cast<ITreeSelection>(v->getSelection());
