@@ -31,7 +31,8 @@ bool itemGone(const SelectionEvent* e) { return e->item && e->item->isDisposed()
 
 template <typename F>
 void each(const ListenerList& list, F&& call) {
-    for (const auto& l : *list.getListeners())
+    const auto listeners = list.getListeners();  // held: a listener may change the list
+    for (const auto& l : *listeners)
         if (auto* listener = dynamic_cast<SelectionListener*>(l.get())) call(*listener);
 }
 
@@ -133,7 +134,8 @@ void OpenStrategy::firePostSelectionEvent(SelectionEvent* e) {
 
 void OpenStrategy::fireOpenEvent(SelectionEvent* e) {
     if (itemGone(e)) return;
-    for (const auto& l : *openEventListeners_->getListeners())
+    const auto listeners = openEventListeners_->getListeners();  // held: a listener may change the list
+    for (const auto& l : *listeners)
         if (auto listener = cast<IOpenEventListener>(l)) listener->handleOpen(e);
 }
 

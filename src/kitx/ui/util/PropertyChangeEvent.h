@@ -17,6 +17,8 @@ public:
     PropertyChangeEvent(Object* source, std::string property, Ref<Object> oldValue, Ref<Object> newValue);
 
     Object* getSource() const { return source_; }  // non-owning: the source outlives the event's delivery
+    // The runtime's event text: "<class name>[source=<source's text>]".
+    std::string toString() const override { return className() + "[source=" + source_->toString() + "]"; }
     virtual Ref<Object> getNewValue() const { return newValue_; }
     virtual Ref<Object> getOldValue() const { return oldValue_; }
     virtual std::string getProperty() const { return property_; }

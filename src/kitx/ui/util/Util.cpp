@@ -1,5 +1,8 @@
 #include "kitx/ui/util/Util.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "kit/kithelper/ResourceBundle.h"
 #include "kit/kithelper/exceptions.h"
 #include "kit/kithelper/strings.h"
@@ -13,8 +16,10 @@ int Util::compareBooleans(bool left, bool right) {
 }
 
 int Util::compareInts(int left, int right) {
-    if (left == right) return 0;
-    return left < right ? -1 : 1;
+    // The difference; one that does not fit is held at the nearest end, so
+    // far-apart values keep the sign of their order instead of wrapping.
+    const int64_t d = static_cast<int64_t>(left) - static_cast<int64_t>(right);
+    return static_cast<int>(std::clamp<int64_t>(d, INT32_MIN, INT32_MAX));
 }
 
 int Util::compareObjects(const Object* left, const Object* right) {
@@ -28,7 +33,7 @@ int Util::compareObjects(const Object* left, const Object* right) {
 int Util::compareArrays(const Objects& left, const Objects& right) {
     if (!left) return right ? -1 : 0;
     if (!right) return 1;
-    if (left->size() != right->size()) return compareInts(static_cast<int>(left->size()), static_cast<int>(right->size()));
+    if (left->size() != right->size()) return static_cast<int>(left->size()) - static_cast<int>(right->size());
     for (size_t i = 0; i < left->size(); ++i)
         if (int c = compareObjects((*left)[i].get(), (*right)[i].get()); c != 0) return c;
     return 0;

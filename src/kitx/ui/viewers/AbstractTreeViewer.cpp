@@ -12,6 +12,7 @@
 #include "kit/widgets/Listener.h"
 #include "kitx/core/runtime/Assert.h"
 #include "kitx/ui/util/SafeRunnable.h"
+#include "kitx/ui/viewers/ItemRows.h"
 #include "kitx/ui/viewers/SafeNotify.h"
 
 namespace kitx::ui::viewers {
@@ -51,6 +52,7 @@ void AbstractTreeViewer::hookControl(Control* control) {
 void AbstractTreeViewer::inputChanged(const Ref<Object>& input, const Ref<Object>&) {
     preservingSelection([&] {
         Control* tree = getControl();
+        RedrawOff quiet(tree);  // the items of the new input are built unseen
         removeAll(tree);
         tree->setData(getRoot());
         internalInitializeTree(tree);
@@ -126,15 +128,18 @@ Ref<Widget> AbstractTreeViewer::doFindInputItem(const Object* element) {
 }
 
 Ref<Widget> AbstractTreeViewer::doFindItem(const Object* element) {
-    // Without a map: a depth-first search of the items that exist.
+    // Without a map: a depth-first, pre-order search of the items that exist
+    // (children pushed last first, so the first child is visited first).
     std::vector<Ref<Item>> stack;
-    for (auto& c : getChildren(getControl())) stack.push_back(c);
+    Items top = getChildren(getControl());
+    for (auto it = top.rbegin(); it != top.rend(); ++it) stack.push_back(*it);
     while (!stack.empty()) {
         Ref<Item> item = stack.back();
         stack.pop_back();
         Ref<Object> data = item->getData();
         if (data && equals(data.get(), element)) return item;
-        for (auto& c : getChildren(item.get())) stack.push_back(c);
+        Items children = getChildren(item.get());
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
     return nullptr;
 }
@@ -219,6 +224,30 @@ Ref<Object> AbstractTreeViewer::getParentElement(const Ref<Object>& elementOrTre
 }
 
 // ---- Items ---------------------------------------------------------------------------------------
+
+void AbstractTreeViewer::associate(const Ref<Object>& element, Item* item) {
+    Ref<Object> data = item->getData();
+    if (data && data != element && equals(data.get(), element.get())) {
+        unmapElement(data.get(), item);
+        item->setData(element);
+        mapElement(element, item);
+        return;
+    }
+    StructuredViewer::associate(element, item);
+}
+
+void AbstractTreeViewer::disassociate(Item* item) {
+    StructuredViewer::disassociate(item);
+    if (!usingElementMap()) return;
+    for (auto& child : getChildren(item))
+        if (child->getData()) disassociate(child.get());
+}
+
+void AbstractTreeViewer::labelProviderChanged() {
+    Control* control = getControl();
+    RedrawOff quiet(control);
+    internalRefresh(control, getRoot(), false, true);
+}
 
 void AbstractTreeViewer::disposeItem(Item* item) {
     if (item->getData()) disassociate(item);
@@ -367,7 +396,10 @@ void AbstractTreeViewer::updateChildren(Widget* widget, const Ref<Object>& paren
 }
 
 void AbstractTreeViewer::internalRefresh(const Ref<Object>& element, bool updateLabels) {
-    if (!element) return;
+    if (!element) {
+        internalRefresh(getControl(), getRoot(), true, updateLabels);
+        return;
+    }
     for (const auto& w : internalFindItems(element)) internalRefresh(w.get(), element, true, updateLabels);
 }
 
@@ -921,6 +953,10 @@ void AbstractTreeViewer::handleDoubleSelect(Event* event) {
 }
 
 // ---- Expansion events ----------------------------------------------------------------------------
+
+std::string TreeExpansionEvent::toString() const {
+    return "kitx.ui.viewers.TreeExpansionEvent[source=" + (source_ ? source_->toString() : std::string("null")) + "]";
+}
 
 void AbstractTreeViewer::handleTreeExpand(Event* event) {
     Item* item = event ? asItem(event->item.get()) : nullptr;

@@ -19,6 +19,8 @@ public:
     TreeExpansionEvent(AbstractTreeViewer* source, Ref<Object> element) : source_(source), element_(std::move(element)) {}
     AbstractTreeViewer* getTreeViewer() const { return source_; }
     const Ref<Object>& getElement() const { return element_; }
+    // The runtime's event text: "<class name>[source=<source's text>]".
+    std::string toString() const;
 
 private:
     AbstractTreeViewer* source_;  // non-owning: lives while delivered
@@ -166,6 +168,12 @@ protected:
     void internalRemove(const Elements& elementsOrTreePaths);
     // Disassociates the item (when it has data) and disposes it.
     void disposeItem(kit::widgets::Item* item);
+    // An equal element takes the item over without losing its children's map entries.
+    void associate(const Ref<Object>& element, kit::widgets::Item* item) override;
+    // With the element map in use, the item's descendants leave the map too.
+    void disassociate(kit::widgets::Item* item) override;
+    // Labels of every existing item; nothing is created or removed.
+    void labelProviderChanged() override;
 
     // ---- Selection and events ----
     Ref<kit::widgets::Widget> doFindInputItem(const Object* element) override;

@@ -93,8 +93,12 @@ void CellEditor::fireEditorValueChanged(bool oldValidState, bool newValidState) 
 }
 
 void CellEditor::fireEnablementChanged(const std::string& actionId) {
-    util::PropertyChangeEvent event(this, actionId, nullptr, nullptr);
-    notifySafely<util::IPropertyChangeListener>(*propertyListeners_, [&](auto& l) { l.propertyChange(event); });
+    // Made inside each listener's safe runnable: an id the event refuses is
+    // reported there like any listener failure.
+    notifySafely<util::IPropertyChangeListener>(*propertyListeners_, [&](auto& l) {
+        util::PropertyChangeEvent event(this, actionId, nullptr, nullptr);
+        l.propertyChange(event);
+    });
 }
 
 }  // namespace kitx::ui::viewers

@@ -23,11 +23,13 @@ inline bool selectsRow(const ColumnViewerEditorActivationEvent& event) {
            event.eventType == ColumnViewerEditorActivationEvent::TRAVERSAL;
 }
 
+// Whether the selected elements hold the element, by the element's own
+// equality (as a list of the selection would answer).
 inline bool selectionHolds(ColumnViewer* viewer, const Object* element) {
     auto selection = kit::kithelper::cast<IStructuredSelection>(viewer->getSelection());
     if (!selection) return false;
     for (const auto& e : selection->toList())
-        if (viewer->equals(e.get(), element)) return true;
+        if (elementsEqual(nullptr, element, e.get())) return true;
     return false;
 }
 

@@ -66,7 +66,8 @@ Ref<ColumnViewerEditor::Relay> ColumnViewerEditor::relay(std::function<void(Even
 template <typename F>
 void ColumnViewerEditor::tellListeners(F&& call) {
     if (!editorActivationListeners_) return;
-    for (const auto& l : *editorActivationListeners_->getListeners())
+    const auto listeners = editorActivationListeners_->getListeners();  // held: a listener may change the list
+    for (const auto& l : *listeners)
         if (auto listener = cast<ColumnViewerEditorActivationListener>(l)) call(*listener);
 }
 

@@ -6,6 +6,7 @@ namespace kitx::ui::viewers {
 
 using kit::kithelper::IllegalArgumentException;
 using kit::kithelper::NullPointerException;
+using kit::kithelper::make;
 
 bool elementsEqual(const IElementComparer* comparer, const Object* a, const Object* b) {
     if (!a || !b) return a == b;
@@ -112,16 +113,33 @@ Ref<Object> CustomHashtable::remove(const Object* key) {
     return nullptr;
 }
 
-std::vector<Ref<Object>> CustomHashtable::keys() const {
-    std::vector<Ref<Object>> out;
-    walk([&](const Entry& e) { out.push_back(e.key); });
-    return out;
+CustomHashtable::HashEnumerator::HashEnumerator(const CustomHashtable& table, bool key) {
+    items_.reserve(static_cast<size_t>(table.elementCount_));
+    for (int slot = table.firstSlot_; slot <= table.lastSlot_; ++slot)
+        for (const Entry* e = table.data_[static_cast<size_t>(slot)].get(); e; e = e->next.get())
+            items_.push_back(key ? e->key : e->value);
 }
 
-std::vector<Ref<Object>> CustomHashtable::elements() const {
-    std::vector<Ref<Object>> out;
-    walk([&](const Entry& e) { out.push_back(e.value); });
-    return out;
+Ref<Object> CustomHashtable::HashEnumerator::nextElement() {
+    if (!hasMoreElements()) throw kitx::kitxhelper::NoSuchElementException("");
+    return items_[index_++];
+}
+
+const Ref<CustomHashtable::EmptyEnumerator>& CustomHashtable::EmptyEnumerator::instance() {
+    static const Ref<EmptyEnumerator> shared = make<EmptyEnumerator>();
+    return shared;
+}
+
+Ref<Object> CustomHashtable::EmptyEnumerator::nextElement() { throw kitx::kitxhelper::NoSuchElementException(""); }
+
+Ref<kitx::kitxhelper::Enumeration> CustomHashtable::keys() const {
+    if (elementCount_ == 0) return EmptyEnumerator::instance();
+    return make<HashEnumerator>(*this, true);
+}
+
+Ref<kitx::kitxhelper::Enumeration> CustomHashtable::elements() const {
+    if (elementCount_ == 0) return EmptyEnumerator::instance();
+    return make<HashEnumerator>(*this, false);
 }
 
 std::string CustomHashtable::toString() const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kitx/kitxhelper/Collection.h"
 #include "kitx/ui/viewers/IElementComparer.h"
 
 namespace kitx::ui::viewers {
@@ -34,9 +35,31 @@ public:
     Ref<Object> put(const Ref<Object>& key, const Ref<Object>& value);
     Ref<Object> remove(const Object* key);
     int size() const { return elementCount_; }
-    // Copies, slots from the last to the first, each chain from its head.
-    std::vector<Ref<Object>> keys() const;
-    std::vector<Ref<Object>> elements() const;
+    // Enumerators over the keys (values), slots from the lowest used to the
+    // highest, each chain from its head; the shared empty enumerator when the
+    // table is empty. They read a copy taken when they are made: the table
+    // owns its entries, so walking the live chains could meet a freed entry
+    // after a remove.
+    Ref<kitx::kitxhelper::Enumeration> keys() const;
+    Ref<kitx::kitxhelper::Enumeration> elements() const;
+
+    class HashEnumerator : public kitx::kitxhelper::Enumeration {
+    public:
+        HashEnumerator(const CustomHashtable& table, bool key);
+        bool hasMoreElements() override { return index_ < items_.size(); }
+        // Past the end: NoSuchElementException.
+        Ref<Object> nextElement() override;
+
+    private:
+        std::vector<Ref<Object>> items_;
+        size_t index_ = 0;
+    };
+    class EmptyEnumerator : public kitx::kitxhelper::Enumeration {
+    public:
+        static const Ref<EmptyEnumerator>& instance();
+        bool hasMoreElements() override { return false; }
+        Ref<Object> nextElement() override;
+    };
 
     int slotCount() const { return static_cast<int>(data_.size()); }
     int threshold() const { return threshold_; }

@@ -6,6 +6,10 @@
 
 #include "kit/kithelper/Object.h"
 
+namespace kitx::kitxhelper {
+class Iterator;
+}
+
 namespace kitx::ui::viewers {
 
 using kit::kithelper::Object;
@@ -26,6 +30,8 @@ public:
     // A fresh copy each call: changing it does not change the selection.
     virtual std::vector<Ref<Object>> toArray() const = 0;
     virtual std::vector<Ref<Object>> toList() const { return toArray(); }
+    // Over a copy of the elements in selection order.
+    virtual Ref<kitx::kitxhelper::Iterator> iterator() const;
 };
 
 class ITreeSelection : public virtual IStructuredSelection {

@@ -67,13 +67,14 @@ protected:
     Ref<ItemT> item_;
 };
 
-// With one item selected, a point in any of its cells finds it; otherwise
-// the item the control finds at the point.
+// With one item selected, a point in any of its column cells finds it;
+// otherwise (and always on a control without columns) the item the control
+// finds at the point.
 template <class ControlT>
 auto itemAtPoint(ControlT* control, const kit::graphics::Point& point) {
     auto selection = control->getSelection();
     if (selection.size() == 1) {
-        const int columns = std::max(control->getColumnCount(), 1);
+        const int columns = control->getColumnCount();
         for (int i = 0; i < columns; ++i)
             if (selection[0]->getBoundsAt(i).contains(point.x, point.y)) return selection[0];
     }

@@ -11,6 +11,8 @@ void BaseLabelProvider::addListener(const Ref<ILabelProviderListener>& listener)
 
 void BaseLabelProvider::removeListener(const Ref<ILabelProviderListener>& listener) { listeners_->remove(listener); }
 
+void BaseLabelProvider::dispose() { listeners_->clear(); }
+
 bool BaseLabelProvider::isLabelProperty(const Object*, const std::string&) { return true; }
 
 void BaseLabelProvider::fireLabelProviderChanged(const LabelProviderChangedEvent& event) {

@@ -66,18 +66,22 @@ public:
 class BaseLabelProvider : public virtual IBaseLabelProvider {
 public:
     void addListener(const Ref<ILabelProviderListener>& listener) override;
-    void dispose() override {}
+    // Forgets every listener.
+    void dispose() override;
     // True: any property change may change a label.
     bool isLabelProperty(const Object* element, const std::string& property) override;
     void removeListener(const Ref<ILabelProviderListener>& listener) override;
     bool isListenerAttached() const { return !listeners_->isEmpty(); }
 
 protected:
-    // Each listener inside its own safe runnable.
+    // Each listener of the list as it was when the call began, inside its own
+    // safe runnable.
     void fireLabelProviderChanged(const LabelProviderChangedEvent& event);
 
 private:
-    Ref<kitx::core::runtime::ListenerList> listeners_ = kit::kithelper::make<kitx::core::runtime::ListenerList>();
+    // By identity: two listeners that compare equal are still two listeners.
+    Ref<kitx::core::runtime::ListenerList> listeners_ =
+        kit::kithelper::make<kitx::core::runtime::ListenerList>(kitx::core::runtime::ListenerList::IDENTITY);
 };
 
 // The default: the element's text form and no image.

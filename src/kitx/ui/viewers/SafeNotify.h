@@ -10,7 +10,10 @@ namespace kitx::ui::viewers {
 
 template <typename L, typename F>
 void notifySafely(const kitx::core::runtime::ListenerList& list, F&& call) {
-    for (const auto& l : *list.getListeners())
+    // The snapshot is held for the whole walk: a listener that adds or removes
+    // listeners makes the list drop its array, which would free it mid-walk.
+    const auto listeners = list.getListeners();
+    for (const auto& l : *listeners)
         if (auto listener = kit::kithelper::cast<L>(l))
             util::SafeRunnable::run("An error has occurred. See error log for more details.",
                                     [&] { call(*listener); });

@@ -7,15 +7,24 @@
 #undef OpenEvent
 #endif
 
+#include <string>
+
 #include "kitx/ui/viewers/ISelection.h"
 
 namespace kitx::ui::viewers {
+
+class Viewer;
 
 class SelectionEventBase {
 public:
     // A null selection raises the null-argument assertion.
     SelectionEventBase(Object* source, Ref<ISelection> selection);
+    virtual ~SelectionEventBase() = default;
+    SelectionEventBase(const SelectionEventBase&) = default;
+    SelectionEventBase& operator=(const SelectionEventBase&) = default;
     Object* getSource() const { return source_; }
+    // The runtime's event text: "<class name>[source=<source's text>]".
+    std::string toString() const;
     const Ref<ISelection>& getSelection() const { return selection_; }
 
 private:
@@ -32,11 +41,13 @@ public:
 class DoubleClickEvent : public SelectionEventBase {
 public:
     using SelectionEventBase::SelectionEventBase;
+    Viewer* getViewer() const;  // the source as a viewer
 };
 
 class OpenEvent : public SelectionEventBase {
 public:
     using SelectionEventBase::SelectionEventBase;
+    Viewer* getViewer() const;
 };
 
 class IDoubleClickListener : public virtual Object {

@@ -1,6 +1,8 @@
 #include "kitx/ui/viewers/StructuredSelection.h"
 
 #include "kitx/core/runtime/Assert.h"
+#include "kitx/kitxhelper/Collection.h"
+#include "kitx/ui/resource/UIResources.h"
 
 namespace kitx::ui::viewers {
 
@@ -16,13 +18,19 @@ StructuredSelection::StructuredSelection(std::vector<Ref<Object>> elements, Ref<
     for (const auto& e : elements_) Assert::isNotNull(e.get());
 }
 
+Ref<kitx::kitxhelper::Iterator> IStructuredSelection::iterator() const {
+    auto list = kit::kithelper::make<kitx::kitxhelper::ArrayList>();
+    for (const auto& e : toList()) list->add(e);
+    return list->iterator();
+}
+
 const Ref<StructuredSelection>& StructuredSelection::EMPTY() {
     static const Ref<StructuredSelection> empty = kit::kithelper::make<StructuredSelection>();
     return empty;
 }
 
 std::string StructuredSelection::toString() const {
-    if (elements_.empty()) return "<empty selection>";
+    if (elements_.empty()) return kitx::ui::resource::UIResources::getString("<empty_selection>");
     std::string s = "[";
     for (size_t i = 0; i < elements_.size(); ++i) s += (i ? ", " : "") + elements_[i]->toString();
     return s + "]";

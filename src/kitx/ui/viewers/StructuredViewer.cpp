@@ -326,6 +326,9 @@ Ref<Widget> StructuredViewer::findItem(const Object* element) {
     return items.empty() ? nullptr : items.front();
 }
 
+Widgets StructuredViewer::testFindItems(const Object* element) { return findItems(element); }
+Ref<Widget> StructuredViewer::testFindItem(const Object* element) { return findItem(element); }
+
 // ---- Input, refresh, update ----------------------------------------------------------------------
 
 void StructuredViewer::setInput(const Ref<Object>& input) {

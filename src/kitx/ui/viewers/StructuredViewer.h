@@ -118,6 +118,8 @@ public:
     // The items that show the element (the input's item alone for the input).
     Widgets findItems(const Object* element);
     Ref<kit::widgets::Widget> findItem(const Object* element);
+    Widgets testFindItems(const Object* element);
+    Ref<kit::widgets::Widget> testFindItem(const Object* element);
     virtual bool equals(const Object* a, const Object* b) const;
 
     // ---- Input, refresh, update ----
@@ -180,7 +182,7 @@ protected:
     virtual Elements getFilteredChildren(const Ref<Object>& parent);
     virtual Elements getSortedChildren(const Ref<Object>& parent);
 
-    void associate(const Ref<Object>& element, kit::widgets::Item* item);
+    virtual void associate(const Ref<Object>& element, kit::widgets::Item* item);
     virtual void disassociate(kit::widgets::Item* item);
     virtual void mapElement(const Ref<Object>& element, kit::widgets::Widget* item);
     void unmapElement(const Object* element);

@@ -193,8 +193,8 @@ void AbstractTableViewer::createItem(const Ref<Object>& element, int index) {
         doClearAll();
         return;
     }
-    Ref<Item> row = internalCreateNewRowPart(0, index);
-    updateItem(row.get(), element);
+    Ref<ViewerRow> row = internalCreateNewRowPart(0, index);
+    updateItem(row->getItem(), element);
 }
 
 void AbstractTableViewer::add(const Elements& elements) {
@@ -451,15 +451,19 @@ void TableViewer::doDeselectAll() { table_->deselectAll(); }
 void TableViewer::doSetSelection(const std::vector<Ref<Item>>& items) {
     std::vector<TableItem*> raw;
     for (const auto& i : items) raw.push_back(static_cast<TableItem*>(i.get()));
-    table_->setSelectionItems(raw);
-    table_->showSelection();
+    table_->setSelectionItems(raw);  // deselects, selects, focuses and shows
 }
+
+void TableViewer::doSetSelection(const std::vector<int>& indices) { table_->setSelectionIndices(indices); }
+void TableViewer::doShowSelection() { table_->showSelection(); }
 
 void TableViewer::doClear(int index) { table_->clear(index); }
 void TableViewer::doSelect(const std::vector<int>& indices) { table_->selectIndices(indices); }
 
-Ref<Item> TableViewer::internalCreateNewRowPart(int style, int index) {
-    return index < 0 ? TableItem::create(table_.get(), style) : TableItem::create(table_.get(), style, index);
+Ref<ViewerRow> TableViewer::internalCreateNewRowPart(int style, int index) {
+    Ref<TableItem> item =
+        index < 0 ? TableItem::create(table_.get(), style) : TableItem::create(table_.get(), style, index);
+    return getViewerRowFromItem(item.get());
 }
 
 bool TableViewer::isVirtual() { return (table_->getStyle() & KIT::VIRTUAL) != 0; }

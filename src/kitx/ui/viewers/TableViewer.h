@@ -78,10 +78,12 @@ protected:
     virtual void doShowItem(kit::widgets::Item* item) = 0;
     virtual void doDeselectAll() = 0;
     virtual void doSetSelection(const std::vector<Ref<kit::widgets::Item>>& items) = 0;
+    virtual void doSetSelection(const std::vector<int>& indices) = 0;
+    virtual void doShowSelection() = 0;
     virtual void doClear(int index) = 0;
     virtual void doSelect(const std::vector<int>& indices) = 0;
-    // A new row at `index` (at the end when negative).
-    virtual Ref<kit::widgets::Item> internalCreateNewRowPart(int style, int index) = 0;
+    // The row of a new item at `index` (at the end when negative).
+    virtual Ref<ViewerRow> internalCreateNewRowPart(int style, int index) = 0;
     virtual bool isVirtual() = 0;
 
     void hookControl(kit::widgets::Control* control) override;
@@ -152,9 +154,11 @@ protected:
     void doShowItem(kit::widgets::Item* item) override;
     void doDeselectAll() override;
     void doSetSelection(const std::vector<Ref<kit::widgets::Item>>& items) override;
+    void doSetSelection(const std::vector<int>& indices) override;
+    void doShowSelection() override;
     void doClear(int index) override;
     void doSelect(const std::vector<int>& indices) override;
-    Ref<kit::widgets::Item> internalCreateNewRowPart(int style, int index) override;
+    Ref<ViewerRow> internalCreateNewRowPart(int style, int index) override;
     bool isVirtual() override;
     // Clicks on a cell of the one selected row; no Tab handling.
     Ref<ColumnViewerEditor> createViewerEditor() override;

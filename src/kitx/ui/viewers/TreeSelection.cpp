@@ -16,17 +16,16 @@ public:
 };
 }  // namespace
 
-struct TreeSelection::Data {
+struct TreeSelection::InitializeData {
     std::vector<Ref<Object>> elements;
     std::vector<Ref<TreePath>> paths;
     Ref<CustomHashtable> map;
-    Ref<IElementComparer> comparer;
 };
 
-TreeSelection::Data TreeSelection::initialize(std::vector<Ref<TreePath>> paths, Ref<IElementComparer> comparer) {
-    Data d;
-    d.comparer = comparer;
-    d.map = make<CustomHashtable>(static_cast<int>(paths.size()) * 2 + 1, comparer);
+TreeSelection::InitializeData TreeSelection::initialize(std::vector<Ref<TreePath>> paths, Ref<IElementComparer> comparer) {
+    InitializeData d;
+    d.elements.reserve(paths.size());
+    d.map = make<CustomHashtable>(comparer);
     for (const auto& path : paths) {
         Assert::isNotNull(path.get());
         Ref<Object> element = path->getLastSegment();
@@ -47,14 +46,16 @@ TreeSelection::Data TreeSelection::initialize(std::vector<Ref<TreePath>> paths, 
     return d;
 }
 
-TreeSelection::TreeSelection(Data d)
-    : StructuredSelection(std::move(d.elements), d.comparer), paths_(std::move(d.paths)), map_(std::move(d.map)) {}
+TreeSelection::TreeSelection(InitializeData d)
+    // The element list alone: the comparer belongs to the paths' map, and the
+    // structured selection's equality uses the elements' own.
+    : StructuredSelection(std::move(d.elements)), paths_(std::move(d.paths)), map_(std::move(d.map)) {}
 
 TreeSelection::TreeSelection(std::vector<Ref<TreePath>> paths, Ref<IElementComparer> comparer)
     : TreeSelection(initialize(std::move(paths), std::move(comparer))) {}
 
 TreeSelection::TreeSelection(const Ref<TreePath>& path)
-    : TreeSelection(path ? initialize({path}, nullptr) : Data{}) {}
+    : TreeSelection(path ? initialize({path}, nullptr) : InitializeData{}) {}
 
 const Ref<TreeSelection>& TreeSelection::EMPTY() {
     static const Ref<TreeSelection> empty = make<TreeSelection>();

@@ -32,9 +32,9 @@ public:
     std::string toString() const override { return StructuredSelection::toString(); }
 
 private:
-    struct Data;
-    TreeSelection(Data data);
-    static Data initialize(std::vector<Ref<TreePath>> paths, Ref<IElementComparer> comparer);
+    struct InitializeData;
+    TreeSelection(InitializeData data);
+    static InitializeData initialize(std::vector<Ref<TreePath>> paths, Ref<IElementComparer> comparer);
 
     std::vector<Ref<TreePath>> paths_;
     Ref<CustomHashtable> map_;  // element -> TreePath, or PathList when several end in it

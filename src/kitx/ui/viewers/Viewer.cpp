@@ -12,6 +12,9 @@
 
 namespace kitx::ui::viewers {
 
+Viewer* DoubleClickEvent::getViewer() const { return dynamic_cast<Viewer*>(getSource()); }
+Viewer* OpenEvent::getViewer() const { return dynamic_cast<Viewer*>(getSource()); }
+
 using kit::kithelper::cast;
 using kit::kithelper::make;
 using kit::kithelper::WeakRef;
@@ -59,7 +62,8 @@ void Viewer::removeHelpListener(const Ref<Object>& listener) {
 }
 
 void Viewer::fireHelpRequested(kit::events::HelpEvent* event) {
-    for (const auto& l : *helpListeners_->getListeners())
+    const auto listeners = helpListeners_->getListeners();  // held: a listener may change the list
+    for (const auto& l : *listeners)
         if (auto* listener = dynamic_cast<kit::events::HelpListener*>(l.get())) listener->helpRequested(event);
 }
 

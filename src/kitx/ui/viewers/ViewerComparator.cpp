@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kitx/ui/util/Policy.h"
+
 namespace kitx::ui::viewers {
 
 int compareTexts(const std::string& a, const std::string& b) {
@@ -10,7 +12,7 @@ int compareTexts(const std::string& a, const std::string& b) {
 }
 
 const ViewerComparator::TextComparator& ViewerComparator::getComparator() {
-    if (!comparator_) comparator_ = compareTexts;
+    if (!comparator_) comparator_ = kitx::ui::util::Policy::getComparator();
     return comparator_;
 }
 
@@ -30,6 +32,8 @@ void ViewerComparator::sort(Viewer* viewer, std::vector<Ref<Object>>& elements) 
               [&](const Ref<Object>& a, const Ref<Object>& b) { return compare(viewer, a.get(), b.get()) < 0; });
 }
 
+// The runtime's default collator: code-point order, which for UTF-8 is the
+// order of the bytes taken as unsigned (as the string comparison orders them).
 ViewerSorter::ViewerSorter() : ViewerComparator(compareTexts) {}
 ViewerSorter::ViewerSorter(TextComparator collator) : ViewerComparator(std::move(collator)) {}
 

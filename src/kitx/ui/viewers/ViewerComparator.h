@@ -20,7 +20,8 @@ public:
     ViewerComparator() = default;
     explicit ViewerComparator(TextComparator comparator) : comparator_(std::move(comparator)) {}
 
-    // The comparator; the framework's default (code-unit order) when none was given.
+    // The comparator; the framework policy's comparator (taken once and kept)
+    // when none was given.
     virtual const TextComparator& getComparator();
     virtual int category(const Object* element);
     // Lower categories first, then the label texts (null text counts as "").
@@ -37,8 +38,8 @@ private:
     TextComparator comparator_;
 };
 
-// A comparator with a collator. The default constructor uses the default
-// collator (code-unit order of the texts).
+// A comparator with a collator. The default constructor uses the runtime's
+// default collator (code-point order of the texts).
 class ViewerSorter : public ViewerComparator {
 public:
     ViewerSorter();

@@ -47,11 +47,13 @@ public:
     std::vector<std::string> seen;
 };
 
-TEST(Util, ComparisonsAnswerMinusOneZeroOrOne) {
+TEST(Util, ComparisonsAnswerTheDifferenceOrTheOrder) {
     struct Case {
         int left, right, expected;
     };
-    for (const Case& c : {Case{INT_MIN, INT_MAX, -1}, Case{INT_MAX, INT_MIN, 1}, Case{7, 7, 0}, Case{-1, 1, -1}})
+    // Far-apart values: held at the ends, never a wrapped difference of the wrong sign.
+    for (const Case& c : {Case{INT_MIN, INT_MAX, INT_MIN}, Case{INT_MAX, INT_MIN, INT_MAX}, Case{7, 7, 0},
+                          Case{-1, 1, -2}, Case{5, 2, 3}})
         EXPECT_EQ(Util::compareInts(c.left, c.right), c.expected) << c.left << " " << c.right;
     EXPECT_EQ(Util::compareBooleans(true, true), 0);
     EXPECT_EQ(Util::compareBooleans(false, false), 0);
@@ -74,7 +76,8 @@ TEST(Util, ArraysCompareEqualAndHash) {
     const Objects withNull = std::vector<Ref<Object>>{nullptr, num(3)};
     EXPECT_EQ(Util::compareArrays(none, none), 0);
     EXPECT_EQ(Util::compareArrays(none, pair), -1);
-    EXPECT_LT(Util::compareArrays(shortOne, pair), 0);  // the shorter first, whatever the elements
+    EXPECT_EQ(Util::compareArrays(shortOne, pair), -1);  // the length difference, whatever the elements
+    EXPECT_EQ(Util::compareArrays(pair, std::vector<Ref<Object>>{}), 2);
     EXPECT_EQ(Util::compareArrays(pair, pairAgain), 0);
     EXPECT_TRUE(Util::equalsArrays(pair, pairAgain));
     EXPECT_TRUE(Util::equalsArrays(none, none));

@@ -120,6 +120,10 @@ TEST_F(CellEditorTest, EditActionsAreOffAndEnablementChangesReachEveryListener) 
     editor->removePropertyChangeListener(seen);
     editor->enablementChanged("paste");
     EXPECT_EQ(seen->seen.size(), 1u);
+    // An id the event refuses is reported per listener, not raised to the caller.
+    testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(editor->enablementChanged(""));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Exception occurred"), std::string::npos);
 }
 
 }  // namespace

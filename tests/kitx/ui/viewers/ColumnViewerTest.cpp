@@ -226,6 +226,12 @@ TEST_F(ColumnViewerTest, RefreshCancelsAnOpenEditUpdateKeepsIt) {
     EXPECT_FALSE(e.viewer->isCellEditorActive());
     EXPECT_TRUE(e.support->saved.empty());
     EXPECT_EQ(root->children[0]->name, "a");
+    // The table's own refresh with labels and reveal cancels it too.
+    e.viewer->editElement(root->children[0], 0);
+    ASSERT_TRUE(e.viewer->isCellEditorActive());
+    kit::kithelper::cast<TableViewer>(e.viewer)->refresh(root, true, Reveal::No);
+    EXPECT_FALSE(e.viewer->isCellEditorActive());
+    EXPECT_TRUE(e.support->saved.empty());
 
     e.viewer->editElement(root->children[1], 0);
     ASSERT_TRUE(e.viewer->isCellEditorActive());
@@ -498,6 +504,42 @@ TEST_F(ColumnViewerTest, ViewerLabelReportsOnlyWhatChanged) {
     noImage.setImage(image);
     EXPECT_TRUE(noImage.hasNewImage());
     image->dispose();
+}
+
+// Every listener hears a label change, even after one that fails and even when
+// two of them compare equal; listeners added meanwhile wait for the next one.
+TEST_F(ColumnViewerTest, LabelProviderTellsEachListenerSafely) {
+    struct Provider : LabelProvider {
+        using BaseLabelProvider::fireLabelProviderChanged;
+    };
+    struct Heard : ILabelProviderListener {
+        explicit Heard(std::vector<std::string>* log, Provider* p = nullptr) : log(log), provider(p) {}
+        void labelProviderChanged(const LabelProviderChangedEvent&) override {
+            log->push_back("heard");
+            if (provider) {
+                provider->addListener(make<Heard>(log));
+                throw kit::kithelper::RuntimeException("listener failed");
+            }
+        }
+        bool opEquals(const Object*) const override { return true; }
+        uint32_t toHash() const override { return 1; }
+        std::vector<std::string>* log;
+        Provider* provider;
+    };
+    auto provider = make<Provider>();
+    std::vector<std::string> log;
+    provider->addListener(make<Heard>(&log, provider.get()));
+    provider->addListener(make<Heard>(&log));
+    testing::internal::CaptureStdout();
+    provider->fireLabelProviderChanged(LabelProviderChangedEvent(provider.get()));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.size(), 2u) << "the failing one, the one after it; not the one added meanwhile";
+    EXPECT_NE(out.find("listener failed"), std::string::npos) << out;
+    EXPECT_EQ(provider->getText(nullptr), "");
+    EXPECT_FALSE(provider->getImage(provider.get()));
+    EXPECT_TRUE(provider->isLabelProperty(nullptr, "anything"));
+    provider->dispose();
+    EXPECT_FALSE(provider->isListenerAttached());
 }
 
 // A whole-label provider that sets only the text leaves the colours to the

@@ -38,7 +38,7 @@ TEST(CustomHashtable, PutReplacesKeyObjectAndValue) {
     EXPECT_FALSE(t.put(k1, el("1")));
     EXPECT_EQ(t.put(k2, el("2"))->toString(), "1");
     EXPECT_EQ(t.size(), 1);
-    EXPECT_EQ(t.keys()[0].get(), k2.get());
+    EXPECT_EQ(t.keys()->nextElement().get(), k2.get());
     EXPECT_EQ(t.remove(k1.get())->toString(), "2");
     EXPECT_EQ(t.size(), 0);
     EXPECT_FALSE(t.remove(k1.get()));
@@ -64,8 +64,29 @@ TEST(CustomHashtable, TextFormWalksSlotsFromTheHighest) {
     t.put(make<Named>("a", 0, 1), el("1"));
     t.put(make<Named>("b", 0, 2), el("2"));
     EXPECT_EQ(t.toString(), "{b=2, a=1}");
-    EXPECT_EQ(t.keys().size(), 2u);
-    EXPECT_EQ(t.elements()[0]->toString(), "2");
+}
+
+TEST(CustomHashtable, EnumeratorsWalkUpwardFromTheFirstUsedSlot) {
+    using kitx::kitxhelper::NoSuchElementException;
+    CustomHashtable t;
+    auto empty = t.keys();
+    EXPECT_EQ(empty.get(), t.elements().get());  // the one shared empty enumerator
+    EXPECT_FALSE(empty->hasMoreElements());
+    EXPECT_THROW(empty->nextElement(), NoSuchElementException);
+    t.put(make<Named>("c", 0, 5), el("3"));
+    t.put(make<Named>("a", 0, 1), el("1"));
+    t.put(make<Named>("b", 0, 1), el("2"));  // same slot as a: head of its chain
+    auto keys = t.keys();
+    std::string order;
+    while (keys->hasMoreElements()) order += keys->nextElement()->toString();
+    EXPECT_EQ(order, "bac");
+    EXPECT_THROW(keys->nextElement(), NoSuchElementException);
+    auto values = t.elements();
+    EXPECT_EQ(values->nextElement()->toString(), "2");
+    EXPECT_TRUE(t.remove(make<Named>("c", 0, 5).get()));  // the enumerator keeps what it was made with
+    values->nextElement();
+    EXPECT_EQ(values->nextElement()->toString(), "3");
+    EXPECT_FALSE(values->hasMoreElements());
 }
 
 }  // namespace

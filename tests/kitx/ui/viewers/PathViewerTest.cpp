@@ -12,6 +12,7 @@
 #include "kit/widgets/WidgetTestSupport.h"
 #include "kitx/ui/viewers/EditingSupport.h"
 #include "kitx/ui/viewers/TreeViewer.h"
+#include "kitx/ui/viewers/ViewerLabel.h"
 
 namespace viewers_test {
 namespace {
@@ -147,11 +148,28 @@ TEST_F(PathViewerTest, OneElementUnderTwoParentsExpandsByPath) {
     for (auto& e : v->getVisibleExpandedElements()) visible += e->toString() + " ";
     EXPECT_EQ(all, "a x x ");
     EXPECT_EQ(visible, "a x ");
+    // Without an element map the first occurrence in the tree's order is found.
+    EXPECT_EQ(v->testFindItem(graph.nodes["x"].get()).get(), v->getTree()->getItem(0)->getItem(0).get());
 
     v->setSelection(make<TreeSelection>(graph.path({"a", "x", "y"})), Reveal::Yes);
     auto selection = kit::kithelper::cast<ITreeSelection>(v->getSelection());
     ASSERT_EQ(selection->getPaths().size(), 1u);
     EXPECT_EQ(selection->getPaths()[0]->toString(), graph.path({"a", "x", "y"})->toString());
+
+    // A label provider by path tells the two occurrences of x apart (the
+    // column viewer takes only providers that are also plain label providers).
+    class PathLabels : public LabelProvider, public virtual ITreePathLabelProvider {
+    public:
+        void updateLabel(ViewerLabel& label, const TreePath* p) override {
+            std::string text;
+            for (int i = 0; i < p->getSegmentCount(); ++i) text += (i ? "/" : "") + p->getSegment(i)->toString();
+            label.setText(text);
+        }
+    };
+    v->setLabelProvider(make<PathLabels>());
+    EXPECT_EQ(shape(v->getTree()->getItems()), "a(a/x(a/x/y)) b");
+    v->setExpandedState(graph.path({"b"}), true);
+    EXPECT_EQ(v->getTree()->getItem(1)->getItem(0)->getText(), "b/x");
 }
 
 TEST_F(PathViewerTest, LazyPathProviderIsAskedByPath) {
@@ -208,6 +226,9 @@ TEST_F(PathViewerTest, ChildrenAndExpandButtonsComeFromEachOccurrencesPath) {
     EXPECT_EQ(v->getTree()->getItem(2)->getItem(0)->getItemCount(), 1) << "c/x has one: its expand button";
     v->setExpandedState(graph.path({"c", "x"}), true);
     EXPECT_EQ(shape(v->getTree()->getItems()), "a(x(y)) b(x) c(x(z))");
+    EXPECT_EQ(v->testFindItems(graph.nodes["x"].get()).size(), 3u) << "one map entry holds the three items";
+    v->setComparer(make<CaseInsensitive>());  // the map is re-hashed under the new comparer
+    EXPECT_EQ(v->testFindItems(el("X").get()).size(), 3u);
     v->refresh();
     EXPECT_EQ(shape(v->getTree()->getItems()), "a(x(y)) b(x) c(x(z))") << "a refresh asks each place again";
 }

@@ -4,6 +4,7 @@
 
 #include "Elements.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
+#include "kitx/kitxhelper/Collection.h"
 #include "kitx/ui/viewers/SelectionChangedEvent.h"
 #include "kitx/ui/viewers/StructuredSelection.h"
 #include "kitx/ui/viewers/TreeSelection.h"
@@ -39,8 +40,15 @@ TEST(StructuredSelection, EqualityIsOrderedAndEmptyIsShared) {
     auto copy = ab.toArray();
     copy.clear();
     EXPECT_EQ(ab.size(), 2);
+    auto it = ba.iterator();
+    std::string walked;
+    while (it->hasNext()) walked += it->next()->toString();
+    EXPECT_EQ(walked, "ba");
+    EXPECT_FALSE(empty.iterator()->hasNext());
     EXPECT_THROW(StructuredSelection(Ref<Object>()), AssertionFailedException);
     EXPECT_THROW(kitx::ui::viewers::SelectionChangedEvent(nullptr, nullptr), AssertionFailedException);
+    EXPECT_EQ(kitx::ui::viewers::OpenEvent(a.get(), make<StructuredSelection>()).toString(),
+              "kitx.ui.viewers.OpenEvent[source=a]");
 }
 
 TEST(TreePath, SegmentsEqualityHashAndPrefixes) {
@@ -104,6 +112,13 @@ TEST(TreeSelection, OneElementUnderTwoParents) {
     // Against a plain structured selection: the elements decide.
     StructuredSelection plain({x});
     EXPECT_TRUE(other.opEquals(&plain));
+    // The comparer stays with the paths: a structured selection sharing it
+    // compares the elements by their own equality.
+    auto shared = make<CaseInsensitive>();
+    StructuredSelection upperPlain({el("X")}, shared);
+    TreeSelection lowerTree({path({el("x")})}, shared);
+    EXPECT_EQ(lowerTree.getElementComparer(), shared);
+    EXPECT_FALSE(upperPlain.opEquals(&lowerTree));
 }
 
 }  // namespace

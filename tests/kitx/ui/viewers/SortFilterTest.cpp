@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "Elements.h"
+#include "kitx/ui/util/Policy.h"
 #include "kitx/ui/viewers/ViewerComparator.h"
 #include "kitx/ui/viewers/ViewerFilter.h"
 
@@ -37,6 +38,14 @@ TEST(ViewerComparator, CategoryThenText) {
     EXPECT_EQ(names(w), "B a b ");
     ViewerComparator reverse([](const std::string& a, const std::string& b) { return compareTexts(b, a); });
     reverse.sort(nullptr, w);
+    EXPECT_EQ(names(w), "b a B ");
+    // Without a comparator of its own, the policy's comparator at first use.
+    kitx::ui::util::Policy::setComparator([](const std::string& a, const std::string& b) { return compareTexts(b, a); });
+    ViewerComparator fromPolicy;
+    fromPolicy.sort(nullptr, w);
+    kitx::ui::util::Policy::setComparator(nullptr);
+    EXPECT_EQ(names(w), "b a B ");
+    fromPolicy.sort(nullptr, w);  // kept from the first use
     EXPECT_EQ(names(w), "b a B ");
 }
 

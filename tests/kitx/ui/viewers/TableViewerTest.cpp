@@ -3,6 +3,8 @@
 // provider only for the rows it shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TreeModel.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableItem.h"
@@ -90,6 +92,9 @@ TEST_F(TableViewerTest, LazyTableAsksOnlyForShownRows) {
     pump(display.get());
     EXPECT_GT(provider->requests.size(), 0u);
     EXPECT_LT(provider->requests.size(), 40u);
+    std::vector<int> distinct = provider->requests;
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end()) << "each shown row is asked once";
     EXPECT_EQ(v->getTable()->getItem(0)->getText(), "row 0");
     EXPECT_EQ(v->getElementAt(0)->toString(), "row 0");
     v->setItemCount(2);

@@ -255,6 +255,32 @@ TEST_F(TreeViewerTest, ExpandToLevelTwoStopsAtTheGrandchildren) {
     EXPECT_FALSE(v->getExpandedState(a));
     v->expandAll();
     EXPECT_TRUE(v->getExpandedState(c));
+    // A removed node takes its descendants out of the element map too.
+    v->remove(Elements{a});
+    EXPECT_FALSE(v->findItem(b.get()));
+    EXPECT_FALSE(v->findItem(c.get()));
+}
+
+// A label provider's change rewrites the labels of the items there are and
+// builds nothing; a refresh of no element rebuilds from the input.
+TEST_F(TreeViewerTest, LabelChangesRewriteLabelsOnly) {
+    struct Prefixed : LabelProvider {
+        std::string getText(const Object* e) override { return prefix + e->toString(); }
+        using BaseLabelProvider::fireLabelProviderChanged;
+        std::string prefix;
+    };
+    auto v = makeViewer();
+    auto root = parseTree("a b");
+    auto labels = make<Prefixed>();
+    v->setContentProvider(make<TreeProvider>());
+    v->setLabelProvider(labels);
+    v->setInput(root);
+    root->add("c");
+    labels->prefix = "*";
+    labels->fireLabelProviderChanged(LabelProviderChangedEvent(labels.get()));
+    EXPECT_EQ(texts(v->getTree()), "*a *b ");
+    v->refresh(Ref<Object>());
+    EXPECT_EQ(texts(v->getTree()), "*a *b *c ");
 }
 
 TEST_F(TreeViewerTest, InsertNavigationAndExpandedElements) {
@@ -329,6 +355,8 @@ TEST_F(TreeViewerTest, RowNeighboursAboveAndBelow) {
         EXPECT_EQ(n ? n->getElement()->toString() : "", c.to) << c.from << " " << c.direction << c.sameLevel;
     }
     EXPECT_EQ(row("abc")->getTreePath()->toString(), "[a, b, c]");
+    EXPECT_EQ(row("a")->getCreationIndex(3), 3);  // no columns: the row's own answer
+    EXPECT_EQ(row("a")->getVisualIndex(2), 2);
     try {
         row("a")->getNeighbor(TreeViewerRow::LEFT, true);
         ADD_FAILURE() << "no error";
