@@ -66,6 +66,10 @@ TEST(LEDataStreams, PushBackPositionAndLittleEndianValues) {
     EXPECT_THROW(u.unread(Bytes(513)), kithelper::IOException);
     u.unread(Bytes(512));
     EXPECT_THROW(u.unread(Bytes(1)), kithelper::IOException);
+    EXPECT_EQ(u.getPosition(), -512);  // the refused unread moved nothing
+    EXPECT_EQ(u.read(), 0);
+    u.unread(Bytes{7});  // room again once a pending byte was read
+    EXPECT_EQ(u.read(), 7);
     LEDataInputStream o(make<kithelper::ByteArrayInputStream>(Bytes{}));
     o.unread(Bytes{1, 2});
     o.unread(Bytes{3});
@@ -266,9 +270,10 @@ TEST(PngDeflate, StreamsDecodeBackAndEmptyInputIsOneBlock) {
         auto img = load(makePng(ihdr(static_cast<uint32_t>(raw.size() - 1), 1, 8, 0), raw))[0];
         EXPECT_TRUE(std::equal(raw.begin() + 1, raw.end(), img->data.begin())) << in.size();
     }
-    // 300 equal bytes: two literals and one long match split 258 + 40, a
-    // handful of bytes in all.
-    EXPECT_LT(PngDeflater().deflate(Bytes(300, 'a')).size(), 16u);
+    // 300 equal bytes: two literals (position 0 is never hashed), then one
+    // match of 298 at distance 1 sent as 258 + 40, in the fixed codes.
+    EXPECT_EQ(PngDeflater().deflate(Bytes(300, 'a')),
+              (Bytes{0x78, 0x9C, 0x4B, 0x4C, 0x1C, 0x05, 0xC4, 0x02, 0x00, 0xD8, 0xA8, 0x71, 0xAD}));
 }
 
 // The chunk CRC, whichever way it is computed for a length (tables, or
