@@ -96,6 +96,14 @@ TEST(FileFormatDispatch, RefusalsAndSaveArguments) {
     auto img = indexedImage(3, 2, 8, 4);
     for (int format : {-1, 8, 6}) EXPECT_EQ(errorCode([&] { save({img}, format); }), KIT::ERROR_UNSUPPORTED_FORMAT) << format;
     EXPECT_EQ(errorCode([] { save({}, 5); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    // Both refusals come before a byte reaches the caller's stream.
+    for (auto [format, images] : {std::pair{8, ImageList{img}}, std::pair{-1, ImageList{img}}, std::pair{5, ImageList{}}}) {
+        auto out = make<kithelper::ByteArrayOutputStream>();
+        graphics::ImageLoader loader;
+        loader.data = images;
+        EXPECT_ANY_THROW(FileFormat::save(out, format, &loader));
+        EXPECT_TRUE(out->toByteArray().empty()) << format;
+    }
     // A codec's own error arrives as itself, not wrapped again.
     Bytes gif = save({img}, 2);
     gif[13 + 3 * 256] = 0x55;  // where the first block must start
