@@ -732,7 +732,11 @@ TEST(BmpRunLength, MalformedDataIsRefusedWithinTheBuffer) {
     EXPECT_EQ(dest[5], 9);
     EXPECT_EQ(r8({2, 9}), 1);                    // no end-of-bitmap: accepted
     EXPECT_EQ(r8({13, 9}), -1);                  // run past the block
-    EXPECT_EQ(r8({5, 9}), -1);                   // run past the row
+    EXPECT_EQ(r8({5, 9}), 1);                    // a run past the row goes on in the next
+    EXPECT_EQ(dest[4], 9);
+    EXPECT_EQ(r8({0, 2, 6, 0, 0, 3, 1, 2, 3, 0}), 1);  // so do a step and an absolute run
+    EXPECT_EQ(dest[6], 1);
+    EXPECT_EQ(dest[8], 3);
     EXPECT_EQ(r8({0, 2, 0, 9}), -1);             // delta beyond the block
     EXPECT_EQ(r8({0, 3, 1, 2}), -1);             // absolute run past the data
     EXPECT_EQ(r8({0}), -1);                      // ends inside a code
@@ -740,10 +744,14 @@ TEST(BmpRunLength, MalformedDataIsRefusedWithinTheBuffer) {
     EXPECT_EQ(r4({4, 0x12, 0, 1}), 1);
     EXPECT_EQ(dest[1], 0x12);
     // Four-bit runs keep the same limits, counted in pixels.
-    EXPECT_EQ(r4({9, 0x11}), -1);                // run past the row (8 pixels)
+    std::fill(dest.begin(), dest.end(), 0);
+    EXPECT_EQ(r4({9, 0x12}), 1);                 // past the row (8 pixels), into the next
+    EXPECT_EQ(dest[4], 0x10);
+    EXPECT_EQ(r4({0, 2, 9, 0, 2, 0x34}), 1);     // a step past the row, then a run there
+    EXPECT_EQ(dest[4], 0x13);
+    EXPECT_EQ(dest[5], 0x40);
     EXPECT_EQ(r4({8, 0x11, 0, 0, 8, 0x11, 0, 0, 8, 0x11, 0, 0, 1, 0x11}), -1);  // past the block
     EXPECT_EQ(r4({0, 5, 1, 2}), -1);             // absolute run past the data
-    EXPECT_EQ(r4({0, 2, 9, 0}), -1);             // delta past the row
     EXPECT_EQ(r4({0, 2, 0, 4}), -1);             // delta beyond the block
 }
 
