@@ -890,7 +890,7 @@ TEST(BmpEncoding, LargePalettesAndOs2Tables) {
     EXPECT_EQ(load(f)[0]->palette->colors.size(), 256u);
     EXPECT_EQ(errorCode([&] { save({make<ImageData>(3, 2, 2, grayPalette(4))}, 0); }), KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
 
-    auto four = indexedImage(5, 3, 4, 2);
+    auto four = indexedImage(5, 4, 4, 2);  // rows that differ from their mirror images
     f = save({four}, 7);
     EXPECT_EQ(f[14], 12);
     EXPECT_EQ(f[10] | f[11] << 8, 26 + 48);
