@@ -216,7 +216,9 @@ int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t str
         if (sp >= numBytes) return -1;  // every code has a second byte
         if (count > 0) {
             uint8_t value = src[sp++];
-            if (destSize - dp < count || x + count > stride) return -1;
+            // A run may go on past the end of its row into the next one, as
+            // other readers take it; only the end of the block limits it.
+            if (destSize - dp < count) return -1;
             std::memset(dest + dp, value, count);
             dp += count;
             x += count;
@@ -236,10 +238,10 @@ int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t str
                 x += src[sp++];
                 y += src[sp++];
                 dp = y * stride + x;
-                if (x > stride || dp > destSize) return -1;
+                if (dp > destSize) return -1;
                 break;
             default: {
-                if (numBytes - sp < code || destSize - dp < code || x + code > stride) return -1;
+                if (numBytes - sp < code || destSize - dp < code) return -1;
                 std::memcpy(dest + dp, src + sp, code);
                 sp += code;
                 dp += code;
@@ -253,11 +255,15 @@ int WinBMPFileFormat::expandRle8(const uint8_t* src, size_t numBytes, size_t str
 
 // Counts are in pixels, two to a byte, high nibble first; a run may start
 // and end on either nibble (odd counts, odd delta steps), so pixels are
-// placed one by one at their column.
+// placed one by one at their column (a column past the row's end lands in
+// the next row, as the rows follow one another in the block).
 int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t stride, uint8_t* dest, size_t destSize) {
     size_t sp = 0, x = 0, y = 0;
     const size_t rowPixels = stride * 2;
-    const size_t rows = stride ? destSize / stride : 0;
+    // As for 8 bits, a run may go on into the next row: only the end of the
+    // block limits it. `room` checks that pixels up to column `end` of row y
+    // lie within the block.
+    const auto room = [&](size_t end) { return y * rowPixels + end <= 2 * destSize; };
     const auto put = [&](size_t column, uint8_t value) {
         uint8_t& b = dest[y * stride + column / 2];
         b = column & 1 ? static_cast<uint8_t>((b & 0xF0) | value) : static_cast<uint8_t>((b & 0x0F) | value << 4);
@@ -268,7 +274,7 @@ int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t str
         if (count > 0) {
             // The two nibbles of the value byte, in turn.
             const uint8_t value = src[sp++];
-            if (y >= rows || x + count > rowPixels) return -1;
+            if (!room(x + count)) return -1;
             for (size_t i = 0; i < count; ++i) put(x + i, i & 1 ? value & 0x0F : value >> 4);
             x += count;
             continue;
@@ -285,11 +291,11 @@ int WinBMPFileFormat::expandRle4(const uint8_t* src, size_t numBytes, size_t str
                 if (numBytes - sp < 2) return -1;
                 x += src[sp++];
                 y += src[sp++];
-                if (x > rowPixels || y * stride + x / 2 > destSize) return -1;
+                if (y * stride + x / 2 > destSize) return -1;
                 break;
             default: {
                 const size_t m = (code + 1) / 2;  // the bytes holding the run's pixels
-                if (numBytes - sp < m || y >= rows || x + code > rowPixels) return -1;
+                if (numBytes - sp < m || !room(x + code)) return -1;
                 for (size_t i = 0; i < code; ++i) {
                     const uint8_t b = src[sp + i / 2];
                     put(x + i, i & 1 ? b & 0x0F : b >> 4);

@@ -66,6 +66,10 @@ TEST(LEDataStreams, PushBackPositionAndLittleEndianValues) {
     EXPECT_THROW(u.unread(Bytes(513)), kithelper::IOException);
     u.unread(Bytes(512));
     EXPECT_THROW(u.unread(Bytes(1)), kithelper::IOException);
+    EXPECT_EQ(u.getPosition(), -512);  // the refused unread moved nothing
+    EXPECT_EQ(u.read(), 0);
+    u.unread(Bytes{7});  // room again once a pending byte was read
+    EXPECT_EQ(u.read(), 7);
     LEDataInputStream o(make<kithelper::ByteArrayInputStream>(Bytes{}));
     o.unread(Bytes{1, 2});
     o.unread(Bytes{3});
@@ -92,6 +96,14 @@ TEST(FileFormatDispatch, RefusalsAndSaveArguments) {
     auto img = indexedImage(3, 2, 8, 4);
     for (int format : {-1, 8, 6}) EXPECT_EQ(errorCode([&] { save({img}, format); }), KIT::ERROR_UNSUPPORTED_FORMAT) << format;
     EXPECT_EQ(errorCode([] { save({}, 5); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    // Both refusals come before a byte reaches the caller's stream.
+    for (auto [format, images] : {std::pair{8, ImageList{img}}, std::pair{-1, ImageList{img}}, std::pair{5, ImageList{}}}) {
+        auto out = make<kithelper::ByteArrayOutputStream>();
+        graphics::ImageLoader loader;
+        loader.data = images;
+        EXPECT_ANY_THROW(FileFormat::save(out, format, &loader));
+        EXPECT_TRUE(out->toByteArray().empty()) << format;
+    }
     // A codec's own error arrives as itself, not wrapped again.
     Bytes gif = save({img}, 2);
     gif[13 + 3 * 256] = 0x55;  // where the first block must start
@@ -266,9 +278,10 @@ TEST(PngDeflate, StreamsDecodeBackAndEmptyInputIsOneBlock) {
         auto img = load(makePng(ihdr(static_cast<uint32_t>(raw.size() - 1), 1, 8, 0), raw))[0];
         EXPECT_TRUE(std::equal(raw.begin() + 1, raw.end(), img->data.begin())) << in.size();
     }
-    // 300 equal bytes: two literals and one long match split 258 + 40, a
-    // handful of bytes in all.
-    EXPECT_LT(PngDeflater().deflate(Bytes(300, 'a')).size(), 16u);
+    // 300 equal bytes: two literals (position 0 is never hashed), then one
+    // match of 298 at distance 1 sent as 258 + 40, in the fixed codes.
+    EXPECT_EQ(PngDeflater().deflate(Bytes(300, 'a')),
+              (Bytes{0x78, 0x9C, 0x4B, 0x4C, 0x1C, 0x05, 0xC4, 0x02, 0x00, 0xD8, 0xA8, 0x71, 0xAD}));
 }
 
 // The chunk CRC, whichever way it is computed for a length (tables, or
@@ -719,7 +732,11 @@ TEST(BmpRunLength, MalformedDataIsRefusedWithinTheBuffer) {
     EXPECT_EQ(dest[5], 9);
     EXPECT_EQ(r8({2, 9}), 1);                    // no end-of-bitmap: accepted
     EXPECT_EQ(r8({13, 9}), -1);                  // run past the block
-    EXPECT_EQ(r8({5, 9}), -1);                   // run past the row
+    EXPECT_EQ(r8({5, 9}), 1);                    // a run past the row goes on in the next
+    EXPECT_EQ(dest[4], 9);
+    EXPECT_EQ(r8({0, 2, 6, 0, 0, 3, 1, 2, 3, 0}), 1);  // so do a step and an absolute run
+    EXPECT_EQ(dest[6], 1);
+    EXPECT_EQ(dest[8], 3);
     EXPECT_EQ(r8({0, 2, 0, 9}), -1);             // delta beyond the block
     EXPECT_EQ(r8({0, 3, 1, 2}), -1);             // absolute run past the data
     EXPECT_EQ(r8({0}), -1);                      // ends inside a code
@@ -727,10 +744,14 @@ TEST(BmpRunLength, MalformedDataIsRefusedWithinTheBuffer) {
     EXPECT_EQ(r4({4, 0x12, 0, 1}), 1);
     EXPECT_EQ(dest[1], 0x12);
     // Four-bit runs keep the same limits, counted in pixels.
-    EXPECT_EQ(r4({9, 0x11}), -1);                // run past the row (8 pixels)
+    std::fill(dest.begin(), dest.end(), 0);
+    EXPECT_EQ(r4({9, 0x12}), 1);                 // past the row (8 pixels), into the next
+    EXPECT_EQ(dest[4], 0x10);
+    EXPECT_EQ(r4({0, 2, 9, 0, 2, 0x34}), 1);     // a step past the row, then a run there
+    EXPECT_EQ(dest[4], 0x13);
+    EXPECT_EQ(dest[5], 0x40);
     EXPECT_EQ(r4({8, 0x11, 0, 0, 8, 0x11, 0, 0, 8, 0x11, 0, 0, 1, 0x11}), -1);  // past the block
     EXPECT_EQ(r4({0, 5, 1, 2}), -1);             // absolute run past the data
-    EXPECT_EQ(r4({0, 2, 9, 0}), -1);             // delta past the row
     EXPECT_EQ(r4({0, 2, 0, 4}), -1);             // delta beyond the block
 }
 
@@ -869,7 +890,7 @@ TEST(BmpEncoding, LargePalettesAndOs2Tables) {
     EXPECT_EQ(load(f)[0]->palette->colors.size(), 256u);
     EXPECT_EQ(errorCode([&] { save({make<ImageData>(3, 2, 2, grayPalette(4))}, 0); }), KIT::ERROR_UNSUPPORTED_COLOR_DEPTH);
 
-    auto four = indexedImage(5, 3, 4, 2);
+    auto four = indexedImage(5, 4, 4, 2);  // rows that differ from their mirror images
     f = save({four}, 7);
     EXPECT_EQ(f[14], 12);
     EXPECT_EQ(f[10] | f[11] << 8, 26 + 48);

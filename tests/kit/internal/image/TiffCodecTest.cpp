@@ -268,7 +268,7 @@ TEST(TiffReader, PackBitsStripsAndTheirKnownAnswers) {
     };
     const Case cases[] = {
         {{0xFD, 7}, 8, {7, 7, 7, 7}},                 // -3: the next byte four times
-        {{0x80}, 8, {}},                              // -128: nothing
+        {{0x80, 0x01, 4, 5}, 8, {4, 5}},              // -128: nothing, the next header follows
         {{0x02, 1, 2, 3, 0xFF, 9}, 8, {1, 2, 3, 9, 9}},  // a literal run, then -1
         {{0x81, 5}, 3, {5, 5, 5}},                    // a run of 128 stops at the end of the buffer
         {{0x05, 1, 2}, 8, {1, 2}},                    // a literal cut short by the data
