@@ -121,6 +121,21 @@ TEST_F(TextLayoutTest, StyleTextFormsAndEquality) {
     d.underlineColor = red2;
     EXPECT_TRUE(c.opEquals(&d)) << "decoration colours compare by value";
     EXPECT_EQ(c.toHash(), d.toHash());
+    // The decoration comparisons look only at their own decoration.
+    EXPECT_TRUE(c.hasSameUnderline(&d));
+    d.underline = true;
+    EXPECT_FALSE(c.hasSameUnderline(&d));
+    EXPECT_TRUE(c.hasSameStrikeout(&d));
+    EXPECT_FALSE(c.hasSameStrikeout(nullptr));
+    c.strikeoutColor = red1;
+    EXPECT_FALSE(c.hasSameStrikeout(&d));
+    c.borderStyle = KIT::BORDER_DOT;
+    EXPECT_FALSE(c.hasSameBorder(&d));
+    d.borderStyle = KIT::BORDER_DOT;
+    d.borderColor = red2;
+    EXPECT_FALSE(c.hasSameBorder(&d)) << "a border colour against none";
+    c.borderColor = red1;
+    EXPECT_TRUE(c.hasSameBorder(&d));
 
     TextStyle m;
     m.metrics = make<GlyphMetrics>(1, 2, 3);
@@ -293,6 +308,19 @@ TEST_F(TextLayoutTest, MixedScriptsSplitIntoRunsWithLevelsAndFallbackFonts) {
     }
 }
 
+TEST_F(TextLayoutTest, EmptyTextAndUncoveredCharactersStillMakeRuns) {
+    layout->setText("");
+    layout->getLineCount();
+    ASSERT_EQ(layout->getAllRuns().size(), 1u) << "only the end run";
+    EXPECT_EQ(layout->getAllRuns()[0]->length, 0);
+    // Private-use characters: whatever font ends up shaping them, the run
+    // has glyphs (the missing glyph at worst) and takes room.
+    layout->setText("\xEE\x80\x80\xEE\x80\x81");
+    layout->getLineCount();
+    EXPECT_GT(runAt(0).glyphCount, 0);
+    EXPECT_GT(runAt(0).width, 0);
+}
+
 TEST_F(TextLayoutTest, StyleChangeInsideAWordKeepsTheJoining) {
     struct Case {
         const char* text;
@@ -370,6 +398,11 @@ TEST_F(TextLayoutTest, LineBreaksWrappingAndJustification) {
     layout->setJustify(true);
     EXPECT_EQ(layout->getLineBounds(0).width, alphaBeta + 5) << "a wrapped line fills the width";
     EXPECT_LT(layout->getLineBounds(1).width, alphaBeta + 5) << "the last line keeps its width";
+    layout->setIndent(10);
+    const kit::graphics::Rectangle indented = layout->getLineBounds(0);
+    EXPECT_EQ(indented.x, 10);
+    EXPECT_EQ(indented.x + indented.width, alphaBeta + 5) << "an indented line is justified to the edge too";
+    layout->setIndent(0);
     layout->setJustify(false);
 
     layout->setAlignment(KIT::CENTER);
