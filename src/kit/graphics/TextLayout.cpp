@@ -121,6 +121,9 @@ void TextLayout::destroy() {
     font = nullptr;
     text.clear();
     wideText.clear();
+    // freeRuns keeps these when no runs were computed.
+    segmentsText.clear();
+    wideSegmentsText.clear();
     tabs.clear();
     styles.clear();
     runs.clear();

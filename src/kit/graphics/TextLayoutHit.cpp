@@ -82,7 +82,10 @@ int TextLayout::getOffset(int x, int y, std::vector<int>* trailing) {
             if (run.style && run.style->metrics && run.style->metrics->width > 0) {
                 const int w = run.style->metrics->width;
                 if (trailing) (*trailing)[0] = xRun % w >= w / 2 ? 1 : 0;
-                const int wide = narrowToWide[static_cast<size_t>(run.start)] + xRun / w;
+                // A script that makes more glyphs than characters widens the
+                // run past its last character: hits there land on that one.
+                const int position = std::min(xRun / w, std::max(0, runWideLength(run) - 1));
+                const int wide = narrowToWide[static_cast<size_t>(run.start)] + position;
                 return untranslateOffset(wideToNarrow[static_cast<size_t>(wide)]);
             }
             if (run.tab) {

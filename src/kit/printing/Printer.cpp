@@ -157,7 +157,10 @@ Rectangle Printer::computeTrim(int x, int y, int width, int height) {
     return Rectangle(x + printX, y + printY, width + hTrim, height + vTrim);
 }
 
-Ref<PrinterData> Printer::getPrinterData() { return data; }
+Ref<PrinterData> Printer::getPrinterData() {
+    checkPrinter();
+    return data;
+}
 
 HDC Printer::internalNewGC(graphics::GCData* gcData) {
     if (!handle) KIT::error(KIT::ERROR_NO_MORE_HANDLES);

@@ -85,12 +85,22 @@ TEST(ImageLoaderIO, Failures) {
     EXPECT_KIT_ERROR(ImageData::fromFile("no such file.png"), KIT::ERROR_IO);
     EXPECT_KIT_ERROR(loader.load(Ref<kit::kithelper::InputStream>()), KIT::ERROR_ARGUMENT_NULL);
     {
+        // What an earlier load or the caller left is gone, even when the
+        // load fails.
+        loader.data.push_back(make<ImageData>(2, 2, 8, ImageData::createMonochromePalette()));
+        loader.logicalScreenWidth = loader.logicalScreenHeight = 7;
+        loader.backgroundPixel = 3;
+        loader.repeatCount = 0;
         TempFile junk("junk.bin", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
         EXPECT_KIT_ERROR(loader.load(junk.path()), KIT::ERROR_UNSUPPORTED_FORMAT);
         // The file was closed: it can go.
         EXPECT_EQ(std::remove(junk.path().c_str()), 0);
     }
     EXPECT_TRUE(loader.data.empty());
+    EXPECT_EQ(loader.logicalScreenWidth, 0);
+    EXPECT_EQ(loader.logicalScreenHeight, 0);
+    EXPECT_EQ(loader.backgroundPixel, -1);
+    EXPECT_EQ(loader.repeatCount, 1);
     auto out = make<kit::kithelper::ByteArrayOutputStream>();
     EXPECT_KIT_ERROR(loader.save(out, 5), KIT::ERROR_ARGUMENT_NOT_VALID);  // nothing to save
     loader.data.push_back(make<ImageData>(2, 2, 8, ImageData::createMonochromePalette()));

@@ -115,6 +115,15 @@ TEST_F(RegionPathTest, PathSegmentsPointsAndBounds) {
     circle->getCurrentPoint(&cur);
     EXPECT_NEAR(cur[0], 10, 0.01);
     EXPECT_NEAR(cur[1], 0, 0.01);
+    // An elliptic arc ends where the circle's angle lands once stretched:
+    // 45 degrees on a 40 x 20 box is (20 + 20 cos 45, 10 - 10 sin 45), not
+    // the point of the ellipse at a geometric 45 degrees (about (28.9, 1.1)).
+    Ref<Path> ellipse = Path::create(device.get());
+    ellipse->addArc(0, 0, 40, 20, 0, 45);
+    ellipse->getCurrentPoint(&cur);
+    EXPECT_NEAR(cur[0], 34.14, 0.05);
+    EXPECT_NEAR(cur[1], 2.93, 0.05);
+    ellipse->dispose();
 
     p->addRectangle(-5, -5, 30, 20);
     p->getBounds(&bounds);

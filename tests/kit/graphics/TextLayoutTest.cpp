@@ -3,6 +3,7 @@
 // justification and visual order, hit testing and caret movement, drawing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "GraphicsTestSupport.h"
@@ -120,6 +121,21 @@ TEST_F(TextLayoutTest, StyleTextFormsAndEquality) {
     d.underlineColor = red2;
     EXPECT_TRUE(c.opEquals(&d)) << "decoration colours compare by value";
     EXPECT_EQ(c.toHash(), d.toHash());
+    // The decoration comparisons look only at their own decoration.
+    EXPECT_TRUE(c.hasSameUnderline(&d));
+    d.underline = true;
+    EXPECT_FALSE(c.hasSameUnderline(&d));
+    EXPECT_TRUE(c.hasSameStrikeout(&d));
+    EXPECT_FALSE(c.hasSameStrikeout(nullptr));
+    c.strikeoutColor = red1;
+    EXPECT_FALSE(c.hasSameStrikeout(&d));
+    c.borderStyle = KIT::BORDER_DOT;
+    EXPECT_FALSE(c.hasSameBorder(&d));
+    d.borderStyle = KIT::BORDER_DOT;
+    d.borderColor = red2;
+    EXPECT_FALSE(c.hasSameBorder(&d)) << "a border colour against none";
+    c.borderColor = red1;
+    EXPECT_TRUE(c.hasSameBorder(&d));
 
     TextStyle m;
     m.metrics = make<GlyphMetrics>(1, 2, 3);
@@ -133,10 +149,14 @@ TEST_F(TextLayoutTest, StyleTextFormsAndEquality) {
 }
 
 TEST_F(TextLayoutTest, StyleListSplitsAndClamps) {
-    layout->setText("0123456789");
     Ref<TextStyle> a = style(), b = style();
     a->rise = 1;
     b->rise = 2;
+    EXPECT_TRUE(layout->getStyles().empty());
+    EXPECT_TRUE(layout->getRanges().empty());
+    layout->setStyle(a.get(), 0, 3);
+    EXPECT_TRUE(layout->getRanges().empty()) << "an empty text takes no style";
+    layout->setText("0123456789");
     layout->setStyle(a.get(), 2, 5);
     layout->setStyle(b.get(), 3, 4);
     EXPECT_EQ(layout->getRanges(), (std::vector<int>{2, 2, 3, 4, 5, 5}));
@@ -157,10 +177,53 @@ TEST_F(TextLayoutTest, StyleListSplitsAndClamps) {
     EXPECT_EQ(layout->getRanges(), (std::vector<int>{0, 9}));
     EXPECT_KIT_ERROR(layout->getStyle(10), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     EXPECT_KIT_ERROR(layout->setWidth(0), KIT::ERROR_ARGUMENT_NOT_VALID);
+    layout->setWidth(40);
+    layout->setWidth(-1);
+    EXPECT_EQ(layout->getWidth(), -1);
     layout->setIndent(-3);
     EXPECT_EQ(layout->getIndent(), 0);
     layout->setAlignment(KIT::LEFT | KIT::RIGHT);
     EXPECT_EQ(layout->getAlignment(), KIT::LEFT);
+}
+
+// Every setter given the value it holds keeps the computed runs; a new
+// value drops them, so the next query lays the text out again.
+TEST_F(TextLayoutTest, SettersKeepTheRunsUnlessTheValueChanges) {
+    Ref<Font> other = Font::create(device.get(), "Tahoma", 14, 0);
+    struct Case {
+        const char* name;
+        std::function<void(bool)> set;  // false: the first value, true: another
+    } cases[] = {
+        {"alignment", [&](bool b) { layout->setAlignment(b ? KIT::RIGHT : KIT::CENTER); }},
+        {"ascent", [&](bool b) { layout->setAscent(b ? 9 : 8); }},
+        {"descent", [&](bool b) { layout->setDescent(b ? 9 : 8); }},
+        {"font", [&](bool b) { layout->setFont(b ? other.get() : font.get()); }},
+        {"indent", [&](bool b) { layout->setIndent(b ? 6 : 4); }},
+        {"justify", [&](bool b) { layout->setJustify(!b); }},
+        {"orientation", [&](bool b) { layout->setOrientation(b ? KIT::LEFT_TO_RIGHT : KIT::RIGHT_TO_LEFT); }},
+        {"spacing", [&](bool b) { layout->setSpacing(b ? 3 : 2); }},
+        {"tabs", [&](bool b) { layout->setTabs(b ? std::vector<int>{10, 30} : std::vector<int>{10, 20}); }},
+        {"width", [&](bool b) { layout->setWidth(b ? 60 : 50); }},
+        {"segments", [&](bool b) { layout->setSegments(b ? std::vector<int>{0, 4} : std::vector<int>{0, 3}); }},
+        {"text", [&](bool b) { layout->setText(b ? "abc deg" : "abc def"); }},
+    };
+    layout->setText("abc def");
+    for (const auto& c : cases) {
+        c.set(false);
+        layout->getLineCount();
+        const std::vector<Ref<TextLayout::StyleItem>> before = layout->getAllRuns();
+        ASSERT_FALSE(before.empty()) << c.name;
+        c.set(false);
+        EXPECT_EQ(layout->getAllRuns(), before) << c.name << ": the same value keeps the runs";
+        c.set(true);
+        EXPECT_TRUE(layout->getAllRuns().empty()) << c.name << ": another value drops them";
+    }
+    layout->getLineCount();
+    layout->setIndent(-3);
+    layout->setAlignment(0);
+    layout->setOrientation(0);
+    EXPECT_FALSE(layout->getAllRuns().empty()) << "ignored values change nothing";
+    other->dispose();
 }
 
 TEST_F(TextLayoutTest, SegmentsAndOffsetMaps) {
@@ -245,6 +308,19 @@ TEST_F(TextLayoutTest, MixedScriptsSplitIntoRunsWithLevelsAndFallbackFonts) {
     }
 }
 
+TEST_F(TextLayoutTest, EmptyTextAndUncoveredCharactersStillMakeRuns) {
+    layout->setText("");
+    layout->getLineCount();
+    ASSERT_EQ(layout->getAllRuns().size(), 1u) << "only the end run";
+    EXPECT_EQ(layout->getAllRuns()[0]->length, 0);
+    // Private-use characters: whatever font ends up shaping them, the run
+    // has glyphs (the missing glyph at worst) and takes room.
+    layout->setText("\xEE\x80\x80\xEE\x80\x81");
+    layout->getLineCount();
+    EXPECT_GT(runAt(0).glyphCount, 0);
+    EXPECT_GT(runAt(0).width, 0);
+}
+
 TEST_F(TextLayoutTest, StyleChangeInsideAWordKeepsTheJoining) {
     struct Case {
         const char* text;
@@ -322,6 +398,11 @@ TEST_F(TextLayoutTest, LineBreaksWrappingAndJustification) {
     layout->setJustify(true);
     EXPECT_EQ(layout->getLineBounds(0).width, alphaBeta + 5) << "a wrapped line fills the width";
     EXPECT_LT(layout->getLineBounds(1).width, alphaBeta + 5) << "the last line keeps its width";
+    layout->setIndent(10);
+    const kit::graphics::Rectangle indented = layout->getLineBounds(0);
+    EXPECT_EQ(indented.x, 10);
+    EXPECT_EQ(indented.x + indented.width, alphaBeta + 5) << "an indented line is justified to the edge too";
+    layout->setIndent(0);
     layout->setJustify(false);
 
     layout->setAlignment(KIT::CENTER);

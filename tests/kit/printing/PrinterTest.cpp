@@ -59,7 +59,8 @@ TEST_F(PrinterTest, GeometryAndContexts) {
     const kit::graphics::Rectangle trim = printer->computeTrim(0, 0, client.width, client.height);
     EXPECT_EQ(trim.width, sheet.width);
     EXPECT_EQ(trim.height, sheet.height);
-    EXPECT_LE(trim.x, 0);
+    EXPECT_EQ(trim.x, -GetDeviceCaps(printer->handle, PHYSICALOFFSETX));
+    EXPECT_EQ(trim.y, -GetDeviceCaps(printer->handle, PHYSICALOFFSETY));
 
     auto first = make<kit::graphics::GCData>();
     auto second = make<kit::graphics::GCData>();
@@ -77,6 +78,7 @@ TEST_F(PrinterTest, GeometryAndContexts) {
     other->dispose();
     printer->dispose();
     EXPECT_KIT_ERROR(printer->startPage(), KIT::ERROR_DEVICE_DISPOSED);
+    EXPECT_KIT_ERROR(printer->getPrinterData(), KIT::ERROR_DEVICE_DISPOSED);
 }
 
 TEST_F(PrinterTest, DriverSettingsMustFitTheirData) {
