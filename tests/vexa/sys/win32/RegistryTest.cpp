@@ -145,6 +145,24 @@ TEST(SpecPath, FoldersAndCommands) {
     EXPECT_NE(a, INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(SpecPath::getShellFolder("No Such Folder Value"), "");
 
+    // A value of the machine-wide table is read from there; one of this
+    // process alone, so nothing else sees it.
+    const std::string valueName = "QuilloryTest" + std::to_string(GetCurrentProcessId());
+    auto folders =
+        Registry::localMachine()->createSubKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+    const std::wstring wideName(valueName.begin(), valueName.end());
+    const wchar_t folder[] = L"C:\\Shared Things";
+    ASSERT_EQ(RegSetValueExW(folders->handle, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
+                             sizeof folder),
+              ERROR_SUCCESS);
+    EXPECT_EQ(SpecPath::getShellFolder(valueName), "C:\\Shared Things");
+    folders->deleteValue(valueName);
+    EXPECT_EQ(SpecPath::getShellFolder(valueName), "");
+
+    // The first fixed place wins when the file is there (Wine installs it).
+    const char* fixed = "C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE";
+    ASSERT_NE(GetFileAttributesA(fixed), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(SpecPath::findBrowserExecutable(), fixed);
 
     EXPECT_EQ(SpecPath::commandProgram("\"C:\\Program Files\\b.exe\" -nohome \"%1\""), "C:\\Program Files\\b.exe");
     EXPECT_EQ(SpecPath::commandProgram("\"C:\\unterminated"), "C:\\unterminated");
