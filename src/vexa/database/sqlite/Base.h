@@ -277,13 +277,22 @@ struct BindArg {
                                std::span<const uint8_t>, SQLiteData, Unsupported>;
     Value value;
 
+    // Characters are no numbers: wchar_t is a signed 32-bit type on some
+    // systems and would otherwise bind as one there and nowhere else.
+    template <typename D>
+    static constexpr bool isCharacter = std::is_same_v<D, char> || std::is_same_v<D, signed char> ||
+                                        std::is_same_v<D, unsigned char> || std::is_same_v<D, wchar_t> ||
+                                        std::is_same_v<D, char8_t> || std::is_same_v<D, char16_t> ||
+                                        std::is_same_v<D, char32_t>;
+
     template <typename T>
     static BindArg of(const T& v) {
         using D = std::remove_cvref_t<T>;
         if constexpr (std::is_same_v<D, SQLiteData>) {
             return {v};
-        } else if constexpr (std::is_integral_v<D> && std::is_signed_v<D> && !std::is_same_v<D, char> &&
-                             sizeof(D) == 4) {
+        } else if constexpr (isCharacter<D>) {
+            return {Unsupported{typeid(D).name()}};
+        } else if constexpr (std::is_integral_v<D> && std::is_signed_v<D> && sizeof(D) == 4) {
             return {static_cast<int32_t>(v)};
         } else if constexpr (std::is_integral_v<D> && std::is_signed_v<D> && sizeof(D) == 8) {
             return {static_cast<int64_t>(v)};

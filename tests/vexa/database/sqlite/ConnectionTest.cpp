@@ -176,6 +176,12 @@ TEST_F(Db, FunctionRegistrationFollowsTheEncodingRules) {
     EXPECT_EQ(scalar(*fresh, "select dbl(5)"), 10);
     fresh->removeFunctionByName("dbl", 1, SQLiteEncoding::UTF16LE);
     EXPECT_EQ(f->refCount(), 1u);
+    // Removing the object itself takes its key from it, by the same rule.
+    fresh->createFunction(f);
+    fresh->removeFunction(f);
+    EXPECT_EQ(f->refCount(), 1u);
+    EXPECT_FALSE(fresh->prepareStatement("select dbl(5)")->isPrepared());
+    EXPECT_WRAPPER_ERROR(fresh->removeFunction(f), "User Function Not Exist");
 
     EXPECT_WRAPPER_ERROR(db->createFunction(nullptr), "User Function NULL");
     EXPECT_WRAPPER_ERROR(db->createAggregate(nullptr), "User Aggregate NULL");

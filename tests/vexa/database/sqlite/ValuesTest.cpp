@@ -86,7 +86,8 @@ TEST(SQLiteValues, MixedArgumentsKeepTheirTypes) {
     const std::vector<BindArg> args{BindArg::of(int32_t{1}), BindArg::of(int64_t{2}), BindArg::of(2.5),
                                     BindArg::of("text"), BindArg::of(std::u16string(u"t16")), BindArg::of(bytes),
                                     BindArg::of(SQLiteData::ofNull()), BindArg::of(1.5f),
-                                    BindArg::of(static_cast<short>(3)), BindArg::of(true)};
+                                    BindArg::of(static_cast<short>(3)), BindArg::of(true), BindArg::of(L'w'),
+                                    BindArg::of(U'u')};
     EXPECT_TRUE(std::holds_alternative<int32_t>(args[0].value));
     EXPECT_TRUE(std::holds_alternative<int64_t>(args[1].value));
     EXPECT_TRUE(std::holds_alternative<double>(args[2].value));
@@ -94,7 +95,7 @@ TEST(SQLiteValues, MixedArgumentsKeepTheirTypes) {
     EXPECT_TRUE(std::holds_alternative<std::u16string_view>(args[4].value));
     EXPECT_TRUE(std::holds_alternative<std::span<const uint8_t>>(args[5].value));
     EXPECT_TRUE(std::holds_alternative<SQLiteData>(args[6].value));
-    // No float, no 16-bit integer, no bool.
+    // No float, no 16-bit integer, no bool, no character (of any width).
     for (size_t k = 7; k < args.size(); ++k)
         EXPECT_TRUE(std::holds_alternative<BindArg::Unsupported>(args[k].value)) << k;
 }

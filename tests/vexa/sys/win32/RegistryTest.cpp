@@ -106,6 +106,28 @@ TEST_F(RegistryTest, OpenCloseAndTrees) {
     }
 }
 
+TEST_F(RegistryTest, ErrorsRaiseByCode) {
+    auto message = [](auto&& call) {
+        try {
+            call();
+        } catch (const kit::kithelper::RegistryException& e) {
+            return e.msg;
+        }
+        return std::string("no exception");
+    };
+    EXPECT_EQ(message([] { Registry::raiseError(ERROR_FILE_NOT_FOUND, "HKEY_USERS\\x"); }),
+              "The specified registry key does not exist.");
+    EXPECT_EQ(message([] { Registry::raiseError(ERROR_ACCESS_DENIED, "HKEY_USERS\\x"); }),
+              "Access to the registry key 'HKEY_USERS\\x' is denied.");
+    // Any other code: the system's text for it. Creating below a closed key
+    // fails with an invalid handle, which createSubKey raises too.
+    auto closed = root->createSubKey("closed");
+    closed->close();
+    const std::string invalidHandle = message([&] { closed->createSubKey("child"); });
+    EXPECT_EQ(invalidHandle, message([] { Registry::raiseError(ERROR_INVALID_HANDLE, ""); }));
+    EXPECT_NE(invalidHandle.find("andle"), std::string::npos) << invalidHandle;
+}
+
 TEST(RegistryRoots, NamesAndClassesRootPath) {
     EXPECT_EQ(Registry::classesRoot()->getName(), "HKEY_CLASSES_ROOT");
     EXPECT_EQ(Registry::localMachine()->getName(), "HKEY_LOCAL_MACHINE");
@@ -122,6 +144,25 @@ TEST(SpecPath, FoldersAndCommands) {
     DWORD a = GetFileAttributesA(appData.c_str());
     EXPECT_NE(a, INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(SpecPath::getShellFolder("No Such Folder Value"), "");
+
+    // A value of the machine-wide table is read from there; one of this
+    // process alone, so nothing else sees it.
+    const std::string valueName = "QuilloryTest" + std::to_string(GetCurrentProcessId());
+    auto folders =
+        Registry::localMachine()->createSubKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+    const std::wstring wideName(valueName.begin(), valueName.end());
+    const wchar_t folder[] = L"C:\\Shared Things";
+    ASSERT_EQ(RegSetValueExW(folders->handle, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
+                             sizeof folder),
+              ERROR_SUCCESS);
+    EXPECT_EQ(SpecPath::getShellFolder(valueName), "C:\\Shared Things");
+    folders->deleteValue(valueName);
+    EXPECT_EQ(SpecPath::getShellFolder(valueName), "");
+
+    // The first fixed place wins when the file is there (Wine installs it).
+    const char* fixed = "C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE";
+    ASSERT_NE(GetFileAttributesA(fixed), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(SpecPath::findBrowserExecutable(), fixed);
 
     EXPECT_EQ(SpecPath::commandProgram("\"C:\\Program Files\\b.exe\" -nohome \"%1\""), "C:\\Program Files\\b.exe");
     EXPECT_EQ(SpecPath::commandProgram("\"C:\\unterminated"), "C:\\unterminated");

@@ -23,6 +23,16 @@ TEST(Wrapper, SpecialFolderIsCreatedWhenMissing) {
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(Wrapper::getSpecialFolderPath(-1), "");
+
+    // A folder that nothing else uses, removed first, so the call itself has
+    // to make it (the application-data folder is shared with other tests).
+    const std::string burn = Wrapper::getSpecialFolderPath(CSIDL_CDBURN_AREA);
+    ASSERT_FALSE(burn.empty());
+    const auto wide = Utf::toUtf16z(burn);
+    ASSERT_TRUE(RemoveDirectoryW(wide.wide()));
+    ASSERT_EQ(GetFileAttributesW(wide.wide()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Wrapper::getSpecialFolderPath(CSIDL_CDBURN_AREA), burn);
+    EXPECT_NE(GetFileAttributesW(wide.wide()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(Wrapper, ShellExecuteReportsTheShellsResult) {
