@@ -110,7 +110,7 @@ public:
 private:
     enum class Method { None, FullSize, FancyH, DoubleH, FancyHV, DoubleHV, Integral };
     enum class Convert { Copy, Gray, YCbCrToRgb, GrayToRgb };
-    bool vector_ = false;
+    bool vector_ = false, wide_ = false;
     std::vector<Method> methods;
     std::vector<int> h_expand, v_expand;
     std::vector<std::vector<uint8_t>> color_buf;
