@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <type_traits>
 
@@ -425,11 +426,159 @@ QL_AVX2 bool inverseDct16Avx2(const JBLOCK& block, const int* q, const SampleRow
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out.row(r) + col), _mm_packus_epi16(rows[r], rows[r]));
     return true;
 }
+
+// inverseDct16 for two blocks at once, block a in the low 128 bits of each
+// register and block b in the high ones: every step is the 128-bit step
+// with both halves side by side (256-bit unpacks and packs work per half),
+// so each block gets inverseDct16's samples. Answers false, having written
+// nothing, when a value of either block does not fit 16 bits.
+
+QL_AVX2 inline __m256i loadHalves(const void* a, const void* b) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(a))),
+                                   _mm_loadu_si128(static_cast<const __m128i*>(b)), 1);
+}
+
+QL_AVX2 inline __m256i pairLanes(__m256i a, __m256i b, int h) {
+    return h == 0 ? _mm256_unpacklo_epi16(a, b) : _mm256_unpackhi_epi16(a, b);
+}
+
+QL_AVX2 inline void butterfliesPair(const __m256i in[8], int h, __m256i out[8]) {
+    constexpr int One = 1 << CONST_BITS;
+    const __m256i p04 = pairLanes(in[0], in[4], h), p26 = pairLanes(in[2], in[6], h);
+    const __m256i tmp0e = _mm256_madd_epi16(p04, pairConst256(One, One));
+    const __m256i tmp1e = _mm256_madd_epi16(p04, pairConst256(One, -One));
+    const __m256i tmp2 = _mm256_madd_epi16(p26, pairConst256(C541, C541 - C1847));
+    const __m256i tmp3 = _mm256_madd_epi16(p26, pairConst256(C541 + C765, C541));
+    const __m256i tmp10 = _mm256_add_epi32(tmp0e, tmp3), tmp13 = _mm256_sub_epi32(tmp0e, tmp3);
+    const __m256i tmp11 = _mm256_add_epi32(tmp1e, tmp2), tmp12 = _mm256_sub_epi32(tmp1e, tmp2);
+    const __m256i p13 = pairLanes(in[1], in[3], h), p57 = pairLanes(in[5], in[7], h);
+    const __m256i t0 = oddPart(p13, p57, Z1 + Z5, Z3 + Z5, Z5, C0 + Z1 + Z3 + Z5);
+    const __m256i t1 = oddPart(p13, p57, Z4 + Z5, Z2 + Z5, C1 + Z2 + Z4 + Z5, Z5);
+    const __m256i t2 = oddPart(p13, p57, Z5, C2 + Z2 + Z3 + Z5, Z2 + Z5, Z3 + Z5);
+    const __m256i t3 = oddPart(p13, p57, C3 + Z1 + Z4 + Z5, Z5, Z4 + Z5, Z1 + Z5);
+    out[0] = _mm256_add_epi32(tmp10, t3);
+    out[7] = _mm256_sub_epi32(tmp10, t3);
+    out[1] = _mm256_add_epi32(tmp11, t2);
+    out[6] = _mm256_sub_epi32(tmp11, t2);
+    out[2] = _mm256_add_epi32(tmp12, t1);
+    out[5] = _mm256_sub_epi32(tmp12, t1);
+    out[3] = _mm256_add_epi32(tmp13, t0);
+    out[4] = _mm256_sub_epi32(tmp13, t0);
+}
+
+QL_AVX2 inline void transpose8Pair(__m256i r[8]) {
+    __m256i a[8], b[8];
+    for (int i = 0; i < 4; ++i) {
+        a[2 * i] = _mm256_unpacklo_epi16(r[2 * i], r[2 * i + 1]);
+        a[2 * i + 1] = _mm256_unpackhi_epi16(r[2 * i], r[2 * i + 1]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        b[4 * i] = _mm256_unpacklo_epi32(a[4 * i], a[4 * i + 2]);
+        b[4 * i + 1] = _mm256_unpackhi_epi32(a[4 * i], a[4 * i + 2]);
+        b[4 * i + 2] = _mm256_unpacklo_epi32(a[4 * i + 1], a[4 * i + 3]);
+        b[4 * i + 3] = _mm256_unpackhi_epi32(a[4 * i + 1], a[4 * i + 3]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[2 * i] = _mm256_unpacklo_epi64(b[i], b[4 + i]);
+        r[2 * i + 1] = _mm256_unpackhi_epi64(b[i], b[4 + i]);
+    }
+}
+
+QL_AVX2 bool inverseDct16Pair(const JBLOCK& a, const int* qa, const SampleRows& outA, int colA, const JBLOCK& b,
+                              const int* qb, const SampleRows& outB, int colB) {
+    __m256i in[8];
+    __m256i wide = _mm256_setzero_si256();
+    for (int r = 0; r < 8; ++r) {
+        const __m256i c = loadHalves(a.data() + 8 * r, b.data() + 8 * r);
+        const __m256i k =
+            _mm256_packs_epi32(loadHalves(qa + 8 * r, qb + 8 * r), loadHalves(qa + 8 * r + 4, qb + 8 * r + 4));
+        in[r] = _mm256_mullo_epi16(c, k);
+        wide = _mm256_or_si256(wide, _mm256_xor_si256(_mm256_mulhi_epi16(c, k), _mm256_srai_epi16(in[r], 15)));
+    }
+    if (!_mm256_testz_si256(wide, wide)) return false;
+
+    __m256i ws[8], res[2][8];
+    for (int h = 0; h < 2; ++h) butterfliesPair(in, h, res[h]);
+    const __m256i half16 = _mm256_set1_epi32(0x8000);
+    wide = _mm256_setzero_si256();
+    for (int r = 0; r < 8; ++r) {
+        const __m256i lo = descale256(res[0][r], CONST_BITS - PASS1_BITS);
+        const __m256i hi = descale256(res[1][r], CONST_BITS - PASS1_BITS);
+        wide = _mm256_or_si256(wide, _mm256_or_si256(_mm256_srli_epi32(_mm256_add_epi32(lo, half16), 16),
+                                                     _mm256_srli_epi32(_mm256_add_epi32(hi, half16), 16)));
+        ws[r] = _mm256_packs_epi32(lo, hi);
+    }
+    if (!_mm256_testz_si256(wide, wide)) return false;
+
+    transpose8Pair(ws);
+    for (int h = 0; h < 2; ++h) butterfliesPair(ws, h, res[h]);
+    const __m256i center = _mm256_set1_epi32(RangeCenter);
+    __m256i rows[8];
+    for (int i = 0; i < 8; ++i) {
+        const __m256i lo = descale256(res[0][i], CONST_BITS + PASS1_BITS + 3);
+        const __m256i hi = descale256(res[1][i], CONST_BITS + PASS1_BITS + 3);
+        rows[i] = _mm256_packs_epi32(_mm256_add_epi32(_mm256_srai_epi32(_mm256_slli_epi32(lo, 22), 22), center),
+                                     _mm256_add_epi32(_mm256_srai_epi32(_mm256_slli_epi32(hi, 22), 22), center));
+    }
+    transpose8Pair(rows);
+    for (int r = 0; r < 8; r += 2) {
+        const __m256i bytes = _mm256_packus_epi16(rows[r], rows[r + 1]);
+        const __m128i forA = _mm256_castsi256_si128(bytes), forB = _mm256_extracti128_si256(bytes, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outA.row(r) + colA), forA);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outA.row(r + 1) + colA), _mm_unpackhi_epi64(forA, forA));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outB.row(r) + colB), forB);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outB.row(r + 1) + colB), _mm_unpackhi_epi64(forB, forB));
+    }
+    return true;
+}
 #endif
 
 }  // namespace
 
 // --- Inverse DCT ------------------------------------------------------------------------
+
+namespace {
+
+bool onlyDc(const JBLOCK& block) {
+    uint64_t ac = static_cast<uint16_t>(block[1] | block[2] | block[3]);
+    for (size_t i = 4; i < 64; i += 4) {
+        uint64_t word;
+        std::memcpy(&word, &block[i], sizeof word);
+        ac |= word;
+    }
+    return ac == 0;
+}
+
+}  // namespace
+
+void jpeg_inverse_dct::Batch::add(const jpeg_component_info& c, const JBLOCK& block, const SampleRows& out, int col) {
+#if defined(QL_JPEG_AVX2)
+    // Flat blocks have their own shortcut and are not worth a half.
+    if (cinfo_.wide_vector_code && !onlyDc(block)) {
+        if (!holding_) {
+            held_ = Job{&c, &block, out, col};
+            holding_ = true;
+            return;
+        }
+        holding_ = false;
+        if (inverseDct16Pair(*held_.block, held_.c->dct_table.data(), held_.out, held_.col, block, c.dct_table.data(),
+                             out, col))
+            return;
+        inverse_dct(cinfo_, *held_.c, *held_.block, held_.out, held_.col);
+    }
+#endif
+    inverse_dct(cinfo_, c, block, out, col);
+}
+
+void jpeg_inverse_dct::Batch::flushIfHeldIn(const JBLOCK* first, const JBLOCK* last) {
+    if (holding_ && std::less_equal<>()(first, held_.block) && std::less<>()(held_.block, last)) flush();
+}
+
+void jpeg_inverse_dct::Batch::flush() {
+    if (!holding_) return;
+    holding_ = false;
+    inverse_dct(cinfo_, *held_.c, *held_.block, held_.out, held_.col);
+}
 
 jpeg_inverse_dct::jpeg_inverse_dct(jpeg_decompress_struct& cinfo)
     : cur_method(static_cast<size_t>(cinfo.num_components), -1) {
@@ -451,13 +600,7 @@ void jpeg_inverse_dct::inverse_dct(const jpeg_decompress_struct& cinfo, const jp
     const int* q = c.dct_table.data();
     // A block with only its DC term is flat: the two passes below give every
     // sample this value, so it is worked out once.
-    uint64_t ac = static_cast<uint16_t>(block[1] | block[2] | block[3]);
-    for (size_t i = 4; i < 64; i += 4) {
-        uint64_t word;
-        std::memcpy(&word, &block[i], sizeof word);
-        ac |= word;
-    }
-    if (ac == 0) {
+    if (onlyDc(block)) {
         const uint8_t v = range[descale(static_cast<W>(block[0] * q[0]) << PASS1_BITS, PASS1_BITS + 3) & RangeMask];
         for (int r = 0; r < 8; ++r) std::memset(out.row(r) + col, v, 8);
         return;
@@ -631,6 +774,7 @@ void jpeg_d_coef_controller::decompressWhole(jpeg_decompress_struct& cinfo, std:
                                              bool smooth) {
     const bool lastRow = cinfo.output_iMCU_row == cinfo.total_iMCU_rows - 1;
     JBLOCK work;
+    jpeg_inverse_dct::Batch batch(cinfo);
     for (const auto& c : cinfo.comp_info) {
         if (!c.component_needed) continue;
         int blockRows = c.v_samp_factor;
@@ -649,11 +793,12 @@ void jpeg_d_coef_controller::decompressWhole(jpeg_decompress_struct& cinfo, std:
                     smoothBlock(cinfo, c.component_index, row, col, work);
                     jpeg_inverse_dct::inverse_dct(cinfo, c, work, at, col * 8);
                 } else {
-                    jpeg_inverse_dct::inverse_dct(cinfo, c, b, at, col * 8);
+                    batch.add(c, b, at, col * 8);
                 }
             }
         }
     }
+    batch.flush();
 }
 
 void jpeg_d_coef_controller::smoothBlock(const jpeg_decompress_struct& cinfo, int ci, int row, int col,
@@ -693,13 +838,18 @@ JPEGDecoder::Result jpeg_d_coef_controller::decompressOnePass(jpeg_decompress_st
                                                               std::span<const SampleRows> out) {
     const int lastMCUCol = cinfo.MCUs_per_row - 1;
     const bool lastRow = cinfo.input_iMCU_row == cinfo.total_iMCU_rows - 1;
-    std::array<JBLOCK*, 10> blocks{};
-    for (int i = 0; i < cinfo.blocks_in_MCU; ++i) blocks[static_cast<size_t>(i)] = &MCU_buffer[static_cast<size_t>(i)];
     const auto n = static_cast<size_t>(cinfo.blocks_in_MCU);
+    std::array<std::array<JBLOCK*, MaxBlocksInMCU>, 2> blocks{};
+    for (size_t half = 0; half < 2; ++half)
+        for (size_t i = 0; i < n; ++i) blocks[half][i] = &MCU_buffer[half * MaxBlocksInMCU + i];
+    jpeg_inverse_dct::Batch batch(cinfo);
+    size_t half = 0;
     for (int yoffset = MCU_vert_offset; yoffset < MCU_rows_per_iMCU_row; ++yoffset) {
-        for (int mcu = MCU_ctr; mcu <= lastMCUCol; ++mcu) {
-            for (size_t i = 0; i < n; ++i) MCU_buffer[i].fill(0);
-            (void)cinfo.entropy->decode_mcu(cinfo, std::span<JBLOCK*>(blocks.data(), n));
+        for (int mcu = MCU_ctr; mcu <= lastMCUCol; ++mcu, half ^= 1) {
+            JBLOCK* const buffer = &MCU_buffer[half * MaxBlocksInMCU];
+            batch.flushIfHeldIn(buffer, buffer + MaxBlocksInMCU);
+            for (size_t i = 0; i < n; ++i) buffer[i].fill(0);
+            (void)cinfo.entropy->decode_mcu(cinfo, std::span<JBLOCK*>(blocks[half].data(), n));
             size_t blkn = 0;
             for (int ci = 0; ci < cinfo.comps_in_scan; ++ci) {
                 const jpeg_component_info& c = scanComponent(cinfo, ci);
@@ -713,8 +863,7 @@ JPEGDecoder::Result jpeg_d_coef_controller::decompressOnePass(jpeg_decompress_st
                     if (!lastRow || yoffset + y < c.last_row_height) {
                         const SampleRows at{dst.row((yoffset + y) * 8), dst.stride};
                         for (int x = 0; x < useful; ++x)
-                            jpeg_inverse_dct::inverse_dct(cinfo, c, MCU_buffer[blkn + static_cast<size_t>(x)], at,
-                                                          (mcu * c.MCU_width + x) * 8);
+                            batch.add(c, buffer[blkn + static_cast<size_t>(x)], at, (mcu * c.MCU_width + x) * 8);
                     }
                     blkn += static_cast<size_t>(c.MCU_width);
                 }
@@ -722,6 +871,7 @@ JPEGDecoder::Result jpeg_d_coef_controller::decompressOnePass(jpeg_decompress_st
         }
         MCU_ctr = 0;
     }
+    batch.flush();
     ++cinfo.output_iMCU_row;
     if (++cinfo.input_iMCU_row < cinfo.total_iMCU_rows) {
         start_iMCU_row(cinfo);
