@@ -848,7 +848,7 @@ JPEGDecoder::Result jpeg_d_coef_controller::decompressOnePass(jpeg_decompress_st
         for (int mcu = MCU_ctr; mcu <= lastMCUCol; ++mcu, half ^= 1) {
             JBLOCK* const buffer = &MCU_buffer[half * MaxBlocksInMCU];
             batch.flushIfHeldIn(buffer, buffer + MaxBlocksInMCU);
-            for (size_t i = 0; i < n; ++i) buffer[i].fill(0);
+            std::memset(static_cast<void*>(buffer), 0, n * sizeof(JBLOCK));
             (void)cinfo.entropy->decode_mcu(cinfo, std::span<JBLOCK*>(blocks[half].data(), n));
             size_t blkn = 0;
             for (int ci = 0; ci < cinfo.comps_in_scan; ++ci) {
