@@ -1,6 +1,7 @@
 #include "kit/internal/image/JPEGDecoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "kit/internal/image/FileFormat.h"
@@ -474,10 +475,27 @@ void JPEGDecoder::outputPass(jpeg_decompress_struct& cinfo, const std::function<
     }
 }
 
+bool JPEGDecoder::hasWideVectorCode() {
+#if defined(__SSE2__) && defined(__GNUC__)
+    // The check also asks whether the system saves the 256-bit registers.
+    // QL_JPEG_SSE2 in the environment keeps to the SSE2 forms, to measure
+    // or check one against the other.
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0 && !std::getenv("QL_JPEG_SSE2");
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
 std::vector<Ref<graphics::ImageData>> JPEGDecoder::loadImage(FileFormat& codec) {
     jpeg_decompress_struct cinfo;
     cinfo.input_stream = codec.input;
     cinfo.vector_code = vectorCode.load(std::memory_order_relaxed);
+    cinfo.wide_vector_code =
+        cinfo.vector_code && wideVectorCode.load(std::memory_order_relaxed) && hasWideVectorCode();
     readHeader(cinfo);
     ImageLoader* loader = codec.loader;
     cinfo.buffered_image = cinfo.progressive_mode && loader && loader->hasListeners();

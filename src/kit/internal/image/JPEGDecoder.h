@@ -116,6 +116,7 @@ struct jpeg_decompress_struct {
     // Output side.
     bool buffered_image = false;
     bool vector_code = false;  // the SSE2 routines, where built
+    bool wide_vector_code = false;  // their AVX2 forms, where the processor has AVX2
     int output_width = 0, output_height = 0;
     int out_color_components = 0;
     int output_scanline = 0;
@@ -162,6 +163,12 @@ public:
         return false;
 #endif
     }
+    // Whether decodes with vectorCode on use the AVX2 forms of those
+    // routines where the processor has AVX2 (the build's baseline is SSE2,
+    // so they are picked at run time). Same samples again; tests switch
+    // them off to compare both forms on a machine that has AVX2.
+    static inline std::atomic<bool> wideVectorCode{true};
+    [[nodiscard]] static bool hasWideVectorCode();
 
     // Decodes the codec's input into one image; progressive files send an
     // event per scan through the codec's loader when someone listens.

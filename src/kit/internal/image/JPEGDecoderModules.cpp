@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <type_traits>
 
@@ -11,6 +12,13 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__)
+// AVX2 forms of the vector routines, compiled for AVX2 one function at a
+// time and called only when the processor has it.
+#include <immintrin.h>
+#define QL_JPEG_AVX2 1
+#define QL_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace kit::internal::image {
@@ -328,9 +336,249 @@ bool inverseDct16(const JBLOCK& block, const int* q, const SampleRows& out, int 
 }
 #endif
 
+#if defined(QL_JPEG_AVX2)
+// inverseDct16 with both halves of a row in one 256-bit register: lanes
+// 0-3 in the low 128 bits, 4-7 in the high ones. The products and sums are
+// the same pmaddwd steps lane for lane, so the samples are too. (No lambdas
+// here: they would not inherit the AVX2 target.)
+
+QL_AVX2 inline __m256i pairConst256(int a, int b) {
+    return _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(b) << 16 | (static_cast<uint32_t>(a) & 0xFFFF)));
+}
+
+// Eight 16-bit lanes with lanes 0-3 at the bottom of the low half and 4-7
+// at the bottom of the high half, where 256-bit unpacklo takes them from.
+QL_AVX2 inline __m256i spread(__m128i x) { return _mm256_permute4x64_epi64(_mm256_castsi128_si256(x), 0x50); }
+
+// Eight 32-bit lanes packed, saturated, to eight 16-bit lanes.
+QL_AVX2 inline __m128i narrow(__m256i v) {
+    return _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+QL_AVX2 inline __m256i oddPart(__m256i p13, __m256i p57, int m1, int m3, int m5, int m7) {
+    return _mm256_add_epi32(_mm256_madd_epi16(p13, pairConst256(m1, m3)), _mm256_madd_epi16(p57, pairConst256(m5, m7)));
+}
+
+QL_AVX2 inline void butterflies16x2(const __m256i in[8], __m256i out[8]) {
+    constexpr int One = 1 << CONST_BITS;
+    const __m256i p04 = _mm256_unpacklo_epi16(in[0], in[4]), p26 = _mm256_unpacklo_epi16(in[2], in[6]);
+    const __m256i tmp0e = _mm256_madd_epi16(p04, pairConst256(One, One));
+    const __m256i tmp1e = _mm256_madd_epi16(p04, pairConst256(One, -One));
+    const __m256i tmp2 = _mm256_madd_epi16(p26, pairConst256(C541, C541 - C1847));
+    const __m256i tmp3 = _mm256_madd_epi16(p26, pairConst256(C541 + C765, C541));
+    const __m256i tmp10 = _mm256_add_epi32(tmp0e, tmp3), tmp13 = _mm256_sub_epi32(tmp0e, tmp3);
+    const __m256i tmp11 = _mm256_add_epi32(tmp1e, tmp2), tmp12 = _mm256_sub_epi32(tmp1e, tmp2);
+    const __m256i p13 = _mm256_unpacklo_epi16(in[1], in[3]), p57 = _mm256_unpacklo_epi16(in[5], in[7]);
+    const __m256i t0 = oddPart(p13, p57, Z1 + Z5, Z3 + Z5, Z5, C0 + Z1 + Z3 + Z5);
+    const __m256i t1 = oddPart(p13, p57, Z4 + Z5, Z2 + Z5, C1 + Z2 + Z4 + Z5, Z5);
+    const __m256i t2 = oddPart(p13, p57, Z5, C2 + Z2 + Z3 + Z5, Z2 + Z5, Z3 + Z5);
+    const __m256i t3 = oddPart(p13, p57, C3 + Z1 + Z4 + Z5, Z5, Z4 + Z5, Z1 + Z5);
+    out[0] = _mm256_add_epi32(tmp10, t3);
+    out[7] = _mm256_sub_epi32(tmp10, t3);
+    out[1] = _mm256_add_epi32(tmp11, t2);
+    out[6] = _mm256_sub_epi32(tmp11, t2);
+    out[2] = _mm256_add_epi32(tmp12, t1);
+    out[5] = _mm256_sub_epi32(tmp12, t1);
+    out[3] = _mm256_add_epi32(tmp13, t0);
+    out[4] = _mm256_sub_epi32(tmp13, t0);
+}
+
+QL_AVX2 inline __m256i descale256(__m256i x, int n) {
+    return _mm256_srai_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1 << (n - 1))), n);
+}
+
+QL_AVX2 bool inverseDct16Avx2(const JBLOCK& block, const int* q, const SampleRows& out, int col) {
+    __m128i in[8];
+    __m128i wide = _mm_setzero_si128();
+    for (int r = 0; r < 8; ++r) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.data() + 8 * r));
+        const __m128i k = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8 * r + 4)));
+        in[r] = _mm_mullo_epi16(c, k);
+        wide = _mm_or_si128(wide, _mm_xor_si128(_mm_mulhi_epi16(c, k), _mm_srai_epi16(in[r], 15)));
+    }
+    if (!_mm_testz_si128(wide, wide)) return false;
+
+    __m256i spreadRows[8], res[8];
+    for (int r = 0; r < 8; ++r) spreadRows[r] = spread(in[r]);
+    butterflies16x2(spreadRows, res);
+    __m256i outside = _mm256_setzero_si256();
+    __m128i ws[8];
+    const __m256i half16 = _mm256_set1_epi32(0x8000);
+    for (int r = 0; r < 8; ++r) {
+        const __m256i v = descale256(res[r], CONST_BITS - PASS1_BITS);
+        outside = _mm256_or_si256(outside, _mm256_srli_epi32(_mm256_add_epi32(v, half16), 16));
+        ws[r] = narrow(v);
+    }
+    if (!_mm256_testz_si256(outside, outside)) return false;
+
+    transpose8(ws);
+    for (int r = 0; r < 8; ++r) spreadRows[r] = spread(ws[r]);
+    butterflies16x2(spreadRows, res);
+    const __m256i center = _mm256_set1_epi32(RangeCenter);
+    __m128i rows[8];
+    for (int i = 0; i < 8; ++i) {
+        const __m256i v = descale256(res[i], CONST_BITS + PASS1_BITS + 3);
+        rows[i] = narrow(_mm256_add_epi32(_mm256_srai_epi32(_mm256_slli_epi32(v, 22), 22), center));
+    }
+    transpose8(rows);
+    for (int r = 0; r < 8; ++r)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out.row(r) + col), _mm_packus_epi16(rows[r], rows[r]));
+    return true;
+}
+
+// inverseDct16 for two blocks at once, block a in the low 128 bits of each
+// register and block b in the high ones: every step is the 128-bit step
+// with both halves side by side (256-bit unpacks and packs work per half),
+// so each block gets inverseDct16's samples. Answers false, having written
+// nothing, when a value of either block does not fit 16 bits.
+
+QL_AVX2 inline __m256i loadHalves(const void* a, const void* b) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(a))),
+                                   _mm_loadu_si128(static_cast<const __m128i*>(b)), 1);
+}
+
+QL_AVX2 inline __m256i pairLanes(__m256i a, __m256i b, int h) {
+    return h == 0 ? _mm256_unpacklo_epi16(a, b) : _mm256_unpackhi_epi16(a, b);
+}
+
+QL_AVX2 inline void butterfliesPair(const __m256i in[8], int h, __m256i out[8]) {
+    constexpr int One = 1 << CONST_BITS;
+    const __m256i p04 = pairLanes(in[0], in[4], h), p26 = pairLanes(in[2], in[6], h);
+    const __m256i tmp0e = _mm256_madd_epi16(p04, pairConst256(One, One));
+    const __m256i tmp1e = _mm256_madd_epi16(p04, pairConst256(One, -One));
+    const __m256i tmp2 = _mm256_madd_epi16(p26, pairConst256(C541, C541 - C1847));
+    const __m256i tmp3 = _mm256_madd_epi16(p26, pairConst256(C541 + C765, C541));
+    const __m256i tmp10 = _mm256_add_epi32(tmp0e, tmp3), tmp13 = _mm256_sub_epi32(tmp0e, tmp3);
+    const __m256i tmp11 = _mm256_add_epi32(tmp1e, tmp2), tmp12 = _mm256_sub_epi32(tmp1e, tmp2);
+    const __m256i p13 = pairLanes(in[1], in[3], h), p57 = pairLanes(in[5], in[7], h);
+    const __m256i t0 = oddPart(p13, p57, Z1 + Z5, Z3 + Z5, Z5, C0 + Z1 + Z3 + Z5);
+    const __m256i t1 = oddPart(p13, p57, Z4 + Z5, Z2 + Z5, C1 + Z2 + Z4 + Z5, Z5);
+    const __m256i t2 = oddPart(p13, p57, Z5, C2 + Z2 + Z3 + Z5, Z2 + Z5, Z3 + Z5);
+    const __m256i t3 = oddPart(p13, p57, C3 + Z1 + Z4 + Z5, Z5, Z4 + Z5, Z1 + Z5);
+    out[0] = _mm256_add_epi32(tmp10, t3);
+    out[7] = _mm256_sub_epi32(tmp10, t3);
+    out[1] = _mm256_add_epi32(tmp11, t2);
+    out[6] = _mm256_sub_epi32(tmp11, t2);
+    out[2] = _mm256_add_epi32(tmp12, t1);
+    out[5] = _mm256_sub_epi32(tmp12, t1);
+    out[3] = _mm256_add_epi32(tmp13, t0);
+    out[4] = _mm256_sub_epi32(tmp13, t0);
+}
+
+QL_AVX2 inline void transpose8Pair(__m256i r[8]) {
+    __m256i a[8], b[8];
+    for (int i = 0; i < 4; ++i) {
+        a[2 * i] = _mm256_unpacklo_epi16(r[2 * i], r[2 * i + 1]);
+        a[2 * i + 1] = _mm256_unpackhi_epi16(r[2 * i], r[2 * i + 1]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        b[4 * i] = _mm256_unpacklo_epi32(a[4 * i], a[4 * i + 2]);
+        b[4 * i + 1] = _mm256_unpackhi_epi32(a[4 * i], a[4 * i + 2]);
+        b[4 * i + 2] = _mm256_unpacklo_epi32(a[4 * i + 1], a[4 * i + 3]);
+        b[4 * i + 3] = _mm256_unpackhi_epi32(a[4 * i + 1], a[4 * i + 3]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[2 * i] = _mm256_unpacklo_epi64(b[i], b[4 + i]);
+        r[2 * i + 1] = _mm256_unpackhi_epi64(b[i], b[4 + i]);
+    }
+}
+
+QL_AVX2 bool inverseDct16Pair(const JBLOCK& a, const int* qa, const SampleRows& outA, int colA, const JBLOCK& b,
+                              const int* qb, const SampleRows& outB, int colB) {
+    __m256i in[8];
+    __m256i wide = _mm256_setzero_si256();
+    for (int r = 0; r < 8; ++r) {
+        const __m256i c = loadHalves(a.data() + 8 * r, b.data() + 8 * r);
+        const __m256i k =
+            _mm256_packs_epi32(loadHalves(qa + 8 * r, qb + 8 * r), loadHalves(qa + 8 * r + 4, qb + 8 * r + 4));
+        in[r] = _mm256_mullo_epi16(c, k);
+        wide = _mm256_or_si256(wide, _mm256_xor_si256(_mm256_mulhi_epi16(c, k), _mm256_srai_epi16(in[r], 15)));
+    }
+    if (!_mm256_testz_si256(wide, wide)) return false;
+
+    __m256i ws[8], res[2][8];
+    for (int h = 0; h < 2; ++h) butterfliesPair(in, h, res[h]);
+    const __m256i half16 = _mm256_set1_epi32(0x8000);
+    wide = _mm256_setzero_si256();
+    for (int r = 0; r < 8; ++r) {
+        const __m256i lo = descale256(res[0][r], CONST_BITS - PASS1_BITS);
+        const __m256i hi = descale256(res[1][r], CONST_BITS - PASS1_BITS);
+        wide = _mm256_or_si256(wide, _mm256_or_si256(_mm256_srli_epi32(_mm256_add_epi32(lo, half16), 16),
+                                                     _mm256_srli_epi32(_mm256_add_epi32(hi, half16), 16)));
+        ws[r] = _mm256_packs_epi32(lo, hi);
+    }
+    if (!_mm256_testz_si256(wide, wide)) return false;
+
+    transpose8Pair(ws);
+    for (int h = 0; h < 2; ++h) butterfliesPair(ws, h, res[h]);
+    const __m256i center = _mm256_set1_epi32(RangeCenter);
+    __m256i rows[8];
+    for (int i = 0; i < 8; ++i) {
+        const __m256i lo = descale256(res[0][i], CONST_BITS + PASS1_BITS + 3);
+        const __m256i hi = descale256(res[1][i], CONST_BITS + PASS1_BITS + 3);
+        rows[i] = _mm256_packs_epi32(_mm256_add_epi32(_mm256_srai_epi32(_mm256_slli_epi32(lo, 22), 22), center),
+                                     _mm256_add_epi32(_mm256_srai_epi32(_mm256_slli_epi32(hi, 22), 22), center));
+    }
+    transpose8Pair(rows);
+    for (int r = 0; r < 8; r += 2) {
+        const __m256i bytes = _mm256_packus_epi16(rows[r], rows[r + 1]);
+        const __m128i forA = _mm256_castsi256_si128(bytes), forB = _mm256_extracti128_si256(bytes, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outA.row(r) + colA), forA);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outA.row(r + 1) + colA), _mm_unpackhi_epi64(forA, forA));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outB.row(r) + colB), forB);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outB.row(r + 1) + colB), _mm_unpackhi_epi64(forB, forB));
+    }
+    return true;
+}
+#endif
+
 }  // namespace
 
 // --- Inverse DCT ------------------------------------------------------------------------
+
+namespace {
+
+bool onlyDc(const JBLOCK& block) {
+    uint64_t ac = static_cast<uint16_t>(block[1] | block[2] | block[3]);
+    for (size_t i = 4; i < 64; i += 4) {
+        uint64_t word;
+        std::memcpy(&word, &block[i], sizeof word);
+        ac |= word;
+    }
+    return ac == 0;
+}
+
+}  // namespace
+
+void jpeg_inverse_dct::Batch::add(const jpeg_component_info& c, const JBLOCK& block, const SampleRows& out, int col) {
+#if defined(QL_JPEG_AVX2)
+    // Flat blocks have their own shortcut and are not worth a half.
+    if (cinfo_.wide_vector_code && !onlyDc(block)) {
+        if (!holding_) {
+            held_ = Job{&c, &block, out, col};
+            holding_ = true;
+            return;
+        }
+        holding_ = false;
+        if (inverseDct16Pair(*held_.block, held_.c->dct_table.data(), held_.out, held_.col, block, c.dct_table.data(),
+                             out, col))
+            return;
+        inverse_dct(cinfo_, *held_.c, *held_.block, held_.out, held_.col);
+    }
+#endif
+    inverse_dct(cinfo_, c, block, out, col);
+}
+
+void jpeg_inverse_dct::Batch::flushIfHeldIn(const JBLOCK* first, const JBLOCK* last) {
+    if (holding_ && std::less_equal<>()(first, held_.block) && std::less<>()(held_.block, last)) flush();
+}
+
+void jpeg_inverse_dct::Batch::flush() {
+    if (!holding_) return;
+    holding_ = false;
+    inverse_dct(cinfo_, *held_.c, *held_.block, held_.out, held_.col);
+}
 
 jpeg_inverse_dct::jpeg_inverse_dct(jpeg_decompress_struct& cinfo)
     : cur_method(static_cast<size_t>(cinfo.num_components), -1) {
@@ -352,17 +600,17 @@ void jpeg_inverse_dct::inverse_dct(const jpeg_decompress_struct& cinfo, const jp
     const int* q = c.dct_table.data();
     // A block with only its DC term is flat: the two passes below give every
     // sample this value, so it is worked out once.
-    uint64_t ac = static_cast<uint16_t>(block[1] | block[2] | block[3]);
-    for (size_t i = 4; i < 64; i += 4) {
-        uint64_t word;
-        std::memcpy(&word, &block[i], sizeof word);
-        ac |= word;
-    }
-    if (ac == 0) {
+    if (onlyDc(block)) {
         const uint8_t v = range[descale(static_cast<W>(block[0] * q[0]) << PASS1_BITS, PASS1_BITS + 3) & RangeMask];
         for (int r = 0; r < 8; ++r) std::memset(out.row(r) + col, v, 8);
         return;
     }
+#if defined(QL_JPEG_AVX2)
+    if (cinfo.wide_vector_code) {
+        if (!inverseDct16Avx2(block, q, out, col)) inverseDctVector(block, q, out, col);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     if (cinfo.vector_code) {
         if (!inverseDct16(block, q, out, col)) inverseDctVector(block, q, out, col);
@@ -526,6 +774,7 @@ void jpeg_d_coef_controller::decompressWhole(jpeg_decompress_struct& cinfo, std:
                                              bool smooth) {
     const bool lastRow = cinfo.output_iMCU_row == cinfo.total_iMCU_rows - 1;
     JBLOCK work;
+    jpeg_inverse_dct::Batch batch(cinfo);
     for (const auto& c : cinfo.comp_info) {
         if (!c.component_needed) continue;
         int blockRows = c.v_samp_factor;
@@ -544,11 +793,12 @@ void jpeg_d_coef_controller::decompressWhole(jpeg_decompress_struct& cinfo, std:
                     smoothBlock(cinfo, c.component_index, row, col, work);
                     jpeg_inverse_dct::inverse_dct(cinfo, c, work, at, col * 8);
                 } else {
-                    jpeg_inverse_dct::inverse_dct(cinfo, c, b, at, col * 8);
+                    batch.add(c, b, at, col * 8);
                 }
             }
         }
     }
+    batch.flush();
 }
 
 void jpeg_d_coef_controller::smoothBlock(const jpeg_decompress_struct& cinfo, int ci, int row, int col,
@@ -588,13 +838,18 @@ JPEGDecoder::Result jpeg_d_coef_controller::decompressOnePass(jpeg_decompress_st
                                                               std::span<const SampleRows> out) {
     const int lastMCUCol = cinfo.MCUs_per_row - 1;
     const bool lastRow = cinfo.input_iMCU_row == cinfo.total_iMCU_rows - 1;
-    std::array<JBLOCK*, 10> blocks{};
-    for (int i = 0; i < cinfo.blocks_in_MCU; ++i) blocks[static_cast<size_t>(i)] = &MCU_buffer[static_cast<size_t>(i)];
     const auto n = static_cast<size_t>(cinfo.blocks_in_MCU);
+    std::array<std::array<JBLOCK*, MaxBlocksInMCU>, 2> blocks{};
+    for (size_t half = 0; half < 2; ++half)
+        for (size_t i = 0; i < n; ++i) blocks[half][i] = &MCU_buffer[half * MaxBlocksInMCU + i];
+    jpeg_inverse_dct::Batch batch(cinfo);
+    size_t half = 0;
     for (int yoffset = MCU_vert_offset; yoffset < MCU_rows_per_iMCU_row; ++yoffset) {
-        for (int mcu = MCU_ctr; mcu <= lastMCUCol; ++mcu) {
-            for (size_t i = 0; i < n; ++i) MCU_buffer[i].fill(0);
-            (void)cinfo.entropy->decode_mcu(cinfo, std::span<JBLOCK*>(blocks.data(), n));
+        for (int mcu = MCU_ctr; mcu <= lastMCUCol; ++mcu, half ^= 1) {
+            JBLOCK* const buffer = &MCU_buffer[half * MaxBlocksInMCU];
+            batch.flushIfHeldIn(buffer, buffer + MaxBlocksInMCU);
+            std::memset(static_cast<void*>(buffer), 0, n * sizeof(JBLOCK));
+            (void)cinfo.entropy->decode_mcu(cinfo, std::span<JBLOCK*>(blocks[half].data(), n));
             size_t blkn = 0;
             for (int ci = 0; ci < cinfo.comps_in_scan; ++ci) {
                 const jpeg_component_info& c = scanComponent(cinfo, ci);
@@ -608,8 +863,7 @@ JPEGDecoder::Result jpeg_d_coef_controller::decompressOnePass(jpeg_decompress_st
                     if (!lastRow || yoffset + y < c.last_row_height) {
                         const SampleRows at{dst.row((yoffset + y) * 8), dst.stride};
                         for (int x = 0; x < useful; ++x)
-                            jpeg_inverse_dct::inverse_dct(cinfo, c, MCU_buffer[blkn + static_cast<size_t>(x)], at,
-                                                          (mcu * c.MCU_width + x) * 8);
+                            batch.add(c, buffer[blkn + static_cast<size_t>(x)], at, (mcu * c.MCU_width + x) * 8);
                     }
                     blkn += static_cast<size_t>(c.MCU_width);
                 }
@@ -617,6 +871,7 @@ JPEGDecoder::Result jpeg_d_coef_controller::decompressOnePass(jpeg_decompress_st
         }
         MCU_ctr = 0;
     }
+    batch.flush();
     ++cinfo.output_iMCU_row;
     if (++cinfo.input_iMCU_row < cinfo.total_iMCU_rows) {
         start_iMCU_row(cinfo);
@@ -679,10 +934,9 @@ inline void storePairs(uint8_t* o, __m128i even, __m128i odd) {
 }
 
 // Triangle filter across a row, doubled in width: outputs 2j and 2j + 1
-// for j from 1 while j + 8 < n (the loads reach in[j + 8]).
-int fancyHVector(const uint8_t* in, uint8_t* o, int n) {
+// from the given j while j + 8 < n (the loads reach in[j + 8]).
+int fancyHVector(const uint8_t* in, uint8_t* o, int n, int j) {
     const __m128i one = _mm_set1_epi16(1), two = _mm_set1_epi16(2);
-    int j = 1;
     for (; j + 8 < n; j += 8) {
         const __m128i cur = widen8(in + j);
         const __m128i v = _mm_add_epi16(_mm_add_epi16(cur, cur), cur);
@@ -700,11 +954,10 @@ inline __m128i columnSums(const uint8_t* in, const uint8_t* nb, int j) {
     return _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(a, a), a), widen8(nb + j));
 }
 
-// Triangle filter in both directions: outputs 2j and 2j + 1 for j from 1
-// while j + 8 < n.
-int fancyHVVector(const uint8_t* in, const uint8_t* nb, uint8_t* o, int n) {
+// Triangle filter in both directions: outputs 2j and 2j + 1 from the
+// given j while j + 8 < n.
+int fancyHVVector(const uint8_t* in, const uint8_t* nb, uint8_t* o, int n, int j) {
     const __m128i seven = _mm_set1_epi16(7), eight = _mm_set1_epi16(8);
-    int j = 1;
     for (; j + 8 < n; j += 8) {
         const __m128i cur = columnSums(in, nb, j);
         const __m128i v = _mm_add_epi16(_mm_add_epi16(cur, cur), cur);
@@ -723,21 +976,20 @@ inline __m128i mulHigh(__m128i lo, __m128i hi, __m128i k, __m128i round) {
     return _mm_packs_epi32(a, b);
 }
 
-// YCbCr to blue-green-red for pixels 0 .. x while x + 16 < w: the last
+// YCbCr to blue-green-red from pixel x while x + 16 < w: the last
 // store of each step writes two bytes past its pixels, into the next one.
 // The table multipliers do not fit 16 bits, so each is split into whole
 // units, applied by additions, and a 16-bit rest (Cr to red: 1 unit plus
 // the rest; Cb to blue: 2 units plus a negative rest; Cr to green: -1 unit
 // plus the rest); the results are those of the tables exactly, clamped as
 // the range table clamps. The rounding half rides in the pair (value, 2).
-int yccToBgrVector(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint8_t* out, int w) {
+int yccToBgrVector(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint8_t* out, int w, int x) {
     constexpr int Unit = 1 << ColorFraction;
     const __m128i zero = _mm_setzero_si128(), center = _mm_set1_epi16(128);
     const __m128i kR = pairConst(CrToR - Unit, ColorHalf / 2), kB = pairConst(CbToB - 2 * Unit, ColorHalf / 2);
     const __m128i kG = pairConst(-CbToG, Unit - CrToG);
     const __m128i two = _mm_set1_epi16(2), half = _mm_set1_epi32(ColorHalf);
     const __m128i low3 = _mm_set1_epi64x(0x0000000000FFFFFF), high3 = _mm_set1_epi64x(0x0000FFFFFF000000);
-    int x = 0;
     for (; x + 16 < w; x += 16) {
         __m128i planes[3][2];  // blue, green, red; pixels 0-7 and 8-15
         const __m128i y16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Y + x));
@@ -777,11 +1029,122 @@ int yccToBgrVector(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint8
 }
 #endif
 
+#if defined(QL_JPEG_AVX2)
+// The same three routines sixteen columns or pixels at a time in 256-bit
+// registers, with the same arithmetic lane for lane. Each starts at the
+// first column it is given and answers where it stopped.
+
+QL_AVX2 inline __m256i widen16(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Even and odd outputs of sixteen inputs, as 32 bytes in output order
+// (256-bit unpack and pack work per 128-bit half, which keeps the order).
+QL_AVX2 inline void storePairs256(uint8_t* o, __m256i even, __m256i odd) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_packus_epi16(_mm256_unpacklo_epi16(even, odd),
+                                                                           _mm256_unpackhi_epi16(even, odd)));
+}
+
+QL_AVX2 int fancyHAvx2(const uint8_t* in, uint8_t* o, int n, int j) {
+    const __m256i one = _mm256_set1_epi16(1), two = _mm256_set1_epi16(2);
+    for (; j + 16 < n; j += 16) {
+        const __m256i cur = widen16(in + j);
+        const __m256i v = _mm256_add_epi16(_mm256_add_epi16(cur, cur), cur);
+        const __m256i even = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, widen16(in + j - 1)), one), 2);
+        const __m256i odd = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, widen16(in + j + 1)), two), 2);
+        storePairs256(o + 2 * j, even, odd);
+    }
+    return j;
+}
+
+QL_AVX2 inline __m256i columnSums256(const uint8_t* in, const uint8_t* nb, int j) {
+    const __m256i a = widen16(in + j);
+    return _mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(a, a), a), widen16(nb + j));
+}
+
+QL_AVX2 int fancyHVAvx2(const uint8_t* in, const uint8_t* nb, uint8_t* o, int n, int j) {
+    const __m256i seven = _mm256_set1_epi16(7), eight = _mm256_set1_epi16(8);
+    for (; j + 16 < n; j += 16) {
+        const __m256i cur = columnSums256(in, nb, j);
+        const __m256i v = _mm256_add_epi16(_mm256_add_epi16(cur, cur), cur);
+        const __m256i even =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, columnSums256(in, nb, j - 1)), eight), 4);
+        const __m256i odd =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, columnSums256(in, nb, j + 1)), seven), 4);
+        storePairs256(o + 2 * j, even, odd);
+    }
+    return j;
+}
+
+QL_AVX2 inline __m256i mulHigh256(__m256i lo, __m256i hi, __m256i k, __m256i round) {
+    const __m256i a = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(lo, k), round), 16);
+    const __m256i b = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(hi, k), round), 16);
+    return _mm256_packs_epi32(a, b);
+}
+
+// Sixteen 16-bit lanes to sixteen bytes, clamped to 0..255.
+QL_AVX2 inline __m128i packBytes(__m256i v) {
+    return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+// Byte picks for pshufb that interleave planes of sixteen bytes into 48
+// bytes of blue-green-red: entry [chunk][plane] selects, for each byte of
+// that 16-byte chunk of the output, the plane's byte or zero (0x80).
+struct InterleaveMasks {
+    alignas(16) uint8_t pick[3][3][16];
+    constexpr InterleaveMasks() : pick{} {
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 16; ++k)
+                for (int plane = 0; plane < 3; ++plane) {
+                    const int at = 16 * c + k;
+                    pick[c][plane][k] = static_cast<uint8_t>(at % 3 == plane ? at / 3 : 0x80);
+                }
+    }
+};
+constexpr InterleaveMasks Interleave;
+
+// yccToBgrVector sixteen pixels per step, stopping where fewer remain; the
+// stores write exactly the step's 48 bytes.
+QL_AVX2 int yccToBgrAvx2(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint8_t* out, int w) {
+    constexpr int Unit = 1 << ColorFraction;
+    const __m256i zero = _mm256_setzero_si256(), center = _mm256_set1_epi16(128);
+    const __m256i kR = pairConst256(CrToR - Unit, ColorHalf / 2), kB = pairConst256(CbToB - 2 * Unit, ColorHalf / 2);
+    const __m256i kG = pairConst256(-CbToG, Unit - CrToG);
+    const __m256i two = _mm256_set1_epi16(2), half = _mm256_set1_epi32(ColorHalf);
+    __m128i pick[3][3];
+    for (int c = 0; c < 3; ++c)
+        for (int plane = 0; plane < 3; ++plane)
+            pick[c][plane] = _mm_load_si128(reinterpret_cast<const __m128i*>(Interleave.pick[c][plane]));
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+        const __m256i y = widen16(Y + x);
+        const __m256i cb = _mm256_sub_epi16(widen16(Cb + x), center);
+        const __m256i cr = _mm256_sub_epi16(widen16(Cr + x), center);
+        const __m256i r = mulHigh256(_mm256_unpacklo_epi16(cr, two), _mm256_unpackhi_epi16(cr, two), kR, zero);
+        const __m256i b = mulHigh256(_mm256_unpacklo_epi16(cb, two), _mm256_unpackhi_epi16(cb, two), kB, zero);
+        const __m256i g = mulHigh256(_mm256_unpacklo_epi16(cb, cr), _mm256_unpackhi_epi16(cb, cr), kG, half);
+        const __m128i planes[3] = {
+            packBytes(_mm256_add_epi16(_mm256_add_epi16(y, b), _mm256_add_epi16(cb, cb))),
+            packBytes(_mm256_sub_epi16(_mm256_add_epi16(y, g), cr)),
+            packBytes(_mm256_add_epi16(_mm256_add_epi16(y, r), cr)),
+        };
+        for (int c = 0; c < 3; ++c) {
+            const __m128i chunk = _mm_or_si128(
+                _mm_or_si128(_mm_shuffle_epi8(planes[0], pick[c][0]), _mm_shuffle_epi8(planes[1], pick[c][1])),
+                _mm_shuffle_epi8(planes[2], pick[c][2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 16 * c), chunk);
+        }
+    }
+    return x;
+}
+#endif
+
 }  // namespace
 
 // --- Upsampling and colour conversion ---------------------------------------------------
 
-jpeg_upsampler::jpeg_upsampler(jpeg_decompress_struct& cinfo) : vector_(cinfo.vector_code) {
+jpeg_upsampler::jpeg_upsampler(jpeg_decompress_struct& cinfo)
+    : vector_(cinfo.vector_code), wide_(cinfo.wide_vector_code) {
     using CS = JpegColorSpace;
     const int n = cinfo.num_components;
     switch (cinfo.jpeg_color_space) {
@@ -863,8 +1226,11 @@ void jpeg_upsampler::upsample_row(jpeg_decompress_struct& cinfo, int y, uint8_t*
                 o[0] = in[0];
                 o[1] = static_cast<uint8_t>((in[0] * 3 + in[1] + 2) >> 2);
                 int j = 1;
+#if defined(QL_JPEG_AVX2)
+                if (wide_) j = fancyHAvx2(in, o, n, j);
+#endif
 #if defined(__SSE2__)
-                if (vector_) j = fancyHVector(in, o, n);
+                if (vector_) j = fancyHVector(in, o, n, j);
 #endif
                 for (; j < n - 1; ++j) {
                     const int v = in[j] * 3;
@@ -888,8 +1254,11 @@ void jpeg_upsampler::upsample_row(jpeg_decompress_struct& cinfo, int y, uint8_t*
                 o[0] = static_cast<uint8_t>((col(0) * 4 + 8) >> 4);
                 o[1] = static_cast<uint8_t>((col(0) * 3 + col(1) + 7) >> 4);
                 int j = 1;
+#if defined(QL_JPEG_AVX2)
+                if (wide_) j = fancyHVAvx2(in, nb, o, n, j);
+#endif
 #if defined(__SSE2__)
-                if (vector_) j = fancyHVVector(in, nb, o, n);
+                if (vector_) j = fancyHVVector(in, nb, o, n, j);
 #endif
                 for (; j < n - 1; ++j) {
                     const int cur = col(j);
@@ -934,8 +1303,11 @@ void jpeg_upsampler::upsample_row(jpeg_decompress_struct& cinfo, int y, uint8_t*
             const uint8_t* Cb = rows[1];
             const uint8_t* Cr = rows[2];
             int x = 0;
+#if defined(QL_JPEG_AVX2)
+            if (wide_) x = yccToBgrAvx2(Y, Cb, Cr, out, w);
+#endif
 #if defined(__SSE2__)
-            if (vector_) x = yccToBgrVector(Y, Cb, Cr, out, w);
+            if (vector_) x = yccToBgrVector(Y, Cb, Cr, out, w, x);
 #endif
             for (; x < w; ++x) {
                 const int yy = Y[x];

@@ -33,6 +33,30 @@ public:
     static void inverse_dct(const jpeg_decompress_struct& cinfo, const jpeg_component_info& c, const JBLOCK& block,
                             const SampleRows& out, int col);
 
+    // Blocks given one at a time and transformed two at a time where the
+    // AVX2 routines run (one block per 128-bit half), otherwise at once.
+    // A block has to stay in place until flush(), which does the one held
+    // back; the samples are those of inverse_dct.
+    class Batch {
+    public:
+        explicit Batch(const jpeg_decompress_struct& cinfo) : cinfo_(cinfo) {}
+        void add(const jpeg_component_info& c, const JBLOCK& block, const SampleRows& out, int col);
+        void flush();
+        // flush() if the block held back lies in [first, last).
+        void flushIfHeldIn(const JBLOCK* first, const JBLOCK* last);
+
+    private:
+        struct Job {
+            const jpeg_component_info* c;
+            const JBLOCK* block;
+            SampleRows out;
+            int col;
+        };
+        const jpeg_decompress_struct& cinfo_;
+        Job held_{};
+        bool holding_ = false;
+    };
+
 private:
     std::vector<int> cur_method;  // -1 until the component's table is loaded
 };
@@ -73,7 +97,10 @@ private:
     Storage storage_;
     Output output_ = Output::WholeImage;
     int MCU_ctr = 0, MCU_vert_offset = 0, MCU_rows_per_iMCU_row = 0;
-    std::array<JBLOCK, 10> MCU_buffer{};
+    // Two MCUs' blocks, used in turn, so that blocks of one MCU can wait
+    // to be transformed two at a time with blocks of the next.
+    static constexpr size_t MaxBlocksInMCU = 10;
+    std::array<JBLOCK, 2 * MaxBlocksInMCU> MCU_buffer{};
     // Zeroed by calloc: fresh pages from the system come zeroed already, so
     // a large buffer is not written twice (a vector would clear it again).
     std::vector<std::unique_ptr<JBLOCK[], FreeBlocks>> whole_image;
@@ -110,7 +137,7 @@ public:
 private:
     enum class Method { None, FullSize, FancyH, DoubleH, FancyHV, DoubleHV, Integral };
     enum class Convert { Copy, Gray, YCbCrToRgb, GrayToRgb };
-    bool vector_ = false;
+    bool vector_ = false, wide_ = false;
     std::vector<Method> methods;
     std::vector<int> h_expand, v_expand;
     std::vector<std::vector<uint8_t>> color_buf;

@@ -285,33 +285,48 @@ Bytes randomCoefficients(const Sampling& s, std::mt19937& rng) {
 
 }  // namespace
 
-// The SSE2 routines (inverse DCT, upsampling, colour conversion) give the
-// plain routines' bytes: for ordinary steps, and for 16-bit steps whose
-// products wrap in the inverse DCT's arithmetic.
+// The SSE2 routines (inverse DCT, upsampling, colour conversion) and their
+// AVX2 forms give the plain routines' bytes: for ordinary steps, and for
+// 16-bit steps whose products wrap in the inverse DCT's arithmetic. The
+// widths leave tails for each narrower form after the wider one stops.
 TEST(JpegCodec, VectorRoutinesGiveThePlainRoutinesPixels) {
     if (!JPEGDecoder::hasVectorCode()) GTEST_SKIP() << "built without SSE2";
     struct Restore {
-        ~Restore() { JPEGDecoder::vectorCode = true; }
+        ~Restore() {
+            JPEGDecoder::vectorCode = true;
+            JPEGDecoder::wideVectorCode = true;
+        }
     } restore;
     std::mt19937 rng(12345);
     const std::vector<Sampling> cases{
         {{{1, 1}}, 203, 37, false},                  // gray
         {{{2, 2}, {1, 1}, {1, 1}}, 203, 37, false},  // chroma halved both ways
+        {{{2, 2}, {1, 1}, {1, 1}}, 96, 17, false},   // rows of whole 16-pixel steps
         {{{2, 1}, {1, 1}, {1, 1}}, 61, 19, false},   // halved across
+        {{{2, 1}, {1, 1}, {1, 1}}, 250, 8, false},
         {{{1, 1}, {1, 1}, {1, 1}}, 97, 9, false},    // full size
         {{{2, 2}, {1, 1}, {1, 1}}, 203, 37, true},
         {{{1, 1}}, 64, 64, true},
     };
+    const auto decode = [](const Bytes& file, bool vector, bool wide) {
+        JPEGDecoder::vectorCode = vector;
+        JPEGDecoder::wideVectorCode = wide;
+        return load(file)[0];
+    };
     for (const Sampling& s : cases) {
         SCOPED_TRACE(std::to_string(s.factors.size()) + " components, " + std::to_string(s.factors[0].first) + "x" +
-                     std::to_string(s.factors[0].second) + (s.hugeSteps ? ", 16-bit steps" : ""));
+                     std::to_string(s.factors[0].second) + ", width " + std::to_string(s.width) +
+                     (s.hugeSteps ? ", 16-bit steps" : ""));
         const Bytes file = randomCoefficients(s, rng);
-        JPEGDecoder::vectorCode = false;
-        Ref<ImageData> plain = load(file)[0];
-        JPEGDecoder::vectorCode = true;
-        Ref<ImageData> vector = load(file)[0];
-        ASSERT_EQ(plain->data.size(), vector->data.size());
-        EXPECT_TRUE(plain->data == vector->data);
+        Ref<ImageData> plain = decode(file, false, false);
+        Ref<ImageData> sse2 = decode(file, true, false);
+        ASSERT_EQ(plain->data.size(), sse2->data.size());
+        EXPECT_TRUE(plain->data == sse2->data) << "SSE2";
+        if (JPEGDecoder::hasWideVectorCode()) {
+            Ref<ImageData> avx2 = decode(file, true, true);
+            ASSERT_EQ(plain->data.size(), avx2->data.size());
+            EXPECT_TRUE(plain->data == avx2->data) << "AVX2";
+        }
         // Far from flat, so the comparison covers real transforms.
         EXPECT_GT(std::count_if(plain->data.begin(), plain->data.end(), [](uint8_t v) { return v != 0 && v != 255; }),
                   static_cast<long>(plain->data.size() / 8));
