@@ -245,7 +245,31 @@ TEST_F(ImageTest, CopiesAndVariants) {
     auto disabledIndexed = Image::fromImage(device.get(), indexedImage.get(), Image::IMAGE_DISABLE);
     EXPECT_EQ(disabledIndexed->transparentPixel, 0);
 
-    for (auto& i : {copy, disabled, gray, indexedImage, grayIndexed, disabledIndexed}) i->dispose();
+    // A direct image with a transparent pixel: red (255) is transparent, so
+    // the background is red; the disabled look leaves it at index 0, the
+    // gray look writes it as 254 and moves a gray of 254 to 255.
+    auto keyed = patterned(6, 4, 24, make<PaletteData>(0xFF, 0xFF00, 0xFF0000));
+    keyed->setPixel(0, 0, 0x0000FF);
+    keyed->setPixel(1, 0, 0x000000);
+    keyed->setPixel(2, 0, 0xFEFEFE);
+    keyed->transparentPixel = 0x0000FF;
+    auto keyedImage = Image::fromImageData(device.get(), keyed);
+    EXPECT_EQ(keyedImage->getBackground()->getRGB(), RGB(255, 0, 0));
+    auto keyedDisabled = Image::fromImage(device.get(), keyedImage.get(), Image::IMAGE_DISABLE);
+    auto kd = keyedDisabled->getImageData();
+    EXPECT_EQ(kd->transparentPixel, 0);
+    EXPECT_EQ(kd->getPixel(0, 0), 0);
+    EXPECT_EQ(kd->getPixel(1, 0), 1);
+    auto keyedGray = Image::fromImage(device.get(), keyedImage.get(), Image::IMAGE_GRAY);
+    EXPECT_EQ(keyedGray->transparentPixel, 254);
+    auto kg = keyedGray->getImageData();
+    EXPECT_EQ(kg->getPixel(0, 0), 254);
+    EXPECT_EQ(kg->getPixel(1, 0), 0);
+    EXPECT_EQ(kg->getPixel(2, 0), 255);
+
+    for (auto& i : {copy, disabled, gray, indexedImage, grayIndexed, disabledIndexed, keyedImage,
+                    keyedDisabled, keyedGray})
+        i->dispose();
 }
 
 TEST_F(ImageTest, HandlesEqualityAndDrawing) {
