@@ -194,6 +194,25 @@ TEST_F(ImageTest, MaskedDataBecomesAnIcon) {
     auto made = Image::withMask(device.get(), source, maskData);
     EXPECT_EQ(made->type, Image::ICON);
     made->dispose();
+    // The masked pixels take a black index: appended to a palette with room,
+    // the transparent entry (the palette grown to reach it), or none when a
+    // full palette lacks black, which keeps the pixels as they were.
+    struct BlackCase { int colors; int transparent; bool black; };
+    for (BlackCase c : {BlackCase{15, -1, true}, BlackCase{16, -1, false}, BlackCase{4, 9, true}}) {
+        SCOPED_TRACE(c.colors);
+        std::vector<RGB> colors;
+        for (int i = 0; i < c.colors; ++i) colors.emplace_back(248, i * 16, 96);
+        auto src = make<ImageData>(4, 4, 4, make<PaletteData>(colors));
+        for (int i = 0; i < 16; ++i) src->setPixel(i % 4, i / 4, i % c.colors);
+        src->transparentPixel = c.transparent;
+        auto m = make<ImageData>(4, 4, 1, ImageData::createMonochromePalette());
+        m->setPixel(0, 0, 1);
+        auto icon4 = Image::withMask(device.get(), src, m);
+        auto back4 = icon4->getImageData();
+        EXPECT_EQ(colorAt(*back4, 0, 0), colors[0]);
+        EXPECT_EQ(colorAt(*back4, 1, 0), c.black ? RGB(0, 0, 0) : colors[1]);
+        icon4->dispose();
+    }
     auto small = make<ImageData>(4, 8, 1, ImageData::createMonochromePalette());
     EXPECT_KIT_ERROR(Image::withMask(device.get(), source, small), KIT::ERROR_ARGUMENT_NOT_VALID);
     EXPECT_KIT_ERROR(Image::withMask(device.get(), nullptr, small), KIT::ERROR_ARGUMENT_NULL);
