@@ -235,7 +235,9 @@ void Device::printErrors(kithelper::Printer& out) const {
     std::string line = "Summary: ";
     for (int k = 0; k < 10; ++k)
         if (counts[k]) line += std::to_string(counts[k]) + labels[k];
-    if (line.size() >= 2 && line.compare(line.size() - 2, 2, ", ") == 0) line.resize(line.size() - 2);
+    // The last two characters go whatever they are: a report of resources of
+    // no listed class reads "Summary".
+    line.resize(line.size() - 2);
     out.writeLine(line);
     for (const auto& e : errors_)
         if (e) kithelper::utils::printStackTraceTo(e.get(), out);

@@ -135,7 +135,8 @@ bool Image::initFromFileWithGdip(const std::string& fileName) {
         } else if (int depth = lockDepthFor(format)) {
             GpBitmapData locked{};
             GpRect all{0, 0, w, h};
-            // A failed lock gives no rows to read: no picture.
+            // Locked for reading: the lock refuses a mode of 0. A failed lock
+            // gives no rows to read: no picture.
             if (Gdip::BitmapLockBits(bitmap, &all, 1 /* read */, format, &locked) == Gdip::Ok &&
                 locked.Scan0) {
                 struct Unlock {

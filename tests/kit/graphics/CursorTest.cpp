@@ -29,6 +29,7 @@ TEST(Cursor, EveryStyleGivesASystemCursor) {
     auto north = Cursor::create(device.get(), 10);
     auto vertical = Cursor::create(device.get(), 7);
     EXPECT_TRUE(north->opEquals(vertical.get()));
+    EXPECT_TRUE(Cursor::create(device.get(), 11)->opEquals(vertical.get()));
     EXPECT_EQ(north->toHash(), vertical->toHash());
     EXPECT_FALSE(north->opEquals(Cursor::create(device.get(), 19).get()));
 }
@@ -37,6 +38,12 @@ TEST(Cursor, InvalidStylesAreRefused) {
     auto device = ScreenDevice::open();
     EXPECT_EQ(kit_test::errorCode([&] { Cursor::create(device.get(), 22); }), KIT::ERROR_ARGUMENT_NOT_VALID);
     EXPECT_EQ(kit_test::errorCode([&] { Cursor::create(device.get(), -1); }), KIT::ERROR_ARGUMENT_NOT_VALID);
+    // A refused cursor never joins the device's tracking.
+    ASSERT_TRUE(device->tracking);
+    EXPECT_TRUE(device->getDeviceData()->objects.empty());
+    // Without a device and with no current one, the missing device is named
+    // before the style is looked at.
+    EXPECT_EQ(kit_test::errorCode([&] { Cursor::create(nullptr, 22); }), KIT::ERROR_ARGUMENT_NULL);
 }
 
 TEST(Cursor, TextForm) {

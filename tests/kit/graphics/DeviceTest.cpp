@@ -23,6 +23,10 @@ public:
 class Font : public Image {
     using Image::Image;
 };
+// Of no class the report counts.
+class Stray : public Image {
+    using Image::Image;
+};
 }  // namespace leak
 
 namespace {
@@ -90,6 +94,13 @@ TEST(Device, TablesGrowAndForgetByIdentity) {
     again->dispose();
     device->printErrors(quiet);
     EXPECT_TRUE(quiet.lines.empty());
+    // Only unlisted classes left: no counts, and the summary still loses its
+    // last two characters.
+    Ref<leak::Stray> stray(new leak::Stray(device.get()));
+    device->printErrors(quiet);
+    ASSERT_EQ(quiet.lines.size(), 3u);
+    EXPECT_EQ(quiet.lines[0], "Summary");
+    stray->dispose();
     device->dispose();
     other->dispose();
 }

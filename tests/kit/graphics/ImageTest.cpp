@@ -194,6 +194,25 @@ TEST_F(ImageTest, MaskedDataBecomesAnIcon) {
     auto made = Image::withMask(device.get(), source, maskData);
     EXPECT_EQ(made->type, Image::ICON);
     made->dispose();
+    // The masked pixels take a black index: appended to a palette with room,
+    // the transparent entry (the palette grown to reach it), or none when a
+    // full palette lacks black, which keeps the pixels as they were.
+    struct BlackCase { int colors; int transparent; bool black; };
+    for (BlackCase c : {BlackCase{15, -1, true}, BlackCase{16, -1, false}, BlackCase{4, 9, true}}) {
+        SCOPED_TRACE(c.colors);
+        std::vector<RGB> colors;
+        for (int i = 0; i < c.colors; ++i) colors.emplace_back(248, i * 16, 96);
+        auto src = make<ImageData>(4, 4, 4, make<PaletteData>(colors));
+        for (int i = 0; i < 16; ++i) src->setPixel(i % 4, i / 4, i % c.colors);
+        src->transparentPixel = c.transparent;
+        auto m = make<ImageData>(4, 4, 1, ImageData::createMonochromePalette());
+        m->setPixel(0, 0, 1);
+        auto icon4 = Image::withMask(device.get(), src, m);
+        auto back4 = icon4->getImageData();
+        EXPECT_EQ(colorAt(*back4, 0, 0), colors[0]);
+        EXPECT_EQ(colorAt(*back4, 1, 0), c.black ? RGB(0, 0, 0) : colors[1]);
+        icon4->dispose();
+    }
     auto small = make<ImageData>(4, 8, 1, ImageData::createMonochromePalette());
     EXPECT_KIT_ERROR(Image::withMask(device.get(), source, small), KIT::ERROR_ARGUMENT_NOT_VALID);
     EXPECT_KIT_ERROR(Image::withMask(device.get(), nullptr, small), KIT::ERROR_ARGUMENT_NULL);
@@ -245,7 +264,31 @@ TEST_F(ImageTest, CopiesAndVariants) {
     auto disabledIndexed = Image::fromImage(device.get(), indexedImage.get(), Image::IMAGE_DISABLE);
     EXPECT_EQ(disabledIndexed->transparentPixel, 0);
 
-    for (auto& i : {copy, disabled, gray, indexedImage, grayIndexed, disabledIndexed}) i->dispose();
+    // A direct image with a transparent pixel: red (255) is transparent, so
+    // the background is red; the disabled look leaves it at index 0, the
+    // gray look writes it as 254 and moves a gray of 254 to 255.
+    auto keyed = patterned(6, 4, 24, make<PaletteData>(0xFF, 0xFF00, 0xFF0000));
+    keyed->setPixel(0, 0, 0x0000FF);
+    keyed->setPixel(1, 0, 0x000000);
+    keyed->setPixel(2, 0, 0xFEFEFE);
+    keyed->transparentPixel = 0x0000FF;
+    auto keyedImage = Image::fromImageData(device.get(), keyed);
+    EXPECT_EQ(keyedImage->getBackground()->getRGB(), RGB(255, 0, 0));
+    auto keyedDisabled = Image::fromImage(device.get(), keyedImage.get(), Image::IMAGE_DISABLE);
+    auto kd = keyedDisabled->getImageData();
+    EXPECT_EQ(kd->transparentPixel, 0);
+    EXPECT_EQ(kd->getPixel(0, 0), 0);
+    EXPECT_EQ(kd->getPixel(1, 0), 1);
+    auto keyedGray = Image::fromImage(device.get(), keyedImage.get(), Image::IMAGE_GRAY);
+    EXPECT_EQ(keyedGray->transparentPixel, 254);
+    auto kg = keyedGray->getImageData();
+    EXPECT_EQ(kg->getPixel(0, 0), 254);
+    EXPECT_EQ(kg->getPixel(1, 0), 0);
+    EXPECT_EQ(kg->getPixel(2, 0), 255);
+
+    for (auto& i : {copy, disabled, gray, indexedImage, grayIndexed, disabledIndexed, keyedImage,
+                    keyedDisabled, keyedGray})
+        i->dispose();
 }
 
 TEST_F(ImageTest, HandlesEqualityAndDrawing) {

@@ -1,6 +1,8 @@
 // The pixel-transfer routines, driven through small buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kit/graphics/ImageData.h"
 
 using kit::graphics::ImageData;
@@ -242,6 +244,25 @@ TEST(Transfer, IndexToIndexDitherAndMasks) {
                                     gray.b, 255, {}, 0, 0, 0, out, 8, 4, 1, 0, 0, 4, 1, bw.r, bw.g,
                                     bw.b, false, false);
     EXPECT_EQ(out, (Bytes{1, 0, 1, 0}));
+
+    // Five by three greys (40, 90, 140, 200) into black and white: the result
+    // pins the error shares (7 to the next pixel of the row; 3, 5 and 1 to the
+    // next row) and the carry between rows. Mirrored, each row comes out
+    // reversed, since the neighbourhood follows the order pixels are made.
+    Pal greys;
+    for (int v : {40, 90, 140, 200}) greys.add(v, v, v);
+    Bytes field{0, 3, 1, 0, 2, 3, 2, 2, 2, 3, 0, 0, 0, 2, 2};
+    Bytes expected{0, 1, 0, 0, 1, 1, 0, 1, 1, 0, 0, 0, 0, 1, 0};
+    for (bool flipX : {false, true}) {
+        Bytes dithered(15, 9);
+        ImageData::transferIndexToIndex(COPY | DITHER, field, 8, 5, 1, 0, 0, 5, 3, greys.r,
+                                        greys.g, greys.b, 255, {}, 0, 0, 0, dithered, 8, 5, 1, 0,
+                                        0, 5, 3, bw.r, bw.g, bw.b, flipX, false);
+        Bytes want = expected;
+        if (flipX)
+            for (int y = 0; y < 3; ++y) std::reverse(want.begin() + 5 * y, want.begin() + 5 * y + 5);
+        EXPECT_EQ(dithered, want) << flipX;
+    }
 
     // A destination holding every source colour: dithering changes nothing.
     Pal four, fourRev;
