@@ -165,6 +165,10 @@ TEST(ZInit, ClearingStopsAfterShutdown) {
     EXPECT_TRUE(Init::initialised());
     Init::shutdown();
     EXPECT_FALSE(Init::initialised());
+    // COM was initialised once, so the one uninitialisation took it down:
+    // initialising it now is the thread's first again (S_OK, not S_FALSE).
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    CoUninitialize();
     Variant v = Variant::fromInt(VT_I4, 5);
     Core::clearVariant(&v);
     EXPECT_EQ(v.vt, VT_I4);  // untouched
