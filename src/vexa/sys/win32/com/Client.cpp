@@ -56,6 +56,8 @@ Variant toArg(IUnknown* p) {
         if (p) p->AddRef();
     });
 }
+// The exact root class only: the deleted template takes every derived class.
+Variant toArg(kit::Object& o) { return kind(VT_BYREF, [&](Variant& v) { v.byref = &o; }); }
 Variant toArg(Variant* p) { return kind(VT_BYREF | VT_VARIANT, [&](Variant& v) { v.pvarVal = p; }); }
 Variant toArg(SAFEARRAY* p) { return kind(VT_ARRAY | VT_VARIANT, [&](Variant& v) { v.parray = p; }); }
 }  // namespace detail
@@ -137,9 +139,7 @@ Variant Client::invokeByNameArgs(IDispatch* target, std::string_view member, WOR
     Core::freeBstr(name);
     if (FAILED(hr) || id == DISPID_UNKNOWN) {
         for (auto& v : args) Core::clearVariant(&v);
-        MissingMemberException e(typeNameOf(target) + std::string(member));
-        e.memberName = std::string(member);
-        throw e;
+        throw MissingMemberException(typeNameOf(target) + std::string(member));
     }
     return invokeByIdArgs(id, flags, target, args);
 }

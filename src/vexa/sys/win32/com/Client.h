@@ -3,8 +3,9 @@
 //
 // Arguments are ordinary values turned into VARIANTs by their exact type:
 // bool, 8/16/32/64-bit signed and unsigned integers, float, double, UTF-8 text,
-// IDispatch*, IUnknown*, Variant* (by reference) and SAFEARRAY*. Any other
-// type does not compile.
+// IDispatch*, IUnknown*, a reference declared as kit::Object (its address, by
+// reference), Variant* (by reference) and SAFEARRAY*. Any other type, a class
+// derived from kit::Object included, does not compile.
 #pragma once
 
 #include <functional>
@@ -19,7 +20,8 @@
 namespace vexa::sys::win32::com {
 
 // The object has no member of the name asked for. The message is the object's
-// type name immediately followed by the member name.
+// type name immediately followed by the member name; the two texts are left
+// empty by the library (the message says it all).
 using core::COMException;
 
 class MissingMemberException : public COMException {
@@ -55,6 +57,7 @@ Variant toArg(std::string_view v);
 Variant toArg(const char* v);
 Variant toArg(IDispatch* v);
 Variant toArg(IUnknown* v);
+Variant toArg(kit::Object& v);
 Variant toArg(Variant* v);
 Variant toArg(SAFEARRAY* v);
 }  // namespace detail
