@@ -200,9 +200,10 @@ void EventProvider::connect(IUnknown* source) {
             if (FAILED(container->FindConnectionPoint(DIID_HTMLDocumentEventsId, &connectionPoint_)))
                 throw IllegalArgumentException(std::string("Source object does not expose '") + InterfaceName +
                                                "' event interface.");
-            if (!connectionPoint_ || FAILED(connectionPoint_->Advise(static_cast<IDispatch*>(comPtr()), &cookie_))) {
+            // A point found as null is not advised: the check below reports it.
+            if (connectionPoint_ && FAILED(connectionPoint_->Advise(static_cast<IDispatch*>(comPtr()), &cookie_))) {
                 cookie_ = 0;
-                if (connectionPoint_) connectionPoint_->Release();
+                connectionPoint_->Release();
                 connectionPoint_ = nullptr;
                 throw core::InvalidOperationException(std::string("Could not Advise() the event interface '") +
                                                       InterfaceName + "'.");
@@ -322,8 +323,10 @@ HRESULT EventProvider::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params,
         VARIANT* target = result ? result : &local;
         if (h.resultKind != VT_VOID) {
             if (out.vt != h.resultKind && FAILED(VariantChangeType(&out, &out, 0, h.resultKind))) {
+                // The event still counts as answered: the declared kind, zero.
                 Core::clearVariant(&out);
-                return DISP_E_TYPEMISMATCH;
+                static_cast<VARIANT&>(out) = VARIANT{};
+                out.vt = h.resultKind;
             }
             *target = out;  // ownership moves to the caller's VARIANT
         } else {

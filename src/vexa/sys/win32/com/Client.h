@@ -115,7 +115,8 @@ public:
     // A handler with its declared VARIANT kinds. It receives the event's
     // arguments converted to `argumentKinds` (one that does not convert
     // arrives as its kind with a zero value) and, unless resultKind is
-    // VT_VOID, sets the result (converted to resultKind afterwards). An
+    // VT_VOID, sets the result (converted to resultKind afterwards; one that
+    // does not convert is answered as resultKind with a zero value). An
     // event with fewer arguments than declared is answered
     // DISP_E_BADPARAMCOUNT without a call: there is nothing to read them from.
     struct Handler {

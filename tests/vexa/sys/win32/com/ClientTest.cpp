@@ -178,6 +178,7 @@ namespace {
 struct Point : Implements<IConnectionPoint> {
     IDispatch* sink = nullptr;
     bool refuseAdvise = false;
+    bool zeroCookie = false;  // accepts the sink but hands out no cookie
     Point() : Implements<IConnectionPoint>(IID_IConnectionPoint) {}
     ~Point() override { if (sink) sink->Release(); }
     HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override { *iid = DIID_HTMLDocumentEventsId; return S_OK; }
@@ -185,7 +186,7 @@ struct Point : Implements<IConnectionPoint> {
     HRESULT STDMETHODCALLTYPE Advise(IUnknown* u, DWORD* cookie) override {
         if (refuseAdvise) return E_FAIL;
         u->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&sink));
-        *cookie = 1;
+        *cookie = zeroCookie ? 0 : 1;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Unadvise(DWORD) override {
@@ -199,12 +200,14 @@ struct Point : Implements<IConnectionPoint> {
 struct Container : Implements<IConnectionPointContainer> {
     Point* point = new Point;
     bool hasPoint = true;
+    bool nullPoint = false;  // finds the point but gives none
     Container() : Implements<IConnectionPointContainer>(IID_IConnectionPointContainer) {}
     ~Container() override { point->Release(); }
     HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** out) override {
         *out = nullptr;
         if (!hasPoint || !IsEqualIID(iid, DIID_HTMLDocumentEventsId)) return CONNECT_E_NOCONNECTION;
+        if (nullPoint) return S_OK;
         point->AddRef();
         *out = point;
         return S_OK;
@@ -257,6 +260,19 @@ TEST(EventSink, ContextMenuEventReachesItsHandler) {
     sink->bindHandlerById(77, oneArg);
     EXPECT_EQ(doc->point->sink->Invoke(77, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(seen, 5);
+
+    // The result takes the declared kind; one that does not convert is zero.
+    for (auto [given, expected] : {std::pair{"12", 12}, std::pair{"not a number", 0}}) {
+        EventProvider::Handler answers;
+        answers.resultKind = VT_I4;
+        answers.call = [given = given](std::vector<Variant>&, Variant& r) { r = Variant::fromText(VT_BSTR, given); };
+        sink->bindHandlerById(79, answers);
+        Variant answer;
+        EXPECT_EQ(doc->point->sink->Invoke(79, IID_NULL, 0, DISPATCH_METHOD, &none, &answer, nullptr, nullptr), S_OK)
+            << given;
+        EXPECT_EQ(answer.vt, VT_I4);
+        EXPECT_EQ(answer.lVal, expected);
+    }
 
     try {
         sink->bindHandler("OnNothing", [] { return VARIANT_BOOL(0); });
@@ -331,8 +347,28 @@ TEST(EventSink, ConnectionErrors) {
 
     auto* refusing = new Container;
     refusing->point->refuseAdvise = true;
-    EXPECT_THROW(EventProvider::create(refusing), vexa::core::InvalidOperationException);
+    try {
+        EventProvider::create(refusing);
+        FAIL();
+    } catch (const vexa::core::InvalidOperationException& e) {
+        EXPECT_EQ(e.msg, "Could not Advise() the event interface 'HTMLDocumentEvents'.");
+    }
     refusing->Release();
+
+    // A point found as null, or an advice without a cookie, is no connection.
+    for (bool nullPoint : {true, false}) {
+        auto* odd = new Container;
+        odd->nullPoint = nullPoint;
+        odd->point->zeroCookie = !nullPoint;
+        try {
+            EventProvider::create(odd);
+            FAIL() << nullPoint;
+        } catch (const kit::kithelper::IllegalArgumentException& e) {
+            EXPECT_EQ(e.msg, "Connection point for event interface 'this.HTMLDocumentEvents' cannot be created.");
+        }
+        EXPECT_EQ(odd->point->refCount(), 1) << nullPoint;  // the container's own reference only
+        odd->Release();
+    }
 
     auto* plain = new Recorder;
     EXPECT_THROW(EventProvider::create(plain), vexa::core::InvalidCastException);
