@@ -41,6 +41,9 @@ TEST(Bstr, ConvertsBothWaysWithUtf8) {
     EXPECT_EQ(SysStringLen(b), 9u);
     EXPECT_EQ(Core::fromBstr(b), text);  // frees b
     EXPECT_EQ(Core::fromBstr(SysAllocStringLen(L"", 0)), "");
+    BSTR cut = Core::toBstr(std::string_view("ab\0cd", 5));  // ends at the text's first zero character
+    EXPECT_EQ(SysStringLen(cut), 2u);
+    Core::freeBstr(cut);
 }
 
 TEST(VariantTest, TextsNumbersAndClearing) {
