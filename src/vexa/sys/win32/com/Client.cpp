@@ -56,6 +56,8 @@ Variant toArg(IUnknown* p) {
         if (p) p->AddRef();
     });
 }
+// The exact root class only: the deleted template takes every derived class.
+Variant toArg(kit::Object& o) { return kind(VT_BYREF, [&](Variant& v) { v.byref = &o; }); }
 Variant toArg(Variant* p) { return kind(VT_BYREF | VT_VARIANT, [&](Variant& v) { v.pvarVal = p; }); }
 Variant toArg(SAFEARRAY* p) { return kind(VT_ARRAY | VT_VARIANT, [&](Variant& v) { v.parray = p; }); }
 }  // namespace detail
@@ -137,9 +139,7 @@ Variant Client::invokeByNameArgs(IDispatch* target, std::string_view member, WOR
     Core::freeBstr(name);
     if (FAILED(hr) || id == DISPID_UNKNOWN) {
         for (auto& v : args) Core::clearVariant(&v);
-        MissingMemberException e(typeNameOf(target) + std::string(member));
-        e.memberName = std::string(member);
-        throw e;
+        throw MissingMemberException(typeNameOf(target) + std::string(member));
     }
     return invokeByIdArgs(id, flags, target, args);
 }
@@ -200,9 +200,10 @@ void EventProvider::connect(IUnknown* source) {
             if (FAILED(container->FindConnectionPoint(DIID_HTMLDocumentEventsId, &connectionPoint_)))
                 throw IllegalArgumentException(std::string("Source object does not expose '") + InterfaceName +
                                                "' event interface.");
-            if (!connectionPoint_ || FAILED(connectionPoint_->Advise(static_cast<IDispatch*>(comPtr()), &cookie_))) {
+            // A point found as null is not advised: the check below reports it.
+            if (connectionPoint_ && FAILED(connectionPoint_->Advise(static_cast<IDispatch*>(comPtr()), &cookie_))) {
                 cookie_ = 0;
-                if (connectionPoint_) connectionPoint_->Release();
+                connectionPoint_->Release();
                 connectionPoint_ = nullptr;
                 throw core::InvalidOperationException(std::string("Could not Advise() the event interface '") +
                                                       InterfaceName + "'.");
@@ -322,8 +323,10 @@ HRESULT EventProvider::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params,
         VARIANT* target = result ? result : &local;
         if (h.resultKind != VT_VOID) {
             if (out.vt != h.resultKind && FAILED(VariantChangeType(&out, &out, 0, h.resultKind))) {
+                // The event still counts as answered: the declared kind, zero.
                 Core::clearVariant(&out);
-                return DISP_E_TYPEMISMATCH;
+                static_cast<VARIANT&>(out) = VARIANT{};
+                out.vt = h.resultKind;
             }
             *target = out;  // ownership moves to the caller's VARIANT
         } else {

@@ -3,8 +3,9 @@
 //
 // Arguments are ordinary values turned into VARIANTs by their exact type:
 // bool, 8/16/32/64-bit signed and unsigned integers, float, double, UTF-8 text,
-// IDispatch*, IUnknown*, Variant* (by reference) and SAFEARRAY*. Any other
-// type does not compile.
+// IDispatch*, IUnknown*, a reference declared as kit::Object (its address, by
+// reference), Variant* (by reference) and SAFEARRAY*. Any other type, a class
+// derived from kit::Object included, does not compile.
 #pragma once
 
 #include <functional>
@@ -19,7 +20,8 @@
 namespace vexa::sys::win32::com {
 
 // The object has no member of the name asked for. The message is the object's
-// type name immediately followed by the member name.
+// type name immediately followed by the member name; the two texts are left
+// empty by the library (the message says it all).
 using core::COMException;
 
 class MissingMemberException : public COMException {
@@ -55,6 +57,7 @@ Variant toArg(std::string_view v);
 Variant toArg(const char* v);
 Variant toArg(IDispatch* v);
 Variant toArg(IUnknown* v);
+Variant toArg(kit::Object& v);
 Variant toArg(Variant* v);
 Variant toArg(SAFEARRAY* v);
 }  // namespace detail
@@ -112,7 +115,8 @@ public:
     // A handler with its declared VARIANT kinds. It receives the event's
     // arguments converted to `argumentKinds` (one that does not convert
     // arrives as its kind with a zero value) and, unless resultKind is
-    // VT_VOID, sets the result (converted to resultKind afterwards). An
+    // VT_VOID, sets the result (converted to resultKind afterwards; one that
+    // does not convert is answered as resultKind with a zero value). An
     // event with fewer arguments than declared is answered
     // DISP_E_BADPARAMCOUNT without a call: there is nothing to read them from.
     struct Handler {

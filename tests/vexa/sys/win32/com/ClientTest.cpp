@@ -39,14 +39,17 @@ struct Recorder : Implements<IDispatch> {
 TEST(Client, ArgumentsArriveConvertedAndLastFirst) {
     Init::initialize();
     auto* r = new Recorder;
-    Variant res = Client::invokeById(7, DISPATCH_METHOD, r, short(-2), true, std::string("x"));
+    kit::Object root;
+    Variant res = Client::invokeById(7, DISPATCH_METHOD, r, short(-2), true, std::string("x"), root);
     EXPECT_EQ(res.lVal, 99);
-    ASSERT_EQ(r->lastArgs.size(), 3u);
-    EXPECT_EQ(r->lastArgs[2].vt, VT_I2);
-    EXPECT_EQ(r->lastArgs[2].iVal, -2);
-    EXPECT_EQ(r->lastArgs[1].vt, VT_BOOL);
-    EXPECT_EQ(r->lastArgs[1].boolVal, VARIANT_TRUE);
-    EXPECT_EQ(r->lastArgs[0].vt, VT_BSTR);
+    ASSERT_EQ(r->lastArgs.size(), 4u);
+    EXPECT_EQ(r->lastArgs[3].vt, VT_I2);
+    EXPECT_EQ(r->lastArgs[3].iVal, -2);
+    EXPECT_EQ(r->lastArgs[2].vt, VT_BOOL);
+    EXPECT_EQ(r->lastArgs[2].boolVal, VARIANT_TRUE);
+    EXPECT_EQ(r->lastArgs[1].vt, VT_BSTR);
+    EXPECT_EQ(r->lastArgs[0].vt, VT_BYREF);  // a root object goes by its address
+    EXPECT_EQ(r->lastArgs[0].byref, static_cast<void*>(&root));
 
     Client::invokeById(7, DISPATCH_PROPERTYPUT, r);  // no values: an empty block, no named argument
     EXPECT_TRUE(r->lastArgs.empty());
@@ -74,6 +77,61 @@ TEST(Client, UnknownMemberAndNullTarget) {
     r->Release();
 }
 
+namespace {
+// An automation object whose property read gives the next object of a chain;
+// every call is written to a shared log.
+struct Node : Implements<IDispatch> {
+    std::string name;
+    std::string* log;
+    Node* next = nullptr;
+    Node(std::string n, std::string* l) : Implements<IDispatch>(IID_IDispatch), name(std::move(n)), log(l) {}
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT* result, EXCEPINFO*,
+                                     UINT*) override {
+        *log += name + (flags == DISPATCH_PROPERTYGET ? " get " : " put ") + std::to_string(id) + " (";
+        for (UINT i = 0; i < p->cArgs; ++i) *log += (i ? "," : "") + std::to_string(p->rgvarg[i].lVal);
+        *log += ") named " + std::to_string(p->cNamedArgs) + "\n";
+        if (flags == DISPATCH_PROPERTYGET && next && result) {
+            next->AddRef();
+            result->vt = VT_DISPATCH;
+            result->pdispVal = next->comPtr();
+        }
+        return S_OK;
+    }
+};
+}  // namespace
+
+// obj.Member(index) = value: the member is read, its default member read at
+// the index, and the element's default member assigned the rest; when a step
+// gives no object, the plain assignment of every value to the member is made.
+TEST(Client, IndexedAssignmentGoesThroughTheMembersObject) {
+    std::string log;
+    auto* target = new Node("target", &log);
+    auto* collection = new Node("collection", &log);
+    auto* element = new Node("element", &log);
+    target->next = collection;
+    collection->next = element;
+    Client::invokeById(7, DISPATCH_PROPERTYPUT, target->comPtr(), 3, 42);
+    EXPECT_EQ(log,
+              "target get 7 () named 0\n"
+              "collection get 0 (3) named 0\n"
+              "element put 0 (42) named 1\n");
+    EXPECT_EQ(collection->refCount(), 1);  // both objects given back
+    EXPECT_EQ(element->refCount(), 1);
+
+    log.clear();
+    collection->next = nullptr;  // the index gives no object
+    Client::invokeById(7, DISPATCH_PROPERTYPUT, target->comPtr(), 3, 42);
+    EXPECT_EQ(log,
+              "target get 7 () named 0\n"
+              "collection get 0 (3) named 0\n"
+              "target put 7 (42,3) named 1\n");
+    EXPECT_EQ(collection->refCount(), 1);
+    log.clear();
+    Client::invokeById(7, DISPATCH_PROPERTYPUT, target->comPtr(), 42);  // one value: a plain assignment
+    EXPECT_EQ(log, "target put 7 (42) named 1\n");
+    for (Node* n : {target, collection, element}) n->Release();
+}
+
 TEST(Client, DrivesARealAutomationObjectByName) {
     IDispatch* dict = Client::createObject("Scripting.Dictionary", CLSCTX_INPROC_SERVER);
     ASSERT_NE(dict, nullptr);
@@ -93,7 +151,12 @@ TEST(Client, DrivesARealAutomationObjectByName) {
     Variant n = Client::invokeByName(dict, "Item", DISPATCH_PROPERTYGET, std::string("n"));
     EXPECT_EQ(n.toString(), "7");
 
-    EXPECT_THROW(Client::invokeByName(dict, "NoSuchMember", DISPATCH_METHOD), MissingMemberException);
+    try {
+        Client::invokeByName(dict, "NoSuchMember", DISPATCH_METHOD);
+        FAIL();
+    } catch (const MissingMemberException& e) {
+        EXPECT_EQ(e.msg, "IDictionaryNoSuchMember");  // its type's name, then the member's
+    }
 }
 
 TEST(Client, CreatesByClassTextOrProgId) {
@@ -115,6 +178,7 @@ namespace {
 struct Point : Implements<IConnectionPoint> {
     IDispatch* sink = nullptr;
     bool refuseAdvise = false;
+    bool zeroCookie = false;  // accepts the sink but hands out no cookie
     Point() : Implements<IConnectionPoint>(IID_IConnectionPoint) {}
     ~Point() override { if (sink) sink->Release(); }
     HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override { *iid = DIID_HTMLDocumentEventsId; return S_OK; }
@@ -122,7 +186,7 @@ struct Point : Implements<IConnectionPoint> {
     HRESULT STDMETHODCALLTYPE Advise(IUnknown* u, DWORD* cookie) override {
         if (refuseAdvise) return E_FAIL;
         u->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&sink));
-        *cookie = 1;
+        *cookie = zeroCookie ? 0 : 1;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Unadvise(DWORD) override {
@@ -136,12 +200,14 @@ struct Point : Implements<IConnectionPoint> {
 struct Container : Implements<IConnectionPointContainer> {
     Point* point = new Point;
     bool hasPoint = true;
+    bool nullPoint = false;  // finds the point but gives none
     Container() : Implements<IConnectionPointContainer>(IID_IConnectionPointContainer) {}
     ~Container() override { point->Release(); }
     HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** out) override {
         *out = nullptr;
         if (!hasPoint || !IsEqualIID(iid, DIID_HTMLDocumentEventsId)) return CONNECT_E_NOCONNECTION;
+        if (nullPoint) return S_OK;
         point->AddRef();
         *out = point;
         return S_OK;
@@ -194,6 +260,19 @@ TEST(EventSink, ContextMenuEventReachesItsHandler) {
     sink->bindHandlerById(77, oneArg);
     EXPECT_EQ(doc->point->sink->Invoke(77, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(seen, 5);
+
+    // The result takes the declared kind; one that does not convert is zero.
+    for (auto [given, expected] : {std::pair{"12", 12}, std::pair{"not a number", 0}}) {
+        EventProvider::Handler answers;
+        answers.resultKind = VT_I4;
+        answers.call = [given = given](std::vector<Variant>&, Variant& r) { r = Variant::fromText(VT_BSTR, given); };
+        sink->bindHandlerById(79, answers);
+        Variant answer;
+        EXPECT_EQ(doc->point->sink->Invoke(79, IID_NULL, 0, DISPATCH_METHOD, &none, &answer, nullptr, nullptr), S_OK)
+            << given;
+        EXPECT_EQ(answer.vt, VT_I4);
+        EXPECT_EQ(answer.lVal, expected);
+    }
 
     try {
         sink->bindHandler("OnNothing", [] { return VARIANT_BOOL(0); });
@@ -268,8 +347,28 @@ TEST(EventSink, ConnectionErrors) {
 
     auto* refusing = new Container;
     refusing->point->refuseAdvise = true;
-    EXPECT_THROW(EventProvider::create(refusing), vexa::core::InvalidOperationException);
+    try {
+        EventProvider::create(refusing);
+        FAIL();
+    } catch (const vexa::core::InvalidOperationException& e) {
+        EXPECT_EQ(e.msg, "Could not Advise() the event interface 'HTMLDocumentEvents'.");
+    }
     refusing->Release();
+
+    // A point found as null, or an advice without a cookie, is no connection.
+    for (bool nullPoint : {true, false}) {
+        auto* odd = new Container;
+        odd->nullPoint = nullPoint;
+        odd->point->zeroCookie = !nullPoint;
+        try {
+            EventProvider::create(odd);
+            FAIL() << nullPoint;
+        } catch (const kit::kithelper::IllegalArgumentException& e) {
+            EXPECT_EQ(e.msg, "Connection point for event interface 'this.HTMLDocumentEvents' cannot be created.");
+        }
+        EXPECT_EQ(odd->point->refCount(), 1) << nullPoint;  // the container's own reference only
+        odd->Release();
+    }
 
     auto* plain = new Recorder;
     EXPECT_THROW(EventProvider::create(plain), vexa::core::InvalidCastException);

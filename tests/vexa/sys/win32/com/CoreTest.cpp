@@ -41,6 +41,9 @@ TEST(Bstr, ConvertsBothWaysWithUtf8) {
     EXPECT_EQ(SysStringLen(b), 9u);
     EXPECT_EQ(Core::fromBstr(b), text);  // frees b
     EXPECT_EQ(Core::fromBstr(SysAllocStringLen(L"", 0)), "");
+    BSTR cut = Core::toBstr(std::string_view("ab\0cd", 5));  // ends at the text's first zero character
+    EXPECT_EQ(SysStringLen(cut), 2u);
+    Core::freeBstr(cut);
 }
 
 TEST(VariantTest, TextsNumbersAndClearing) {
@@ -165,6 +168,10 @@ TEST(ZInit, ClearingStopsAfterShutdown) {
     EXPECT_TRUE(Init::initialised());
     Init::shutdown();
     EXPECT_FALSE(Init::initialised());
+    // COM was initialised once, so the one uninitialisation took it down:
+    // initialising it now is the thread's first again (S_OK, not S_FALSE).
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    CoUninitialize();
     Variant v = Variant::fromInt(VT_I4, 5);
     Core::clearVariant(&v);
     EXPECT_EQ(v.vt, VT_I4);  // untouched
