@@ -30,18 +30,6 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::vector<std::string> names(GuiNode& node) {
-    std::vector<std::string> out;
-    for (const auto& c : node.getChildren()) out.push_back(c->getName());
-    return out;
-}
-
-Ref<GuiNode> child(GuiNode& node, const std::string& name) {
-    auto c = node.findChild(name);
-    EXPECT_TRUE(c) << name;
-    return c;
-}
-
 // The programs table with the first column's definition given (name, as stored or not).
 std::string programsTable(const std::string& table, const std::string& nameColumn = "name TEXT") {
     return "CREATE TABLE " + table + " (" + nameColumn +

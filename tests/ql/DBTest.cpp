@@ -17,22 +17,6 @@ using kit::kithelper::make;
 using kit::kithelper::Ref;
 using namespace qltest;
 
-namespace {
-
-std::vector<std::string> names(GuiNode& node) {
-    std::vector<std::string> out;
-    for (const auto& c : node.getChildren()) out.push_back(c->getName());
-    return out;
-}
-
-Ref<GuiNode> child(GuiNode& node, const std::string& name) {
-    auto c = node.findChild(name);
-    EXPECT_TRUE(c) << name;
-    return c;
-}
-
-}  // namespace
-
 // A suite whose tests share one open catalog, written by Writer::write into
 // the folder Writer::folder.
 template <typename Writer>

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <process.h>
@@ -19,9 +20,24 @@
 #include "ql/DB.h"
 #include "ql/config/AppData.h"
 #include "ql/config/Config.h"
+#include "ql/extends/TreeViewerSoftsContentProvider.h"
 #include "ql/utils.h"
 
 namespace qltest {
+
+// The names of a node's children, in the order the tree shows them.
+inline std::vector<std::string> names(ql::extends::GuiNode& node) {
+    std::vector<std::string> out;
+    for (const auto& c : node.getChildren()) out.push_back(c->getName());
+    return out;
+}
+
+// The child of that name; a missing one fails the test that asked.
+inline kit::kithelper::Ref<ql::extends::GuiNode> child(ql::extends::GuiNode& node, const std::string& name) {
+    auto c = node.findChild(name);
+    EXPECT_TRUE(c) << name;
+    return c;
+}
 
 inline std::string u8(const std::filesystem::path& p) {
     auto s = p.u8string();
