@@ -1,8 +1,9 @@
 // The main window in this process, on a small catalog of its own, with the
-// browser stand-in in its pane: the log's status line, the menus, what a
-// selection shows, selections that arrive while a page is being built, a
-// missing record and a broken reseller address. (A browser that has ended is
-// a case of the end-to-end test: this process would keep its document alive.)
+// browser stand-in in its pane: the log's status line, the page's context
+// menu, the menus, what a selection shows, selections that arrive while a
+// page is being built, a missing record and a broken reseller address. (A
+// browser that has ended is a case of the end-to-end test: this process would
+// keep its document alive.)
 //
 // One window serves the whole suite: the browser pane is one per process.
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include "ql/subwindow/Browser.h"
 #include "ql/subwindow/TreeViewerSofts.h"
 #include "ql/utils.h"
+#include "vexa/sys/win32/Process.h"
 #include "vexa/sys/win32/com/Init.h"
 
 namespace {
@@ -115,6 +117,21 @@ TEST_F(MainWindowTest, TheLogsErrorsReachTheStatusLine) {
     EXPECT_TRUE(ql::utils::info("only on the console"));
     EXPECT_EQ(window()->getStatusText(), "error: disk {} full") << "info leaves the status line";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "error: disk {} full\ninfo: only on the console\n");
+}
+
+// The window hooks the start page's document once: a right click in the page
+// asks the hook, whose answer keeps the browser's own menu closed.
+TEST_F(MainWindowTest, ARightClickInThePageOpensNoContextMenu) {
+    HWND page = Browser::window();
+    ASSERT_NE(page, nullptr);
+    PostMessageW(page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(page), MAKELPARAM(10, 10));
+    std::string log;
+    for (int i = 0; i < 100 && log.find("ContextMenu ") == std::string::npos; ++i) {
+        vexa::sys::win32::Process::waitPumpingMessages(50);
+        log = browserRequests();
+    }
+    EXPECT_NE(log.find("ContextMenu cancelled\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ContextMenu shown"), std::string::npos) << log;
 }
 
 TEST_F(MainWindowTest, MenusCarryTheActionsWithTheirAccelerators) {
