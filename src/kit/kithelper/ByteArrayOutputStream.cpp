@@ -40,6 +40,7 @@ void ByteArrayOutputStream::reset() {
     utils::exitNotImplemented();
 }
 
+void ByteArrayOutputStream::close() { utils::exitNotImplemented(); }
 int ByteArrayOutputStream::size() { utils::exitNotImplemented(); }
 std::string ByteArrayOutputStream::toStringWithCharset(const std::string&) { utils::exitNotImplemented(); }
 std::string ByteArrayOutputStream::toStringWithHighByte(int) { utils::exitNotImplemented(); }

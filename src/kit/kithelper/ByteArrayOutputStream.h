@@ -19,8 +19,8 @@ public:
     void write(int b) override;
     void writeArray(std::span<const uint8_t> b) override;
     void writeRange(std::span<const uint8_t> b, int offset, int length) override;
-    // Nothing to release: closing does nothing, and writing may go on.
-    void close() override {}
+    // Not implemented: a collector is never closed.
+    void close() override;
 
     // Every byte written so far, in order.
     virtual std::vector<uint8_t> toByteArray();

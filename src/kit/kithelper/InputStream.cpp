@@ -26,11 +26,7 @@ int InputStream::readRange(std::span<uint8_t> b, int offset, int length) {
     return readArray(b.subspan(static_cast<size_t>(offset), static_cast<size_t>(length)));
 }
 
-int64_t InputStream::skip(int64_t n) {
-    int64_t done = 0;
-    while (done < n && read() != -1) ++done;
-    return done;
-}
+int64_t InputStream::skip(int64_t) { utils::exitNotImplemented(); }
 
 void InputStream::close() { utils::exitNotImplemented(); }
 void InputStream::mark(int) { utils::exitNotImplemented(); }

@@ -21,8 +21,8 @@ public:
     // IndexOutOfBoundsException.
     virtual int readRange(std::span<uint8_t> b, int offset, int length);
 
-    // Passes over up to n bytes by reading them, stopping at the end of the
-    // data. Returns the number of bytes passed over (0 for n <= 0).
+    // Not implemented for a plain stream (nor for files): streams that can
+    // skip override it.
     virtual int64_t skip(int64_t n);
     // Bytes that can be read without blocking; the base class knows of none.
     virtual int available() { return 0; }

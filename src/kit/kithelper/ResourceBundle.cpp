@@ -62,7 +62,13 @@ ResourceBundle::ResourceBundle(std::string_view text) {
             }
         }
         if (continuing) continue;
-        if (inKey) throw IllegalArgumentException("Argument not valid");
+        if (inKey) {
+            // The toolkit's invalid-argument failure (code 5), raised here
+            // because the helpers sit below the toolkit.
+            IllegalArgumentException e("Argument not valid");
+            e.code = static_cast<ErrorCode>(5);
+            throw e;
+        }
         map_.insert_or_assign(std::string(trimView(key)), std::string(trimView(value)));
     }
     // A continuation still pending at the end leaves its entry unfinished: dropped.

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "kit/kithelper/utils.h"
+
 namespace kit::kithelper {
 
 int64_t System::getTimeMillis() {
@@ -30,5 +32,7 @@ void System::checkRanges(size_t srcSize, int srcPos, size_t dstSize, int dstPos,
     if (!inside(srcSize, srcPos, length)) throw IndexOutOfBoundsException("System.arraycopy: source range");
     if (!inside(dstSize, dstPos, length)) throw IndexOutOfBoundsException("System.arraycopy: destination range");
 }
+
+void System::Output::print(std::string_view) { utils::exitNotImplemented(); }
 
 }  // namespace kit::kithelper

@@ -72,6 +72,13 @@ public:
     template <typename T>
     static void copyControlArrayArray(const std::vector<std::vector<T>>& s, int sp, std::vector<std::vector<T>>& d, int dp, int n) { copyArray(s, sp, d, dp, n); }
 
+    // The facade's output class. Nothing in the system makes one; its one
+    // operation is not implemented and ends the process.
+    class Output : public Object {
+    public:
+        [[noreturn]] virtual void print(std::string_view text);
+    };
+
 private:
     static void checkRanges(size_t srcSize, int srcPos, size_t dstSize, int dstPos, int length);
 };

@@ -679,40 +679,6 @@ void HashSet::LocalIterator::remove() {
 
 // ==== TreeSet ===========================================================================
 
-// Walks the set in order. It keeps the last element it returned rather than a
-// container position, and finds the next one from it, so changes to the set
-// between calls cannot leave it on a freed node.
-class TreeSet::LocalIterator : public Iterator {
-public:
-    explicit LocalIterator(Ref<TreeSet> set) : set(std::move(set)) {}
-
-    bool hasNext() override { return following() != set->set.end(); }
-
-    Ref<Object> next() override {
-        auto it = following();
-        if (it == set->set.end()) throw NoSuchElementException("no element after the end of the set");
-        last = *it;
-        started = removable = true;
-        return last;
-    }
-
-    void remove() override {
-        if (!removable) throw IllegalStateException("no element to remove: call next first");
-        set->remove(last);
-        removable = false;
-    }
-
-private:
-    std::set<Ref<Object>, ObjectLess>::const_iterator following() const {
-        return started ? set->set.upper_bound(last) : set->set.begin();
-    }
-
-    Ref<TreeSet> set;
-    Ref<Object> last;
-    bool started = false;
-    bool removable = false;
-};
-
 bool TreeSet::add(const Ref<Object>& o) {
     bool added = set.insert(o).second;
     if (added) ++changes;
@@ -738,7 +704,7 @@ bool TreeSet::containsString(const std::string& text) const { return contains(bo
 bool TreeSet::containsAll(const Ref<Collection>& c) const { return containsEvery(*this, c); }
 
 bool TreeSet::isEmpty() const { QL_STOP(); }
-Ref<Iterator> TreeSet::iterator() { return make<LocalIterator>(selfRef(this)); }
+Ref<Iterator> TreeSet::iterator() { QL_STOP(); }
 
 bool TreeSet::remove(const Ref<Object>& o) {
     bool removed = set.erase(o) > 0;
@@ -749,7 +715,7 @@ bool TreeSet::remove(const Ref<Object>& o) {
 bool TreeSet::removeString(const std::string& text) { return remove(boxed(text)); }
 bool TreeSet::removeAll(const Ref<Collection>&) { QL_STOP(); }
 bool TreeSet::retainAll(const Ref<Collection>&) { QL_STOP(); }
-int TreeSet::size() const { return static_cast<int>(set.size()); }
+int TreeSet::size() const { QL_STOP(); }
 ObjectArray TreeSet::toArray() const { QL_STOP(); }
 ObjectArray TreeSet::toArrayInto(ObjectArray&) const { QL_STOP(); }
 
@@ -860,7 +826,8 @@ LinkedHashMap::LinkedHashMap() { QL_STOP(); }
 // ==== TreeMap ===========================================================================
 
 uint32_t TreeMap::toHash() const {
-    // The sum of the entries' hashes, each as MapEntry.toHash computes it.
+    // The sum of the entries' hashes, each as MapEntry.toHash computes it:
+    // through get, so any entry ends the process.
     uint32_t h = 0;
     for (const auto& pair : map) {
         Ref<Object> value = get(pair.first);
@@ -902,7 +869,7 @@ Ref<Object> TreeMap::firstKey() const {
     return map.begin()->first;
 }
 
-Ref<Object> TreeMap::get(const Ref<Object>& key) const { return valueOf(map, key); }
+Ref<Object> TreeMap::get(const Ref<Object>&) const { QL_STOP(); }
 
 Ref<Object> TreeMap::getString(const std::string& key) const { return get(boxed(key)); }
 Ref<SortedMap> TreeMap::headMap(const Ref<Object>&) { QL_STOP(); }

@@ -642,17 +642,17 @@ public:
     bool contains(const Ref<Object>& o) const override;
     bool containsString(const std::string& text) const override;
     bool containsAll(const Ref<Collection>& c) const override;
-    bool isEmpty() const override;  // stop
-    // In ascending order; its remove takes out the element next returned.
-    Ref<Iterator> iterator() override;
+    bool isEmpty() const override;       // stop
+    Ref<Iterator> iterator() override;   // stop
     // Removes the element comparing equal to o; true when one was removed.
     bool remove(const Ref<Object>& o) override;
     bool removeString(const std::string& text) override;
     bool removeAll(const Ref<Collection>& c) override;  // stop
     bool retainAll(const Ref<Collection>& c) override;  // stop
-    int size() const override;
+    int size() const override;                          // stop
     ObjectArray toArray() const override;                    // stop
     ObjectArray toArrayInto(ObjectArray& a) const override;  // stop
+    // The only way through the elements: in ascending order.
     int forEach(const Visitor& visitor) const override;
 
     Ref<Object> comparator() const override;  // stop
@@ -663,7 +663,6 @@ public:
     Ref<SortedSet> tailSet(const Ref<Object>& fromElement) override;  // stop
 
 private:
-    class LocalIterator;
     std::set<Ref<Object>, ObjectLess> set;
     uint64_t changes = 0;
 };
@@ -768,8 +767,10 @@ public:
     Ref<Set> entrySet() const override;  // a TreeSet of MapEntry
     // The smallest / largest key; NoSuchElementException when empty.
     Ref<Object> firstKey() const override;
-    Ref<Object> get(const Ref<Object>& key) const override;
-    Ref<Object> getString(const std::string& key) const override;
+    // Not implemented: a lookup by key ends the process, and so does asking
+    // an entry of this map for its value, or a non-empty map for its hash.
+    Ref<Object> get(const Ref<Object>& key) const override;  // stop
+    Ref<Object> getString(const std::string& key) const override;  // boxes, then get
     Ref<SortedMap> headMap(const Ref<Object>& toKey) override;  // stop
     bool isEmpty() const override;
     Ref<Set> keySet() const override;  // a TreeSet

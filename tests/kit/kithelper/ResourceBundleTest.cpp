@@ -57,6 +57,7 @@ TEST(ResourceBundle, LineWithoutSeparatorIsInvalid) {
             ADD_FAILURE() << text;
         } catch (const IllegalArgumentException& e) {
             EXPECT_EQ(e.msg, "Argument not valid");
+            EXPECT_EQ(static_cast<int>(e.code), 5) << "the toolkit's invalid-argument code";
         }
     }
 }

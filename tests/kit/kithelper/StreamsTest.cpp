@@ -80,18 +80,6 @@ TEST(InputStream, RangesAreCheckedAgainstTheArray) {
     }
 }
 
-TEST(InputStream, SkipReadsForwardAndStopsAtTheEnd) {
-    // The base skip (inherited by the codecs' stream) reads through read(),
-    // so a subclass's own bookkeeping stays right.
-    CountingStream in(bytes(5));
-    EXPECT_EQ(in.InputStream::skip(3), 3);
-    EXPECT_EQ(in.reads, 3);
-    EXPECT_EQ(in.read(), 4);
-    EXPECT_EQ(in.InputStream::skip(10), 1);
-    EXPECT_EQ(in.InputStream::skip(-2), 0);
-    EXPECT_EQ(in.read(), -1);
-}
-
 TEST(ByteArrayInputStream, ReadSkipAvailableReset) {
     ByteArrayInputStream in(bytes(2));
     EXPECT_EQ(in.available(), 2);
@@ -171,7 +159,6 @@ TEST(ByteArrayOutputStream, CollectsEveryWriteInOrder) {
     std::vector<uint8_t> src = bytes(6);
     small.writeArray(src);
     small.writeRange(src, 4, 2);
-    small.close();  // does nothing; writing may go on
     small.flush();
     small.write(9);
     EXPECT_EQ(small.toByteArray(), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 5, 6, 9}));
@@ -201,19 +188,6 @@ TEST(FileStreams, RoundTripUnderANonAsciiName) {
     EXPECT_THROW(in.read(), IOException);
 }
 
-TEST(FileStreams, SkipOverAFile) {
-    TempFile f("stream-skip");
-    {
-        FileOutputStream out(f.name());
-        out.writeArray(bytes(10));
-    }
-    FileInputStream in(f.name());
-    EXPECT_EQ(in.skip(4), 4);
-    EXPECT_EQ(in.read(), 5);
-    EXPECT_EQ(in.skip(100), 5);
-    EXPECT_EQ(in.read(), -1);
-}
-
 TEST(FileStreams, OpenFailuresRaiseIOException) {
     EXPECT_THROW(FileInputStream("no-such-file-here.bin"), IOException);
     EXPECT_THROW(FileOutputStream("no-such-dir/x.bin"), IOException);
@@ -228,7 +202,7 @@ TEST(FileStreams, WritingAfterCloseRaises) {
 }
 
 TEST(Stops, MembersThatAreNotImplementedEndTheProcess) {
-    for (const char* s : {"input-close", "bytes-size", "buffered-mark"}) {
+    for (const char* s : {"input-close", "input-skip", "bytes-close", "bytes-size", "buffered-mark"}) {
         ql_test::ChildResult r = ChildProcess::run(s);
         EXPECT_EQ(r.exitCode, 1) << s;
         EXPECT_NE(r.err.find("implementation missing in file"), std::string::npos) << s;
@@ -246,6 +220,16 @@ int main(int argc, char** argv) {
               p.close();
               return 0;
           }},
+         {"input-skip",
+          []() -> int {
+              // The files' skip is this one.
+              struct Plain : InputStream {
+                  int read() override { return 0; }
+              } p;
+              p.skip(1);
+              return 0;
+          }},
+         {"bytes-close", []() -> int { ByteArrayOutputStream().close(); return 0; }},
          {"bytes-size", []() -> int { return ByteArrayOutputStream().size(); }},
          {"buffered-mark", []() -> int {
               BufferedInputStream(make<ByteArrayInputStream>(bytes(1))).mark(1);

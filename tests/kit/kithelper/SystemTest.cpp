@@ -112,8 +112,16 @@ TEST(ExitReport, ForeignExceptionsAndNormalExit) {
     EXPECT_EQ(utils::runMain([] { return 7; }), 7);
 }
 
+TEST(System, OutputIsNotImplemented) {
+    ql_test::ChildResult r = ChildProcess::run("output");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("implementation missing in file "), std::string::npos);
+    EXPECT_NE(r.err.find("System.cpp line "), std::string::npos);
+}
+
 int main(int argc, char** argv) {
-    return ChildProcess::main(argc, argv, {{"escape", [] {
+    return ChildProcess::main(argc, argv, {{"output", []() -> int { System::Output().print("x"); }},
+                                           {"escape", [] {
                                                 return utils::runMain([]() -> int {
                                                     IOException e("disk gone", "lib/io.d", 17);
                                                     e.trace = {"at one", "at two"};

@@ -119,17 +119,14 @@ TEST(Collections, SharedEmptyObjects) {
     Ref<Map> map = Collections::getEmptyMap();
     EXPECT_EQ(map->size(), 0);
     EXPECT_TRUE(map->isEmpty());
-    EXPECT_EQ(map->get(num(1)), nullptr);  // the shared empty map answers lookups
-    EXPECT_EQ(map->getString("key"), nullptr);
     EXPECT_FALSE(map->containsKey(num(1)));
-    EXPECT_EQ(map->keySet()->size(), 0);
+    EXPECT_EQ(walked(*map->keySet()).size(), 0u);
     EXPECT_EQ(map->values()->size(), 0);
     EXPECT_NE(dynamic_cast<TreeMap*>(map.get()), nullptr);
 
     Ref<Set> set = Collections::getEmptySet();
     EXPECT_EQ(set, Collections::getEmptySet());
-    EXPECT_EQ(set->size(), 0);
-    EXPECT_FALSE(set->iterator()->hasNext());
+    EXPECT_EQ(walked(*set).size(), 0u);
     EXPECT_FALSE(set->contains(num(1)));
     EXPECT_TRUE(set->containsAll(make<HashSet>()));
 }

@@ -29,6 +29,14 @@ const ql_test::Scenarios scenarios = {
     {"hashtable-remove", [] { make<Hashtable>()->removeString("a"); return 0; }},
     {"identityhashmap", [] { make<IdentityHashMap>(); return 0; }},
     {"emptyset-isempty", [] { Collections::getEmptySet()->isEmpty(); return 0; }},
+    {"emptyset-size", [] { return Collections::getEmptySet()->size(); }},
+    {"emptyset-iterator", [] { Collections::getEmptySet()->iterator(); return 0; }},
+    {"emptymap-get", [] { Collections::getEmptyMap()->get(num(1)); return 0; }},
+    {"treemap-entry-value", [] {
+         auto m = make<TreeMap>();
+         m->put(num(1), num(2));
+         return m->toHash() == 0u ? 0 : 2;
+     }},
     {"unmodifiable-set", [] { Collections::makeUnmodifiableSet(make<HashSet>()); return 0; }},
 };
 
