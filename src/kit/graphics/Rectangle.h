@@ -13,18 +13,20 @@ class Rectangle : public Object {
 public:
     Rectangle(int x, int y, int width, int height) : x(x), y(y), width(width), height(height) {}
 
+    // The geometry operations are virtual, so a subclass's containment and
+    // overlap rules are also the ones the point and rectangle forms use.
     // Makes this the union of itself and `rect`; empty rectangles count too.
-    void growToInclude(const Rectangle* rect);
-    bool contains(int px, int py) const;
-    bool containsPoint(const Point* point) const;
+    virtual void growToInclude(const Rectangle* rect);
+    virtual bool contains(int px, int py) const;
+    virtual bool containsPoint(const Point* point) const;
     // Makes this the intersection of itself and `rect`.
-    void intersectWith(const Rectangle* rect);
-    Rectangle computeIntersection(const Rectangle* rect) const;
+    virtual void intersectWith(const Rectangle* rect);
+    virtual Rectangle computeIntersection(const Rectangle* rect) const;
     // Whether the area overlaps this one; touching edges do not overlap.
-    bool intersects(int ax, int ay, int aw, int ah) const;
-    bool intersectsRectangle(const Rectangle* rect) const;
-    bool isEmpty() const { return width <= 0 || height <= 0; }
-    Rectangle computeUnion(const Rectangle* rect) const;
+    virtual bool intersects(int ax, int ay, int aw, int ah) const;
+    virtual bool intersectsRectangle(const Rectangle* rect) const;
+    virtual bool isEmpty() const { return width <= 0 || height <= 0; }
+    virtual Rectangle computeUnion(const Rectangle* rect) const;
 
     // Reference-free conveniences for values.
     void growToInclude(const Rectangle& r) { growToInclude(&r); }

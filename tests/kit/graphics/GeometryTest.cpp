@@ -25,6 +25,17 @@ TEST(Geometry, Containment) {
     EXPECT_FALSE(r.contains(-1, 5));
     EXPECT_FALSE(Rectangle(0, 0, 0, 10).contains(0, 0));
     EXPECT_TRUE(r.containsPoint(Point(4, 4)));
+
+    // The point and rectangle forms go through the overridable tests.
+    struct Everything : Rectangle {
+        using Rectangle::Rectangle;
+        bool contains(int, int) const override { return true; }
+        bool intersects(int, int, int, int) const override { return true; }
+    };
+    Everything all(0, 0, 0, 0);
+    const Rectangle& base = all;
+    EXPECT_TRUE(base.containsPoint(Point(50, 50)));
+    EXPECT_TRUE(base.intersectsRectangle(Rectangle(50, 50, 1, 1)));
 }
 
 TEST(Geometry, Overlap) {
