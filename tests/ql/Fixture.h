@@ -17,6 +17,7 @@
 #endif
 
 #include "Catalog.h"
+#include "support/TempFolders.h"
 #include "ql/DB.h"
 #include "ql/config/AppData.h"
 #include "ql/config/Config.h"
@@ -55,6 +56,7 @@ inline std::filesystem::path freshAppData(const std::string& name) {
     auto dir = std::filesystem::temp_directory_path() / ("ql-" + name + "-" + std::to_string(pid));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    qltest::removeAtExit(dir);
     ql::config::setAppDataOverride(u8(dir));
     return dir;
 }

@@ -14,6 +14,7 @@
 #endif
 
 #include "Catalog.h"
+#include "support/TempFolders.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ fs::path freshFolder(const std::string& name) {
     auto dir = fs::temp_directory_path() / ("ql-install-" + name + "-" + std::to_string(pid));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    qltest::removeAtExit(dir);
     return dir;
 }
 
