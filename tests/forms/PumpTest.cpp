@@ -226,7 +226,10 @@ TEST(Timer, StatesIntervalsAndSelfStop) {
         int ticks = 0;
         static void on(void* ctx, timer::Timer* sender, event::EventArgs&) {
             ++static_cast<Counter*>(ctx)->ticks;
-            sender->stop();  // no further ticks, even if one is already queued
+            const UINT_PTR old = sender->timerId();
+            sender->stop();
+            // A tick for the old id that was already on its way finds nothing.
+            timer::Timer::timerProc(nullptr, WM_TIMER, old, 0);
         }
     } counter;
     t->tick.add(&counter, &Counter::on);
@@ -235,6 +238,15 @@ TEST(Timer, StatesIntervalsAndSelfStop) {
     EXPECT_FALSE(t->isEnabled());
     t->stop();  // stopping a stopped timer does nothing
     EXPECT_FALSE(t->isEnabled());
+
+    // A new interval takes effect at once: a running 10-second timer set to
+    // 20 ms ticks within the next 300 ms.
+    t->setInterval(10000);
+    t->start();
+    t->setInterval(20);
+    EXPECT_TRUE(t->isEnabled());
+    Application::pumpEventsFor(300);
+    EXPECT_EQ(counter.ticks, 2);
 }
 
 TEST(Menus, CommandIdsWrapWithoutCollisions) {
