@@ -251,7 +251,7 @@ TEST_F(Focus, AModalDialogDisablesItsOwnerAndReturnsTheButtonsResult) {
     Counter closed;
     formstest::count(dialog->closed, closed);
 
-    EXPECT_EQ(dialog->showDialog(), form::DialogResult::OK);
+    EXPECT_EQ(dialog->showDialogCore(), form::DialogResult::OK);
     EXPECT_FALSE(probe.ownerEnabledInside);
     EXPECT_TRUE(IsWindowEnabled(owner->handle()));
     EXPECT_FALSE(dialog->modal());
@@ -265,7 +265,7 @@ TEST_F(Focus, AModalDialogDisablesItsOwnerAndReturnsTheButtonsResult) {
         if (f->visible()) PostMessageW(static_cast<DialogProbe*>(self)->press->handle(), BM_CLICK, 0, 0);
     });
     dialog->setDialogOwnerWindow(owner->handle());
-    EXPECT_EQ(dialog->showDialog(), form::DialogResult::OK);
+    EXPECT_EQ(dialog->showDialogCore(), form::DialogResult::OK);
     EXPECT_FALSE(IsWindowEnabled(owner->handle()));
     EnableWindow(owner->handle(), TRUE);
 }
@@ -273,7 +273,7 @@ TEST_F(Focus, AModalDialogDisablesItsOwnerAndReturnsTheButtonsResult) {
 TEST_F(Focus, ADisabledFormIsNoDialogAndAClosingHandlerCanKeepADialogOpen) {
     auto f = makeForm();
     f->setEnabled(false);
-    EXPECT_THROW(f->showDialog(), base::FormsException);
+    EXPECT_THROW(f->showDialogCore(), base::FormsException);
     f->setEnabled(true);
 
     struct Keep {
@@ -294,7 +294,7 @@ TEST_F(Focus, ADisabledFormIsNoDialogAndAClosingHandlerCanKeepADialogOpen) {
     f->loaded.add(&keep, [](void* self, Form*, event::EventArgs&) {
         PostMessageW(static_cast<Keep*>(self)->press->handle(), BM_CLICK, 0, 0);
     });
-    EXPECT_EQ(f->showDialog(), form::DialogResult::Yes);
+    EXPECT_EQ(f->showDialogCore(), form::DialogResult::Yes);
     EXPECT_EQ(keep.refusals, 2);
 }
 

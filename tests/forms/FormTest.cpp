@@ -276,3 +276,42 @@ TEST_F(FormTest, ResizingPaintsOverTheGripsOldPlace) {
     EXPECT_FALSE(PtInRegion(update, oldGrip.x, oldGrip.y));
     DeleteObject(update);
 }
+
+TEST_F(FormTest, TheGripIsHitOnlyWhereAndWhileItIsShown) {
+    kit::Ref<Form> f = make();
+    f->setSizingGrip(true);
+    f->setVisible(true);
+    pump();
+    auto hitNearCorner = [&] {
+        RECT client{};
+        GetClientRect(f->handle(), &client);
+        POINT p{client.right - 2, client.bottom - 2};
+        ClientToScreen(f->handle(), &p);
+        return SendMessageW(f->handle(), WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
+    };
+    EXPECT_EQ(hitNearCorner(), HTBOTTOMRIGHT);
+    RECT client{};
+    GetClientRect(f->handle(), &client);
+    POINT middle{client.right / 2, client.bottom / 2};
+    ClientToScreen(f->handle(), &middle);
+    EXPECT_EQ(SendMessageW(f->handle(), WM_NCHITTEST, 0, MAKELPARAM(middle.x, middle.y)), HTCLIENT);
+
+    ShowWindow(f->handle(), SW_MAXIMIZE);  // a maximized form has no grip
+    pump();
+    EXPECT_EQ(hitNearCorner(), HTCLIENT);
+    ShowWindow(f->handle(), SW_RESTORE);
+    pump();
+    f->setSizingGrip(false);
+    EXPECT_EQ(hitNearCorner(), HTCLIENT);
+}
+
+TEST_F(FormTest, LoadedIsRaisedOnceHoweverOftenTheFormIsShown) {
+    kit::Ref<Form> f = make();
+    int loaded = 0;
+    f->loaded.add(&loaded, [](void* c, Form*, event::EventArgs&) { ++*static_cast<int*>(c); });
+    f->show();
+    f->setVisible(false);
+    f->show();
+    pump();
+    EXPECT_EQ(loaded, 1);
+}

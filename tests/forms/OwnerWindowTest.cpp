@@ -96,7 +96,7 @@ TEST_F(OwnerWindow, ARefusedDialogLeavesNoOwnerWindowBehind) {
     auto dialog = makeForm();
     dialog->setOwner(owner.get());
     dialog->setEnabled(false);
-    EXPECT_THROW(dialog->showDialog(), base::FormsException);
+    EXPECT_THROW(dialog->showDialogCore(), base::FormsException);
     EXPECT_EQ(dialog->dialogOwnerWindow(), nullptr);
     EXPECT_TRUE(IsWindowEnabled(owner->handle()));
 
@@ -113,7 +113,7 @@ TEST_F(OwnerWindow, ARefusedDialogLeavesNoOwnerWindowBehind) {
         s->otherEnabled = IsWindowEnabled(s->other);
         PostMessageW(d->handle(), WM_CLOSE, 0, 0);
     });
-    dialog->showDialog();
+    dialog->showDialogCore();
     EXPECT_TRUE(seen.ownerEnabled);
     EXPECT_FALSE(seen.otherEnabled);
     EXPECT_EQ(GetWindow(dialog->handle(), GW_OWNER), other->handle());
@@ -138,13 +138,13 @@ TEST_F(OwnerWindow, ASecondShowingOfARunningDialogIsRefusedAndTheFirstStillFrees
     again->click.add(&probe, [](void* self, Control*, event::EventArgs&) {
         auto* p = static_cast<Probe*>(self);
         try {
-            p->dialog->showDialog();
+            p->dialog->showDialogCore();
         } catch (const base::FormsException&) {
             p->refused = true;
         }
         p->dialog->setDialogResult(form::DialogResult::OK);
     });
-    EXPECT_EQ(dialog->showDialog(), form::DialogResult::OK);
+    EXPECT_EQ(dialog->showDialogCore(), form::DialogResult::OK);
     EXPECT_TRUE(probe.refused);
     EXPECT_TRUE(IsWindowEnabled(owner->handle()));
     EXPECT_EQ(dialog->dialogOwnerWindow(), nullptr);

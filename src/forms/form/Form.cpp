@@ -154,25 +154,20 @@ std::vector<Form*> Form::mdiChildren() const {
     return out;
 }
 
+int indexOfForm(const std::vector<kit::WeakRef<Form>>& list, const Form* f) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].lock().get() == f) return static_cast<int>(i);
+    return -1;
+}
+
 void Form::removeFromOwner() {
-    if (mdiParent_) {
-        auto& list = mdiParent_->mdiChildren_;
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if (it->lock().get() == this) {
-                list.erase(it);
-                break;
-            }
-        }
-        return;
-    }
-    if (!owner_) return;
-    auto& list = owner_->ownedForms_;
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->lock().get() == this) {
-            list.erase(it);  // the first occurrence only
-            break;
-        }
-    }
+    // The first occurrence only; an absent form changes nothing.
+    auto removeFrom = [this](std::vector<kit::WeakRef<Form>>& list) {
+        const int i = indexOfForm(list, this);
+        if (i >= 0) list.erase(list.begin() + i);
+    };
+    if (mdiParent_) removeFrom(mdiParent_->mdiChildren_);
+    else if (owner_) removeFrom(owner_->ownedForms_);
 }
 
 void Form::recomputeClientSize() {
@@ -528,7 +523,7 @@ void Form::setAcceptButton(base::IButtonControl* b) {
 
 // ----- modal dialogs -----
 
-int Form::showDialog() {
+int Form::showDialogCore() {
     // Every check comes before any state changes: a refused call leaves no
     // owner window behind, and a refusal while the form runs modally leaves
     // that dialog's owner and its disabling to it.
@@ -590,7 +585,12 @@ int Form::showDialog() {
 
 // ----- focus and the default button -----
 
-bool Form::isOwnDescendant(HWND w) const { return w && w != handle() && IsChild(handle(), w); }
+bool Form::isOwnDescendant(HWND w) const {
+    if (!w || w == handle() || !IsChild(handle(), w)) return false;
+    // Windows of the documents belong to the documents' own forms.
+    HWND client = mdiClient_ ? mdiClient_->handle() : nullptr;
+    return !client || (w != client && !IsChild(client, w));
+}
 
 bool Form::clearDefaultButton() {
     if (!defaultButtonWindow_) return false;
@@ -603,8 +603,11 @@ bool Form::clearDefaultButton() {
 void Form::setDefaultButton(control::Control& c, bool hadDefault) {
     defaultButtonWindow_ = nullptr;
     if (auto* b = dynamic_cast<base::IButtonControl*>(&c)) {
-        if (acceptButton_ && acceptButton_ != b) acceptButton_->notifyDefault(false);
-        defaultButtonWindow_ = c.handle();
+        // The accept button itself needs no record: it is the default anyway.
+        if (acceptButton_ != b) {
+            if (acceptButton_) acceptButton_->notifyDefault(false);
+            defaultButtonWindow_ = c.handle();
+        }
         b->notifyDefault(true);
         return;
     }
@@ -696,7 +699,10 @@ void Form::onPaint(control::PaintEventArgs& e) {
 }
 
 void Form::onWindowDestroyed() {
-    if (!isRecreating()) removeFromOwner();
+    if (!isRecreating()) {
+        removeFromOwner();
+        mdiParent_ = nullptr;  // a closed document no longer keeps its frame alive
+    }
     if (menu_) {
         menu_->setOwnerWindow(nullptr);
         if (handle()) SetMenu(handle(), nullptr);  // the menu object, not the window, destroys its handle

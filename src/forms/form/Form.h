@@ -176,7 +176,7 @@ public:
     // ----- modal dialogs -----
 
     // Runs the form modally over its disabled owner window; its dialog result.
-    int showDialog();
+    int showDialogCore();
     bool modal() const { return modal_; }
 
     // ----- focus and the default button -----
@@ -248,5 +248,8 @@ private:
     SIZE maximumSize_{};
     std::map<uint32_t, ShortcutHandler> shortcuts_;
 };
+
+// The first index of `f` in a list of forms, or -1.
+int indexOfForm(const std::vector<kit::WeakRef<Form>>& list, const Form* f);
 
 }  // namespace forms::form
