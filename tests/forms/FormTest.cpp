@@ -184,6 +184,12 @@ TEST_F(FormTest, BorderStylesAndTheSystemMenu) {
     EXPECT_FALSE(hasItem(SC_MAXIMIZE));
     EXPECT_THROW(f->setFormBorderStyle(static_cast<FormBorderStyle>(9)), base::FormsException);
 
+    // A form made with a fixed border gets its trimmed system menu at creation.
+    kit::Ref<Form> fixed = make();
+    fixed->setFormBorderStyle(FormBorderStyle::FixedDialog);
+    fixed->createHandle();
+    EXPECT_EQ(GetMenuState(GetSystemMenu(fixed->handle(), FALSE), SC_SIZE, MF_BYCOMMAND), UINT(-1));
+
     // A shown form is hidden around the change and comes back shown and active.
     f->show();
     SetActiveWindow(f->handle());

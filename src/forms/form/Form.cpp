@@ -733,6 +733,7 @@ void Form::wndProc(base::Message& m) {
         SetWindowLongPtrW(m.hWnd, GWL_STYLE, static_cast<LONG_PTR>(style() & ~static_cast<uint32_t>(WS_VISIBLE)));
         // The frame is measured again with the styles just written.
         SetWindowPos(m.hWnd, nullptr, 0, 0, 0, 0, FrameChanged);
+        updateSystemMenu();
         break;
     case WM_WINDOWPOSCHANGING: {
         auto* wp = reinterpret_cast<WINDOWPOS*>(m.lParam);
@@ -764,9 +765,6 @@ void Form::wndProc(base::Message& m) {
     }
     ContainerControl::wndProc(m);
     switch (m.msg) {
-    case WM_NCCREATE:
-        updateSystemMenu();
-        break;
     case WM_NCHITTEST:
         if (m.result != HTNOWHERE && m.result != HTTRANSPARENT && gripShown()) {
             POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
