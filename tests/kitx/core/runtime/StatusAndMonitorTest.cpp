@@ -90,6 +90,15 @@ TEST(CoreExceptionTest, CarriesItsStatus) {
     EXPECT_EQ(e.getStatus().get(), s.get());
     EXPECT_EQ(e.getException().get(), cause.get());
     EXPECT_EQ(e.msg, "save failed");
+
+    // Its own place and message, then the cause's under the class name and code.
+    testing::internal::CaptureStderr();
+    e.printStackTrace();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    const std::string own = "Exception in File " + e.file + "(" + std::to_string(e.line) + "): save failed\n";
+    EXPECT_EQ(printed.rfind(own, 0), 0u) << printed;
+    const std::string inner = "[0]: Exception in File " + cause->file + "(" + std::to_string(cause->line) + "): disk\n";
+    EXPECT_NE(printed.find(e.className() + inner), std::string::npos) << printed;
 }
 
 class Plain : public ProgressMonitorWrapper {
