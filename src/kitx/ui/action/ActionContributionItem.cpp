@@ -124,9 +124,18 @@ void ActionContributionItem::dispose() {
     heldMenu_ = nullptr;
 }
 
-void ActionContributionItem::hookWidget(Widget* widget, std::initializer_list<int> types) {
+kit::widgets::Listener* ActionContributionItem::widgetListener() {
     if (!widgetListener_) widgetListener_ = make<WidgetListener>(weakSelf(this));
-    auto* listener = dynamic_cast<kit::widgets::Listener*>(widgetListener_.get());
+    return dynamic_cast<kit::widgets::Listener*>(widgetListener_.get());
+}
+
+kit::widgets::Listener* ActionContributionItem::getMenuCreatorListener() {
+    if (!menuCreatorListener_) menuCreatorListener_ = make<MenuCreatorListener>(weakSelf(this));
+    return dynamic_cast<kit::widgets::Listener*>(menuCreatorListener_.get());
+}
+
+void ActionContributionItem::hookWidget(Widget* widget, kit::widgets::Listener* listener,
+                                        std::initializer_list<int> types) {
     for (int type : types) widget->addListener(type, listener);
 }
 
@@ -136,14 +145,11 @@ void ActionContributionItem::fill(Menu* parent, int index) {
     Ref<MenuItem> item = index >= 0 ? MenuItem::create(parent, style, index) : MenuItem::create(parent, style);
     widget_ = item;
     item->setData(Ref<Object>(static_cast<Object*>(this)));
-    hookWidget(item.get(), {KIT::Dispose, KIT::Selection});
+    hookWidget(item.get(), getMenuItemListener(), {KIT::Dispose, KIT::Selection});
     if (auto* help = action_->getHelpListener()) item->addHelpListener(help);
     if (style == KIT::CASCADE) {
         Ref<Menu> dropDown = Menu::create(parent);
-        if (!menuCreatorListener_) menuCreatorListener_ = make<MenuCreatorListener>(weakSelf(this));
-        auto* listener = dynamic_cast<kit::widgets::Listener*>(menuCreatorListener_.get());
-        dropDown->addListener(KIT::Show, listener);
-        dropDown->addListener(KIT::Hide, listener);
+        hookWidget(dropDown.get(), getMenuCreatorListener(), {KIT::Show, KIT::Hide});
         item->setMenu(dropDown.get());
     }
     update(std::optional<std::string>());
@@ -299,7 +305,7 @@ void ActionContributionItem::populateProxyMenu(Event* event) {
     auto* proxy = dynamic_cast<Menu*>(event->widget.get());
     if (!proxy) return;
     // The proxy is filled once, on its first show.
-    proxy->removeListener(KIT::Show, dynamic_cast<kit::widgets::Listener*>(menuCreatorListener_.get()));
+    proxy->removeListener(KIT::Show, getMenuCreatorListener());
     Ref<IMenuCreator> creator = action_->getMenuCreator();
     menuCreatorUsed_ = true;
     if (!creator) return;
@@ -373,7 +379,7 @@ void ActionContributionItem::copyMenu(Menu* realMenu, Menu* proxy) {
 void ActionContributionItem::restoreCascadeMenu(Event* event) {
     Ref<Menu> proxy = cast<Menu>(Ref<Object>(event->widget.get()));
     if (!proxy) return;
-    proxy->removeListener(KIT::Hide, dynamic_cast<kit::widgets::Listener*>(menuCreatorListener_.get()));
+    proxy->removeListener(KIT::Hide, getMenuCreatorListener());
     WeakRef<Object> weak = weakSelf(this);
     proxy->getDisplay()->asyncExec(kit::kithelper::Runnable::fromDelegate([weak, proxy] {
         auto self = cast<ActionContributionItem>(weak.lock());
@@ -394,16 +400,12 @@ void ActionContributionItem::restoreCascadeMenu(Event* event) {
 
 namespace kitx::ui::action {
 
-void ActionContributionItem::hookSelection(Widget* widget) {
-    hookWidget(widget, {KIT::Dispose, KIT::Selection});
-}
-
 void ActionContributionItem::fill(kit::widgets::Composite* parent) {
     if (widget_ || !parent) return;
     int style = widgetStyleFor(action_->getStyle(), KIT::TOGGLE, KIT::PUSH);
     Ref<Button> button = Button::create(parent, style);
     button->setData(Ref<Object>(static_cast<Object*>(this)));
-    hookSelection(button.get());
+    hookWidget(button.get(), getButtonListener(), {KIT::Dispose, KIT::Selection});
     if (auto* help = action_->getHelpListener()) button->addHelpListener(help);
     widget_ = button;
     update(std::optional<std::string>());
@@ -415,7 +417,7 @@ void ActionContributionItem::fill(kit::widgets::ToolBar* parent, int index) {
     int style = widgetStyleFor(action_->getStyle(), KIT::CHECK, KIT::DROP_DOWN);
     Ref<ToolItem> item = index >= 0 ? ToolItem::createAt(parent, style, index) : ToolItem::create(parent, style);
     item->setData(Ref<Object>(static_cast<Object*>(this)));
-    hookWidget(item.get(), {KIT::Selection, KIT::Dispose});
+    hookWidget(item.get(), getToolItemListener(), {KIT::Selection, KIT::Dispose});
     widget_ = item;
     update(std::optional<std::string>());
     action_->addPropertyChangeListener(actionListener_);

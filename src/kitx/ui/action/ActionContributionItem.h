@@ -58,6 +58,15 @@ public:
     virtual std::optional<std::string> truncateTextToFit(const std::optional<std::string>& text,
                                                          kit::widgets::ToolItem* toolItem);
 
+    // The item's listeners, each made on its first use. The item has one
+    // widget at a time, so one object serves as the button, menu item and
+    // tool item listener. Owned by the item; valid while it lives.
+    kit::widgets::Listener* getButtonListener() { return widgetListener(); }
+    kit::widgets::Listener* getMenuItemListener() { return widgetListener(); }
+    kit::widgets::Listener* getToolItemListener() { return widgetListener(); }
+    // Show and Hide of a cascade's drop-down menu.
+    kit::widgets::Listener* getMenuCreatorListener();
+
 protected:
     // False when the parent manager's overrides forbid enabling.
     virtual bool overridesAllowEnabling();
@@ -74,7 +83,9 @@ private:
     friend class MenuCreatorListener;
     friend class CopyOnFirstShow;
 
-    void hookWidget(kit::widgets::Widget* widget, std::initializer_list<int> types);
+    kit::widgets::Listener* widgetListener();
+    static void hookWidget(kit::widgets::Widget* widget, kit::widgets::Listener* listener,
+                           std::initializer_list<int> types);
     void onWidgetDispose(kit::widgets::Event* event);
     void onActionPropertyChange(const std::string& propertyName);
     void updateMenuItem(kit::widgets::MenuItem* item, const std::optional<std::string>& propertyName);
@@ -84,7 +95,6 @@ private:
     void updateStates(W* widget, const std::optional<std::string>& propertyName);
     // The drop-down arrow of a tool item: shows the creator's menu; true when it did.
     bool handleDropDownSelection(kit::widgets::Event* event);
-    void hookSelection(kit::widgets::Widget* widget);
     // Sets the images of the widget through a new local manager; true when one was set.
     bool refreshImages(bool forceImage);
     void releaseImageManager();
