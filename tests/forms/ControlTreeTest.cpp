@@ -206,6 +206,39 @@ TEST_F(ControlTree, ADisposedControlCannotMakeAWindowAndTopLevelsAreNoChildren) 
     auto f = shownForm(), g = shownForm();
     EXPECT_THROW(f->controls().add(g.get()), base::FormsException);
     EXPECT_EQ(g->parent(), nullptr);
+
+    // A live control whose window the system refuses is named in the failure.
+    struct Unmakeable : Control {
+        void createParams(control::CreateParams& cp) override {
+            Control::createParams(cp);
+            cp.className = "FORMS_NoSuchClass";
+            cp.parent = nullptr;
+            cp.style &= ~static_cast<uint32_t>(WS_CHILD);
+        }
+    };
+    kit::Ref<Unmakeable> u = kit::make<Unmakeable>();
+    u->setName("ok");
+    try {
+        u->createHandle();
+        FAIL() << "created a window";
+    } catch (const base::FormsException& e) {
+        EXPECT_STREQ(e.what(), "Control creation failure (ok)");
+    }
+}
+
+TEST_F(ControlTree, ControlsAreEqualByTheirWindowsOnceTheyHaveThem) {
+    kit::Ref<Control> a = kit::make<Control>(), b = kit::make<Control>();
+    EXPECT_FALSE(a->opEquals(b.get()));
+    EXPECT_TRUE(a->opEquals(a.get()));
+    kit::Ref<kit::Object> plain = kit::make<kit::Object>();
+    EXPECT_FALSE(a->opEquals(plain.get()));
+    EXPECT_EQ(a->opCmp(plain.get()), -1);
+    auto f = shownForm();
+    f->controls().add(a.get());
+    f->show();
+    ASSERT_TRUE(a->handle());
+    EXPECT_EQ(a->compareControl(*a), 0);
+    EXPECT_FALSE(a->opEquals(b.get()));  // b has no window
 }
 
 TEST_F(ControlTree, ClicksNeedPressAndReleaseInsideTheControl) {
