@@ -98,6 +98,21 @@ TEST_F(Focus, AHiddenContainerHidesItsChildrenFromTheWalk) {
     EXPECT_EQ(focused(), buttons[0].get());
 }
 
+TEST_F(Focus, AContainerShownWithoutAFocusFocusesItsOwnFirstTabStop) {
+    makeRow();
+    kit::Ref<Control> box = kit::make<Control>();
+    box->setBounds(10, 50, 200, 50);
+    box->setVisible(false);
+    form->controls().add(box.get());
+    kit::Ref<Button> inner = kit::make<Button>();
+    box->controls().add(inner.get());
+    pump();
+    SetFocus(nullptr);
+    ASSERT_EQ(GetFocus(), nullptr);
+    box->setVisible(true);  // the walk runs inside the box, not from the form's first button
+    EXPECT_EQ(focused(), inner.get());
+}
+
 TEST_F(Focus, FocusedCountsAForeignChildWindowForItsControl) {
     makeRow();
     HWND foreign = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, buttons[1]->handle(), nullptr,

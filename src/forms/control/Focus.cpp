@@ -76,7 +76,8 @@ void Control::select(bool directed, bool forward) {
 
 void Control::selectNextControl(Control* start, bool forward, bool tabStopOnly, bool nested, bool wrap) {
     if (!hasWindow()) return;
-    if (form::Form* f = findForm()) f->selectNextInContainer(*f, start, forward, tabStopOnly, nested, wrap);
+    // The walk runs through this control's own windows; the form only places the focus.
+    if (form::Form* f = findForm()) selectNextInContainer(*f, start, forward, tabStopOnly, nested, wrap);
 }
 
 void Control::selectNextInContainer(form::Form& container, Control* start, bool forward, bool tabStopOnly,
