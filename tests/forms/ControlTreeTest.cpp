@@ -5,6 +5,7 @@
 #include <string>
 
 #include "forms/base/FormsException.h"
+#include "forms/button/Button.h"
 #include "forms/control/ContainerControl.h"
 #include "forms/control/DragDrop.h"
 #include "forms/textbox/TextBox.h"
@@ -386,7 +387,7 @@ TEST_F(ControlTree, AControlAddedToAShownAutoScaledFormIsScaledToItsFont) {
     kit::Ref<Control> c = kit::make<Control>();
     c->setBounds(50, 26, 100, 52);
     f->controls().add(c.get());
-    control::Size now = control::ScrollableControl::measureScaleSize(f->handle(), f->font());
+    control::Size now = control::ScrollableControl::measureScaleSize(f->handle(), f->font(), f->foreColor());
     ASSERT_GT(now.height, base.height);
     auto sx = [&](int v) { return static_cast<int>(static_cast<double>(v) / base.width * now.width); };
     auto sy = [&](int v) { return static_cast<int>(static_cast<double>(v) / base.height * now.height); };
@@ -756,4 +757,25 @@ TEST_F(ControlTree, TheSecondReleaseOfADoubleClickIsAClick) {
     SendMessageW(c->handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
     SendMessageW(c->handle(), WM_LBUTTONUP, 0, MAKELPARAM(150, 5));
     EXPECT_EQ(clicks.count, 0);
+}
+
+TEST_F(ControlTree, OnlyASelectableShownEnabledControlCanBeMadeActive) {
+    auto f = shownForm();
+    kit::Ref<button::Button> b = kit::make<button::Button>();
+    b->setBounds(10, 10, 80, 23);
+    f->controls().add(b.get());
+    f->show();
+    formstest::activate(*f);
+    control::IContainerControl& container = *f;
+    b->setEnabled(false);
+    try {
+        container.setActiveControl(b.get());
+        FAIL() << "activated a disabled button";
+    } catch (const base::FormsException& e) {
+        EXPECT_STREQ(e.what(), "Unable to activate control");
+    }
+    EXPECT_NE(container.activeControl(), b.get());
+    b->setEnabled(true);
+    container.setActiveControl(b.get());
+    EXPECT_EQ(container.activeControl(), b.get());
 }

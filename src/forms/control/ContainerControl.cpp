@@ -155,10 +155,10 @@ void ScrollableControl::onControlAdded(ControlEventArgs& e) {
     Control::onControlAdded(e);
     if (!handle()) return;
     auto* added = dynamic_cast<ScrollableControl*>(e.control);
-    if (added && added->has(CBits::AutoScale) && added->handle()) {
-        added->scaleTo(measureScaleSize(added->handle(), added->font()));
+    if (added && added->has(CBits::AutoScale)) {
+        added->scaleTo(measureScaleSize(added->handle(), added->font(), added->foreColor()));
     } else if (has(CBits::AutoScale)) {
-        scaleTo(measureScaleSize(handle(), font()));
+        scaleTo(measureScaleSize(handle(), font(), foreColor()));
     }
 }
 
@@ -281,9 +281,10 @@ void ScrollableControl::scaleControl(Control& c, Size old, Size newBase, bool ro
     c.resumeLayout(false);
 }
 
-Size ScrollableControl::measureScaleSize(HWND w, const drawing::Font* font) {
+Size ScrollableControl::measureScaleSize(HWND w, const drawing::Font* font, Color ink) {
     drawing::CommonGraphics g(w, GetDC(w), drawing::Ownership::Owned);
     if (!g.handle()) return {5, 13};
+    SetTextColor(g.handle(), ink.toRgb());
     return g.getScaleSize(font);
 }
 

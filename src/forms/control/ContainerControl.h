@@ -20,6 +20,10 @@ public:
 
 class ScrollableControl : public Control {
 public:
+    // A flag kept for subclasses; nothing in the library reads it.
+    virtual void setScrollStateFlag(bool on) { setBit(CBits::ScrollState, on); }
+    virtual bool scrollStateFlag() const { return has(CBits::ScrollState); }
+
     struct DockPaddingEdges {
         int left = 0, top = 0, right = 0, bottom = 0;
     };
@@ -42,8 +46,9 @@ public:
     void onHandleCreated(event::EventArgs& e) override;
     void wndProc(base::Message& m) override;
 
-    // The font's average character width and height, the unit of auto-scaling.
-    static Size measureScaleSize(HWND w, const drawing::Font* font);
+    // The font's average character width and height, the unit of auto-scaling,
+    // measured on w's device context (the screen's for no window) in `ink`.
+    static Size measureScaleSize(HWND w, const drawing::Font* font, Color ink);
 
 protected:
     void clampScroll();
@@ -58,15 +63,27 @@ private:
     POINT scrollPosition_{};
 };
 
-class ContainerControl : public ScrollableControl {
+// A control that keeps track of its focused descendant.
+class IContainerControl {
+public:
+    // The focused descendant, or null.
+    virtual Control* activeControl() = 0;
+    // Throws "Unable to activate control" when c cannot take the focus.
+    virtual void setActiveControl(Control* c) = 0;
+    // Focuses c when it is selectable, visible and enabled; false otherwise.
+    virtual bool activate(Control* c) = 0;
+
+protected:
+    ~IContainerControl() = default;
+};
+
+class ContainerControl : public ScrollableControl, public IContainerControl {
 public:
     ContainerControl() { setStyleBit(ControlStyles::ContainerControl, true); }
 
-    // The focused descendant of this container, or null.
-    virtual Control* activeControl();
-    // Throws "Unable to activate control" when c cannot take the focus.
-    virtual void setActiveControl(Control* c);
-    bool activate(Control* c);
+    Control* activeControl() override;
+    void setActiveControl(Control* c) override;
+    bool activate(Control* c) override;
 };
 
 }  // namespace forms::control

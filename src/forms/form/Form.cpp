@@ -291,7 +291,7 @@ void Form::createHandle() {
     }
     performLayout(nullptr, false);
     if (!isRecreating() && has(CBits::AutoScale)) {
-        scaleTo(measureScaleSize(h, font()));
+        scaleTo(measureScaleSize(h, font(), foreColor()));
         if (startPosition_ == FormStartPosition::CenterParent) {
             POINT p = centerLocation();
             setLocation(p.x, p.y);
