@@ -364,6 +364,15 @@ TEST_F(Controls, ATextBoxThatAcceptsTabsTypesThemInsteadOfMovingTheFocus) {
     t->setAcceptsTab(false);
     formstest::postKey(t->handle(), VK_TAB);
     EXPECT_EQ(Control::controlOfWindowOrAncestor(GetFocus()), other.get());
+
+    // A single-line box that accepts tabs keeps the focus and types nothing.
+    auto line = add<TextBox>(*f, {10, 110, 200, 23});
+    line->setAcceptsTab(true);
+    f->focusControl(*line);
+    ASSERT_EQ(Control::controlOfWindowOrAncestor(GetFocus()), line.get());
+    formstest::postKey(line->handle(), VK_TAB);
+    EXPECT_EQ(line->text(), "");
+    EXPECT_EQ(Control::controlOfWindowOrAncestor(GetFocus()), line.get());
 }
 
 // ----- the error form -----
@@ -455,7 +464,7 @@ TEST_F(Controls, TheTextBoxMenuEnablesWhatTheBoxCanDo) {
     auto t = add<TextBox>(*f, {10, 10, 200, 23});
     f->show();
     using C = TextBox::MenuCommand;
-    auto enabled = [&](C c) { return !(t->menuItem(c)->state() & MFS_GRAYED); };
+    auto enabled = [&](C c) { return !(t->menuItem(c)->state() & MF_GRAYED); };
     auto open = [&] { SendMessageW(t->handle(), WM_INITMENU, reinterpret_cast<WPARAM>(t->contextMenu()->handle), 0); };
     ASSERT_NE(t->contextMenu(), nullptr);
     EXPECT_EQ(t->contextMenu()->items.count(), 8u);

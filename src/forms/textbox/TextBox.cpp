@@ -67,7 +67,7 @@ void TextBoxBase::onMenuPopup() {
                             len != 0 && len != sel};
     for (size_t i = 0; i < 6; ++i) {
         uint32_t s = menuItems_[i]->state();
-        menuItems_[i]->setState(enabled[i] ? (s & ~static_cast<uint32_t>(MFS_GRAYED)) : (s | MFS_GRAYED));
+        menuItems_[i]->setState(enabled[i] ? (s & ~static_cast<uint32_t>(MF_GRAYED)) : (s | MF_GRAYED));
     }
 }
 
