@@ -15,20 +15,25 @@ TABLE = """# Architecture
 
 | Layer | Folders and files (under `src/`) | May use |
 |---|---|---|
-| low | `low`, `top/*` | — |
-| high | `high`, `low/Base.h` | {high_uses} |
+| low | `low`, `top/*`, `tools/lowtool` | — |
+| high | `high`, `peer`, `low/Base.h` | {high_uses} |
 
+## Allowed module cycles
+
+| Modules (under `src/`) | Why |
+|---|---|
+{cycles}
 ## Next
 """
 
 
 class LayerCheckTest(unittest.TestCase):
-    def make_tree(self, files, high_uses="low"):
+    def make_tree(self, files, high_uses="low", cycles=""):
         root = tempfile.mkdtemp()
         self.addCleanup(lambda: __import__("shutil").rmtree(root))
         os.makedirs(os.path.join(root, "docs"))
         with open(os.path.join(root, "docs", "ARCHITECTURE.md"), "w") as f:
-            f.write(TABLE.format(high_uses=high_uses))
+            f.write(TABLE.format(high_uses=high_uses, cycles=cycles))
         tree = {
             "src/low/CMakeLists.txt": "ql_module(PORTABLE A.cpp)\n",
             "src/low/A.h": "#pragma once\n",
@@ -82,13 +87,44 @@ class LayerCheckTest(unittest.TestCase):
                          ["src/other: no row of the layer table names this module"])
 
     def test_a_cycle_and_an_unknown_name_in_the_table_are_reported(self):
-        table = TABLE.replace("| low | `low`, `top/*` | — |", "| low | `low`, `top/*` | high, nowhere |")
+        table = TABLE.replace("| low | `low`, `top/*`, `tools/lowtool` | — |", "| low | `low`, `top/*`, `tools/lowtool` | high, nowhere |")
         root = self.make_tree({})
         with open(os.path.join(root, "docs", "ARCHITECTURE.md"), "w") as f:
-            f.write(table.format(high_uses="low"))
+            f.write(table.format(high_uses="low", cycles=""))
         self.assertEqual(check_layers.check(root), [
             "layer table: layer 'low' may use 'nowhere', which is no layer",
             "layer table: the layers form a cycle: low -> high -> low"])
+
+    # high and peer include each other: a module cycle.
+    PEERS = {
+        "src/high/CMakeLists.txt": "ql_module(PORTABLE B.cpp DEPS low peer)\n",
+        "src/high/B.h": '#pragma once\n#include "peer/P.h"\n',
+        "src/peer/CMakeLists.txt": "ql_module(PORTABLE P.cpp DEPS high)\n",
+        "src/peer/P.h": '#pragma once\n#include "high/B2.h"\n',
+    }
+
+    def test_a_module_cycle_not_listed_is_reported(self):
+        self.assertEqual(check_layers.check(self.make_tree(self.PEERS)), [
+            "module cycle not in the table of allowed module cycles: high, peer"])
+
+    def test_a_listed_module_cycle_passes_and_a_broken_one_must_leave_the_table(self):
+        row = "| `high`, `peer` | they call each other |\n"
+        self.assertEqual(check_layers.check(self.make_tree(self.PEERS, cycles=row)), [])
+        # The cycle broken (peer no longer includes high) but still listed.
+        broken = dict(self.PEERS)
+        broken["src/peer/P.h"] = "#pragma once\n"
+        self.assertEqual(check_layers.check(self.make_tree(broken, cycles=row)), [
+            "allowed module cycle no longer found as listed (update the table): high, peer"])
+
+    def test_a_tool_is_held_to_its_layer_and_must_have_one(self):
+        root = self.make_tree({
+            "tools/lowtool/Main.cpp": '#include "low/A.h"\n#include "Local.h"\n#include "high/B.h"\n',
+            "tools/lowtool/Local.h": "#pragma once\n",
+            "tools/stray/Main.cpp": "int main() {}\n",
+        })
+        self.assertEqual(check_layers.check(root), [
+            "tools/stray: no row of the layer table names this tool",
+            "tools/lowtool/Main.cpp:3: includes high/B.h: layer 'low' may not use layer 'high'"])
 
 
 if __name__ == "__main__":
