@@ -41,6 +41,9 @@ if(QL_WINDOWS)
 elseif(QL_SANITIZE)
   target_compile_options(ql_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # The code's stated rules (kit/kithelper/Invariant.h) are checked in this
+  # build whatever its optimisation.
+  target_compile_definitions(ql_options INTERFACE QL_CHECK_INVARIANTS)
   target_link_options(ql_options INTERFACE -fsanitize=address,undefined)
 endif()
 

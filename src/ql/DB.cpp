@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "kit/kithelper/Invariant.h"
 #include "ql/config/Config.h"
 #include "ql/convert/Convert.h"
 #include "ql/extends/TreeViewerSoftsContentProvider.h"
@@ -256,6 +257,7 @@ std::string DB::recordColumns() const {
 
 template <typename... Args>
 void DB::run(CursorGuard& guard, const std::string& sql, const RowVisitor& visit, const Args&... args) {
+    QL_INVARIANT(!stopped_);  // a catalog whose query overran is read no more
     stepsSpent_ = 0;
     overran_ = false;
     deadline_ = std::chrono::steady_clock::now() + limits_.time;

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "kit/kithelper/Invariant.h"
 #include "kit/kithelper/strings.h"
 #include "ql/convert/Convert.h"
 
@@ -103,7 +104,12 @@ constexpr std::array kRules = {
 };
 
 // The longest element name of the rules: longer names are unknown elements.
-constexpr size_t kLongestName = 10;
+constexpr size_t longestRuleName() {
+    size_t longest = 0;
+    for (const Rule& rule : kRules) longest = rule.name.size() > longest ? rule.name.size() : longest;
+    return longest;
+}
+constexpr size_t kLongestName = longestRuleName();
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -401,6 +407,7 @@ std::string HtmlSanitizer::sanitize(std::string_view html) {
         if (rule->kind == Kind::Kept) {
             if (open.size() >= kMaxOpenElements) continue;
             open.push_back(rule);
+            QL_INVARIANT(open.size() <= kMaxOpenElements);
         }
         out += '<';
         out += rule->name;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <span>
 
+#include "kit/kithelper/Invariant.h"
+
 namespace kit::internal::image {
 
 void LZWCodec::startCodes(int initialCodeSize) {
@@ -303,6 +305,8 @@ LZWCodec::Handover LZWCodec::decodeFast() {
             }
             // The window has room after its end for the longest string, so
             // the string is written before its place is checked.
+            QL_INVARIANT(len < static_cast<size_t>(TableSize));
+            QL_INVARIANT(out + len <= window_ + windowSize_ + WindowSlack);
             if (len <= HeadPixels) [[likely]] {
                 storeLittleEndian64(out, head);
             } else if (code == next) {
