@@ -39,12 +39,9 @@ private:
 
 // The global block's bytes, no more than the block holds.
 std::vector<uint8_t> globalBytes(HGLOBAL memory) {
-    const void* p = GlobalLock(memory);
-    if (!p) throw base::FormsException("Error obtaining data");
-    const auto* bytes = static_cast<const uint8_t*>(p);
-    std::vector<uint8_t> out(bytes, bytes + GlobalSize(memory));
-    GlobalUnlock(memory);
-    return out;
+    const kit::internal::win32::GlobalLockGuard<const uint8_t> locked(memory);
+    if (!locked) throw base::FormsException("Error obtaining data");
+    return std::vector<uint8_t>(locked.get(), locked.get() + GlobalSize(memory));
 }
 
 // Checks of a FORMATETC the library can serve; S_OK when it passes.
@@ -159,10 +156,11 @@ HRESULT DtoComDataObject::GetData(FORMATETC* format, STGMEDIUM* medium) {
         const std::vector<uint8_t> bytes = DataConvert::toBytes(f.id, v);
         kit::internal::win32::UniqueGlobal memory(GlobalAlloc(GMEM_DDESHARE, bytes.size()));
         if (!memory) return STG_E_MEDIUMFULL;
-        void* p = GlobalLock(memory.get());
-        if (!p) return E_UNEXPECTED;
-        if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
-        GlobalUnlock(memory.get());
+        {
+            const kit::internal::win32::GlobalLockGuard<uint8_t> locked(memory.get());
+            if (!locked) return E_UNEXPECTED;
+            if (!bytes.empty()) std::memcpy(locked.get(), bytes.data(), bytes.size());
+        }
         *medium = STGMEDIUM{};
         medium->tymed = TYMED_HGLOBAL;
         medium->hGlobal = memory.release();

@@ -2,6 +2,7 @@
 
 #include "forms/application/Application.h"
 #include "forms/internal/win.h"
+#include "kit/internal/win32/Handles.h"
 
 namespace forms::textbox {
 
@@ -59,10 +60,8 @@ void TextBoxBase::onMenuPopup() {
     int sel = selectionLength(), len = textLength();
     bool writable = !readOnly();
     bool pasteable = false;
-    if (OpenClipboard(handle())) {
+    if (const kit::internal::win32::OpenClipboardGuard clipboard(handle()); clipboard)
         pasteable = IsClipboardFormatAvailable(CF_TEXT) != FALSE;
-        CloseClipboard();
-    }
     const bool enabled[] = {canUndo(), writable && sel != 0, sel != 0, writable && pasteable, writable && sel != 0,
                             len != 0 && len != sel};
     for (size_t i = 0; i < 6; ++i) {
@@ -217,18 +216,16 @@ void TextBoxBase::undo() {
 void TextBoxBase::cut() {
     if (handle()) {
         SendMessageW(handle(), WM_CUT, 0, 0);
-    } else if (OpenClipboard(nullptr)) {
+    } else if (const kit::internal::win32::OpenClipboardGuard clipboard; clipboard) {
         EmptyClipboard();
-        CloseClipboard();
     }
 }
 
 void TextBoxBase::copy() {
     if (handle()) {
         SendMessageW(handle(), WM_COPY, 0, 0);
-    } else if (OpenClipboard(nullptr)) {
+    } else if (const kit::internal::win32::OpenClipboardGuard clipboard; clipboard) {
         EmptyClipboard();
-        CloseClipboard();
     }
 }
 

@@ -221,11 +221,11 @@ private:
     HGDIOBJ previous_;
 };
 
-// The clipboard, opened for this thread (no owner window) and closed when
-// this goes.
+// The clipboard, opened for this thread (with an owner window, or none) and
+// closed when this goes.
 class OpenClipboardGuard {
 public:
-    OpenClipboardGuard() : open_(OpenClipboard(nullptr) != 0) {}
+    explicit OpenClipboardGuard(HWND owner = nullptr) : open_(OpenClipboard(owner) != 0) {}
     ~OpenClipboardGuard() { if (open_) CloseClipboard(); }
     OpenClipboardGuard(const OpenClipboardGuard&) = delete;
     OpenClipboardGuard& operator=(const OpenClipboardGuard&) = delete;

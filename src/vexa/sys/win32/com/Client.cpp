@@ -89,9 +89,8 @@ Variant invokeRaw(DISPID member, WORD flags, IDispatch* target, const Variant* a
     Variant result;
     EXCEPINFO info{};
     if (target) target->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &result, &info, nullptr);
-    SysFreeString(info.bstrSource);
-    SysFreeString(info.bstrDescription);
-    SysFreeString(info.bstrHelpFile);
+    // The exception record's texts are ours to free, whatever the call did.
+    for (BSTR text : {info.bstrSource, info.bstrDescription, info.bstrHelpFile}) Core::freeBstr(text);
     return result;
 }
 
@@ -175,10 +174,9 @@ EventProvider::~EventProvider() { disconnect(); }
 void EventProvider::disconnect() {
     if (connectionPoint_ && cookie_) {
         // Taken first: Unadvise releases the connection's reference to this sink.
-        IConnectionPoint* point = std::exchange(connectionPoint_, nullptr);
+        const ComRef<IConnectionPoint> point = std::move(connectionPoint_);
         const DWORD cookie = std::exchange(cookie_, 0);
         point->Unadvise(cookie);
-        point->Release();
     }
 }
 
@@ -197,22 +195,20 @@ void EventProvider::connect(IUnknown* source) {
     IConnectionPointContainer* container = Core::castToConnectionPointContainer(source);
     Core::callAndRelease(
         [&] {
-            if (FAILED(container->FindConnectionPoint(DIID_HTMLDocumentEventsId, &connectionPoint_)))
+            if (FAILED(container->FindConnectionPoint(DIID_HTMLDocumentEventsId, connectionPoint_.put())))
                 throw IllegalArgumentException(std::string("Source object does not expose '") + InterfaceName +
                                                "' event interface.");
             // A point found as null is not advised: the check below reports it.
             if (connectionPoint_ && FAILED(connectionPoint_->Advise(static_cast<IDispatch*>(comPtr()), &cookie_))) {
                 cookie_ = 0;
-                connectionPoint_->Release();
-                connectionPoint_ = nullptr;
+                connectionPoint_.reset();
                 throw core::InvalidOperationException(std::string("Could not Advise() the event interface '") +
                                                       InterfaceName + "'.");
             }
         },
         container);
     if (!connectionPoint_ || !cookie_) {
-        if (connectionPoint_) connectionPoint_->Release();
-        connectionPoint_ = nullptr;
+        connectionPoint_.reset();
         throw IllegalArgumentException(std::string("Connection point for event interface 'this.") + InterfaceName +
                                        "' cannot be created.");
     }

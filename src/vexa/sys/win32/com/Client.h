@@ -157,7 +157,7 @@ private:
 
     std::map<std::string, DISPID> dispIdCache_;
     std::map<DISPID, Handler> handlers_;
-    IConnectionPoint* connectionPoint_ = nullptr;
+    kit::internal::win32::ComRef<IConnectionPoint> connectionPoint_;
     DWORD cookie_ = 0;
 };
 
