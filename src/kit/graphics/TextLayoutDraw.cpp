@@ -57,9 +57,9 @@ class GdipClip {
 public:
     GdipClip(GpGraphics* graphics, const RECT& r, int mode) : graphics_(graphics) {
         state_ = Gdip::SaveGraphics(graphics);
-        HRGN rgn = CreateRectRgn(r.left, r.top, r.right, r.bottom);
-        Gdip::SetClipHrgn(graphics, rgn, mode);
-        DeleteObject(rgn);
+        // GDI+ copies the region: ours goes at the end of this block.
+        const internal::win32::UniqueRegion rgn(CreateRectRgn(r.left, r.top, r.right, r.bottom));
+        Gdip::SetClipHrgn(graphics, rgn.get(), mode);
     }
     ~GdipClip() { Gdip::RestoreGraphics(graphics_, state_); }
     GdipClip(const GdipClip&) = delete;
