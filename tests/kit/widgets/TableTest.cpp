@@ -1081,6 +1081,34 @@ TEST_F(TableTest, CellToolTipsWithMeasureItemUseTheRecordsOwnBuffer) {
     EXPECT_EQ(request.lpszText, request.szText) << "the text lives in the record";
     EXPECT_EQ(std::wstring(request.szText), L" ") << "measured wider than shown: a tip, painted by the table";
 
+    // Shown, the tip lies exactly over the measured cell, one pixel larger on every side.
+    graphics::Rectangle measured(0, 0, 0, 0);
+    measure->action = [&](Event* e) {
+        e->width = 1000;
+        measured = e->getBounds();
+    };
+    NMHDR show{tips, 0, static_cast<UINT>(TTN_SHOW)};
+    SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&show));
+    ASSERT_EQ(measured.width, 1000);
+    POINT origin{measured.x, measured.y};
+    ClientToScreen(table->getHandle(), &origin);
+    RECT placed{};
+    GetWindowRect(tips, &placed);
+    EXPECT_EQ(placed.left, origin.x - 1);
+    EXPECT_EQ(placed.top, origin.y - 1);
+    EXPECT_EQ(placed.right - placed.left, measured.width + 2);
+    EXPECT_EQ(placed.bottom - placed.top, measured.height + 2);
+
+    // A cell measured no wider than the column shows no tip, even when the list would.
+    measure->action = [](Event* e) { e->width = 10; };
+    NMTTDISPINFOW fits{};
+    fits.hdr.hwndFrom = tips;
+    fits.hdr.code = TTN_GETDISPINFOW;
+    fits.lpszText = fits.szText;
+    SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&fits));
+    EXPECT_EQ(std::wstring(fits.lpszText), L"");
+    measure->action = [](Event* e) { e->width = 1000; };
+
     // The tip's paint gives EraseItem and PaintItem the cell, drawn into the tip.
     auto draw = listen(table.get(), {KIT::EraseItem, KIT::PaintItem});
     std::vector<graphics::Rectangle> cells;
