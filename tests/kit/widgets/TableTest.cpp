@@ -1053,6 +1053,24 @@ TEST_F(TableTest, HeaderToolTipsAnswerTheirColumnsAndAreAddedOnce) {
     std::set<std::string> texts{textOf(0), textOf(1)};
     EXPECT_EQ(texts, (std::set<std::string>{"first tip", "second tip"}));
 
+    // Packing the first column moves the second column's tool with its header item.
+    a->setText("a header text much wider than eighty pixels");
+    a->pack();
+    ASSERT_GT(a->getWidth(), 80);
+    RECT item{};
+    SendMessageW(table->getHeaderHandle(), HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    int moved = 0;
+    for (int tool = 0; tool < 2; ++tool) {
+        if (textOf(tool) != "second tip") continue;
+        TTTOOLINFOW info{};
+        info.cbSize = sizeof(info);
+        SendMessageW(tips, TTM_ENUMTOOLSW, static_cast<WPARAM>(tool), reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ(info.rect.left, item.left);
+        EXPECT_EQ(info.rect.right, item.right);
+        ++moved;
+    }
+    EXPECT_EQ(moved, 1);
+
     a->dispose();
     EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 1) << "the tool goes with its column";
     EXPECT_EQ(textOf(0), "second tip");
