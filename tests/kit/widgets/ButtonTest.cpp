@@ -397,4 +397,31 @@ TEST_F(ButtonTest, ParentIgnoresKeyboardCueChangesWhileTheButtonIsMade) {
     EXPECT_EQ(shell->getState() & Widget::SWALLOW_UI_STATE, 0);
 }
 
+// On a themed system a check box with a colour of its own shows no themed
+// parent through it: a change of the keyboard cues does not redraw it.
+TEST_F(ButtonTest, ThemedCheckBoxWithItsOwnColourIsNotRedrawnForKeyboardCues) {
+    using internal::win32::OS;
+    struct Restore {
+        decltype(OS::IsAppThemed) themed = OS::IsAppThemed;
+        int major = OS::COMCTL32_MAJOR;
+        ~Restore() {
+            OS::IsAppThemed = themed;
+            OS::COMCTL32_MAJOR = major;
+        }
+    } restore;
+    OS::COMCTL32_MAJOR = 6;
+    OS::IsAppThemed = []() -> BOOL { return TRUE; };
+    auto check = Button::create(shell.get(), KIT::CHECK);
+    check->setBounds(0, 0, 80, 20);
+    auto colour = graphics::Color::create(display.get(), 200, 10, 10);
+    check->setBackground(colour.get());
+    shell->open();
+    pump(display.get());
+    HWND hwnd = check->getHandle();
+    ValidateRect(hwnd, nullptr);
+    SendMessageW(hwnd, WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+    RECT pending{};
+    EXPECT_FALSE(GetUpdateRect(hwnd, &pending, FALSE));
+}
+
 }  // namespace
