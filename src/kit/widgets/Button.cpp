@@ -693,10 +693,15 @@ Result Button::onUpdateUIState(WPARAM wParam, LPARAM lParam) {
     Result r = Control::onUpdateUIState(wParam, lParam);
     if (r) return r;
     if (OS::WIN32_VERSION < OS::makeVersion(6, 0) || !isKind(KIT::CHECK | KIT::RADIO | KIT::TOGGLE)) return std::nullopt;
-    bool redraw = findImageControl() != nullptr;
-    if (!redraw) {
-        if ((state & SHOWS_THEME_BACKGROUND) && isThemed()) redraw = findThemeControl() != nullptr;
-        if (!redraw) redraw = findBackgroundControl() != nullptr;
+    // The one kind of background the button shows decides: an image, else a
+    // themed parent's background, else a colour.
+    bool redraw;
+    if (findImageControl()) {
+        redraw = true;
+    } else if ((state & SHOWS_THEME_BACKGROUND) && isThemed()) {
+        redraw = findThemeControl() != nullptr;
+    } else {
+        redraw = findBackgroundControl() != nullptr;
     }
     if (!redraw) return std::nullopt;
     InvalidateRect(handle, nullptr, FALSE);

@@ -368,10 +368,15 @@ Point CoolBar::computeSize(int wHint, int hHint, bool) {
         const int probeWidth = wHint == KIT::DEFAULT ? PROBE_EXTENT : wHint + 2 * border;
         const int probeHeight = hHint == KIT::DEFAULT ? PROBE_EXTENT : hHint + 2 * border;
         sizingSelf = true;
+        // Redraw is switched off around the probe, and on again only when it
+        // was on: a bar whose drawing the program turned off stays off.
         const bool redraw = IsWindowVisible(handle) && drawCount == 0;
+        // From common controls 6 the native procedure must not see the switch.
+        const bool bypass = OS::COMCTL32_MAJOR >= 6;
         if (redraw) {
             UpdateWindow(handle);
-            DefWindowProcW(handle, WM_SETREDRAW, FALSE, 0);
+            if (bypass) DefWindowProcW(handle, WM_SETREDRAW, FALSE, 0);
+            else send(WM_SETREDRAW, FALSE);
         }
         RECT old{};
         GetWindowRect(handle, &old);
@@ -392,7 +397,10 @@ Point CoolBar::computeSize(int wHint, int hHint, bool) {
             row += static_cast<int>(info.cxIdeal) + getMargin(i);
         }
         width = std::max(width, row);
-        if (redraw) DefWindowProcW(handle, WM_SETREDRAW, TRUE, 0);
+        if (redraw) {
+            if (bypass) DefWindowProcW(handle, WM_SETREDRAW, TRUE, 0);
+            else send(WM_SETREDRAW, TRUE);
+        }
         sizingSelf = false;
     }
     if (style & KIT::VERTICAL) std::swap(width, height);
@@ -506,10 +514,8 @@ Result CoolBar::wmNotifyChild(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
             point.x = OS::getSignedLowWord(static_cast<intptr_t>(pos));
             point.y = OS::getSignedHighWord(static_cast<intptr_t>(pos));
             ScreenToClient(handle, &point);
-            // The button held now; the left one when none is.
-            int button = mouse::LEFT;
-            if (GetKeyState(VK_MBUTTON) < 0) button = mouse::MIDDLE;
-            if (GetKeyState(VK_RBUTTON) < 0) button = mouse::RIGHT;
+            // The button that pressed last; the left one before any press.
+            const int button = display->getLastButton() != 0 ? display->getLastButton() : mouse::LEFT;
             if (!sendDragEvent(button, point.x, point.y)) return OS::ONE;
             break;
         }

@@ -393,6 +393,8 @@ public:
     static std::string withCrLf(std::string_view text);
     // The click count of a button message (1 single, 2 double, ...).
     virtual int getClickCount(int type, int button, HWND hwnd, LPARAM lParam);
+    // The button of the last press the click counting saw; 0 before any.
+    int getLastButton() const { return lastButton_; }
     // Any thread: synthesizes a key or mouse input; false when nothing was posted.
     virtual bool postInputEvent(Event* event);
     virtual graphics::Point getCursorLocation();

@@ -366,9 +366,9 @@ Result Link::onKillFocus(WPARAM wParam, LPARAM lParam) {
     return r;
 }
 
-// The shared button handlers run the default processing themselves and
-// answer its 0 as the shared zero, so their answer cannot tell a vetoed press
-// from a plain one; only a link disposed by a listener stops here.
+// The shared handlers consume a press only when a control's own drag
+// detection takes it, which a link has none of (MouseDown and MouseUp are
+// posted and cannot refuse them): only a link disposed by a listener stops here.
 Result Link::onLButtonDown(WPARAM wParam, LPARAM lParam) {
     Result r = Control::onLButtonDown(wParam, lParam);
     if (!selfDrawn || isDisposed()) return r;

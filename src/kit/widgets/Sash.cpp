@@ -105,8 +105,9 @@ POINT Sash::propose(POINT point, int width, int height) {
 // ---- Mouse ------------------------------------------------------------------------------------------------
 
 Result Sash::onLButtonDown(WPARAM wParam, LPARAM lParam) {
-    // The shared handlers run the default processing themselves, so their
-    // answer says nothing about a veto; only a disposed sash stops here.
+    // The shared handler consumes a press only when a control's own drag
+    // detection takes it, which a sash has none of (MouseDown is posted and
+    // cannot refuse it): only a disposed sash stops here.
     Result r = Control::onLButtonDown(wParam, lParam);
     if (isDisposed()) return r;
     POINT point{};

@@ -361,6 +361,7 @@ private:
     // Paints a measured cell into the list's own tip (EraseItem and PaintItem get their turn).
     Result toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd);
     RECT toolTipInset(const RECT& cell) const;
+    RECT toolTipRect(HWND tips, const RECT& cell) const;
     [[nodiscard]] bool cellAtMessagePos(int* row, int* column);
 
     // ---- Fields ----------------------------------------------------------------------------------

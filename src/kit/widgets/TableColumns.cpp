@@ -613,7 +613,7 @@ Result Table::wmNotifyToolTip(NMHDR* hdr, WPARAM wParam, LPARAM lParam) {
             if (isDisposed() || item->isDisposed()) return controls::resultOf(code);
             RECT measured{event->x, event->y, event->x + event->width, event->y + event->height};
             if (!dispInfo) {
-                RECT shown = toolTipInset(measured);
+                RECT shown = toolTipRect(hdr->hwndFrom, measured);
                 MapWindowPoints(handle, nullptr, reinterpret_cast<POINT*>(&shown), 2);
                 setWindowPos(hdr->hwndFrom, nullptr, shown.left, shown.top, shown.right - shown.left,
                              shown.bottom - shown.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -647,6 +647,15 @@ RECT Table::toolTipInset(const RECT& cell) const {
     RECT rect = cell;
     // The tip's border is one pixel around its text from Windows 6.0 on.
     if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) InflateRect(&rect, 1, 1);
+    return rect;
+}
+
+RECT Table::toolTipRect(HWND tips, const RECT& cell) const {
+    if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) return toolTipInset(cell);
+    // Before 6.0 the tip's client area must cover the cell: grow it by the tip's frame.
+    RECT rect = cell;
+    AdjustWindowRectEx(&rect, static_cast<DWORD>(GetWindowLongPtrW(tips, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(tips, GWL_EXSTYLE)));
     return rect;
 }
 

@@ -699,10 +699,31 @@ bool Text::sendKeyEventRecord(int type, int msg, WPARAM wParam, LPARAM lParam, E
     const bool editKey = key == KIT::BS || key == KIT::DEL || key == KIT::CR || key == KIT::TAB || key == KIT::LF;
     if ((msg == WM_KEYDOWN || (msg == WM_CHAR && editKey)) && (event->stateMask & MODIFIERS)) return false;
     if (isDown(VK_LBUTTON) && GetCapture() == handle) return true;  // a mouse selection is under way
-    // Half of a pair cannot be shown to listeners; the pair goes in natively.
-    if (isSurrogate(static_cast<wchar_t>(key))) return true;
     auto [start, end] = nativeSelection();
     std::string proposed;
+    if (isSurrogate(static_cast<wchar_t>(key))) {
+        // A character beyond the first plane comes as two WM_CHAR halves: it
+        // is offered whole at its first half, and the second half follows
+        // that answer (taken out with the first when refused or replaced).
+        // A half alone has no UTF-8 form: it goes in natively.
+        if (!isHighSurrogate(static_cast<wchar_t>(key)) || msg != WM_CHAR) return true;
+        MSG next{};
+        if (!PeekMessageW(&next, handle, WM_CHAR, WM_CHAR, PM_NOREMOVE | PM_NOYIELD) ||
+            !isSurrogate(static_cast<wchar_t>(next.wParam)) || isHighSurrogate(static_cast<wchar_t>(next.wParam))) {
+            return true;
+        }
+        if (isDisposed()) return false;
+        const wchar_t pair[2] = {static_cast<wchar_t>(key), static_cast<wchar_t>(next.wParam)};
+        proposed = OS::fromWide(pair, 2);
+        std::string answer = proposed;
+        const bool accepted = verifyText(answer, start, end, event);
+        if (accepted && answer == proposed) return true;
+        if (handle) PeekMessageW(&next, handle, WM_CHAR, WM_CHAR, PM_REMOVE | PM_NOYIELD);  // the second half goes too
+        if (!accepted) return false;
+        SendMessageW(handle, EM_SETSEL, start, end);
+        replaceSelection(Display::withCrLf(answer));
+        return false;
+    }
     switch (key) {
         case KIT::BS:
             if (start == end) {

@@ -4,6 +4,8 @@
 // default button that follows the focus and is clicked by Return.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 #include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
@@ -173,12 +175,43 @@ TEST_F(ButtonTest, GrayedCheckBoxShowsTheThirdStateOnlyWhileSelected) {
 }
 
 TEST_F(ButtonTest, PreferredSizesFollowTheTextAndTheCommandLinkSearchEnds) {
-    auto push = Button::create(shell.get(), KIT::PUSH);
-    auto empty = push->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
+    // The text as the native button draws it: its font, one line.
+    struct Extent {
+        RECT text;
+        TEXTMETRICW metrics;
+    };
+    auto measured = [](Control* control, const wchar_t* text) {
+        Extent e{};
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control->getHandle(), WM_GETFONT, 0, 0)));
+        DrawTextW(dc, text, -1, &e.text, DT_CALCRECT | DT_SINGLELINE);
+        GetTextMetricsW(dc, &e.metrics);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        return e;
+    };
+    auto push = Button::create(shell.get(), KIT::PUSH | KIT::BORDER);
+    const int border2 = 2 * push->getBorderWidth();
+    const Extent caption = measured(push.get(), L"A longer caption");
+    EXPECT_EQ(push->computeSize(KIT::DEFAULT, KIT::DEFAULT, true),
+              graphics::Point(12 + border2, caption.metrics.tmHeight + 10 + border2));
     push->setText("A longer caption");
-    auto withText = push->computeSize(KIT::DEFAULT, KIT::DEFAULT, true);
-    EXPECT_GT(withText.x, empty.x + 40);
-    EXPECT_EQ(push->computeSize(77, 33, true), graphics::Point(77, 33));
+    EXPECT_EQ(push->computeSize(KIT::DEFAULT, KIT::DEFAULT, true),
+              graphics::Point(caption.text.right + 12 + border2, caption.text.bottom + 10 + border2));
+    EXPECT_EQ(push->computeSize(77, 33, true), graphics::Point(77 + border2, 33 + border2));
+
+    // A check box adds one glyph of the system's check-box strip and a gap.
+    BITMAP strip{};
+    HBITMAP glyphs = LoadBitmapW(nullptr, MAKEINTRESOURCEW(32759));
+    ASSERT_NE(glyphs, nullptr);
+    GetObjectW(glyphs, sizeof(strip), &strip);
+    DeleteObject(glyphs);
+    auto check = Button::create(shell.get(), KIT::CHECK);
+    check->setText("A longer caption");
+    const int gap = std::max<int>(caption.metrics.tmAveCharWidth, 8);
+    EXPECT_EQ(check->computeSize(KIT::DEFAULT, KIT::DEFAULT, true),
+              graphics::Point(caption.text.right + strip.bmWidth / 4 + gap,
+                              std::max<int>(caption.text.bottom, strip.bmHeight / 3 + 3)));
 
     auto link = Button::create(shell.get(), Button::COMMAND_LINK);
     link->setText("Command");
@@ -362,6 +395,33 @@ TEST_F(ButtonTest, ParentIgnoresKeyboardCueChangesWhileTheButtonIsMade) {
     UnhookWindowsHookEx(hook);
     EXPECT_TRUE(parentSwallowedUIState);
     EXPECT_EQ(shell->getState() & Widget::SWALLOW_UI_STATE, 0);
+}
+
+// On a themed system a check box with a colour of its own shows no themed
+// parent through it: a change of the keyboard cues does not redraw it.
+TEST_F(ButtonTest, ThemedCheckBoxWithItsOwnColourIsNotRedrawnForKeyboardCues) {
+    using internal::win32::OS;
+    struct Restore {
+        decltype(OS::IsAppThemed) themed = OS::IsAppThemed;
+        int major = OS::COMCTL32_MAJOR;
+        ~Restore() {
+            OS::IsAppThemed = themed;
+            OS::COMCTL32_MAJOR = major;
+        }
+    } restore;
+    OS::COMCTL32_MAJOR = 6;
+    OS::IsAppThemed = []() -> BOOL { return TRUE; };
+    auto check = Button::create(shell.get(), KIT::CHECK);
+    check->setBounds(0, 0, 80, 20);
+    auto colour = graphics::Color::create(display.get(), 200, 10, 10);
+    check->setBackground(colour.get());
+    shell->open();
+    pump(display.get());
+    HWND hwnd = check->getHandle();
+    ValidateRect(hwnd, nullptr);
+    SendMessageW(hwnd, WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+    RECT pending{};
+    EXPECT_FALSE(GetUpdateRect(hwnd, &pending, FALSE));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // refuses bad orders; disposed items raise instead of touching the bar.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "kit/widgets/Button.h"
 #include "kit/widgets/CoolBar.h"
@@ -87,6 +90,51 @@ TEST_F(CoolBarTest, OrderFollowsInsertionAndBadOrdersAreRefused) {
     b->setWrapIndices({1});
     EXPECT_EQ(b->getWrapIndices(), std::vector<int>{1});
     expectError(KIT::ERROR_INDEX_OUT_OF_BOUNDS, [&] { b->setWrapIndices({5}); });
+}
+
+// A removed row start passes its break on; the native notifications become
+// the items' and the bar's events.
+TEST_F(CoolBarTest, RowStartsPassOnAndNotificationsBecomeEvents) {
+    auto b = bar(0);
+    auto first = band(b.get());
+    auto second = band(b.get());
+    auto third = band(b.get());
+    b->setWrapIndices({1});
+    second->dispose();
+    EXPECT_TRUE(third->getWrap());
+    EXPECT_EQ(b->getWrapIndices(), std::vector<int>{1});
+
+    // A chevron press: a posted Selection on the item at the chevron's lower left.
+    auto events = make<Recorder>();
+    std::vector<std::tuple<int, int, int>> seen;
+    events->action = [&](Event* e) { seen.emplace_back(e->detail, e->x, e->y); };
+    third->addListener(KIT::Selection, events.get());
+    REBARBANDINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = RBBIM_ID;
+    SendMessageW(b->getHandle(), RB_GETBANDINFOW, 1, reinterpret_cast<LPARAM>(&info));
+    NMREBARCHEVRON chevron{};
+    chevron.hdr = {b->getHandle(), 0, static_cast<UINT>(RBN_CHEVRONPUSHED)};
+    chevron.uBand = 1;
+    chevron.wID = info.wID;
+    chevron.rc = {10, 5, 20, 25};
+    SendMessageW(shell->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&chevron));
+    EXPECT_TRUE(seen.empty()) << "posted, not sent";
+    deliver(display.get());
+    EXPECT_EQ(seen, (std::vector<std::tuple<int, int, int>>{{KIT::ARROW, 10, 25}}));
+
+    // A band drag reports the button that pressed last.
+    auto drags = make<Recorder>();
+    std::vector<int> buttons;
+    drags->action = [&](Event* e) { buttons.push_back(e->button); };
+    b->addListener(KIT::DragDetect, drags.get());
+    SendMessageW(b->getHandle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(b->getHandle(), WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+    NMREBAR drag{};
+    drag.hdr = {b->getHandle(), 0, static_cast<UINT>(RBN_BEGINDRAG)};
+    SendMessageW(shell->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&drag));
+    deliver(display.get());
+    EXPECT_EQ(buttons, std::vector<int>{3});
 }
 
 TEST_F(CoolBarTest, DisposedItemsRaiseAndAnEmptyBarIsItsBorder) {

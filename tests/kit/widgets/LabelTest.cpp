@@ -62,6 +62,13 @@ TEST_F(LabelTest, ImageModeShowsTheImageUntilADifferentTextIsSet) {
     EXPECT_NE(pixelAt(printed(display.get(), label.get(), 40, 30).get(), 20, 15), 0x0000FF);
     EXPECT_EQ(label->getText(), "other");
 
+    // Disabled: a disabled-look copy in the same place, neither the image nor nothing.
+    label->setImage(red.get());
+    label->setEnabled(false);
+    auto greyed = printed(display.get(), label.get(), 40, 30);
+    EXPECT_NE(pixelAt(greyed.get(), 20, 15), 0x0000FF);
+    EXPECT_NE(pixelAt(greyed.get(), 20, 15), pixelAt(greyed.get(), 1, 1));
+
     auto gone = solidImage(display.get(), 2, 2, 0);
     gone->dispose();
     expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { label->setImage(gone.get()); });

@@ -3,6 +3,8 @@
 // lookup, and disposed lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "kit/widgets/List.h"
@@ -124,6 +126,43 @@ TEST_F(ListTest, RemovalAndLookup) {
     EXPECT_EQ(l->getFocusIndex(), -1);
     const int border = l->getBorderWidth();
     EXPECT_EQ(l->computeSize(KIT::DEFAULT, KIT::DEFAULT, true).x, 64 + 2 * border + 3);
+}
+
+// The horizontal extent stays 3 pixels past the widest item, and removing
+// items above the top keeps the visible items where they are.
+TEST_F(ListTest, ExtentFollowsTheWidestItemAndRemovalAboveTheTopKeepsTheView) {
+    auto l = list(KIT::SINGLE | KIT::H_SCROLL | KIT::V_SCROLL, 0);
+    auto widthOf = [&](const wchar_t* text) {
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(l->getHandle(), WM_GETFONT, 0, 0)));
+        RECT r{};
+        DrawTextW(dc, text, -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        return static_cast<LRESULT>(r.right);
+    };
+    auto extent = [&] { return SendMessageW(l->getHandle(), LB_GETHORIZONTALEXTENT, 0, 0); };
+    l->add("short");
+    l->add("a much longer item than the other one");
+    EXPECT_EQ(extent(), widthOf(L"a much longer item than the other one") + 3);
+    l->remove(1);  // the widest went: measured again
+    EXPECT_EQ(extent(), widthOf(L"short") + 3);
+    l->removeAll();
+    EXPECT_EQ(extent(), 0);
+
+    std::vector<std::string> texts;
+    LRESULT widest = 0;
+    for (int i = 0; i < 30; ++i) {
+        texts.push_back("item " + std::to_string(i));
+        widest = std::max(widest, widthOf((L"item " + std::to_wstring(i)).c_str()));
+    }
+    l->setItems(texts);
+    EXPECT_EQ(extent(), widest + 3);
+    l->setTopIndex(10);
+    ASSERT_EQ(l->getTopIndex(), 10);
+    l->removeIndices({3, 1, 3, 12});
+    EXPECT_EQ(l->getItemCount(), 27);
+    EXPECT_EQ(l->getItem(l->getTopIndex()), "item 10");
 }
 
 TEST_F(ListTest, DisposedListRaisesAndOutOfRangeFocusIsIgnored) {

@@ -1053,6 +1053,24 @@ TEST_F(TableTest, HeaderToolTipsAnswerTheirColumnsAndAreAddedOnce) {
     std::set<std::string> texts{textOf(0), textOf(1)};
     EXPECT_EQ(texts, (std::set<std::string>{"first tip", "second tip"}));
 
+    // Packing the first column moves the second column's tool with its header item.
+    a->setText("a header text much wider than eighty pixels");
+    a->pack();
+    ASSERT_GT(a->getWidth(), 80);
+    RECT item{};
+    SendMessageW(table->getHeaderHandle(), HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    int moved = 0;
+    for (int tool = 0; tool < 2; ++tool) {
+        if (textOf(tool) != "second tip") continue;
+        TTTOOLINFOW info{};
+        info.cbSize = sizeof(info);
+        SendMessageW(tips, TTM_ENUMTOOLSW, static_cast<WPARAM>(tool), reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ(info.rect.left, item.left);
+        EXPECT_EQ(info.rect.right, item.right);
+        ++moved;
+    }
+    EXPECT_EQ(moved, 1);
+
     a->dispose();
     EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 1) << "the tool goes with its column";
     EXPECT_EQ(textOf(0), "second tip");
@@ -1080,6 +1098,34 @@ TEST_F(TableTest, CellToolTipsWithMeasureItemUseTheRecordsOwnBuffer) {
     ASSERT_NE(request.lpszText, LPSTR_TEXTCALLBACKW);
     EXPECT_EQ(request.lpszText, request.szText) << "the text lives in the record";
     EXPECT_EQ(std::wstring(request.szText), L" ") << "measured wider than shown: a tip, painted by the table";
+
+    // Shown, the tip lies exactly over the measured cell, one pixel larger on every side.
+    graphics::Rectangle measured(0, 0, 0, 0);
+    measure->action = [&](Event* e) {
+        e->width = 1000;
+        measured = e->getBounds();
+    };
+    NMHDR show{tips, 0, static_cast<UINT>(TTN_SHOW)};
+    SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&show));
+    ASSERT_EQ(measured.width, 1000);
+    POINT origin{measured.x, measured.y};
+    ClientToScreen(table->getHandle(), &origin);
+    RECT placed{};
+    GetWindowRect(tips, &placed);
+    EXPECT_EQ(placed.left, origin.x - 1);
+    EXPECT_EQ(placed.top, origin.y - 1);
+    EXPECT_EQ(placed.right - placed.left, measured.width + 2);
+    EXPECT_EQ(placed.bottom - placed.top, measured.height + 2);
+
+    // A cell measured no wider than the column shows no tip, even when the list would.
+    measure->action = [](Event* e) { e->width = 10; };
+    NMTTDISPINFOW fits{};
+    fits.hdr.hwndFrom = tips;
+    fits.hdr.code = TTN_GETDISPINFOW;
+    fits.lpszText = fits.szText;
+    SendMessageW(table->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&fits));
+    EXPECT_EQ(std::wstring(fits.lpszText), L"");
+    measure->action = [](Event* e) { e->width = 1000; };
 
     // The tip's paint gives EraseItem and PaintItem the cell, drawn into the tip.
     auto draw = listen(table.get(), {KIT::EraseItem, KIT::PaintItem});

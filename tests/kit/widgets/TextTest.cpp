@@ -73,13 +73,21 @@ TEST_F(TextTest, VerifyListenerRefusesOrReplacesTypedCharacters) {
     auto v = verifier(text.get(), [](Event* e) {
         if (e->text == "x") e->doit = false;
         if (e->text == "a") e->text = "AB";
+        if (e->text == "\xF0\x9F\x98\x88") e->doit = false;  // U+1F608
+        if (e->text == "\xF0\x9F\x98\x8E") e->text = "!";    // U+1F60E
     });
     type(text.get(), {{WM_CHAR, 'x'}, {WM_CHAR, 'a'}, {WM_CHAR, 'c'}, {WM_CHAR, 0xE9}});
     EXPECT_EQ(text->getText(), "ABc\xC3\xA9");
-    const std::vector<Proposal> expected = {{0, 0, "x"}, {0, 0, "a"}, {2, 2, "c"}, {3, 3, "\xC3\xA9"}};
-    EXPECT_EQ(proposals, expected);
     // A replacement is inserted over the range and the caret follows it.
     EXPECT_EQ(text->getCaretPosition(), 4);
+    // Beyond the first plane a character comes as two halves and is offered whole, once.
+    type(text.get(), {{WM_CHAR, 0xD83D}, {WM_CHAR, 0xDE00}, {WM_CHAR, 0xD83D}, {WM_CHAR, 0xDE08},
+                      {WM_CHAR, 0xD83D}, {WM_CHAR, 0xDE0E}});
+    EXPECT_EQ(text->getText(), "ABc\xC3\xA9\xF0\x9F\x98\x80!");
+    const std::vector<Proposal> expected = {{0, 0, "x"}, {0, 0, "a"}, {2, 2, "c"}, {3, 3, "\xC3\xA9"},
+                                            {4, 4, "\xF0\x9F\x98\x80"}, {6, 6, "\xF0\x9F\x98\x88"},
+                                            {6, 6, "\xF0\x9F\x98\x8E"}};
+    EXPECT_EQ(proposals, expected);
 }
 
 // Characters from an input method reach the field once each: verified like
@@ -188,6 +196,24 @@ TEST_F(TextTest, SelectionAndCaretReadBackInCharacters) {
     EXPECT_EQ(text->getSelection(), Point(0, 8));
     text->clearSelection();
     EXPECT_EQ(text->getSelectionCount(), 0);
+}
+
+// Past the last character the native control answers no position: a blank
+// is put there for the moment, unseen by listeners and by the selection.
+TEST_F(TextTest, CaretLocationAtTheEndIsWhereTheNextCharacterGoes) {
+    auto text = field(KIT::SINGLE);
+    text->setText("abc");
+    auto events = make<Recorder>();
+    text->addListener(KIT::Verify, events.get());
+    text->addListener(KIT::Modify, events.get());
+    const LRESULT last = SendMessageW(text->getHandle(), EM_POSFROMCHAR, 2, 0);
+    text->setSelection(3);
+    const Point end = text->getCaretLocation();
+    EXPECT_GT(end.x, static_cast<int>(static_cast<short>(LOWORD(last))));
+    EXPECT_EQ(end.y, static_cast<int>(static_cast<short>(HIWORD(last))));
+    EXPECT_TRUE(events->types.empty());
+    EXPECT_EQ(text->getText(), "abc");
+    EXPECT_EQ(text->getSelection(), Point(3, 3));
 }
 
 TEST_F(TextTest, PasswordFieldHidesItsTextButAnswersIt) {

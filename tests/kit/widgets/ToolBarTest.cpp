@@ -57,11 +57,24 @@ TEST_F(ToolBarTest, EveryKindSendsSelectionAndTheArrowCarriesItsDetail) {
     EXPECT_FALSE(push->getSelection());
 
     detailSeen.clear();
+    auto corner = make<Recorder>();
+    graphics::Point arrowAt(-1, -1);
+    corner->action = [&](Event* e) { arrowAt = graphics::Point(e->x, e->y); };
+    drop->addListener(KIT::Selection, corner.get());
     drop->click(true);
     deliver(display.get());
     ASSERT_EQ(detailSeen.size(), 1u);
     EXPECT_EQ(detailSeen[0], KIT::ARROW);
+    const graphics::Rectangle dropBounds = drop->getBounds();
+    EXPECT_EQ(arrowAt, graphics::Point(dropBounds.x, dropBounds.y + dropBounds.height)) << "the lower left corner";
     EXPECT_EQ(separator->getText(), "");
+
+    // Space clicks the hot button.
+    events->widgets.clear();
+    SendMessageW(b->getHandle(), TB_SETHOTITEM, static_cast<WPARAM>(b->indexOf(push.get())), 0);
+    SendMessageW(b->getHandle(), WM_CHAR, ' ', 0);
+    deliver(display.get());
+    EXPECT_EQ(events->widgets, std::vector<Widget*>{push.get()});
 }
 
 TEST_F(ToolBarTest, RadioRunsSelectOneAndEachChangePostsItsOwnEvent) {
@@ -196,6 +209,37 @@ TEST_F(ToolBarTest, FlatUnthemedBarIsTransparentOverItsOwnBackground) {
     EXPECT_TRUE(transparent());
     flat->setBackground(nullptr);
     EXPECT_FALSE(transparent());
+}
+
+// The native button follows the item: an empty text drops BTNS_SHOWTEXT, and
+// on a wrapping bar a separator hosting a control is a disabled plain button
+// (so the bar measures it) until the control goes.
+TEST_F(ToolBarTest, NativeButtonFollowsTextAndSeparatorControl) {
+    auto b = bar(KIT::FLAT | KIT::WRAP);
+    auto push = item(b.get(), KIT::PUSH, "Text");
+    auto separator = item(b.get(), KIT::SEPARATOR, nullptr);
+    auto native = [&](ToolItem* i) {
+        TBBUTTONINFOW info{};
+        info.cbSize = sizeof(info);
+        info.dwMask = TBIF_STYLE | TBIF_STATE;
+        SendMessageW(b->getHandle(), TB_GETBUTTONINFOW, static_cast<WPARAM>(i->getCommandId()),
+                     reinterpret_cast<LPARAM>(&info));
+        return info;
+    };
+    EXPECT_TRUE(native(push.get()).fsStyle & BTNS_SHOWTEXT);
+    push->setText("");
+    EXPECT_FALSE(native(push.get()).fsStyle & BTNS_SHOWTEXT);
+
+    auto hosted = Composite::create(b.get(), 0);
+    separator->setControl(hosted.get());
+    EXPECT_FALSE(native(separator.get()).fsStyle & BTNS_SEP);
+    EXPECT_FALSE(native(separator.get()).fsState & TBSTATE_ENABLED);
+    EXPECT_EQ(hosted->getBounds(), separator->getBounds());  // placed over its button
+    separator->setControl(nullptr);
+    EXPECT_TRUE(native(separator.get()).fsStyle & BTNS_SEP);
+    EXPECT_TRUE(native(separator.get()).fsState & TBSTATE_ENABLED);
+    auto other = Composite::create(shell.get(), 0);
+    expectError(KIT::ERROR_WRONG_PARENT, [&] { separator->setControl(other.get()); });
 }
 
 // A button's tip reads in the bar's direction.
