@@ -158,12 +158,6 @@ struct DB::ReadAhead {
     int64_t steps = 0;
 };
 
-const char* const DB::softColumns[26] = {
-    "name",      "keyword",  "homeUrl",   "buyUrl",     "downloadUrl", "screenUrl", "home",
-    "review",    "howto",    "faq",       "license",    "affiliate",   "vendorID",  "productID",
-    "vendorRank", "attribute", "earn",    "ad",         "belongto",    "created",   "modified",
-    "download",  "buy",      "pr",        "linkme",     "total"};
-
 PathBounds below(const std::string& path) { return {path + " | ", path + " |!"}; }
 
 DB* DB::instance() { return current(); }
@@ -248,7 +242,7 @@ std::string DB::errorText(const std::exception& e) {
 
 std::string DB::recordColumns() const {
     std::string columns;
-    for (const char* c : softColumns) {
+    for (std::string_view c : kColumnNames) {
         if (!columns.empty()) columns += ",";
         columns += c;
     }
@@ -754,7 +748,8 @@ bool DB::readRecord(const QueryLog& log, std::optional<int64_t> rowid, const std
     auto whole = [&](Cursor& c) {
         record = std::make_shared<Record>();
         const int n = c.getResultColumnCount();
-        for (int i = 0; i < n; ++i) (*record)[c.getColumnName(i)] = c.getText(i);
+        for (int i = 0; i < n; ++i)
+            if (const std::optional<Column> column = columnNamed(c.getColumnName(i))) record->set(*column, c.getText(i));
     };
     // Rowid tables of a UTF-8 catalog can be read in part; others only whole
     // (a table without rowids has no row to open, other encodings other bytes).
@@ -780,16 +775,18 @@ bool DB::readRecord(const QueryLog& log, std::optional<int64_t> rowid, const std
     // walks the chain once for all of them, where a handle each would walk
     // it again.)
     std::string columns;
-    std::vector<const char*> longColumns;
-    for (const char* c : softColumns) {
-        const bool isLong = fieldBytes(*rowid, c) > static_cast<int64_t>(kFieldBytes);
-        if (isLong) longColumns.push_back(c);
-        columns += std::string(columns.empty() ? "" : ",") + (isLong ? "NULL AS " : "") + c;
+    std::vector<Column> longColumns;
+    for (size_t i = 0; i < kColumnCount; ++i) {
+        const std::string name(kColumnNames[i]);
+        const bool isLong = fieldBytes(*rowid, name.c_str()) > static_cast<int64_t>(kFieldBytes);
+        if (isLong) longColumns.push_back(static_cast<Column>(i));
+        columns += std::string(columns.empty() ? "" : ",") + (isLong ? "NULL AS " : "") + name;
     }
     return query(columns, [&](Cursor& c) {
         whole(c);
         // Read in the statement's own read transaction: the same row.
-        for (const char* column : longColumns) (*record)[column] = readField(*rowid, column);
+        for (Column column : longColumns)
+            record->set(column, readField(*rowid, std::string(columnName(column)).c_str()));
     });
 }
 

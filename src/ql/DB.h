@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "kit/kithelper/Object.h"
+#include "ql/Record.h"
 
 namespace vexa::database::sqlite {
 class Connection;
@@ -48,8 +49,6 @@ namespace ql {
 
 using kit::kithelper::Ref;
 
-// One program: column name to text.
-using Record = std::unordered_map<std::string, std::string>;
 using RecordPtr = std::shared_ptr<const Record>;
 // Program path (GuiNode::getPath) to record.
 using RecordCache = std::unordered_map<std::string, RecordPtr>;
@@ -112,8 +111,6 @@ public:
     // unreadable or a query was stopped: it is read no more.
     bool retryWhenFree();
 
-    // The 26 columns of a program record, in the order the record query lists them.
-    static const char* const softColumns[26];
     // A record's field holds at most this many bytes of its column, and the
     // column is read no further: a page uses no more of any field (the most,
     // of the description: what the converter takes and one byte to tell a

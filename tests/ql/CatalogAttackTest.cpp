@@ -198,16 +198,16 @@ TEST(LargeFields, ARecordReadsOnlyWhatAPageUses) {
     EXPECT_LT(highest - used, 4'000'000) << "SQLite held most of a 20 MB column";
     ASSERT_TRUE(record);
     // Sizes first: a failure shows no megabytes of text.
-    EXPECT_EQ(record->at("home").size(), DB::kFieldBytes);
-    EXPECT_EQ(record->at("keyword").size(), DB::kFieldBytes);
-    EXPECT_TRUE(record->at("home") == std::string(DB::kFieldBytes, 'd'));
-    EXPECT_TRUE(record->at("keyword") == std::string(DB::kFieldBytes, 'k'));
-    EXPECT_EQ(record->at("name"), "Big");
-    EXPECT_EQ(record->at("homeUrl"), "http://big.example.com/");
-    EXPECT_EQ(record->at("review"), "ABC");
-    EXPECT_EQ(record->at("faq"), "");
-    EXPECT_EQ(record->at("vendorRank"), "7");
-    EXPECT_EQ(record->size(), std::size(DB::softColumns));
+    EXPECT_EQ(record->text(ql::Column::Home).size(), DB::kFieldBytes);
+    EXPECT_EQ(record->text(ql::Column::Keyword).size(), DB::kFieldBytes);
+    EXPECT_TRUE(record->text(ql::Column::Home) == std::string(DB::kFieldBytes, 'd'));
+    EXPECT_TRUE(record->text(ql::Column::Keyword) == std::string(DB::kFieldBytes, 'k'));
+    EXPECT_EQ(record->text(ql::Column::Name), "Big");
+    EXPECT_EQ(record->text(ql::Column::HomeUrl), "http://big.example.com/");
+    EXPECT_EQ(record->text(ql::Column::Review), "ABC");
+    EXPECT_EQ(record->text(ql::Column::Faq), "");
+    EXPECT_EQ(record->text(ql::Column::VendorRank), "7");
+    EXPECT_EQ(record->count(), ql::kColumnCount);
     EXPECT_EQ(cache.at(big->getPath()), record);
 }
 
@@ -224,7 +224,7 @@ TEST(LargeFields, AUtf16CatalogIsReadAsText) {
     ql::RecordCache cache;
     auto record = db.getSoft(*elan, cache);
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->at("home"), "d\xC3\xA9j\xC3\xA0");
+    EXPECT_EQ(record->text(ql::Column::Home), "d\xC3\xA9j\xC3\xA0");
 }
 
 // ---- Rows shown as what they are not

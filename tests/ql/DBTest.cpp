@@ -121,7 +121,7 @@ std::pair<std::vector<std::string>, uint64_t> wholeTree(DB& db) {
             const auto& programs = category->getChildCount() ? category->getChildren() : top->getChildren();
             for (const auto& program : programs) {
                 auto record = db.getSoft(*program, cache);
-                rows.push_back(program->getPath() + " " + (record ? record->at("homeUrl") : "no record"));
+                rows.push_back(program->getPath() + " " + (record ? record->text(ql::Column::HomeUrl) : "no record"));
             }
         }
     return {rows, db.statementsRun()};
@@ -164,16 +164,16 @@ TEST_F(Catalog, RecordsWithQuotesAndWildcards) {
     auto kate = child(*child(*child(*root, "Audio & Music"), "Players"), "Kate's Jukebox");
     auto record = db->getSoft(*kate, cache);
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->size(), 26u);
-    EXPECT_EQ(record->at("name"), "Kate's Jukebox");
-    EXPECT_EQ(record->at("total"), "15000");
+    EXPECT_EQ(record->count(), 26u);
+    EXPECT_EQ(record->text(ql::Column::Name), "Kate's Jukebox");
+    EXPECT_EQ(record->text(ql::Column::Total), "15000");
     EXPECT_EQ(cache.count("Audio & Music | Players | Kate's Jukebox"), 1u);
 
     // Unescaped, the pattern of this name would match the row before it.
     auto clean = child(*child(*child(*root, "Utilities"), "Disk Tools"), "100% Clean_Up");
     record = db->getSoft(*clean, cache);
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->at("name"), "100% Clean_Up");
+    EXPECT_EQ(record->text(ql::Column::Name), "100% Clean_Up");
 
     auto ghost = make<GuiNode>("No Such Program", child(*root, "Games").get());
     EXPECT_FALSE(db->getSoft(*ghost, cache));
@@ -330,7 +330,7 @@ TEST_F(CollidingNames, EachProgramOpensItsOwnRecord) {
         for (const auto& n : path) node = child(*node, n);
         auto record = db->getSoft(*node, cache);
         ASSERT_TRUE(record) << node->getPath();
-        EXPECT_EQ(record->at("homeUrl"), home) << node->getPath();
+        EXPECT_EQ(record->text(ql::Column::HomeUrl), home) << node->getPath();
         EXPECT_EQ(cache.at(node->getPath()), record);
     }
     EXPECT_EQ(cache.size(), cases.size());
@@ -361,7 +361,7 @@ TEST(CatalogLookup, WithoutRowidsRecordsAreReadByPath) {
     ql::RecordCache cache;
     auto record = db.getSoft(*chess, cache);
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->at("homeUrl"), "http://chess.example.com/");
+    EXPECT_EQ(record->text(ql::Column::HomeUrl), "http://chess.example.com/");
     ASSERT_TRUE(db.getSoft(*chess, cache));  // the map is not tried again
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;  // "reads records one by one", once
@@ -642,7 +642,7 @@ TEST(ChangingCatalog, AProgramAddedWhileReadingAheadIsListed) {
         ASSERT_TRUE(late) << journal;
         ql::RecordCache cache;
         auto record = db.getSoft(*late, cache);
-        EXPECT_EQ(record ? record->at("homeUrl") : "", "http://late.example.com/") << journal;
+        EXPECT_EQ(record ? record->text(ql::Column::HomeUrl) : "", "http://late.example.com/") << journal;
     }
 }
 
@@ -665,7 +665,7 @@ TEST(ChangingCatalog, AProgramAddedLaterOpensItsRecord) {
         ASSERT_TRUE(late) << journal;
         auto record = db.getSoft(*late, cache);
         EXPECT_TRUE(record) << journal;
-        EXPECT_EQ(record ? record->at("homeUrl") : "", "http://late.example.com/") << journal;
+        EXPECT_EQ(record ? record->text(ql::Column::HomeUrl) : "", "http://late.example.com/") << journal;
     }
 }
 
@@ -868,6 +868,6 @@ TEST(CatalogRows, ANumericCategoryNameListsItsPrograms) {
     ql::RecordCache cache;
     auto record = db.getSoft(*tiles, cache);
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->at("homeUrl"), "http://tiles.example.com/");
+    EXPECT_EQ(record->text(ql::Column::HomeUrl), "http://tiles.example.com/");
     EXPECT_EQ(names(*child(*child(*root, "Games"), "7")), std::vector<std::string>{"Dice"});
 }

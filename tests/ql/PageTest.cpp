@@ -55,7 +55,7 @@ protected:
         auto node = make<GuiNode>(name, parent.get());
         parent->appendChild(node);
         parents.push_back(parent);
-        record["name"] = name;
+        record.set(ql::Column::Name, name);
         softMap()[node->getPath()] = std::make_shared<ql::Record>(std::move(record));
         return node;
     }
@@ -74,12 +74,12 @@ TEST_F(Page, TemplateHoldsEveryPlaceholder) {
 }
 
 TEST_F(Page, FullRecord) {
-    auto node = program("Neat Quill Pro", {{"keyword", "text editor"},
-                                           {"home", "### Intro\n\n;;; is a ///."},
-                                           {"downloadUrl", "http://files.example.net/neat.exe"},
-                                           {"buyUrl", "https://shop.example.com/neat"},
-                                           {"screenUrl", "http://img.example.org/neat.png"},
-                                           {"homeUrl", "http://www.neat.example.com/"}});
+    auto node = program("Neat Quill Pro", {{ql::Column::Keyword, "text editor"},
+                                           {ql::Column::Home, "### Intro\n\n;;; is a ///."},
+                                           {ql::Column::DownloadUrl, "http://files.example.net/neat.exe"},
+                                           {ql::Column::BuyUrl, "https://shop.example.com/neat"},
+                                           {ql::Column::ScreenUrl, "http://img.example.org/neat.png"},
+                                           {ql::Column::HomeUrl, "http://www.neat.example.com/"}});
     std::string page = getHtml(*node);
     auto config = Config::instance();
     EXPECT_TRUE(has(page, "<a href=\"http://files.example.net/neat.exe\">Download</a>"));
@@ -105,7 +105,7 @@ TEST_F(Page, FullRecord) {
 }
 
 TEST_F(Page, NoLinksAndShortAddresses) {
-    auto bare = program("Bare", {{"keyword", "k"}, {"home", "text"}});
+    auto bare = program("Bare", {{ql::Column::Keyword, "k"}, {ql::Column::Home, "text"}});
     std::string page = getHtml(*bare);
     EXPECT_FALSE(has(page, "<p align=\"left\">"));
     EXPECT_TRUE(has(page, "download-url"));  // stays when there is no address
@@ -117,7 +117,7 @@ TEST_F(Page, NoLinksAndShortAddresses) {
     EXPECT_EQ(host.buy, 0);
     EXPECT_TRUE(host.visited.empty());
 
-    auto shortOnes = program("Short", {{"downloadUrl", "http://a.bc"}, {"buyUrl", "http://a.b"}});
+    auto shortOnes = program("Short", {{ql::Column::DownloadUrl, "http://a.bc"}, {ql::Column::BuyUrl, "http://a.b"}});
     page = getHtml(*shortOnes);
     EXPECT_EQ(host.download, 1);  // 11 characters
     EXPECT_EQ(host.buy, 0);       // 10 characters: linked but the button stays off
@@ -163,10 +163,10 @@ TEST_F(Page, DescriptionMarkersAreFilledStepByStep) {
 
 // Values are escaped where they enter the page and never searched again.
 TEST_F(Page, ValuesAreEscapedAndFilledOnce) {
-    auto node = program("<b>Evil</b> & name-content", {{"keyword", "body-content \"q\""},
-                                                       {"home", "Uses ;;; and ///."},
-                                                       {"downloadUrl", "http://x.example.com/?a=1&b=\"2\""},
-                                                       {"screenUrl", "http://img.example.com/x' onerror='y"}});
+    auto node = program("<b>Evil</b> & name-content", {{ql::Column::Keyword, "body-content \"q\""},
+                                                       {ql::Column::Home, "Uses ;;; and ///."},
+                                                       {ql::Column::DownloadUrl, "http://x.example.com/?a=1&b=\"2\""},
+                                                       {ql::Column::ScreenUrl, "http://img.example.com/x' onerror='y"}});
     std::string page = getHtml(*node);
     EXPECT_FALSE(has(page, "<b>Evil</b>"));
     EXPECT_TRUE(has(page, "<title>&lt;b&gt;Evil&lt;/b&gt; &amp; name-content</title>"));
@@ -179,7 +179,7 @@ TEST_F(Page, ValuesAreEscapedAndFilledOnce) {
 TEST_F(Page, HomeAddressMustBeWeb) {
     StatusCapture status;
     testing::internal::CaptureStdout();
-    auto node = program("Local", {{"homeUrl", "file:///C:/boot.ini"}});
+    auto node = program("Local", {{ql::Column::HomeUrl, "file:///C:/boot.ini"}});
     EXPECT_FALSE(getHtml(*node).empty());
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(host.visited.empty());
@@ -190,7 +190,7 @@ TEST_F(Page, HomeAddressMustBeWeb) {
 TEST_F(Page, OnlyWebAddressesAreLinked) {
     StatusCapture status;
     testing::internal::CaptureStdout();
-    auto node = program("Scripted", {{"downloadUrl", "javascript:alert(1)"}, {"buyUrl", "file:///C:/x.exe"}});
+    auto node = program("Scripted", {{ql::Column::DownloadUrl, "javascript:alert(1)"}, {ql::Column::BuyUrl, "file:///C:/x.exe"}});
     std::string page = getHtml(*node);
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(has(page, "javascript:"));
@@ -218,10 +218,10 @@ TEST_F(Page, RecordsComeFromTheCatalogOnce) {
 // A program whose record cannot be read gets the page of empty fields, with
 // both buttons off: nothing of the previous program stays.
 TEST_F(Page, AProgramWithoutItsRecordGetsThePageOfEmptyFields) {
-    auto full = program("Neat Quill Pro", {{"keyword", "text editor"},
-                                           {"home", "Edits text."},
-                                           {"downloadUrl", "http://files.example.net/neat.exe"},
-                                           {"buyUrl", "https://shop.example.com/neat"}});
+    auto full = program("Neat Quill Pro", {{ql::Column::Keyword, "text editor"},
+                                           {ql::Column::Home, "Edits text."},
+                                           {ql::Column::DownloadUrl, "http://files.example.net/neat.exe"},
+                                           {ql::Column::BuyUrl, "https://shop.example.com/neat"}});
     ASSERT_TRUE(has(getHtml(*full), "Neat Quill Pro"));
     ASSERT_EQ(host.download, 1);
     ASSERT_EQ(host.buy, 1);
@@ -265,7 +265,7 @@ TEST_F(Page, SampleCatalogPagesBuild) {
 TEST_F(Page, ScreenshotAddressMustBeWeb) {
     StatusCapture status;
     testing::internal::CaptureStdout();
-    auto node = program("Shot", {{"screenUrl", "javascript:alert(1)"}});
+    auto node = program("Shot", {{ql::Column::ScreenUrl, "javascript:alert(1)"}});
     std::string page = getHtml(*node);
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(has(page, "javascript:"));
@@ -276,7 +276,7 @@ TEST_F(Page, ScreenshotAddressMustBeWeb) {
 // A description the converter refuses still gives a page: its text, escaped.
 TEST_F(Page, RefusedDescriptionIsShownAsPlainText) {
     testing::internal::CaptureStdout();
-    auto node = program("Deep", {{"home", std::string(60000, '>') + " <b>;;;</b>\nline two"}});
+    auto node = program("Deep", {{ql::Column::Home, std::string(60000, '>') + " <b>;;;</b>\nline two"}});
     std::string page = getHtml(*node);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(has(page, "<p>&gt;&gt;&gt;&gt;")) << page.substr(0, 200);
@@ -291,14 +291,14 @@ TEST_F(Page, RefusedDescriptionIsShownAsPlainText) {
 TEST_F(Page, OversizedFieldsAreBounded) {
     testing::internal::CaptureStdout();
     const std::string far = "http://far.example.com/" + std::string(3000, 'a');  // longer than the browser opens
-    auto marked = program(std::string(1000, 'N'), {{"keyword", std::string(1000, 'K')},
-                                                   {"home", std::string(300000, ';')},
-                                                   {"downloadUrl", far},
-                                                   {"buyUrl", far},
-                                                   {"screenUrl", far},
-                                                   {"homeUrl", far}});
+    auto marked = program(std::string(1000, 'N'), {{ql::Column::Keyword, std::string(1000, 'K')},
+                                                   {ql::Column::Home, std::string(300000, ';')},
+                                                   {ql::Column::DownloadUrl, far},
+                                                   {ql::Column::BuyUrl, far},
+                                                   {ql::Column::ScreenUrl, far},
+                                                   {ql::Column::HomeUrl, far}});
     const std::string page = getHtml(*marked);
-    auto huge = program("Huge", {{"home", std::string(5'000'000, 'x')}});
+    auto huge = program("Huge", {{ql::Column::Home, std::string(5'000'000, 'x')}});
     const std::string hugePage = getHtml(*huge);
     testing::internal::GetCapturedStdout();
 
@@ -339,7 +339,7 @@ TEST_F(Page, AddressesAreCheckedAfterTheMarkersAreFilled) {
 
 // Raw HTML in a description keeps its formatting and loses what could run.
 TEST_F(Page, ActiveContentInADescriptionIsDropped) {
-    auto node = program("Active", {{"home", "Intro <script>alert(1)</script>\n\n"
+    auto node = program("Active", {{ql::Column::Home, "Intro <script>alert(1)</script>\n\n"
                                             "<iframe src=\"http://e.example/\"></iframe>\n\n"
                                             "<p onclick=\"steal()\" style=\"x:expression(y)\">Kept <b>bold</b></p>\n\n"
                                             "### Features\n"}});
@@ -353,10 +353,10 @@ TEST_F(Page, ActiveContentInADescriptionIsDropped) {
 // page is built without a download (no link, the button off) and with its
 // reseller order and visitor addresses.
 TEST_F(Page, UnknownTrialFormGivesThePageWithoutADownload) {
-    auto node = program("Odd Trial", {{"affiliate", "regnow"}, {"vendorID", "1"}, {"productID", "2"},
-                                      {"home", "Browses ;;;."},
-                                      {"downloadUrl", "http://d.example.net/regnow/odd.exe"},
-                                      {"homeUrl", "http://www.odd.example.com/"}});
+    auto node = program("Odd Trial", {{ql::Column::Affiliate, "regnow"}, {ql::Column::VendorId, "1"}, {ql::Column::ProductId, "2"},
+                                      {ql::Column::Home, "Browses ;;;."},
+                                      {ql::Column::DownloadUrl, "http://d.example.net/regnow/odd.exe"},
+                                      {ql::Column::HomeUrl, "http://www.odd.example.com/"}});
     StatusCapture status;
     testing::internal::CaptureStdout();
     const std::string page = getHtml(*node);
@@ -377,7 +377,7 @@ TEST_F(Page, UnknownTrialFormGivesThePageWithoutADownload) {
 // A newer selection that ends the home address's visit leaves the page
 // unwanted: nothing of it is returned to be shown.
 TEST_F(Page, AVisitEndedByANewerSelectionGivesNoPage) {
-    auto node = program("Visited", {{"home", "Text."}, {"homeUrl", "http://www.visited.example.com/"}});
+    auto node = program("Visited", {{ql::Column::Home, "Text."}, {ql::Column::HomeUrl, "http://www.visited.example.com/"}});
     host.newerSelection = true;
     EXPECT_EQ(getHtml(*node), "");
     EXPECT_EQ(host.visited, std::vector<std::string>{"http://www.visited.example.com/"});

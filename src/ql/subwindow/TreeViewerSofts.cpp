@@ -48,15 +48,9 @@ std::string_view prefix(std::string_view text, size_t maxBytes) {
     return text.substr(0, end);
 }
 
-// The record's column, or null.
-const std::string* findField(const Record& record, const std::string& column) {
-    auto it = record.find(column);
-    return it == record.end() ? nullptr : &it->second;
-}
-
 // The column's first `maxBytes`, not cutting a UTF-8 sequence.
-std::string fieldPrefix(const Record& record, const std::string& column, size_t maxBytes) {
-    const std::string* text = findField(record, column);
+std::string fieldPrefix(const Record& record, Column column, size_t maxBytes) {
+    const std::string* text = record.find(column);
     return text ? std::string(prefix(*text, maxBytes)) : std::string();
 }
 
@@ -68,9 +62,9 @@ std::string withinAddressLimit(std::string_view text, const std::string& what) {
                  std::string(prefix(text, 60)) + "...");
     return {};
 }
-std::string addressField(const Record& record, const std::string& column) {
-    const std::string* text = findField(record, column);
-    return text ? withinAddressLimit(*text, column) : std::string();
+std::string addressField(const Record& record, Column column) {
+    const std::string* text = record.find(column);
+    return text ? withinAddressLimit(*text, std::string(columnName(column))) : std::string();
 }
 
 IPageHost*& pageHost() {
@@ -162,23 +156,23 @@ std::string htmlEscape(const std::string& text) {
 }
 
 std::string getField(const Record& record, const std::string& column) {
-    auto it = record.find(column);
-    return it == record.end() ? std::string() : it->second;
+    const std::optional<Column> c = columnNamed(column);
+    return c ? record.text(*c) : std::string();
 }
-std::string getName(const Record& record) { return fieldPrefix(record, "name", kMaxLineBytes); }
-std::string getKeyword(const Record& record) { return fieldPrefix(record, "keyword", kMaxLineBytes); }
+std::string getName(const Record& record) { return fieldPrefix(record, Column::Name, kMaxLineBytes); }
+std::string getKeyword(const Record& record) { return fieldPrefix(record, Column::Keyword, kMaxLineBytes); }
 std::string getDescription(const Record& record) {
     // Bytes, not characters: a description longer than the converter takes
     // stays longer, and is refused as such.
-    const std::string* text = findField(record, "home");
+    const std::string* text = record.find(Column::Home);
     return text ? text->substr(0, convert::Convert::kMaxBytes + 1) : std::string();
 }
-std::string getScreenUrl(const Record& record) { return addressField(record, "screenUrl"); }
+std::string getScreenUrl(const Record& record) { return addressField(record, Column::ScreenUrl); }
 
 bool isResellerRecord(const Record& record) {
-    const std::string* affiliate = findField(record, "affiliate");
-    const std::string* vendor = findField(record, "vendorID");
-    const std::string* product = findField(record, "productID");
+    const std::string* affiliate = record.find(Column::Affiliate);
+    const std::string* vendor = record.find(Column::VendorId);
+    const std::string* product = record.find(Column::ProductId);
     return affiliate && *affiliate == "regnow" && vendor && !vendor->empty() && product && !product->empty();
 }
 
@@ -208,21 +202,21 @@ std::string regnowTrialUrl(const std::string& downloadUrl, const std::string& pr
 }
 
 std::string getHomeUrl(const Record& record) {
-    if (!isResellerRecord(record)) return addressField(record, "homeUrl");
-    const std::string vendor = addressField(record, "vendorID");
+    if (!isResellerRecord(record)) return addressField(record, Column::HomeUrl);
+    const std::string vendor = addressField(record, Column::VendorId);
     return vendor.empty() ? vendor : withinAddressLimit(regnowVisitorUrl(vendor), "the home address");
 }
 
 std::string getBuyUrl(const Record& record) {
-    if (!isResellerRecord(record)) return addressField(record, "buyUrl");
-    const std::string product = addressField(record, "productID");
+    if (!isResellerRecord(record)) return addressField(record, Column::BuyUrl);
+    const std::string product = addressField(record, Column::ProductId);
     return product.empty() ? product : withinAddressLimit(regnowOrderUrl(product), "the order address");
 }
 
 std::string getDownloadUrl(const Record& record) {
-    std::string download = addressField(record, "downloadUrl");
+    std::string download = addressField(record, Column::DownloadUrl);
     if (isResellerRecord(record) && !download.empty() && contains(download, "regnow")) {
-        const std::string product = addressField(record, "productID");
+        const std::string product = addressField(record, Column::ProductId);
         if (product.empty()) return product;
         download = regnowTrialUrl(download, product);
         return download.empty() ? download : withinAddressLimit(download, "the download address");
