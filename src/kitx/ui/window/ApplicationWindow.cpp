@@ -21,6 +21,7 @@
 #include "kitx/ui/action/StatusLine.h"
 #include "kitx/ui/action/StatusLineManager.h"
 #include "kitx/ui/operation/ModalContext.h"
+#include "kitx/ui/resource/UIResources.h"
 
 namespace kitx::ui::window {
 
@@ -151,6 +152,10 @@ void ApplicationWindow::createStatusLine(Shell* shell) {
 
 Control* ApplicationWindow::getStatusLineControl() const {
     return statusLineManager_ ? statusLineManager_->getControl().get() : nullptr;
+}
+
+Ref<kit::graphics::Font> ApplicationWindow::getFont() const {
+    return kitx::ui::resource::UIResources::getFont(getSymbolicFontName());
 }
 
 void ApplicationWindow::setStatus(const std::string& message) {

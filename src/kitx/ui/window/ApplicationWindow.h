@@ -7,9 +7,12 @@
 // createMenuManager / createStatusLineManager when they are requested.
 #pragma once
 
+#include <string>
+
 #include "kitx/ui/operation/IProgressRunnable.h"
 #include "kitx/ui/window/Window.h"
 
+namespace kit::graphics { class Font; }
 namespace kit::widgets { class Label; }
 namespace kitx::ui::action { class MenuManager; class StatusLineManager; class ToolBarManager; class CoolBarManager; }
 
@@ -33,6 +36,9 @@ public:
     virtual kitx::ui::action::CoolBarManager* getCoolBarManager() const { return coolBarManager_.get(); }
     virtual kit::widgets::Control* getToolBarControl() const;
     virtual kit::widgets::Control* getCoolBarControl() const;
+    // The registry name of the window's text font, and that font.
+    virtual std::string getSymbolicFontName() const { return "kitx.ui.textfont"; }
+    virtual Ref<kit::graphics::Font> getFont() const;
     // Shows the text in the status line, when there is one.
     virtual void setStatus(const std::string& message);
 

@@ -7,6 +7,8 @@
 #include "kitx/ui/action/StatusLine.h"
 #include "kitx/ui/action/StatusLineManager.h"
 #include "kitx/ui/window/ApplicationWindow.h"
+#include "kitx/ui/resource/UIResources.h"
+#include "kit/graphics/Font.h"
 
 namespace kitx::ui::window::test {
 namespace {
@@ -56,6 +58,7 @@ TEST_F(ApplicationWindowTest, LayoutStacksSeparatorContentsAndStatusLine) {
     EXPECT_EQ(contents.y + contents.height, status.y - ApplicationWindow::VGAP);
     EXPECT_EQ(contents.width, area.width);
     w->addStatusLine();  // after the shell exists: nothing
+    EXPECT_EQ(w->getFont().get(), kitx::ui::resource::UIResources::getFont("kitx.ui.textfont").get());
     w->setStatus("Ready");
     EXPECT_TRUE(w->close());
     EXPECT_EQ(w->getSeparator(), nullptr);
