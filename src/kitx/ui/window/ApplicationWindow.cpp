@@ -117,6 +117,17 @@ Ref<kitx::ui::action::CoolBarManager> ApplicationWindow::createCoolBarManager(in
     return kit::kithelper::make<kitx::ui::action::CoolBarManager>(style);
 }
 
+Ref<kitx::ui::action::IToolBarManager> ApplicationWindow::getToolBarManager2() const { return toolBarManager_; }
+Ref<kitx::ui::action::ICoolBarManager> ApplicationWindow::getCoolBarManager2() const { return coolBarManager_; }
+
+Control* ApplicationWindow::createToolBarControl(Composite* parent) {
+    return toolBarManager_ ? toolBarManager_->createControl(parent).get() : nullptr;
+}
+
+Control* ApplicationWindow::createCoolBarControl(Composite* parent) {
+    return coolBarManager_ ? coolBarManager_->createControl(parent).get() : nullptr;
+}
+
 Control* ApplicationWindow::getToolBarControl() const {
     return toolBarManager_ ? toolBarManager_->getControl().get() : nullptr;
 }
@@ -178,8 +189,8 @@ void ApplicationWindow::createTrimWidgets(Shell* shell) {
     }
     // A horizontal line under the menu bar.
     if (showTopSeparator()) separator_ = kit::widgets::Label::create(shell, KIT::SEPARATOR | KIT::HORIZONTAL);
-    if (toolBarManager_) (void)toolBarManager_->createControl(shell);
-    if (coolBarManager_) (void)coolBarManager_->createControl(shell);
+    (void)createToolBarControl(shell);
+    (void)createCoolBarControl(shell);
     createStatusLine(shell);
 }
 

@@ -4,6 +4,8 @@
 #include "kit/widgets/Label.h"
 #include "kitx/core/runtime/NullProgressMonitor.h"
 #include "kitx/ui/action/MenuManager.h"
+#include "kitx/ui/action/ToolBarManager.h"
+#include "kitx/ui/action/ICoolBarManager.h"
 #include "kitx/ui/action/StatusLine.h"
 #include "kitx/ui/action/StatusLineManager.h"
 #include "kitx/ui/window/ApplicationWindow.h"
@@ -74,6 +76,9 @@ TEST_F(ApplicationWindowTest, AnEmptyToolBarTakesNoRoomButCountsInThePreferredHe
     };
     auto w = Window::construct<WithToolBar>();
     EXPECT_EQ(w->getCoolBarManager(), nullptr);
+    EXPECT_EQ(w->getCoolBarManager2(), nullptr);
+    EXPECT_EQ(w->getToolBarManager2().get(),
+              static_cast<kitx::ui::action::IToolBarManager*>(w->getToolBarManager()));
     w->create();
     ASSERT_NE(w->getToolBarControl(), nullptr);
     w->getShell()->setSize(400, 300);
