@@ -180,6 +180,10 @@ void CommandCallback::notEnabled(IAction* action, const kitx::core::commands::No
     if (auto id = reportedId(action)) commandManager_->notifyNotEnabled(*id, exception);
 }
 
+void CommandCallback::notDefined(IAction* action, const kitx::core::commands::common::NotDefinedException& exception) {
+    if (auto id = reportedId(action)) commandManager_->notifyNotDefined(*id, exception);
+}
+
 void CommandCallback::preExecute(IAction* action, kit::widgets::Event* event) {
     auto id = reportedId(action);
     if (!id) return;

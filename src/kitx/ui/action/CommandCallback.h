@@ -42,6 +42,7 @@ public:
     bool isActive(std::string_view commandId) override;
 
     void notEnabled(IAction* action, const kitx::core::commands::NotEnabledException& exception) override;
+    void notDefined(IAction* action, const kitx::core::commands::common::NotDefinedException& exception) override;
     void preExecute(IAction* action, kit::widgets::Event* event) override;
     void postExecuteSuccess(IAction* action, const Ref<Object>& returnValue) override;
     void postExecuteFailure(IAction* action, const kitx::core::commands::ExecutionException& exception) override;

@@ -14,6 +14,7 @@
 namespace kit::kithelper { class ResourceBundle; }
 namespace kit::widgets { class Event; }
 namespace kitx::core::commands { class ExecutionException; class NotEnabledException; }
+namespace kitx::core::commands::common { class NotDefinedException; }
 namespace kitx::ui::bindings { class TriggerSequence; }
 
 namespace kitx::ui::action {
@@ -55,6 +56,7 @@ public:
     class IExecuteCallback : public virtual Object {
     public:
         virtual void notEnabled(IAction* action, const kitx::core::commands::NotEnabledException& exception) = 0;
+        virtual void notDefined(IAction* action, const kitx::core::commands::common::NotDefinedException& exception) = 0;
         virtual void preExecute(IAction* action, kit::widgets::Event* event) = 0;
         virtual void postExecuteSuccess(IAction* action, const Ref<Object>& returnValue) = 0;
         virtual void postExecuteFailure(IAction* action, const kitx::core::commands::ExecutionException& exception) = 0;

@@ -223,10 +223,14 @@ void MenuManager::update(const std::optional<std::string>& propertyName) {
         if (auto callback = ExternalActionManager::getInstance()->getCallback()) {
             size_t amp = text->find('&');
             if (amp != std::string::npos && amp + 1 < text->size()) {
-                std::string letter = kit::kithelper::utils::toUpperCase(text->substr(amp + 1, 1));
+                // The mnemonic is one character, which may take several bytes.
+                uint32_t letter = 0;
+                int length = 1;
+                if (!kit::kithelper::utils::decodeUtf8(*text, amp + 1, letter, length))
+                    letter = static_cast<unsigned char>((*text)[amp + 1]);
+                letter = kit::kithelper::utils::toUpperCaseChar(letter);
                 // Alt with the mnemonic letter already runs an action: the mnemonic gives way.
-                if (callback->isAcceleratorInUse(KIT::ALT | static_cast<unsigned char>(letter[0])))
-                    text->erase(amp, 1);
+                if (callback->isAcceleratorInUse(KIT::ALT | static_cast<int>(letter))) text->erase(amp, 1);
             }
         }
         cascade->setText(*text);

@@ -48,13 +48,6 @@ bool live(const kit::widgets::Widget* w) { return w && !w->isDisposed(); }
 // Cursor style 0: the arrow, over the cancel button while work runs.
 constexpr int ARROW_CURSOR = 0;
 
-// The framework's error colour; nothing declares one in the shared registry,
-// so errors would read like messages: red stands in for it.
-Ref<kit::graphics::Color> errorColor(kit::widgets::Display* display) {
-    if (Ref<kit::graphics::Color> declared = kitx::ui::resource::UIColors::getErrorColor(display)) return declared;
-    return display->getSystemColor(KIT::COLOR_RED);
-}
-
 // Reports to the status line it was made for; being blocked shows nothing.
 class StatusLineProgressMonitor : public kitx::core::runtime::IProgressMonitorWithBlocking {
 public:
@@ -227,7 +220,9 @@ void StatusLine::updateMessageLabel() {
     if (!live(messageLabel_.get())) return;
     kit::widgets::Display* display = getDisplay();
     if ((errorText_ && !errorText_->empty()) || errorImage_) {
-        messageLabel_->setForeground(errorColor(display).get());
+        // The shared registry declares no error colour by default: the label then
+        // keeps its own foreground until an application declares one.
+        messageLabel_->setForeground(kitx::ui::resource::UIColors::getErrorColor(display).get());
         messageLabel_->setText(errorText_.value_or(""));
         messageLabel_->setImage(errorImage_.get());
     } else {

@@ -149,7 +149,6 @@ void Dialog::createButtonsForButtonBar(Composite* parent) {
 
 Ref<Button> Dialog::createButton(Composite* parent, int id, const std::string& label, DefaultButton isDefault) {
     Assert::isLegalWithMessage(parent != nullptr, "a button needs a parent");
-    Assert::isLegalWithMessage(id >= 0, "button ids are not negative");
     auto* layout = dynamic_cast<GridLayout*>(parent->getLayout().get());
     Assert::isLegalWithMessage(layout != nullptr, "the button bar has a grid layout");
     layout->numColumns++;

@@ -11,6 +11,7 @@
 #include "kit/kithelper/strings.h"
 #include "kit/kithelper/values.h"
 #include "kitx/ui/preference/FileReplace.h"
+#include "kitx/ui/resource/UIResources.h"
 #include "kitx/ui/util/SafeRunnable.h"
 
 namespace kitx::ui::preference {
@@ -285,9 +286,8 @@ void PreferenceStore::firePropertyChangeEvent(const std::string& name, Ref<Objec
     for (const auto& l : *listeners) {
         auto* listener = dynamic_cast<IPropertyChangeListener*>(l.get());
         if (!listener) continue;
-        kitx::ui::util::SafeRunnable::run(
-            "Error notifying a preference change listener. Check the log for details.",
-            [&] { listener->propertyChange(event); });
+        kitx::ui::util::SafeRunnable::run(kitx::ui::resource::UIResources::getString("PreferenceStore.changeError"),
+                                          [&] { listener->propertyChange(event); });
     }
 }
 

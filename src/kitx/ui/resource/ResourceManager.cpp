@@ -5,11 +5,11 @@
 #include "kitx/ui/resource/ResourceManager.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "kit/KITException.h"
 #include "kitx/core/runtime/Assert.h"
 #include "kitx/ui/resource/DeviceResourceException.h"
-#include "kitx/ui/resource/FirstFailure.h"
 #include "kitx/ui/resource/ImageDescriptor.h"
 
 namespace kitx::ui::resource {
@@ -20,10 +20,18 @@ using kitx::core::runtime::Status;
 
 void ResourceManager::dispose() {
     if (disposeExecs_.empty()) return;
+    // A copy: runnables may withdraw themselves while they run.
     std::vector<Ref<Runnable>> runnables = disposeExecs_;
-    FirstFailure failure;
-    for (const Ref<Runnable>& r : runnables) failure.run([&] { r->run(); });
-    failure.rethrow();
+    // Every runnable runs; the last failure is the one raised.
+    std::exception_ptr last;
+    for (const Ref<Runnable>& r : runnables) {
+        try {
+            r->run();
+        } catch (...) {
+            last = std::current_exception();
+        }
+    }
+    if (last) std::rethrow_exception(last);
 }
 
 void ResourceManager::disposeExec(const Ref<Runnable>& runnable) {

@@ -21,6 +21,7 @@
 #include "kitx/ui/action/StatusLine.h"
 #include "kitx/ui/action/StatusLineManager.h"
 #include "kitx/ui/operation/ModalContext.h"
+#include "kitx/ui/resource/UIResources.h"
 
 namespace kitx::ui::window {
 
@@ -116,6 +117,17 @@ Ref<kitx::ui::action::CoolBarManager> ApplicationWindow::createCoolBarManager(in
     return kit::kithelper::make<kitx::ui::action::CoolBarManager>(style);
 }
 
+Ref<kitx::ui::action::IToolBarManager> ApplicationWindow::getToolBarManager2() const { return toolBarManager_; }
+Ref<kitx::ui::action::ICoolBarManager> ApplicationWindow::getCoolBarManager2() const { return coolBarManager_; }
+
+Control* ApplicationWindow::createToolBarControl(Composite* parent) {
+    return toolBarManager_ ? toolBarManager_->createControl(parent).get() : nullptr;
+}
+
+Control* ApplicationWindow::createCoolBarControl(Composite* parent) {
+    return coolBarManager_ ? coolBarManager_->createControl(parent).get() : nullptr;
+}
+
 Control* ApplicationWindow::getToolBarControl() const {
     return toolBarManager_ ? toolBarManager_->getControl().get() : nullptr;
 }
@@ -153,6 +165,10 @@ Control* ApplicationWindow::getStatusLineControl() const {
     return statusLineManager_ ? statusLineManager_->getControl().get() : nullptr;
 }
 
+Ref<kit::graphics::Font> ApplicationWindow::getFont() const {
+    return kitx::ui::resource::UIResources::getFont(getSymbolicFontName());
+}
+
 void ApplicationWindow::setStatus(const std::string& message) {
     if (statusLineManager_) statusLineManager_->setMessage(message);
 }
@@ -173,8 +189,8 @@ void ApplicationWindow::createTrimWidgets(Shell* shell) {
     }
     // A horizontal line under the menu bar.
     if (showTopSeparator()) separator_ = kit::widgets::Label::create(shell, KIT::SEPARATOR | KIT::HORIZONTAL);
-    if (toolBarManager_) (void)toolBarManager_->createControl(shell);
-    if (coolBarManager_) (void)coolBarManager_->createControl(shell);
+    (void)createToolBarControl(shell);
+    (void)createCoolBarControl(shell);
     createStatusLine(shell);
 }
 

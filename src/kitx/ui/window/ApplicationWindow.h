@@ -7,11 +7,21 @@
 // createMenuManager / createStatusLineManager when they are requested.
 #pragma once
 
+#include <string>
+
 #include "kitx/ui/operation/IProgressRunnable.h"
 #include "kitx/ui/window/Window.h"
 
+namespace kit::graphics { class Font; }
 namespace kit::widgets { class Label; }
-namespace kitx::ui::action { class MenuManager; class StatusLineManager; class ToolBarManager; class CoolBarManager; }
+namespace kitx::ui::action {
+class MenuManager;
+class StatusLineManager;
+class ToolBarManager;
+class CoolBarManager;
+class IToolBarManager;
+class ICoolBarManager;
+}  // namespace kitx::ui::action
 
 namespace kitx::ui::window {
 
@@ -31,8 +41,14 @@ public:
     virtual kitx::ui::action::StatusLineManager* getStatusLineManager() const { return statusLineManager_.get(); }
     virtual kitx::ui::action::ToolBarManager* getToolBarManager() const { return toolBarManager_.get(); }
     virtual kitx::ui::action::CoolBarManager* getCoolBarManager() const { return coolBarManager_.get(); }
+    // The managers seen through their interfaces.
+    virtual Ref<kitx::ui::action::IToolBarManager> getToolBarManager2() const;
+    virtual Ref<kitx::ui::action::ICoolBarManager> getCoolBarManager2() const;
     virtual kit::widgets::Control* getToolBarControl() const;
     virtual kit::widgets::Control* getCoolBarControl() const;
+    // The registry name of the window's text font, and that font.
+    virtual std::string getSymbolicFontName() const { return "kitx.ui.textfont"; }
+    virtual Ref<kit::graphics::Font> getFont() const;
     // Shows the text in the status line, when there is one.
     virtual void setStatus(const std::string& message);
 
@@ -58,6 +74,9 @@ protected:
     virtual Ref<kitx::ui::action::StatusLineManager> createStatusLineManager();
     virtual Ref<kitx::ui::action::ToolBarManager> createToolBarManager(int style);
     virtual Ref<kitx::ui::action::CoolBarManager> createCoolBarManager(int style);
+    // The bars' controls made in the parent; null without a manager.
+    virtual kit::widgets::Control* createToolBarControl(kit::widgets::Composite* parent);
+    virtual kit::widgets::Control* createCoolBarControl(kit::widgets::Composite* parent);
     virtual bool toolBarChildrenExist() const;
     virtual bool coolBarChildrenExist() const;
     // A tool or cool bar without items: hidden, no room in the layout.

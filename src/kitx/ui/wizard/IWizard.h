@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/kithelper/Object.h"
+#include "kitx/ui/dialogs/IDialogSettings.h"
 
 namespace kit::widgets { class Composite; class Control; class Shell; }
 namespace kit::graphics { class Image; class RGB; }
@@ -40,6 +41,8 @@ public:
     virtual void dispose() = 0;
     virtual IWizardHost* getContainer() const = 0;
     virtual kit::graphics::Image* getDefaultPageImage() = 0;
+    // Where the pages keep their settings; null when none was given.
+    virtual Ref<kitx::ui::dialogs::IDialogSettings> getDialogSettings() = 0;
     virtual Ref<IWizardPage> getNextPage(IWizardPage* page) = 0;
     virtual Ref<IWizardPage> getPage(const std::string& name) = 0;
     virtual int getPageCount() const = 0;

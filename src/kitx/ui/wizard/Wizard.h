@@ -25,6 +25,7 @@ public:
     void dispose() override;
     IWizardHost* getContainer() const override { return container_; }
     kit::graphics::Image* getDefaultPageImage() override;
+    Ref<kitx::ui::dialogs::IDialogSettings> getDialogSettings() override { return dialogSettings_; }
     Ref<IWizardPage> getNextPage(IWizardPage* page) override;
     Ref<IWizardPage> getPage(const std::string& name) override;
     int getPageCount() const override { return static_cast<int>(pages_.size()); }
@@ -41,6 +42,9 @@ public:
     // Non-owning: the host outlives the wizard it shows.
     void setContainer(IWizardHost* container) override { container_ = container; }
     virtual void setDefaultPageImageDescriptor(Ref<kitx::ui::resource::ImageDescriptor> descriptor);
+    virtual void setDialogSettings(Ref<kitx::ui::dialogs::IDialogSettings> settings) {
+        dialogSettings_ = std::move(settings);
+    }
     virtual void setForcePreviousAndNextButtons(bool value) { forcePreviousAndNextButtons_ = value; }
     virtual void setHelpAvailable(bool value) { helpAvailable_ = value; }
     virtual void setNeedsProgressMonitor(bool value) { needsProgressMonitor_ = value; }
@@ -63,6 +67,7 @@ private:
     Ref<kitx::ui::resource::ImageDescriptor> defaultImageDescriptor_;
     std::optional<kit::graphics::RGB> titleBarColor_;
     std::string windowTitle_;
+    Ref<kitx::ui::dialogs::IDialogSettings> dialogSettings_;
 };
 
 }  // namespace kitx::ui::wizard

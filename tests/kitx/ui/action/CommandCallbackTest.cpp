@@ -175,9 +175,10 @@ TEST_F(CommandCallbackTest, RunsOfActionsWithADefinitionIdReachTheCommandManager
         callback->postExecuteSuccess(action, nullptr);
         callback->postExecuteFailure(action, kitx::core::commands::ExecutionException("failed"));
         callback->notEnabled(action, kitx::core::commands::NotEnabledException("off"));
+        callback->notDefined(action, kitx::core::commands::NotDefinedException("gone"));
     }
     EXPECT_EQ(executions->heard, (std::vector<std::string>{"starting save with its event", "succeeded save",
-                                                           "failed save", "notEnabled save"}));
+                                                           "failed save", "notEnabled save", "notDefined save"}));
 }
 
 }  // namespace

@@ -304,7 +304,9 @@ public:
         if (id == "show.files") return std::string("Ctrl+K");
         return std::nullopt;
     }
-    bool isAcceleratorInUse(int accelerator) override { return accelerator == (KIT::ALT | 'F'); }
+    bool isAcceleratorInUse(int accelerator) override {
+        return accelerator == (KIT::ALT | 'F') || accelerator == (KIT::ALT | 0xC9);  // F, and E with acute
+    }
     bool isActive(std::string_view) override { return true; }
     void removePropertyChangeListener(std::string_view, const Ref<kitx::ui::util::IPropertyChangeListener>&) override {}
 };
@@ -318,17 +320,22 @@ TEST_F(MenuManagerTest, ExternalBindingsAddKeyTextsAndTakeMnemonics) {
     auto menuBar = make<MenuManager>();
     auto files = make<MenuManager>(std::string("&Files"), nullptr, std::string("files"));
     auto trailing = make<MenuManager>(std::string("Tools&"), nullptr, std::string("tools"));
+    auto accented = make<MenuManager>(std::string("&\xC3\xA9lan"), nullptr, std::string("elan"));
     files->setActionDefinitionId(std::string("show.files"));
     files->add(action("a"));
     trailing->add(action("b"));
+    accented->add(action("c"));
     menuBar->add(files);
     menuBar->add(trailing);
+    menuBar->add(accented);
     Ref<Menu> barMenu = menuBar->createMenuBar(shell.get());
     EXPECT_EQ(nativeText(barMenu.get(), 0), L"&Files\tCtrl+K");
     files->update("text");  // Alt+F already runs something: the mnemonic gives way
     EXPECT_EQ(nativeText(barMenu.get(), 0), L"Files\tCtrl+K");
     trailing->update("text");
     EXPECT_EQ(nativeText(barMenu.get(), 1), L"Tools&");
+    accented->update("text");  // the whole character, upper-cased, is the mnemonic
+    EXPECT_EQ(nativeText(barMenu.get(), 2), L"\u00E9lan");
 }
 
 class HideListener : public IMenuListener2 {

@@ -50,10 +50,11 @@ TEST_F(StatusLineTest, MessagesAndErrorsInTheirColours) {
 
     manager->setErrorMessage(std::string("Catalog unreadable"));
     EXPECT_EQ(shown(), "Catalog unreadable");
-    // No error colour is declared in the shared registry: red stands in.
+    // No error colour is declared in the shared registry: the label shows
+    // its own default foreground, as a label that was never coloured does.
     ASSERT_FALSE(kitx::ui::resource::UIColors::getErrorColor(display.get()));
-    EXPECT_EQ(colour(), display->getSystemColor(KIT::COLOR_RED)->handle);
-    EXPECT_NE(colour(), normal);
+    auto plain = kit::custom::CLabel::create(shell.get(), KIT::NONE);
+    EXPECT_EQ(colour(), plain->getForeground()->handle);
     manager->setMessage(std::string("Selected: Editors"));
     EXPECT_EQ(shown(), "Catalog unreadable");  // the error stays until cleared
     manager->setErrorMessage(std::nullopt);

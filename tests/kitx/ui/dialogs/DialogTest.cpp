@@ -11,6 +11,7 @@
 #include "../window/WindowTestSupport.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/FontData.h"
+#include "kit/graphics/FontMetrics.h"
 #include "kit/kithelper/strings.h"
 #include "kit/accessibility/Accessible.h"
 #include "kit/layout/FormData.h"
@@ -106,6 +107,18 @@ struct DialogTest : WidgetFixture {
     }
 };
 
+TEST(DialogUnits, ConvertWithTheRoundingOfDialogUnits) {
+    TEXTMETRICW tm{};
+    tm.tmAveCharWidth = 6;
+    tm.tmHeight = 13;
+    auto metrics = kit::graphics::FontMetrics::createFromTextMetric(tm);
+    EXPECT_EQ(Dialog::convertHorizontalDLUsToPixels(*metrics, 7), 11);  // (42 + 2) / 4
+    EXPECT_EQ(Dialog::convertVerticalDLUsToPixels(*metrics, 7), 11);    // (91 + 4) / 8
+    EXPECT_EQ(Dialog::convertHorizontalDLUsToPixels(*metrics, 61), 92);  // (366 + 2) / 4
+    EXPECT_EQ(Dialog::convertVerticalDLUsToPixels(*metrics, 4), 7);     // (52 + 4) / 8
+    EXPECT_EQ(Dialog::convertHorizontalDLUsToPixels(*metrics, 1), 2);   // (6 + 2) / 4
+}
+
 TEST(DialogConstants, EveryStandardButtonLabelComesFromTheMessageTable) {
     using D = IDialogConstants;
     struct Case {
@@ -158,7 +171,8 @@ TEST_F(DialogTest, ButtonBarHoldsOkThenCancelWithOkAsDefault) {
     EXPECT_EQ(formData->width, dialog->convertHorizontalDLUsToPixels(IDialogConstants::BUTTON_WIDTH))
         << "a short label gets the minimum width";
     auto* bar = dynamic_cast<kit::widgets::Composite*>(dialog->getButtonBar());
-    EXPECT_THROW(dialog->createButton(bar, -1, "x", Dialog::DefaultButton::no), kit::kithelper::IllegalArgumentException);
+    auto extra = dialog->createButton(bar, -1, "x", Dialog::DefaultButton::no);
+    EXPECT_EQ(dialog->getButton(-1), extra.get()) << "any id keys its button";
     EXPECT_THROW(dialog->createButton(nullptr, 5, "x", Dialog::DefaultButton::no),
                  kit::kithelper::IllegalArgumentException);
     EXPECT_TRUE(dialog->close());

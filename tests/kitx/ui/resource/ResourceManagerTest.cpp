@@ -89,7 +89,7 @@ TEST_F(ResourceManagers, DisposingReleasesEveryResourceWhateverItsCount) {
     EXPECT_EQ(manager->find(help), nullptr);
 }
 
-TEST_F(ResourceManagers, AFailingDisposeRunnableDoesNotSkipTheRestAndTheFirstFailureIsRaised) {
+TEST_F(ResourceManagers, AFailingDisposeRunnableDoesNotSkipTheRestAndTheLastFailureIsRaised) {
     auto manager = kit::make<DeviceResourceManager>(display.get());
     auto image = manager->createImage(ImageDescriptor::createFromFileData(DefaultImages::helpGif()));
     int ran = 0;
@@ -106,7 +106,7 @@ TEST_F(ResourceManagers, AFailingDisposeRunnableDoesNotSkipTheRestAndTheFirstFai
         manager->dispose();
         FAIL() << "no exception";
     } catch (const IllegalStateException& e) {
-        EXPECT_EQ(e.msg, "first");
+        EXPECT_EQ(e.msg, "second") << "a later failure replaces an earlier one";
     }
     EXPECT_EQ(ran, 2);
     EXPECT_TRUE(image->isDisposed());

@@ -4,9 +4,13 @@
 #include "kit/widgets/Label.h"
 #include "kitx/core/runtime/NullProgressMonitor.h"
 #include "kitx/ui/action/MenuManager.h"
+#include "kitx/ui/action/ToolBarManager.h"
+#include "kitx/ui/action/ICoolBarManager.h"
 #include "kitx/ui/action/StatusLine.h"
 #include "kitx/ui/action/StatusLineManager.h"
 #include "kitx/ui/window/ApplicationWindow.h"
+#include "kitx/ui/resource/UIResources.h"
+#include "kit/graphics/Font.h"
 
 namespace kitx::ui::window::test {
 namespace {
@@ -56,6 +60,7 @@ TEST_F(ApplicationWindowTest, LayoutStacksSeparatorContentsAndStatusLine) {
     EXPECT_EQ(contents.y + contents.height, status.y - ApplicationWindow::VGAP);
     EXPECT_EQ(contents.width, area.width);
     w->addStatusLine();  // after the shell exists: nothing
+    EXPECT_EQ(w->getFont().get(), kitx::ui::resource::UIResources::getFont("kitx.ui.textfont").get());
     w->setStatus("Ready");
     EXPECT_TRUE(w->close());
     EXPECT_EQ(w->getSeparator(), nullptr);
@@ -71,6 +76,9 @@ TEST_F(ApplicationWindowTest, AnEmptyToolBarTakesNoRoomButCountsInThePreferredHe
     };
     auto w = Window::construct<WithToolBar>();
     EXPECT_EQ(w->getCoolBarManager(), nullptr);
+    EXPECT_EQ(w->getCoolBarManager2(), nullptr);
+    EXPECT_EQ(w->getToolBarManager2().get(),
+              static_cast<kitx::ui::action::IToolBarManager*>(w->getToolBarManager()));
     w->create();
     ASSERT_NE(w->getToolBarControl(), nullptr);
     w->getShell()->setSize(400, 300);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "WindowTestSupport.h"
 #include "kit/widgets/Button.h"
 #include "kitx/core/runtime/AssertionFailedException.h"
@@ -14,6 +16,7 @@ class TestWindow : public Window {
 public:
     explicit TestWindow(kit::widgets::Shell* parent) : Window(parent) {}
     using Window::getConstrainedShellBounds;
+    using Window::getInitialLocation;
     using Window::setReturnCode;
     bool close() override { return refuse ? false : Window::close(); }
     bool refuse = false;
@@ -76,6 +79,45 @@ TEST_F(WindowTest, ShellsAreKeptInsideTheWorkArea) {
     EXPECT_EQ(out.y, area.y + area.height - 100);
     EXPECT_EQ(out.width, 200);
     EXPECT_TRUE(w->close());
+}
+
+TEST_F(WindowTest, InitialLocationCentresWithTwoThirdsAbove) {
+    auto w = Window::construct<TestWindow>(nullptr);
+    w->create();
+    auto area = display->getPrimaryMonitor()->getClientArea();
+    auto p = w->getInitialLocation(kit::graphics::Point(300, 300));
+    EXPECT_EQ(p.x, area.x + area.width / 2 - 150);
+    EXPECT_EQ(p.y, std::max(area.y, std::min(area.y + area.height / 2 - 200, area.y + area.height - 300)));
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(WindowTest, ShellResizedWhileMadeKeepsItsSize) {
+    struct Sized : TestWindow {
+        Sized() : TestWindow(nullptr) {}
+        void configureShell(kit::widgets::Shell* s) override {
+            TestWindow::configureShell(s);
+            s->setSize(123, 77);
+        }
+    };
+    auto w = Window::construct<Sized>();
+    w->create();
+    auto size = w->getShell()->getSize();
+    EXPECT_EQ(size.x, 123) << "the initial size was not applied over a resize made during creation";
+    EXPECT_EQ(size.y, 77);
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(WindowTest, LoopSurvivesAnExceptionFromAnEvent) {
+    auto w = Window::construct<TestWindow>(nullptr);
+    w->setBlockOnOpen(true);
+    watchdog(display.get(), w.get(), &watchdogFired);
+    after(display.get(), 20, [] { throw kit::kithelper::Exception("thrown by a test event"); });
+    after(display.get(), 80, [&] {
+        w->setReturnCode(5);
+        w->close();
+    });
+    EXPECT_EQ(w->open(), 5) << "the loop went on after the exception";
+    EXPECT_FALSE(watchdogFired);
 }
 
 TEST_F(WindowTest, ManagerClosesItsWindowsAndStopsAtARefusal) {

@@ -78,6 +78,17 @@ TEST_F(WizardTest, MovesThroughItsPagesAndFinishesWhenAllAreComplete) {
     EXPECT_EQ(wizard->getDefaultPageImage(), wizard->getDefaultPageImage()) << "made once";
     wizard->dispose();
     EXPECT_TRUE(first->disposed && second->disposed);
+
+    struct Settings : kitx::ui::dialogs::IDialogSettings {
+        std::optional<std::string> get(std::string_view) override { return std::nullopt; }
+        int getInt(std::string_view) override { return 0; }
+        void put(std::string_view, int) override {}
+        void put(std::string_view, const std::string&) override {}
+    };
+    EXPECT_EQ(wizard->getDialogSettings(), nullptr);
+    auto settings = kit::kithelper::make<Settings>();
+    wizard->setDialogSettings(settings);
+    EXPECT_EQ(wizard->getDialogSettings().get(), settings.get()) << "the pages find the store given";
 }
 
 }  // namespace
