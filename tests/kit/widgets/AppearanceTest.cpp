@@ -202,6 +202,15 @@ TEST_F(ControlAppearanceTest, BackgroundTakesEffectReadsBackAndPaints) {
     EXPECT_EQ(child->getForeground()->handle, kRed);
     child->setForeground(nullptr);
     EXPECT_EQ(child->getForeground()->handle, static_cast<int>(GetSysColor(COLOR_WINDOWTEXT)));
+
+    // A foreground set again is pushed again: the window repaints.
+    shell->open();
+    child->setForeground(red.get());
+    pump(display.get());
+    ValidateRect(child->getHandle(), nullptr);
+    child->setForeground(red.get());
+    RECT pending{};
+    EXPECT_TRUE(GetUpdateRect(child->getHandle(), &pending, FALSE));
 }
 
 TEST_F(ControlAppearanceTest, ChildrenInheritTheColourOnlyInTheModeThatAsksForIt) {
