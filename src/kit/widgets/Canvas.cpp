@@ -59,7 +59,7 @@ void Canvas::clearArea(int x, int y, int width, int height) {
     WindowDC hdc = WindowDC::adopt(handle, GetDCEx(handle, nullptr, DCX_CACHE | DCX_CLIPCHILDREN | DCX_CLIPSIBLINGS));
     if (!hdc) return;
     RECT rect{x, y, x + width, y + height};
-    drawBackgroundPixel(hdc.get(), rect, -1);
+    drawBackgroundRect(hdc.get(), rect);
 }
 
 void Canvas::drawBackgroundOnGC(graphics::GC* gc, int x, int y, int width, int height) {

@@ -12,11 +12,12 @@ using internal::win32::OS;
 
 namespace {
 
-int systemCaretWidth(bool* ok = nullptr) {
+// The system's caret width, or `fallback` when the system does not say.
+int systemCaretWidth(int fallback, bool* ok = nullptr) {
     DWORD value = 0;
     const bool got = SystemParametersInfoW(SPI_GETCARETWIDTH, 0, &value, 0) != 0;
     if (ok) *ok = got;
-    return got ? static_cast<int>(value) : 1;
+    return got ? static_cast<int>(value) : fallback;
 }
 
 // The canvas's input context, released on every way out.
@@ -51,7 +52,7 @@ void Caret::createWidget() {
     if (!parent->getCaret()) parent->setCaret(this);
 }
 
-int Caret::effectiveWidth() { return (!image && width == 0) ? systemCaretWidth() : width; }
+int Caret::effectiveWidth() { return (!image && width == 0) ? systemCaretWidth(width) : width; }
 
 // ---- Geometry ----------------------------------------------------------------------------------------
 
@@ -69,7 +70,7 @@ graphics::Point Caret::getSize() {
     }
     if (width == 0) {
         bool ok = false;
-        const int system = systemCaretWidth(&ok);
+        const int system = systemCaretWidth(width, &ok);
         if (ok) return graphics::Point(system, height);
     }
     return graphics::Point(width, height);
@@ -168,7 +169,7 @@ HFONT Caret::defaultFont() {
         }
     }
     if (auto f = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0))) return f;
-    return display->getSystemFontHandle();
+    return parent->defaultFont();
 }
 
 Canvas* Caret::getParent() {

@@ -238,15 +238,11 @@ void Composite::paintWithContext() {
     if (offscreen) {
         if (!imageGC->isDisposed()) {
             if (imageGC->getGCData()->focusDrawn && !isDisposed()) updateUIState();
-            // The image's context still selects the picture: copy it out
-            // (window origin set back to 0 so the copy reads from the start).
-            if (!isDisposed()) {
-                SetWindowOrgEx(imageGC->handle, 0, 0, nullptr);
-                SelectClipRgn(imageGC->handle, nullptr);
-                BitBlt(paintDc, paint.left, paint.top, width, height, imageGC->handle, 0, 0, SRCCOPY);
-            }
             imageGC->dispose();
         }
+        // What was drawn reaches the window even when a listener disposed
+        // the context it was given.
+        if (!isDisposed()) gc->drawImage(image.get(), paint.left, paint.top);
     }
     if (data->focusDrawn && !isDisposed()) updateUIState();
 }
@@ -448,8 +444,8 @@ Result Composite::wmNotify(WPARAM wParam, LPARAM lParam) {
                     flags &= ~TTF_RTLREADING;
             }
             // A request while the pointer is outside the shell's client area
-            // (over its title bar, say) gets no text from the shell's tips.
-            if (shell->isTipWindow(hdr->hwndFrom) && !shell->isPointerInside()) text.clear();
+            // (over its title bar, say) gets no text.
+            if (!shell->isPointerInside()) text.clear();
             // The tip reads the text after we return: it lives in the shell.
             text = fixMnemonic(Display::withCrLf(text));
             if (wide) {
@@ -481,12 +477,9 @@ bool Composite::toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::str
         if (text->empty()) text->assign(1, ' ');
         return true;
     }
-    // The shell's own window through the shell, so its remembered title stays true.
-    Shell* shell = getShell();
-    if (hwndFrom == shell->toolTipHandle())
-        shell->setToolTipTitle(hwndFrom, nullptr, 0);
-    else
-        SendMessageW(hwndFrom, TTM_SETTITLEW, 0, 0);
+    // Through the shell, so its remembered titles stay true; it leaves
+    // windows that are not its own alone.
+    getShell()->setToolTipTitle(hwndFrom, nullptr, 0);
     SendMessageW(hwndFrom, TTM_SETMAXTIPWIDTH, 0, messages::TIP_WIDTH_UNLIMITED);
     Control* control = display->getControl(reinterpret_cast<HWND>(idFrom));
     if (!control) return false;

@@ -67,7 +67,8 @@ void Control::setForeground(graphics::Color* color) {
         if (color->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
         pixel = color->handle;
     }
-    if (pixel == foreground) return;
+    // Pushed even when unchanged, so setting it again makes a native
+    // control take the colour again.
     foreground = pixel;
     applyForegroundPixel(pixel);
 }

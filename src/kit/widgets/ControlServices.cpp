@@ -44,7 +44,12 @@ using kit::internal::win32::OpenClipboardGuard;
     void Control::add##Name(events::Name* listener) { addTypedListeners(listener, {__VA_ARGS__}); } \
     void Control::remove##Name(events::Name* listener) { removeTypedListeners(listener, {__VA_ARGS__}); }
 
-QL_TYPED_LISTENER(ControlListener, KIT::Resize, KIT::Move)
+void Control::addControlListener(events::ControlListener* listener) {
+    addTypedListeners(listener, {KIT::Resize, KIT::Move});
+}
+void Control::removeControlListener(events::ControlListener* listener) {
+    removeTypedListeners(listener, {KIT::Move, KIT::Resize});
+}
 QL_TYPED_LISTENER(DragDetectListener, KIT::DragDetect)
 QL_TYPED_LISTENER(FocusListener, KIT::FocusIn, KIT::FocusOut)
 QL_TYPED_LISTENER(HelpListener, KIT::Help)

@@ -21,7 +21,6 @@ namespace kit::widgets {
 using graphics::Point;
 using graphics::Rectangle;
 using kit::internal::win32::OS;
-using kit::internal::win32::UniqueBitmap;
 
 namespace {
 constexpr int FULL_TRIM = KIT::CLOSE | KIT::TITLE | KIT::MIN | KIT::MAX | KIT::RESIZE | KIT::BORDER;
@@ -33,19 +32,6 @@ WINDOWPLACEMENT placementOf(HWND hwnd) {
     return placement;
 }
 
-// An icon for the window from a bitmap image: the bitmap as colour, an empty
-// mask (opaque everywhere).
-HICON iconFromBitmap(HBITMAP bitmap) {
-    BITMAP info{};
-    if (!GetObjectW(bitmap, sizeof(info), &info)) return nullptr;
-    UniqueBitmap mask(CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr));
-    if (!mask) return nullptr;
-    ICONINFO icon{};
-    icon.fIcon = TRUE;
-    icon.hbmColor = bitmap;
-    icon.hbmMask = mask.get();
-    return CreateIconIndirect(&icon);  // copies both bitmaps
-}
 }  // namespace
 
 Decorations::Decorations() = default;
@@ -156,9 +142,10 @@ void Decorations::setImages(const std::vector<Ref<graphics::Image>>* newImages) 
 }
 
 void Decorations::destroyIcons() {
-    if (smallIcon) DestroyIcon(smallIcon);
-    if (largeIcon && largeIcon != smallIcon) DestroyIcon(largeIcon);
-    smallIcon = largeIcon = nullptr;
+    for (Ref<graphics::Image>* icon : {&smallIcon, &largeIcon}) {
+        if (*icon && !(*icon)->isDisposed()) (*icon)->dispose();
+        *icon = nullptr;
+    }
 }
 
 void Decorations::setImagesInternal(graphics::Image* single, const std::vector<Ref<graphics::Image>>* list) {
@@ -169,7 +156,7 @@ void Decorations::setImagesInternal(graphics::Image* single, const std::vector<R
     if (!single && list && list->size() == 1) {
         smallImage = largeImage = (*list)[0].get();
     } else if (!single && list && list->size() > 1) {
-        int depth = display->getDepth();
+        int depth = display->getIconDepth();
         sorted = *list;
         std::vector<Ref<graphics::ImageData>> datas;
         for (auto& i : sorted) datas.push_back(i->getImageData());
@@ -178,15 +165,16 @@ void Decorations::setImagesInternal(graphics::Image* single, const std::vector<R
         sortImages(sorted, datas, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), depth);
         largeImage = sorted[0].get();
     }
-    auto iconOf = [&](graphics::Image* i, HICON& owned) -> HICON {
+    // A bitmap becomes an icon that keeps its transparency; an icon serves as it is.
+    auto iconOf = [&](graphics::Image* i, Ref<graphics::Image>& owned) -> HICON {
         if (!i) return nullptr;
         if (i->type == KIT::ICON) return static_cast<HICON>(i->handle);
-        owned = iconFromBitmap(static_cast<HBITMAP>(i->handle));
-        return owned;
+        if (i->type != KIT::BITMAP) return nullptr;
+        owned = Display::createIcon(i);
+        return owned ? static_cast<HICON>(owned->handle) : nullptr;
     };
     HICON hSmall = iconOf(smallImage, smallIcon);
-    HICON hLarge = largeImage == smallImage ? hSmall : iconOf(largeImage, largeIcon);
-    if (largeImage == smallImage && smallIcon) largeIcon = smallIcon;
+    HICON hLarge = iconOf(largeImage, largeIcon);
     SendMessageW(handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(hSmall));
     SendMessageW(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(hLarge));
     if (!hSmall && !hLarge && (style & KIT::BORDER))
@@ -240,6 +228,7 @@ bool Decorations::getMaximized() {
 
 void Decorations::setMaximized(bool maximized) {
     checkWidget();
+    Display::forgetStartupInfo();
     setMaximizedInternal(maximized);
 }
 
@@ -260,6 +249,7 @@ bool Decorations::getMinimized() {
 
 void Decorations::setMinimized(bool minimized) {
     checkWidget();
+    Display::forgetStartupInfo();
     setMinimizedInternal(minimized);
 }
 

@@ -158,8 +158,9 @@ protected:
     Ref<graphics::Image> image;
     std::vector<Ref<graphics::Image>> images;
     // Icons made from bitmap images for the window; owned.
-    HICON smallIcon = nullptr;
-    HICON largeIcon = nullptr;
+    // Icons made from bitmap images, owned: disposed when replaced.
+    Ref<graphics::Image> smallIcon;
+    Ref<graphics::Image> largeIcon;
     WeakRef<Control> savedFocus;
     int showCommand = SW_SHOWNOACTIVATE;
     bool moved = false;

@@ -127,6 +127,12 @@ const STARTUPINFOW* Display::StartupInfo() {
     return statics().startupInfoValid ? &statics().startupInfo : nullptr;
 }
 
+void Display::forgetStartupInfo() {
+    initStatics();
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
+    statics().startupInfoValid = false;
+}
+
 Ref<Display> Display::newDisplay(const graphics::DeviceData* data) {
     initStatics();
     Ref<Display> display(new Display());

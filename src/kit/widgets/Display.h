@@ -258,6 +258,9 @@ public:
     // Start-up information for windows shown before the first loop step;
     // null afterwards.
     static const STARTUPINFOW* StartupInfo();
+    // Drops the start-up information: a window state the program chose
+    // replaces the one the program was started with.
+    static void forgetStartupInfo();
 
     // Inspection for tests: registry, table and timer slots, queues.
     static int registrySlots();

@@ -146,10 +146,9 @@ Ref<Event> IME::askSelection() {
     return event;
 }
 
-void IME::readClauses(HIMC context, LPARAM flags, int) {
+void IME::readClauses(HIMC context, LPARAM flags, const std::wstring& wide) {
     // Clause offsets from the system are UTF-16 positions: they become UTF-8
     // offsets of the composition text, clamped to it.
-    const std::wstring wide = OS::toWide(text);
     if (flags & GCS_CURSORPOS)
         caretOffset = narrowOffset(wide, OS::ImmGetCompositionStringW(context, GCS_CURSORPOS, nullptr, 0));
     if (!(flags & GCS_COMPCLAUSE)) return;
@@ -291,6 +290,9 @@ Result IME::wmImeComposition(WPARAM, LPARAM lParam) {
     if (lParam & GCS_COMPSTR) {
         const std::wstring composing = compositionString(context.get(), GCS_COMPSTR);
         newText = OS::fromWide(composing.c_str(), static_cast<int>(composing.size()));
+        // Read before the application is asked where the composition goes,
+        // so it sees the new clauses from the first event on.
+        if (!newText.empty()) readClauses(context.get(), lParam, composing);
     }
     int end = startOffset + static_cast<int>(text.size());
     if (startOffset == -1) {
@@ -300,7 +302,6 @@ Result IME::wmImeComposition(WPARAM, LPARAM lParam) {
         end = where->end;
     }
     text = newText;
-    if (!text.empty()) readClauses(context.get(), lParam, static_cast<int>(text.size()));
     auto event = make<Event>();
     event->detail = KIT::COMPOSITION_CHANGED;
     event->start = startOffset;

@@ -61,7 +61,7 @@ private:
     static void getDisplayAttribute(LANGID langid, int attribute, TF_DISPLAYATTRIBUTE& out);
     Ref<graphics::TextStyle> styleFor(const TF_DISPLAYATTRIBUTE& attribute);
     std::wstring compositionString(HIMC context, DWORD kind);
-    void readClauses(HIMC context, LPARAM flags, int length);
+    void readClauses(HIMC context, LPARAM flags, const std::wstring& composing);
     Ref<class Event> askSelection();
 
     Canvas* parent = nullptr;  // non-owning: the canvas holds its IME

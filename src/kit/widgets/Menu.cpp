@@ -242,8 +242,7 @@ bool Menu::isVisible() {
 
 graphics::Rectangle Menu::getBounds() {
     checkWidget();
-    if (style & KIT::BAR) {
-        if (parent->getMenuBar() != this) return graphics::Rectangle(0, 0, 0, 0);
+    if ((style & KIT::BAR) && parent->getMenuBar() == this) {
         MENUBARINFO info{};
         info.cbSize = sizeof(info);
         if (GetMenuBarInfo(parent->getHandle(), OBJID_MENU, 0, &info)) {

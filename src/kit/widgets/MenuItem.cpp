@@ -386,8 +386,7 @@ graphics::Rectangle MenuItem::getBounds() {
     const int index = parent->indexOf(this);
     if (index == -1) return graphics::Rectangle(0, 0, 0, 0);
     Decorations* window = parent->getParent();
-    if ((parent->getStyle() & KIT::BAR) != 0) {
-        if (window->getMenuBar() != parent) return graphics::Rectangle(0, 0, 0, 0);
+    if ((parent->getStyle() & KIT::BAR) != 0 && window->getMenuBar() == parent) {
         MENUBARINFO first{}, info{};
         first.cbSize = info.cbSize = sizeof(MENUBARINFO);
         if (!GetMenuBarInfo(window->getHandle(), OBJID_MENU, 1, &first)) return graphics::Rectangle(0, 0, 0, 0);

@@ -602,7 +602,8 @@ void Shell::destroyWidget() {
 
 Result Shell::onActivate(WPARAM wParam, LPARAM lParam) {
     if (OS::WIN32_VERSION >= OS::makeVersion(5, 1) && OS::getLowWord(static_cast<intptr_t>(wParam)) == 0 &&
-        OS::IsDBLocale && imeContext && OS::ImmGetOpenStatus && OS::ImmGetOpenStatus(imeContext))
+        OS::IsDBLocale && imeContext && OS::ImmGetOpenStatus && OS::ImmNotifyIME &&
+        OS::ImmGetOpenStatus(imeContext))
         OS::ImmNotifyIME(imeContext, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
     Result r = Decorations::onActivate(wParam, lParam);
     // A shown tip goes when the shell is deactivated, unless by its own tip.

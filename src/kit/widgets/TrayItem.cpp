@@ -144,8 +144,17 @@ void TrayItem::setImage(Ref<graphics::Image> value) {
 void TrayItem::recreate() {
     createWidget();
     if (!visible) {
-        visible = true;
-        setVisible(false);
+        // The new icon is added shown: hide it again, without a Hide event,
+        // since the item was hidden all along.
+        NOTIFYICONDATAW data = iconData(*this, display->hwndMessage);
+        if (OS::SHELL32_MAJOR >= 5) {
+            data.uFlags = NIF_STATE;
+            data.dwState = NIS_HIDDEN;
+            data.dwStateMask = NIS_HIDDEN;
+            Shell_NotifyIconW(NIM_MODIFY, &data);
+        } else {
+            Shell_NotifyIconW(NIM_DELETE, &data);
+        }
     }
     if (!text.empty()) setText(text);
     if (image) setImage(image);

@@ -202,6 +202,15 @@ TEST_F(ControlAppearanceTest, BackgroundTakesEffectReadsBackAndPaints) {
     EXPECT_EQ(child->getForeground()->handle, kRed);
     child->setForeground(nullptr);
     EXPECT_EQ(child->getForeground()->handle, static_cast<int>(GetSysColor(COLOR_WINDOWTEXT)));
+
+    // A foreground set again is pushed again: the window repaints.
+    shell->open();
+    child->setForeground(red.get());
+    pump(display.get());
+    ValidateRect(child->getHandle(), nullptr);
+    child->setForeground(red.get());
+    RECT pending{};
+    EXPECT_TRUE(GetUpdateRect(child->getHandle(), &pending, FALSE));
 }
 
 TEST_F(ControlAppearanceTest, ChildrenInheritTheColourOnlyInTheModeThatAsksForIt) {
@@ -381,6 +390,26 @@ TEST_F(ControlAppearanceTest, CursorIsInheritedAndAnswersSetCursor) {
 
     parent->setCursor(nullptr);
     EXPECT_EQ(child->findCursor(), nullptr);
+
+    // Under the mouse the new cursor shows at once; elsewhere it waits for the mouse.
+    parent->setBounds(0, 0, 200, 100);
+    child->setBounds(0, 0, 100, 100);
+    auto aside = Composite::create(parent.get(), 0);
+    aside->setBounds(100, 0, 100, 100);
+    shell->open();
+    pump(display.get());
+    POINT centre{50, 50};
+    ClientToScreen(child->getHandle(), &centre);
+    ASSERT_TRUE(pointerTo(centre));
+    auto hand = graphics::Cursor::create(display.get(), kCursorHand);
+    SetCursor(nullptr);
+    child->setCursor(hand.get());
+    EXPECT_EQ(GetCursor(), hand->handle);
+    aside->setCursor(cross.get());
+    EXPECT_EQ(GetCursor(), hand->handle);
+    child->setCursor(nullptr);
+    aside->setCursor(nullptr);
+    hand->dispose();
     cross->dispose();
     expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { parent->setCursor(cross.get()); });
 }
@@ -470,6 +499,44 @@ TEST_F(CompositePaintTest, UnmergedPaintsArriveOncePerRectangle) {
         EXPECT_EQ(r[2], 20);
         EXPECT_EQ(r[3], 10);
     }
+}
+
+TEST_F(CompositePaintTest, TransparentCanvasDrawsOverWhatIsOnScreen) {
+    shell->open();
+    auto canvas = Composite::create(shell.get(), KIT::TRANSPARENT);
+    canvas->setBounds(0, 0, 60, 40);
+    auto green = Color::create(display.get(), 0, 255, 0);
+    canvas->setBackground(green.get());  // never drawn: the canvas is transparent
+    PaintProbe probe(canvas.get());
+    auto painter = make<Recorder>();
+    painter->action = [](Event* e) {
+        HBRUSH red = CreateSolidBrush(kRed);
+        RECT left{0, 0, 30, 40};
+        FillRect(e->gc->handle, &left, red);
+        DeleteObject(red);
+    };
+    canvas->addListener(KIT::Paint, painter.get());
+    pump(display.get());
+    const HWND hwnd = canvas->getHandle();
+    auto fillWindow = [&](COLORREF colour) {
+        HDC dc = GetDC(hwnd);
+        HBRUSH brush = CreateSolidBrush(colour);
+        RECT all{0, 0, 60, 40};
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        ReleaseDC(hwnd, dc);
+    };
+    fillWindow(kBlue);
+    probe.pixels.clear();
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+    // The listener starts from the screen content, and what it draws lands on screen.
+    ASSERT_EQ(probe.pixels.size(), 1u);
+    EXPECT_EQ(probe.pixels[0], kBlue);
+    HDC dc = GetDC(hwnd);
+    EXPECT_EQ(static_cast<int>(GetPixel(dc, 10, 10)), kRed);
+    EXPECT_EQ(static_cast<int>(GetPixel(dc, 45, 10)), kBlue);
+    ReleaseDC(hwnd, dc);
 }
 
 TEST_F(CompositePaintTest, CompositePaintsItsChildrensInheritedBackground) {

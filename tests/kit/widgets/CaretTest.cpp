@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "kit/KIT.h"
+#include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
+#include "kit/graphics/GC.h"
+#include "kit/graphics/Image.h"
 #include "kit/widgets/Canvas.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Caret.h"
@@ -245,6 +248,66 @@ TEST_F(CaretTest, ScrollMovesChildrenOverTheArea) {
     // Without `all` only pixels move.
     canvas->scroll(0, 0, 0, 5, 50, 50, false);
     EXPECT_EQ(inside->getLocation(), graphics::Point(10, 15));
+}
+
+TEST_F(CaretTest, ScrollOverABackgroundImageRepaintsBothAreas) {
+    const HWND hwnd = canvas->getHandle();
+    auto updated = [&](int x, int y) {
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        GetUpdateRgn(hwnd, region, FALSE);
+        const bool inside = PtInRegion(region, x, y) != 0;
+        DeleteObject(region);
+        return inside;
+    };
+    // Pixels moved: only the uncovered source needs painting.
+    ValidateRect(hwnd, nullptr);
+    canvas->scroll(0, 60, 0, 0, 40, 40, false);
+    EXPECT_TRUE(updated(5, 5));
+    EXPECT_FALSE(updated(5, 65));
+    // The image stays in place: source and destination are both painted again.
+    auto tile = graphics::Image::withSize(display.get(), 2, 2);
+    canvas->setBackgroundImage(tile.get());
+    pump(display.get());
+    ValidateRect(hwnd, nullptr);
+    canvas->scroll(0, 60, 0, 0, 40, 40, false);
+    EXPECT_TRUE(updated(5, 5));
+    EXPECT_TRUE(updated(5, 65));
+    EXPECT_FALSE(updated(5, 120));
+    canvas->setBackgroundImage(nullptr);
+    tile->dispose();
+}
+
+TEST_F(CaretTest, BackgroundIsFilledOnDemand) {
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    auto blue = graphics::Color::create(display.get(), 0, 0, 255);
+    auto image = graphics::Image::withSize(display.get(), 20, 20);
+    auto gc = graphics::GC::create(image.get());
+    // Without a colour of its own the canvas fills with the context's background.
+    gc->setBackground(blue.get());
+    canvas->drawBackgroundOnGC(gc.get(), 0, 0, 10, 10);
+    EXPECT_EQ(GetPixel(gc->handle, 5, 5), COLORREF{0xFF0000});
+    canvas->setBackground(red.get());
+    canvas->drawBackgroundOnGC(gc.get(), 0, 0, 10, 10);
+    EXPECT_EQ(GetPixel(gc->handle, 5, 5), COLORREF{0x0000FF});
+    EXPECT_NE(GetPixel(gc->handle, 15, 15), COLORREF{0x0000FF});
+    expectError(KIT::ERROR_ARGUMENT_NULL, [&] { canvas->drawBackgroundOnGC(nullptr, 0, 0, 1, 1); });
+    gc->dispose();
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { canvas->drawBackgroundOnGC(gc.get(), 0, 0, 1, 1); });
+
+    // clearArea paints the window at once, inside the rectangle only.
+    pump(display.get());
+    const HWND hwnd = canvas->getHandle();
+    HDC dc = GetDC(hwnd);
+    HBRUSH green = CreateSolidBrush(COLORREF{0x00FF00});
+    RECT all{0, 0, 40, 40};
+    FillRect(dc, &all, green);
+    DeleteObject(green);
+    canvas->clearArea(0, 0, 10, 10);
+    EXPECT_EQ(GetPixel(dc, 5, 5), COLORREF{0x0000FF});
+    EXPECT_EQ(GetPixel(dc, 15, 15), COLORREF{0x00FF00});
+    ReleaseDC(hwnd, dc);
+    canvas->setBackground(nullptr);
+    image->dispose();
 }
 
 }  // namespace

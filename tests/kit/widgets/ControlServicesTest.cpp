@@ -99,6 +99,8 @@ TEST_F(ControlServicesTest, ToolTipTextIsAnsweredWithLineBreaksAndWithoutMnemoni
     auto child = Composite::create(shell.get(), 0);
     child->setToolTipText("Save &all\nfiles");
     EXPECT_EQ(child->getToolTipText(), "Save &all\nfiles");
+    const Point inside = shell->toDisplay(5, 5);
+    ASSERT_TRUE(pointerTo(POINT{inside.x, inside.y}));
     HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0, shell->getHandle(), nullptr,
                                GetModuleHandleW(nullptr), nullptr);
     ASSERT_TRUE(tip);

@@ -335,6 +335,28 @@ TEST_F(ControlTest, ScrollBarsOfAToolkitDrawnControl) {
     SendMessageW(c->getHandle(), WM_VSCROLL, SB_ENDSCROLL, 0);
     EXPECT_EQ(details, (std::vector<int>{KIT::ARROW_UP, KIT::ARROW_DOWN}));
 
+    // A wheel notch down moves the vertical bar by lines x increment (a page
+    // in page mode), as a thumb position; with Ctrl or Shift held it scrolls
+    // nothing. The system's line count is read, not set: other tests share it.
+    UINT lines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    const int step = lines == WHEEL_PAGESCROLL ? bar->getPageIncrement() : 2 * static_cast<int>(lines);
+    ASSERT_LT(step, 60);
+    bar->setIncrement(2);
+    POINT screen{5, 5};
+    ClientToScreen(c->getHandle(), &screen);
+    details.clear();
+    display->wheelRemainder = 0;
+    SendMessageW(c->getHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)),
+                 MAKELPARAM(screen.x, screen.y));
+    EXPECT_EQ(bar->getSelection(), 1 + step);
+    EXPECT_EQ(details, (std::vector<int>{KIT::NONE}));
+    for (WPARAM key : {WPARAM{MK_CONTROL}, WPARAM{MK_SHIFT}})
+        SendMessageW(c->getHandle(), WM_MOUSEWHEEL, MAKEWPARAM(key, static_cast<WORD>(-WHEEL_DELTA)),
+                     MAKELPARAM(screen.x, screen.y));
+    EXPECT_EQ(bar->getSelection(), 1 + step);
+    bar->setIncrement(1);
+
     HWND window = c->getHandle();
     c->getHorizontalBar()->dispose();
     EXPECT_EQ(c->getHorizontalBar(), nullptr);

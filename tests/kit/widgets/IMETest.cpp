@@ -87,6 +87,7 @@ struct IMETest : WidgetFixture {
             details.push_back(e->detail);
             texts.push_back(e->text);
             if (e->detail == KIT::COMPOSITION_SELECTION) {
+                stylesWhenAsked = ime->getStyles().size();
                 e->start = 5;
                 e->end = 5;
             } else {
@@ -138,6 +139,7 @@ struct IMETest : WidgetFixture {
     std::vector<int> ranges;
     std::vector<Ref<graphics::TextStyle>> styles;
     int caret = -1, commit = -1;
+    size_t stylesWhenAsked = 0;  // clause styles readable while the insertion point is asked
     bool doit = true;
 };
 
@@ -165,6 +167,7 @@ TEST_F(IMETest, CompositionUpdatesTextCaretAndClauses) {
     EXPECT_EQ(caret, 5 + 6) << "the caret is a UTF-8 offset in the application's text";
     EXPECT_EQ(ranges, (std::vector<int>{5, 10, 11, 13, 14, 13}));
     ASSERT_EQ(styles.size(), 3u);
+    EXPECT_EQ(stylesWhenAsked, 3u) << "the clauses are read before the insertion point is asked";
     EXPECT_EQ(styles[0]->underlineStyle, KIT::UNDERLINE_SQUIGGLE);
     EXPECT_EQ(styles[1]->underlineStyle, KIT::UNDERLINE_IME_THICK) << "a converted target";
 

@@ -296,6 +296,56 @@ TEST_F(ShellTest, WindowIconsAreChosenBySize) {
     expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { shell->setImages(&images); });
 }
 
+TEST_F(ShellTest, WindowIconFromABitmapKeepsItsTransparency) {
+    const int side = GetSystemMetrics(SM_CXSMICON);
+    auto data = make<graphics::ImageData>(side, side, 24, make<graphics::PaletteData>(0xFF, 0xFF00, 0xFF0000));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) data->setPixel(x, y, x < side / 2 ? 0 : 0xFF);
+    data->transparentPixel = 0;  // the left half shows through
+    auto image = graphics::Image::fromImageData(display.get(), data);
+    shell->setImage(image);
+    HICON small = reinterpret_cast<HICON>(SendMessageW(shell->getHandle(), WM_GETICON, ICON_SMALL, 0));
+    ASSERT_NE(small, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(small, &info));
+    // Either the mask or the colour's alpha carries it: draw the icon over white.
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, side, side);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, target);
+    RECT all{0, 0, side, side};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawIconEx(dc, 0, 0, small, side, side, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(GetPixel(dc, 1, 1), COLORREF{0xFFFFFF}) << "the transparent half shows the background";
+    EXPECT_EQ(GetPixel(dc, side - 2, 1), COLORREF{0x0000FF});
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    // The icon made from the bitmap belongs to the shell and goes with the next choice.
+    shell->setImage(nullptr);
+    EXPECT_EQ(SendMessageW(shell->getHandle(), WM_GETICON, ICON_SMALL, 0), 0);
+    image->dispose();
+}
+
+TEST_F(ShellTest, BrushesOfSystemColoursAreTheSystemsAndOthersAreShared) {
+    const int face = static_cast<int>(GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(shell->findBrush(face, BS_SOLID), GetSysColorBrush(COLOR_BTNFACE));
+    HBRUSH odd = shell->findBrush(0x123456, BS_SOLID);
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(shell->findBrush(0x123456, BS_SOLID), odd);
+    LOGBRUSH logBrush{};
+    ASSERT_TRUE(GetObjectW(odd, sizeof(logBrush), &logBrush));
+    EXPECT_EQ(logBrush.lbColor, 0x123456u);
+    // A child asks its shell.
+    auto child = Composite::create(shell.get(), 0);
+    EXPECT_EQ(child->findBrush(0x123456, BS_SOLID), odd);
+    shell->releaseBrushes();
+    EXPECT_EQ(GetObjectType(odd), 0u) << "released brushes are deleted";
+}
+
 TEST(DecorationsImages, SameWidthPrefersTheDeeperImageWithinTheDepth) {
     std::vector<graphics::RGB> gray;
     for (int i = 0; i < 256; ++i) gray.emplace_back(i, i, i);

@@ -140,6 +140,21 @@ TEST_F(TrayItemTest, ItemsAreAddedAndRemoved) {
     EXPECT_EQ(tray->getItemCount(), 0);
 }
 
+TEST_F(TrayItemTest, ARestartedTaskBarGetsTheIconsBackAsTheyWere) {
+    Ref<Tray> tray = display->getSystemTray();
+    Ref<TrayItem> item = TrayItem::create(tray.get(), KIT::NONE);
+    item->setToolTipText("tip");
+    item->setVisible(false);
+    auto events = make<Recorder>();
+    for (int type : {KIT::Show, KIT::Hide}) item->addListener(type, events.get());
+    SendMessageW(display->hwndMessage, Display::TaskbarCreatedMessage, 0, 0);
+    pump(display.get());
+    EXPECT_TRUE(events->types.empty()) << "the hidden item stays hidden without events";
+    EXPECT_FALSE(item->getVisible());
+    EXPECT_EQ(item->getToolTipText(), "tip");
+    item->dispose();
+}
+
 TEST_F(TrayItemTest, IconMessagesBecomeEvents) {
     Ref<Tray> tray = display->getSystemTray();
     Ref<TrayItem> item = TrayItem::create(tray.get(), KIT::NONE);
