@@ -230,6 +230,9 @@ void Display::create(const graphics::DeviceData* data) {
     createDisplay(data);
     registerDisplay(this);
     setThreadDisplay(this);
+    // Under the class lock like every other reader and writer of the
+    // default: displays may be made on several threads at once.
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
     if (!registry().defaultDisplay) registry().defaultDisplay = Ref<Display>(this);
 }
 
@@ -833,10 +836,12 @@ void Display::update() {
         MSG m;
         PeekMessageW(&m, hwndMessage, MSG_NULL, MSG_NULL, PM_REMOVE | PM_NOYIELD);
     }
-    // Paints every shell and all its children now.
+    // Paints every shell and all its children now; a paint listener's
+    // failure comes out of this call, not out of some later loop step.
     for (const Ref<Shell>& shell : getShells()) {
-        if (!shell->isDisposed())
-            RedrawWindow(shell->getHandle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        if (shell->isDisposed()) continue;
+        RedrawWindow(shell->getHandle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        NativeGuard::rethrowPending();
     }
 }
 
