@@ -392,8 +392,13 @@ void Display::releaseDevice() {
         if (r) r->run();
     }
     disposeList_.clear();
-    if (synchronizer_) synchronizer_->releaseSynchronizer();
-    synchronizer_ = nullptr;
+    // Other threads read the synchronizer under the class lock.
+    Ref<Synchronizer> synchronizer;
+    {
+        std::lock_guard<std::recursive_mutex> g(classMonitor());
+        synchronizer = std::exchange(synchronizer_, nullptr);
+    }
+    if (synchronizer) synchronizer->releaseSynchronizer();
     releaseDisplay();
     Device::releaseDevice();
 }
@@ -416,7 +421,10 @@ void Display::releaseDisplay() {
     oleInitialized_ = false;
     if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && OS::BufferedPaintUnInit) OS::BufferedPaintUnInit();
 
-    thread_ = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> g(classMonitor());  // getThread reads it from any thread
+        thread_ = nullptr;
+    }
     msg_ = MSG{};
     hookMsg_ = MSG{};
     modalShells.clear();

@@ -312,6 +312,40 @@ TEST_F(DisplayFixture, DisposeSendsDisposeDrainsTheQueueThenRunsDisposeRunnables
     display->dispose();  // idempotent
 }
 
+// While the display is being disposed, another thread can still post to it
+// (the post is drained with the rest), and a listener of the disposal that
+// disposes the display again does not start a second release.
+TEST_F(DisplayFixture, DisposalLetsOtherThreadsPostAndIgnoresANestedDispose) {
+    std::atomic<int> posted{0};  // 0: still waiting, 1: posted, 2: refused
+    int postedBeforeTheListenerReturned = 0;
+    bool ran = false;
+    std::thread worker;
+    int calls = 0;
+    auto onDispose = Listener::dgListener([&](Event*) {
+        if (calls++ > 0) return;  // a second release would call it again
+        display->dispose();
+        worker = std::thread([&] {
+            try {
+                display->asyncExec(Runnable::fromDelegate([&] { ran = true; }));
+                posted = 1;
+            } catch (const KITException&) {
+                posted = 2;
+            }
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (posted == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        postedBeforeTheListenerReturned = posted;
+    });
+    display->addListener(KIT::Dispose, onDispose.get());
+    EXPECT_NO_THROW(display->dispose());
+    worker.join();
+    EXPECT_EQ(postedBeforeTheListenerReturned, 1);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(display->isDisposed());
+}
+
 TEST_F(DisplayFixture, KeyedDataAndTheRunMessageSwitches) {
     auto a = make<kithelper::Integer>(1), b = make<kithelper::Integer>(2);
     display->setKeyedData("a", a);
