@@ -145,12 +145,31 @@ bool Device::isDisposed() const {
 }
 
 void Device::dispose() {
-    std::lock_guard<std::recursive_mutex> g(classMonitor());
     if (isDisposed()) return;
     checkDevice();
-    releaseDevice();
-    destroy();
-    disposed_ = true;
+    {
+        std::lock_guard<std::recursive_mutex> g(classMonitor());
+        // A dispose asked for by a listener of this very release: the
+        // release under way finishes the work.
+        if (disposed_ || disposing_) return;
+        disposing_ = true;
+    }
+    // The release runs without the class lock: it sends events and runs the
+    // display's loop, and code run there may wait for another thread that
+    // needs the lock (to post to this display, or to find its own).
+    try {
+        releaseDevice();
+        destroy();
+    } catch (...) {
+        std::lock_guard<std::recursive_mutex> g(classMonitor());
+        disposing_ = false;
+        throw;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> g(classMonitor());
+        disposed_ = true;
+        disposing_ = false;
+    }
     if (tracking) {
         printErrors();
         // The tables let go of the resources outside the lock.

@@ -140,6 +140,7 @@ private:
     std::vector<Ref<Resource>> objects_;
     bool tablesLive_ = false;
     bool disposed_ = false;
+    bool disposing_ = false;  // dispose is running its release
 };
 
 }  // namespace kit::graphics

@@ -236,6 +236,9 @@ void Display::create(const graphics::DeviceData* data) {
     createDisplay(data);
     registerDisplay(this);
     setThreadDisplay(this);
+    // Under the class lock like every other reader and writer of the
+    // default: displays may be made on several threads at once.
+    std::lock_guard<std::recursive_mutex> g(classMonitor());
     if (!registry().defaultDisplay) registry().defaultDisplay = Ref<Display>(this);
 }
 
@@ -395,8 +398,13 @@ void Display::releaseDevice() {
         if (r) r->run();
     }
     disposeList_.clear();
-    if (synchronizer_) synchronizer_->releaseSynchronizer();
-    synchronizer_ = nullptr;
+    // Other threads read the synchronizer under the class lock.
+    Ref<Synchronizer> synchronizer;
+    {
+        std::lock_guard<std::recursive_mutex> g(classMonitor());
+        synchronizer = std::exchange(synchronizer_, nullptr);
+    }
+    if (synchronizer) synchronizer->releaseSynchronizer();
     releaseDisplay();
     Device::releaseDevice();
 }
@@ -419,7 +427,10 @@ void Display::releaseDisplay() {
     oleInitialized_ = false;
     if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && OS::BufferedPaintUnInit) OS::BufferedPaintUnInit();
 
-    thread_ = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> g(classMonitor());  // getThread reads it from any thread
+        thread_ = nullptr;
+    }
     msg_ = MSG{};
     hookMsg_ = MSG{};
     modalShells.clear();
@@ -839,10 +850,12 @@ void Display::update() {
         MSG m;
         PeekMessageW(&m, hwndMessage, MSG_NULL, MSG_NULL, PM_REMOVE | PM_NOYIELD);
     }
-    // Paints every shell and all its children now.
+    // Paints every shell and all its children now; a paint listener's
+    // failure comes out of this call, not out of some later loop step.
     for (const Ref<Shell>& shell : getShells()) {
-        if (!shell->isDisposed())
-            RedrawWindow(shell->getHandle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        if (shell->isDisposed()) continue;
+        RedrawWindow(shell->getHandle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        NativeGuard::rethrowPending();
     }
 }
 

@@ -103,6 +103,23 @@ TEST_F(DisplayFixture, MapsWindowsToControlsThroughTheIndexProperty) {
     EXPECT_EQ(display->getControl(child), nullptr);
     EXPECT_EQ(display->findControl(child), a.get());
     DestroyWindow(child);
+    // An owned top-level window is not inside its owner.
+    HWND owned = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, a->getHandle(), nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    EXPECT_EQ(display->findControl(owned), nullptr);
+    DestroyWindow(owned);
+
+    // A second window registered under a control (as a header is): the
+    // lookup asks the control whether it owns the window, the window
+    // procedure hands it the messages without asking.
+    HWND extra = CreateWindowExW(0, display->windowClass.c_str(), L"", WS_CHILD, 0, 0, 1, 1, b->getHandle(),
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    display->addControl(extra, b.get());
+    EXPECT_EQ(display->getControl(extra), nullptr);
+    SendMessageW(extra, TestControl::kPing, 0, 0);
+    EXPECT_EQ(b->seen, (std::vector<UINT>{TestControl::kPing, TestControl::kPing}));
+    EXPECT_EQ(display->removeControl(extra).get(), b.get());
+    DestroyWindow(extra);
 
     // The freed slot is handed out next; unknown handles are left alone.
     HWND aHandle = a->getHandle();
@@ -241,6 +258,29 @@ TEST_F(DisplayFixture, AListenerExceptionSurfacesFromReadAndDispatch) {
     c->close();
 }
 
+// update paints every shell now, so a paint listener's failure is raised
+// by update itself.
+TEST_F(DisplayFixture, UpdatePaintsTheShellsNowAndRaisesTheirFailures) {
+    Ref<Shell> shell = Shell::create(display.get());
+    shell->setBounds(0, 0, 100, 80);
+    shell->open();
+    pumpFor(100);
+    int paints = 0;
+    bool fail = false;
+    auto painter = Listener::dgListener([&](Event*) {
+        paints++;
+        if (fail) throw kithelper::IllegalStateException("paint");
+    });
+    shell->addListener(KIT::Paint, painter.get());
+    InvalidateRect(shell->getHandle(), nullptr, TRUE);
+    display->update();
+    EXPECT_EQ(paints, 1);
+    fail = true;
+    InvalidateRect(shell->getHandle(), nullptr, TRUE);
+    EXPECT_THROW(display->update(), kithelper::IllegalStateException);
+    shell->dispose();
+}
+
 TEST_F(DisplayFixture, CloseAsksTheListenersAndQueryEndSessionCanBeRefused) {
     bool veto = true;
     int closes = 0;
@@ -270,6 +310,40 @@ TEST_F(DisplayFixture, DisposeSendsDisposeDrainsTheQueueThenRunsDisposeRunnables
     display->dispose();
     EXPECT_EQ(log, (std::vector<std::string>{"dispose event", "queued", "first", "second"}));
     display->dispose();  // idempotent
+}
+
+// While the display is being disposed, another thread can still post to it
+// (the post is drained with the rest), and a listener of the disposal that
+// disposes the display again does not start a second release.
+TEST_F(DisplayFixture, DisposalLetsOtherThreadsPostAndIgnoresANestedDispose) {
+    std::atomic<int> posted{0};  // 0: still waiting, 1: posted, 2: refused
+    int postedBeforeTheListenerReturned = 0;
+    bool ran = false;
+    std::thread worker;
+    int calls = 0;
+    auto onDispose = Listener::dgListener([&](Event*) {
+        if (calls++ > 0) return;  // a second release would call it again
+        display->dispose();
+        worker = std::thread([&] {
+            try {
+                display->asyncExec(Runnable::fromDelegate([&] { ran = true; }));
+                posted = 1;
+            } catch (const KITException&) {
+                posted = 2;
+            }
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (posted == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        postedBeforeTheListenerReturned = posted;
+    });
+    display->addListener(KIT::Dispose, onDispose.get());
+    EXPECT_NO_THROW(display->dispose());
+    worker.join();
+    EXPECT_EQ(postedBeforeTheListenerReturned, 1);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(display->isDisposed());
 }
 
 TEST_F(DisplayFixture, KeyedDataAndTheRunMessageSwitches) {

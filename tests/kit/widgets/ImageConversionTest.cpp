@@ -224,6 +224,50 @@ TEST_F(ImageConversionTest, ImageListSlotsAndSizes) {
     big->dispose();
 }
 
+// The list's own conversions for alpha images: the colour copy takes its
+// alpha from the alpha bytes (common controls 6) or from the background
+// colour, and the mask for older lists splits at 128.
+TEST_F(ImageConversionTest, ImageListAlphaCopyAndMaskFromAlpha) {
+    auto data = directData(2, 1, [](int x, int) { return x == 0 ? 0x102030 : 0x405060; });
+    auto image = Image::fromImageData(display.get(), data);
+    auto source = static_cast<HBITMAP>(image->handle);
+
+    const std::vector<uint8_t> alpha{10, 250};
+    HBITMAP copy = ImageList::copyWithAlpha(source, -1, &alpha, 2, 1);
+    std::vector<uint8_t> px = dibBytes(copy);
+    EXPECT_EQ(std::vector<uint8_t>(px.begin(), px.begin() + 8),
+              (std::vector<uint8_t>{0x30, 0x20, 0x10, 10, 0x60, 0x50, 0x40, 250}));
+    DeleteObject(copy);
+
+    // Without alpha bytes: the pixel of the background colour (a COLORREF,
+    // red in the low byte) is transparent, every other one opaque.
+    copy = ImageList::copyWithAlpha(source, 0x605040, nullptr, 2, 1);
+    px = dibBytes(copy);
+    EXPECT_EQ(px[3], 255);
+    EXPECT_EQ(px[7], 0);
+    DeleteObject(copy);
+
+    copy = ImageList::copyWithAlpha(source, -1, &alpha, 4, 2);
+    BITMAP bm{};
+    GetObjectW(copy, sizeof(bm), &bm);
+    EXPECT_EQ(bm.bmWidth, 4);
+    EXPECT_EQ(bm.bmHeight, 2);
+    DeleteObject(copy);
+
+    data->alphaData = {127, 128};
+    HBITMAP mask = ImageList::createMaskFromAlpha(data.get(), 2, 1);
+    EXPECT_EQ(maskBit(mask, 0, 0), 1);  // 127: transparent
+    EXPECT_EQ(maskBit(mask, 1, 0), 0);  // 128: opaque
+    DeleteObject(mask);
+    mask = ImageList::createMaskFromAlpha(data.get(), 4, 2);
+    GetObjectW(mask, sizeof(bm), &bm);
+    EXPECT_EQ(bm.bmWidth, 4);
+    EXPECT_EQ(maskBit(mask, 0, 1), 1);
+    EXPECT_EQ(maskBit(mask, 3, 1), 0);
+    DeleteObject(mask);
+    image->dispose();
+}
+
 TEST_F(ImageConversionTest, PaletteMaskMarksOnlyTheTransparentIndex) {
     // Index 1 and index 2 hold the same colour; only index 1 is transparent.
     std::vector<graphics::RGB> colors(16, graphics::RGB(0, 0, 0));

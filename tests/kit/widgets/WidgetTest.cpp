@@ -80,7 +80,16 @@ TEST_F(WidgetTest, ItemTextImageAndTextForm) {
     auto item = TestItem::create(shell.get());
     EXPECT_EQ(item->getText(), "");
     EXPECT_EQ(item->getImage(), nullptr);
+    // A disposed image is refused and the old one stays; null clears it.
+    auto kept = graphics::Image::withSize(display.get(), 1, 1);
+    auto gone = graphics::Image::withSize(display.get(), 1, 1);
+    gone->dispose();
+    item->setImage(kept);
+    expectError(KIT::ERROR_ARGUMENT_NOT_VALID, [&] { item->setImage(gone); });
+    EXPECT_EQ(item->getImage(), kept);
     item->setImage(nullptr);
+    EXPECT_EQ(item->getImage(), nullptr);
+    kept->dispose();
     item->setText("Open");
     EXPECT_EQ(item->toString(), "TestItem {Open}");
     item->dispose();
