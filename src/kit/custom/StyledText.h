@@ -156,8 +156,12 @@ public:
     virtual std::vector<Ref<StyleRange>> getStyleRanges(int start, int length, StyledTextRenderer::Spans spans);
     // The (start, length) pairs of the styles meeting the range; error 6 outside the text.
     virtual std::vector<int> getRanges(int start, int length);
-    // The style at `offset`, or null; error 6 outside the text.
+    // The style at `offset`, or null; error 5 outside the text.
     virtual Ref<StyleRange> getStyleRangeAtOffset(int offset);
+    // What the line-style and line-background listeners answer for a line;
+    // null without such listeners.
+    Ref<StyledTextEvent> getLineStyleData(int lineOffset, const std::string& line);
+    Ref<StyledTextEvent> getLineBackgroundData(int lineOffset, const std::string& line);
 
     // Key bindings: a letter key binds both cases; action 0 removes the binding.
     virtual void setKeyBinding(int key, int action);
@@ -312,6 +316,8 @@ protected:
     void finishCreation();
 
     virtual void modifyContent(widgets::Event* event, bool updateCaret);
+    // The caret alignment a deletion of [start, end) leaves behind.
+    int deletionCaretAlignment(int start, int end);
     virtual void handlePaint(widgets::Event* event);
     virtual void handleDispose(widgets::Event* event);
     virtual void handleTextChanging(TextChangingEvent* event);
@@ -372,8 +378,6 @@ private:
     void removeStyledListener(internal::KITEventListener* listener, std::initializer_list<int> types);
     // The event answered by the listeners of `eventType`, or null without listeners.
     Ref<StyledTextEvent> sendLineEvent(int eventType, int lineOffset, const std::string& line);
-    Ref<StyledTextEvent> getLineStyleData(int lineOffset, const std::string& line);
-    Ref<StyledTextEvent> getLineBackgroundData(int lineOffset, const std::string& line);
     // The listeners' word boundary; error 5 inside a line delimiter.
     int sendWordBoundaryEvent(int type, int movement, int offset, int newOffset, const std::string& lineText,
                               int lineOffset);
