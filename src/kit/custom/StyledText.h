@@ -428,6 +428,13 @@ private:
     void doLineUp(bool select);
     void doPageDown(bool select, int height);
     void doPageUp(bool select, int height);
+    // The client band (y and height) of the visual line of `lineIndex` at
+    // client y; the whole line without word wrap.
+    graphics::Rectangle visualLineAt(int lineIndex, int y);
+    // The height a page moves with variable line heights: -1 for a page of
+    // the view, else a given height made to end on a line boundary.
+    int pageHeightDown(int height);
+    int pageHeightUp(int height);
     void doPageStart();
     void doPageEnd();
     void doVisualNext();

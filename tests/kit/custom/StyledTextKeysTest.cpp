@@ -247,6 +247,33 @@ TEST_F(StyledTextKeys, LineAndPageMovesKeepTheColumnAndNeverScrollPastTheEnd) {
     EXPECT_EQ(text->getCaret()->getLocation(), text->getLocationAtOffset(text->getCaretOffset()));
 }
 
+TEST_F(StyledTextKeys, PagesOfVariableHeightLinesStartAndEndOnWholeLines) {
+    recreate(KIT::V_SCROLL, 10);
+    text->setText(lines(40));
+    const int client = text->getClientArea().height;
+    // Line spacing makes the heights variable; pick one that leaves the
+    // last visible line cut by the bottom.
+    int spacing = 1;
+    while (client % (text->getLineHeight() + spacing) == 0) ++spacing;
+    text->setLineSpacing(spacing);
+    const int h = text->getLinePixel(1) - text->getLinePixel(0);
+    ASSERT_EQ(h, text->getLineHeight() + spacing);
+    const int cut = client / h;  // the line the bottom cuts
+    ASSERT_GT(client % h, 0);
+    text->setCaretOffset(text->getOffsetAtLine(2));
+    key(VK_NEXT);  // the cut line becomes the top line, whole
+    EXPECT_EQ(text->getTopIndex(), cut);
+    EXPECT_EQ(text->getLinePixel(cut), 0);
+    EXPECT_EQ(text->getLineAtOffset(text->getCaretOffset()), cut + 2);
+    // With the top line partly scrolled out, Page Up brings it back whole
+    // at the bottom.
+    text->setTopPixel(cut * h + h / 3);
+    ASSERT_EQ(text->getLinePixel(cut), -(h / 3));
+    text->setCaretOffset(text->getOffsetAtLine(cut + 2));
+    key(VK_PRIOR);
+    EXPECT_EQ(text->getLinePixel(cut) + h, client);
+}
+
 TEST_F(StyledTextKeys, WrappedLinesMoveByVisualLine) {
     recreate(KIT::V_SCROLL | KIT::WRAP, 10);
     text->setText("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu\r\nend");
