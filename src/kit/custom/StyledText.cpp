@@ -489,6 +489,11 @@ void StyledText::append(std::string_view text) {
     replaceTextRange(end, 0, text);
 }
 
+void StyledText::insert(std::string_view text) {
+    checkWidget();
+    replaceTextRange(selection_.x, selection_.y - selection_.x, text);
+}
+
 void StyledText::replaceTextRange(int start, int length, std::string_view text) {
     checkWidget();
     checkRange(start, length);

@@ -135,6 +135,8 @@ public:
     // Offered to the Verify listeners first; Modify (and ExtendedModify) after.
     virtual void setText(std::string_view text);
     virtual void append(std::string_view text);
+    // Replaces the selection with `text`; the caret is not moved by the widget itself.
+    virtual void insert(std::string_view text);
     // Error 6 outside the text; the caret moves only when the text gets shorter than it.
     virtual void replaceTextRange(int start, int length, std::string_view text);
     // Every break made the content's line delimiter; a single-line widget keeps the first line.

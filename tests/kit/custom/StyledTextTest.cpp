@@ -96,6 +96,11 @@ TEST_F(StyledTextTest, ChangesAreVerifiedThenAnnounced) {
     EXPECT_EQ(recorder->count(KIT::Modify), 2);
     EXPECT_EQ(errorCode([&] { t->replaceTextRange(10, 5, "x"); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     EXPECT_EQ(t->getText(8, 12), "world");
+    // Inserting replaces the selection.
+    recorder->action = nullptr;
+    t->setSelection(0, 7);
+    t->insert("hello");
+    EXPECT_EQ(t->getText(), "hello world");
 }
 
 TEST_F(StyledTextTest, LineDelimitersOfPastedText) {
