@@ -1,7 +1,6 @@
 #include "kit/custom/CLabel.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "kit/KITException.h"
 #include "kit/graphics/Color.h"
@@ -10,6 +9,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/TextLayout.h"
+#include "kit/kithelper/strings.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Listener.h"
@@ -92,8 +92,14 @@ void CLabel::setFont(graphics::Font* newFont) {
     redraw();
 }
 
-char CLabel::findMnemonic(std::string_view string) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(Control::findMnemonic(string))));
+char32_t CLabel::findMnemonic(std::string_view string) {
+    // A pair "&&" stands for one ampersand; the first single one marks the
+    // character after it, whatever its encoded length.
+    for (size_t index = 0;; index += 2) {
+        index = string.find('&', index);
+        if (index == std::string_view::npos || index + 1 >= string.size()) return 0;
+        if (string[index + 1] != '&') return kithelper::utils::getFirstCodePointLower(string.substr(index + 1));
+    }
 }
 
 int CLabel::getAlignment() {
@@ -212,10 +218,8 @@ void CLabel::onDispose(widgets::Event*) {
 }
 
 void CLabel::onMnemonic(widgets::Event* event) {
-    char mnemonic = findMnemonic(text);
-    if (mnemonic == 0 || event->character > 0x7F ||
-        mnemonic != std::tolower(static_cast<unsigned char>(event->character)))
-        return;
+    const char32_t mnemonic = findMnemonic(text);
+    if (mnemonic == 0 || mnemonic != kithelper::utils::toLowerCaseChar(event->character)) return;
     widgets::Composite* owner = getParent();
     if (!owner) return;
     std::vector<Ref<widgets::Control>> children = owner->getChildren();

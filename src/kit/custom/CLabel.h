@@ -42,7 +42,7 @@ public:
     void setToolTipText(std::string_view text) override;
 
     // The mnemonic character of `text`, lower-cased; 0 when none.
-    virtual char findMnemonic(std::string_view text);
+    virtual char32_t findMnemonic(std::string_view text);
     virtual int getAlignment();
     virtual Ref<graphics::Image> getImage();
     virtual std::string getText();

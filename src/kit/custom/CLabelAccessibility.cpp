@@ -9,6 +9,7 @@
 #include "kit/accessibility/AccessibleEvent.h"
 #include "kit/accessibility/AccessibleListener.h"
 #include "kit/custom/CLabel.h"
+#include "kit/kithelper/strings.h"
 #include "kit/widgets/Display.h"
 
 namespace kit::custom {
@@ -33,8 +34,8 @@ public:
     void getKeyboardShortcut(accessibility::AccessibleEvent* e) override {
         const Ref<CLabel> label = label_.lock();
         if (!label) return;
-        if (const char mnemonic = label->findMnemonic(label->getText()); mnemonic != 0)
-            e->result = std::string("Alt+") + mnemonic;
+        if (const char32_t mnemonic = label->findMnemonic(label->getText()); mnemonic != 0)
+            e->result = "Alt+" + kithelper::utils::encodeCodePoint(mnemonic);
     }
     void getChildAtPoint(accessibility::AccessibleControlEvent* e) override { e->childID = ACC::ChildIdSelf; }
     void getLocation(accessibility::AccessibleControlEvent* e) override {

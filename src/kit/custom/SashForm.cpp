@@ -249,10 +249,11 @@ void SashFormLayout::layout(widgets::Composite* composite, bool) {
     auto& controls = form->controls;
 
     if (form->maxControl && !form->maxControl->isDisposed()) {
-        for (const Ref<widgets::Control>& control : controls) {
+        for (const Ref<widgets::Control>& control : controls)
             if (control != form->maxControl) control->setBounds(-200, -200, 0, 0);
-            else control->setBoundsRect(&area);
-        }
+        // The maximized control need not be a visible child: it fills the
+        // form all the same.
+        form->maxControl->setBoundsRect(&area);
         return;
     }
 

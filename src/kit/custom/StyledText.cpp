@@ -372,6 +372,9 @@ std::string StyledText::getText() {
 
 std::string StyledText::getText(int start, int end) {
     checkWidget();
+    // Both ends are inclusive: an end before the start is out of range, not
+    // an empty text.
+    if (end < start) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     checkRange(start, end - start + 1);
     return content_->getTextRange(start, end - start + 1);
 }
@@ -434,6 +437,20 @@ Ref<StyledTextEvent> StyledText::extendedModifyEvent(int start, int replacedLeng
     return event;
 }
 
+int StyledText::deletionCaretAlignment(int start, int end) {
+    // The level of the text at an offset, read from its line's layout before
+    // the deletion; an offset is held inside its line's text.
+    const auto levelAt = [&](int offset) {
+        const int line = content_->getLineAtOffset(offset);
+        const LineLayout layout(*renderer_, line);
+        const int inLine = offset - content_->getOffsetAtLine(line);
+        return layout->getLevel(std::min(inLine, static_cast<int>(content_->getLine(line).size())));
+    };
+    // Where the two ends of the deleted text run the same way, the caret
+    // sits before the character that follows.
+    return levelAt(start) == levelAt(end) ? 1 : 0;
+}
+
 void StyledText::modifyContent(widgets::Event* event, bool updateCaret) {
     const auto alive = keepAlive(this);  // Verify and Modify listeners may dispose the widget
     event->doit = true;
@@ -441,6 +458,7 @@ void StyledText::modifyContent(widgets::Event* event, bool updateCaret) {
     if (!event->doit || isDisposed()) return;
     const int replacedLength = event->end - event->start;
     Ref<StyledTextEvent> extended = extendedModifyEvent(event->start, replacedLength, event->text);
+    if (updateCaret && event->text.empty()) caretAlignment_ = deletionCaretAlignment(event->start, event->end);
     content_->replaceTextRange(event->start, replacedLength, event->text);
     if (updateCaret) {
         setSelection(event->start + static_cast<int>(event->text.size()), 0, true);
@@ -471,6 +489,11 @@ void StyledText::append(std::string_view text) {
     replaceTextRange(end, 0, text);
 }
 
+void StyledText::insert(std::string_view text) {
+    checkWidget();
+    replaceTextRange(selection_.x, selection_.y - selection_.x, text);
+}
+
 void StyledText::replaceTextRange(int start, int length, std::string_view text) {
     checkWidget();
     checkRange(start, length);
@@ -493,10 +516,12 @@ std::string StyledText::toContentLineDelimiters(std::string_view text) {
         out.append(text.substr(i, brk - i));
         i = brk + 1;
         if (text[brk] == '\r' && i < text.size() && text[i] == '\n') ++i;  // CR LF is one break
-        if (isSingleLine()) return out;
+        if (isSingleLine()) break;
         out += delimiter;
     }
-    if (i < text.size()) out.append(text.substr(i));
+    // A single-line widget keeps its first line, or what follows the first
+    // break when that line is empty.
+    if (i < text.size() && (!isSingleLine() || out.empty())) out.append(text.substr(i));
     return out;
 }
 
@@ -620,7 +645,9 @@ std::vector<int> StyledText::getRanges(int start, int length) {
 
 Ref<StyleRange> StyledText::getStyleRangeAtOffset(int offset) {
     checkWidget();
-    if (offset < 0 || offset >= content_->getCharCount()) KIT::error(KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    if (offset < 0 || offset >= content_->getCharCount()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
+    // Listeners' styles replace the stored ones, which then do not count.
+    if (isListening(StyledTextEvent::LineGetStyle)) return nullptr;
     const auto styles = renderer_->getStyleRanges(offset, 1, StyledTextRenderer::Spans::include);
     return styles.empty() ? nullptr : styles.front();
 }

@@ -135,6 +135,8 @@ public:
     // Offered to the Verify listeners first; Modify (and ExtendedModify) after.
     virtual void setText(std::string_view text);
     virtual void append(std::string_view text);
+    // Replaces the selection with `text`; the caret is not moved by the widget itself.
+    virtual void insert(std::string_view text);
     // Error 6 outside the text; the caret moves only when the text gets shorter than it.
     virtual void replaceTextRange(int start, int length, std::string_view text);
     // Every break made the content's line delimiter; a single-line widget keeps the first line.
@@ -156,8 +158,12 @@ public:
     virtual std::vector<Ref<StyleRange>> getStyleRanges(int start, int length, StyledTextRenderer::Spans spans);
     // The (start, length) pairs of the styles meeting the range; error 6 outside the text.
     virtual std::vector<int> getRanges(int start, int length);
-    // The style at `offset`, or null; error 6 outside the text.
+    // The style at `offset`, or null; error 5 outside the text.
     virtual Ref<StyleRange> getStyleRangeAtOffset(int offset);
+    // What the line-style and line-background listeners answer for a line;
+    // null without such listeners.
+    Ref<StyledTextEvent> getLineStyleData(int lineOffset, const std::string& line);
+    Ref<StyledTextEvent> getLineBackgroundData(int lineOffset, const std::string& line);
 
     // Key bindings: a letter key binds both cases; action 0 removes the binding.
     virtual void setKeyBinding(int key, int action);
@@ -312,6 +318,8 @@ protected:
     void finishCreation();
 
     virtual void modifyContent(widgets::Event* event, bool updateCaret);
+    // The caret alignment a deletion of [start, end) leaves behind.
+    int deletionCaretAlignment(int start, int end);
     virtual void handlePaint(widgets::Event* event);
     virtual void handleDispose(widgets::Event* event);
     virtual void handleTextChanging(TextChangingEvent* event);
@@ -372,8 +380,6 @@ private:
     void removeStyledListener(internal::KITEventListener* listener, std::initializer_list<int> types);
     // The event answered by the listeners of `eventType`, or null without listeners.
     Ref<StyledTextEvent> sendLineEvent(int eventType, int lineOffset, const std::string& line);
-    Ref<StyledTextEvent> getLineStyleData(int lineOffset, const std::string& line);
-    Ref<StyledTextEvent> getLineBackgroundData(int lineOffset, const std::string& line);
     // The listeners' word boundary; error 5 inside a line delimiter.
     int sendWordBoundaryEvent(int type, int movement, int offset, int newOffset, const std::string& lineText,
                               int lineOffset);
@@ -424,6 +430,13 @@ private:
     void doLineUp(bool select);
     void doPageDown(bool select, int height);
     void doPageUp(bool select, int height);
+    // The client band (y and height) of the visual line of `lineIndex` at
+    // client y; the whole line without word wrap.
+    graphics::Rectangle visualLineAt(int lineIndex, int y);
+    // The height a page moves with variable line heights: -1 for a page of
+    // the view, else a given height made to end on a line boundary.
+    int pageHeightDown(int height);
+    int pageHeightUp(int height);
     void doPageStart();
     void doPageEnd();
     void doVisualNext();

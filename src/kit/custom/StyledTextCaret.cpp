@@ -341,6 +341,59 @@ void StyledText::doSelectionLineUp() {
     columnX_ = oldColumnX;
 }
 
+Rectangle StyledText::visualLineAt(int lineIndex, int y) {
+    const int lineTop = getLinePixel(lineIndex);
+    Rectangle line(0, lineTop, 0, renderer_->getLineHeightAt(lineIndex));
+    if (!wordWrap_) return line;
+    const LineLayout layout(*renderer_, lineIndex);
+    for (int i = 0; i < layout->getLineCount(); ++i) {
+        const Rectangle bounds = layout->getLineBounds(i);
+        if (y >= lineTop + bounds.y && y < lineTop + bounds.y + bounds.height)
+            return Rectangle(0, lineTop + bounds.y, 0, bounds.height);
+    }
+    return line;
+}
+
+int StyledText::pageHeightDown(int height) {
+    const int clientBottom = clientAreaHeight_ - bottomMargin_;
+    if (height == -1) {
+        // A page reaches the bottom of the last line when it is in view;
+        // else the (visual) line cut by the bottom becomes the new top line.
+        const int bottom = getPartialBottomIndex();
+        const int lineTop = getLinePixel(bottom);
+        const int lineBottom = lineTop + renderer_->getLineHeightAt(bottom);
+        if (lineBottom <= clientAreaHeight_) {
+            height = lineBottom - topMargin_;
+        } else {
+            height = visualLineAt(bottom, clientBottom).y - topMargin_;
+            // A line taller than the view is paged through by the view's height.
+            if (height <= 0) height = clientBottom - topMargin_;
+        }
+        return height;
+    }
+    // A given height is made to end where a (visual) line ends, so the page
+    // starts on a whole line.
+    const int y = topMargin_ + height;
+    const Rectangle line = visualLineAt(getLineIndex(y), y);
+    return std::max(height, line.y + line.height - topMargin_);
+}
+
+int StyledText::pageHeightUp(int height) {
+    const int clientBottom = clientAreaHeight_ - bottomMargin_;
+    if (height == -1) {
+        if (topIndexY_ == 0) return clientAreaHeight_;
+        // The (visual) line cut by the top comes into view whole at the bottom.
+        const Rectangle cut = visualLineAt(getLineIndex(topMargin_), topMargin_);
+        const int visiblePart = cut.y + cut.height - topMargin_;
+        return std::max(1, clientAreaHeight_ - visiblePart);
+    }
+    // Measured up from the bottom, a given height reaches the top of a
+    // (visual) line, so the page ends on a whole line.
+    const int y = clientBottom - height;
+    const Rectangle line = visualLineAt(getLineIndex(y), y);
+    return std::max(height, clientBottom - line.y);
+}
+
 void StyledText::doPageDown(bool select, int height) {
     if (isSingleLine()) return;
     const int oldColumnX = columnX_;
@@ -370,11 +423,7 @@ void StyledText::doPageDown(bool select, int height) {
             const int visualLine = getVisualLineIndex(caretLayout.get(), caretOffset_ - lineOffset);
             offsetY = getLinePixel(caretLine) + caretLayout->getLineBounds(visualLine).y;
         }
-        if (height == -1) {
-            const int bottom = getPartialBottomIndex();
-            const int bottomY = getLinePixel(bottom) + renderer_->getLineHeightAt(bottom);
-            height = bottomY <= clientAreaHeight_ ? bottomY - topMargin_ : clientAreaHeight_ - topMargin_ - bottomMargin_;
-        }
+        height = pageHeightDown(height);
         int y = offsetY - getLinePixel(caretLine) + height;
         int line = caretLine;
         while (line < lineCount - 1) {
@@ -419,7 +468,7 @@ void StyledText::doPageUp(bool select, int height) {
             const LineLayout caretLayout(*renderer_, caretLine);
             bounds = caretLayout->getLineBounds(getVisualLineIndex(caretLayout.get(), caretOffset_ - lineOffset));
         }
-        if (height == -1) height = topIndexY_ == 0 ? clientAreaHeight_ : clientAreaHeight_ + topIndexY_;
+        height = pageHeightUp(height);
         int y = height - (bounds.y + bounds.height);
         int line = caretLine;
         while (line > 0 && y > 0) {

@@ -5,6 +5,7 @@
 #include "kit/KITError.h"
 #include "kit/custom/RTFWriter.h"
 #include "kit/custom/StyledText.h"
+#include "kit/custom/StyledTextEvent.h"
 #include "kit/custom/TextWriter.h"
 #include "kit/dnd/Clipboard.h"
 #include "kit/dnd/DND.h"
@@ -29,14 +30,25 @@ public:
     Line getLineAttributes(const std::string& line, int lineOffset) const override {
         Line attributes;
         const int index = text_->getLineAtOffset(lineOffset);
-        attributes.alignment = text_->getLineAlignment(index);
-        attributes.indent = text_->getLineIndent(index);
-        attributes.justify = text_->getLineJustify(index);
+        // A line-style listener's answer takes the place of the stored look.
+        if (const Ref<StyledTextEvent> event = text_->getLineStyleData(lineOffset, line)) {
+            attributes.alignment = event->alignment;
+            attributes.indent = event->indent;
+            attributes.justify = event->justify;
+            attributes.ranges = event->ranges;
+            attributes.styles = event->styles;
+        } else {
+            attributes.alignment = text_->getLineAlignment(index);
+            attributes.indent = text_->getLineIndent(index);
+            attributes.justify = text_->getLineJustify(index);
+            attributes.styles = text_->getStyleRanges();
+            std::erase_if(attributes.styles, [&](const Ref<StyleRange>& s) {
+                return s->start + s->length <= lineOffset || s->start >= lineOffset + static_cast<int>(line.size());
+            });
+        }
         attributes.background = text_->getLineBackground(index);
-        attributes.styles = text_->getStyleRanges();
-        std::erase_if(attributes.styles, [&](const Ref<StyleRange>& s) {
-            return s->start + s->length <= lineOffset || s->start >= lineOffset + static_cast<int>(line.size());
-        });
+        if (const Ref<StyledTextEvent> event = text_->getLineBackgroundData(lineOffset, line); event && event->lineBackground)
+            attributes.background = event->lineBackground;
         return attributes;
     }
 

@@ -54,7 +54,7 @@ void StyledText::setKeyBinding(int key, int action) {
     const int modifiers = key & MODIFIER_MASK;
     const char32_t ch = static_cast<char32_t>(key & 0xFF);
     std::vector<int> keys;
-    if (internal::Compatibility::isLetter(ch) && ch < 0x80) {
+    if (internal::Compatibility::isLetter(ch)) {
         keys = {static_cast<int>(kithelper::utils::toUpperCaseChar(ch)) | modifiers,
                 static_cast<int>(kithelper::utils::toLowerCaseChar(ch)) | modifiers};
     } else {

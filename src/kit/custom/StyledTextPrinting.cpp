@@ -86,13 +86,18 @@ void StyledText::Printing::cacheLineData(StyledText* styledText) {
     StyledTextContent* content = renderer->getContent().get();
     const int lineCount = content->getLineCount();
     const bool lineStyles = styledText->isListening(StyledTextEvent::LineGetStyle);
-    if (lineStyles || styledText->isListening(StyledTextEvent::LineGetBackground)) {
+    // Segments from listeners count only where the text is bidirectional.
+    const bool lineSegments = styledText->isBidi() && styledText->isListening(StyledTextEvent::LineGetSegments);
+    if (lineStyles || lineSegments || styledText->isListening(StyledTextEvent::LineGetBackground)) {
         for (int i = 0; i < lineCount; ++i) {
             const std::string line = content->getLine(i);
             const int lineOffset = content->getOffsetAtLine(i);
             if (const Ref<StyledTextEvent> event = styledText->getLineBackgroundData(lineOffset, line);
                 event && event->lineBackground)
                 renderer->setLineBackground(i, 1, event->lineBackground);
+            if (lineSegments)
+                if (const std::optional<std::vector<int>> segments = styledText->getBidiSegments(lineOffset, line))
+                    renderer->setLineSegments(i, 1, *segments);
             if (const Ref<StyledTextEvent> event = styledText->getLineStyleData(lineOffset, line)) {
                 renderer->setLineIndent(i, 1, event->indent);
                 renderer->setLineAlignment(i, 1, event->alignment);
@@ -355,8 +360,12 @@ void StyledText::print() {
     auto options = make<StyledTextPrintOptions>();
     options->printTextForeground = options->printTextBackground = true;
     options->printTextFontStyle = options->printLineBackground = true;
+    // The printer goes whether or not the job ran through.
+    struct Disposer {
+        printing::Printer* printer;
+        ~Disposer() { printer->dispose(); }
+    } disposer{printer.get()};
     make<Printing>(this, printer, options)->run();
-    printer->dispose();
 }
 
 Ref<kithelper::Runnable> StyledText::print(printing::Printer* printer) {

@@ -204,9 +204,11 @@ Ref<TextLayout> StyledTextRenderer::getTextLayoutWith(int lineIndex, int orienta
     layout->setDescent(descent_);
     layout->setText(line);
     layout->setOrientation(orientation);
-    std::vector<int> segments = getLineSegments(lineIndex, {});
+    std::vector<int> segments;
     if (styledText_)
         if (std::optional<std::vector<int>> bidi = styledText_->getBidiSegments(lineOffset, line)) segments = *bidi;
+    // Segments set on the line win over the widget's, unless a listener styles the line.
+    if (!event) segments = getLineSegments(lineIndex, segments);
     layout->setSegments(segments);
     layout->setWidth(width);
     layout->setSpacing(lineSpacing);
@@ -275,19 +277,55 @@ void StyledTextRenderer::applyComposition(TextLayout* layout, int lineOffset, in
     if (compositionOffset < lineOffset || compositionOffset > lineOffset + lineLength) return;
     const std::vector<int> ranges = ime->getRanges();
     const std::vector<Ref<graphics::TextStyle>> styles = ime->getStyles();
-    for (size_t i = 0; i < styles.size() && 2 * i + 1 < ranges.size(); ++i) {
-        const int start = ranges[2 * i] - lineOffset;
-        const int end = ranges[2 * i + 1] - lineOffset;
-        if (!styles[i] || start < 0 || end >= lineLength || start > end) continue;
-        // Unset colours and font come from the text's own style there.
-        const Ref<graphics::TextStyle> style = graphics::TextStyle::copyOf(styles[i].get());
-        if (const Ref<graphics::TextStyle> own = layout->getStyle(start)) {
-            if (!style->font) style->font = own->font;
-            if (!style->foreground) style->foreground = own->foreground;
-            if (!style->background) style->background = own->background;
+    const std::string& text = layout->getText();
+    // The text's own style at a character, else at the one before or after
+    // it; read before any composition style goes in, so none feeds another.
+    const auto ownStyleNear = [&](int at) -> Ref<graphics::TextStyle> {
+        for (const int k : {at, at - 1, at + 1})
+            if (k >= 0 && k < lineLength)
+                if (Ref<graphics::TextStyle> own = layout->getStyle(k)) return own;
+        return nullptr;
+    };
+    // The offset after the character starting at `at` (UTF-8 units).
+    const auto nextCharacter = [&](int at) {
+        ++at;
+        while (at < lineLength && (static_cast<unsigned char>(text[static_cast<size_t>(at)]) & 0xC0) == 0x80) ++at;
+        return at;
+    };
+    struct Piece {
+        Ref<graphics::TextStyle> style;
+        int start, end;
+    };
+    std::vector<Piece> pieces;
+    if (!ranges.empty() && !styles.empty()) {
+        // Each composed character shows its clause's style, with unset
+        // colours and font taken from the text's own style there.
+        for (size_t i = 0; i < styles.size() && 2 * i + 1 < ranges.size(); ++i) {
+            const int start = ranges[2 * i] - lineOffset;
+            const int end = ranges[2 * i + 1] - lineOffset;
+            if (!styles[i] || start < 0 || end >= lineLength || start > end) continue;
+            for (int j = start; j <= end;) {
+                const int next = nextCharacter(j);
+                const Ref<graphics::TextStyle> style = graphics::TextStyle::copyOf(styles[i].get());
+                if (const Ref<graphics::TextStyle> own = ownStyleNear(j)) {
+                    if (!style->font) style->font = own->font;
+                    if (!style->foreground) style->foreground = own->foreground;
+                    if (!style->background) style->background = own->background;
+                }
+                pieces.push_back({style, j, std::min(next, end + 1) - 1});
+                j = next;
+            }
         }
-        layout->setStyle(style.get(), start, end);
+    } else {
+        // Without clauses the whole composition keeps the look of the text
+        // where it starts.
+        const int start = compositionOffset - lineOffset;
+        const int end = std::min(lineLength, start + compositionLength) - 1;
+        if (end >= start)
+            if (const Ref<graphics::TextStyle> own = ownStyleNear(start))
+                pieces.push_back({make<graphics::TextStyle>(own->font, own->foreground, own->background), start, end});
     }
+    for (const Piece& piece : pieces) layout->setStyle(piece.style.get(), piece.start, piece.end);
 }
 
 void StyledTextRenderer::disposeTextLayout(const Ref<TextLayout>& layout) {

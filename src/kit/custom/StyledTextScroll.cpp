@@ -168,7 +168,8 @@ int StyledText::getAvailableHeightBelow(int height) {
     const int partialBottomIndex = getPartialBottomIndex();
     const int topY = getLinePixel(partialBottomIndex);
     const int lineHeight = renderer_->getLineHeightAt(partialBottomIndex);
-    int available = std::max(0, topY + lineHeight + topMargin_ - clientAreaHeight_);
+    // The part of that line below the text area, which ends above the bottom margin.
+    int available = std::max(0, topY + lineHeight - (clientAreaHeight_ - bottomMargin_));
     const int lineCount = content_->getLineCount();
     int line = partialBottomIndex + 1;
     while (available < height && line < lineCount) available += renderer_->getLineHeightAt(line++);

@@ -5,6 +5,8 @@
 #include "kit/KIT.h"
 #include "kit/custom/ExpandBox.h"
 #include "kit/custom/TableTreeItem.h"
+#include "kit/events/SelectionListener.h"
+#include "kit/events/TreeListener.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
@@ -124,6 +126,22 @@ int TableTree::addItem(TableTreeItem* item, int index) {
     items.insert(items.begin() + index, Ref<TableTreeItem>(item));
     if (index == getItemCount() - 1) return table->getItemCount();
     return table->indexOf(items[index + 1]->getTableItem());
+}
+
+void TableTree::addSelectionListener(events::SelectionListener* listener) {
+    addTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
+}
+
+void TableTree::removeSelectionListener(events::SelectionListener* listener) {
+    removeTypedListeners(listener, {KIT::Selection, KIT::DefaultSelection});
+}
+
+void TableTree::addTreeListener(events::TreeListener* listener) {
+    addTypedListeners(listener, {KIT::Expand, KIT::Collapse});
+}
+
+void TableTree::removeTreeListener(events::TreeListener* listener) {
+    removeTypedListeners(listener, {KIT::Expand, KIT::Collapse});
 }
 
 void TableTree::removeItem(TableTreeItem* item) {

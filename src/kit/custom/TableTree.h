@@ -38,6 +38,12 @@ public:
 
     // Enters a root item at `index`; answers the table row its row belongs at.
     virtual int addItem(TableTreeItem* item, int index);
+    // Selection and DefaultSelection of the rows, as the tree's items.
+    virtual void addSelectionListener(events::SelectionListener* listener);
+    virtual void removeSelectionListener(events::SelectionListener* listener);
+    // Expand and Collapse of the tree's items.
+    virtual void addTreeListener(events::TreeListener* listener);
+    virtual void removeTreeListener(events::TreeListener* listener);
     virtual void deselectAll();
     // Shows the item, expanding its ancestors from the root down and the
     // item itself, with an Expand event for each node expanded.

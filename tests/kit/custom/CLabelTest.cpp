@@ -172,9 +172,10 @@ TEST_F(CLabelTest, BorderStylesPaintTheirBevel) {
 
 TEST_F(CLabelTest, MnemonicsFindTheSingleAmpersand) {
     auto l = label(0, 10, 10);
-    EXPECT_EQ(l->findMnemonic("a&&b&&&Ac"), 'a');
-    EXPECT_EQ(l->findMnemonic("abc&"), 0);
-    EXPECT_EQ(l->findMnemonic(""), 0);
+    EXPECT_EQ(l->findMnemonic("a&&b&&&Ac"), U'a');
+    EXPECT_EQ(l->findMnemonic("abc&"), 0U);
+    EXPECT_EQ(l->findMnemonic(""), 0U);
+    EXPECT_EQ(l->findMnemonic("&\xC3\x89t\xC3\xA9"), U'\u00E9');  // a capital E acute, lower-cased whole
     l->setText("&Name");
     auto event = make<widgets::Event>();
     event->detail = KIT::TRAVERSE_MNEMONIC;

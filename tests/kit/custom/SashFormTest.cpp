@@ -92,6 +92,14 @@ TEST_F(SashFormTest, MaximizingHidesTheOthersAndTheSashes) {
     form->setMaximizedControl(nullptr);
     EXPECT_TRUE(sashes()[0]->getVisible());
     EXPECT_GT(left->getBounds().width, 0);
+
+    // A control left out of the layout (invisible) still fills the form when
+    // maximized.
+    auto hidden = widgets::Canvas::create(form.get(), 0);
+    hidden->setVisible(false);
+    form->setMaximizedControl(hidden.get());
+    EXPECT_EQ(hidden->getBounds(), form->getClientArea());
+    EXPECT_EQ(right->getBounds(), Rectangle(-200, -200, 0, 0));
 }
 
 TEST_F(SashFormTest, WeightsAndOrientationAreChecked) {

@@ -8,6 +8,9 @@
 
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/custom/StyledText.h"
+#include "kit/custom/StyledTextListeners.h"
+#include "kit/custom/StyledTextTypedEvents.h"
+#include "kit/graphics/Color.h"
 #include "kit/dnd/Clipboard.h"
 #include "kit/dnd/RTFTransfer.h"
 #include "kit/kithelper/values.h"
@@ -117,6 +120,20 @@ TEST_F(StyledTextKeys, TypingDeletingAndMovingByCharacterAndWord) {
     EXPECT_EQ(text->getCaretOffset(), 9);
     key(VK_DELETE);  // joins the lines
     EXPECT_EQ(text->getText(), "hello orlx");
+}
+
+TEST_F(StyledTextKeys, LetterBindingsCoverBothCases) {
+    using A = StyledText::Action;
+    EXPECT_EQ(text->getKeyBinding('c' | KIT::CTRL), A::COPY);
+    EXPECT_EQ(text->getKeyBinding('C' | KIT::CTRL), A::COPY);
+    EXPECT_EQ(text->getKeyBinding('a' | KIT::CTRL), 0);
+    // A letter of the upper half of the byte range is a letter too.
+    text->setKeyBinding(0xE9 | KIT::CTRL, A::SELECT_ALL);
+    EXPECT_EQ(text->getKeyBinding(0xC9 | KIT::CTRL), A::SELECT_ALL);
+    text->setKeyBinding('Z' | KIT::CTRL, A::SELECT_ALL);
+    text->setKeyBinding('z' | KIT::CTRL, 0);
+    EXPECT_EQ(text->getKeyBinding('Z' | KIT::CTRL), 0);
+    EXPECT_EQ(text->getKeyBinding(KIT::ARROW_RIGHT | KIT::SHIFT), A::SELECT_COLUMN_NEXT);
 }
 
 TEST_F(StyledTextKeys, ShiftSelectionReversesAtTheAnchorAndTypingReplacesIt) {
@@ -230,6 +247,33 @@ TEST_F(StyledTextKeys, LineAndPageMovesKeepTheColumnAndNeverScrollPastTheEnd) {
     EXPECT_EQ(text->getCaret()->getLocation(), text->getLocationAtOffset(text->getCaretOffset()));
 }
 
+TEST_F(StyledTextKeys, PagesOfVariableHeightLinesStartAndEndOnWholeLines) {
+    recreate(KIT::V_SCROLL, 10);
+    text->setText(lines(40));
+    const int client = text->getClientArea().height;
+    // Line spacing makes the heights variable; pick one that leaves the
+    // last visible line cut by the bottom.
+    int spacing = 1;
+    while (client % (text->getLineHeight() + spacing) == 0) ++spacing;
+    text->setLineSpacing(spacing);
+    const int h = text->getLinePixel(1) - text->getLinePixel(0);
+    ASSERT_EQ(h, text->getLineHeight() + spacing);
+    const int cut = client / h;  // the line the bottom cuts
+    ASSERT_GT(client % h, 0);
+    text->setCaretOffset(text->getOffsetAtLine(2));
+    key(VK_NEXT);  // the cut line becomes the top line, whole
+    EXPECT_EQ(text->getTopIndex(), cut);
+    EXPECT_EQ(text->getLinePixel(cut), 0);
+    EXPECT_EQ(text->getLineAtOffset(text->getCaretOffset()), cut + 2);
+    // With the top line partly scrolled out, Page Up brings it back whole
+    // at the bottom.
+    text->setTopPixel(cut * h + h / 3);
+    ASSERT_EQ(text->getLinePixel(cut), -(h / 3));
+    text->setCaretOffset(text->getOffsetAtLine(cut + 2));
+    key(VK_PRIOR);
+    EXPECT_EQ(text->getLinePixel(cut) + h, client);
+}
+
 TEST_F(StyledTextKeys, WrappedLinesMoveByVisualLine) {
     recreate(KIT::V_SCROLL | KIT::WRAP, 10);
     text->setText("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu\r\nend");
@@ -292,6 +336,33 @@ TEST_F(StyledTextKeys, CutCopyAndPasteGoThroughTheClipboardWithRtf) {
     text->setSelection(text->getCharCount(), text->getCharCount());
     ctrlLetter('V');
     EXPECT_EQ(text->getText(), "one\ntwo threeone\r\ntwothree");
+}
+
+// Styles and a background that listeners give every line.
+class ListenerLooks : public Object, public LineStyleListener, public LineBackgroundListener {
+public:
+    void lineGetStyle(LineStyleEvent* e) override {
+        e->styles = {make<StyleRange>(e->lineOffset, 3, nullptr, nullptr, KIT::BOLD)};
+    }
+    void lineGetBackground(LineBackgroundEvent* e) override { e->lineBackground = yellow; }
+    Ref<graphics::Color> yellow;
+};
+
+TEST_F(StyledTextKeys, CopiedRtfCarriesTheLooksListenersGive) {
+    auto looks = make<ListenerLooks>();
+    looks->yellow = graphics::Color::create(display.get(), 255, 255, 0);
+    text->addLineStyleListener(looks.get());
+    text->addLineBackgroundListener(looks.get());
+    text->setText("abc def");
+    text->selectAll();
+    text->copy();
+    auto clipboard = make<dnd::Clipboard>(display);
+    const Ref<Object> rtf = clipboard->getContents(dnd::RTFTransfer::getInstance());
+    clipboard->dispose();
+    ASSERT_NE(rtf, nullptr);
+    const std::string written = kithelper::utils::unboxString(rtf);
+    EXPECT_NE(written.find("\\red255\\green255\\blue0;"), std::string::npos) << written;
+    EXPECT_NE(written.find("{\\highlight2 {\\cf0\\b abc\\b0} def}"), std::string::npos) << written;
 }
 
 TEST_F(StyledTextKeys, OrientationSwapsTheArrowsAndBidirectionalLinesAreWalkedWhole) {

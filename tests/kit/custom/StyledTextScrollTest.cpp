@@ -141,6 +141,21 @@ TEST_F(StyledTextScroll, TypingPastTheRightEdgeScrollsAQuarterAndDeletingClaimsT
     EXPECT_EQ(text->getHorizontalPixel(), 0);
 }
 
+TEST_F(StyledTextScroll, VariableHeightsScrollUntilTheLastLineMeetsTheBottomMargin) {
+    text->setText(numberedLines(30));
+    text->setLineSpacing(2);  // variable heights
+    const int h = text->getLinePixel(1) - text->getLinePixel(0);
+    const int client = text->getClientArea().height;
+    for (const int top : {10, 0}) {
+        for (const int bottom : {0, 6}) {
+            text->setMargins(0, top, 0, bottom);
+            text->setTopPixel(1000000);
+            EXPECT_EQ(text->getLinePixel(29) + h, client - bottom) << "margins " << top << ", " << bottom;
+            text->setTopPixel(0);
+        }
+    }
+}
+
 TEST_F(StyledTextScroll, WordWrapMakesLinesVariableAndRewrapsOnResize) {
     auto single = StyledText::create(shell.get(), KIT::SINGLE);
     single->setWordWrap(true);

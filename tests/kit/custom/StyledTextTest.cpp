@@ -59,6 +59,9 @@ TEST_F(StyledTextTest, StylesAfterFixUp) {
     EXPECT_EQ(t->getLine(0), "");
     EXPECT_EQ(errorCode([&] { (void)t->getLine(1); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     EXPECT_EQ(errorCode([&] { (void)t->getText(0, 0); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    t->setText("hello");
+    EXPECT_EQ(errorCode([&] { (void)t->getText(3, 2); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
+    EXPECT_EQ(t->getText(4, 4), "o");
     const int single = StyledText::checkStyle(KIT::SINGLE | KIT::WRAP | KIT::H_SCROLL | KIT::V_SCROLL);
     EXPECT_EQ(single & (KIT::WRAP | KIT::H_SCROLL | KIT::V_SCROLL | KIT::MULTI), 0);
     EXPECT_FALSE(text(KIT::READ_ONLY)->getEditable());
@@ -93,6 +96,11 @@ TEST_F(StyledTextTest, ChangesAreVerifiedThenAnnounced) {
     EXPECT_EQ(recorder->count(KIT::Modify), 2);
     EXPECT_EQ(errorCode([&] { t->replaceTextRange(10, 5, "x"); }), KIT::ERROR_INDEX_OUT_OF_BOUNDS);
     EXPECT_EQ(t->getText(8, 12), "world");
+    // Inserting replaces the selection.
+    recorder->action = nullptr;
+    t->setSelection(0, 7);
+    t->insert("hello");
+    EXPECT_EQ(t->getText(), "hello world");
 }
 
 TEST_F(StyledTextTest, LineDelimitersOfPastedText) {
@@ -100,6 +108,8 @@ TEST_F(StyledTextTest, LineDelimitersOfPastedText) {
     auto single = text(KIT::SINGLE);
     EXPECT_EQ(multi->toContentLineDelimiters("a\rb\nc\r\nd"), "a\r\nb\r\nc\r\nd");
     EXPECT_EQ(single->toContentLineDelimiters("a\rb\nc\r\nd"), "a");
+    // An empty first line leaves the rest to a single-line widget.
+    EXPECT_EQ(single->toContentLineDelimiters("\nb\nc"), "b\nc");
     EXPECT_EQ(multi->toContentLineDelimiters("plain"), "plain");
     multi->setText("one\ntwo\r\nthree");
     EXPECT_EQ(multi->getLineCount(), 3);
@@ -201,6 +211,7 @@ TEST_F(StyledTextTest, StyleArraysAreCheckedWholeAndReplaceOnlyTheirSpan) {
     t->replaceStyleRanges(2, 8, {make<StyleRange>(5, 2, blue, nullptr)});
     EXPECT_EQ(t->getRanges(0, t->getCharCount()), (std::vector<int>{0, 2, 5, 2, 10, 2}));
     EXPECT_EQ(t->getStyleRangeAtOffset(5)->foreground, blue);
+    EXPECT_EQ(errorCode([&] { (void)t->getStyleRangeAtOffset(t->getCharCount()); }), KIT::ERROR_ARGUMENT_NOT_VALID);
     // Without styles the span is only cleared.
     t->setStyleRanges(0, 6, nullptr, nullptr);
     EXPECT_EQ(t->getRanges(0, t->getCharCount()), (std::vector<int>{6, 1, 10, 2}));
@@ -351,6 +362,26 @@ TEST_F(StyledTextTest, CaretShowsTheDirectionOfTheTextWithABidiKeyboard) {
     t->dispose();
     EXPECT_TRUE(tall->isDisposed());
     font->dispose();
+}
+
+TEST_F(StyledTextTest, ADeletionAlignsTheCaretByTheDirectionOfTheTextAroundIt) {
+    const BidiKeyboard bidi(true);
+    auto t = text();
+    t->setText("abc \xD7\x90\xD7\x91\xD7\x92\xD7\x93");  // "abc " then four Hebrew letters
+    t->invokeAction(StyledText::Action::LINE_START);
+    Ref<graphics::Image> leftToRight = t->getCaret()->getImage();
+    t->setCaretOffset(4);
+    // The first deletion sets the caret afresh; the second leaves it where
+    // it is, so the caret keeps the alignment the deletion gave it: both
+    // ends of the deleted letter are right to left, so the caret belongs to
+    // the Hebrew after it, not to the blank before it.
+    t->invokeAction(StyledText::Action::DELETE_NEXT);
+    t->invokeAction(StyledText::Action::DELETE_NEXT);
+    EXPECT_EQ(t->getText(), "abc \xD7\x92\xD7\x93");
+    EXPECT_EQ(t->getCaretOffset(), 4);
+    ASSERT_NE(t->getCaret()->getImage(), nullptr);
+    EXPECT_EQ(caretRows(t->getCaret()->getImage().get(), 3), (std::vector<std::string>{"xxx", ".xx", "..x"}));
+    EXPECT_NE(t->getCaret()->getImage(), leftToRight);
 }
 
 TEST_F(StyledTextTest, ALineInATallerFallbackFontRaisesEveryLine) {

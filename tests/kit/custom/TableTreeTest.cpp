@@ -6,9 +6,12 @@
 #include "../widgets/WidgetTestSupport.h"
 #include "kit/custom/TableTree.h"
 #include "kit/custom/TableTreeItem.h"
+#include "kit/events/SelectionListener.h"
+#include "kit/events/TreeListener.h"
 #include "kit/graphics/Image.h"
 #include "kit/widgets/Table.h"
 #include "kit/widgets/TableItem.h"
+#include "support/KitErrors.h"
 
 namespace kit::custom {
 namespace {
@@ -108,6 +111,38 @@ TEST_F(TableTreeTest, KeysExpandCollapseAndWalkTheTree) {
     key(0, u'*');  // the whole subtree, parent first
     EXPECT_EQ(events->seen, (std::vector<std::string>{"Collapse:A", "Expand:A", "Expand:B"}));
     EXPECT_EQ(tree->getTable()->getItemCount(), 4);
+}
+
+// The typed events the tree sends, by kind.
+struct TypedEvents : Object, events::SelectionListener, events::TreeListener {
+    void widgetSelected(events::SelectionEvent*) override { seen.push_back("selected"); }
+    void widgetDefaultSelected(events::SelectionEvent*) override { seen.push_back("default"); }
+    void treeExpanded(events::TreeEvent*) override { seen.push_back("expanded"); }
+    void treeCollapsed(events::TreeEvent*) override { seen.push_back("collapsed"); }
+    std::vector<std::string> seen;
+};
+
+TEST_F(TableTreeTest, TypedListenersHearSelectionsAndExpansions) {
+    auto typed = make<TypedEvents>();
+    tree->addSelectionListener(typed.get());
+    tree->addTreeListener(typed.get());
+    tree->showItem(c.get());  // expands A
+    for (int type : {KIT::Selection, KIT::DefaultSelection}) {
+        auto e = make<widgets::Event>();
+        e->item = Ref<widgets::Widget>(c->getTableItem());
+        tree->getTable()->notifyListeners(type, e);
+    }
+    auto click = make<widgets::Event>();
+    const graphics::Rectangle box = a->getTableItem()->getImageBoundsAt(0);
+    click->x = box.x + box.width / 2;
+    click->y = box.y + box.height / 2;
+    tree->getTable()->notifyListeners(KIT::MouseDown, click);
+    EXPECT_EQ(typed->seen, (std::vector<std::string>{"expanded", "selected", "default", "collapsed"}));
+    tree->removeSelectionListener(typed.get());
+    tree->removeTreeListener(typed.get());
+    tree->showItem(c.get());
+    EXPECT_EQ(typed->seen.size(), 4u);
+    EXPECT_EQ(kit_test::errorCode([&] { tree->addTreeListener(nullptr); }), KIT::ERROR_ARGUMENT_NULL);
 }
 
 TEST_F(TableTreeTest, SelectingAHiddenNodeExpandsItsAncestorsFromTheRoot) {
