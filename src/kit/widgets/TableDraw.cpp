@@ -561,6 +561,7 @@ Result Table::sendMouseDownEvent(int type, int button, UINT msg, WPARAM wParam, 
         UpdateWindow(handle);
         DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
         send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+        tempFullRowSelect = true;
     }
     // Without a drag wanted here the list's own drag loop is cancelled at
     // the first move (the display's message filter), so the press ends at once.
@@ -578,8 +579,8 @@ Result Table::sendMouseDownEvent(int type, int button, UINT msg, WPARAM wParam, 
     }
     if (isDisposed()) return controls::resultOf(code);
     if (tempFullRow) {
-        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
-        send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, 0);
+        // Ended already when the press changed a row (endTempFullRowSelect).
+        endTempFullRowSelect();
         InvalidateRect(handle, nullptr, TRUE);
     }
     if (dragBegun || display->dragCancelled) {

@@ -526,6 +526,25 @@ TEST_F(TableTest, ColumnsResizeMoveAndShowTheSortIndicator) {
     EXPECT_EQ(SendMessageW(table->getHeaderHandle(), HDM_GETITEMCOUNT, 0, 0), 1);
 }
 
+// Scrolled far to the right, the columns that fill cells during a fast
+// scroll are those on screen, not those the header item numbers alone give.
+TEST_F(TableTest, ColumnsShownAfterAHorizontalScrollAreTheOnesOnScreen) {
+    auto table = makeTable(0);
+    for (int i = 0; i < 40; ++i) TableColumn::create(table.get(), 0)->setWidth(60);
+    table->setHeaderVisible(true);
+    TableItem::create(table.get(), 0)->setText("row");
+    paint(table.get());
+    std::vector<bool> shown = table->shownColumns();
+    EXPECT_TRUE(shown[0]);
+    EXPECT_FALSE(shown[20]);
+    SendMessageW(table->getHandle(), LVM_SCROLL, 1200, 0);
+    paint(table.get());
+    shown = table->shownColumns();
+    EXPECT_FALSE(shown[0]);
+    EXPECT_TRUE(shown[20]);
+    EXPECT_FALSE(shown[39]);
+}
+
 TEST_F(TableTest, ScrollWidthFollowsTheWidestTextWithoutColumns) {
     auto table = makeTable(0);
     addRow(table.get(), {"short"});
