@@ -304,10 +304,14 @@ bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* 
     if (detail & DETAIL_SELECTED) {
         const bool strong = GetFocus() == handle || display->getHighContrast();
         textPixel = strong ? static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT)) : static_cast<int>(GetTextColor(hdc));
+        // The explorer look keeps the cell's own text colour over its selection.
+        if (explorerTheme) textPixel = clrText != -1 ? clrText : getForegroundPixel();
         fillPixel = selectionBk = static_cast<int>(GetSysColor(strong ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
     } else if (!enabled) {
         textPixel = static_cast<int>(GetSysColor(COLOR_GRAYTEXT));
         fillPixel = static_cast<int>(GetSysColor(COLOR_BTNFACE));
+        // A disabled selection still shows, in the face colour.
+        if (selected) selectionBk = fillPixel;
     }
     RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
                                     TableItem::Extent::Full, hdc);
@@ -431,13 +435,15 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
         if (!item) return std::nullopt;
         bool selected = false;
         int detail = drawDetail(row, column, nmcd, &selected);
-        int clrText = item->cells.foreground(), clrTextBk = item->cells.background();
+        // The cell's own colours first, then the row's.
+        const int clrText = item->cells.cellForeground(column), clrTextBk = item->cells.cellBackground(column);
         if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
         int textPixel = clrText != -1 ? clrText : getForegroundPixel();
         if (detail & DETAIL_SELECTED) {
             textPixel = selectionForegroundPixel != -1 ? selectionForegroundPixel
                                                          : static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
         }
+        if (explorerTheme && selectionForegroundPixel == -1) textPixel = clrText != -1 ? clrText : getForegroundPixel();
         const int fillPixel = clrTextBk != -1 ? clrTextBk : getBackgroundPixel();
         RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Content,
                                         TableItem::Extent::Content, hdc);
