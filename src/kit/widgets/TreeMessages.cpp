@@ -376,7 +376,7 @@ Result Tree::onKeyDown(WPARAM wParam, LPARAM lParam) {
                     selectingHandle = nullptr;
                     if (oldSelected) setItemSelectedNative(oldCaret, true);
                     if (!targetSelected) setItemSelectedNative(target, false);
-                    if (redrawOff) repaintCaretRows(oldCaret, target);
+                    if (redrawOff) repaintCaretRows(oldCaret, target, true);
                 }
                 return OS::ZERO;
             }
@@ -401,8 +401,8 @@ HTREEITEM Tree::lastFullyVisible() {
     return last;
 }
 
-void Tree::repaintCaretRows(HTREEITEM oldCaret, HTREEITEM newCaret) {
-    DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+void Tree::repaintCaretRows(HTREEITEM oldCaret, HTREEITEM newCaret, bool paintingOn) {
+    if (paintingOn) DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
     // Older controls paint the selection behind the text only; owner-drawn
     // and full-row looks cover the whole row.
     const bool textOnly = !(style & KIT::FULL_SELECTION) && !hooks(KIT::EraseItem) && !hooks(KIT::PaintItem) &&
@@ -411,7 +411,7 @@ void Tree::repaintCaretRows(HTREEITEM oldCaret, HTREEITEM newCaret) {
         RECT rect{};
         if (h && OS::getTreeItemRect(handle, h, &rect, textOnly)) InvalidateRect(handle, &rect, TRUE);
     }
-    UpdateWindow(handle);
+    if (paintingOn) UpdateWindow(handle);
 }
 
 void Tree::deselectTowardsAnchor(HTREEITEM from) {
@@ -618,17 +618,21 @@ Result Tree::pressItem(const TVHITTESTINFO& hit, bool selfSelect, WPARAM wParam,
     before.caretSelected = before.caret && isItemSelectedNative(before.caret);
     const bool multi = (style & KIT::MULTI) != 0;
     const bool keepOthers = multi && (before.itemSelected || (wParam & MK_CONTROL));
+    // Painting the application switched off stays off.
+    const bool paintingOff = keepOthers && drawCount == 0 && windowVisible();
     if (keepOthers) {
         // The native press would show the caret's move before the selection
         // is settled: nothing is painted until then.
         if (send(WM_QUERYUISTATE) & UISF_HIDEFOCUS) send(WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
-        UpdateWindow(handle);
-        DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+        if (paintingOff) {
+            UpdateWindow(handle);
+            DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+        }
     } else if (multi) {
         deselectAll();
     }
     if (!deliverMouseDown(wParam, lParam)) {
-        if (keepOthers && !isDisposed() && handle) {
+        if (paintingOff && !isDisposed() && handle) {
             DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
             InvalidateRect(handle, nullptr, TRUE);
         }
@@ -655,7 +659,7 @@ Result Tree::pressItem(const TVHITTESTINFO& hit, bool selfSelect, WPARAM wParam,
     selectingHandle = nullptr;
     if (isDisposed()) return resultOf(code);
     if (dragBegun) captureMouse();
-    settlePressedSelection(before, wParam, keepOthers);
+    settlePressedSelection(before, wParam, keepOthers, paintingOff);
     if (dragBegun) {
         sendDragEvent(mouse::LEFT, hit.pt.x, hit.pt.y);
     } else if (!(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_DISABLEDRAGDROP)) {
@@ -667,7 +671,7 @@ Result Tree::pressItem(const TVHITTESTINFO& hit, bool selfSelect, WPARAM wParam,
     return resultOf(code);
 }
 
-void Tree::settlePressedSelection(const PressedRow& before, WPARAM wParam, bool keepOthers) {
+void Tree::settlePressedSelection(const PressedRow& before, WPARAM wParam, bool keepOthers, bool paintingOff) {
     const bool multi = (style & KIT::MULTI) != 0;
     const bool ctrl = (wParam & MK_CONTROL) != 0, shift = (wParam & MK_SHIFT) != 0;
     HTREEITEM newCaret = caretHandle();
@@ -683,7 +687,7 @@ void Tree::settlePressedSelection(const PressedRow& before, WPARAM wParam, bool 
         } else if (ctrl) {
             setItemSelectedNative(before.item, !before.itemSelected || dragBegun);
         }
-        repaintCaretRows(before.caret, newCaret);
+        repaintCaretRows(before.caret, newCaret, paintingOff);
     }
     if (multi && !ctrl && !(before.itemSelected && dragBegun)) {
         deselectAllExcept(newCaret);
