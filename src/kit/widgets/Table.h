@@ -160,6 +160,8 @@ public:
     int getResizeCount() const { return resizeCount; }
     bool isCustomDraw() const { return customDraw; }
     HWND getHeaderToolTipHandle() const { return headerToolTipHandle; }
+    // Per column: whether any of it shows in the client area (header item unknown: shown).
+    std::vector<bool> shownColumns() const;
 
 protected:
     Table(Composite* parent, int style);
@@ -279,6 +281,7 @@ private:
     Result scroll(UINT msg, WPARAM wParam, LPARAM lParam);
     // Paints now, with the cells of columns out of sight left empty.
     void paintShownColumns();
+    void endTempFullRowSelect();
     // The list has a child window besides its header.
     bool hasChildren() const;
     // Both scroll bars, no child windows and nobody drawing over the paint.
@@ -386,6 +389,8 @@ private:
     bool suppressHot = false;
     bool customDraw = false;
     bool dragBegun = false;
+    // Full-row selection switched on (and painting off) for one press; ended at the press's first row change.
+    bool tempFullRowSelect = false;
     bool explorerTheme = false;
     bool firstColumnImage = false;
     bool fixScrollWidth = false;

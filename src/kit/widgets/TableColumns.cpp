@@ -357,15 +357,34 @@ void Table::showColumn(TableColumn* column) {
         }
         extent.left = extent.right - static_cast<int>(send(LVM_GETCOLUMNWIDTH, 0));
     }
+    const bool gridLines = (send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_GRIDLINES) != 0;
+    SCROLLINFO before{};
+    before.cbSize = sizeof(before);
+    before.fMask = SIF_POS;
+    if (gridLines) GetScrollInfo(handle, SB_HORZ, &before);
     RECT client{};
     GetClientRect(handle, &client);
-    FlagScope quiet(suppressCustomDraw);
-    if (extent.left < client.left) {
-        send(LVM_SCROLL, static_cast<WPARAM>(extent.left - client.left), 0);
-    } else {
-        const int width = std::min(extent.right - extent.left, client.right - client.left);
-        if (extent.left + width > client.right) {
-            send(LVM_SCROLL, static_cast<WPARAM>(extent.left + width - client.right), 0);
+    {
+        FlagScope quiet(suppressCustomDraw);
+        if (extent.left < client.left) {
+            send(LVM_SCROLL, static_cast<WPARAM>(extent.left - client.left), 0);
+        } else {
+            const int width = std::min(extent.right - extent.left, client.right - client.left);
+            if (extent.left + width > client.right) {
+                send(LVM_SCROLL, static_cast<WPARAM>(extent.left + width - client.right), 0);
+            }
+        }
+    }
+    if (gridLines) {
+        // Scrolled right to left, the list leaves the grid lines of the
+        // strip it uncovered at the left edge behind: that strip is repainted.
+        SCROLLINFO after{};
+        after.cbSize = sizeof(after);
+        after.fMask = SIF_POS;
+        GetScrollInfo(handle, SB_HORZ, &after);
+        if (after.nPos < before.nPos) {
+            RECT strip{client.left, client.top, client.left + before.nPos - after.nPos + 1, client.bottom};
+            InvalidateRect(handle, &strip, TRUE);
         }
     }
 }

@@ -304,10 +304,14 @@ bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* 
     if (detail & DETAIL_SELECTED) {
         const bool strong = GetFocus() == handle || display->getHighContrast();
         textPixel = strong ? static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT)) : static_cast<int>(GetTextColor(hdc));
+        // The explorer look keeps the cell's own text colour over its selection.
+        if (explorerTheme) textPixel = clrText != -1 ? clrText : getForegroundPixel();
         fillPixel = selectionBk = static_cast<int>(GetSysColor(strong ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
     } else if (!enabled) {
         textPixel = static_cast<int>(GetSysColor(COLOR_GRAYTEXT));
         fillPixel = static_cast<int>(GetSysColor(COLOR_BTNFACE));
+        // A disabled selection still shows, in the face colour.
+        if (selected) selectionBk = fillPixel;
     }
     RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
                                     TableItem::Extent::Full, hdc);
@@ -431,13 +435,15 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
         if (!item) return std::nullopt;
         bool selected = false;
         int detail = drawDetail(row, column, nmcd, &selected);
-        int clrText = item->cells.foreground(), clrTextBk = item->cells.background();
+        // The cell's own colours first, then the row's.
+        const int clrText = item->cells.cellForeground(column), clrTextBk = item->cells.cellBackground(column);
         if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
         int textPixel = clrText != -1 ? clrText : getForegroundPixel();
         if (detail & DETAIL_SELECTED) {
             textPixel = selectionForegroundPixel != -1 ? selectionForegroundPixel
                                                          : static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
         }
+        if (explorerTheme && selectionForegroundPixel == -1) textPixel = clrText != -1 ? clrText : getForegroundPixel();
         const int fillPixel = clrTextBk != -1 ? clrTextBk : getBackgroundPixel();
         RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Content,
                                         TableItem::Extent::Content, hdc);
@@ -561,6 +567,7 @@ Result Table::sendMouseDownEvent(int type, int button, UINT msg, WPARAM wParam, 
         UpdateWindow(handle);
         DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
         send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+        tempFullRowSelect = true;
     }
     // Without a drag wanted here the list's own drag loop is cancelled at
     // the first move (the display's message filter), so the press ends at once.
@@ -578,8 +585,8 @@ Result Table::sendMouseDownEvent(int type, int button, UINT msg, WPARAM wParam, 
     }
     if (isDisposed()) return controls::resultOf(code);
     if (tempFullRow) {
-        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
-        send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, 0);
+        // Ended already when the press changed a row (endTempFullRowSelect).
+        endTempFullRowSelect();
         InvalidateRect(handle, nullptr, TRUE);
     }
     if (dragBegun || display->dragCancelled) {

@@ -5,6 +5,7 @@
 
 #include "kit/KIT.h"
 #include "kit/accessibility/Accessible.h"
+#include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/MouseButtons.h"
@@ -136,10 +137,27 @@ LRESULT Table::callListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             }
         }
     }
+    // Under a composited parent the list paints its header only when it is
+    // handed the paint context itself.
+    bool fixPaint = false;
+    if (msg == WM_PAINT && !(GetWindowLongPtrW(handle, GWL_STYLE) & LVS_NOCOLUMNHEADER)) {
+        for (HWND up = GetParent(handle); up; up = GetParent(up)) {
+            if (GetWindowLongPtrW(up, GWL_EXSTYLE) & WS_EX_COMPOSITED) {
+                fixPaint = true;
+                break;
+            }
+            if (GetWindow(up, GW_OWNER)) break;
+        }
+    }
     LRESULT code;
     {
         FlagScope activate(suppressActivate, msg == WM_KEYDOWN ? true : suppressActivate);
-        code = CallWindowProcW(TableProc, hwnd, msg, wParam, lParam);
+        if (fixPaint) {
+            internal::win32::PaintDC paint(hwnd);
+            code = CallWindowProcW(TableProc, hwnd, WM_PAINT, reinterpret_cast<WPARAM>(paint.get()), lParam);
+        } else {
+            code = CallWindowProcW(TableProc, hwnd, msg, wParam, lParam);
+        }
     }
     if (!handle) return code;
     if (fixScroll) RedrawWindow(handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
@@ -412,22 +430,25 @@ Result Table::scroll(UINT msg, WPARAM wParam, LPARAM lParam) {
     return r;
 }
 
-void Table::paintShownColumns() {
-    // Cells of columns scrolled out of sight are answered empty by the
-    // display without asking the table: only what shows is filled.
+std::vector<bool> Table::shownColumns() const {
     RECT client{};
     GetClientRect(handle, &client);
     std::vector<bool> shown(static_cast<size_t>(columnCount), true);
     for (int i = 0; i < columnCount; ++i) {
         RECT header{};
-        if (!headerRect(i, &header)) continue;
-        MapWindowPoints(headerHandle, handle, reinterpret_cast<POINT*>(&header), 2);
+        if (!headerRect(i, &header)) continue;  // already in the list's coordinates
         RECT common{};
         shown[static_cast<size_t>(i)] = IntersectRect(&common, &header, &client) != 0;
     }
+    return shown;
+}
+
+void Table::paintShownColumns() {
+    // Cells of columns scrolled out of sight are answered empty by the
+    // display without asking the table: only what shows is filled.
     display->hwndParent = GetParent(handle);
     display->columnCount = columnCount;
-    display->columnVisible = std::move(shown);
+    display->columnVisible = shownColumns();
     display->columnVisibleSet = true;
     scopes::OnExit clear([&] {
         display->columnVisibleSet = false;
@@ -610,7 +631,17 @@ Result Table::getDispInfo(NMLVDISPINFOW* info) {
     return std::nullopt;
 }
 
+void Table::endTempFullRowSelect() {
+    if (!tempFullRowSelect) return;
+    tempFullRowSelect = false;
+    DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+    send(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, 0);
+}
+
 void Table::itemChanged(NMLISTVIEW* info) {
+    // The row is selected: the list paints again while the press goes on
+    // (a drag may follow).
+    endTempFullRowSelect();
     if (!suppressSelectionEvents && (info->uChanged & LVIF_STATE)) {
         if (info->iItem == -1 || ((info->uOldState ^ info->uNewState) & LVIS_SELECTED)) wasSelected = true;
     }

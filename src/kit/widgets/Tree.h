@@ -316,6 +316,12 @@ private:
     bool needsRedrawForScroll(HTREEITEM hItem);
     void updateScrollBar();
     void selectVisibleRange(HTREEITEM from, HTREEITEM to);
+    // Unselects the visible rows from `from` to the anchor (a hidden anchor moves to `from`).
+    void deselectTowardsAnchor(HTREEITEM from);
+    // The last item whose row lies wholly in the client area, walking down from the first shown.
+    HTREEITEM lastFullyVisible();
+    // After a caret change: the two rows repainted, and with paintingOn the painting switched back on first.
+    void repaintCaretRows(HTREEITEM oldCaret, HTREEITEM newCaret, bool paintingOn);
     void deselectAllExcept(HTREEITEM keep);
 
     // ---- Columns ---------------------------------------------------------------------------------
@@ -375,7 +381,8 @@ private:
     // A press that selects: the native control moves the caret with selection
     // events held back, then the selection is settled as the modifier keys ask.
     Result pressItem(const TVHITTESTINFO& hit, bool selfSelect, WPARAM wParam, LPARAM lParam);
-    void settlePressedSelection(const PressedRow& before, WPARAM wParam);
+    // keepOthers: a multi-selection press on a selected item or with Ctrl; paintingOff: painted only once settled.
+    void settlePressedSelection(const PressedRow& before, WPARAM wParam, bool keepOthers, bool paintingOff);
 
     // ---- Drawing ---------------------------------------------------------------------------------
     Result customDraw(NMTVCUSTOMDRAW* nmcd, LPARAM lParam);

@@ -218,12 +218,17 @@ void Tree::destroyColumn(TreeColumn* column) {
     updateImageList();
     updateScrollBar();
     if (columnCount > 0) {
+        // Every moved tool is in place before the first Move listener runs.
         std::vector<int> newOrder = getColumnOrder();
+        std::vector<Ref<TreeColumn>> moved;
         for (size_t i = static_cast<size_t>(std::max(orderIndex, 0)); i < newOrder.size(); ++i) {
-            Ref<TreeColumn> moved(columnAt(newOrder[i]));
-            if (!moved || moved->isDisposed()) continue;
-            moved->updateToolTip(newOrder[i]);
-            moved->sendEventType(KIT::Move);
+            Ref<TreeColumn> next(columnAt(newOrder[i]));
+            if (!next || next->isDisposed()) continue;
+            next->updateToolTip(newOrder[i]);
+            moved.push_back(next);
+        }
+        for (const Ref<TreeColumn>& next : moved) {
+            if (!next->isDisposed()) next->sendEventType(KIT::Move);
         }
     }
     if (headerToolTipHandle && column->hasToolTip) {
@@ -545,7 +550,17 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
         case HDN_ITEMCHANGEDA:
             if (column && info->pitem && (info->pitem->mask & HDI_WIDTH)) {
                 const auto alive = keepAlive(this);  // the columns' Resize and Move listeners may dispose the tree
-                if (headerGestureActive) RedrawWindow(handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+                if (headerGestureActive) {
+                    if (OS::WIN32_VERSION < OS::makeVersion(6, 0)) {
+                        // The older control paints the dragged rows straight to the screen: buffer them.
+                        const bool buffered = (style & KIT::DOUBLE_BUFFERED) != 0;
+                        style |= KIT::DOUBLE_BUFFERED;
+                        UpdateWindow(handle);
+                        if (!buffered) style &= ~KIT::DOUBLE_BUFFERED;
+                    } else {
+                        RedrawWindow(handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+                    }
+                }
                 column->updateToolTip(info->iItem);
                 column->sendEventType(KIT::Resize);
                 if (isDisposed()) return OS::ZERO;

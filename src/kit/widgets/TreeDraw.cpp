@@ -1000,13 +1000,16 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
 }
 
 bool Tree::hitTestMeasured(HTREEITEM hItem, int x, int y) {
+    if (!hItem || !hooksMeasureItem()) return false;
     TreeItem* item = getItemForHandle(hItem);
     if (!item) return false;
     Ref<Event> event;
     {
         WindowDC dc(handle);
         Selection font(dc.get(), reinterpret_cast<HFONT>(send(WM_GETFONT)));
-        event = sendMeasureItemEvent(item, firstColumnShown(), dc.get());
+        HFONT own = item->fontHandleAt(0);
+        Selection itemFont(dc.get(), own ? own : reinterpret_cast<HFONT>(send(WM_GETFONT)));
+        event = sendMeasureItemEvent(item, 0, dc.get());
     }
     if (!event) return false;
     RECT rect{event->x, event->y, event->x + event->width, event->y + event->height};
@@ -1065,11 +1068,13 @@ void Tree::updateFullSelection() {
     if (!(style & KIT::FULL_SELECTION)) return;
     const LONG_PTR oldBits = GetWindowLongPtrW(handle, GWL_STYLE);
     LONG_PTR newBits = oldBits;
-    const bool ownDrawn = hooks(KIT::EraseItem) || hooks(KIT::PaintItem);
-    if (IsWindowEnabled(handle) && !findImageControl() && !(ownDrawn && !explorerTheme)) {
+    const bool enabled = IsWindowEnabled(handle) != 0;
+    const bool imageBehind = findImageControl() != nullptr;
+    if (oldBits & TVS_FULLROWSELECT) {
+        // The themed control draws its full-row look over a picture or when disabled itself.
+        if ((!enabled || imageBehind) && !explorerTheme) newBits &= ~TVS_FULLROWSELECT;
+    } else if (enabled && !imageBehind && !hooks(KIT::EraseItem) && !hooks(KIT::PaintItem)) {
         newBits |= TVS_FULLROWSELECT;
-    } else {
-        newBits &= ~TVS_FULLROWSELECT;
     }
     if (newBits != oldBits) {
         SetWindowLongPtrW(handle, GWL_STYLE, newBits);
@@ -1280,38 +1285,36 @@ Result Tree::onPaint(WPARAM wParam, LPARAM lParam) {
     if (explorerTheme && (send(TVM_GETEXTENDEDSTYLE) & TVS_EX_DOUBLEBUFFER)) buffered = false;
     if (!buffered) return Composite::onPaint(wParam, lParam);
     const auto alive = keepAlive(this);  // item drawing and Paint listeners may dispose the tree
-    RECT r{};
+    PaintDC paintDC(handle);
+    const RECT r = paintDC.paint().rcPaint;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (width <= 0 || height <= 0) return OS::ZERO;
     {
-        PaintDC paintDC(handle);
-        r = paintDC.paint().rcPaint;
-        const int width = r.right - r.left, height = r.bottom - r.top;
-        if (width > 0 && height > 0) {
-            MemoryDC memDC(paintDC.get());
-            UniqueBitmap bitmap(CreateCompatibleBitmap(paintDC.get(), width, height));
-            Selection selected(memDC.get(), bitmap.get());
-            POINT oldOrigin{}, oldBrush{};
-            SetWindowOrgEx(memDC.get(), r.left, r.top, &oldOrigin);
-            SetBrushOrgEx(memDC.get(), -r.left, -r.top, &oldBrush);
-            drawBackgroundRect(memDC.get(), r);
-            callWindowProc(handle, WM_PAINT, reinterpret_cast<WPARAM>(memDC.get()), 0);
-            SetWindowOrgEx(memDC.get(), oldOrigin.x, oldOrigin.y, nullptr);
-            SetBrushOrgEx(memDC.get(), oldBrush.x, oldBrush.y, nullptr);
-            BitBlt(paintDC.get(), r.left, r.top, width, height, memDC.get(), 0, 0, SRCCOPY);
-        }
+        MemoryDC memDC(paintDC.get());
+        UniqueBitmap bitmap(CreateCompatibleBitmap(paintDC.get(), width, height));
+        Selection selected(memDC.get(), bitmap.get());
+        POINT oldOrigin{}, oldBrush{};
+        SetWindowOrgEx(memDC.get(), r.left, r.top, &oldOrigin);
+        SetBrushOrgEx(memDC.get(), -r.left, -r.top, &oldBrush);
+        drawBackgroundRect(memDC.get(), r);
+        callWindowProc(handle, WM_PAINT, reinterpret_cast<WPARAM>(memDC.get()), 0);
+        SetWindowOrgEx(memDC.get(), oldOrigin.x, oldOrigin.y, nullptr);
+        SetBrushOrgEx(memDC.get(), oldBrush.x, oldBrush.y, nullptr);
+        BitBlt(paintDC.get(), r.left, r.top, width, height, memDC.get(), 0, 0, SRCCOPY);
     }
-    if (!isDisposed() && hooks(KIT::Paint) && r.right > r.left && r.bottom > r.top) {
-        // The Paint listener draws over what was copied to the screen.
-        WindowDC dc(handle);
+    if (!isDisposed() && hooks(KIT::Paint)) {
+        // The Paint listener draws over what was copied, in the same paint
+        // (clipped to what is being repainted).
         auto gcData = make<graphics::GCData>();
         gcData->device = display;
-        Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(dc.get(), gcData);
+        Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(paintDC.get(), gcData);
         DisposeGC disposeGC{gc.get()};
         auto event = make<Event>();
         event->gc = gc.get();
         event->x = r.left;
         event->y = r.top;
-        event->width = r.right - r.left;
-        event->height = r.bottom - r.top;
+        event->width = width;
+        event->height = height;
         sendEventRecord(KIT::Paint, event);
         event->gc = nullptr;
     }

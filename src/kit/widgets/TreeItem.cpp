@@ -654,15 +654,21 @@ RECT TreeItem::computeBounds(int index, CellPart part, CellExtent textExtent, Ce
             rect.right = column.right;
         } else {
             rect.right = column.left;
-            if (cells.slotImage(index)) rect.right += imageWidth;
+            // Column 0 keeps its text and image in the item itself, also when
+            // it is not shown first.
+            const bool hasImage = index == 0 ? image != nullptr : cells.slotImage(index) != nullptr;
+            if (hasImage) rect.right += imageWidth;
             if (getText) {
                 if (fullText && clip) {
                     rect.left = rect.right + 3;
                     rect.right = column.right;
                 } else {
-                    const std::string& cellText = hasColumnTexts && static_cast<size_t>(index) < columnTexts.size()
-                                                      ? columnTexts[static_cast<size_t>(index)]
-                                                      : std::string();
+                    static const std::string none;
+                    const std::string& cellText =
+                        index == 0 ? text
+                                   : (hasColumnTexts && static_cast<size_t>(index) < columnTexts.size()
+                                          ? columnTexts[static_cast<size_t>(index)]
+                                          : none);
                     if (!cellText.empty()) {
                         RECT measured{};
                         std::wstring wide = OS::toWide(cellText);

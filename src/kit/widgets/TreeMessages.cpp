@@ -226,7 +226,37 @@ LRESULT Tree::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     HTREEITEM topBefore = nullptr;
     const bool imageBackground = scrolls && findImageControl() != nullptr;
     if (imageBackground) topBefore = nextItem(nullptr, TVGN_FIRSTVISIBLE);
+    // Over an image the control's own partial repaints (scrolled bits, moved
+    // rows) would tear the picture: it paints nothing meanwhile and the whole
+    // tree is repainted after.
+    bool redrawOff = false;
+    if (imageBackground && drawCount == 0 && windowVisible()) {
+        switch (msg) {
+            case WM_KEYDOWN:
+                redrawOff = wParam != VK_CONTROL && wParam != VK_SHIFT;
+                break;
+            case WM_KEYUP:
+            case WM_CHAR:
+            case WM_SYSKEYDOWN:
+            case WM_SYSKEYUP:
+            case WM_SYSCHAR:
+            case WM_IME_CHAR:
+            case WM_HSCROLL:
+            case WM_VSCROLL:
+            case WM_SIZE:
+                redrawOff = true;
+                break;
+            default:
+                break;
+        }
+    }
+    if (redrawOff) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
     const LRESULT code = CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
+    if (redrawOff && handle) {
+        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        InvalidateRect(handle, nullptr, TRUE);
+        if (headerHandle) InvalidateRect(headerHandle, nullptr, TRUE);
+    }
     if (msg == WM_PAINT) {
         firstPaintDone = true;
         return code;
@@ -292,7 +322,8 @@ Result Tree::onKeyDown(WPARAM wParam, LPARAM lParam) {
                 }
                 HTREEITEM newCaret = caretHandle();
                 if (newCaret) {
-                    deselectAllExcept(nullptr);
+                    // Only the old range goes: items selected elsewhere stay.
+                    deselectTowardsAnchor(oldCaret);
                     selectVisibleRange(anchorHandle, newCaret);
                     postSelection(newCaret, 0);
                 }
@@ -315,31 +346,37 @@ Result Tree::onKeyDown(WPARAM wParam, LPARAM lParam) {
                         break;
                     case VK_PRIOR:
                         target = nextItem(nullptr, TVGN_FIRSTVISIBLE);
-                        break;
-                    default: {
-                        const int count = static_cast<int>(send(TVM_GETVISIBLECOUNT));
-                        target = nextItem(nullptr, TVGN_FIRSTVISIBLE);
-                        for (int i = 1; target && i < count; ++i) {
-                            HTREEITEM next = nextItem(target, TVGN_NEXTVISIBLE);
-                            if (!next) break;
-                            target = next;
+                        if (target == oldCaret) {
+                            // Already at the top of the page: the previous page.
+                            send(WM_VSCROLL, SB_PAGEUP, 0);
+                            target = nextItem(nullptr, TVGN_FIRSTVISIBLE);
                         }
                         break;
-                    }
+                    default:
+                        target = lastFullyVisible();
+                        if (target == oldCaret) {
+                            // Already at the bottom of the page: the next page.
+                            send(WM_VSCROLL, SB_PAGEDOWN, 0);
+                            target = lastFullyVisible();
+                        }
+                        break;
                 }
                 if (target) {
                     const bool oldSelected = isItemSelectedNative(oldCaret);
                     const bool targetSelected = isItemSelectedNative(target);
                     send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(target));
+                    // The native caret move would flash the selection onto the row.
+                    const bool redrawOff = !targetSelected && drawCount == 0 && windowVisible();
+                    if (redrawOff) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
                     selectingHandle = target;
                     {
                         FlagScope quiet(suppressSelectionEvents), keep(keepSelection);
                         send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(target));
                     }
                     selectingHandle = nullptr;
-                    setItemSelectedNative(oldCaret, oldSelected);
-                    setItemSelectedNative(target, targetSelected);
-                    InvalidateRect(handle, nullptr, TRUE);
+                    if (oldSelected) setItemSelectedNative(oldCaret, true);
+                    if (!targetSelected) setItemSelectedNative(target, false);
+                    if (redrawOff) repaintCaretRows(oldCaret, target, true);
                 }
                 return OS::ZERO;
             }
@@ -349,6 +386,49 @@ Result Tree::onKeyDown(WPARAM wParam, LPARAM lParam) {
         }
         default:
             return std::nullopt;
+    }
+}
+
+HTREEITEM Tree::lastFullyVisible() {
+    RECT client{};
+    GetClientRect(handle, &client);
+    HTREEITEM last = nullptr;
+    for (HTREEITEM h = nextItem(nullptr, TVGN_FIRSTVISIBLE); h; h = nextItem(h, TVGN_NEXTVISIBLE)) {
+        RECT row{};
+        if (!OS::getTreeItemRect(handle, h, &row, false) || row.bottom > client.bottom) break;
+        last = h;
+    }
+    return last;
+}
+
+void Tree::repaintCaretRows(HTREEITEM oldCaret, HTREEITEM newCaret, bool paintingOn) {
+    if (paintingOn) DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+    // Older controls paint the selection behind the text only; owner-drawn
+    // and full-row looks cover the whole row.
+    const bool textOnly = !(style & KIT::FULL_SELECTION) && !hooks(KIT::EraseItem) && !hooks(KIT::PaintItem) &&
+                          OS::WIN32_VERSION < OS::makeVersion(6, 0);
+    for (HTREEITEM h : {oldCaret, newCaret}) {
+        RECT rect{};
+        if (h && OS::getTreeItemRect(handle, h, &rect, textOnly)) InvalidateRect(handle, &rect, TRUE);
+    }
+    if (paintingOn) UpdateWindow(handle);
+}
+
+void Tree::deselectTowardsAnchor(HTREEITEM from) {
+    makeRowsThrough(std::max(viewRow(from).value_or(0), viewRow(anchorHandle).value_or(0)));
+    RECT fromRect{}, anchorRect{};
+    OS::getTreeItemRect(handle, from, &fromRect, false);
+    if (!anchorHandle || !OS::getTreeItemRect(handle, anchorHandle, &anchorRect, false)) {
+        // The anchor is not on a visible row: the range starts again at the old caret.
+        anchorHandle = from;
+        setItemSelectedNative(from, false);
+        return;
+    }
+    const UINT direction = anchorRect.top >= fromRect.top ? TVGN_NEXTVISIBLE : TVGN_PREVIOUSVISIBLE;
+    scopes::NativeProcScope native(handle, windowClassProc());
+    for (HTREEITEM h = from; h; h = nextItem(h, direction)) {
+        setItemSelectedNative(h, false);
+        if (h == anchorHandle) break;
     }
 }
 
@@ -470,6 +550,7 @@ Result Tree::pressExpanderOrEmpty(HTREEITEM hItem, WPARAM wParam, LPARAM lParam)
     const bool descendantsDeselected = collapsing && deselectVisibleDescendants(hItem);
     const bool clickedWasSelected = hItem && isItemSelectedNative(hItem);
     LRESULT code;
+    dragBegun = false;
     {
         FlagScope restore(restoreSelection, descendantsDeselected || restoreSelection);
         FlagScope quiet(suppressSelectionEvents, descendantsDeselected || suppressSelectionEvents);
@@ -478,6 +559,15 @@ Result Tree::pressExpanderOrEmpty(HTREEITEM hItem, WPARAM wParam, LPARAM lParam)
     }
     if (isDisposed()) return resultOf(code);
     if (caretHandle() != oldCaret) anchorHandle = caretHandle();
+    if (dragBegun) captureMouse();
+    dragBegun = false;
+    if (hItem && !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT) && !itemImageList) {
+        // The control leaves the caret row's focus look behind when the button press moves it.
+        RECT rect{};
+        if (HTREEITEM caret = caretHandle(); caret && OS::getTreeItemRect(handle, caret, &rect, false)) {
+            InvalidateRect(handle, &rect, TRUE);
+        }
+    }
     if (descendantsDeselected) {
         // The caret may have moved to the collapsed item: it keeps its state.
         if (!clickedWasSelected) setItemSelectedNative(hItem, false);
@@ -526,7 +616,28 @@ Result Tree::pressItem(const TVHITTESTINFO& hit, bool selfSelect, WPARAM wParam,
     before.itemSelected = isItemSelectedNative(hit.hItem);
     before.caret = caretHandle();
     before.caretSelected = before.caret && isItemSelectedNative(before.caret);
-    if (!deliverMouseDown(wParam, lParam)) return OS::ZERO;
+    const bool multi = (style & KIT::MULTI) != 0;
+    const bool keepOthers = multi && (before.itemSelected || (wParam & MK_CONTROL));
+    // Painting the application switched off stays off.
+    const bool paintingOff = keepOthers && drawCount == 0 && windowVisible();
+    if (keepOthers) {
+        // The native press would show the caret's move before the selection
+        // is settled: nothing is painted until then.
+        if (send(WM_QUERYUISTATE) & UISF_HIDEFOCUS) send(WM_CHANGEUISTATE, UIS_INITIALIZE, 0);
+        if (paintingOff) {
+            UpdateWindow(handle);
+            DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+        }
+    } else if (multi) {
+        deselectAll();
+    }
+    if (!deliverMouseDown(wParam, lParam)) {
+        if (paintingOff && !isDisposed() && handle) {
+            DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+            InvalidateRect(handle, nullptr, TRUE);
+        }
+        return OS::ZERO;
+    }
     LRESULT code;
     selectingHandle = hit.hItem;
     dragBegun = false;
@@ -538,10 +649,17 @@ Result Tree::pressItem(const TVHITTESTINFO& hit, bool selfSelect, WPARAM wParam,
         if (selfSelect && (!before.caret || (caret == before.caret && before.caret != hit.hItem))) {
             send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hit.hItem));
         }
+        // Only while the button is still down: with the release taken by the
+        // native press, the drag detection would wait for the next press.
+        if (!dragBegun && (state & DRAG_DETECT_ON) && hooks(KIT::DragDetect) && keyDown(VK_LBUTTON)) {
+            bool detect = false, consume = false;
+            dragBegun = dragDetect(handle, hit.pt.x, hit.pt.y, false, &detect, &consume);
+        }
     }
     selectingHandle = nullptr;
+    if (isDisposed()) return resultOf(code);
     if (dragBegun) captureMouse();
-    settlePressedSelection(before, wParam);
+    settlePressedSelection(before, wParam, keepOthers, paintingOff);
     if (dragBegun) {
         sendDragEvent(mouse::LEFT, hit.pt.x, hit.pt.y);
     } else if (!(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_DISABLEDRAGDROP)) {
@@ -553,21 +671,25 @@ Result Tree::pressItem(const TVHITTESTINFO& hit, bool selfSelect, WPARAM wParam,
     return resultOf(code);
 }
 
-void Tree::settlePressedSelection(const PressedRow& before, WPARAM wParam) {
+void Tree::settlePressedSelection(const PressedRow& before, WPARAM wParam, bool keepOthers, bool paintingOff) {
     const bool multi = (style & KIT::MULTI) != 0;
     const bool ctrl = (wParam & MK_CONTROL) != 0, shift = (wParam & MK_SHIFT) != 0;
     HTREEITEM newCaret = caretHandle();
     if (!multi) {
         if (newCaret == before.caret && newCaret) setItemSelectedNative(newCaret, true);
-    } else if (ctrl) {
+    }
+    if (keepOthers) {
         if (newCaret != before.caret || before.caret != before.item) {
+            // The native caret move unselected the old caret: a drag of the
+            // whole selection, or a Ctrl press, keeps it.
             if (before.caret && before.caretSelected) setItemSelectedNative(before.caret, true);
-            setItemSelectedNative(before.item, !before.itemSelected || dragBegun);
-        } else {
+            if (ctrl && !dragBegun && before.itemSelected) setItemSelectedNative(before.item, false);
+        } else if (ctrl) {
             setItemSelectedNative(before.item, !before.itemSelected || dragBegun);
         }
-        InvalidateRect(handle, nullptr, TRUE);
-    } else if (!(before.itemSelected && dragBegun)) {
+        repaintCaretRows(before.caret, newCaret, paintingOff);
+    }
+    if (multi && !ctrl && !(before.itemSelected && dragBegun)) {
         deselectAllExcept(newCaret);
         if (shift) {
             if (!anchorHandle) anchorHandle = newCaret;

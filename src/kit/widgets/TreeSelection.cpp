@@ -398,7 +398,30 @@ void Tree::setRedraw(bool redraw) {
     // names it in messages whose cost grows with its position under Wine,
     // which made this quadratic in the rows (17 s for 100,000).
     FlagScope measuring(measuringAll, measuringAll || (redraw && drawCount == 1 && (style & KIT::VIRTUAL)));
+    // An empty tree view that gets its painting back keeps the scroll bars
+    // and background of the rows it had: with one row present for the
+    // moment it lays itself out and repaints.
+    HTREEITEM temporary = nullptr;
+    if (redraw && drawCount == 1) {
+        if (send(TVM_GETCOUNT) == 0) {
+            TVINSERTSTRUCTW insert{};
+            insert.hParent = TVI_ROOT;
+            insert.hInsertAfter = TVI_FIRST;
+            insert.item.mask = TVIF_TEXT;
+            wchar_t empty[] = L"";
+            insert.item.pszText = empty;
+            FlagScope quiet(suppressCustomDraw);
+            temporary = reinterpret_cast<HTREEITEM>(send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+        }
+        DefWindowProcW(handle, WM_SETREDRAW, 1, 0);
+        updateScrollBar();
+    }
     Composite::setRedraw(redraw);
+    if (!redraw && drawCount == 1) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
+    if (temporary && handle) {
+        FlagScope changing(itemsChanging);
+        send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(temporary));
+    }
     if (redraw && drawCount == 0) updateScrollBar();
 }
 

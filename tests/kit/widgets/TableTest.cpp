@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
@@ -526,6 +527,25 @@ TEST_F(TableTest, ColumnsResizeMoveAndShowTheSortIndicator) {
     EXPECT_EQ(SendMessageW(table->getHeaderHandle(), HDM_GETITEMCOUNT, 0, 0), 1);
 }
 
+// Scrolled far to the right, the columns that fill cells during a fast
+// scroll are those on screen, not those the header item numbers alone give.
+TEST_F(TableTest, ColumnsShownAfterAHorizontalScrollAreTheOnesOnScreen) {
+    auto table = makeTable(0);
+    for (int i = 0; i < 40; ++i) TableColumn::create(table.get(), 0)->setWidth(60);
+    table->setHeaderVisible(true);
+    TableItem::create(table.get(), 0)->setText("row");
+    paint(table.get());
+    std::vector<bool> shown = table->shownColumns();
+    EXPECT_TRUE(shown[0]);
+    EXPECT_FALSE(shown[20]);
+    SendMessageW(table->getHandle(), LVM_SCROLL, 1200, 0);
+    paint(table.get());
+    shown = table->shownColumns();
+    EXPECT_FALSE(shown[0]);
+    EXPECT_TRUE(shown[20]);
+    EXPECT_FALSE(shown[39]);
+}
+
 TEST_F(TableTest, ScrollWidthFollowsTheWidestTextWithoutColumns) {
     auto table = makeTable(0);
     addRow(table.get(), {"short"});
@@ -965,6 +985,26 @@ TEST_F(TableTest, OwnerDrawEventsCarryCellBoundsAndMeasuredHeightTakesEffect) {
             EXPECT_NE(it->detail & 0x10, 0) << "foreground is always to be drawn";
         }
     }
+}
+
+// PaintItem draws a cell with the cell's own colour, not the row's.
+TEST_F(TableTest, PaintItemGetsTheCellsOwnForeground) {
+    auto table = makeTable(0);
+    TableColumn::create(table.get(), 0)->setWidth(100);
+    TableColumn::create(table.get(), 0)->setWidth(100);
+    auto item = TableItem::create(table.get(), 0);
+    item->setText("first");
+    item->setTextAt(1, "second");
+    auto red = graphics::Color::create(display.get(), 255, 0, 0);
+    item->setForegroundAt(1, red.get());
+    std::map<int, int> foreground;
+    auto paint = make<Recorder>();
+    paint->action = [&](Event* e) { foreground[e->index] = e->gc->getForeground()->handle; };
+    table->addListener(KIT::PaintItem, paint.get());
+    repaint(table.get());
+    ASSERT_EQ(foreground.count(1), 1u);
+    EXPECT_EQ(foreground[1], red->handle);
+    EXPECT_NE(foreground[0], red->handle);
 }
 
 TEST_F(TableTest, OwnerDrawnFullSelectionStillSelectsAcrossTheRow) {

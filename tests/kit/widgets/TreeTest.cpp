@@ -127,6 +127,27 @@ TEST_F(TreeTest, StylesNormalise) {
     EXPECT_NE(GetWindowLongPtrW(scrolled->getHandle(), GWL_STYLE) & TVS_NOSCROLL, 0);
 }
 
+// Over a background image a key the control handles without scrolling
+// still repaints the whole tree, so the picture never tears.
+TEST_F(TreeTest, KeysOverABackgroundImageRepaintTheWholeTree) {
+    auto tree = makeTree(0);
+    for (int i = 0; i < 3; ++i) TreeItem::create(tree.get(), 0)->setText("row");
+    auto picture = graphics::Image::withSize(display.get(), 16, 16);
+    tree->setBackgroundImage(picture.get());
+    paint(tree.get());
+    RECT dirty{};
+    ASSERT_FALSE(GetUpdateRect(tree->getHandle(), &dirty, FALSE));
+    SendMessageW(tree->getHandle(), WM_KEYUP, 'A', 0);
+    RECT client{};
+    GetClientRect(tree->getHandle(), &client);
+    ASSERT_TRUE(GetUpdateRect(tree->getHandle(), &dirty, FALSE));
+    EXPECT_TRUE(EqualRect(&dirty, &client));
+    // Shift alone changes nothing on screen: it leaves painting as it was.
+    paint(tree.get());
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_SHIFT, 0);
+    EXPECT_FALSE(GetUpdateRect(tree->getHandle(), &dirty, FALSE));
+}
+
 // ---- Virtual data --------------------------------------------------------------------------------
 
 struct SetDataLog {
@@ -868,7 +889,9 @@ TEST_F(TreeTest, ShiftExtendsFromTheAnchorAndCtrlToggles) {
     clickItem(tree.get(), items[0].get());
     EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[0].get()}));
     EXPECT_EQ(events->types.size(), 6u) << "one Selection per click";
-    // Keyboard: shift+down extends from the anchor.
+    // Keyboard: shift+down extends from the anchor; only the range it moves
+    // over changes, an item selected elsewhere stays selected.
+    tree->select(items[6].get());
     SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_SHIFT, 0);
     BYTE keys[256] = {};
     GetKeyboardState(keys);
@@ -876,10 +899,44 @@ TEST_F(TreeTest, ShiftExtendsFromTheAnchorAndCtrlToggles) {
     SetKeyboardState(keys);
     SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_DOWN, 0);
     SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_DOWN, 0);
+    pump(display.get());
+    EXPECT_EQ(itemsOf(tree->getSelection()),
+              (std::vector<TreeItem*>{items[0].get(), items[1].get(), items[2].get(), items[6].get()}));
+    SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_UP, 0);
     keys[VK_SHIFT] = 0;
     SetKeyboardState(keys);
     pump(display.get());
-    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[0].get(), items[1].get(), items[2].get()}));
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[0].get(), items[1].get(), items[6].get()}));
+}
+
+// A press on a selected item that starts a drag drags the whole selection.
+TEST_F(TreeTest, DraggingFromASelectedItemKeepsTheSelection) {
+    auto tree = makeTree(KIT::MULTI);
+    std::vector<Ref<TreeItem>> items;
+    for (int i = 0; i < 4; ++i) {
+        items.push_back(TreeItem::create(tree.get(), 0));
+        items.back()->setText("row " + std::to_string(i));
+    }
+    auto drags = listen(tree.get(), {KIT::DragDetect});
+    paint(tree.get());
+    clickItem(tree.get(), items[1].get());
+    clickItem(tree.get(), items[3].get(), MK_CONTROL);
+    ASSERT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[1].get(), items[3].get()}));
+    graphics::Rectangle bounds = items[1]->getBounds();
+    const int x = bounds.x + bounds.width / 2, y = bounds.y + bounds.height / 2;
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_LBUTTON] = 0x80;
+    SetKeyboardState(keys);
+    PostMessageW(tree->getHandle(), WM_MOUSEMOVE, MK_LBUTTON, OS::makeLParam(x + 40, y + 40));
+    PostMessageW(tree->getHandle(), WM_LBUTTONUP, 0, OS::makeLParam(x + 40, y + 40));
+    SendMessageW(tree->getHandle(), WM_LBUTTONDOWN, MK_LBUTTON, OS::makeLParam(x, y));
+    keys[VK_LBUTTON] = 0;
+    SetKeyboardState(keys);
+    pump(display.get());
+    ReleaseCapture();
+    EXPECT_EQ(drags->types, (std::vector<int>{KIT::DragDetect}));
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[1].get(), items[3].get()}));
 }
 
 TEST_F(TreeTest, ProgrammaticSelectionAndScrolling) {
@@ -1092,6 +1149,22 @@ TEST_F(TreeTest, ColumnZeroInsertionAndRemovalMoveTheFirstCell) {
     first->dispose();
     EXPECT_EQ(tree->getColumnCount(), 0);
     EXPECT_EQ(item->getText(), "old first") << "the last column leaves the item text";
+}
+
+// Moved away from the left edge, column 0 still measures the item's own
+// text and image.
+TEST_F(TreeTest, FirstColumnMovedRightKeepsItsTextAndImageBounds) {
+    auto tree = makeTree(0);
+    TreeColumn::create(tree.get(), 0)->setWidth(150);
+    TreeColumn::create(tree.get(), 0)->setWidth(100);
+    tree->setHeaderVisible(true);
+    auto item = TreeItem::create(tree.get(), 0);
+    item->setText("a fairly long first cell");
+    auto picture = graphics::Image::withSize(display.get(), 16, 16);
+    item->setImage(picture);
+    tree->setColumnOrder({1, 0});
+    EXPECT_EQ(item->getImageBoundsAt(0).width, 16);
+    EXPECT_GT(item->getBounds().width, 40);
 }
 
 TEST_F(TreeTest, VirtualTreeDoesNotSortAndSortOrdersTexts) {
