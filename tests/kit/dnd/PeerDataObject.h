@@ -29,9 +29,11 @@ public:
     ReleaseOwner* owner = nullptr;  // set: handed out as pUnkForRelease
     HGLOBAL lastBlock = nullptr;
     int gets = 0;
+    long refsDuringGet = 0;  // the references held on us while the last GetData ran
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* f, STGMEDIUM* m) override {
         ++gets;
+        refsDuringGet = refCount();
         auto it = blocks.find(f->cfFormat);
         if (it == blocks.end()) return DV_E_FORMATETC;
         HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, it->second.size());
