@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/dnd/NullIid.h"
+
 namespace kit::dnd {
 
 OleEnumFORMATETC* OleEnumFORMATETC::create(std::vector<FORMATETC> formats) {
@@ -11,9 +13,18 @@ OleEnumFORMATETC* OleEnumFORMATETC::create(std::vector<FORMATETC> formats) {
 OleEnumFORMATETC::OleEnumFORMATETC(std::vector<FORMATETC> formats)
     : Implements(IID_IEnumFORMATETC), formats_(std::move(formats)) {}
 
+OleEnumFORMATETC::~OleEnumFORMATETC() {
+    // The last reference is gone: let COM unload servers nobody uses any more.
+    CoFreeUnusedLibraries();
+}
+
 HRESULT OleEnumFORMATETC::QueryInterface(REFIID iid, void** out) {
-    // A null out pointer is refused like an unknown interface.
+    // A null identifier or out pointer is refused like an unknown interface.
     if (!out) return E_NOINTERFACE;
+    if (isNullIid(iid)) {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
     return Implements::QueryInterface(iid, out);
 }
 

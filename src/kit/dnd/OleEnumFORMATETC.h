@@ -26,6 +26,7 @@ public:
 
 private:
     explicit OleEnumFORMATETC(std::vector<FORMATETC> formats);
+    ~OleEnumFORMATETC() override;
     std::vector<FORMATETC> formats_;
     size_t index_ = 0;
 };

@@ -67,5 +67,12 @@ public:
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 };
 
+// QueryInterface as a caller written in C can make it: through the object's
+// method table, with a null interface identifier.
+inline HRESULT queryWithNullIid(IUnknown* object, void** out) {
+    using QueryFn = HRESULT(STDMETHODCALLTYPE*)(IUnknown*, const IID*, void**);
+    auto query = reinterpret_cast<QueryFn>((*reinterpret_cast<void***>(object))[0]);
+    return query(object, nullptr, out);
+}
 
 }  // namespace dnd_test

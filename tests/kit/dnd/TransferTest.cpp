@@ -213,6 +213,7 @@ TEST(FormatEnumeratorTest, NextSkipAndResetWalkTheRecords) {
     EXPECT_EQ(e->QueryInterface(IID_IDataObject, &other), E_NOINTERFACE);
     EXPECT_EQ(other, nullptr);
     EXPECT_EQ(e->QueryInterface(IID_IEnumFORMATETC, nullptr), E_NOINTERFACE);
+    EXPECT_EQ(dnd_test::queryWithNullIid(e, &other), E_NOINTERFACE);
     EXPECT_EQ(e->Release(), 0u);
 }
 
