@@ -117,6 +117,28 @@ TEST_F(DragSourceTest, DataComesFromTheListenersAnswerAndAMissingAnswerIsRefused
     EXPECT_EQ(fetched, 2u);  // the text formats only
     e->Release();
     EXPECT_EQ(data->GetDataHere(&unicode, &m), E_NOTIMPL);
+
+    // Each object reaches the other; IUnknown is the drop source on both.
+    IDropSource* drop = source->dropSource();
+    struct Case { IUnknown* asked; const IID* iid; IUnknown* answer; };
+    const Case cases[] = {
+        {drop, &IID_IDataObject, data},
+        {drop, &IID_IUnknown, drop},
+        {data, &IID_IDropSource, drop},
+        {data, &IID_IUnknown, drop},
+        {data, &IID_IDataObject, data},
+    };
+    for (const Case& c : cases) {
+        void* got = nullptr;
+        ASSERT_EQ(c.asked->QueryInterface(*c.iid, &got), S_OK);
+        EXPECT_EQ(got, c.answer);
+        static_cast<IUnknown*>(got)->Release();
+    }
+    void* got = reinterpret_cast<void*>(1);
+    EXPECT_EQ(drop->QueryInterface(IID_IEnumFORMATETC, &got), E_NOINTERFACE);
+    EXPECT_EQ(got, nullptr);
+    EXPECT_EQ(data->QueryInterface(IID_IDataObject, nullptr), E_INVALIDARG);
+    EXPECT_EQ(dnd_test::queryWithNullIid(drop, &got), E_INVALIDARG);
 }
 
 TEST_F(DragSourceTest, TheDropSideReportsThroughSetDataAndForeignMediaAreOnlyReleased) {
