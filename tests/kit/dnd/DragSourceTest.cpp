@@ -44,6 +44,7 @@ namespace {
 struct Recorder final : Object, DragSourceListener {
     std::vector<int> types;
     std::string answer;           // data given at DragSetData; empty: none
+    bool sawData = false;         // DragSetData arrived with data already answered
     bool veto = false;
     DWORD performed = 0;          // reported by the "drop side" while the drag runs
     int endDetail = -1;
@@ -56,6 +57,7 @@ struct Recorder final : Object, DragSourceListener {
     }
     void dragSetData(DragSourceEvent* e) override {
         types.push_back(DND::DragSetData);
+        sawData = e->data != nullptr;
         if (!answer.empty()) e->data = make<Text>(answer);
     }
     void dragFinished(DragSourceEvent* e) override {
@@ -217,6 +219,7 @@ TEST_F(DragSourceTest, TheEffectRunsBeforeTheListener) {
     EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(m.hGlobal))), L"from the effect");
     GlobalUnlock(m.hGlobal);
     ReleaseStgMedium(&m);
+    EXPECT_TRUE(recorder->sawData);  // the listener came second and saw the effect's answer
     EXPECT_EQ(kit_test::errorCode([] { AnsweringEffect none(nullptr); }), KIT::ERROR_ARGUMENT_NULL);
 }
 
