@@ -44,10 +44,6 @@ class ClipboardDataObject final : public Implements<IDataObject> {
 public:
     explicit ClipboardDataObject(int preferredDropEffectFormat)
         : Implements(IID_IDataObject), preferredDropEffectFormat_(preferredDropEffectFormat) {}
-    ~ClipboardDataObject() override {
-        // The last reference is gone: let COM unload servers nobody uses any more.
-        CoFreeUnusedLibraries();
-    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out || isNullIid(iid)) return E_INVALIDARG;

@@ -54,7 +54,6 @@ class DragSourceDropSource final : public Implements<IDropSource> {
 public:
     using Interface = IDropSource;
     explicit DragSourceDropSource(DragSource* s) : Implements(IID_IDropSource), source_(s) {}
-    ~DragSourceDropSource() override { CoFreeUnusedLibraries(); }
     void detach() { source_ = nullptr; }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         return queryFace(*this, source_, iid, out);
@@ -72,7 +71,6 @@ class DragSourceData final : public Implements<IDataObject> {
 public:
     using Interface = IDataObject;
     explicit DragSourceData(DragSource* s) : Implements(IID_IDataObject), source_(s) {}
-    ~DragSourceData() override { CoFreeUnusedLibraries(); }
     void detach() { source_ = nullptr; }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         return queryFace(*this, source_, iid, out);

@@ -25,10 +25,6 @@ using widgets::Listener;
 class DropTargetCom final : public Implements<IDropTarget> {
 public:
     explicit DropTargetCom(DropTarget* target) : Implements(IID_IDropTarget), target_(target) {}
-    ~DropTargetCom() override {
-        // The last reference is gone: let COM unload servers nobody uses any more.
-        CoFreeUnusedLibraries();
-    }
     void detach() { target_ = nullptr; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {

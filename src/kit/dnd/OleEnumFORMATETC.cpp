@@ -13,11 +13,6 @@ OleEnumFORMATETC* OleEnumFORMATETC::create(std::vector<FORMATETC> formats) {
 OleEnumFORMATETC::OleEnumFORMATETC(std::vector<FORMATETC> formats)
     : Implements(IID_IEnumFORMATETC), formats_(std::move(formats)) {}
 
-OleEnumFORMATETC::~OleEnumFORMATETC() {
-    // The last reference is gone: let COM unload servers nobody uses any more.
-    CoFreeUnusedLibraries();
-}
-
 HRESULT OleEnumFORMATETC::QueryInterface(REFIID iid, void** out) {
     // A null identifier or out pointer is refused like an unknown interface.
     if (!out) return E_NOINTERFACE;

@@ -26,7 +26,6 @@ public:
 
 private:
     explicit OleEnumFORMATETC(std::vector<FORMATETC> formats);
-    ~OleEnumFORMATETC() override;
     std::vector<FORMATETC> formats_;
     size_t index_ = 0;
 };
