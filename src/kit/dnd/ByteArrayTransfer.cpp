@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kit/dnd/DND.h"
+#include "kit/internal/win32/Com.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/kithelper/values.h"
 
@@ -71,7 +72,11 @@ bool ByteArrayTransfer::fetchBlock(TransferData& td, StgMedium& out) {
     if (!td.dataObject) return false;
     STGMEDIUM* m = out.put();
     m->tymed = TYMED_HGLOBAL;
-    td.result = td.dataObject->GetData(&td.formatEtc, m);
+    {
+        // Held for the call: the source may drop its last other reference meanwhile.
+        const auto source = kit::internal::win32::ComRef<IDataObject>::retain(td.dataObject);
+        td.result = source->GetData(&td.formatEtc, m);
+    }
     if (td.result != S_OK) {
         *m = STGMEDIUM{};  // a refusal leaves nothing of ours to release
         return false;

@@ -4,6 +4,7 @@
 
 #include "kit/KIT.h"
 #include "kit/dnd/DND.h"
+#include "kit/dnd/NullIid.h"
 #include "kit/dnd/OleEnumFORMATETC.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
@@ -44,6 +45,11 @@ public:
     explicit ClipboardDataObject(int preferredDropEffectFormat)
         : Implements(IID_IDataObject), preferredDropEffectFormat_(preferredDropEffectFormat) {}
 
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out || isNullIid(iid)) return E_INVALIDARG;
+        return Implements::QueryInterface(iid, out);
+    }
+
     void setContents(std::vector<Ref<Object>> objects, std::vector<Ref<Transfer>> transfers) {
         contents_ = std::move(objects);
         transfers_ = std::move(transfers);
@@ -69,7 +75,8 @@ public:
             for (size_t i = 0; i < transfers_.size(); ++i) {
                 if (!transfers_[i]->supportsType(td.get())) continue;
                 transfers_[i]->toMedium(contents_[i].get(), *td);
-                if (td->result == S_OK) *medium = td->medium.release();
+                // A failed conversion answers its code with an empty medium.
+                *medium = td->result == S_OK ? td->medium.release() : STGMEDIUM{};
                 return td->result;
             }
             return DV_E_FORMATETC;

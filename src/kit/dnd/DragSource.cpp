@@ -5,6 +5,7 @@
 #include "kit/dnd/DNDListener.h"
 #include "kit/dnd/DragSourceEffect.h"
 #include "kit/dnd/DragSourceListener.h"
+#include "kit/dnd/NullIid.h"
 #include "kit/dnd/OleEnumFORMATETC.h"
 #include "kit/dnd/TableDragSourceEffect.h"
 #include "kit/dnd/TreeDragSourceEffect.h"
@@ -38,10 +39,25 @@ HRESULT guarded(DragSource* source, F&& call) {
 }
 }  // namespace
 
+namespace {
+// Both objects answer for each other while their drag source lives, so that
+// either can be reached from the other; once cut off each answers for itself.
+template <typename Face>
+HRESULT queryFace(Face& face, DragSource* source, REFIID iid, void** out) {
+    if (!out || isNullIid(iid)) return E_INVALIDARG;
+    if (source) return source->queryInterface(iid, out);
+    return face.Implements<typename Face::Interface>::QueryInterface(iid, out);
+}
+}  // namespace
+
 class DragSourceDropSource final : public Implements<IDropSource> {
 public:
+    using Interface = IDropSource;
     explicit DragSourceDropSource(DragSource* s) : Implements(IID_IDropSource), source_(s) {}
     void detach() { source_ = nullptr; }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        return queryFace(*this, source_, iid, out);
+    }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
         return guarded(source_, [&] { return source_->queryContinueDrag(escape, keys); });
     }
@@ -53,8 +69,12 @@ private:
 
 class DragSourceData final : public Implements<IDataObject> {
 public:
+    using Interface = IDataObject;
     explicit DragSourceData(DragSource* s) : Implements(IID_IDataObject), source_(s) {}
     void detach() { source_ = nullptr; }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        return queryFace(*this, source_, iid, out);
+    }
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* f, STGMEDIUM* m) override {
         return guarded(source_, [&] { return source_->getData(f, m); });
     }
@@ -276,6 +296,16 @@ HRESULT DragSource::queryContinueDrag(BOOL escapePressed, DWORD keyState) {
         GetWindowRect(dragImageWindow_, &window);
         ImageList_DragMove(cursor.x - window.left, cursor.y - window.top);
     }
+    return S_OK;
+}
+
+HRESULT DragSource::queryInterface(REFIID iid, void** out) {
+    IUnknown* face = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropSource)) face = dropSource_->comPtr();
+    else if (IsEqualIID(iid, IID_IDataObject)) face = data_->comPtr();
+    *out = face;
+    if (!face) return E_NOINTERFACE;
+    face->AddRef();
     return S_OK;
 }
 

@@ -52,6 +52,8 @@ public:
     [[nodiscard]] static int performedDropEffectFormat();
 
     // IDropSource and IDataObject, called through the COM objects.
+    // IUnknown and IDropSource answer the drop source, IDataObject the data.
+    HRESULT queryInterface(REFIID iid, void** out);
     HRESULT queryContinueDrag(BOOL escapePressed, DWORD keyState);
     HRESULT getData(FORMATETC* format, STGMEDIUM* medium);
     HRESULT queryGetData(FORMATETC* format);

@@ -6,6 +6,7 @@
 #include "kit/dnd/DND.h"
 #include "kit/dnd/DNDListener.h"
 #include "kit/dnd/DropTargetListener.h"
+#include "kit/dnd/NullIid.h"
 #include "kit/dnd/TableDropTargetEffect.h"
 #include "kit/dnd/TreeDropTargetEffect.h"
 #include "kit/widgets/Table.h"
@@ -25,6 +26,11 @@ class DropTargetCom final : public Implements<IDropTarget> {
 public:
     explicit DropTargetCom(DropTarget* target) : Implements(IID_IDropTarget), target_(target) {}
     void detach() { target_ = nullptr; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out || isNullIid(iid)) return E_INVALIDARG;
+        return Implements::QueryInterface(iid, out);
+    }
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL pt, DWORD* effect) override {
         return guarded(effect, [&] { return target_->dragEnter(data, keys, pt, effect); });

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/dnd/NullIid.h"
+
 namespace kit::dnd {
 
 OleEnumFORMATETC* OleEnumFORMATETC::create(std::vector<FORMATETC> formats) {
@@ -12,8 +14,12 @@ OleEnumFORMATETC::OleEnumFORMATETC(std::vector<FORMATETC> formats)
     : Implements(IID_IEnumFORMATETC), formats_(std::move(formats)) {}
 
 HRESULT OleEnumFORMATETC::QueryInterface(REFIID iid, void** out) {
-    // A null out pointer is refused like an unknown interface.
+    // A null identifier or out pointer is refused like an unknown interface.
     if (!out) return E_NOINTERFACE;
+    if (isNullIid(iid)) {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
     return Implements::QueryInterface(iid, out);
 }
 

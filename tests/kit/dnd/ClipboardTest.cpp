@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "kit/dnd/TextTransfer.h"
 #include "kit/kithelper/values.h"
 #include "kit/widgets/Display.h"
+#include "PeerDataObject.h"
 #include "support/HostShell.h"
 #include "support/KitErrors.h"
 
@@ -57,6 +59,10 @@ TEST_F(ClipboardTest, CopiedTextAndRichTextReadBackHereAndInAnotherXClient) {
     }
     EXPECT_TRUE(unicode);
     EXPECT_TRUE(richFormat);
+    // Standard formats are named by number, registered ones by the system.
+    const std::vector<std::string> names = clipboard->getAvailableTypeNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "CF_UNICODETEXT"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "Rich Text Format"), names.end());
 
     const std::string out = "/tmp/ql-clipboard-" + std::to_string(GetCurrentProcessId()) + ".out";
     runOnHost("timeout 10 xclip -o -selection clipboard > " + out, Wait::Finished);
@@ -126,6 +132,9 @@ TEST_F(ClipboardTest, TheDataObjectAnswersItsFormatsAndThePreferredEffect) {
     FORMATETC bitmap = TransferData::forFormat(CF_BITMAP)->formatEtc;
     EXPECT_EQ(data->GetData(&bitmap, &m), DV_E_FORMATETC);
     EXPECT_EQ(data->GetData(nullptr, &m), E_INVALIDARG);
+    void* face = nullptr;
+    EXPECT_EQ(data->QueryInterface(IID_IDataObject, nullptr), E_INVALIDARG);
+    EXPECT_EQ(dnd_test::queryWithNullIid(data, &face), E_INVALIDARG);
     clipboard->clearContents();
     EXPECT_EQ(OleIsCurrentClipboard(data), S_FALSE);
     clipboard->dispose();

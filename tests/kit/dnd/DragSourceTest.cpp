@@ -44,6 +44,7 @@ namespace {
 struct Recorder final : Object, DragSourceListener {
     std::vector<int> types;
     std::string answer;           // data given at DragSetData; empty: none
+    bool sawData = false;         // DragSetData arrived with data already answered
     bool veto = false;
     DWORD performed = 0;          // reported by the "drop side" while the drag runs
     int endDetail = -1;
@@ -56,6 +57,7 @@ struct Recorder final : Object, DragSourceListener {
     }
     void dragSetData(DragSourceEvent* e) override {
         types.push_back(DND::DragSetData);
+        sawData = e->data != nullptr;
         if (!answer.empty()) e->data = make<Text>(answer);
     }
     void dragFinished(DragSourceEvent* e) override {
@@ -117,6 +119,28 @@ TEST_F(DragSourceTest, DataComesFromTheListenersAnswerAndAMissingAnswerIsRefused
     EXPECT_EQ(fetched, 2u);  // the text formats only
     e->Release();
     EXPECT_EQ(data->GetDataHere(&unicode, &m), E_NOTIMPL);
+
+    // Each object reaches the other; IUnknown is the drop source on both.
+    IDropSource* drop = source->dropSource();
+    struct Case { IUnknown* asked; const IID* iid; IUnknown* answer; };
+    const Case cases[] = {
+        {drop, &IID_IDataObject, data},
+        {drop, &IID_IUnknown, drop},
+        {data, &IID_IDropSource, drop},
+        {data, &IID_IUnknown, drop},
+        {data, &IID_IDataObject, data},
+    };
+    for (const Case& c : cases) {
+        void* got = nullptr;
+        ASSERT_EQ(c.asked->QueryInterface(*c.iid, &got), S_OK);
+        EXPECT_EQ(got, c.answer);
+        static_cast<IUnknown*>(got)->Release();
+    }
+    void* got = reinterpret_cast<void*>(1);
+    EXPECT_EQ(drop->QueryInterface(IID_IEnumFORMATETC, &got), E_NOINTERFACE);
+    EXPECT_EQ(got, nullptr);
+    EXPECT_EQ(data->QueryInterface(IID_IDataObject, nullptr), E_INVALIDARG);
+    EXPECT_EQ(dnd_test::queryWithNullIid(drop, &got), E_INVALIDARG);
 }
 
 TEST_F(DragSourceTest, TheDropSideReportsThroughSetDataAndForeignMediaAreOnlyReleased) {
@@ -195,6 +219,7 @@ TEST_F(DragSourceTest, TheEffectRunsBeforeTheListener) {
     EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(m.hGlobal))), L"from the effect");
     GlobalUnlock(m.hGlobal);
     ReleaseStgMedium(&m);
+    EXPECT_TRUE(recorder->sawData);  // the listener came second and saw the effect's answer
     EXPECT_EQ(kit_test::errorCode([] { AnsweringEffect none(nullptr); }), KIT::ERROR_ARGUMENT_NULL);
 }
 

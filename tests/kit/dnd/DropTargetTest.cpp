@@ -164,6 +164,9 @@ TEST_F(DropTargetTest, OneDropTargetPerControlAndItGoesWithTheControl) {
     first->dispose();
     auto second = DropTarget::create(canvas.get(), DND::OperationCopy);
     EXPECT_EQ(second->getControl(), canvas.get());
+    void* face = nullptr;
+    EXPECT_EQ(second->dropTarget()->QueryInterface(IID_IDropTarget, nullptr), E_INVALIDARG);
+    EXPECT_EQ(dnd_test::queryWithNullIid(second->dropTarget(), &face), E_INVALIDARG);
     // Held after a drop, the source is still given back when the target goes.
     second->setTransfer({TextTransfer::getInstance()});
     DWORD effect = DROPEFFECT_COPY;

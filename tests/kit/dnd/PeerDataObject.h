@@ -29,9 +29,11 @@ public:
     ReleaseOwner* owner = nullptr;  // set: handed out as pUnkForRelease
     HGLOBAL lastBlock = nullptr;
     int gets = 0;
+    long refsDuringGet = 0;  // the references held on us while the last GetData ran
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* f, STGMEDIUM* m) override {
         ++gets;
+        refsDuringGet = refCount();
         auto it = blocks.find(f->cfFormat);
         if (it == blocks.end()) return DV_E_FORMATETC;
         HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, it->second.size());
@@ -65,5 +67,12 @@ public:
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 };
 
+// QueryInterface as a caller written in C can make it: through the object's
+// method table, with a null interface identifier.
+inline HRESULT queryWithNullIid(IUnknown* object, void** out) {
+    using QueryFn = HRESULT(STDMETHODCALLTYPE*)(IUnknown*, const IID*, void**);
+    auto query = reinterpret_cast<QueryFn>((*reinterpret_cast<void***>(object))[0]);
+    return query(object, nullptr, out);
+}
 
 }  // namespace dnd_test

@@ -137,6 +137,8 @@ TEST(TransferTest, MediaAPeerKeepsAreReleasedThroughItAndNeverFreedByUs) {
     Ref<TransferData> td = TransferData::forFormat(CF_UNICODETEXT);
     td->dataObject = peer;
     EXPECT_EQ(textOf(TextTransfer::getInstance()->fromMedium(*td)), "a");
+    EXPECT_EQ(peer->refsDuringGet, 2);               // held for the call, as the caller's is borrowed
+    EXPECT_EQ(peer->refCount(), 1);
     EXPECT_EQ(owner->refCount(), 1);                 // the medium's reference went back
     EXPECT_EQ(GlobalSize(peer->lastBlock), 4u);      // the block is still the peer's
     GlobalFree(peer->lastBlock);
@@ -211,6 +213,7 @@ TEST(FormatEnumeratorTest, NextSkipAndResetWalkTheRecords) {
     EXPECT_EQ(e->QueryInterface(IID_IDataObject, &other), E_NOINTERFACE);
     EXPECT_EQ(other, nullptr);
     EXPECT_EQ(e->QueryInterface(IID_IEnumFORMATETC, nullptr), E_NOINTERFACE);
+    EXPECT_EQ(dnd_test::queryWithNullIid(e, &other), E_NOINTERFACE);
     EXPECT_EQ(e->Release(), 0u);
 }
 
