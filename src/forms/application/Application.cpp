@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "forms/base/FormsException.h"
+#include "forms/base/ThreadExceptions.h"
 #include "forms/timer/Timer.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/kithelper/NativeGuard.h"
@@ -72,7 +73,19 @@ void printError(const kit::Object* error) {
     std::fflush(stdout);
 }
 
+// The modules below the application (timers, data objects) report escaped
+// exceptions through ThreadExceptions; this makes them reach
+// handleThreadException in every program that links the application, made
+// before main runs. The linker keeps this file for every such program (see
+// the anchor below and the link option in CMakeLists.txt).
+const bool threadExceptionsInstalled =
+    (base::ThreadExceptions::setHandler(&Application::handleThreadException), true);
+
 }  // namespace
+
+// Named by the application library's link option so the linker always keeps
+// this file, and with it the installation above.
+extern "C" void forms_application_link_anchor() {}
 
 uint32_t Application::runFlags() { return tf; }
 

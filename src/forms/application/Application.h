@@ -25,8 +25,10 @@
 #include "forms/control/Control.h"
 #include "forms/event/EventArgs.h"
 #include "forms/event/HandlerList.h"
+#include "forms/internal/com/KeepAlive.h"
 #include "forms/internal/win.h"
 #include "forms/menu/Menu.h"
+#include "forms/menu/MenuTable.h"
 
 namespace forms::application {
 
@@ -115,15 +117,17 @@ public:
 
     // ----- menus and COM keep-alive -----
 
-    static uint16_t addMenuItem(menu::MenuItem* item);
-    static void addMenu(menu::Menu* menu);
-    static void removeMenu(menu::Menu* menu);
-    static menu::MenuItem* menuItemById(uint32_t id);
-    static menu::Menu* menuByHandle(HMENU handle);
-    static void destroyMenus();
-    static size_t menuCount();
+    // The menu table lives with the menus (MenuTable.h), which join it themselves.
+    static uint16_t addMenuItem(menu::MenuItem* item) { return menu::MenuTable::addItem(item); }
+    static void addMenu(menu::Menu* menu) { menu::MenuTable::add(menu); }
+    static void removeMenu(menu::Menu* menu) { menu::MenuTable::remove(menu); }
+    static menu::MenuItem* menuItemById(uint32_t id) { return menu::MenuTable::itemById(id); }
+    static menu::Menu* menuByHandle(HMENU handle) { return menu::MenuTable::byHandle(handle); }
+    static void destroyMenus() { menu::MenuTable::destroyAll(); }
+    static size_t menuCount() { return menu::MenuTable::count(); }
 
-    static int keepAlive(int delta, kit::Object* object);
+    // The keep-alive table lives with the COM objects (KeepAlive.h).
+    static int keepAlive(int delta, kit::Object* object) { return internal::com::KeepAlive::change(delta, object); }
     static int addRef(kit::Object* object) { return keepAlive(1, object); }
     static int release(kit::Object* object) { return keepAlive(-1, object); }
 

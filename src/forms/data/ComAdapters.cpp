@@ -2,8 +2,8 @@
 #include <cstring>
 #include <new>
 
-#include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
+#include "forms/base/ThreadExceptions.h"
 #include "forms/data/ComToDdataObject.h"
 #include "forms/data/DataConvert.h"
 #include "forms/data/DataFormats.h"
@@ -14,7 +14,6 @@ namespace forms::data {
 
 namespace {
 
-using application::Application;
 using kit::internal::win32::ComRef;
 
 // A medium returned by GetData, released on every path.
@@ -53,7 +52,7 @@ HRESULT checkFormat(const FORMATETC* f) {
     return S_OK;
 }
 
-void report() { Application::handleThreadException(kit::kithelper::captureException(std::current_exception())); }
+void report() { base::ThreadExceptions::handle(kit::kithelper::captureException(std::current_exception())); }
 
 // A data request's failures as results: a missing or unconvertible format is the
 // caller's answer, anything else is also reported.

@@ -1,18 +1,17 @@
 #include "forms/menu/Menu.h"
 
-#include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
 #include "forms/base/dlib.h"
 #include "forms/internal/win.h"
 #include "forms/menu/ContextMenu.h"
 #include "forms/menu/MainMenu.h"
+#include "forms/menu/MenuTable.h"
 #include "kit/internal/win32/OS.h"
 
 namespace forms::menu {
 
 namespace {
 
-using application::Application;
 
 constexpr std::string_view SEPARATOR_TEXT = "-";
 
@@ -183,11 +182,11 @@ int Menu::MenuItemCollection::forEach(const std::function<int(MenuItem&, size_t)
 
 // ----- MenuItem -----
 
-MenuItem::MenuItem() { id = Application::addMenuItem(this); }
+MenuItem::MenuItem() { id = MenuTable::addItem(this); }
 
 MenuItem::MenuItem(std::string_view text) : MenuItem() { setText(text); }
 
-MenuItem::~MenuItem() { Application::removeMenu(this); }
+MenuItem::~MenuItem() { MenuTable::remove(this); }
 
 void MenuItem::setText(std::string_view t) {
     if (items.count() == 0 && t == SEPARATOR_TEXT) {
@@ -311,10 +310,10 @@ bool MainMenu::removeItem(UINT item, UINT flags) {
 
 ContextMenu::ContextMenu() {
     handle = CreatePopupMenu();  // destroyed by the base if joining the table fails
-    Application::addMenu(this);
+    MenuTable::add(this);
 }
 
-ContextMenu::~ContextMenu() { Application::removeMenu(this); }
+ContextMenu::~ContextMenu() { MenuTable::remove(this); }
 
 void ContextMenu::reflectMessage(base::Message& m) {
     if (m.msg == WM_INITMENU) popup.raise(this, event::EventArgs::empty());
@@ -328,22 +327,22 @@ bool reflectMenuMessage(base::Message& m) {
     case WM_COMMAND:
         // Commands from controls carry their window; menu commands carry none
         // (notification code 0; an accelerator's command has 1 and names an item the same way).
-        if (m.lParam == 0 && HIWORD(m.wParam) <= 1) target = Application::menuItemById(LOWORD(m.wParam));
+        if (m.lParam == 0 && HIWORD(m.wParam) <= 1) target = MenuTable::itemById(LOWORD(m.wParam));
         break;
     case WM_MENUSELECT: {
         const UINT flags = HIWORD(m.wParam);
         const auto menu = reinterpret_cast<HMENU>(m.lParam);
         if (flags == 0xFFFF && !menu) break;  // the menu closed
         // An item that opens a submenu is named by its position, not by a command id.
-        if (flags & MF_POPUP) target = Application::menuByHandle(GetSubMenu(menu, LOWORD(m.wParam)));
-        else target = Application::menuItemById(LOWORD(m.wParam));
+        if (flags & MF_POPUP) target = MenuTable::byHandle(GetSubMenu(menu, LOWORD(m.wParam)));
+        else target = MenuTable::itemById(LOWORD(m.wParam));
         break;
     }
     case WM_INITMENUPOPUP:
-        target = dynamic_cast<MenuItem*>(Application::menuByHandle(reinterpret_cast<HMENU>(m.wParam)));
+        target = dynamic_cast<MenuItem*>(MenuTable::byHandle(reinterpret_cast<HMENU>(m.wParam)));
         break;
     case WM_INITMENU:
-        target = dynamic_cast<ContextMenu*>(Application::menuByHandle(reinterpret_cast<HMENU>(m.wParam)));
+        target = dynamic_cast<ContextMenu*>(MenuTable::byHandle(reinterpret_cast<HMENU>(m.wParam)));
         break;
     default: break;
     }

@@ -108,7 +108,7 @@ public:
     template <typename Args>
     using Event = event::HandlerList<MenuItem, Args>;
 
-    // Takes a command id from the application's menu table.
+    // Takes a command id from the menu table (MenuTable.h).
     MenuItem();
     // "-" makes a separator.
     explicit MenuItem(std::string_view text);

@@ -2,8 +2,8 @@
 
 #include <unordered_map>
 
-#include "forms/application/Application.h"
 #include "forms/base/FormsException.h"
+#include "forms/base/ThreadExceptions.h"
 #include "kit/kithelper/NativeGuard.h"
 
 namespace forms::timer {
@@ -61,7 +61,7 @@ void CALLBACK Timer::timerProc(HWND, UINT, UINT_PTR id, DWORD) {
         try {
             t->onTick(event::EventArgs::empty());
         } catch (...) {
-            application::Application::handleThreadException(kit::kithelper::captureException(std::current_exception()));
+            base::ThreadExceptions::handle(kit::kithelper::captureException(std::current_exception()));
         }
     });
 }

@@ -1,9 +1,9 @@
-// A COM object whose count lives in the application's keep-alive table: while
+// A COM object whose count lives in the keep-alive table (KeepAlive.h): while
 // the system holds a reference, the table holds the object, so it outlives
 // every library reference until the system's last Release.
 #pragma once
 
-#include "forms/application/Application.h"
+#include "forms/internal/com/KeepAlive.h"
 #include "forms/internal/wincom/ComObject.h"
 
 namespace forms::internal::com {
@@ -11,10 +11,10 @@ namespace forms::internal::com {
 template <typename I>
 class FormsComObject : public wincom::ComObject<I> {
 public:
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(application::Application::addRef(this)); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(KeepAlive::addRef(this)); }
     // May drop the last reference to the object: nothing of it is touched afterwards.
     ULONG STDMETHODCALLTYPE Release() override {
-        return static_cast<ULONG>(application::Application::release(this));
+        return static_cast<ULONG>(KeepAlive::release(this));
     }
 };
 

@@ -17,8 +17,8 @@
 #include "kit/widgets/ToolBar.h"
 #include "kit/widgets/ToolItem.h"
 #include "kitx/ui/action/ActionImages.h"
+#include "kitx/ui/action/ProgressIndicator.h"
 #include "kitx/ui/action/StatusLineLayoutData.h"
-#include "kitx/ui/dialogs/ProgressIndicator.h"
 #include "kitx/ui/resource/ImageDescriptor.h"
 #include "kitx/ui/resource/UIColors.h"
 #include "kitx/ui/resource/UIResources.h"
@@ -182,7 +182,7 @@ void StatusLine::createWidget() {
     grid->marginWidth = grid->marginHeight = 0;
     grid->horizontalSpacing = grid->verticalSpacing = 0;
     progressBarComposite_->setLayout(grid);
-    progressBar_ = kitx::ui::dialogs::ProgressIndicator::create(progressBarComposite_.get());
+    progressBar_ = ProgressIndicator::create(progressBarComposite_.get());
     progressBar_->setLayoutData(
         make<kit::layout::GridData>(kit::layout::GridData::GRAB_HORIZONTAL | kit::layout::GridData::GRAB_VERTICAL));
     stopButtonCursor_ = kit::graphics::Cursor::create(getDisplay(), ARROW_CURSOR);

@@ -16,8 +16,7 @@
 #include "kit/widgets/ToolBar.h"
 #include "kit/widgets/ToolItem.h"
 #include "kitx/core/runtime/IProgressMonitor.h"
-
-#include "kitx/ui/dialogs/ProgressIndicator.h"
+#include "kitx/ui/action/ProgressIndicator.h"
 
 namespace kitx::ui::action {
 
@@ -88,7 +87,7 @@ private:
     Ref<kit::graphics::Image> errorImage_;
     Ref<kit::custom::CLabel> messageLabel_;
     Ref<kit::widgets::Composite> progressBarComposite_;
-    Ref<kitx::ui::dialogs::ProgressIndicator> progressBar_;
+    Ref<ProgressIndicator> progressBar_;
     Ref<kit::widgets::ToolBar> toolBar_;
     Ref<kit::widgets::ToolItem> cancelButton_;
 };

@@ -7,7 +7,7 @@
 namespace kit::widgets { class ProgressBar; }
 namespace kit::custom { class StackLayout; }
 
-namespace kitx::ui::dialogs {
+namespace kitx::ui::action {
 
 using kit::kithelper::Ref;
 
@@ -49,4 +49,4 @@ private:
     double sumWorked_;
 };
 
-}  // namespace kitx::ui::dialogs
+}  // namespace kitx::ui::action

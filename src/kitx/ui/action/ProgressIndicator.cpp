@@ -1,4 +1,4 @@
-#include "kitx/ui/dialogs/ProgressIndicator.h"
+#include "kitx/ui/action/ProgressIndicator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "kit/custom/StackLayout.h"
 #include "kit/widgets/ProgressBar.h"
 
-namespace kitx::ui::dialogs {
+namespace kitx::ui::action {
 
 using kit::KIT;
 using kit::widgets::ProgressBar;
@@ -94,4 +94,4 @@ void ProgressIndicator::showError() { setState(STATE_ERROR); }
 void ProgressIndicator::showPaused() { setState(STATE_PAUSED); }
 void ProgressIndicator::showNormal() { setState(STATE_NORMAL); }
 
-}  // namespace kitx::ui::dialogs
+}  // namespace kitx::ui::action

@@ -2,9 +2,9 @@
 
 #include "../../../kit/widgets/WidgetTestSupport.h"
 #include "kit/widgets/ProgressBar.h"
-#include "kitx/ui/dialogs/ProgressIndicator.h"
+#include "kitx/ui/action/ProgressIndicator.h"
 
-namespace kitx::ui::dialogs {
+namespace kitx::ui::action {
 namespace {
 
 using kit::KIT;
@@ -65,4 +65,4 @@ TEST_F(ProgressIndicatorTest, AnimatedWorkShowsTheIndeterminateBar) {
 }
 
 }  // namespace
-}  // namespace kitx::ui::dialogs
+}  // namespace kitx::ui::action
