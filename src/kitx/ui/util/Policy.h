@@ -23,6 +23,13 @@ public:
     virtual void show(const Ref<kitx::core::runtime::IStatus>& status, const std::string& title) = 0;
 };
 
+// Adds a support area to the error dialog. Nothing in this system provides
+// one; the type exists so that the policy can answer that there is none.
+class ErrorSupportProvider : public Object {
+public:
+    virtual ~ErrorSupportProvider() = default;
+};
+
 class Policy {
 public:
     // The plug-in of every status the framework makes.
@@ -43,6 +50,8 @@ public:
     static void setComparator(TextComparator comparator);
     // Texts by code-unit order: -1, 0 or 1.
     static TextComparator getDefaultComparator();
+    // The error dialog's support area: none is ever set, so always null.
+    static Ref<ErrorSupportProvider> getSupportAreaProvider() { return nullptr; }
 };
 
 }  // namespace kitx::ui::util

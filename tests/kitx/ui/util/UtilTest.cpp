@@ -123,6 +123,7 @@ TEST(Policy, ReplaceableServices) {
     EXPECT_EQ(Policy::getStatusHandler(), collect);
     Policy::setStatusHandler(nullptr);
     EXPECT_NE(Policy::getStatusHandler(), collect);  // back to a default
+    EXPECT_EQ(Policy::getSupportAreaProvider(), nullptr);
 }
 
 // A failing runnable: logged (not when cancelled), then its own
