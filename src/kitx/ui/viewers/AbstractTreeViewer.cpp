@@ -423,6 +423,19 @@ void AbstractTreeViewer::internalRefreshStruct(Widget* widget, const Ref<Object>
         if (Ref<Object> data = child->getData()) internalRefreshStruct(child.get(), data, updateLabels);
 }
 
+void AbstractTreeViewer::buildLabel(ViewerLabel& label, const Object* elementOrPath) {
+    const auto* path = dynamic_cast<const TreePath*>(elementOrPath);
+    if (!path) {
+        StructuredViewer::buildLabel(label, elementOrPath);
+        return;
+    }
+    if (auto byPath = cast<ITreePathLabelProvider>(getLabelProvider())) {
+        StructuredViewer::buildLabel(label, path, *byPath);
+        return;
+    }
+    StructuredViewer::buildLabel(label, path->getLastSegment().get());
+}
+
 void AbstractTreeViewer::doUpdateItem(Widget* widget, const Ref<Object>& element, bool fullMap) {
     Item* item = asItem(widget);
     if (!item) return;

@@ -37,6 +37,10 @@ using Items = std::vector<Ref<kit::widgets::Item>>;
 
 class AbstractTreeViewer : public ColumnViewer {
 public:
+    // A tree path is labelled as a path by a provider that labels paths, and
+    // by its last segment otherwise; any other element as the base labels it.
+    void buildLabel(ViewerLabel& label, const Object* elementOrPath) override;
+    using StructuredViewer::buildLabel;
     static constexpr int ALL_LEVELS = -1;
 
     virtual void add(const Ref<Object>& parentElementOrTreePath, const Elements& childElements);

@@ -170,6 +170,16 @@ TEST_F(PathViewerTest, OneElementUnderTwoParentsExpandsByPath) {
     EXPECT_EQ(shape(v->getTree()->getItems()), "a(a/x(a/x/y)) b");
     v->setExpandedState(graph.path({"b"}), true);
     EXPECT_EQ(v->getTree()->getItem(1)->getItem(0)->getText(), "b/x");
+
+    // A path handed to the label step is labelled as a path by such a
+    // provider, and by its last segment by a plain one.
+    ViewerLabel byPath("", nullptr);
+    v->buildLabel(byPath, graph.path({"b", "x"}).get());
+    EXPECT_EQ(byPath.getText(), std::optional<std::string>("b/x"));
+    v->setLabelProvider(make<LabelProvider>());
+    ViewerLabel bySegment("", nullptr);
+    v->buildLabel(bySegment, graph.path({"b", "x"}).get());
+    EXPECT_EQ(bySegment.getText(), std::optional<std::string>("x"));
 }
 
 TEST_F(PathViewerTest, LazyPathProviderIsAskedByPath) {
