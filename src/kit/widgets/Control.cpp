@@ -506,6 +506,8 @@ void Control::enableWidget(bool enabled) {
 
 bool Control::isActive() {
     Shell* shell = getShell();
+    if (Shell* dialogParent = display->getModalDialogParent())
+        if (!dialogParent->isDisposed() && dialogParent != shell) return false;
     for (auto it = display->modalShells.rbegin(); it != display->modalShells.rend(); ++it) {
         Shell* modal = *it;
         if (!modal) continue;

@@ -909,7 +909,7 @@ void Display::activateModal() {
     if (isXMouseActive()) return;
     HWND active = GetActiveWindow();
     if (active && IsWindowEnabled(active)) return;
-    Shell* modal = getModalShell();
+    Shell* modal = modalDialog_ ? getModalDialogParent() : getModalShell();
     if (!modal || modal->isDisposed()) return;
     HWND handle = modal->getHandle();
     if (IsWindowEnabled(handle)) {
