@@ -597,15 +597,11 @@ void Control::moveBelow(Control* control) {
     } else {
         Shell* shell = dynamic_cast<Shell*>(this);
         if (shell && parent) {
+            // Below the lowest window the parent owns, which keeps the shell
+            // above its parent; without one there is nothing to go below.
             HWND owner = parent->handle;
-            HWND hwnd = owner;
-            HWND prev = GetWindow(hwnd, GW_HWNDPREV);
-            while (prev) {
-                hwnd = prev;
-                if (GetWindow(hwnd, GW_OWNER) == owner) break;
-                prev = GetWindow(hwnd, GW_HWNDPREV);
-            }
-            if (hwnd == owner) return;
+            HWND hwnd = GetWindow(owner, GW_HWNDPREV);
+            while (hwnd && GetWindow(hwnd, GW_OWNER) != owner) hwnd = GetWindow(hwnd, GW_HWNDPREV);
             after = hwnd;
         } else {
             after = HWND_BOTTOM;
@@ -776,7 +772,11 @@ void Control::releaseWidget() {
     Widget::releaseWidget();
     if (accessible) std::exchange(accessible, nullptr)->releaseAccessible();
     if (OS::IsDBLocale && OS::ImmAssociateContext && handle) OS::ImmAssociateContext(handle, nullptr);
+    // The shell's tip window would otherwise keep a tool for a dead window.
+    if (!toolTipText.empty()) applyToolTipText(getShell(), {});
     toolTipText.clear();
+    // The pop-up menu goes with its control.
+    if (menu && !menu->isDisposed()) std::exchange(menu, nullptr)->dispose();
     backgroundImage = nullptr;
     cursor = nullptr;
     menu = nullptr;

@@ -596,7 +596,8 @@ TEST_F(ContextMenuTest, VetoedOrDisposedRequestShowsNothing) {
     pump(display.get());
     EXPECT_EQ(detect->count(KIT::MenuDetect), 2);
     EXPECT_EQ(events->count(KIT::Show), 0);
-    EXPECT_FALSE(menu->getVisible());
+    // The pop-up menu went with its control, never shown.
+    EXPECT_TRUE(menu->isDisposed());
 }
 
 TEST_F(MenuTest, ControlPopUpMenuMustBeAPopUpOfItsOwnWindow) {
