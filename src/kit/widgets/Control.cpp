@@ -1252,7 +1252,8 @@ Result Control::onSysCommand(WPARAM wParam, LPARAM lParam) {
             return std::nullopt;
         case SC_KEYMENU:
             if (lParam == 0) {
-                Control* focus = display->getFocusControlInternal();
+                // F10: with a menu bar it opens the bar as usual.
+                Control* focus = shell->getMenuBar() ? nullptr : display->getFocusControlInternal();
                 if (focus && (focus->hooks(KIT::KeyDown) || focus->hooks(KIT::KeyUp))) {
                     display->menuMnemonicHit = false;
                     return OS::ZERO;
