@@ -880,7 +880,8 @@ LRESULT Display::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             SetTimer(hwndMessage, SETTINGS_ID, SETTINGS_DELAY, nullptr);
             break;
         case WM_THEMECHANGED:
-            closeThemes();
+            // Only the themed common controls (version 6) report theme changes.
+            if (OS::COMCTL32_MAJOR >= 6) closeThemes();
             break;
         case WM_SETTINGCHANGE:
             if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) || wParam == 0 || wParam == 1 ||
