@@ -506,6 +506,8 @@ void Control::enableWidget(bool enabled) {
 
 bool Control::isActive() {
     Shell* shell = getShell();
+    if (Shell* dialogParent = display->getModalDialogParent())
+        if (!dialogParent->isDisposed() && dialogParent != shell) return false;
     for (auto it = display->modalShells.rbegin(); it != display->modalShells.rend(); ++it) {
         Shell* modal = *it;
         if (!modal) continue;
@@ -595,15 +597,11 @@ void Control::moveBelow(Control* control) {
     } else {
         Shell* shell = dynamic_cast<Shell*>(this);
         if (shell && parent) {
+            // Below the lowest window the parent owns, which keeps the shell
+            // above its parent; without one there is nothing to go below.
             HWND owner = parent->handle;
-            HWND hwnd = owner;
-            HWND prev = GetWindow(hwnd, GW_HWNDPREV);
-            while (prev) {
-                hwnd = prev;
-                if (GetWindow(hwnd, GW_OWNER) == owner) break;
-                prev = GetWindow(hwnd, GW_HWNDPREV);
-            }
-            if (hwnd == owner) return;
+            HWND hwnd = GetWindow(owner, GW_HWNDPREV);
+            while (hwnd && GetWindow(hwnd, GW_OWNER) != owner) hwnd = GetWindow(hwnd, GW_HWNDPREV);
             after = hwnd;
         } else {
             after = HWND_BOTTOM;
@@ -774,7 +772,11 @@ void Control::releaseWidget() {
     Widget::releaseWidget();
     if (accessible) std::exchange(accessible, nullptr)->releaseAccessible();
     if (OS::IsDBLocale && OS::ImmAssociateContext && handle) OS::ImmAssociateContext(handle, nullptr);
+    // The shell's tip window would otherwise keep a tool for a dead window.
+    if (!toolTipText.empty()) applyToolTipText(getShell(), {});
     toolTipText.clear();
+    // The pop-up menu goes with its control.
+    if (menu && !menu->isDisposed()) std::exchange(menu, nullptr)->dispose();
     backgroundImage = nullptr;
     cursor = nullptr;
     menu = nullptr;
@@ -1250,7 +1252,8 @@ Result Control::onSysCommand(WPARAM wParam, LPARAM lParam) {
             return std::nullopt;
         case SC_KEYMENU:
             if (lParam == 0) {
-                Control* focus = display->getFocusControlInternal();
+                // F10: with a menu bar it opens the bar as usual.
+                Control* focus = shell->getMenuBar() ? nullptr : display->getFocusControlInternal();
                 if (focus && (focus->hooks(KIT::KeyDown) || focus->hooks(KIT::KeyUp))) {
                     display->menuMnemonicHit = false;
                     return OS::ZERO;

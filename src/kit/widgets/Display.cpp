@@ -899,7 +899,8 @@ LRESULT Display::messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             SetTimer(hwndMessage, SETTINGS_ID, SETTINGS_DELAY, nullptr);
             break;
         case WM_THEMECHANGED:
-            closeThemes();
+            // Only the themed common controls (version 6) report theme changes.
+            if (OS::COMCTL32_MAJOR >= 6) closeThemes();
             break;
         case WM_SETTINGCHANGE:
             if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) || wParam == 0 || wParam == 1 ||
@@ -928,7 +929,7 @@ void Display::activateModal() {
     if (isXMouseActive()) return;
     HWND active = GetActiveWindow();
     if (active && IsWindowEnabled(active)) return;
-    Shell* modal = getModalShell();
+    Shell* modal = modalDialog_ ? getModalDialogParent() : getModalShell();
     if (!modal || modal->isDisposed()) return;
     HWND handle = modal->getHandle();
     if (IsWindowEnabled(handle)) {

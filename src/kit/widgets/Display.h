@@ -60,6 +60,15 @@ class Shell;
 class Tray;
 class Widget;
 
+// A native modal dialog open over a shell. The toolkit has no dialog class
+// of its own: code that runs one registers it with Display::setModalDialog,
+// and activation and Control::isActive then treat its parent shell as the
+// modal one.
+class ModalDialog : public Object {
+public:
+    virtual Shell* getParent() = 0;
+};
+
 class Display : public graphics::Device {
 public:
     // The display's private window messages (numbered with the toolkit's
@@ -407,6 +416,8 @@ public:
     virtual void beep();
     virtual void setModalDialog(Ref<Object> dialog);
     virtual Ref<Object> getModalDialog();
+    // The parent shell of the registered modal dialog; null without one.
+    Shell* getModalDialogParent();
     // The theme of the class "EDIT", opened on first use.
     HTHEME getEditTheme();
 

@@ -279,6 +279,11 @@ void Display::setModalDialog(Ref<Object> dialog) {
 
 Ref<Object> Display::getModalDialog() { return modalDialog_; }
 
+Shell* Display::getModalDialogParent() {
+    auto* dialog = dynamic_cast<ModalDialog*>(modalDialog_.get());
+    return dialog ? dialog->getParent() : nullptr;
+}
+
 void Display::ThemeCloser::operator()(void* theme) const {
     if (theme && OS::CloseThemeData) OS::CloseThemeData(static_cast<HTHEME>(theme));
 }

@@ -81,10 +81,23 @@ TEST_F(DisplayAppearanceTest, SortIndicatorsAreEightByEightWithTheFaceTransparen
         EXPECT_EQ(data->width, 8);
         EXPECT_EQ(data->height, 8);
         auto mask = data->getTransparencyMask();
-        // The top-left corner is face on both arrows: transparent. The
-        // bottom row of the up arrow and the top row of the down arrow are drawn.
-        EXPECT_EQ(mask->getPixel(0, 3), 0) << direction;
-        EXPECT_EQ(mask->getPixel(3, direction == KIT::UP ? 7 : 0), 1) << direction;
+        // Shadow (S) and highlight (H) steps over the transparent face (.):
+        // each polyline covers every point but its last.
+        static const char* const up[] = {"........", "........", "..SSHH..", "..S..H..",
+                                         ".SS..HH.", ".S....H.", "SS....HH", "HHHHHHHH"};
+        static const char* const down[] = {"SSSSSSSS", "SS....H.", ".S....H.", ".SS..HH.",
+                                           "..S..H..", "..SSHH..", "....H...", "........"};
+        const graphics::RGB shadow = display->getSystemColor(KIT::COLOR_WIDGET_NORMAL_SHADOW)->getRGB();
+        const graphics::RGB highlight = display->getSystemColor(KIT::COLOR_WIDGET_HIGHLIGHT_SHADOW)->getRGB();
+        for (int y = 0; y < 8; y++) {
+            for (int x = 0; x < 8; x++) {
+                const char want = (direction == KIT::UP ? up : down)[y][x];
+                EXPECT_EQ(mask->getPixel(x, y), want == '.' ? 0 : 1) << direction << " " << x << "," << y;
+                if (want == '.') continue;
+                const graphics::RGB rgb = data->palette->getRGB(data->getPixel(x, y));
+                EXPECT_TRUE(rgb == (want == 'S' ? shadow : highlight)) << direction << " " << x << "," << y;
+            }
+        }
     }
 }
 

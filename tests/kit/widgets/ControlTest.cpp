@@ -528,6 +528,25 @@ TEST_F(ControlTest, MovingToAnotherShellTakesTheChildrensTipsAndMenus) {
     other->dispose();
 }
 
+TEST_F(ControlTest, DisposingAControlWithdrawsItsTipAndDisposesItsPopUpMenu) {
+    auto outer = Composite::create(shell.get(), 0);
+    auto inner = Composite::create(outer.get(), 0);
+    auto staying = Composite::create(shell.get(), 0);
+    outer->setToolTipText("outer");
+    inner->setToolTipText("inner");
+    staying->setToolTipText("staying");
+    auto menu = Menu::create(shell.get(), KIT::POP_UP);
+    inner->setMenu(menu.get());
+    auto tools = [&] { return SendMessageW(shell->toolTipHandle(), TTM_GETTOOLCOUNT, 0, 0); };
+    ASSERT_EQ(tools(), 3);
+    // The descendant is released along with the disposed control.
+    outer->dispose();
+    EXPECT_EQ(tools(), 1);
+    EXPECT_TRUE(menu->isDisposed());
+    staying->setToolTipText("");
+    EXPECT_EQ(tools(), 0);
+}
+
 TEST_F(ControlTest, BackgroundAndFontChangesReachTheChildren) {
     auto parent = Composite::create(shell.get(), 0);
     parent->setBackgroundMode(KIT::INHERIT_FORCE);

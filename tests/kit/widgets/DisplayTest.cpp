@@ -18,6 +18,8 @@
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Event.h"
 #include "kit/widgets/Listener.h"
+#include "kit/widgets/Menu.h"
+#include "kit/widgets/MenuItem.h"
 #include "kit/widgets/Shell.h"
 #include "kit/graphics/GCData.h"
 #include "support/KitErrors.h"
@@ -602,4 +604,99 @@ TEST_F(DisplayFixture, TheRegistryReusesFreedEntriesAndTheDefaultIsRemade) {
     EXPECT_EQ(Display::getCurrent().get(), made.get());
     EXPECT_EQ(Display::registrySlots(), slots);
     made->dispose();
+}
+
+TEST_F(DisplayFixture, SettingAndColourChangesStartTheSettingsTimerOfTheHiddenWindow) {
+    HWND hidden = display->hwndMessage;
+    // KillTimer answers whether the timer was running.
+    EXPECT_FALSE(KillTimer(hidden, Display::SETTINGS_ID));
+    const bool vistaOrLater = OS::WIN32_VERSION >= OS::makeVersion(6, 0);
+    for (WPARAM wParam : {WPARAM(0), WPARAM(1), WPARAM(SPI_SETHIGHCONTRAST), WPARAM(2)}) {
+        SendMessageW(hidden, WM_SETTINGCHANGE, wParam, 0);
+        EXPECT_EQ(KillTimer(hidden, Display::SETTINGS_ID) != 0, wParam != 2 || vistaOrLater) << wParam;
+    }
+    SendMessageW(hidden, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
+    EXPECT_TRUE(KillTimer(hidden, Display::SETTINGS_ID));
+    SendMessageW(hidden, WM_TIMER, 0x7FFF, 0);  // an unknown timer id does nothing
+}
+
+TEST_F(DisplayFixture, TheIdleAndFilterHooksServeTheQueueOneRunnableAtATime) {
+    int ran = 0;
+    auto count = [&] { ran++; };
+    auto drain = [&](UINT message) {
+        MSG m;
+        int n = 0;
+        while (PeekMessageW(&m, nullptr, message, message, PM_REMOVE)) n++;
+        return n;
+    };
+    display->asyncExec(Runnable::fromDelegate(count));
+    display->asyncExec(Runnable::fromDelegate(count));
+    drain(WM_NULL);
+    // Idle while running in idle is off: only a wake-up.
+    display->foregroundIdleProc(HC_ACTION, 0, 0);
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(drain(WM_NULL), 1);
+    // On, through the hidden window: 0x8006 is posted, and the wake-up too.
+    display->setKeyedData(Display::RUN_MESSAGES_IN_IDLE_KEY, kithelper::Boolean::True());
+    display->foregroundIdleProc(HC_ACTION, 0, 0);
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(drain(Display::MSG_RUNASYNC), 1);
+    EXPECT_EQ(drain(WM_NULL), 1);
+    // On, directly: one runnable runs in the hook.
+    display->setKeyedData(Display::RUN_MESSAGES_IN_MESSAGE_PROC_KEY, kithelper::Boolean::False());
+    display->foregroundIdleProc(HC_ACTION, 0, 0);
+    EXPECT_EQ(ran, 1);
+    drain(WM_NULL);
+    // A modal loop's wake-up with nothing else pending runs the next one and wakes again.
+    MSG wake{};
+    wake.message = WM_NULL;
+    display->msgFilterProc(MSGF_DIALOGBOX, 0, reinterpret_cast<LPARAM>(&wake));
+    EXPECT_EQ(ran, 2);
+    EXPECT_EQ(drain(WM_NULL), 1);
+    // Pending input or posted messages keep priority: nothing runs.
+    display->asyncExec(Runnable::fromDelegate(count));
+    drain(WM_NULL);
+    PostMessageW(display->hwndMessage, WM_USER, 0, 0);
+    display->msgFilterProc(MSGF_MENU, 0, reinterpret_cast<LPARAM>(&wake));
+    EXPECT_EQ(ran, 2);
+    drain(WM_USER);
+    // An empty queue is never woken for.
+    display->runAsyncMessages(true);
+    drain(WM_NULL);
+    display->foregroundIdleProc(HC_ACTION, 0, 0);
+    EXPECT_EQ(drain(WM_NULL), 0);
+}
+
+TEST_F(DisplayFixture, MenuItemIdsStartAt108GrowBy64AndAreReused) {
+    Ref<Shell> shell = Shell::create(display.get(), KIT::SHELL_TRIM);
+    Ref<Menu> menu = Menu::create(shell.get(), KIT::POP_UP);
+    std::vector<Ref<MenuItem>> items;
+    for (int i = 0; i < 65; i++) items.push_back(MenuItem::create(menu.get(), KIT::PUSH));
+    EXPECT_EQ(items.front()->getId(), 108);
+    EXPECT_EQ(items.back()->getId(), 172);
+    EXPECT_EQ(display->menuItemSlots(), 128);
+    const int freed = items[5]->getId();
+    items[5]->dispose();
+    EXPECT_EQ(display->getMenuItem(freed), nullptr);
+    EXPECT_EQ(MenuItem::create(menu.get(), KIT::PUSH)->getId(), freed);
+    EXPECT_EQ(display->getMenuItem(107), nullptr);
+    EXPECT_EQ(display->getMenuItem(108 + 128), nullptr);
+    shell->dispose();
+}
+
+TEST_F(DisplayFixture, TheLastShellMadeModalIsTheModalShell) {
+    Ref<Shell> a = Shell::create(display.get(), KIT::SHELL_TRIM);
+    Ref<Shell> b = Shell::create(display.get(), KIT::SHELL_TRIM);
+    display->setModalShell(a.get());
+    display->setModalShell(b.get());
+    display->setModalShell(a.get());  // already held: stays where it was
+    EXPECT_EQ(display->getModalShell(), b.get());
+    display->clearModal(a.get());
+    EXPECT_EQ(display->getModalShell(), b.get());
+    display->clearModal(a.get());  // not held: nothing
+    display->clearModal(b.get());
+    EXPECT_EQ(display->getModalShell(), nullptr);
+    EXPECT_TRUE(display->modalShells.empty());
+    a->dispose();
+    b->dispose();
 }

@@ -185,6 +185,36 @@ TEST_F(MenuTest, AltLetterOfABarItemWithoutMnemonicGoesToKeyListeners) {
     UnhookWindowsHookEx(hook);
 }
 
+// Ends the menu tracking that the system starts, as soon as it starts.
+LRESULT CALLBACK endTracking(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* msg = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code >= 0 && msg->message == WM_INITMENU) {
+        trackingSeen.push_back(msg->message);
+        EndMenu();
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(MenuTest, F10GoesToKeyListenersOnlyWithoutAMenuBar) {
+    auto keys = listen(shell.get(), {KIT::KeyDown});
+    shell->open();
+    pump(display.get());
+    SetFocus(shell->getHandle());
+    ASSERT_EQ(display->getFocusControlInternal(), shell.get());
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &endTracking, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    trackingSeen.clear();
+    EXPECT_EQ(SendMessageW(shell->getHandle(), WM_SYSCOMMAND, SC_KEYMENU, 0), 0);
+    EXPECT_TRUE(trackingSeen.empty());
+    // With a menu bar F10 opens it.
+    auto bar = Menu::create(shell.get(), KIT::BAR);
+    shell->setMenuBar(bar.get());
+    MenuItem::create(bar.get(), KIT::CASCADE)->setText("&File");
+    SendMessageW(shell->getHandle(), WM_SYSCOMMAND, SC_KEYMENU, 0);
+    EXPECT_FALSE(trackingSeen.empty());
+    UnhookWindowsHookEx(hook);
+}
+
 TEST_F(MenuTest, RadioGroupKeepsOneItemChecked) {
     auto menu = Menu::create(shell.get(), KIT::POP_UP);
     auto before = MenuItem::create(menu.get(), KIT::RADIO);  // another group
@@ -596,7 +626,8 @@ TEST_F(ContextMenuTest, VetoedOrDisposedRequestShowsNothing) {
     pump(display.get());
     EXPECT_EQ(detect->count(KIT::MenuDetect), 2);
     EXPECT_EQ(events->count(KIT::Show), 0);
-    EXPECT_FALSE(menu->getVisible());
+    // The pop-up menu went with its control, never shown.
+    EXPECT_TRUE(menu->isDisposed());
 }
 
 TEST_F(MenuTest, ControlPopUpMenuMustBeAPopUpOfItsOwnWindow) {

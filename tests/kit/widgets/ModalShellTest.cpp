@@ -116,4 +116,36 @@ TEST_F(ModalShellTest, ShellListenersHearActivationAndMinimizing) {
     EXPECT_TRUE(log->log.empty());
 }
 
+// A native dialog registered over `shell`.
+struct DialogOver : ModalDialog {
+    explicit DialogOver(Shell* parent) : parent(parent) {}
+    Shell* getParent() override { return parent; }
+    Shell* parent;
+};
+
+TEST_F(ModalShellTest, ARegisteredModalDialogDisablesTheOtherShellsAndTakesActivation) {
+    auto other = Shell::create(display.get(), KIT::SHELL_TRIM);
+    shell->open();
+    other->open();
+    SetActiveWindow(other->getHandle());
+    pump(display.get());
+    display->setModalDialog(make<DialogOver>(shell.get()));
+    EXPECT_TRUE(IsWindowEnabled(shell->getHandle()));
+    EXPECT_FALSE(IsWindowEnabled(other->getHandle()));
+    EXPECT_TRUE(shell->isActive());
+    EXPECT_FALSE(other->isActive());
+
+    // The application comes back while the active shell is the disabled
+    // one (or none is): the dialog's parent is brought to the top.
+    ASSERT_NE(GetActiveWindow(), shell->getHandle());
+    SendMessageW(display->hwndMessage, WM_ACTIVATEAPP, TRUE, 0);
+    pump(display.get());
+    EXPECT_EQ(GetActiveWindow(), shell->getHandle());
+
+    display->setModalDialog(nullptr);
+    EXPECT_TRUE(IsWindowEnabled(other->getHandle()));
+    EXPECT_TRUE(other->isActive());
+    other->dispose();
+}
+
 }  // namespace
