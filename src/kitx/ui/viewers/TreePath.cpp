@@ -37,6 +37,9 @@ bool TreePath::equals(const TreePath* other, const IElementComparer* comparer) c
 
 bool TreePath::startsWith(const TreePath* prefix, const IElementComparer* comparer) const {
     if (!prefix || prefix->segments_.size() > segments_.size()) return false;
+    // A path of the same length is a prefix exactly when it is equal, asked
+    // in the same direction as equals() asks (this path's segments first).
+    if (prefix->segments_.size() == segments_.size()) return equals(prefix, comparer);
     for (size_t i = 0; i < prefix->segments_.size(); ++i)
         if (!elementsEqual(comparer, prefix->segments_[i].get(), segments_[i].get())) return false;
     return true;

@@ -76,6 +76,14 @@ TEST(TreePath, SegmentsEqualityHashAndPrefixes) {
         {ab, path({a}), true}, {ab, empty, true}, {ab, ab2, true}, {path({a}), ab, false}, {ab, path({b}), false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.path->startsWith(c.prefix.get(), nullptr), c.starts) << c.prefix->toString();
+    // With equal lengths startsWith is equals: the path's own segments decide,
+    // as they do in equals (an element that equals everything shows the side).
+    struct EqualsAll : Object {
+        bool opEquals(const Object*) const override { return true; }
+    };
+    auto open = path({make<EqualsAll>()});
+    EXPECT_EQ(open->startsWith(path({a}).get(), nullptr), open->equals(path({a}).get(), nullptr));
+    EXPECT_TRUE(open->startsWith(path({a}).get(), nullptr));
 
     auto segments = ab->getSegments();
     segments.clear();
