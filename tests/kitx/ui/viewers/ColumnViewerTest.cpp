@@ -615,5 +615,32 @@ TEST_F(ColumnViewerTest, RowsAndCellsFindTheirNeighbours) {
     EXPECT_EQ(plainRow->getColumnIndex(kit::graphics::Point(5000, 5000)), 0);  // no columns: always the one
 }
 
+// New rows go where asked (a negative index appends), and a reset item on a
+// table without columns loses column 0's text and image.
+TEST_F(ColumnViewerTest, TableRowPartsAreInsertedWhereAskedAndResetClearsTheOneColumn) {
+    struct OpenTableViewer : TableViewer {
+        explicit OpenTableViewer(Table* table) : TableViewer(table) {}
+        using TableViewer::doResetItem;
+        using TableViewer::internalCreateNewRowPart;
+    };
+    Ref<Table> table = Table::create(shell.get(), KIT::MULTI);
+    TableItem::create(table.get(), 0)->setText("old");
+    Ref<OpenTableViewer> v(new OpenTableViewer(table.get()));
+    kit::widgets::Item* appended = v->internalCreateNewRowPart(0, -1)->getItem();
+    EXPECT_EQ(appended, table->getItem(1).get());
+    kit::widgets::Item* top = v->internalCreateNewRowPart(0, 0)->getItem();
+    EXPECT_EQ(top, table->getItem(0).get());
+    ASSERT_EQ(table->getItemCount(), 3);
+    EXPECT_EQ(table->getItem(1)->getText(), "old");
+
+    Ref<TableItem> item = table->getItem(1);
+    auto image = kit::graphics::Image::withSize(display.get(), 4, 4);
+    item->setImage(image);
+    v->doResetItem(item.get());
+    EXPECT_EQ(item->getText(), "");
+    EXPECT_FALSE(item->getImage());
+    image->dispose();
+}
+
 }  // namespace
 }  // namespace viewers_test
