@@ -10,6 +10,7 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeItem.h"
 #include "kit/widgets/WidgetTestSupport.h"
+#include "kitx/core/runtime/AssertionFailedException.h"
 #include "kitx/ui/viewers/EditingSupport.h"
 #include "kitx/ui/viewers/TreeViewer.h"
 #include "kitx/ui/viewers/ViewerLabel.h"
@@ -241,6 +242,21 @@ TEST_F(PathViewerTest, ChildrenAndExpandButtonsComeFromEachOccurrencesPath) {
     EXPECT_EQ(v->testFindItems(el("X").get()).size(), 3u);
     v->refresh();
     EXPECT_EQ(shape(v->getTree()->getItems()), "a(x(y)) b(x) c(x(z))") << "a refresh asks each place again";
+
+    // Items leave the entry one by one; the last one takes the entry along.
+    v->remove(Elements{graph.path({"b", "x"})});
+    EXPECT_EQ(v->testFindItems(el("x").get()).size(), 2u);
+    v->remove(Elements{graph.path({"a", "x"})});
+    EXPECT_EQ(v->testFindItems(el("x").get()).size(), 1u);
+    v->remove(Elements{graph.path({"c", "x"})});
+    EXPECT_TRUE(v->testFindItems(el("x").get()).empty());
+    try {
+        v->setUseHashlookup(false);
+        ADD_FAILURE() << "no assertion";
+    } catch (const kitx::core::runtime::AssertionFailedException& e) {
+        EXPECT_EQ(e.msg, "assertion failed: Can only enable the hash look up before input has been set");
+    }
+    EXPECT_TRUE(v->testFindItem(graph.nodes["a"].get())) << "the map stays as it was";
 }
 
 // An editor opened on one occurrence of a shared element: that row is the
