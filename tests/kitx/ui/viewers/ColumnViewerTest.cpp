@@ -439,7 +439,10 @@ TEST_F(ColumnViewerTest, CellModifierEditsThroughColumnProperties) {
     editor->text->setText("bee");
     editor->key(u'\r');
     EXPECT_EQ(modifier->seen, "name b -> bee");
-    EXPECT_TRUE(v->getViewerColumn(0)->getEditingSupport()->isLegacySupport());
+    Ref<ViewerColumn> first = v->getViewerColumn(0);
+    EXPECT_TRUE(first->getEditingSupport()->isLegacySupport());
+    v->getTable()->getColumn(1)->dispose();  // a column owner goes: the others drop the legacy support
+    EXPECT_FALSE(first->getEditingSupport());
     try {
         make<NodeEditing>(nullptr, editor, 0);
         ADD_FAILURE() << "no assertion";
