@@ -31,6 +31,7 @@
 #include "kit/graphics/Rectangle.h"
 #include "kit/graphics/Resource.h"
 #include "kit/graphics/TextStyle.h"
+#include "kit/internal/gdip/GdipTypes.h"
 #include "kit/internal/win32/Handles.h"
 
 struct IMLangFontLink2;
@@ -220,9 +221,12 @@ private:
     int runLastOffset(const StyleItem& run) const;
     RECT selectionSpan(const DrawState& st, const DrawLine& frame, const StyleItem& run,
                        int drawX) const;
+    // In GDI+ mode a decoration without a colour of its own is painted with
+    // `brush` (the brush of the run's glyphs, a pattern included) when given.
     void drawUnderlineStrikeout(DrawState& st, int x, int baseline, int lineUnderlinePos,
                                 int lineBottom, const std::vector<Ref<StyleItem>>& line,
-                                size_t index, COLORREF color, const RECT* clip);
+                                size_t index, COLORREF color, const RECT* clip,
+                                internal::gdip::GpBrush* brush = nullptr);
     void drawBorder(DrawState& st, int x, int lineTop, int lineHeight, COLORREF color,
                     COLORREF selectionColor, bool fullSelected, RECT& carried, bool& carrying,
                     const RECT* selectionRect, const std::vector<Ref<StyleItem>>& line,

@@ -162,7 +162,7 @@ void TextLayout::drawWithSelection(GC* gc, int x, int y, int selectionStart, int
 
 void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int lineUnderlinePos,
                                         int lineBottom, const std::vector<Ref<StyleItem>>& line,
-                                        size_t index, COLORREF color, const RECT* clip) {
+                                        size_t index, COLORREF color, const RECT* clip, GpBrush* brush) {
     const StyleItem& run = *line[index];
     if (!run.style || (!run.style->underline && !run.style->strikeout)) return;
     const TextStyle& style = *run.style;
@@ -172,10 +172,17 @@ void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int 
     const int t = run.underlineThickness;
     const int w = run.width;
     if (st.gdip) Gdip::SetPixelOffsetMode(st.graphics, GDIP_PIXEL_OFFSET_NONE);
-    auto fill = [&](COLORREF c, int l, int tp, int r, int b) {
+    // A colour of the style's own becomes a solid brush; otherwise the given
+    // brush paints the decoration as it painted the glyphs.
+    auto gdipBrush = [&](bool ownColour, COLORREF c, UniqueGdipBrush& made) -> GpBrush* {
+        if (brush && !ownColour) return brush;
+        made.reset(Gdip::CreateSolidFill(argb(st.alpha, c)));
+        return made.get();
+    };
+    auto fill = [&](bool ownColour, COLORREF c, int l, int tp, int r, int b) {
         if (st.gdip) {
-            UniqueGdipBrush brush(Gdip::CreateSolidFill(argb(st.alpha, c)));
-            Gdip::FillRectangleI(st.graphics, brush.get(), l, tp, r - l, b - tp);
+            UniqueGdipBrush made;
+            Gdip::FillRectangleI(st.graphics, gdipBrush(ownColour, c, made), l, tp, r - l, b - tp);
             return;
         }
         RECT rect{l, tp, r, b};
@@ -183,18 +190,19 @@ void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int 
             rect.left = std::max(rect.left, clip->left);
             rect.right = std::min(rect.right, clip->right);
         }
-        UniqueBrush brush(CreateSolidBrush(c));
-        FillRect(st.hdc, &rect, brush.get());
+        UniqueBrush solid(CreateSolidBrush(c));
+        FillRect(st.hdc, &rect, solid.get());
     };
     if (style.underline) {
-        const COLORREF c = style.underlineColor ? static_cast<COLORREF>(style.underlineColor->handle) : color;
+        const bool own = style.underlineColor != nullptr;
+        const COLORREF c = own ? static_cast<COLORREF>(style.underlineColor->handle) : color;
         switch (style.underlineStyle) {
         case KIT::UNDERLINE_SINGLE:
-            fill(c, left, top, left + w, top + t);
+            fill(own, c, left, top, left + w, top + t);
             break;
         case KIT::UNDERLINE_DOUBLE:
-            fill(c, left, top, left + w, top + t);
-            fill(c, left, top + 2 * t, left + w, top + 3 * t);
+            fill(own, c, left, top, left + w, top + t);
+            fill(own, c, left, top + 2 * t, left + w, top + 3 * t);
             break;
         case KIT::UNDERLINE_ERROR:
         case KIT::UNDERLINE_SQUIGGLE: {
@@ -214,10 +222,11 @@ void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int 
                 // A given clip already holds the graphics to the selection.
                 std::optional<GdipClip> clipBand;
                 if (!clip) clipBand.emplace(st.graphics, band, GDIP_COMBINE_INTERSECT);
-                SolidGdipPen pen(argb(st.alpha, c));
+                UniqueGdipBrush made;
+                UniqueGdipPen pen(Gdip::CreatePen2(gdipBrush(own, c, made), 1.0f));
                 std::vector<internal::gdip::GpPoint> gp(pts.size());
                 for (size_t k = 0; k < pts.size(); ++k) gp[k] = {pts[k].x, pts[k].y};
-                Gdip::DrawLinesI(st.graphics, pen.pen.get(), gp.data(), static_cast<int>(gp.size()));
+                Gdip::DrawLinesI(st.graphics, pen.get(), gp.data(), static_cast<int>(gp.size()));
             } else {
                 internal::win32::SavedDC saved(st.hdc);
                 const RECT& r = clip ? *clip : band;
@@ -233,9 +242,10 @@ void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int 
         case KIT::UNDERLINE_IME_DASH: {
             const bool dot = style.underlineStyle == KIT::UNDERLINE_IME_DOT;
             if (st.gdip) {
-                SolidGdipPen pen(argb(st.alpha, c));
-                Gdip::SetPenDashStyle(pen.pen.get(), dot ? GDIP_DASH_DOT : GDIP_DASH_DASH);
-                Gdip::DrawLineI(st.graphics, pen.pen.get(), left, top, left + w, top);
+                UniqueGdipBrush made;
+                UniqueGdipPen pen(Gdip::CreatePen2(gdipBrush(own, c, made), 1.0f));
+                Gdip::SetPenDashStyle(pen.get(), dot ? GDIP_DASH_DOT : GDIP_DASH_DASH);
+                Gdip::DrawLineI(st.graphics, pen.get(), left, top, left + w, top);
             } else {
                 const int yLine = baseline + run.descent;
                 int l = left, r = left + w;
@@ -251,16 +261,17 @@ void TextLayout::drawUnderlineStrikeout(DrawState& st, int x, int baseline, int 
             break;
         }
         case KIT::UNDERLINE_IME_THICK:
-            if (st.gdip) fill(c, left - t, top, left - t + w, top + 2 * t);
-            else fill(c, left, top - t, left + w, top + t);
+            if (st.gdip) fill(own, c, left - t, top, left - t + w, top + 2 * t);
+            else fill(own, c, left, top - t, left + w, top + t);
             break;
         default:
             break;
         }
     }
     if (style.strikeout) {
-        const COLORREF c = style.strikeoutColor ? static_cast<COLORREF>(style.strikeoutColor->handle) : color;
-        fill(c, left, strikeTop, left + w, strikeTop + run.strikeoutThickness);
+        const bool own = style.strikeoutColor != nullptr;
+        const COLORREF c = own ? static_cast<COLORREF>(style.strikeoutColor->handle) : color;
+        fill(own, c, left, strikeTop, left + w, strikeTop + run.strikeoutThickness);
     }
     if (st.gdip) Gdip::SetPixelOffsetMode(st.graphics, GDIP_PIXEL_OFFSET_HALF);
 }
@@ -552,8 +563,12 @@ void TextLayout::drawLineRuns(DrawState& st, int x, const DrawLine& frame) {
                 if (st.gdip) drawRunAsPath(st, x, frame, index, drawX, paint);
                 else drawRunWithGdi(st, x, frame, index, drawX, paint);
             } else {
+                // Without glyphs the decorations still take the brush the glyphs would have.
+                GpBrush* brush = nullptr;
+                if (st.gdip && paint.fullSelected) brush = st.selectionForegroundBrushGdip.get();
+                else if (st.gdip && !(run.style && run.style->foreground)) brush = st.foregroundBrush;
                 drawUnderlineStrikeout(st, x, frame.y + frame.baseline, frame.underlinePos,
-                                       frame.y + frame.height, frame.runs, index, paint.color, nullptr);
+                                       frame.y + frame.height, frame.runs, index, paint.color, nullptr, brush);
             }
             drawBorder(st, x, frame.y, frame.height, paint.color, st.selectionForeground,
                        paint.fullSelected, carried, carrying,
@@ -660,7 +675,7 @@ void TextLayout::drawRunAsPath(DrawState& st, int x, const DrawLine& frame, size
     if (!paint.partialSelected) {
         fillGlyphs(brush);
         drawUnderlineStrikeout(st, x, baseline, frame.underlinePos, bottom, frame.runs, index,
-                               paint.color, nullptr);
+                               paint.color, nullptr, brush);
         return;
     }
     // Glyphs and decorations in the run's colour outside the selection, in
@@ -669,12 +684,12 @@ void TextLayout::drawRunAsPath(DrawState& st, int x, const DrawLine& frame, size
         GdipClip outside(st.graphics, paint.selection, GDIP_COMBINE_EXCLUDE);
         fillGlyphs(brush);
         drawUnderlineStrikeout(st, x, baseline, frame.underlinePos, bottom, frame.runs, index,
-                               paint.color, nullptr);
+                               paint.color, nullptr, brush);
     }
     GdipClip inside(st.graphics, paint.selection, GDIP_COMBINE_INTERSECT);
     fillGlyphs(st.selectionForegroundBrushGdip.get());
     drawUnderlineStrikeout(st, x, baseline, frame.underlinePos, bottom, frame.runs, index,
-                           st.selectionForeground, &paint.selection);
+                           st.selectionForeground, &paint.selection, st.selectionForegroundBrushGdip.get());
 }
 
 }  // namespace kit::graphics

@@ -12,7 +12,9 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
+#include "kit/graphics/Pattern.h"
 #include "kit/graphics/TextLayout.h"
+#include "kit/internal/gdip/Gdip.h"
 
 using namespace kit::graphics;
 using kit::KIT;
@@ -527,6 +529,51 @@ TEST_F(TextLayoutTest, DrawsStylesAndSelection) {
     EXPECT_KIT_ERROR(layout->draw(nullptr, 0, 0), KIT::ERROR_ARGUMENT_NULL);
     EXPECT_EQ(TextLayout::computeSquigglePoints(0, 0, 8, 2),
               (std::vector<int>{0, 2, 2, 0, 4, 2, 6, 0, 8, 2}));
+}
+
+namespace {
+// A pattern of one colour: GDI+ fills with it wherever the pattern is used.
+class OneColourPattern : public kit::graphics::Pattern {
+public:
+    OneColourPattern(kit::graphics::Device* device, uint32_t argb) : Pattern(device) {
+        handle = kit::internal::gdip::Gdip::CreateSolidFill(argb);
+    }
+};
+}  // namespace
+
+TEST_F(TextLayoutTest, DecorationsWithoutAColourOfTheirOwnTakeTheForegroundPattern) {
+    Ref<Image> image = Image::withSize(device.get(), 200, 40);
+    Ref<GC> gc = GC::create(image.get());
+    Ref<Color> white = Color::create(device.get(), 255, 255, 255);
+    Ref<Color> black = Color::create(device.get(), 0, 0, 0);
+    gc->setBackground(white.get());
+    gc->fillRectangle(0, 0, 200, 40);
+    gc->setForeground(black.get());
+    gc->setAdvanced(true);  // starts GDI+, which makes the pattern's brush
+    Ref<OneColourPattern> green = make<OneColourPattern>(device.get(), 0xFF00FF00u);
+    gc->setForegroundPattern(green.get());  // drawn through GDI+ from here on
+    layout->setText("MMMM");
+    Ref<TextStyle> underlined = make<TextStyle>();
+    underlined->underline = true;
+    underlined->strikeout = true;
+    layout->setStyle(underlined.get(), 0, 4);
+    layout->draw(gc.get(), 0, 0);
+    gc->dispose();
+    Ref<ImageData> data = image->getImageData();
+    const auto box = layout->getBounds();
+    EXPECT_EQ(countPixels(*data, box, [](RGB c) { return c.red < 64 && c.green < 64 && c.blue < 64; }), 0)
+        << "nothing is drawn in the plain foreground colour";
+    // The underline below the baseline: a whole row in the pattern's green.
+    const int baseline = layout->getLineMetrics(0)->getAscent();
+    bool row = false;
+    for (int yy = baseline; yy < box.height; ++yy)
+        row = row || countPixels(*data, kit::graphics::Rectangle(box.x, yy, box.width, 1), [](RGB c) {
+                         return c.green > 200 && c.red < 64 && c.blue < 64;
+                     }) == box.width;
+    EXPECT_TRUE(row);
+    green->dispose();
+    for (auto* c : {white.get(), black.get()}) c->dispose();
+    image->dispose();
 }
 
 TEST_F(TextLayoutTest, AlphaDrawsGlyphsHalfTransparent) {
