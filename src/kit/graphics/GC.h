@@ -96,8 +96,9 @@ public:
     // Deletes the GDI+ pen, brushes, font and graphics and clears them.
     virtual void releaseGdiPlus();
     // The GDI+ font for a GDI font; error 2 when none can be made.
-    static internal::gdip::GpFont* createGdipFont(HDC hdc, HFONT hfont);
-    // Deletes a brush of a kind GDI+ lets callers delete.
+    static internal::gdip::UniqueGdipFont createGdipFont(HDC hdc, HFONT hfont);
+    // Deletes a brush of a kind GDI+ lets callers delete (the rule of the
+    // context's own brushes, internal::gdip::UniqueGdipKnownBrush).
     static void deleteGdipBrush(internal::gdip::GpBrush* brush);
 
     // The state record; error 44 once disposed.
@@ -263,7 +264,7 @@ private:
     void syncGdi(int dirty);
     void syncGdip(int dirty);
     void checkNotDisposed(std::source_location where = std::source_location::current()) const;
-    bool advanced() const { return data->gdipGraphics != nullptr; }
+    bool advanced() const { return static_cast<bool>(data->gdipGraphics); }
     bool mirrored() const { return (data->style & KIT::MIRRORED) != 0; }
     // The raster operation that copies onto this context: an inverting one
     // in XOR mode.

@@ -13,6 +13,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/gdip/Gdip.h"
+#include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/OS.h"
 
 namespace kit::graphics {
@@ -20,11 +21,14 @@ namespace kit::graphics {
 using internal::gdip::Gdip;
 using internal::gdip::GpBitmap;
 using internal::gdip::GpImageAttributes;
+using internal::gdip::UniqueGdipBitmap;
+using internal::gdip::UniqueGdipImageAttributes;
 using internal::gdip::GpRect;
 using internal::win32::OS;
 using internal::win32::MemoryDC;
 using internal::win32::Selection;
 using internal::win32::UniqueBitmap;
+using internal::win32::UniqueHeapBlock;
 using internal::win32::UniqueRegion;
 using internal::win32::IconBitmaps;
 using internal::win32::UniqueIcon;
@@ -86,7 +90,7 @@ void GC::drawImageScaled(Image* image, int srcX, int srcY, int srcWidth, int src
 
 void GC::drawImageInternal(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
                            int destX, int destY, int destWidth, int destHeight, bool simple) {
-    auto* graphics = data->gdipGraphics;
+    auto* graphics = data->gdipGraphics.get();
     if (!graphics) {
         if (image->type == Image::ICON)
             drawIcon(image, srcX, srcY, srcWidth, srcHeight, destX, destY, destWidth, destHeight, simple);
@@ -99,17 +103,11 @@ void GC::drawImageInternal(Image* image, int srcX, int srcY, int srcWidth, int s
         GetObjectW(image->handle, sizeof bm, &bm);
         checkAlphaData(*image, bm.bmWidth, bm.bmHeight);
     }
-    auto [bitmap, block] = image->createGdiPlusBitmap();
-    struct Release {
-        GpBitmap* bitmap;
-        void* block;
-        GpImageAttributes* attributes = nullptr;
-        ~Release() {
-            if (attributes) Gdip::DisposeImageAttributes(attributes);
-            if (bitmap) Gdip::DisposeImage(bitmap);
-            if (block) HeapFree(GetProcessHeap(), 0, block);
-        }
-    } release{bitmap, block};
+    auto [madeBitmap, madeBlock] = image->createGdiPlusBitmap();
+    // The bitmap may read its pixels from the block: it goes first.
+    const UniqueHeapBlock block(madeBlock);
+    const UniqueGdipBitmap ownedBitmap(madeBitmap);
+    GpBitmap* bitmap = ownedBitmap.get();
     if (!bitmap) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     int width = static_cast<int>(Gdip::GetImageWidth(bitmap));
     int height = static_cast<int>(Gdip::GetImageHeight(bitmap));
@@ -119,7 +117,8 @@ void GC::drawImageInternal(Image* image, int srcX, int srcY, int srcWidth, int s
     } else if (srcX + srcWidth > width || srcY + srcHeight > height) {
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     }
-    auto* attributes = release.attributes = Gdip::CreateImageAttributes();
+    const UniqueGdipImageAttributes ownedAttributes(Gdip::CreateImageAttributes());
+    GpImageAttributes* attributes = ownedAttributes.get();
     // Edge pixels are mirrored, not blended with transparent black, when
     // scaling.
     Gdip::SetImageAttributesWrapMode(attributes, Gdip::WrapModeTileFlipXY, 0xFF000000, FALSE);
