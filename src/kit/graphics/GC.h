@@ -219,29 +219,33 @@ public:
                                 int arcWidth, int arcHeight);
     void fillRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpBrush* brush, int x, int y, int width, int height,
                                 int arcWidth, int arcHeight);
-    void drawImageInternal(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
-                           int destX, int destY, int destWidth, int destHeight, bool simple);
-    void drawIcon(Image* image, int srcX, int srcY, int srcWidth, int srcHeight, int destX,
-                  int destY, int destWidth, int destHeight, bool simple);
-    void drawBitmap(Image* image, int srcX, int srcY, int srcWidth, int srcHeight, int destX,
-                    int destY, int destWidth, int destHeight, bool simple);
-    void drawBitmapAlpha(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
-                         int destX, int destY, int destWidth, int destHeight, bool simple,
-                         const BITMAP& bm, int imgWidth, int imgHeight);
-    void drawBitmapTransparentPixel(Image* image, int srcX, int srcY, int srcWidth,
-                                    int srcHeight, int destX, int destY, int destWidth,
-                                    int destHeight, bool simple, const BITMAP& bm, int imgWidth,
-                                    int imgHeight);
-    void drawBitmapOpaque(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
-                          int destX, int destY, int destWidth, int destHeight, bool simple,
-                          const BITMAP& bm, int imgWidth, int imgHeight);
-    void drawBitmapWithMask(Image* image, HBITMAP colorBitmap, HBITMAP maskBitmap, int srcX,
-                            int srcY, int srcWidth, int srcHeight, int destX, int destY,
-                            int destWidth, int destHeight, bool simple, int imgWidth,
-                            int imgHeight, bool offscreen);
-    void drawBitmapClippedToMask(HDC srcHdc, HDC maskHdc, int srcX, int srcY, int srcWidth,
-                                 int srcHeight, int destX, int destY, int destWidth,
-                                 int destHeight, bool simple, int imgWidth, int imgHeight);
+    // One image drawing: the part of the image (`src`) and the rectangle of
+    // this context it fills (`dest`); `simple` when the whole image goes at
+    // its own size. The whole image's size is filled in once it is read.
+    struct ImageArea {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    struct ImageDrawing {
+        ImageArea src;
+        ImageArea dest;
+        bool simple = false;
+        int imageWidth = 0;
+        int imageHeight = 0;
+    };
+    void drawImageInternal(Image* image, ImageDrawing drawing);
+    void drawIcon(Image* image, ImageDrawing drawing);
+    void drawBitmap(Image* image, ImageDrawing drawing);
+    void drawBitmapAlpha(Image* image, const ImageDrawing& drawing, const BITMAP& bm);
+    void drawBitmapTransparentPixel(Image* image, const ImageDrawing& drawing, const BITMAP& bm);
+    void drawBitmapOpaque(Image* image, const ImageDrawing& drawing);
+    // An icon's colour bitmap (null for a monochrome icon, whose mask holds
+    // both halves) drawn through its mask.
+    void drawBitmapWithMask(HBITMAP colorBitmap, HBITMAP maskBitmap, const ImageDrawing& drawing,
+                            bool offscreen);
+    void drawBitmapClippedToMask(HDC srcHdc, HDC maskHdc, const ImageDrawing& drawing);
 
     HDC handle = nullptr;  // null once disposed
 
