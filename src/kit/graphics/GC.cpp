@@ -25,8 +25,10 @@ namespace kit::graphics {
 
 using internal::gdip::Gdip;
 using internal::gdip::GpBrush;
-using internal::gdip::GpFont;
+using internal::gdip::UniqueGdipFont;
+using internal::gdip::UniqueGdipKnownBrush;
 using internal::gdip::UniqueGdipMatrix;
+using internal::gdip::deleteBrushOfKnownKind;
 using internal::win32::OS;
 
 const std::vector<float> GC::LINE_DOT_ZERO = {3, 3};
@@ -230,37 +232,35 @@ void GC::syncGdi(int dirty) {
 
 void GC::syncGdip(int dirty) {
     GCData& d = *data;
-    auto* graphics = d.gdipGraphics;
+    auto* graphics = d.gdipGraphics.get();
     float width = d.lineWidth;
     bool mirrored = (d.style & KIT::MIRRORED) != 0;
-    // A texture brush drawn mirrored gets a mirrored copy of its own.
-    auto mirroredClone = [&](GpBrush* brush) -> GpBrush* {
-        if (!mirrored || Gdip::GetBrushType(brush) != Gdip::BrushTypeTextureFill) return nullptr;
-        auto* clone = Gdip::CloneBrush(brush);
+    // A texture brush drawn mirrored gets a mirrored copy of its own; other
+    // brushes get none.
+    auto mirroredClone = [&](GpBrush* brush) {
+        UniqueGdipKnownBrush clone;
+        if (!mirrored || Gdip::GetBrushType(brush) != Gdip::BrushTypeTextureFill) return clone;
+        clone.reset(Gdip::CloneBrush(brush));
         if (!clone) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-        Gdip::ScaleTextureTransform(clone, -1, 1, Gdip::MatrixOrderPrepend);
+        Gdip::ScaleTextureTransform(clone.get(), -1, 1, Gdip::MatrixOrderPrepend);
         return clone;
     };
 
     constexpr int PEN_BITS = LINE_STYLE | LINE_WIDTH | LINE_CAP | LINE_JOIN | MITER_LIMIT;
     if ((dirty & FG_COLOR) || (!d.gdipPen && (dirty & PEN_BITS))) {
-        if (d.gdipForegroundBrush) {
-            Gdip::DeleteBrush(d.gdipForegroundBrush);
-            d.gdipForegroundBrush = nullptr;
-        }
-        GpBrush* brush;
+        d.gdipForegroundBrush.reset();
         if (d.foregroundPattern) {
-            brush = d.foregroundPattern->handle;
-            if (auto* clone = mirroredClone(brush)) brush = d.gdipForegroundBrush = clone;
+            d.gdipForegroundBrush = mirroredClone(d.foregroundPattern->handle);
         } else {
-            brush = Gdip::CreateSolidFill(toArgb(d.alpha, d.foreground));
-            if (!brush) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-            d.gdipForegroundBrush = brush;
+            d.gdipForegroundBrush.reset(Gdip::CreateSolidFill(toArgb(d.alpha, d.foreground)));
+            if (!d.gdipForegroundBrush) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
         }
-        if (d.gdipPen) Gdip::SetPenBrushFill(d.gdipPen, brush);
-        else d.gdipPen = Gdip::CreatePen2(brush, width);
+        GpBrush* brush =
+            d.gdipForegroundBrush ? d.gdipForegroundBrush.get() : d.foregroundPattern->handle;
+        if (d.gdipPen) Gdip::SetPenBrushFill(d.gdipPen.get(), brush);
+        else d.gdipPen.reset(Gdip::CreatePen2(brush, width));
     }
-    auto* pen = d.gdipPen;
+    auto* pen = d.gdipPen.get();
     if (dirty & LINE_WIDTH) {
         Gdip::SetPenWidth(pen, width);
         // Custom dashes are in units of the width.
@@ -321,25 +321,23 @@ void GC::syncGdip(int dirty) {
         Gdip::SetPenLineCap197819(pen, cap, cap, dashCap);
     }
     if (dirty & BG_COLOR) {
-        if (d.gdipBackgroundBrush) {
-            deleteGdipBrush(d.gdipBackgroundBrush);
-            d.gdipBackgroundBrush = nullptr;
-        }
+        // The fill brush may be the one deleted here: it never points at it
+        // once it is gone.
+        d.gdipBrush = nullptr;
+        d.gdipBackgroundBrush.reset();
         if (d.backgroundPattern) {
-            d.gdipBrush = d.backgroundPattern->handle;
-            if (auto* clone = mirroredClone(d.gdipBrush)) d.gdipBrush = d.gdipBackgroundBrush = clone;
+            d.gdipBackgroundBrush = mirroredClone(d.backgroundPattern->handle);
         } else {
-            auto* brush = Gdip::CreateSolidFill(toArgb(d.alpha, d.background));
-            if (!brush) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-            d.gdipBrush = d.gdipBackgroundBrush = brush;
+            d.gdipBackgroundBrush.reset(Gdip::CreateSolidFill(toArgb(d.alpha, d.background)));
+            if (!d.gdipBackgroundBrush) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
         }
+        d.gdipBrush =
+            d.gdipBackgroundBrush ? d.gdipBackgroundBrush.get() : d.backgroundPattern->handle;
     }
     if ((dirty & FONT) && d.font) {
         HFONT hfont = d.font->handle;
         SelectObject(handle, hfont);
-        auto* font = createGdipFont(handle, hfont);
-        if (d.gdipFont) Gdip::DeleteFont(d.gdipFont);
-        d.gdipFont = font;
+        d.gdipFont = createGdipFont(handle, hfont);
     }
     if (dirty & DRAW_OFFSET) {
         d.gdipOffsetX = d.gdipOffsetY = 0;
@@ -362,8 +360,8 @@ void GC::syncGdip(int dirty) {
     }
 }
 
-internal::gdip::GpFont* GC::createGdipFont(HDC hdc, HFONT hfont) {
-    if (auto* font = Gdip::createFontForDC(hdc, hfont)) return font;
+UniqueGdipFont GC::createGdipFont(HDC hdc, HFONT hfont) {
+    if (UniqueGdipFont font(Gdip::createFontForDC(hdc, hfont)); font) return font;
     LOGFONTW lf{};
     GetObjectW(hfont, sizeof lf, &lf);
     float size = static_cast<float>(std::abs(lf.lfHeight));
@@ -375,45 +373,31 @@ internal::gdip::GpFont* GC::createGdipFont(HDC hdc, HFONT hfont) {
     std::wstring face(lf.lfFaceName, n);
     // The bitmap font has no GDI+ face; its outline sibling stands in.
     if (lstrcmpiW(face.c_str(), L"Courier") == 0) face = L"Courier New";
-    auto* font = Gdip::createFontFromName(face.c_str(), size, style, Gdip::UnitPixel, nullptr);
+    UniqueGdipFont font(Gdip::createFontFromName(face.c_str(), size, style, Gdip::UnitPixel, nullptr));
     if (!font) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     return font;
 }
 
 void GC::releaseGdiPlus() {
     GCData& d = *data;
-    if (d.gdipPen) Gdip::DeletePen(d.gdipPen);
-    if (d.gdipBackgroundBrush) deleteGdipBrush(d.gdipBackgroundBrush);
-    if (d.gdipForegroundBrush) deleteGdipBrush(d.gdipForegroundBrush);
-    if (d.gdipFont) Gdip::DeleteFont(d.gdipFont);
-    if (d.gdipGraphics) Gdip::DeleteGraphics(d.gdipGraphics);
-    // The plain brush is the background brush or a pattern's: never its own.
-    d.gdipGraphics = nullptr;
-    d.gdipBrush = d.gdipBackgroundBrush = d.gdipForegroundBrush = nullptr;
-    d.gdipFont = nullptr;
-    d.gdipPen = nullptr;
+    // The fill brush is borrowed (the background brush or a pattern's):
+    // only forgotten. The graphics goes last, after what was drawn with it.
+    d.gdipBrush = nullptr;
+    d.gdipPen.reset();
+    d.gdipBackgroundBrush.reset();
+    d.gdipForegroundBrush.reset();
+    d.gdipFont.reset();
+    d.gdipGraphics.reset();
 }
 
-void GC::deleteGdipBrush(internal::gdip::GpBrush* brush) {
-    switch (Gdip::GetBrushType(brush)) {
-    case Gdip::BrushTypeSolidColor:
-    case Gdip::BrushTypeHatchFill:
-    case Gdip::BrushTypeTextureFill:
-    case Gdip::BrushTypeLinearGradient:
-    case Gdip::BrushTypePathGradient:  // released like the others, not leaked
-        Gdip::DeleteBrush(brush);
-        break;
-    default:
-        break;
-    }
-}
+void GC::deleteGdipBrush(internal::gdip::GpBrush* brush) { deleteBrushOfKnownKind(brush); }
 
 // ---- Disposal ------------------------------------------------------------------------------
 
 void GC::destroy() {
     GCData& d = *data;
     HDC hdc = handle;
-    bool wasAdvanced = d.gdipGraphics != nullptr;
+    bool wasAdvanced = static_cast<bool>(d.gdipGraphics);
     releaseGdiPlus();
     // The advanced mode switched the mirroring off; switch it back on.
     if (wasAdvanced && (d.style & KIT::MIRRORED)) SetLayout(hdc, GetLayout(hdc) | LAYOUT_RTL);

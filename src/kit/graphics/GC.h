@@ -96,8 +96,9 @@ public:
     // Deletes the GDI+ pen, brushes, font and graphics and clears them.
     virtual void releaseGdiPlus();
     // The GDI+ font for a GDI font; error 2 when none can be made.
-    static internal::gdip::GpFont* createGdipFont(HDC hdc, HFONT hfont);
-    // Deletes a brush of a kind GDI+ lets callers delete.
+    static internal::gdip::UniqueGdipFont createGdipFont(HDC hdc, HFONT hfont);
+    // Deletes a brush of a kind GDI+ lets callers delete (the rule of the
+    // context's own brushes, internal::gdip::UniqueGdipKnownBrush).
     static void deleteGdipBrush(internal::gdip::GpBrush* brush);
 
     // The state record; error 44 once disposed.
@@ -218,29 +219,33 @@ public:
                                 int arcWidth, int arcHeight);
     void fillRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::gdip::GpBrush* brush, int x, int y, int width, int height,
                                 int arcWidth, int arcHeight);
-    void drawImageInternal(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
-                           int destX, int destY, int destWidth, int destHeight, bool simple);
-    void drawIcon(Image* image, int srcX, int srcY, int srcWidth, int srcHeight, int destX,
-                  int destY, int destWidth, int destHeight, bool simple);
-    void drawBitmap(Image* image, int srcX, int srcY, int srcWidth, int srcHeight, int destX,
-                    int destY, int destWidth, int destHeight, bool simple);
-    void drawBitmapAlpha(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
-                         int destX, int destY, int destWidth, int destHeight, bool simple,
-                         const BITMAP& bm, int imgWidth, int imgHeight);
-    void drawBitmapTransparentPixel(Image* image, int srcX, int srcY, int srcWidth,
-                                    int srcHeight, int destX, int destY, int destWidth,
-                                    int destHeight, bool simple, const BITMAP& bm, int imgWidth,
-                                    int imgHeight);
-    void drawBitmapOpaque(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
-                          int destX, int destY, int destWidth, int destHeight, bool simple,
-                          const BITMAP& bm, int imgWidth, int imgHeight);
-    void drawBitmapWithMask(Image* image, HBITMAP colorBitmap, HBITMAP maskBitmap, int srcX,
-                            int srcY, int srcWidth, int srcHeight, int destX, int destY,
-                            int destWidth, int destHeight, bool simple, int imgWidth,
-                            int imgHeight, bool offscreen);
-    void drawBitmapClippedToMask(HDC srcHdc, HDC maskHdc, int srcX, int srcY, int srcWidth,
-                                 int srcHeight, int destX, int destY, int destWidth,
-                                 int destHeight, bool simple, int imgWidth, int imgHeight);
+    // One image drawing: the part of the image (`src`) and the rectangle of
+    // this context it fills (`dest`); `simple` when the whole image goes at
+    // its own size. The whole image's size is filled in once it is read.
+    struct ImageArea {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    struct ImageDrawing {
+        ImageArea src;
+        ImageArea dest;
+        bool simple = false;
+        int imageWidth = 0;
+        int imageHeight = 0;
+    };
+    void drawImageInternal(Image* image, ImageDrawing drawing);
+    void drawIcon(Image* image, ImageDrawing drawing);
+    void drawBitmap(Image* image, ImageDrawing drawing);
+    void drawBitmapAlpha(Image* image, const ImageDrawing& drawing, const BITMAP& bm);
+    void drawBitmapTransparentPixel(Image* image, const ImageDrawing& drawing, const BITMAP& bm);
+    void drawBitmapOpaque(Image* image, const ImageDrawing& drawing);
+    // An icon's colour bitmap (null for a monochrome icon, whose mask holds
+    // both halves) drawn through its mask.
+    void drawBitmapWithMask(HBITMAP colorBitmap, HBITMAP maskBitmap, const ImageDrawing& drawing,
+                            bool offscreen);
+    void drawBitmapClippedToMask(HDC srcHdc, HDC maskHdc, const ImageDrawing& drawing);
 
     HDC handle = nullptr;  // null once disposed
 
@@ -263,7 +268,7 @@ private:
     void syncGdi(int dirty);
     void syncGdip(int dirty);
     void checkNotDisposed(std::source_location where = std::source_location::current()) const;
-    bool advanced() const { return data->gdipGraphics != nullptr; }
+    bool advanced() const { return static_cast<bool>(data->gdipGraphics); }
     bool mirrored() const { return (data->style & KIT::MIRRORED) != 0; }
     // The raster operation that copies onto this context: an inverting one
     // in XOR mode.

@@ -277,7 +277,7 @@ void GC::initGdiPlus() {
     GCData& d = *data;
     if (Ref<Device> dev = device()) dev->checkGdip();
     else if (d.device) d.device->checkGdip();
-    if (d.gdipGraphics) return;
+    if (d.gdipGraphics.get()) return;
     HDC hdc = handle;
 
     // GDI+ ignores the device context's clip region: carry it over by hand,
@@ -294,7 +294,7 @@ void GC::initGdiPlus() {
 
     auto* graphics = Gdip::CreateFromHDC(hdc);
     if (!graphics) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-    d.gdipGraphics = graphics;
+    d.gdipGraphics.reset(graphics);
     Gdip::SetPageUnit(graphics, Gdip::UnitPixel);
     Gdip::SetPixelOffsetMode(graphics, Gdip::PixelOffsetModeHalf);
     if (mirrored()) {
@@ -345,7 +345,7 @@ void GC::setAdvanced(bool advanced) {
     checkNotDisposed();
     GCData& d = *data;
     if (advanced) {
-        if (d.gdipGraphics) return;
+        if (d.gdipGraphics.get()) return;
         try {
             initGdiPlus();
         } catch (const KITException&) {
@@ -377,13 +377,13 @@ void GC::setAntialias(int antialias) {
     default: KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     }
     initGdiPlus();
-    Gdip::SetSmoothingMode(data->gdipGraphics, mode);
+    Gdip::SetSmoothingMode(data->gdipGraphics.get(), mode);
 }
 
 int GC::getAntialias() {
     checkNotDisposed();
     if (!advanced()) return KIT::DEFAULT;
-    switch (Gdip::GetSmoothingMode(data->gdipGraphics)) {
+    switch (Gdip::GetSmoothingMode(data->gdipGraphics.get())) {
     case Gdip::SmoothingModeHighSpeed: case Gdip::SmoothingModeNone: return KIT::OFF;
     case Gdip::SmoothingModeHighQuality: case Gdip::SmoothingModeAntiAlias: case Gdip::SmoothingModeAntiAlias8x4:
         return KIT::ON;
@@ -408,13 +408,13 @@ void GC::setTextAntialias(int antialias) {
     default: KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     }
     initGdiPlus();
-    Gdip::SetTextRenderingHint(data->gdipGraphics, hint);
+    Gdip::SetTextRenderingHint(data->gdipGraphics.get(), hint);
 }
 
 int GC::getTextAntialias() {
     checkNotDisposed();
     if (!advanced()) return KIT::DEFAULT;
-    switch (Gdip::GetTextRenderingHint(data->gdipGraphics)) {
+    switch (Gdip::GetTextRenderingHint(data->gdipGraphics.get())) {
     case Gdip::TextRenderingHintSingleBitPerPixelGridFit: case Gdip::TextRenderingHintSingleBitPerPixel:
         return KIT::OFF;
     case Gdip::TextRenderingHintAntiAliasGridFit: case Gdip::TextRenderingHintAntiAlias:
@@ -436,13 +436,13 @@ void GC::setInterpolation(int interpolation) {
     default: KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     }
     initGdiPlus();
-    Gdip::SetInterpolationMode(data->gdipGraphics, mode);
+    Gdip::SetInterpolationMode(data->gdipGraphics.get(), mode);
 }
 
 int GC::getInterpolation() {
     checkNotDisposed();
     if (!advanced()) return KIT::DEFAULT;
-    switch (Gdip::GetInterpolationMode(data->gdipGraphics)) {
+    switch (Gdip::GetInterpolationMode(data->gdipGraphics.get())) {
     case Gdip::InterpolationModeLowQuality: case Gdip::InterpolationModeBilinear: return KIT::LOW;
     case Gdip::InterpolationModeHighQuality: case Gdip::InterpolationModeBicubic:
     case Gdip::InterpolationModeHighQualityBilinear: case Gdip::InterpolationModeHighQualityBicubic:
@@ -497,7 +497,7 @@ Ref<Pattern> GC::getBackgroundPattern() {
 
 internal::gdip::GpBrush* GC::getForegroundBrush() {
     const GCData& d = *data;
-    return d.foregroundPattern ? d.foregroundPattern->handle : d.gdipForegroundBrush;
+    return d.foregroundPattern ? d.foregroundPattern->handle : d.gdipForegroundBrush.get();
 }
 
 void GC::setTransform(Transform* transform) {
@@ -509,7 +509,7 @@ void GC::setTransform(Transform* transform) {
     if (!m) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     // The user's transform applies before the mirroring.
     if (transform) Gdip::MultiplyMatrix(m.get(), transform->handle, Gdip::MatrixOrderPrepend);
-    Gdip::SetWorldTransform(data->gdipGraphics, m.get());
+    Gdip::SetWorldTransform(data->gdipGraphics.get(), m.get());
     data->state &= ~DRAW_OFFSET;
 }
 
@@ -521,7 +521,7 @@ void GC::getTransform(Transform* transform) {
         transform->setElements(1, 0, 0, 1, 0, 0);
         return;
     }
-    Gdip::GetWorldTransform(data->gdipGraphics, transform->handle);
+    Gdip::GetWorldTransform(data->gdipGraphics.get(), transform->handle);
     UniqueGdipMatrix m(createIdentityTransform());
     if (!m) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     Gdip::InvertMatrix(m.get());
@@ -529,7 +529,7 @@ void GC::getTransform(Transform* transform) {
 }
 
 void GC::flush() {
-    auto* graphics = data ? data->gdipGraphics : nullptr;
+    auto* graphics = data ? data->gdipGraphics.get() : nullptr;
     if (!graphics) return;
     Gdip::Flush(graphics, Gdip::FlushIntentionFlush);
     // Borrowing the device context makes GDI+ write its output into it.

@@ -56,7 +56,7 @@ POINT windowOrigin(HDC hdc) {
 }  // namespace
 
 void GC::setClippingHandle(HRGN hRgn) {
-    if (auto* graphics = data->gdipGraphics) {
+    if (auto* graphics = data->gdipGraphics.get()) {
         if (hRgn) Gdip::SetClipHrgn(graphics, hRgn, COMBINE_REPLACE);
         else Gdip::ResetClip(graphics);
         return;
@@ -101,12 +101,12 @@ void GC::setClippingPath(Path* path) {
     initGdiPlus();
     Gdip::SetPathFillMode(path->handle,
                           GetPolyFillMode(handle) == WINDING ? Gdip::FillModeWinding : Gdip::FillModeAlternate);
-    Gdip::SetClipPath(data->gdipGraphics, path->handle, COMBINE_REPLACE);
+    Gdip::SetClipPath(data->gdipGraphics.get(), path->handle, COMBINE_REPLACE);
 }
 
 Rectangle GC::getClipping() {
     checkNotDisposed();
-    if (auto* graphics = data->gdipGraphics) {
+    if (auto* graphics = data->gdipGraphics.get()) {
         GpRect r = visibleClipBounds(graphics);
         return Rectangle(r.X, r.Y, r.Width, r.Height);
     }
@@ -121,7 +121,7 @@ void GC::getClippingRegion(Region* region) {
     if (region->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     HRGN target = region->handle;
     GCData& d = *data;
-    if (auto* graphics = d.gdipGraphics) {
+    if (auto* graphics = d.gdipGraphics.get()) {
         UniqueGdipRegion clip = newGdipRegion();
         Gdip::GetClip(graphics, clip.get());
         if (Gdip::IsInfiniteRegion(clip.get(), graphics)) {
@@ -183,7 +183,7 @@ void GC::getClippingRegion(Region* region) {
 
 bool GC::isClipped() {
     checkNotDisposed();
-    if (auto* graphics = data->gdipGraphics) {
+    if (auto* graphics = data->gdipGraphics.get()) {
         UniqueGdipRegion clip = newGdipRegion();
         Gdip::GetClip(graphics, clip.get());
         return !Gdip::IsInfiniteRegion(clip.get(), graphics);

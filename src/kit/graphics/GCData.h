@@ -13,7 +13,7 @@
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Pattern.h"
 #include "kit/graphics/Win32.h"
-#include "kit/internal/gdip/GdipTypes.h"
+#include "kit/internal/gdip/GdipHandles.h"
 
 namespace kit::graphics {
 
@@ -54,14 +54,19 @@ public:
     PAINTSTRUCT* paintStruct = nullptr;  // set while handling WM_PAINT
     int layout = -1;                     // -1 unset; LAYOUT_RTL or 0 to impose
 
-    // GDI+ objects of the advanced mode; all owned except gdipBrush, which
-    // is the background brush or a pattern's.
-    internal::gdip::GpGraphics* gdipGraphics = nullptr;
-    internal::gdip::GpPen* gdipPen = nullptr;
+    // GDI+ objects of the advanced mode, made and owned by the context.
+    // The graphics is declared first so that it goes last, after the
+    // objects drawn with it.
+    internal::gdip::UniqueGdipGraphics gdipGraphics;
+    internal::gdip::UniqueGdipPen gdipPen;
+    // Borrowed, never deleted through this field: the fill brush is
+    // gdipBackgroundBrush or the background pattern's own brush.
     internal::gdip::GpBrush* gdipBrush = nullptr;
-    internal::gdip::GpBrush* gdipForegroundBrush = nullptr;
-    internal::gdip::GpBrush* gdipBackgroundBrush = nullptr;
-    internal::gdip::GpFont* gdipFont = nullptr;
+    // Null while the foreground pattern's brush is drawn with as it is.
+    internal::gdip::UniqueGdipKnownBrush gdipForegroundBrush;
+    // Null while the background pattern's brush is drawn with as it is.
+    internal::gdip::UniqueGdipKnownBrush gdipBackgroundBrush;
+    internal::gdip::UniqueGdipFont gdipFont;
     float gdipOffsetX = 0;
     float gdipOffsetY = 0;
 

@@ -37,7 +37,7 @@ namespace {
 class StrokeOffset {
 public:
     explicit StrokeOffset(const GCData& d)
-        : graphics_(d.gdipGraphics), x_(d.gdipOffsetX), y_(d.gdipOffsetY) {
+        : graphics_(d.gdipGraphics.get()), x_(d.gdipOffsetX), y_(d.gdipOffsetY) {
         Gdip::TranslateWorldTransform(graphics_, x_, y_, Gdip::MatrixOrderPrepend);
     }
     ~StrokeOffset() { Gdip::TranslateWorldTransform(graphics_, -x_, -y_, Gdip::MatrixOrderPrepend); }
@@ -95,7 +95,7 @@ void GC::drawLine(int x1, int y1, int x2, int y2) {
     GCData& d = *data;
     if (advanced()) {
         StrokeOffset offset(d);
-        Gdip::DrawLineI(d.gdipGraphics, d.gdipPen, x1, y1, x2, y2);
+        Gdip::DrawLineI(d.gdipGraphics.get(), d.gdipPen.get(), x1, y1, x2, y2);
         return;
     }
     int shift = strokeShift(d);
@@ -110,7 +110,7 @@ void GC::drawPoint(int x, int y) {
     checkNotDisposed();
     if (advanced()) {
         syncAttributes(DRAW_MASK);
-        Gdip::FillRectangleI(data->gdipGraphics, getForegroundBrush(), x, y, 1, 1);
+        Gdip::FillRectangleI(data->gdipGraphics.get(), getForegroundBrush(), x, y, 1, 1);
         return;
     }
     SetPixel(handle, x, y, static_cast<COLORREF>(data->foreground));
@@ -124,7 +124,7 @@ void GC::drawPolyline(const std::vector<int>& pointArray) {
     if (advanced()) {
         auto points = toGpPoints(pointArray);
         StrokeOffset offset(d);
-        Gdip::DrawLinesI(d.gdipGraphics, d.gdipPen, points.data(), static_cast<int>(points.size()));
+        Gdip::DrawLinesI(d.gdipGraphics.get(), d.gdipPen.get(), points.data(), static_cast<int>(points.size()));
         return;
     }
     // Shifted copies: the caller's array stays as it was.
@@ -141,7 +141,7 @@ void GC::drawPolygon(const std::vector<int>& pointArray) {
     if (advanced()) {
         auto points = toGpPoints(pointArray);
         StrokeOffset offset(d);
-        Gdip::DrawPolygonI(d.gdipGraphics, d.gdipPen, points.data(), static_cast<int>(points.size()));
+        Gdip::DrawPolygonI(d.gdipGraphics.get(), d.gdipPen.get(), points.data(), static_cast<int>(points.size()));
         return;
     }
     auto points = toPoints(pointArray, strokeShift(d));
@@ -155,7 +155,7 @@ void GC::fillPolygon(const std::vector<int>& pointArray) {
     GCData& d = *data;
     if (advanced()) {
         auto points = toGpPoints(pointArray);
-        Gdip::FillPolygonI(d.gdipGraphics, d.gdipBrush, points.data(),
+        Gdip::FillPolygonI(d.gdipGraphics.get(), d.gdipBrush, points.data(),
                            static_cast<int>(points.size()), gdipFillMode(handle));
         return;
     }
@@ -173,7 +173,7 @@ void GC::drawRectangle(int x, int y, int width, int height) {
         if (width < 0) { x += width; width = -width; }
         if (height < 0) { y += height; height = -height; }
         StrokeOffset offset(d);
-        Gdip::DrawRectangleI(d.gdipGraphics, d.gdipPen, x, y, width, height);
+        Gdip::DrawRectangleI(d.gdipGraphics.get(), d.gdipPen.get(), x, y, width, height);
         return;
     }
     if (mirrored()) {
@@ -196,7 +196,7 @@ void GC::fillRectangle(int x, int y, int width, int height) {
     if (advanced()) {
         if (width < 0) { x += width; width = -width; }
         if (height < 0) { y += height; height = -height; }
-        Gdip::FillRectangleI(d.gdipGraphics, d.gdipBrush, x, y, width, height);
+        Gdip::FillRectangleI(d.gdipGraphics.get(), d.gdipBrush, x, y, width, height);
         return;
     }
     PatBlt(handle, x, y, width, height, GetROP2(handle) == R2_XORPEN ? PATINVERT : PATCOPY);
@@ -213,7 +213,7 @@ void GC::drawRoundRectangle(int x, int y, int width, int height, int arcWidth, i
     syncAttributes(DRAW_MASK);
     GCData& d = *data;
     if (advanced()) {
-        drawRoundRectangleGdip(d.gdipGraphics, d.gdipPen, x, y, width, height, arcWidth, arcHeight);
+        drawRoundRectangleGdip(d.gdipGraphics.get(), d.gdipPen.get(), x, y, width, height, arcWidth, arcHeight);
         return;
     }
     x -= strokeShift(d);
@@ -225,7 +225,7 @@ void GC::fillRoundRectangle(int x, int y, int width, int height, int arcWidth, i
     syncAttributes(FILL_MASK);
     GCData& d = *data;
     if (advanced()) {
-        fillRoundRectangleGdip(d.gdipGraphics, d.gdipBrush, x, y, width, height, arcWidth, arcHeight);
+        fillRoundRectangleGdip(d.gdipGraphics.get(), d.gdipBrush, x, y, width, height, arcWidth, arcHeight);
         return;
     }
     x -= fillShift(d);
@@ -272,7 +272,7 @@ void GC::drawRoundRectangleGdip(internal::gdip::GpGraphics* graphics, internal::
                                 int arcWidth, int arcHeight) {
     StrokeOffset offset(*data);
     if (!hasCorners(arcWidth, arcHeight)) {
-        Gdip::DrawRectangleI(graphics, data->gdipPen, x, y, width, height);
+        Gdip::DrawRectangleI(graphics, data->gdipPen.get(), x, y, width, height);
         return;
     }
     UniqueGdipPath path = newPath();
@@ -299,7 +299,7 @@ void GC::drawOval(int x, int y, int width, int height) {
     GCData& d = *data;
     if (advanced()) {
         StrokeOffset offset(d);
-        Gdip::DrawEllipseI(d.gdipGraphics, d.gdipPen, x, y, width, height);
+        Gdip::DrawEllipseI(d.gdipGraphics.get(), d.gdipPen.get(), x, y, width, height);
         return;
     }
     x -= strokeShift(d);
@@ -311,7 +311,7 @@ void GC::fillOval(int x, int y, int width, int height) {
     syncAttributes(FILL_MASK);
     GCData& d = *data;
     if (advanced()) {
-        Gdip::FillEllipseI(d.gdipGraphics, d.gdipBrush, x, y, width, height);
+        Gdip::FillEllipseI(d.gdipGraphics.get(), d.gdipBrush, x, y, width, height);
         return;
     }
     x -= fillShift(d);
@@ -347,7 +347,7 @@ void GC::drawArc(int x, int y, int width, int height, int startAngle, int arcAng
         StrokeOffset offset(d);
         auto start = static_cast<float>(-startAngle), sweep = static_cast<float>(-arcAngle);
         if (width == height) {
-            Gdip::DrawArcI(d.gdipGraphics, d.gdipPen, x, y, width, height, start, sweep);
+            Gdip::DrawArcI(d.gdipGraphics.get(), d.gdipPen.get(), x, y, width, height, start, sweep);
             return;
         }
         // On the unit circle, stretched: the angles are the circle's.
@@ -357,7 +357,7 @@ void GC::drawArc(int x, int y, int width, int height, int startAngle, int arcAng
         if (!matrix) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
         Gdip::AddPathArcI(path.get(), 0, 0, 1, 1, start, sweep);
         Gdip::TransformPath(path.get(), matrix.get());
-        Gdip::DrawPath(d.gdipGraphics, d.gdipPen, path.get());
+        Gdip::DrawPath(d.gdipGraphics.get(), d.gdipPen.get(), path.get());
         return;
     }
     x -= strokeShift(d);
@@ -376,16 +376,16 @@ void GC::fillArc(int x, int y, int width, int height, int startAngle, int arcAng
     if (advanced()) {
         auto start = static_cast<float>(-startAngle), sweep = static_cast<float>(-arcAngle);
         if (width == height) {
-            Gdip::FillPieI(d.gdipGraphics, d.gdipBrush, x, y, width, height, start, sweep);
+            Gdip::FillPieI(d.gdipGraphics.get(), d.gdipBrush, x, y, width, height, start, sweep);
             return;
         }
-        UINT state = Gdip::SaveGraphics(d.gdipGraphics);
-        Gdip::TranslateWorldTransform(d.gdipGraphics, static_cast<float>(x), static_cast<float>(y),
+        UINT state = Gdip::SaveGraphics(d.gdipGraphics.get());
+        Gdip::TranslateWorldTransform(d.gdipGraphics.get(), static_cast<float>(x), static_cast<float>(y),
                                       Gdip::MatrixOrderPrepend);
-        Gdip::ScaleWorldTransform(d.gdipGraphics, static_cast<float>(width),
+        Gdip::ScaleWorldTransform(d.gdipGraphics.get(), static_cast<float>(width),
                                   static_cast<float>(height), Gdip::MatrixOrderPrepend);
-        Gdip::FillPieI(d.gdipGraphics, d.gdipBrush, 0, 0, 1, 1, start, sweep);
-        Gdip::RestoreGraphics(d.gdipGraphics, state);
+        Gdip::FillPieI(d.gdipGraphics.get(), d.gdipBrush, 0, 0, 1, 1, start, sweep);
+        Gdip::RestoreGraphics(d.gdipGraphics.get(), state);
         return;
     }
     x -= fillShift(d);
@@ -403,7 +403,7 @@ void GC::drawPath(Path* path) {
     initGdiPlus();
     syncAttributes(DRAW_MASK);
     StrokeOffset offset(*data);
-    Gdip::DrawPath(data->gdipGraphics, data->gdipPen, path->handle);
+    Gdip::DrawPath(data->gdipGraphics.get(), data->gdipPen.get(), path->handle);
 }
 
 void GC::fillPath(Path* path) {
@@ -413,7 +413,7 @@ void GC::fillPath(Path* path) {
     initGdiPlus();
     syncAttributes(FILL_MASK);
     Gdip::SetPathFillMode(path->handle, gdipFillMode(handle));
-    Gdip::FillPath(data->gdipGraphics, data->gdipBrush, path->handle);
+    Gdip::FillPath(data->gdipGraphics.get(), data->gdipBrush, path->handle);
 }
 
 // ---- Focus rectangle -----------------------------------------------------------------------
@@ -423,7 +423,7 @@ void GC::drawFocus(int x, int y, int width, int height) {
     GCData& d = *data;
     if (d.uiState & UISF_HIDEFOCUS) return;
     d.focusDrawn = true;
-    auto* graphics = d.gdipGraphics;
+    auto* graphics = d.gdipGraphics.get();
     HDC target = handle;
     std::optional<GdipDC> borrowed;
     std::optional<SavedDC> saved;

@@ -66,7 +66,7 @@ void GC::fillGradientRectangle(int x, int y, int width, int height, bool vertica
                                : GpPointF{fx + static_cast<float>(width), fy};
         UniqueGdipBrush brush(Gdip::CreateLineBrush(p1, p2, argb(data->alpha, from), argb(data->alpha, to)));
         if (!brush) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-        Gdip::FillRectangleI(data->gdipGraphics, brush.get(), x, y, width, height);
+        Gdip::FillRectangleI(data->gdipGraphics.get(), brush.get(), x, y, width, height);
         return;
     }
     HDC hdc = handle;

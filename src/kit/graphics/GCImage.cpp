@@ -13,6 +13,7 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/gdip/Gdip.h"
+#include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/OS.h"
 
 namespace kit::graphics {
@@ -20,11 +21,14 @@ namespace kit::graphics {
 using internal::gdip::Gdip;
 using internal::gdip::GpBitmap;
 using internal::gdip::GpImageAttributes;
+using internal::gdip::UniqueGdipBitmap;
+using internal::gdip::UniqueGdipImageAttributes;
 using internal::gdip::GpRect;
 using internal::win32::OS;
 using internal::win32::MemoryDC;
 using internal::win32::Selection;
 using internal::win32::UniqueBitmap;
+using internal::win32::UniqueHeapBlock;
 using internal::win32::UniqueRegion;
 using internal::win32::IconBitmaps;
 using internal::win32::UniqueIcon;
@@ -69,7 +73,7 @@ void GC::drawImage(Image* image, int x, int y) {
     checkNotDisposed();
     if (!image) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (image->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    drawImageInternal(image, 0, 0, -1, -1, x, y, -1, -1, true);
+    drawImageInternal(image, {.src = {0, 0, -1, -1}, .dest = {x, y, -1, -1}, .simple = true});
 }
 
 void GC::drawImageScaled(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
@@ -80,36 +84,30 @@ void GC::drawImageScaled(Image* image, int srcX, int srcY, int srcWidth, int src
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (!image) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (image->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-    drawImageInternal(image, srcX, srcY, srcWidth, srcHeight, destX, destY, destWidth, destHeight,
-                      false);
+    drawImageInternal(image, {.src = {srcX, srcY, srcWidth, srcHeight},
+                              .dest = {destX, destY, destWidth, destHeight}});
 }
 
-void GC::drawImageInternal(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
-                           int destX, int destY, int destWidth, int destHeight, bool simple) {
-    auto* graphics = data->gdipGraphics;
+void GC::drawImageInternal(Image* image, ImageDrawing drawing) {
+    auto* graphics = data->gdipGraphics.get();
     if (!graphics) {
-        if (image->type == Image::ICON)
-            drawIcon(image, srcX, srcY, srcWidth, srcHeight, destX, destY, destWidth, destHeight, simple);
-        else
-            drawBitmap(image, srcX, srcY, srcWidth, srcHeight, destX, destY, destWidth, destHeight, simple);
+        if (image->type == Image::ICON) drawIcon(image, drawing);
+        else drawBitmap(image, drawing);
         return;
     }
+    auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
+    auto& [destX, destY, destWidth, destHeight] = drawing.dest;
+    const bool simple = drawing.simple;
     if (image->type == Image::BITMAP && image->alpha == -1 && !image->alphaData.empty()) {
         BITMAP bm{};
         GetObjectW(image->handle, sizeof bm, &bm);
         checkAlphaData(*image, bm.bmWidth, bm.bmHeight);
     }
-    auto [bitmap, block] = image->createGdiPlusBitmap();
-    struct Release {
-        GpBitmap* bitmap;
-        void* block;
-        GpImageAttributes* attributes = nullptr;
-        ~Release() {
-            if (attributes) Gdip::DisposeImageAttributes(attributes);
-            if (bitmap) Gdip::DisposeImage(bitmap);
-            if (block) HeapFree(GetProcessHeap(), 0, block);
-        }
-    } release{bitmap, block};
+    auto [madeBitmap, madeBlock] = image->createGdiPlusBitmap();
+    // The bitmap may read its pixels from the block: it goes first.
+    const UniqueHeapBlock block(madeBlock);
+    const UniqueGdipBitmap ownedBitmap(madeBitmap);
+    GpBitmap* bitmap = ownedBitmap.get();
     if (!bitmap) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     int width = static_cast<int>(Gdip::GetImageWidth(bitmap));
     int height = static_cast<int>(Gdip::GetImageHeight(bitmap));
@@ -119,7 +117,8 @@ void GC::drawImageInternal(Image* image, int srcX, int srcY, int srcWidth, int s
     } else if (srcX + srcWidth > width || srcY + srcHeight > height) {
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     }
-    auto* attributes = release.attributes = Gdip::CreateImageAttributes();
+    const UniqueGdipImageAttributes ownedAttributes(Gdip::CreateImageAttributes());
+    GpImageAttributes* attributes = ownedAttributes.get();
     // Edge pixels are mirrored, not blended with transparent black, when
     // scaling.
     Gdip::SetImageAttributesWrapMode(attributes, Gdip::WrapModeTileFlipXY, 0xFF000000, FALSE);
@@ -147,8 +146,10 @@ void GC::drawImageInternal(Image* image, int srcX, int srcY, int srcWidth, int s
 
 // ---- Icons ---------------------------------------------------------------------------------
 
-void GC::drawIcon(Image* image, int srcX, int srcY, int srcWidth, int srcHeight, int destX,
-                  int destY, int destWidth, int destHeight, bool simple) {
+void GC::drawIcon(Image* image, ImageDrawing drawing) {
+    auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
+    auto& [destX, destY, destWidth, destHeight] = drawing.dest;
+    bool& simple = drawing.simple;
     HDC hdc = handle;
     bool printer = isRasterPrinter(hdc);
     bool drawAsIcon = true;
@@ -183,14 +184,14 @@ void GC::drawIcon(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
         srcWidth = destWidth = iconWidth;
         srcHeight = destHeight = iconHeight;
     }
+    drawing.imageWidth = iconWidth;
+    drawing.imageHeight = iconHeight;
     bool failed = srcX + srcWidth > iconWidth || srcY + srcHeight > iconHeight;
     if (!failed) {
         simple = srcX == 0 && srcY == 0 && srcWidth == destWidth && srcHeight == destHeight &&
                  srcWidth == iconWidth && srcHeight == iconHeight;
         if (!drawAsIcon) {
-            drawBitmapWithMask(image, bitmaps.color.get(), bitmaps.mask.get(), srcX, srcY, srcWidth,
-                               srcHeight, destX, destY, destWidth, destHeight, simple, iconWidth,
-                               iconHeight, false);
+            drawBitmapWithMask(bitmaps.color.get(), bitmaps.mask.get(), drawing, false);
         } else if (simple && !printer) {
             drawIconAt(icon, destX, destY, destWidth, destHeight);
         } else {
@@ -220,9 +221,13 @@ void GC::drawIcon(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
             selectSource.restore();
             if (printer) {
                 Selection c(srcDC.get(), newColor.get()), m(destDC.get(), newMask.get());
-                drawBitmapClippedToMask(srcDC.get(), destDC.get(), 0, 0, destWidth, destHeight,
-                                        destX, destY, destWidth, destHeight, true, destWidth,
-                                        destHeight);
+                drawBitmapClippedToMask(
+                    srcDC.get(), destDC.get(),
+                    {.src = {0, 0, destWidth, destHeight},
+                     .dest = {destX, destY, destWidth, destHeight},
+                     .simple = true,
+                     .imageWidth = destWidth,
+                     .imageHeight = destHeight});
             } else {
                 ICONINFO info{TRUE, 0, 0, newMask.get(), newColor.get()};
                 UniqueIcon newIcon(CreateIconIndirect(&info));
@@ -238,11 +243,14 @@ void GC::drawIcon(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
 
 // ---- Bitmaps -------------------------------------------------------------------------------
 
-void GC::drawBitmap(Image* image, int srcX, int srcY, int srcWidth, int srcHeight, int destX,
-                    int destY, int destWidth, int destHeight, bool simple) {
+void GC::drawBitmap(Image* image, ImageDrawing drawing) {
+    auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
+    auto& [destX, destY, destWidth, destHeight] = drawing.dest;
+    bool& simple = drawing.simple;
     BITMAP bm{};
     GetObjectW(image->handle, sizeof bm, &bm);
-    int imgWidth = bm.bmWidth, imgHeight = bm.bmHeight;
+    const int imgWidth = drawing.imageWidth = bm.bmWidth;
+    const int imgHeight = drawing.imageHeight = bm.bmHeight;
     if (simple) {
         srcWidth = destWidth = imgWidth;
         srcHeight = destHeight = imgHeight;
@@ -274,32 +282,30 @@ void GC::drawBitmap(Image* image, int srcX, int srcY, int srcWidth, int srcHeigh
         }
     } reselect{other, image->handle, released};
     if (image->alpha != -1 || !image->alphaData.empty())
-        drawBitmapAlpha(image, srcX, srcY, srcWidth, srcHeight, destX, destY, destWidth, destHeight,
-                        simple, bm, imgWidth, imgHeight);
+        drawBitmapAlpha(image, drawing, bm);
     else if (image->transparentPixel != -1)
-        drawBitmapTransparentPixel(image, srcX, srcY, srcWidth, srcHeight, destX, destY, destWidth,
-                                   destHeight, simple, bm, imgWidth, imgHeight);
+        drawBitmapTransparentPixel(image, drawing, bm);
     else
-        drawBitmapOpaque(image, srcX, srcY, srcWidth, srcHeight, destX, destY, destWidth,
-                         destHeight, simple, bm, imgWidth, imgHeight);
+        drawBitmapOpaque(image, drawing);
 }
 
-void GC::drawBitmapOpaque(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
-                          int destX, int destY, int destWidth, int destHeight, bool simple,
-                          const BITMAP&, int, int) {
+void GC::drawBitmapOpaque(Image* image, const ImageDrawing& drawing) {
+    const auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
+    const auto& [destX, destY, destWidth, destHeight] = drawing.dest;
+    const bool simple = drawing.simple;
     MemoryDC src(handle);
     Selection select(src.get(), image->handle);
     blit(handle, destX, destY, destWidth, destHeight, src.get(), srcX, srcY, srcWidth, srcHeight,
          simple, copyRop());
 }
 
-void GC::drawBitmapAlpha(Image* image, int srcX, int srcY, int srcWidth, int srcHeight,
-                         int destX, int destY, int destWidth, int destHeight, bool simple,
-                         const BITMAP& bm, int imgWidth, int imgHeight) {
+void GC::drawBitmapAlpha(Image* image, const ImageDrawing& drawing, const BITMAP&) {
+    const auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
+    const auto& [destX, destY, destWidth, destHeight] = drawing.dest;
+    const int imgWidth = drawing.imageWidth, imgHeight = drawing.imageHeight;
     if (image->alpha == 0) return;
     if (image->alpha == 255) {
-        drawBitmapOpaque(image, srcX, srcY, srcWidth, srcHeight, destX, destY, destWidth,
-                         destHeight, simple, bm, imgWidth, imgHeight);
+        drawBitmapOpaque(image, drawing);
         return;
     }
     if (image->alpha == -1) checkAlphaData(*image, imgWidth, imgHeight);
@@ -341,10 +347,12 @@ void GC::drawBitmapAlpha(Image* image, int srcX, int srcY, int srcWidth, int src
                blend);
 }
 
-void GC::drawBitmapTransparentPixel(Image* image, int srcX, int srcY, int srcWidth,
-                                    int srcHeight, int destX, int destY, int destWidth,
-                                    int destHeight, bool simple, const BITMAP& bm, int imgWidth,
-                                    int imgHeight) {
+void GC::drawBitmapTransparentPixel(Image* image, const ImageDrawing& drawing,
+                                    const BITMAP& bm) {
+    const auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
+    const auto& [destX, destY, destWidth, destHeight] = drawing.dest;
+    const bool simple = drawing.simple;
+    const int imgWidth = drawing.imageWidth, imgHeight = drawing.imageHeight;
     HDC hdc = handle;
     MemoryDC src(hdc);
     Selection select(src.get(), image->handle);
@@ -429,8 +437,7 @@ void GC::drawBitmapTransparentPixel(Image* image, int srcX, int srcY, int srcWid
     if (!savedTable.empty())
         SetDIBColorTable(src.get(), 0, static_cast<UINT>(savedTable.size()), savedTable.data());
     if (isRasterPrinter(hdc)) {
-        drawBitmapClippedToMask(src.get(), maskDC.get(), srcX, srcY, srcWidth, srcHeight, destX,
-                                destY, destWidth, destHeight, simple, imgWidth, imgHeight);
+        drawBitmapClippedToMask(src.get(), maskDC.get(), drawing);
         return;
     }
     UniqueBitmap temp(CreateCompatibleBitmap(hdc, destWidth, destHeight));
@@ -447,9 +454,12 @@ void GC::drawBitmapTransparentPixel(Image* image, int srcX, int srcY, int srcWid
     BitBlt(hdc, destX, destY, destWidth, destHeight, tempDC.get(), 0, 0, SRCCOPY);
 }
 
-void GC::drawBitmapWithMask(Image*, HBITMAP colorBitmap, HBITMAP maskBitmap, int srcX, int srcY,
-                            int srcWidth, int srcHeight, int destX, int destY, int destWidth,
-                            int destHeight, bool simple, int, int imgHeight, bool offscreen) {
+void GC::drawBitmapWithMask(HBITMAP colorBitmap, HBITMAP maskBitmap, const ImageDrawing& drawing,
+                            bool offscreen) {
+    const auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
+    const auto& [destX, destY, destWidth, destHeight] = drawing.dest;
+    const bool simple = drawing.simple;
+    const int imgHeight = drawing.imageHeight;
     HDC hdc = handle;
     HBITMAP colorSource = colorBitmap ? colorBitmap : maskBitmap;
     int colorY = colorBitmap ? srcY : srcY + imgHeight;
@@ -497,9 +507,11 @@ void GC::drawBitmapWithMask(Image*, HBITMAP colorBitmap, HBITMAP maskBitmap, int
     }
 }
 
-void GC::drawBitmapClippedToMask(HDC srcHdc, HDC maskHdc, int srcX, int srcY, int srcWidth,
-                                 int srcHeight, int destX, int destY, int destWidth,
-                                 int destHeight, bool simple, int imgWidth, int imgHeight) {
+void GC::drawBitmapClippedToMask(HDC srcHdc, HDC maskHdc, const ImageDrawing& drawing) {
+    const auto& [srcX, srcY, srcWidth, srcHeight] = drawing.src;
+    const auto& [destX, destY, destWidth, destHeight] = drawing.dest;
+    const bool simple = drawing.simple;
+    const int imgWidth = drawing.imageWidth, imgHeight = drawing.imageHeight;
     HDC hdc = handle;
     UniqueRegion rgn(CreateRectRgn(0, 0, 0, 0));
     for (int y = 0; y < imgHeight; ++y) {

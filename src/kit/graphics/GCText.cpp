@@ -8,6 +8,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/gdip/Gdip.h"
+#include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/OS.h"
 
 namespace kit::graphics {
@@ -39,19 +40,14 @@ public:
     explicit StringFormat(bool mirrored)
         : format_(Gdip::CloneStringFormat(Gdip::StringFormatGetGenericTypographic())) {
         if (!format_) return;
-        int flags = Gdip::GetStringFormatFlags(format_) | FORMAT_MEASURE_TRAILING_SPACES;
+        int flags = Gdip::GetStringFormatFlags(format_.get()) | FORMAT_MEASURE_TRAILING_SPACES;
         if (mirrored) flags |= FORMAT_RIGHT_TO_LEFT;
-        Gdip::SetStringFormatFlags(format_, flags);
+        Gdip::SetStringFormatFlags(format_.get(), flags);
     }
-    ~StringFormat() {
-        if (format_) Gdip::DeleteStringFormat(format_);
-    }
-    StringFormat(const StringFormat&) = delete;
-    StringFormat& operator=(const StringFormat&) = delete;
-    GpStringFormat* get() const { return format_; }
+    GpStringFormat* get() const { return format_.get(); }
 
 private:
-    GpStringFormat* format_;
+    internal::gdip::UniqueGdipStringFormat format_;
 };
 
 GpRectF measure(GpGraphics* graphics, const std::wstring& text, GpFont* font, GpStringFormat* format) {
@@ -64,7 +60,7 @@ GpRectF measure(GpGraphics* graphics, const std::wstring& text, GpFont* font, Gp
 }  // namespace
 
 float GC::measureSpace(internal::gdip::GpFont* font, internal::gdip::GpStringFormat* format) {
-    return measure(data->gdipGraphics, L" ", font, format).Width;
+    return measure(data->gdipGraphics.get(), L" ", font, format).Width;
 }
 
 namespace {
@@ -134,11 +130,11 @@ void GC::drawStringWithMode(const std::string& string, int x, int y, bool isTran
         syncAttributes(FG_COLOR | FONT | (isTransparent ? 0 : BG_COLOR));
         StringFormat format(mirrored());
         if (!isTransparent) {
-            GpRectF bounds = measure(d.gdipGraphics, buffer, d.gdipFont, format.get());
-            Gdip::FillRectangleI(d.gdipGraphics, d.gdipBrush, x, y, roundSize(bounds.Width),
+            GpRectF bounds = measure(d.gdipGraphics.get(), buffer, d.gdipFont.get(), format.get());
+            Gdip::FillRectangleI(d.gdipGraphics.get(), d.gdipBrush, x, y, roundSize(bounds.Width),
                                  roundSize(bounds.Height));
         }
-        drawGdipString(d.gdipGraphics, buffer, d.gdipFont, x, y, format.get(),
+        drawGdipString(d.gdipGraphics.get(), buffer, d.gdipFont.get(), x, y, format.get(),
                        getForegroundBrush(), mirrored());
         return;
     }
@@ -217,16 +213,16 @@ void GC::drawTextWithFlags(const std::string& string, int x, int y, int flags) {
     if (advanced()) {
         syncAttributes(FG_COLOR | FONT | (isTransparent ? 0 : BG_COLOR));
         StringFormat format(mirrored());
-        setTabStops(format.get(), measureSpace(d.gdipFont, format.get()), flags);
+        setTabStops(format.get(), measureSpace(d.gdipFont.get(), format.get()), flags);
         int prefix = HOTKEY_NONE;
         if (flags & KIT::DRAW_MNEMONIC) prefix = (d.uiState & UISF_HIDEACCEL) ? HOTKEY_HIDE : HOTKEY_SHOW;
         Gdip::SetStringFormatHotkeyPrefix(format.get(), prefix);
         if (!isTransparent) {
-            GpRectF bounds = measure(d.gdipGraphics, buffer, d.gdipFont, format.get());
-            Gdip::FillRectangleI(d.gdipGraphics, d.gdipBrush, x, y, roundSize(bounds.Width),
+            GpRectF bounds = measure(d.gdipGraphics.get(), buffer, d.gdipFont.get(), format.get());
+            Gdip::FillRectangleI(d.gdipGraphics.get(), d.gdipBrush, x, y, roundSize(bounds.Width),
                                  roundSize(bounds.Height));
         }
-        drawGdipString(d.gdipGraphics, buffer, d.gdipFont, x, y, format.get(),
+        drawGdipString(d.gdipGraphics.get(), buffer, d.gdipFont.get(), x, y, format.get(),
                        getForegroundBrush(), mirrored());
         return;
     }
@@ -265,7 +261,7 @@ Point GC::stringExtent(const std::string& string) {
     GCData& d = *data;
     if (advanced()) {
         StringFormat format(mirrored());
-        GpRectF bounds = measure(d.gdipGraphics, buffer.empty() ? L" " : buffer, d.gdipFont,
+        GpRectF bounds = measure(d.gdipGraphics.get(), buffer.empty() ? L" " : buffer, d.gdipFont.get(),
                                  format.get());
         return Point(buffer.empty() ? 0 : roundSize(bounds.Width), roundSize(bounds.Height));
     }
@@ -289,10 +285,10 @@ Point GC::textExtentWithFlags(const std::string& string, int flags) {
     GCData& d = *data;
     if (advanced()) {
         StringFormat format(mirrored());
-        setTabStops(format.get(), measureSpace(d.gdipFont, format.get()), flags);
+        setTabStops(format.get(), measureSpace(d.gdipFont.get(), format.get()), flags);
         Gdip::SetStringFormatHotkeyPrefix(format.get(),
                                           (flags & KIT::DRAW_MNEMONIC) ? HOTKEY_SHOW : HOTKEY_NONE);
-        GpRectF bounds = measure(d.gdipGraphics, buffer.empty() ? L" " : buffer, d.gdipFont,
+        GpRectF bounds = measure(d.gdipGraphics.get(), buffer.empty() ? L" " : buffer, d.gdipFont.get(),
                                  format.get());
         return Point(buffer.empty() ? 0 : roundSize(bounds.Width), roundSize(bounds.Height));
     }

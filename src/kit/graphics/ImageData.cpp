@@ -154,35 +154,57 @@ Ref<ImageData> ImageData::createScaled(int width, int height) const {
     // A mask without a pad has no row length to scale by.
     if (!maskData.empty() && maskPad == 0) KIT::error(KIT::ERROR_ARGUMENT_ZERO);
     auto dest = createFull(sameKind(width, height));
+    const Flip flip{.x = flipX, .y = flipY};
+    // The pixels are copied as they are (no masks, no palette): only their
+    // places change.
     if (palette->isDirect) {
-        transferDirectToDirect(TRANSFER_COPY, data, depth, bytesPerLine, getByteOrder(), 0, 0,
-                               this->width, this->height, 0, 0, 0, ALPHA_OPAQUE, {}, 0, 0, 0,
-                               dest->data, dest->depth, dest->bytesPerLine,
-                               dest->getByteOrder(), 0, 0, dest->width, dest->height, 0, 0, 0,
-                               flipX, flipY);
+        transferDirectToDirect(TRANSFER_COPY,
+                               {.data = data, .depth = depth, .bytesPerLine = bytesPerLine,
+                                .byteOrder = getByteOrder(), .width = this->width,
+                                .height = this->height},
+                               {},
+                               {.data = dest->data, .depth = dest->depth,
+                                .bytesPerLine = dest->bytesPerLine,
+                                .byteOrder = dest->getByteOrder(), .width = dest->width,
+                                .height = dest->height},
+                               flip);
     } else {
-        transferIndexToIndex(TRANSFER_COPY, data, depth, bytesPerLine, getByteOrder(), 0, 0,
-                             this->width, this->height, {}, {}, {}, ALPHA_OPAQUE, {}, 0, 0, 0,
-                             dest->data, dest->depth, dest->bytesPerLine, dest->getByteOrder(),
-                             0, 0, dest->width, dest->height, {}, {}, {}, flipX, flipY);
+        transferIndexToIndex(TRANSFER_COPY,
+                             {.data = data, .depth = depth, .bytesPerLine = bytesPerLine,
+                              .byteOrder = getByteOrder(), .width = this->width,
+                              .height = this->height},
+                             {},
+                             {.data = dest->data, .depth = dest->depth,
+                              .bytesPerLine = dest->bytesPerLine,
+                              .byteOrder = dest->getByteOrder(), .width = dest->width,
+                              .height = dest->height},
+                             flip);
     }
     if (!maskData.empty()) {
         dest->maskPad = maskPad;
         int64_t destRow = paddedRowLength(dest->width, 1, maskPad);
         int64_t srcRow = paddedRowLength(this->width, 1, maskPad);
         dest->maskData.assign(static_cast<size_t>(destRow * dest->height), 0);
-        transferIndexToIndex(TRANSFER_COPY, maskData, 1, static_cast<int>(srcRow), 1, 0, 0,
-                             this->width, this->height, {}, {}, {}, ALPHA_OPAQUE, {}, 0, 0, 0,
-                             dest->maskData, 1, static_cast<int>(destRow), 1, 0, 0, dest->width,
-                             dest->height, {}, {}, {}, flipX, flipY);
+        transferIndexToIndex(TRANSFER_COPY,
+                             {.data = maskData, .depth = 1,
+                              .bytesPerLine = static_cast<int>(srcRow), .byteOrder = 1,
+                              .width = this->width, .height = this->height},
+                             {},
+                             {.data = dest->maskData, .depth = 1,
+                              .bytesPerLine = static_cast<int>(destRow), .byteOrder = 1,
+                              .width = dest->width, .height = dest->height},
+                             flip);
     } else if (alpha != -1) {
         dest->alpha = alpha;
     } else if (!alphaData.empty()) {
         dest->alphaData.assign(static_cast<size_t>(dest->width) * dest->height, 0);
-        transferIndexToIndex(TRANSFER_COPY, alphaData, 8, this->width, 1, 0, 0, this->width,
-                             this->height, {}, {}, {}, ALPHA_OPAQUE, {}, 0, 0, 0,
-                             dest->alphaData, 8, dest->width, 1, 0, 0, dest->width, dest->height,
-                             {}, {}, {}, flipX, flipY);
+        transferIndexToIndex(TRANSFER_COPY,
+                             {.data = alphaData, .depth = 8, .bytesPerLine = this->width,
+                              .byteOrder = 1, .width = this->width, .height = this->height},
+                             {},
+                             {.data = dest->alphaData, .depth = 8, .bytesPerLine = dest->width,
+                              .byteOrder = 1, .width = dest->width, .height = dest->height},
+                             flip);
     }
     return dest;
 }

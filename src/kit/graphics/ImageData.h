@@ -29,6 +29,13 @@ namespace kit::graphics {
 class Device;
 class GC;
 
+// Which ways the destination rectangle of a pixel transfer is mirrored.
+// (Outside ImageData so that it can be a defaulted argument of its members.)
+struct TransferFlip {
+    bool x = false;
+    bool y = false;
+};
+
 class ImageData : public Object {
 public:
     // Transparency types (getTransparencyType).
@@ -183,37 +190,64 @@ public:
 
     using Bytes = std::span<const uint8_t>;
 
-    static void transferDirectToDirect(
-        int op, Bytes srcData, int srcDepth, int srcStride, int srcOrder, int srcX, int srcY,
-        int srcWidth, int srcHeight, uint32_t srcRedMask, uint32_t srcGreenMask,
-        uint32_t srcBlueMask, int alphaMode, Bytes alphaData, int alphaStride, int alphaX,
-        int alphaY, std::span<uint8_t> destData, int destDepth, int destStride, int destOrder,
-        int destX, int destY, int destWidth, int destHeight, uint32_t destRedMask,
-        uint32_t destGreenMask, uint32_t destBlueMask, bool flipX, bool flipY);
+    // What turns a region's pixels into colours: channel masks for direct
+    // pixels, the palette's three component arrays for indexes (empty: no
+    // palette, the indexes are copied as they are).
+    struct DirectColors {
+        uint32_t redMask = 0;
+        uint32_t greenMask = 0;
+        uint32_t blueMask = 0;
+        friend bool operator==(const DirectColors&, const DirectColors&) = default;
+    };
+    struct IndexColors {
+        Bytes reds;
+        Bytes greens;
+        Bytes blues;
+    };
 
-    static void transferIndexToIndex(
-        int op, Bytes srcData, int srcDepth, int srcStride, int srcOrder, int srcX, int srcY,
-        int srcWidth, int srcHeight, Bytes srcReds, Bytes srcGreens, Bytes srcBlues,
-        int alphaMode, Bytes alphaData, int alphaStride, int alphaX, int alphaY,
-        std::span<uint8_t> destData, int destDepth, int destStride, int destOrder, int destX,
-        int destY, int destWidth, int destHeight, Bytes destReds, Bytes destGreens,
-        Bytes destBlues, bool flipX, bool flipY);
+    // One side of a transfer: a rectangle of a buffer of rows, and how its
+    // pixels are laid out. `Data` is the buffer (read-only for a source).
+    template <typename Data, typename Colors>
+    struct PixelRegion {
+        Data data;
+        int depth = 0;         // bits per pixel
+        int bytesPerLine = 0;  // the buffer's row length
+        int byteOrder = 0;     // MSB first (1) or LSB first (0)
+        int x = 0;             // the rectangle, in pixels
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        Colors colors{};
+    };
+    using DirectSource = PixelRegion<Bytes, DirectColors>;
+    using IndexSource = PixelRegion<Bytes, IndexColors>;
+    using DirectTarget = PixelRegion<std::span<uint8_t>, DirectColors>;
+    using IndexTarget = PixelRegion<std::span<uint8_t>, IndexColors>;
 
-    static void transferIndexToDirect(
-        int op, Bytes srcData, int srcDepth, int srcStride, int srcOrder, int srcX, int srcY,
-        int srcWidth, int srcHeight, Bytes srcReds, Bytes srcGreens, Bytes srcBlues,
-        int alphaMode, Bytes alphaData, int alphaStride, int alphaX, int alphaY,
-        std::span<uint8_t> destData, int destDepth, int destStride, int destOrder, int destX,
-        int destY, int destWidth, int destHeight, uint32_t destRedMask, uint32_t destGreenMask,
-        uint32_t destBlueMask, bool flipX, bool flipY);
+    // How source pixels are weighed against what the destination holds:
+    // `mode` is a constant alpha (1..255; 0 writes nothing) or one of the
+    // ALPHA_ modes above, applied only under TRANSFER_ALPHA. The modes that
+    // read bytes read `data`, rows `bytesPerLine` long, where (x, y) is the
+    // source rectangle's first pixel; ALPHA_MASK_INDEXES and
+    // ALPHA_MASK_COLORS read `data` as a list of indexes or of RGB triples.
+    struct AlphaRule {
+        int mode = ALPHA_OPAQUE;
+        Bytes data;
+        int bytesPerLine = 0;
+        int x = 0;
+        int y = 0;
+    };
 
-    static void transferDirectToIndex(
-        int op, Bytes srcData, int srcDepth, int srcStride, int srcOrder, int srcX, int srcY,
-        int srcWidth, int srcHeight, uint32_t srcRedMask, uint32_t srcGreenMask,
-        uint32_t srcBlueMask, int alphaMode, Bytes alphaData, int alphaStride, int alphaX,
-        int alphaY, std::span<uint8_t> destData, int destDepth, int destStride, int destOrder,
-        int destX, int destY, int destWidth, int destHeight, Bytes destReds, Bytes destGreens,
-        Bytes destBlues, bool flipX, bool flipY);
+    using Flip = TransferFlip;
+
+    static void transferDirectToDirect(int op, const DirectSource& src, const AlphaRule& alpha,
+                                       const DirectTarget& dest, Flip flip = {});
+    static void transferIndexToIndex(int op, const IndexSource& src, const AlphaRule& alpha,
+                                     const IndexTarget& dest, Flip flip = {});
+    static void transferIndexToDirect(int op, const IndexSource& src, const AlphaRule& alpha,
+                                      const DirectTarget& dest, Flip flip = {});
+    static void transferDirectToIndex(int op, const DirectSource& src, const AlphaRule& alpha,
+                                      const IndexTarget& dest, Flip flip = {});
 
     // Table n (0..8) widens an n-bit channel value to 8 bits by repeating
     // its bits; built once, read-only afterwards.

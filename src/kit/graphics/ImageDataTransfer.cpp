@@ -152,7 +152,7 @@ struct Channel {
 
 struct Masks {
     Channel r, g, b;
-    Masks(uint32_t rm, uint32_t gm, uint32_t bm) : r(rm), g(gm), b(bm) {}
+    explicit Masks(const ImageData::DirectColors& c) : r(c.redMask), g(c.greenMask), b(c.blueMask) {}
     bool valid() const { return r.valid && g.valid && b.valid; }
 };
 
@@ -163,8 +163,7 @@ struct Color {
 
 // Three palette arrays; entries outside an array read as 0, so a palette
 // shorter than its indexes cannot be read past its end.
-struct Palette {
-    Bytes reds, greens, blues;
+struct Palette : ImageData::IndexColors {
     bool present() const { return !reds.empty(); }
     static int at(Bytes a, int i) { return i >= 0 && static_cast<size_t>(i) < a.size() ? a[static_cast<size_t>(i)] : 0; }
     Color color(int i) const { return {at(reds, i), at(greens, i), at(blues, i)}; }
@@ -213,8 +212,8 @@ struct Alpha {
     int64_t position = 0;  // of the first source pixel
     bool run = true;       // false: the routine returns without writing
 
-    Alpha(int op, int alphaMode, Bytes alphaData, int alphaStride, int ax, int ay,
-          bool indexSource) : data(alphaData) {
+    Alpha(int op, const ImageData::AlphaRule& rule, bool indexSource) : data(rule.data) {
+        const int alphaMode = rule.mode, alphaStride = rule.bytesPerLine, ax = rule.x, ay = rule.y;
         if (alphaMode == 0) { run = false; return; }
         if (!(op & ImageData::TRANSFER_ALPHA)) return;
         switch (alphaMode) {
@@ -304,21 +303,41 @@ struct IndexSide {
     int64_t stride;  // pixels per row
     int depth;
 
-    IndexSide(int byteStride, int depth) : stride(int64_t{byteStride} * 8 / depth), depth(depth) {}
+    template <typename Region>
+    explicit IndexSide(const Region& r)
+        : stride(int64_t{r.bytesPerLine} * 8 / r.depth), depth(r.depth) {}
 
-    // Whether the rectangle lies inside a buffer of `size` bytes.
-    bool contains(size_t size, int x, int y, int w, int h) const {
-        if (x < 0 || y < 0 || w < 1 || h < 1 || stride < 0) return false;
-        int64_t lastPixel = (int64_t{y} + h - 1) * stride + x + w - 1;
-        return (lastPixel * depth + depth - 1) / 8 < static_cast<int64_t>(size);
+    // Whether the region's rectangle lies inside its buffer.
+    template <typename Region>
+    bool contains(const Region& r) const {
+        if (r.x < 0 || r.y < 0 || r.width < 1 || r.height < 1 || stride < 0) return false;
+        int64_t lastPixel = (int64_t{r.y} + r.height - 1) * stride + r.x + r.width - 1;
+        return (lastPixel * depth + depth - 1) / 8 < static_cast<int64_t>(r.data.size());
     }
+    // The position of the rectangle's first pixel.
+    template <typename Region>
+    int64_t start(const Region& r) const { return int64_t{r.y} * stride + r.x; }
 };
 
-// Whether a rectangle of a direct buffer lies inside `size` bytes.
-bool directContains(size_t size, int64_t bpp, int64_t stride, int x, int y, int w, int h) {
-    if (x < 0 || y < 0 || w < 1 || h < 1 || stride < 0) return false;
-    return (int64_t{y} + h - 1) * stride + (int64_t{x} + w) * bpp <= static_cast<int64_t>(size);
-}
+// A direct buffer: positions and the stride count bytes.
+struct DirectSide {
+    int64_t bpp;     // bytes per pixel
+    int64_t stride;  // bytes per row
+
+    template <typename Region>
+    explicit DirectSide(const Region& r) : bpp(r.depth / 8), stride(r.bytesPerLine) {}
+
+    // Whether the region's rectangle lies inside its buffer.
+    template <typename Region>
+    bool contains(const Region& r) const {
+        if (r.x < 0 || r.y < 0 || r.width < 1 || r.height < 1 || stride < 0) return false;
+        return (int64_t{r.y} + r.height - 1) * stride + (int64_t{r.x} + r.width) * bpp <=
+               static_cast<int64_t>(r.data.size());
+    }
+    // The position of the rectangle's first byte.
+    template <typename Region>
+    int64_t start(const Region& r) const { return int64_t{r.y} * stride + int64_t{r.x} * bpp; }
+};
 
 // Runs the stepper and calls body(srcPos, alphaPos, destPos, counter) for
 // every destination pixel; counter runs from the destination width down to 1
@@ -353,12 +372,13 @@ struct DestWalk {
     int64_t position, pixelStep, rowStep;
 };
 
-DestWalk destWalk(int64_t unit, int64_t stride, int x, int y, int w, int h, bool flipX,
-                  bool flipY) {
-    int64_t xx = flipX ? int64_t{x} + w - 1 : x;
-    int64_t yy = flipY ? int64_t{y} + h - 1 : y;
-    return {yy * stride * unit + xx * unit, flipX ? -unit : unit,
-            flipY ? -stride * unit : stride * unit};
+// `unit` is a pixel in the destination's units (bytes for a direct buffer,
+// 1 for an index buffer); `stride` is a row in the same units.
+template <typename Region>
+DestWalk destWalk(int64_t unit, int64_t stride, const Region& dest, ImageData::Flip flip) {
+    int64_t xx = flip.x ? int64_t{dest.x} + dest.width - 1 : dest.x;
+    int64_t yy = flip.y ? int64_t{dest.y} + dest.height - 1 : dest.y;
+    return {yy * stride + xx * unit, flip.x ? -unit : unit, flip.y ? -stride : stride};
 }
 
 // The matching path of a transfer into palette indexes: each pixel's colour
@@ -438,78 +458,63 @@ const std::array<std::vector<uint8_t>, 9>& ImageData::widenToEight() {
 
 const std::vector<uint8_t>& ImageData::identityMapping() { return widenToEight()[8]; }
 
-void ImageData::transferDirectToDirect(
-    int op, Bytes srcData, int srcDepth, int srcStride, int srcOrder, int srcX, int srcY,
-    int srcWidth, int srcHeight, uint32_t srcRedMask, uint32_t srcGreenMask,
-    uint32_t srcBlueMask, int alphaMode, Bytes alphaData, int alphaStride, int alphaX,
-    int alphaY, std::span<uint8_t> destData, int destDepth, int destStride, int destOrder,
-    int destX, int destY, int destWidth, int destHeight, uint32_t destRedMask,
-    uint32_t destGreenMask, uint32_t destBlueMask, bool flipX, bool flipY) {
+void ImageData::transferDirectToDirect(int op, const DirectSource& src, const AlphaRule& rule,
+                                       const DirectTarget& dest, Flip flip) {
     widenToEight();
-    if (destWidth < 1 || destHeight < 1 || alphaMode == 0) return;
-    DirectFormat sf = directFormat(srcDepth, srcOrder), df = directFormat(destDepth, destOrder);
+    if (dest.width < 1 || dest.height < 1 || rule.mode == 0) return;
+    DirectFormat sf = directFormat(src.depth, src.byteOrder);
+    DirectFormat df = directFormat(dest.depth, dest.byteOrder);
     if (sf == DirectFormat::None || df == DirectFormat::None) return;
-    Alpha alpha(op, alphaMode, alphaData, alphaStride, alphaX, alphaY, false);
+    Alpha alpha(op, rule, false);
     if (!alpha.run) return;
-    int64_t sBpp = srcDepth / 8, dBpp = destDepth / 8;
-    if (!directContains(srcData.size(), sBpp, srcStride, srcX, srcY, srcWidth, srcHeight) ||
-        !directContains(destData.size(), dBpp, destStride, destX, destY, destWidth, destHeight) ||
-        !alpha.covers(srcWidth, srcHeight))
-        return;
-    int64_t srcPos = int64_t{srcY} * srcStride + int64_t{srcX} * sBpp;
-    int64_t dx = flipX ? int64_t{destX} + destWidth - 1 : destX;
-    int64_t dy = flipY ? int64_t{destY} + destHeight - 1 : destY;
-    int64_t destPos = dy * destStride + dx * dBpp;
-    int64_t pixelStep = flipX ? -dBpp : dBpp;
-    int64_t rowStep = flipY ? -int64_t{destStride} : destStride;
+    DirectSide from(src), to(dest);
+    if (!from.contains(src) || !to.contains(dest) || !alpha.covers(src.width, src.height)) return;
+    DestWalk walk = destWalk(to.bpp, to.stride, dest, flip);
+    const uint8_t* in = src.data.data();
+    uint8_t* out = dest.data.data();
+    const int64_t sBpp = from.bpp;
 
-    if (alpha.opaque() && sf == df && srcRedMask == destRedMask &&
-        srcGreenMask == destGreenMask && srcBlueMask == destBlueMask) {
-        step(srcPos, sBpp, srcStride, srcWidth, srcHeight, alpha, destPos, pixelStep, rowStep,
-             destWidth, destHeight, [&](int64_t sp, int64_t, int64_t dp, int) {
-                 std::copy_n(srcData.data() + sp, sBpp, destData.data() + dp);
-             });
+    if (alpha.opaque() && sf == df && src.colors == dest.colors) {
+        step(from.start(src), sBpp, from.stride, src.width, src.height, alpha, walk.position,
+             walk.pixelStep, walk.rowStep, dest.width, dest.height,
+             [&](int64_t sp, int64_t, int64_t dp, int) { std::copy_n(in + sp, sBpp, out + dp); });
         return;
     }
 
-    Masks sm(srcRedMask, srcGreenMask, srcBlueMask), dm(destRedMask, destGreenMask, destBlueMask);
+    Masks sm(src.colors), dm(dest.colors);
     if (!sm.valid() || !dm.valid()) return;
-    step(srcPos, sBpp, srcStride, srcWidth, srcHeight, alpha, destPos, pixelStep, rowStep,
-         destWidth, destHeight, [&](int64_t sp, int64_t ap, int64_t dp, int) {
-             uint32_t p = readDirect(sf, srcData.data() + sp);
+    step(from.start(src), sBpp, from.stride, src.width, src.height, alpha, walk.position,
+         walk.pixelStep, walk.rowStep, dest.width, dest.height,
+         [&](int64_t sp, int64_t ap, int64_t dp, int) {
+             uint32_t p = readDirect(sf, in + sp);
              Color c{sm.r.read(p), sm.g.read(p), sm.b.read(p)};
              int w = alpha.weightAt(ap, -1, c);
              if (w == 0) return;
-             uint8_t* out = destData.data() + dp;
+             uint8_t* pixel = out + dp;
              if (w != OPAQUE) {
-                 uint32_t q = readDirect(df, out);
+                 uint32_t q = readDirect(df, pixel);
                  c = blend(c, {dm.r.read(q), dm.g.read(q), dm.b.read(q)}, w);
              }
-             writeDirect(df, out, dm.r.write(c.r) | dm.g.write(c.g) | dm.b.write(c.b));
+             writeDirect(df, pixel, dm.r.write(c.r) | dm.g.write(c.g) | dm.b.write(c.b));
          });
 }
 
-void ImageData::transferIndexToIndex(
-    int op, Bytes srcData, int srcDepth, int srcStride, int srcOrder, int srcX, int srcY,
-    int srcWidth, int srcHeight, Bytes srcReds, Bytes srcGreens, Bytes srcBlues, int alphaMode,
-    Bytes alphaData, int alphaStride, int alphaX, int alphaY, std::span<uint8_t> destData,
-    int destDepth, int destStride, int destOrder, int destX, int destY, int destWidth,
-    int destHeight, Bytes destReds, Bytes destGreens, Bytes destBlues, bool flipX, bool flipY) {
+void ImageData::transferIndexToIndex(int op, const IndexSource& src, const AlphaRule& rule,
+                                     const IndexTarget& dest, Flip flip) {
     widenToEight();
-    if (destWidth < 1 || destHeight < 1 || alphaMode == 0) return;
-    IndexFormat sf = indexFormat(srcDepth, srcOrder), df = indexFormat(destDepth, destOrder);
+    if (dest.width < 1 || dest.height < 1 || rule.mode == 0) return;
+    IndexFormat sf = indexFormat(src.depth, src.byteOrder);
+    IndexFormat df = indexFormat(dest.depth, dest.byteOrder);
     if (sf == IndexFormat::None || df == IndexFormat::None) return;
-    Alpha alpha(op, alphaMode, alphaData, alphaStride, alphaX, alphaY, true);
+    Alpha alpha(op, rule, true);
     if (!alpha.run) return;
-    IndexSide src(srcStride, srcDepth), dst(destStride, destDepth);
-    if (!src.contains(srcData.size(), srcX, srcY, srcWidth, srcHeight) ||
-        !dst.contains(destData.size(), destX, destY, destWidth, destHeight) ||
-        !alpha.covers(srcWidth, srcHeight))
-        return;
-    int64_t srcPos = int64_t{srcY} * src.stride + srcX;
-    DestWalk walk = destWalk(1, dst.stride, destX, destY, destWidth, destHeight, flipX, flipY);
+    IndexSide from(src), to(dest);
+    if (!from.contains(src) || !to.contains(dest) || !alpha.covers(src.width, src.height)) return;
+    const int64_t srcPos = from.start(src);
+    DestWalk walk = destWalk(1, to.stride, dest, flip);
+    const int srcDepth = src.depth, destDepth = dest.depth, destWidth = dest.width;
 
-    Palette sp{srcReds, srcGreens, srcBlues}, dp{destReds, destGreens, destBlues};
+    Palette sp{src.colors}, dp{dest.colors};
     bool dither = (op & TRANSFER_DITHER) != 0;
     int destSize = dp.size(destDepth);
 
@@ -545,12 +550,12 @@ void ImageData::transferIndexToIndex(
         nearestMapping();
     }
 
-    uint8_t* out = destData.data();
-    const uint8_t* in = srcData.data();
+    uint8_t* out = dest.data.data();
+    const uint8_t* in = src.data.data();
     if (!mapping || (!exact && dither)) {
         Matcher matcher(dp, destSize, dither, destWidth);
-        step(srcPos, 1, src.stride, srcWidth, srcHeight, alpha, walk.position, walk.pixelStep,
-             walk.rowStep, destWidth, destHeight, [&](int64_t s, int64_t a, int64_t d, int c) {
+        step(srcPos, 1, from.stride, src.width, src.height, alpha, walk.position, walk.pixelStep,
+             walk.rowStep, destWidth, dest.height, [&](int64_t s, int64_t a, int64_t d, int c) {
                  if (c == destWidth) matcher.startRow();
                  int index = readIndex(sf, in, s);
                  Color color = sp.color(index);
@@ -562,95 +567,80 @@ void ImageData::transferIndexToIndex(
         return;
     }
     if (sf == df && alpha.opaque()) {
-        step(srcPos, 1, src.stride, srcWidth, srcHeight, alpha, walk.position, walk.pixelStep,
-             walk.rowStep, destWidth, destHeight, [&](int64_t s, int64_t, int64_t d, int) {
+        step(srcPos, 1, from.stride, src.width, src.height, alpha, walk.position, walk.pixelStep,
+             walk.rowStep, destWidth, dest.height, [&](int64_t s, int64_t, int64_t d, int) {
                  writeIndex(df, out, d, mapping[readIndex(sf, in, s)]);
              });
         return;
     }
-    step(srcPos, 1, src.stride, srcWidth, srcHeight, alpha, walk.position, walk.pixelStep,
-         walk.rowStep, destWidth, destHeight, [&](int64_t s, int64_t a, int64_t d, int) {
+    step(srcPos, 1, from.stride, src.width, src.height, alpha, walk.position, walk.pixelStep,
+         walk.rowStep, destWidth, dest.height, [&](int64_t s, int64_t a, int64_t d, int) {
              int index = readIndex(sf, in, s);
              if (alpha.perPixel() && alpha.weightAt(a, index, sp.color(index)) == 0) return;
              writeIndex(df, out, d, mapping[index]);
          });
 }
 
-void ImageData::transferIndexToDirect(
-    int op, Bytes srcData, int srcDepth, int srcStride, int srcOrder, int srcX, int srcY,
-    int srcWidth, int srcHeight, Bytes srcReds, Bytes srcGreens, Bytes srcBlues, int alphaMode,
-    Bytes alphaData, int alphaStride, int alphaX, int alphaY, std::span<uint8_t> destData,
-    int destDepth, int destStride, int destOrder, int destX, int destY, int destWidth,
-    int destHeight, uint32_t destRedMask, uint32_t destGreenMask, uint32_t destBlueMask,
-    bool flipX, bool flipY) {
+void ImageData::transferIndexToDirect(int op, const IndexSource& src, const AlphaRule& rule,
+                                      const DirectTarget& dest, Flip flip) {
     widenToEight();
-    if (destWidth < 1 || destHeight < 1 || alphaMode == 0) return;
-    IndexFormat sf = indexFormat(srcDepth, srcOrder);
-    DirectFormat df = directFormat(destDepth, destOrder);
+    if (dest.width < 1 || dest.height < 1 || rule.mode == 0) return;
+    IndexFormat sf = indexFormat(src.depth, src.byteOrder);
+    DirectFormat df = directFormat(dest.depth, dest.byteOrder);
     if (sf == IndexFormat::None || df == DirectFormat::None) return;
-    Alpha alpha(op, alphaMode, alphaData, alphaStride, alphaX, alphaY, true);
+    Alpha alpha(op, rule, true);
     if (!alpha.run) return;
-    Masks dm(destRedMask, destGreenMask, destBlueMask);
+    Masks dm(dest.colors);
     if (!dm.valid()) return;
-    IndexSide src(srcStride, srcDepth);
-    int64_t dBpp = destDepth / 8;
-    if (!src.contains(srcData.size(), srcX, srcY, srcWidth, srcHeight) ||
-        !directContains(destData.size(), dBpp, destStride, destX, destY, destWidth, destHeight) ||
-        !alpha.covers(srcWidth, srcHeight))
-        return;
-    int64_t srcPos = int64_t{srcY} * src.stride + srcX;
-    int64_t dx = flipX ? int64_t{destX} + destWidth - 1 : destX;
-    int64_t dy = flipY ? int64_t{destY} + destHeight - 1 : destY;
-    Palette sp{srcReds, srcGreens, srcBlues};
-    const uint8_t* in = srcData.data();
-    step(srcPos, 1, src.stride, srcWidth, srcHeight, alpha, dy * destStride + dx * dBpp,
-         flipX ? -dBpp : dBpp, flipY ? -int64_t{destStride} : destStride, destWidth, destHeight,
+    IndexSide from(src);
+    DirectSide to(dest);
+    if (!from.contains(src) || !to.contains(dest) || !alpha.covers(src.width, src.height)) return;
+    DestWalk walk = destWalk(to.bpp, to.stride, dest, flip);
+    Palette sp{src.colors};
+    const uint8_t* in = src.data.data();
+    uint8_t* out = dest.data.data();
+    step(from.start(src), 1, from.stride, src.width, src.height, alpha, walk.position,
+         walk.pixelStep, walk.rowStep, dest.width, dest.height,
          [&](int64_t s, int64_t a, int64_t d, int) {
              int index = readIndex(sf, in, s);
              Color c = sp.color(index);
              int w = alpha.weightAt(a, index, c);
              if (w == 0) return;
-             uint8_t* out = destData.data() + d;
+             uint8_t* pixel = out + d;
              if (w != OPAQUE) {
-                 uint32_t q = readDirect(df, out);
+                 uint32_t q = readDirect(df, pixel);
                  c = blend(c, {dm.r.read(q), dm.g.read(q), dm.b.read(q)}, w);
              }
-             writeDirect(df, out, dm.r.write(c.r) | dm.g.write(c.g) | dm.b.write(c.b));
+             writeDirect(df, pixel, dm.r.write(c.r) | dm.g.write(c.g) | dm.b.write(c.b));
          });
 }
 
-void ImageData::transferDirectToIndex(
-    int op, Bytes srcData, int srcDepth, int srcStride, int srcOrder, int srcX, int srcY,
-    int srcWidth, int srcHeight, uint32_t srcRedMask, uint32_t srcGreenMask,
-    uint32_t srcBlueMask, int alphaMode, Bytes alphaData, int alphaStride, int alphaX,
-    int alphaY, std::span<uint8_t> destData, int destDepth, int destStride, int destOrder,
-    int destX, int destY, int destWidth, int destHeight, Bytes destReds, Bytes destGreens,
-    Bytes destBlues, bool flipX, bool flipY) {
+void ImageData::transferDirectToIndex(int op, const DirectSource& src, const AlphaRule& rule,
+                                      const IndexTarget& dest, Flip flip) {
     widenToEight();
-    if (destWidth < 1 || destHeight < 1 || alphaMode == 0) return;
-    DirectFormat sf = directFormat(srcDepth, srcOrder);
-    IndexFormat df = indexFormat(destDepth, destOrder);
+    if (dest.width < 1 || dest.height < 1 || rule.mode == 0) return;
+    DirectFormat sf = directFormat(src.depth, src.byteOrder);
+    IndexFormat df = indexFormat(dest.depth, dest.byteOrder);
     if (sf == DirectFormat::None || df == IndexFormat::None) return;
-    Alpha alpha(op, alphaMode, alphaData, alphaStride, alphaX, alphaY, false);
+    Alpha alpha(op, rule, false);
     if (!alpha.run) return;
-    Masks sm(srcRedMask, srcGreenMask, srcBlueMask);
+    Masks sm(src.colors);
     if (!sm.valid()) return;
-    int64_t sBpp = srcDepth / 8;
-    IndexSide dst(destStride, destDepth);
-    if (!directContains(srcData.size(), sBpp, srcStride, srcX, srcY, srcWidth, srcHeight) ||
-        !dst.contains(destData.size(), destX, destY, destWidth, destHeight) ||
-        !alpha.covers(srcWidth, srcHeight))
-        return;
-    int64_t srcPos = int64_t{srcY} * srcStride + int64_t{srcX} * sBpp;
-    DestWalk walk = destWalk(1, dst.stride, destX, destY, destWidth, destHeight, flipX, flipY);
-    Palette dp{destReds, destGreens, destBlues};
+    DirectSide from(src);
+    IndexSide to(dest);
+    if (!from.contains(src) || !to.contains(dest) || !alpha.covers(src.width, src.height)) return;
+    DestWalk walk = destWalk(1, to.stride, dest, flip);
+    Palette dp{dest.colors};
     bool dither = (op & TRANSFER_DITHER) != 0;
-    Matcher matcher(dp, dp.size(destDepth), dither, destWidth);
-    uint8_t* out = destData.data();
-    step(srcPos, sBpp, srcStride, srcWidth, srcHeight, alpha, walk.position, walk.pixelStep,
-         walk.rowStep, destWidth, destHeight, [&](int64_t s, int64_t a, int64_t d, int c) {
+    const int destWidth = dest.width;
+    Matcher matcher(dp, dp.size(dest.depth), dither, destWidth);
+    const uint8_t* in = src.data.data();
+    uint8_t* out = dest.data.data();
+    step(from.start(src), from.bpp, from.stride, src.width, src.height, alpha, walk.position,
+         walk.pixelStep, walk.rowStep, destWidth, dest.height,
+         [&](int64_t s, int64_t a, int64_t d, int c) {
              if (c == destWidth) matcher.startRow();
-             uint32_t p = readDirect(sf, srcData.data() + s);
+             uint32_t p = readDirect(sf, in + s);
              Color color{sm.r.read(p), sm.g.read(p), sm.b.read(p)};
              int w = alpha.weightAt(a, -1, color);
              if (w == 0) return;

@@ -43,10 +43,13 @@ void Image::createHandleFromImageData(Device* device, Image* image,
          current->getTransparencyType() != ImageData::TRANSPARENCY_MASK)) {
         auto wide = make<ImageData>(current->width, current->height, 4, current->palette);
         ImageData::transferIndexToIndex(
-            ImageData::TRANSFER_COPY, current->data, current->depth, current->bytesPerLine,
-            current->getByteOrder(), 0, 0, current->width, current->height, {}, {}, {},
-            ImageData::ALPHA_OPAQUE, {}, 0, 0, 0, wide->data, 4, wide->bytesPerLine,
-            current->getByteOrder(), 0, 0, wide->width, wide->height, {}, {}, {}, false, false);
+            ImageData::TRANSFER_COPY,
+            {.data = current->data, .depth = current->depth,
+             .bytesPerLine = current->bytesPerLine, .byteOrder = current->getByteOrder(),
+             .width = current->width, .height = current->height},
+            {},
+            {.data = wide->data, .depth = 4, .bytesPerLine = wide->bytesPerLine,
+             .byteOrder = current->getByteOrder(), .width = wide->width, .height = wide->height});
         takeTransparency(*wide, *current);
         current = wide;
     }
@@ -79,13 +82,18 @@ void Image::createHandleFromImageData(Device* device, Image* image,
             auto newPalette = make<PaletteData>(r, g, b);
             auto direct = make<ImageData>(current->width, current->height, newDepth, newPalette);
             ImageData::transferDirectToDirect(
-                ImageData::TRANSFER_COPY, current->data, current->depth, current->bytesPerLine,
-                current->getByteOrder(), 0, 0, current->width, current->height,
-                static_cast<uint32_t>(palette.redMask), static_cast<uint32_t>(palette.greenMask),
-                static_cast<uint32_t>(palette.blueMask), ImageData::ALPHA_OPAQUE, {}, 0, 0, 0,
-                direct->data, newDepth, direct->bytesPerLine, order, 0, 0, direct->width,
-                direct->height, static_cast<uint32_t>(r), static_cast<uint32_t>(g),
-                static_cast<uint32_t>(b), false, false);
+                ImageData::TRANSFER_COPY,
+                {.data = current->data, .depth = current->depth,
+                 .bytesPerLine = current->bytesPerLine, .byteOrder = current->getByteOrder(),
+                 .width = current->width, .height = current->height,
+                 .colors = {static_cast<uint32_t>(palette.redMask),
+                            static_cast<uint32_t>(palette.greenMask),
+                            static_cast<uint32_t>(palette.blueMask)}},
+                {},
+                {.data = direct->data, .depth = newDepth, .bytesPerLine = direct->bytesPerLine,
+                 .byteOrder = order, .width = direct->width, .height = direct->height,
+                 .colors = {static_cast<uint32_t>(r), static_cast<uint32_t>(g),
+                            static_cast<uint32_t>(b)}});
             takeTransparency(*direct, *current);
             if (current->transparentPixel != -1)
                 direct->transparentPixel =

@@ -5,11 +5,16 @@
 #include "kit/graphics/Font.h"
 #include "kit/graphics/GC.h"
 #include "kit/internal/gdip/Gdip.h"
+#include "kit/internal/gdip/GdipHandles.h"
+#include "kit/internal/win32/Handles.h"
 
 namespace kit::graphics {
 
 using internal::gdip::Gdip;
-using internal::gdip::GpFont;
+using internal::gdip::UniqueGdipFont;
+using internal::gdip::UniqueGdipFontFamily;
+using internal::gdip::UniqueGdipMatrix;
+using internal::gdip::UniqueGdipPath;
 
 namespace {
 
@@ -110,18 +115,13 @@ void Path::addArc(float x, float y, float width, float height, float startAngle,
     } else {
         // Drawn on the unit circle and stretched, so the angles are the
         // circle's before stretching.
-        auto* temp = Gdip::CreatePath(Gdip::FillModeAlternate);
+        const UniqueGdipPath temp(Gdip::CreatePath(Gdip::FillModeAlternate));
         if (!temp) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-        auto* matrix = Gdip::CreateMatrix2(width, 0, 0, height, x, y);
-        if (!matrix) {
-            Gdip::DeletePath(temp);
-            KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-        }
-        Gdip::AddPathArcI(temp, 0, 0, 1, 1, -startAngle, -arcAngle);
-        Gdip::TransformPath(temp, matrix);
-        Gdip::AddPathPath(handle, temp, TRUE);
-        Gdip::DeleteMatrix(matrix);
-        Gdip::DeletePath(temp);
+        const UniqueGdipMatrix matrix(Gdip::CreateMatrix2(width, 0, 0, height, x, y));
+        if (!matrix) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
+        Gdip::AddPathArcI(temp.get(), 0, 0, 1, 1, -startAngle, -arcAngle);
+        Gdip::TransformPath(temp.get(), matrix.get());
+        Gdip::AddPathPath(handle, temp.get(), TRUE);
     }
     readLastPoint();
 }
@@ -141,31 +141,22 @@ void Path::addString(const std::string& text, float x, float y, Font* font) {
     if (font->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     const std::wstring wide = internal::win32::OS::toWide(text);
     Ref<Device> dev = device();
-    HDC hdc = dev->internalNewGC(nullptr);
-    GpFont* gdipFont = nullptr;
-    try {
-        gdipFont = GC::createGdipFont(hdc, font->handle);
-    } catch (...) {
-        dev->internalDisposeGC(hdc, nullptr);
-        throw;
-    }
+    const internal::win32::BorrowedDC<Device> hdc(*dev);
+    const UniqueGdipFont gdipFont = GC::createGdipFont(hdc.get(), font->handle);
     // The outline starts a sixth of the em size left of x.
-    const internal::gdip::GpPointF origin{x - Gdip::GetFontSize(gdipFont) / 6, y};
-    auto* family = Gdip::newFontFamily();
-    Gdip::GetFamily(gdipFont, &family);
-    const int style = Gdip::GetFontStyle(gdipFont);
-    const float emSize = Gdip::GetFontSize(gdipFont);
+    const internal::gdip::GpPointF origin{x - Gdip::GetFontSize(gdipFont.get()) / 6, y};
+    UniqueGdipFontFamily family(Gdip::newFontFamily());
+    Gdip::GetFamily(gdipFont.get(), family.put());
+    const int style = Gdip::GetFontStyle(gdipFont.get());
+    const float emSize = Gdip::GetFontSize(gdipFont.get());
     const int length = static_cast<int>(wide.size());
-    if (Gdip::AddPathString(handle, wide.c_str(), length, family, style, emSize, origin, nullptr) ==
-        INVALID_PARAMETER) {
+    if (Gdip::AddPathString(handle, wide.c_str(), length, family.get(), style, emSize, origin,
+                            nullptr) == INVALID_PARAMETER) {
         // Some GDI+ implementations refuse a missing string format.
-        Gdip::AddPathString(handle, wide.c_str(), length, family, style, emSize, origin,
+        Gdip::AddPathString(handle, wide.c_str(), length, family.get(), style, emSize, origin,
                             Gdip::StringFormatGetGenericTypographic());
     }
     readLastPoint();
-    Gdip::DeleteFontFamily(family);
-    Gdip::DeleteFont(gdipFont);
-    dev->internalDisposeGC(hdc, nullptr);
 }
 
 bool Path::contains(float x, float y, GC* gc, bool outline) {
@@ -177,8 +168,8 @@ bool Path::contains(float x, float y, GC* gc, bool outline) {
     Ref<GCData> data = gc->getGCData();
     Gdip::SetPathFillMode(handle, GetPolyFillMode(gc->handle) == WINDING ? Gdip::FillModeWinding
                                                                           : Gdip::FillModeAlternate);
-    if (outline) return Gdip::IsOutlineVisiblePathPoint(handle, x, y, data->gdipPen, data->gdipGraphics);
-    return Gdip::IsVisiblePathPoint(handle, x, y, data->gdipGraphics);
+    if (outline) return Gdip::IsOutlineVisiblePathPoint(handle, x, y, data->gdipPen.get(), data->gdipGraphics.get());
+    return Gdip::IsVisiblePathPoint(handle, x, y, data->gdipGraphics.get());
 }
 
 void Path::getBounds(std::vector<float>* bounds) {

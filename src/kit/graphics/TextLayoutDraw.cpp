@@ -389,7 +389,7 @@ void TextLayout::beginDraw(GC* gc, DrawState& st) {
     Ref<GCData> data = gc->getGCData();
     st.hdc = gc->handle;
     st.clip = gc->getClipping();
-    st.graphics = data->gdipGraphics;
+    st.graphics = data->gdipGraphics.get();
     st.alpha = data->alpha;
     st.foreground = static_cast<COLORREF>(data->foreground);
     st.gdip = st.graphics && (st.alpha != 255 || data->foregroundPattern);

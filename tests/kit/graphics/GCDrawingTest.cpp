@@ -701,7 +701,7 @@ TEST_F(GCDrawingTest, MirroredContextsMirrorThroughTheWorldTransform) {
     EXPECT_EQ(GetLayout(hdc) & LAYOUT_RTL, 0u);  // GDI+ mirrors instead
 
     auto* world = Gdip::CreateMatrix2(0, 0, 0, 0, 0, 0);
-    Gdip::GetWorldTransform(data->gdipGraphics, world);
+    Gdip::GetWorldTransform(data->gdipGraphics.get(), world);
     float e[6];
     Gdip::GetMatrixElements(world, e);
     EXPECT_EQ(e[0], -1);

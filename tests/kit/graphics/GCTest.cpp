@@ -338,8 +338,8 @@ protected:
         device->checkGdip();
         gc = GC::create(image.get());
         data = gc->getGCData();
-        data->gdipGraphics = Gdip::CreateFromHDC(gc->handle);
-        ASSERT_NE(data->gdipGraphics, nullptr);
+        data->gdipGraphics.reset(Gdip::CreateFromHDC(gc->handle));
+        ASSERT_NE(data->gdipGraphics.get(), nullptr);
     }
     void TearDown() override {
         if (!gc->isDisposed()) gc->dispose();
@@ -349,19 +349,19 @@ protected:
         auto count = gdiplus<int(WINAPI*)(void*, INT*)>("GdipGetPenDashCount");
         auto array = gdiplus<int(WINAPI*)(void*, float*, INT)>("GdipGetPenDashArray");
         INT n = 0;
-        count(data->gdipPen, &n);
+        count(data->gdipPen.get(), &n);
         std::vector<float> v(static_cast<size_t>(n));
-        if (n) array(data->gdipPen, v.data(), n);
+        if (n) array(data->gdipPen.get(), v.data(), n);
         return v;
     }
     int penInt(const char* getter) {
         INT v = -1;
-        gdiplus<int(WINAPI*)(void*, INT*)>(getter)(data->gdipPen, &v);
+        gdiplus<int(WINAPI*)(void*, INT*)>(getter)(data->gdipPen.get(), &v);
         return v;
     }
     float penFloat(const char* getter) {
         float v = NAN;
-        gdiplus<int(WINAPI*)(void*, float*)>(getter)(data->gdipPen, &v);
+        gdiplus<int(WINAPI*)(void*, float*)>(getter)(data->gdipPen.get(), &v);
         return v;
     }
 
@@ -380,8 +380,8 @@ TEST_F(GCAdvancedTest, PenFollowsTheRecord) {
     data->state &= ~(GC::FG_COLOR | GC::LINE_STYLE | GC::LINE_WIDTH | GC::LINE_JOIN |
                      GC::LINE_CAP | GC::MITER_LIMIT);
     gc->syncAttributes(GC::DRAW_MASK);
-    ASSERT_NE(data->gdipPen, nullptr);
-    ASSERT_NE(data->gdipForegroundBrush, nullptr);
+    ASSERT_NE(data->gdipPen.get(), nullptr);
+    ASSERT_NE(data->gdipForegroundBrush.get(), nullptr);
     EXPECT_EQ(dashArray(), (std::vector<float>{2, 1, 2, 1}));
     EXPECT_EQ(penInt("GdipGetPenDashStyle"), Gdip::DashStyleCustom);
     EXPECT_FLOAT_EQ(penFloat("GdipGetPenDashOffset"), 1.5f);
@@ -412,7 +412,7 @@ TEST_F(GCAdvancedTest, PenFollowsTheRecord) {
     data->state &= ~GC::FG_COLOR;
     gc->syncAttributes(GC::FG_COLOR);
     DWORD argb = 1;
-    gdiplus<int(WINAPI*)(void*, DWORD*)>("GdipGetSolidFillColor")(data->gdipForegroundBrush, &argb);
+    gdiplus<int(WINAPI*)(void*, DWORD*)>("GdipGetSolidFillColor")(data->gdipForegroundBrush.get(), &argb);
     EXPECT_EQ(argb, 0u);
 
     // Background: the fill brush is the background brush, ARGB from the
@@ -422,13 +422,13 @@ TEST_F(GCAdvancedTest, PenFollowsTheRecord) {
     data->state &= ~GC::BG_COLOR;
     gc->syncAttributes(GC::FILL_MASK);
     ASSERT_NE(data->gdipBrush, nullptr);
-    EXPECT_EQ(data->gdipBrush, data->gdipBackgroundBrush);
+    EXPECT_EQ(data->gdipBrush, data->gdipBackgroundBrush.get());
     gdiplus<int(WINAPI*)(void*, DWORD*)>("GdipGetSolidFillColor")(data->gdipBrush, &argb);
     EXPECT_EQ(argb, 0xFF332211u);
 
     gc->releaseGdiPlus();
-    EXPECT_EQ(data->gdipGraphics, nullptr);
-    EXPECT_EQ(data->gdipPen, nullptr);
+    EXPECT_EQ(data->gdipGraphics.get(), nullptr);
+    EXPECT_EQ(data->gdipPen.get(), nullptr);
     EXPECT_EQ(data->gdipBrush, nullptr);
 }
 
@@ -438,8 +438,8 @@ TEST_F(GCAdvancedTest, FontBecomesAGdiplusFont) {
     data->state &= ~GC::FONT;
     gc->syncAttributes(GC::FONT);
     EXPECT_EQ(current(*gc, OBJ_FONT), font->handle);
-    ASSERT_NE(data->gdipFont, nullptr);
-    EXPECT_EQ(Gdip::GetFontStyle(data->gdipFont) & Gdip::FontStyleBold, Gdip::FontStyleBold);
+    ASSERT_NE(data->gdipFont.get(), nullptr);
+    EXPECT_EQ(Gdip::GetFontStyle(data->gdipFont.get()) & Gdip::FontStyleBold, Gdip::FontStyleBold);
     gc->dispose();
     font->dispose();
 }
@@ -448,16 +448,16 @@ TEST_F(GCAdvancedTest, FontBecomesAGdiplusFont) {
 // failing that, by the generic sans-serif family; never by nothing.
 TEST_F(GCAdvancedTest, FaceWithoutAGdiplusFamilyFallsBack) {
     HFONT hfont = CreateFontW(-13, 0, 0, 0, FW_BOLD, 1, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Courier");
-    auto* font = GC::createGdipFont(gc->handle, hfont);
-    ASSERT_NE(font, nullptr);
-    EXPECT_EQ(Gdip::GetFontStyle(font) & (Gdip::FontStyleBold | Gdip::FontStyleItalic),
+    auto font = GC::createGdipFont(gc->handle, hfont);
+    ASSERT_NE(font.get(), nullptr);
+    EXPECT_EQ(Gdip::GetFontStyle(font.get()) & (Gdip::FontStyleBold | Gdip::FontStyleItalic),
               Gdip::FontStyleBold | Gdip::FontStyleItalic);
-    Gdip::DeleteFont(font);
+    font.reset();
     DeleteObject(hfont);
 
     HFONT nowhere = CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"No Such Face Anywhere");
-    auto* fallback = GC::createGdipFont(gc->handle, nowhere);
-    EXPECT_NE(fallback, nullptr);
-    Gdip::DeleteFont(fallback);
+    auto fallback = GC::createGdipFont(gc->handle, nowhere);
+    EXPECT_NE(fallback.get(), nullptr);
+    fallback.reset();
     DeleteObject(nowhere);
 }

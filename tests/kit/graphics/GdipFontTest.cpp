@@ -33,8 +33,8 @@ TEST(GdipFont, FaceNameOutsideTheAnsiCodePage) {
     auto image = Image::withSize(device.get(), 8, 8);
     auto gc = GC::create(image.get());
     auto data = gc->getGCData();
-    data->gdipGraphics = Gdip::CreateFromHDC(gc->handle);
-    ASSERT_NE(data->gdipGraphics, nullptr);
+    data->gdipGraphics.reset(Gdip::CreateFromHDC(gc->handle));
+    ASSERT_NE(data->gdipGraphics.get(), nullptr);
     const std::wstring face = L"\u0428\u0440\u0438\u0444\u0442 \u10E2\u10D4\u10E1\u10E2\u10D8";
     wchar_t windows[MAX_PATH], temp[MAX_PATH];
     GetWindowsDirectoryW(windows, MAX_PATH);
@@ -69,8 +69,8 @@ TEST(GdipFont, FaceNameOutsideTheAnsiCodePage) {
     data->font = Font::createFromHandle(device.get(), hfont);
     data->state &= ~GC::FONT;
     gc->syncAttributes(GC::FONT);
-    ASSERT_NE(data->gdipFont, nullptr);
-    EXPECT_EQ(familyName(data->gdipFont), face);
+    ASSERT_NE(data->gdipFont.get(), nullptr);
+    EXPECT_EQ(familyName(data->gdipFont.get()), face);
 
     gc->dispose();
     data->font->dispose();

@@ -29,6 +29,26 @@ using UniqueGdipPath = UniqueGdipObject<GpPath, &Gdip::DeletePath>;
 using UniqueGdipRegion = UniqueGdipObject<GpRegion, &Gdip::DeleteRegion>;
 using UniqueGdipStringFormat = UniqueGdipObject<GpStringFormat, &Gdip::DeleteStringFormat>;
 using UniqueGdipImageAttributes = UniqueGdipObject<GpImageAttributes, &Gdip::DisposeImageAttributes>;
+using UniqueGdipFontFamily = UniqueGdipObject<GpFontFamily, &Gdip::DeleteFontFamily>;
+
+// Deletes a brush of one of the five kinds GDI+ makes and lets callers
+// delete; a brush whose kind cannot be read is left alone.
+inline void deleteBrushOfKnownKind(GpBrush* brush) noexcept {
+    switch (Gdip::GetBrushType(brush)) {
+    case Gdip::BrushTypeSolidColor:
+    case Gdip::BrushTypeHatchFill:
+    case Gdip::BrushTypeTextureFill:
+    case Gdip::BrushTypeLinearGradient:
+    case Gdip::BrushTypePathGradient:  // released like the others, not leaked
+        Gdip::DeleteBrush(brush);
+        break;
+    default:
+        break;
+    }
+}
+// A brush made for the caller (a solid fill, a pattern's mirrored copy),
+// deleted by deleteBrushOfKnownKind when this goes.
+using UniqueGdipKnownBrush = UniqueGdipObject<GpBrush, &deleteBrushOfKnownKind>;
 
 // The device context GDI+ lends for a graphics object, given back when this
 // goes (which also flushes GDI+'s output into it).

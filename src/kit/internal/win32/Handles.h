@@ -86,6 +86,9 @@ struct Hook : NullInvalid<HHOOK> {
 struct Global : NullInvalid<HGLOBAL> {
     void operator()(HGLOBAL h) const noexcept { GlobalFree(h); }
 };
+struct HeapBlock : NullInvalid<void*> {
+    void operator()(void* block) const noexcept { HeapFree(GetProcessHeap(), 0, block); }
+};
 struct File {
     static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
     void operator()(HANDLE h) const noexcept { CloseHandle(h); }
@@ -107,6 +110,8 @@ using UniqueAccelerators = UniqueHandle<HACCEL, close::Accelerators>;
 using UniqueKey = UniqueHandle<HKEY, close::Key>;
 using UniqueImageList = UniqueHandle<HIMAGELIST, close::ImageList>;
 using UniqueFile = UniqueHandle<HANDLE, close::File>;
+// A block of the process heap (HeapAlloc), freed when this goes.
+using UniqueHeapBlock = UniqueHandle<void*, close::HeapBlock>;
 // A windows hook, removed when this goes.
 using UniqueHook = UniqueHandle<HHOOK, close::Hook>;
 // A global memory block freed when this goes, unless handed on first.
