@@ -391,27 +391,84 @@ void JPEGDecoder::latchQuantTables(jpeg_decompress_struct& cinfo) {
     }
 }
 
-void JPEGDecoder::readHeader(jpeg_decompress_struct& cinfo) {
-    if (readMarkers(cinfo) != REACHED_SCAN) invalidImage();  // tables only: no image
-    initialSetup(cinfo);
-    cinfo.inheaders = false;
-    defaultDecompressParms(cinfo);
+void JPEGDecoder::create(jpeg_decompress_struct& cinfo) {
+    resetInput(cinfo);
+    cinfo.global_state = jpeg_decompress_struct::Start;
+}
+
+void JPEGDecoder::resetInput(jpeg_decompress_struct& cinfo) {
+    cinfo.consume = jpeg_decompress_struct::Consume::Markers;
+    cinfo.has_multiple_scans = false;
+    cinfo.eoi_reached = false;
+    cinfo.inheaders = true;
+    cinfo.comp_info.clear();
+    cinfo.input_scan_number = 0;
+    cinfo.unread_marker = 0;
+    cinfo.saw_SOI = cinfo.saw_SOF = false;
+    cinfo.discarded_bytes = 0;
+    cinfo.skipped_markers = 0;
+    cinfo.coef_bits.clear();
+    cinfo.start_of_file = true;
+}
+
+int JPEGDecoder::readHeader(jpeg_decompress_struct& cinfo, bool requireImage) {
+    using S = jpeg_decompress_struct;
+    if (cinfo.global_state != S::Start && cinfo.global_state != S::InHeaders) invalidImage();
+    if (consumeInput(cinfo) == REACHED_SCAN) return 1;
+    // The end of the image before any scan: the stream held tables only.
+    if (requireImage) invalidImage();
+    cinfo.global_state = S::Start;
+    return 2;
 }
 
 JPEGDecoder::Result JPEGDecoder::consumeInput(jpeg_decompress_struct& cinfo) {
-    if (cinfo.consume == jpeg_decompress_struct::Consume::CoefficientData) return cinfo.coef->consume_data(cinfo);
-    return consumeMarkers(cinfo);
+    using S = jpeg_decompress_struct;
+    switch (cinfo.global_state) {
+        case S::Start:
+            resetInput(cinfo);
+            cinfo.global_state = S::InHeaders;
+            [[fallthrough]];
+        case S::InHeaders: {
+            const Result r = consumeMarkers(cinfo);
+            if (r == REACHED_SCAN) {
+                defaultDecompressParms(cinfo);
+                cinfo.global_state = S::Ready;
+            }
+            return r;
+        }
+        case S::Ready: return REACHED_SCAN;
+        case S::Preload:
+        case S::Prescan:
+        case S::Scanning:
+        case 206:
+        case S::BufferedImage:
+        case S::BufferedPostPass:
+        case S::Stopping:
+            if (cinfo.consume == S::Consume::CoefficientData) return cinfo.coef->consume_data(cinfo);
+            return consumeMarkers(cinfo);
+        default: invalidImage();
+    }
 }
 
 JPEGDecoder::Result JPEGDecoder::consumeMarkers(jpeg_decompress_struct& cinfo) {
     if (cinfo.eoi_reached) return REACHED_END;
     const Result r = readMarkers(cinfo);
     if (r == REACHED_SCAN) {
-        if (!cinfo.has_multiple_scans) invalidImage();  // a second scan in a one-scan file
-        startInputPass(cinfo);
+        if (cinfo.inheaders) {
+            // The first scan's own set-up follows from startDecompress.
+            initialSetup(cinfo);
+            cinfo.inheaders = false;
+        } else {
+            if (!cinfo.has_multiple_scans) invalidImage();  // a second scan in a one-scan file
+            startInputPass(cinfo);
+        }
     } else if (r == REACHED_END) {
         cinfo.eoi_reached = true;
-        cinfo.output_scan_number = std::min(cinfo.output_scan_number, cinfo.input_scan_number);
+        if (cinfo.inheaders) {
+            if (cinfo.saw_SOF) invalidImage();  // a frame without a scan
+        } else {
+            cinfo.output_scan_number = std::min(cinfo.output_scan_number, cinfo.input_scan_number);
+        }
     }
     return r;
 }
@@ -441,39 +498,106 @@ std::vector<uint8_t> rangeLimitTable() {
 }  // namespace
 
 void JPEGDecoder::startDecompress(jpeg_decompress_struct& cinfo, FileFormat& codec) {
-    cinfo.output_width = cinfo.image_width;
-    cinfo.output_height = cinfo.image_height;
-    cinfo.sample_range_limit = rangeLimitTable();
-    cinfo.upsample = std::make_shared<jpeg_upsampler>(cinfo);
-    cinfo.idct = std::make_shared<jpeg_inverse_dct>(cinfo);
-    if (cinfo.arith_code) invalidImage();  // arithmetic coding is not decoded
-    if (cinfo.progressive_mode) cinfo.entropy = std::make_shared<phuff_entropy_decoder>();
-    else cinfo.entropy = std::make_shared<huff_entropy_decoder>();
-    cinfo.coef = std::make_shared<jpeg_d_coef_controller>(
-        cinfo,
-        cinfo.has_multiple_scans || cinfo.buffered_image ? jpeg_d_coef_controller::Storage::WholeImage
-                                                         : jpeg_d_coef_controller::Storage::SinglePass,
-        codec);
-    cinfo.main = std::make_shared<jpeg_d_main_controller>(cinfo);
-    startInputPass(cinfo);
-    if (cinfo.buffered_image) return;
-    if (cinfo.has_multiple_scans) {
-        while (consumeInput(cinfo) != REACHED_END) {
+    using S = jpeg_decompress_struct;
+    if (cinfo.global_state == S::Ready) {
+        cinfo.output_width = cinfo.image_width;
+        cinfo.output_height = cinfo.image_height;
+        cinfo.sample_range_limit = rangeLimitTable();
+        cinfo.pass_number = 0;
+        cinfo.upsample = std::make_shared<jpeg_upsampler>(cinfo);
+        cinfo.idct = std::make_shared<jpeg_inverse_dct>(cinfo);
+        if (cinfo.arith_code) invalidImage();  // arithmetic coding is not decoded
+        if (cinfo.progressive_mode) cinfo.entropy = std::make_shared<phuff_entropy_decoder>();
+        else cinfo.entropy = std::make_shared<huff_entropy_decoder>();
+        cinfo.coef = std::make_shared<jpeg_d_coef_controller>(
+            cinfo,
+            cinfo.has_multiple_scans || cinfo.buffered_image ? jpeg_d_coef_controller::Storage::WholeImage
+                                                             : jpeg_d_coef_controller::Storage::SinglePass,
+            codec);
+        cinfo.main = std::make_shared<jpeg_d_main_controller>(cinfo);
+        startInputPass(cinfo);
+        if (cinfo.buffered_image) {
+            cinfo.global_state = S::BufferedImage;
+            return;
         }
+        cinfo.global_state = S::Preload;
     }
-    cinfo.output_scan_number = cinfo.input_scan_number;
+    if (cinfo.global_state == S::Preload) {
+        if (cinfo.has_multiple_scans) {
+            while (consumeInput(cinfo) != REACHED_END) {
+            }
+        }
+        cinfo.output_scan_number = cinfo.input_scan_number;
+    } else if (cinfo.global_state != S::Prescan) {
+        invalidImage();
+    }
+    outputSetup(cinfo);
 }
 
-void JPEGDecoder::outputPass(jpeg_decompress_struct& cinfo, const std::function<void(int)>& rowDone,
-                             const std::function<uint8_t*(int)>& rowAt) {
-    cinfo.idct->start_pass(cinfo);
-    cinfo.coef->start_output_pass(cinfo);
-    cinfo.main->start_pass();
-    for (cinfo.output_scanline = 0; cinfo.output_scanline < cinfo.output_height; ++cinfo.output_scanline) {
-        cinfo.upsample->upsample_row(cinfo, cinfo.output_scanline, rowAt(cinfo.output_scanline));
-        if (rowDone) rowDone(cinfo.output_scanline);
+void JPEGDecoder::outputSetup(jpeg_decompress_struct& cinfo) {
+    if (cinfo.global_state != jpeg_decompress_struct::Prescan) {
+        cinfo.idct->start_pass(cinfo);
+        cinfo.coef->start_output_pass(cinfo);
+        cinfo.main->start_pass();
+        cinfo.output_scanline = 0;
+        cinfo.global_state = jpeg_decompress_struct::Prescan;
     }
+    cinfo.global_state = jpeg_decompress_struct::Scanning;
 }
+
+int JPEGDecoder::readScanlines(jpeg_decompress_struct& cinfo, uint8_t* row) {
+    if (cinfo.global_state != jpeg_decompress_struct::Scanning) invalidImage();
+    if (cinfo.output_scanline >= cinfo.output_height) return 0;
+    cinfo.upsample->upsample_row(cinfo, cinfo.output_scanline, row);
+    ++cinfo.output_scanline;
+    return 1;
+}
+
+void JPEGDecoder::startOutput(jpeg_decompress_struct& cinfo, int scan) {
+    using S = jpeg_decompress_struct;
+    if (cinfo.global_state != S::BufferedImage && cinfo.global_state != S::Prescan) invalidImage();
+    scan = std::max(scan, 1);
+    if (cinfo.eoi_reached) scan = std::min(scan, cinfo.input_scan_number);
+    cinfo.output_scan_number = scan;
+    outputSetup(cinfo);
+}
+
+void JPEGDecoder::finishOutput(jpeg_decompress_struct& cinfo) {
+    using S = jpeg_decompress_struct;
+    if (cinfo.global_state == S::Scanning && cinfo.buffered_image) {
+        ++cinfo.pass_number;
+        cinfo.global_state = S::BufferedPostPass;
+    } else if (cinfo.global_state != S::BufferedPostPass) {
+        invalidImage();
+    }
+    // The rest of the scan shown and the markers up to the next one.
+    while (cinfo.output_scan_number >= cinfo.input_scan_number && !cinfo.eoi_reached) (void)consumeInput(cinfo);
+    cinfo.global_state = S::BufferedImage;
+}
+
+bool JPEGDecoder::inputComplete(const jpeg_decompress_struct& cinfo) {
+    if (cinfo.global_state < jpeg_decompress_struct::Start || cinfo.global_state > jpeg_decompress_struct::Stopping)
+        invalidImage();
+    return cinfo.eoi_reached;
+}
+
+void JPEGDecoder::finishDecompress(jpeg_decompress_struct& cinfo) {
+    using S = jpeg_decompress_struct;
+    if (cinfo.global_state == S::Scanning && !cinfo.buffered_image) {
+        if (cinfo.output_scanline < cinfo.output_height) invalidImage();  // rows still to read
+        ++cinfo.pass_number;
+        cinfo.global_state = S::Stopping;
+    } else if (cinfo.global_state == S::BufferedImage) {
+        cinfo.global_state = S::Stopping;
+    } else if (cinfo.global_state != S::Stopping) {
+        invalidImage();
+    }
+    // The markers after the last scan, up to the end of the image.
+    while (!cinfo.eoi_reached) (void)consumeInput(cinfo);
+    cinfo.global_state = S::Start;
+}
+
+void JPEGDecoder::destroy(jpeg_decompress_struct& cinfo) { cinfo.global_state = jpeg_decompress_struct::Destroyed; }
 
 bool JPEGDecoder::hasWideVectorCode() {
 #if defined(__SSE2__) && defined(__GNUC__)
@@ -496,7 +620,8 @@ std::vector<Ref<graphics::ImageData>> JPEGDecoder::loadImage(FileFormat& codec) 
     cinfo.vector_code = vectorCode.load(std::memory_order_relaxed);
     cinfo.wide_vector_code =
         cinfo.vector_code && wideVectorCode.load(std::memory_order_relaxed) && hasWideVectorCode();
-    readHeader(cinfo);
+    create(cinfo);
+    (void)readHeader(cinfo, true);
     ImageLoader* loader = codec.loader;
     cinfo.buffered_image = cinfo.progressive_mode && loader && loader->hasListeners();
 
@@ -529,7 +654,8 @@ std::vector<Ref<graphics::ImageData>> JPEGDecoder::loadImage(FileFormat& codec) 
     };
     Ref<ImageData> image;
     if (cinfo.buffered_image) {
-        // Every pass is shown, so the rows start zero-filled in the image.
+        // Every pass is shown, so the rows start zero-filled in the image
+        // and each pass's rows are read straight into it.
         image = ImageData::createFull(imageParams({}));
         if (image->data.size() != static_cast<size_t>(bytes)) invalidImage();
         const auto rowAt = [&](int y) { return image->data.data() + static_cast<size_t>(rowBytes) * static_cast<size_t>(y); };
@@ -537,11 +663,10 @@ std::vector<Ref<graphics::ImageData>> JPEGDecoder::loadImage(FileFormat& codec) 
             if (pass == MaxProgressPasses)
                 while (!cinfo.eoi_reached) (void)consumeInput(cinfo);
             const int scan = cinfo.input_scan_number;
-            cinfo.output_scan_number = std::max(scan, 1);
-            outputPass(cinfo, nullptr, rowAt);
-            // The rest of this scan and the markers up to the next one.
-            while (cinfo.input_scan_number <= cinfo.output_scan_number && !cinfo.eoi_reached) (void)consumeInput(cinfo);
-            const bool done = cinfo.eoi_reached;
+            startOutput(cinfo, scan);
+            while (cinfo.output_scanline < cinfo.output_height) (void)readScanlines(cinfo, rowAt(cinfo.output_scanline));
+            finishOutput(cinfo);
+            const bool done = inputComplete(cinfo);
             codec.notifyProgress(image, scan - 1, done ? FileFormat::Progress::ImageDone : FileFormat::Progress::Partial);
             if (done) break;
         }
@@ -552,15 +677,12 @@ std::vector<Ref<graphics::ImageData>> JPEGDecoder::loadImage(FileFormat& codec) 
         std::vector<uint8_t> row(static_cast<size_t>(rowBytes), 0);
         std::vector<uint8_t> pixels;
         pixels.reserve(static_cast<size_t>(bytes));
-        outputPass(
-            cinfo, [&](int) { pixels.insert(pixels.end(), row.begin(), row.end()); },
-            [&](int) { return row.data(); });
+        while (readScanlines(cinfo, row.data()) != 0) pixels.insert(pixels.end(), row.begin(), row.end());
         image = ImageData::createFull(imageParams(std::move(pixels)));
         if (image->data.size() != static_cast<size_t>(bytes)) invalidImage();
-        // The markers after the last scan, up to the end of the image.
-        while (consumeInput(cinfo) != REACHED_END) {
-        }
     }
+    finishDecompress(cinfo);
+    destroy(cinfo);
     return {image};
 }
 

@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,6 +61,14 @@ enum class JpegColorSpace { Unknown = 0, Grayscale = 1, Rgb = 2, YCbCr = 3, Cmyk
 
 struct jpeg_decompress_struct {
     static constexpr int InputBufferSize = 4096;
+
+    // Where the decoder stands; JPEGDecoder's operations each accept only
+    // some states (error 40 otherwise). A new record is as create() leaves it.
+    enum State : int {
+        Destroyed = 0, Start = 200, InHeaders = 201, Ready = 202, Preload = 203, Prescan = 204, Scanning = 205,
+        BufferedImage = 207, BufferedPostPass = 208, Stopping = 210,
+    };
+    int global_state = Start;
 
     Ref<LEDataInputStream> input_stream;
     std::vector<uint8_t> input_buffer = std::vector<uint8_t>(InputBufferSize);
@@ -122,6 +129,7 @@ struct jpeg_decompress_struct {
     int output_scanline = 0;
     int output_scan_number = 0;
     int output_iMCU_row = 0;
+    int pass_number = 0;  // output passes ended
     // Per component and coefficient (zigzag order): the bit position the
     // progressive scans have reached so far, -1 before any.
     std::vector<std::array<int, 64>> coef_bits;
@@ -174,9 +182,31 @@ public:
     // event per scan through the codec's loader when someone listens.
     [[nodiscard]] static std::vector<Ref<graphics::ImageData>> loadImage(FileFormat& codec);
 
+    // The decoder's operations, in the order loadImage calls them: create,
+    // readHeader, startDecompress, then readScanlines until every row is
+    // out, or per shown scan startOutput, readScanlines, finishOutput and
+    // inputComplete; finishDecompress, destroy. Each refuses a record in a
+    // state it does not accept (error 40).
+    static void create(jpeg_decompress_struct& cinfo);
     // Reads markers up to and including the first scan header, chooses the
-    // colour spaces and works out the image and first scan's geometry.
-    static void readHeader(jpeg_decompress_struct& cinfo);
+    // colour spaces and works out the image and first scan's geometry:
+    // answers 1. A stream of tables only answers 2 and leaves the record at
+    // its start, unless an image is required (then error 40).
+    static int readHeader(jpeg_decompress_struct& cinfo, bool requireImage = true);
+    // Sets up the modules for the image; in buffered mode that is all, else
+    // it reads every scan of a multi-scan file and starts the output pass.
+    static void startDecompress(jpeg_decompress_struct& cinfo, FileFormat& codec);
+    // The next output row into `row`: 1, or 0 once every row is out.
+    static int readScanlines(jpeg_decompress_struct& cinfo, uint8_t* row);
+    // Buffered mode: an output pass showing the given scan.
+    static void startOutput(jpeg_decompress_struct& cinfo, int scan);
+    // Buffered mode: ends the output pass and reads the input up to the
+    // next scan (or the end).
+    static void finishOutput(jpeg_decompress_struct& cinfo);
+    [[nodiscard]] static bool inputComplete(const jpeg_decompress_struct& cinfo);
+    // Reads the rest of the input up to the end of the image.
+    static void finishDecompress(jpeg_decompress_struct& cinfo);
+    static void destroy(jpeg_decompress_struct& cinfo);
     // Reads markers until a scan header or the end of the image.
     [[nodiscard]] static Result readMarkers(jpeg_decompress_struct& cinfo);
     static void initialSetup(jpeg_decompress_struct& cinfo);
@@ -200,12 +230,9 @@ private:
     [[nodiscard]] static int read2(jpeg_decompress_struct& cinfo);
     static void firstMarker(jpeg_decompress_struct& cinfo);
     static Result consumeMarkers(jpeg_decompress_struct& cinfo);
+    static void resetInput(jpeg_decompress_struct& cinfo);
     static void startInputPass(jpeg_decompress_struct& cinfo);
-    static void startDecompress(jpeg_decompress_struct& cinfo, FileFormat& codec);
-    // Upsamples every output row into rowAt(y); rowDone(y), when given, is
-    // told when row y is complete.
-    static void outputPass(jpeg_decompress_struct& cinfo, const std::function<void(int)>& rowDone,
-                           const std::function<uint8_t*(int)>& rowAt);
+    static void outputSetup(jpeg_decompress_struct& cinfo);
     static void getSoi(jpeg_decompress_struct& cinfo);
     static void getSof(jpeg_decompress_struct& cinfo, bool progressive, bool arithmetic);
     static void getSos(jpeg_decompress_struct& cinfo);

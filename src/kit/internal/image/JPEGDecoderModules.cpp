@@ -691,9 +691,12 @@ JPEGDecoder::Result jpeg_d_coef_controller::consume_data(jpeg_decompress_struct&
     // Once the data has run into a marker that no restart can clear, every
     // further MCU of the scan would be left as it is: end the scan at once,
     // so that a small file of many empty scans costs no pass over the image.
-    constexpr int RST0 = 0xD0, RST7 = 0xD7;
+    // A restart keeps a marker from 0xC0 up pending unless it is an RST; one
+    // below 0xC0 it drops and reads on, so the data may go on after it.
+    constexpr int RST0 = 0xD0, RST7 = 0xD7, KeptFrom = 0xC0;
+    const int m = cinfo.unread_marker;
     if (cinfo.entropy->insufficient_data &&
-        (cinfo.restart_interval == 0 || cinfo.unread_marker < RST0 || cinfo.unread_marker > RST7)) {
+        (cinfo.restart_interval == 0 || (m >= KeptFrom && (m < RST0 || m > RST7)))) {
         cinfo.input_iMCU_row = cinfo.total_iMCU_rows;
         cinfo.consume = jpeg_decompress_struct::Consume::Markers;
         return JPEGDecoder::SCAN_COMPLETED;

@@ -194,6 +194,37 @@ TEST(JpegCodec, DcPredictionSumsWrapInsteadOfOverflowing) {
     EXPECT_EQ(images[0]->depth, 8);
 }
 
+// A progressive file of two block rows with a restart after each block:
+// the first row's data is a stray marker below 0xC0. The restart drops it,
+// finds RST0 and the second row decodes (the scan does not end at it).
+TEST(JpegCodec, StrayMarkerBeforeARestartIsDroppedAndDecodingGoesOn) {
+    Bytes file{0xFF, 0xD8};
+    Bytes dqt{0x00};
+    dqt.resize(65, 8);
+    append(file, segment(0xDB, dqt));
+    append(file, segment(0xC2, {8, 0, 16, 0, 8, 1, 1, 0x11, 0}));
+    append(file, segment(0xDD, {0, 1}));
+    // DC codes: "0" size 0, "10" size 4.
+    Bytes dc{0x00, 1, 1};
+    dc.resize(17, 0);
+    dc.insert(dc.end(), {0, 4});
+    append(file, segment(0xC4, dc));
+    append(file, segment(0xDA, {1, 1, 0x00, 0, 0, 0}));
+    append(file, {0xFF, 0x05, 0xFF, 0xD0});
+    JpegBitWriter bits;
+    bits.put(0b10, 2);
+    bits.put(0b1111, 4);  // DC +15
+    append(file, bits.finish());
+    append(file, {0xFF, 0xD9});
+    ImageList images;
+    ASSERT_EQ(errorCode([&] { images = load(file); }), kNoError);
+    const Bytes rgba = toRgba(*images[0]);
+    // The first block got zero bits (DC 0, mid-gray), the second DC +15
+    // with step 8 (about 15 above); smoothing blends them near the seam.
+    EXPECT_LT(rgba[0], 132);
+    EXPECT_GT(rgba[4 * 8 * 15], 138);  // the first pixel of the last row
+}
+
 namespace {
 
 struct Sampling {

@@ -3,8 +3,11 @@
 // geometry, and the structural errors.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "CodecTestSupport.h"
 #include "kit/internal/image/JPEGDecoder.h"
+#include "kit/internal/image/JPEGFileFormat.h"
 
 using namespace codec_test;
 
@@ -255,4 +258,43 @@ TEST(JpegDecoderSetup, UnsupportedFramesScansAndTablesAreInvalid) {
     ac16.components = {{1, 1, 1}};
     ac16.before = tables(dht(0x10, {1}, {16}));
     EXPECT_EQ(loadError(build(ac16)), kNoError);
+}
+
+// The decoder's operations refuse a record in a state they do not accept;
+// a stream of tables alone is answered as such when no image is required.
+TEST(JpegDecoderSetup, OperationsFollowTheDecoderStates) {
+    using S = jpeg_decompress_struct;
+    const auto record = [](const Bytes& file) {
+        auto cinfo = std::make_unique<S>();
+        cinfo->input_stream = make<LEDataInputStream>(make<kithelper::ByteArrayInputStream>(file));
+        JPEGDecoder::create(*cinfo);
+        return cinfo;
+    };
+    Bytes tablesOnly{0xFF, 0xD8};
+    for (const Bytes& s : {tables(), Bytes{0xFF, 0xD9}}) tablesOnly.insert(tablesOnly.end(), s.begin(), s.end());
+    auto t = record(tablesOnly);
+    EXPECT_EQ(JPEGDecoder::readHeader(*t, false), 2);
+    EXPECT_EQ(t->global_state, S::Start);
+
+    // 17 x 1 gray whose data is missing: its row comes out mid-gray.
+    Header h;
+    h.components = {{1, 1, 1}};
+    h.before = tables();
+    auto c = record(build(h));
+    EXPECT_EQ(JPEGDecoder::readHeader(*c), 1);
+    std::array<uint8_t, 20> row{};
+    EXPECT_EQ(errorCode([&] { (void)JPEGDecoder::readScanlines(*c, row.data()); }), KIT::ERROR_INVALID_IMAGE);
+    JPEGFileFormat codec;
+    JPEGDecoder::startDecompress(*c, codec);
+    EXPECT_EQ(c->global_state, S::Scanning);
+    EXPECT_EQ(errorCode([&] { JPEGDecoder::startOutput(*c, 1); }), KIT::ERROR_INVALID_IMAGE);  // not buffered
+    EXPECT_EQ(errorCode([&] { JPEGDecoder::finishOutput(*c); }), KIT::ERROR_INVALID_IMAGE);
+    EXPECT_EQ(errorCode([&] { JPEGDecoder::finishDecompress(*c); }), KIT::ERROR_INVALID_IMAGE);  // a row left
+    EXPECT_EQ(JPEGDecoder::readScanlines(*c, row.data()), 1);
+    EXPECT_EQ(row[16], 128);
+    EXPECT_EQ(JPEGDecoder::readScanlines(*c, row.data()), 0);
+    JPEGDecoder::finishDecompress(*c);
+    EXPECT_EQ(c->global_state, S::Start);
+    JPEGDecoder::destroy(*c);
+    EXPECT_EQ(errorCode([&] { (void)JPEGDecoder::inputComplete(*c); }), KIT::ERROR_INVALID_IMAGE);
 }

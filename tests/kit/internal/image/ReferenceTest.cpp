@@ -872,7 +872,7 @@ TEST_F(Reference, CjpegFilesDecodeAsDjpegDoes) {
             std::optional<ImageList> loaded = loadOrFail(path("out.jpg"));
             if (!loaded) continue;
             const Agreement a = agreement(toRgba(*(*loaded)[0]), djpegRgba(path("out.jpg")));
-            EXPECT_LE(a.over * 1000, a.samples) << a.over << " of " << a.samples << ", largest " << a.maxDiff;
+            EXPECT_EQ(a.maxDiff, 0) << a.over << " of " << a.samples;
         }
     }
 }
