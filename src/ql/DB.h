@@ -146,7 +146,13 @@ public:
     uint64_t statementsRun() const { return statements_; }
     uint64_t stepsCounted() const { return totalSteps_; }
 
-    static DB* instance();  // non-owning: the main window owns the database
+    // The catalog of this process: the last one made, null once it is
+    // destroyed; non-owning (the main window owns it, tests and tools their
+    // own). One per process is right, as the program shows one catalog file.
+    // The tree's nodes, made by the thousand, reach it here rather than each
+    // holding it, and so do the page builder and the retry of rows a lock
+    // left unread, which the toolkit calls without one.
+    static DB* instance();
 
 private:
     // The catalog's life since it was opened, changed only here. Its tables

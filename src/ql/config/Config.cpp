@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "kit/kithelper/exceptions.h"
 #include "ql/config/AppData.h"
@@ -33,16 +34,26 @@ struct SaveAtExit {
     }
 };
 
-}  // namespace
-
-Ref<Config>& Config::instance() {
+// Where the instance is kept.
+Ref<Config>& slot() {
     static Ref<Config> config;
     // What the save at exit uses is made first, so that it is destroyed after
     // the saver has run; the saver itself comes after `config` for the same reason.
-    static const bool ready = (store(), getDataFolder(), true);
+    static const bool ready = (Config::store(), Config::getDataFolder(), true);
     static SaveAtExit saver;
     (void)ready;
     return config;
+}
+
+}  // namespace
+
+const Ref<Config>& Config::instance() { return slot(); }
+
+void Config::setInstance(Ref<Config> config) { slot() = std::move(config); }
+
+Ref<Config> Config::loadedInstance() {
+    if (!slot()) slot() = kit::kithelper::make<Config>();
+    return slot();
 }
 
 Ref<PreferenceStore>& Config::store() {
