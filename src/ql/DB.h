@@ -203,6 +203,7 @@ private:
         // something unread since the last true answer.
         bool takeFreed() {
             QL_INVARIANT(!busy_ || lockMet_);  // busy only after a query met the lock
+            QL_INVARIANT(!readNoMore());  // a catalog read no more is never free again
             return !busy_ && std::exchange(lockMet_, false);
         }
 
@@ -212,7 +213,7 @@ private:
         bool lockMet_ = false;  // since takeFreed last answered true
     };
     // The running query's budget: the steps it has spent and the end of its
-    // time. Once past either it is overran, and stays so until the next
+    // time. A query past either has overrun, and is marked so until the next
     // query starts.
     class QueryBudget {
     public:
