@@ -34,18 +34,17 @@ struct SaveAtExit {
     }
 };
 
-// Where the instance is kept.
-Ref<Config>& slot() {
+}  // namespace
+
+Ref<Config>& Config::slot() {
     static Ref<Config> config;
     // What the save at exit uses is made first, so that it is destroyed after
     // the saver has run; the saver itself comes after `config` for the same reason.
-    static const bool ready = (Config::store(), Config::getDataFolder(), true);
+    static const bool ready = (store(), getDataFolder(), true);
     static SaveAtExit saver;
     (void)ready;
     return config;
 }
-
-}  // namespace
 
 const Ref<Config>& Config::instance() { return slot(); }
 

@@ -69,12 +69,16 @@ public:
     // The instance, made (and its file loaded) first when there is none: the
     // page builder and the About dialog also run without a main window.
     static Ref<Config> loadedInstance();
-    static Ref<kitx::ui::preference::PreferenceStore>& store();
 
     // How addresses reach the user's default browser; installed by the main
     // window. Only http and https addresses are handed to it.
     static void setBrowserOpener(std::function<void(const std::string&)> opener);
     static void openInDefaultBrowser(const std::string& url);
+
+private:
+    // Where the instance and its preference store are kept.
+    static Ref<Config>& slot();
+    static Ref<kitx::ui::preference::PreferenceStore>& store();
 };
 
 // True for an http or https address (the only kind the application opens).
