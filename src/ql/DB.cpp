@@ -584,7 +584,9 @@ std::string DB::programsQuery() {
 }
 
 void DB::readProgramsAhead() {
-    if (ahead_ || index_ || indexUnavailable_ || state_.busy() || state_.stopped() || !connection_ || !connection_->isOpen()) return;
+    if (ahead_ || index_ || indexUnavailable_ || state_.busy() || state_.stopped() || !connection_ ||
+        !connection_->isOpen())
+        return;
     auto ahead = std::make_unique<ReadAhead>();
     CursorGuard guard;
     try {

@@ -96,8 +96,8 @@ Ref<kit::widgets::Control> AboutDialog::createDialogArea(kit::widgets::Composite
 void AboutDialog::onLinkClicked() { Config::loadedInstance()->openSite("AboutDialog"); }
 
 std::string AboutDialog::getInfoText() {
-    return "Name:\t\t" + Config::loadedInstance()->getTitle() + "\r\nVersion:\t" + texts::aboutVersion() + "\r\nDate:\t\t" +
-           texts::aboutDate() + "\r\nSupport:\t" + texts::aboutSupport() + "\r\n";
+    return "Name:\t\t" + Config::loadedInstance()->getTitle() + "\r\nVersion:\t" + texts::aboutVersion() +
+           "\r\nDate:\t\t" + texts::aboutDate() + "\r\nSupport:\t" + texts::aboutSupport() + "\r\n";
 }
 
 }  // namespace ql::dialog::AboutDialog

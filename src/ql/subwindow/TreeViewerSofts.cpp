@@ -179,7 +179,8 @@ std::string regnowOrderUrl(const std::string& productId) {
 
 std::string regnowVisitorUrl(const std::string& vendorId) {
     return std::string(kResellerVisitorSite) + "/softsell/visitor.cgi?affiliate=" +
-           config::urlEncode(Config::loadedInstance()->getAffiliateId()) + "&action=site&vendor=" + config::urlEncode(vendorId);
+           config::urlEncode(Config::loadedInstance()->getAffiliateId()) + "&action=site&vendor=" +
+           config::urlEncode(vendorId);
 }
 
 std::string regnowTrialUrl(const std::string& downloadUrl, const std::string& productId) {
@@ -344,7 +345,8 @@ std::string getHtml(extends::GuiNode& node) {
         words.emplace_back("name-content", htmlEscape(name));
         if (!screen.empty()) words.emplace_back("screen-url", htmlEscape(screen));
         words.emplace_back("info-url", htmlEscape(Config::loadedInstance()->getTrackingText()));
-        words.emplace_back("read-more-url", htmlEscape(readMore + Config::loadedInstance()->getTrackingQuery("browser")));
+        words.emplace_back("read-more-url",
+                           htmlEscape(readMore + Config::loadedInstance()->getTrackingQuery("browser")));
         words.emplace_back("body-content", body);
         return fillOnce(page, words);
     } catch (const std::exception& e) {
