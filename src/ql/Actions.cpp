@@ -23,7 +23,7 @@ void ExitAction::run() {
 HomeAction::HomeAction() : Action("&Home@F1", storedIcon("home16.png")) { setToolTipText("Homepage"); }
 
 void HomeAction::run() {
-    if (config::Config::instance()) config::Config::instance()->openSite("HomeAction");
+    if (const auto& config = config::Config::instance()) config->openSite("HomeAction");
 }
 
 AboutAction::AboutAction() : Action("&About@Ctrl+A", storedIcon("about16.png")) {

@@ -197,9 +197,7 @@ void DB::open() {
 
 void DB::openConnection(const std::string& path) {
     path_ = path;
-    readable_ = Readable::Unknown;
-    busy_ = false;
-    stopped_ = false;
+    state_.opened();
     reported_.clear();
     stopReadAhead();
     index_.reset();
@@ -220,10 +218,8 @@ void DB::openConnection(const std::string& path) {
     connection_->setAuthorizer(make<NoViews>());
     connection_->setProgressSteps(kStepsPerLook);
     connection_->setProgressHandler([this](Connection&) -> int32_t {
-        stepsSpent_ += kStepsPerLook;
         totalSteps_ += kStepsPerLook;
-        if (stepsSpent_ > limits_.steps || std::chrono::steady_clock::now() > deadline_) overran_ = true;
-        return overran_ ? 1 : 0;
+        return budget_.spend(kStepsPerLook) ? 1 : 0;
     });
 }
 
@@ -251,26 +247,24 @@ std::string DB::recordColumns() const {
 
 template <typename... Args>
 void DB::run(CursorGuard& guard, const std::string& sql, const RowVisitor& visit, const Args&... args) {
-    QL_INVARIANT(!stopped_);  // a catalog whose query overran is read no more
-    stepsSpent_ = 0;
-    overran_ = false;
-    deadline_ = std::chrono::steady_clock::now() + limits_.time;
+    QL_INVARIANT(!state_.stopped());  // a catalog whose query overran is read no more
+    budget_.start(limits_);
     ++statements_;
     guard.cursor = connection_->createCursor();
     for (bool row = guard.cursor->executeArgs(sql, args...); row && guard.cursor->hasRow(); row = guard.cursor->next())
         visit(*guard.cursor);
-    busy_ = false;  // the catalog answered: a later lock is news again
+    state_.unlocked();  // the catalog answered
 }
 
 template <typename... Args>
 bool DB::eachRow(const QueryLog& log, const std::string& sql, const RowVisitor& visit, const Args&... args) {
-    if (stopped_) {
+    if (state_.stopped()) {
         outcome_ = Outcome::Failed;
         return false;
     }
-    if (busy_) {
+    if (state_.busy()) {
         outcome_ = Outcome::Busy;  // asked again once the catalog is free
-        metLock_ = true;
+        state_.metLock();
         return false;
     }
     CursorGuard guard;  // outlives the handler, so the error text is still the query's
@@ -296,11 +290,11 @@ void DB::queryFailed(const QueryLog& log, const std::string& sql, const std::exc
 }
 
 void DB::report(const std::string& step, const std::string& reason, const std::exception& e) {
-    if (overran_) {
+    if (budget_.overran()) {
         // Every later query of such a catalog could hold the window as long:
         // none is run.
-        stopped_ = true;
-        reportUnreadable(step, "the query was stopped: it ran longer than any catalog needs (" + reason + ")");
+        reportUnreadable(step, "the query was stopped: it ran longer than any catalog needs (" + reason + ")",
+                         CatalogState::Check::Stopped);
         return;
     }
     if (isRefused(e)) {
@@ -314,32 +308,30 @@ void DB::report(const std::string& step, const std::string& reason, const std::e
     }
     if (isLocked(e)) {
         outcome_ = Outcome::Busy;
-        metLock_ = true;
-        if (!busy_)
+        if (!state_.busy())
             utils::error("The catalog " + path_ + " is in use by another program (" + step + "): " + reason +
                          "; it is read again when it is free");
-        busy_ = true;
+        state_.metLock();
         return;
     }
     outcome_ = Outcome::Failed;
-    if (readable_ == Readable::No) return;  // the user has been told why nothing is read
+    if (state_.readNoMore()) return;  // the user has been told why nothing is read
     if (std::find(reported_.begin(), reported_.end(), reason) != reported_.end()) return;
     reported_.push_back(reason);
     utils::error("The catalog " + path_ + " cannot be read (" + step + "): " + reason);
 }
 
-void DB::reportUnreadable(const std::string& step, const std::string& reason) {
+void DB::reportUnreadable(const std::string& step, const std::string& reason, CatalogState::Check how) {
     outcome_ = Outcome::Failed;
-    if (readable_ == Readable::No) return;  // the user has been told
-    readable_ = Readable::No;
+    if (!state_.endReading(how)) return;  // the user has been told
     utils::error("The catalog " + path_ + " cannot be read (" + step + "): " + reason);
 }
 
 bool DB::catalogReadable() {
-    if (readable_ != Readable::Unknown) return readable_ == Readable::Yes;
-    if (busy_) {
+    if (!state_.unchecked()) return state_.readable();
+    if (state_.busy()) {
         outcome_ = Outcome::Busy;
-        metLock_ = true;
+        state_.metLock();
         return false;
     }
     const std::string step = "its tables";
@@ -347,9 +339,7 @@ bool DB::catalogReadable() {
     try {
         // Rows are read as stored, never computed by the catalog's own SQL.
         for (const std::string& table : {getCategoriesTable(), getSoftsTable()}) {
-            stepsSpent_ = 0;
-            overran_ = false;
-            deadline_ = std::chrono::steady_clock::now() + limits_.time;
+            budget_.start(limits_);
             if (const std::string why = computedTable(*connection_, table); !why.empty()) {
                 reportUnreadable(step, why);
                 return false;
@@ -379,21 +369,21 @@ bool DB::catalogReadable() {
         run(guard, "SELECT count(keyword), count(sequence), count(belongto) FROM '" + getCategoriesTable() + "';",
             [](Cursor&) {});
         run(guard, "SELECT " + recordColumns() + " FROM '" + getSoftsTable() + "' LIMIT 1;", [](Cursor&) {});
-        readable_ = Readable::Yes;
+        state_.checked();
     } catch (const std::exception& e) {
         const std::string reason = errorText(e);
         utils::info("catalog check catch " + reason);
-        if (isLocked(e) || overran_ || isDamage(e))
+        if (isLocked(e) || budget_.overran() || isDamage(e))
             report(step, reason, e);
         else
             reportUnreadable(step, reason);  // a table or column is missing: nothing can be read
     }
-    return readable_ == Readable::Yes;
+    return state_.readable();
 }
 
 bool DB::retryWhenFree() {
-    if (stopped_ || readable_ == Readable::No) return false;  // read no more: never free
-    if (!busy_) return std::exchange(metLock_, false);
+    if (state_.readNoMore()) return false;  // read no more: never free
+    if (!state_.busy()) return state_.takeFreed();
     // Asked without the wait, so a catalog still locked costs the window nothing.
     connection_->setBusyTimeout(0);
     CursorGuard guard;
@@ -401,12 +391,12 @@ bool DB::retryWhenFree() {
         run(guard, "SELECT count(*) FROM sqlite_master;", [](Cursor&) {});
     } catch (const std::exception& e) {
         utils::info("catalog still not free: " + errorText(e));
-        if (!isLocked(e)) busy_ = false;  // no longer locked: the queries meet (and tell) what else is wrong
+        if (!isLocked(e)) state_.unlocked();  // no longer locked: the queries meet (and tell) what else is wrong
     }
     connection_->setBusyTimeout(kBusyTimeoutMs);
     // Free: what a lock left unknown is asked again; a node whose query
     // failed otherwise is not, as it would fail again at every try.
-    return !busy_ && std::exchange(metLock_, false);
+    return state_.takeFreed();
 }
 
 template <typename... Args>
@@ -528,7 +518,7 @@ void DB::listSofts(GuiNode& node) {
         if (deeper) logElsewhere("getSofts", deeper, path);
         return;
     }
-    if (busy_ || stopped_ || readable_ == Readable::No) return;  // told, and the outcome set, by the pass
+    if (state_.busy() || state_.readNoMore()) return;  // told, and the outcome set, by the pass
     // The totals are decimal texts: ordering by length and then by text puts
     // larger numbers first.
     const std::string sql = "SELECT name, belongto FROM '" + getSoftsTable() + "' WHERE attribute=? AND " + kPath +
@@ -594,7 +584,9 @@ std::string DB::programsQuery() {
 }
 
 void DB::readProgramsAhead() {
-    if (ahead_ || index_ || indexUnavailable_ || busy_ || stopped_ || !connection_ || !connection_->isOpen()) return;
+    if (ahead_ || index_ || indexUnavailable_ || state_.busy() || state_.stopped() || !connection_ ||
+        !connection_->isOpen())
+        return;
     auto ahead = std::make_unique<ReadAhead>();
     CursorGuard guard;
     try {
@@ -614,8 +606,8 @@ void DB::readProgramsAhead() {
         ahead->thread = std::thread([slot, path = path_, sql = programsQuery(), table = getSoftsTable(),
                                      limits = limits_] {
             // The same budget as a query of the window's connection, and a stop when the catalog closes.
-            const auto deadline = std::chrono::steady_clock::now() + limits.time;
-            int64_t steps = 0;
+            QueryBudget budget;
+            budget.start(limits);
             try {
                 auto connection = Connection::create();
                 connection->open(path);
@@ -623,8 +615,7 @@ void DB::readProgramsAhead() {
                 connection->setAuthorizer(make<NoViews>());
                 connection->setProgressSteps(kStepsPerLook);
                 connection->setProgressHandler([&](Connection&) -> int32_t {
-                    steps += kStepsPerLook;
-                    return steps > limits.steps || std::chrono::steady_clock::now() > deadline || slot->stop ? 1 : 0;
+                    return budget.spend(kStepsPerLook) || slot->stop ? 1 : 0;
                 });
                 ProgramIndex index;
                 {
@@ -650,7 +641,7 @@ void DB::readProgramsAhead() {
             } catch (...) {
                 // Dropped: the step that needs the programs reads them itself and tells what it meets.
             }
-            slot->steps = steps;
+            slot->steps = budget.spent();
         });
     } catch (const std::exception& e) {
         utils::info(std::string("the programs are not read ahead: ") + e.what());
@@ -678,7 +669,7 @@ void DB::stopReadAhead() {
 }
 
 const DB::ProgramIndex* DB::programIndex() {
-    if (indexUnavailable_ || busy_ || stopped_) return nullptr;
+    if (indexUnavailable_ || state_.busy() || state_.stopped()) return nullptr;
     CursorGuard guard;
     try {
         // Another connection's commit changes the data version: a program
@@ -701,7 +692,7 @@ const DB::ProgramIndex* DB::programIndex() {
         // A table without rowids (or a view) is read query by query instead;
         // a locked catalog is tried again later; a stopped or damaged one is told.
         utils::info("the programs are read query by query: " + errorText(e));
-        if (isLocked(e) || overran_ || isDamage(e))
+        if (isLocked(e) || budget_.overran() || isDamage(e))
             report("the programs", errorText(e), e);
         else
             indexUnavailable_ = true;

@@ -34,8 +34,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "kit/kithelper/Invariant.h"
 #include "kit/kithelper/Object.h"
 #include "ql/Record.h"
 
@@ -104,7 +106,7 @@ public:
 
     // True while the catalog is known to be locked by another program:
     // queries then give up at once instead of waiting again.
-    bool isBusy() const { return busy_; }
+    bool isBusy() const { return state_.busy(); }
     // Asks the catalog, without waiting, whether it is free again; true (and
     // the busy state ends) when it is and a lock has left something unread
     // since the last true answer. Never true once the catalog is found
@@ -144,11 +146,100 @@ public:
     uint64_t statementsRun() const { return statements_; }
     uint64_t stepsCounted() const { return totalSteps_; }
 
-    static DB* instance();  // non-owning: the main window owns the database
+    // The catalog of this process: the last one made, null once it is
+    // destroyed; non-owning (the main window owns it, tests and tools their
+    // own). One per process is right, as the program shows one catalog file.
+    // The tree's nodes, made by the thousand, reach it here rather than each
+    // holding it, and so do the page builder and the retry of rows a lock
+    // left unread, which the toolkit calls without one.
+    static DB* instance();
 
 private:
-    enum class Readable { Unknown, Yes, No };
-    // How the last query ended, as far as the tree must know.
+    // The catalog's life since it was opened, changed only here. Its tables
+    // are checked once (Unchecked, then Readable or Unreadable); a query that
+    // overran its budget stops it (Stopped, which is unreadable too). Found
+    // unreadable or stopped, it is told once and read no more until it is
+    // opened again. Beside that, a lock that another program holds makes it
+    // busy until it answers again: queries then give up at once, and what a
+    // lock left unread is asked for again once the catalog is free.
+    class CatalogState {
+    public:
+        enum class Check { Unchecked, Readable, Unreadable, Stopped };
+
+        bool unchecked() const { return check_ == Check::Unchecked; }
+        bool readable() const { return check_ == Check::Readable; }
+        bool readNoMore() const { return check_ == Check::Unreadable || check_ == Check::Stopped; }
+        bool stopped() const { return check_ == Check::Stopped; }
+        bool busy() const { return busy_; }
+
+        // Opened (again): unchecked and not busy. A lock met before still
+        // counts, so the nodes it left unknown are asked for again.
+        void opened() {
+            check_ = Check::Unchecked;
+            busy_ = false;
+        }
+        // Its tables hold every column read.
+        void checked() {
+            QL_INVARIANT(check_ == Check::Unchecked);  // checked once, and only while nothing ended the reading
+            check_ = Check::Readable;
+        }
+        // Read no more (`how` Unreadable or Stopped); true the first time,
+        // when the user is to be told.
+        bool endReading(Check how) {
+            QL_INVARIANT(how == Check::Unreadable || how == Check::Stopped);
+            const bool news = !readNoMore();
+            if (news || how == Check::Stopped) check_ = how;
+            return news;
+        }
+        // A query met the lock, or was not run for it.
+        void metLock() {
+            busy_ = true;
+            lockMet_ = true;
+        }
+        // The catalog answered (or failed for a reason other than a lock):
+        // a later lock is news again.
+        void unlocked() { busy_ = false; }
+        // True, once, when the catalog is not busy and a lock has left
+        // something unread since the last true answer.
+        bool takeFreed() {
+            QL_INVARIANT(!busy_ || lockMet_);  // busy only after a query met the lock
+            QL_INVARIANT(!readNoMore());  // a catalog read no more is never free again
+            return !busy_ && std::exchange(lockMet_, false);
+        }
+
+    private:
+        Check check_ = Check::Unchecked;
+        bool busy_ = false;
+        bool lockMet_ = false;  // since takeFreed last answered true
+    };
+    // The running query's budget: the steps it has spent and the end of its
+    // time. A query past either has overrun, and is marked so until the next
+    // query starts.
+    class QueryBudget {
+    public:
+        void start(const QueryLimits& limits) {
+            spent_ = 0;
+            stepLimit_ = limits.steps;
+            deadline_ = std::chrono::steady_clock::now() + limits.time;
+            overran_ = false;
+        }
+        // `steps` more spent; true when the query is to be stopped.
+        bool spend(int64_t steps) {
+            spent_ += steps;
+            if (spent_ > stepLimit_ || std::chrono::steady_clock::now() > deadline_) overran_ = true;
+            return overran_;
+        }
+        bool overran() const { return overran_; }
+        int64_t spent() const { return spent_; }
+
+    private:
+        int64_t spent_ = 0;
+        int64_t stepLimit_ = INT64_MAX;  // nothing runs over before a query starts
+        std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+        bool overran_ = false;
+    };
+    // How the last query ended, as far as the tree must know: a result of
+    // one call of loadChildren (reset as it starts), not a state of the catalog.
     enum class Outcome { Read, Failed, Busy };
     // What a failed query writes to the console: name + " catch " + the
     // database's error text, then (when `sqlSeparator` is set) it and the SQL;
@@ -190,7 +281,9 @@ private:
     // Checks once that both tables hold the columns read; a busy catalog is
     // checked again next time.
     bool catalogReadable();
-    void reportUnreadable(const std::string& step, const std::string& reason);
+    // Ends the reading (`how`, see CatalogState) and tells the user the first time.
+    void reportUnreadable(const std::string& step, const std::string& reason,
+                          CatalogState::Check how = CatalogState::Check::Unreadable);
     // Every published program, read in one pass when programs are first
     // needed and again only after another program changed the catalog: the
     // listings and record lookups answer from it, so no step after it reads
@@ -250,16 +343,10 @@ private:
 
     Ref<vexa::database::sqlite::Connection> connection_;
     std::string path_;
-    Readable readable_ = Readable::Unknown;
+    CatalogState state_;
     Outcome outcome_ = Outcome::Read;
-    bool busy_ = false;
-    bool metLock_ = false;  // a query met the lock (or was not run for it) since retryWhenFree last said free
     QueryLimits limits_ = kQueryLimits;
-    // The running query's budget: the steps counted so far and the end of its time.
-    int64_t stepsSpent_ = 0;
-    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
-    bool overran_ = false;  // the running query was stopped by its budget
-    bool stopped_ = false;  // a query overran: the catalog is read no more
+    QueryBudget budget_;
     uint64_t statements_ = 0;
     uint64_t totalSteps_ = 0;
     std::vector<std::string> reported_;  // reasons the user has been shown

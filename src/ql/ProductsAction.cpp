@@ -9,7 +9,7 @@ namespace ql::ProductsAction {
 using kit::kithelper::make;
 
 std::string productUrl(const std::string& address) {
-    auto& config = config::Config::instance();
+    const auto& config = config::Config::instance();
     return address + (config ? config->getTrackingQuery("menu&products") : std::string());
 }
 

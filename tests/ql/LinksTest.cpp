@@ -24,7 +24,7 @@ class Links : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         freshAppData("links");
-        ql::config::Config::instance() = kit::kithelper::make<ql::config::Config>();
+        ql::config::Config::setInstance(kit::kithelper::make<ql::config::Config>());
     }
 };
 

@@ -37,11 +37,11 @@ protected:
         freshAppData("page");
         writeSampleCatalog();
         db = new ql::DB();
-        Config::instance() = make<Config>();
+        Config::setInstance(make<Config>());
     }
     static void TearDownTestSuite() {
         delete db;
-        Config::instance() = nullptr;
+        Config::setInstance(nullptr);
     }
     void SetUp() override {
         setPageHost(&host);

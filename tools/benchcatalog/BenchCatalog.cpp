@@ -58,7 +58,7 @@ void setUp(const std::string& catalog) {
             std::exit(1);
         }
     }
-    ql::config::Config::instance() = make<ql::config::Config>();
+    ql::config::Config::setInstance(make<ql::config::Config>());
     db = new ql::DB();
     root = make<GuiNode>("", nullptr);
     category = firstLeafCategory(*root);

@@ -55,13 +55,13 @@ Ref<kit::graphics::Image> stored(const std::string& fileName) {
 }
 
 // A push button of the button row with its image, text, layout data and handler.
-Ref<Button> makeButton(Composite* row, const std::string& image, const std::string& text, Ref<GridData> data,
-                       void (MainWindow::*handler)(Event*)) {
+Ref<Button> makeButton(MainWindow* owner, Composite* row, const std::string& image, const std::string& text,
+                       Ref<GridData> data, void (MainWindow::*handler)(Event*)) {
     auto button = Button::create(row, KIT::PUSH);
     button->setImage(stored(image).get());
     button->setText(text);
     button->setLayoutData(data);
-    kit::kithelper::WeakRef<MainWindow> window(MainWindow::instance());
+    kit::kithelper::WeakRef<MainWindow> window(owner);
     button->addListener(KIT::Selection, Listener::dgListener([window, handler](Event* e) {
                                             if (auto w = window.lock()) (w.get()->*handler)(e);
                                         }).get());
@@ -81,10 +81,11 @@ MainWindow* MainWindow::instance() { return current(); }
 MainWindow::MainWindow() : ApplicationWindow(nullptr) {
     current() = this;
     try {
-        Config::instance() = make<Config>();
+        const auto config = make<Config>();
+        Config::setInstance(config);
         // Written now rather than first at exit, so that a first run that
         // crashes loses nothing and the configuration's age can be read.
-        if (!std::filesystem::exists(std::filesystem::u8path(Config::getConfigPath()))) Config::instance()->save();
+        if (!std::filesystem::exists(std::filesystem::u8path(Config::getConfigPath()))) config->save();
         installHooks();
         db = make<DB>();
         // The tree's first level needs every program when a top category
@@ -138,7 +139,7 @@ void MainWindow::openBlocking() {
 
 void MainWindow::configureShell(kit::widgets::Shell* shell) {
     ApplicationWindow::configureShell(shell);
-    auto& config = Config::instance();
+    const auto& config = Config::instance();
     shell->setText(config->getTitle() + "    by " + config->getSiteUrl());
     std::vector<Ref<kit::graphics::Image>> images;
     for (const char* name : {"soft32.ico", "soft32.png"})
@@ -168,11 +169,11 @@ Ref<kit::widgets::Control> MainWindow::createContents(Composite* parent) {
     buttonRow = Composite::create(rightPane.get(), KIT::NONE);
     buttonRow->setLayoutData(make<GridData>(GridData::FILL_HORIZONTAL));
     buttonRow->setLayout(make<kit::layout::GridLayout>(3, false));
-    homeButton = makeButton(buttonRow.get(), "home13.png", " &Home ", indented(), &MainWindow::onHome);
-    downloadButton = makeButton(buttonRow.get(), "download13.gif", " &Download Now ",
+    homeButton = makeButton(this, buttonRow.get(), "home13.png", " &Home ", indented(), &MainWindow::onHome);
+    downloadButton = makeButton(this, buttonRow.get(), "download13.gif", " &Download Now ",
                                 make<GridData>(GridData::HORIZONTAL_ALIGN_END), &MainWindow::onDownload);
     downloadButton->setVisible(false);
-    buyButton = makeButton(buttonRow.get(), "buy13.gif", " &Buy Now! ", indented(), &MainWindow::onBuy);
+    buyButton = makeButton(this, buttonRow.get(), "buy13.gif", " &Buy Now! ", indented(), &MainWindow::onBuy);
     buyButton->setVisible(false);
 
     kit::widgets::Tree* tree = treeViewer->getTree();

@@ -40,6 +40,10 @@ public:
     virtual void onHome(kit::widgets::Event* event);
 
     // The one main window; null before it is built and after it is destroyed.
+    // One per process; the window's own code is handed `this`. The menus'
+    // actions (made at program start, before any window), the tree's key
+    // handling and the browser, which the toolkit calls without the window,
+    // find it here.
     static MainWindow* instance();
 
     // The status line text (empty without one), for the log and for tests.

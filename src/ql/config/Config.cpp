@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "kit/kithelper/exceptions.h"
 #include "ql/config/AppData.h"
@@ -35,7 +36,7 @@ struct SaveAtExit {
 
 }  // namespace
 
-Ref<Config>& Config::instance() {
+Ref<Config>& Config::slot() {
     static Ref<Config> config;
     // What the save at exit uses is made first, so that it is destroyed after
     // the saver has run; the saver itself comes after `config` for the same reason.
@@ -43,6 +44,15 @@ Ref<Config>& Config::instance() {
     static SaveAtExit saver;
     (void)ready;
     return config;
+}
+
+const Ref<Config>& Config::instance() { return slot(); }
+
+void Config::setInstance(Ref<Config> config) { slot() = std::move(config); }
+
+Ref<Config> Config::loadedInstance() {
+    if (!slot()) slot() = kit::kithelper::make<Config>();
+    return slot();
 }
 
 Ref<PreferenceStore>& Config::store() {

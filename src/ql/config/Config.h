@@ -58,14 +58,27 @@ public:
     // Whole days from `created` to `now` (seconds, both UTC), truncated toward zero.
     static int64_t daysBetween(int64_t created, int64_t now);
 
-    // The one instance (set by the main window); saved when the program ends.
-    static Ref<Config>& instance();
-    static Ref<kitx::ui::preference::PreferenceStore>& store();
+    // The configuration of this process; null until one is set. One per
+    // process is right, as there is one configuration file: the main window
+    // sets the one it loads (tests and tools their own), and whichever is the
+    // instance when the program ends is saved to the file. Actions, the page
+    // builder and the About dialog are reached by the toolkit, which cannot
+    // hand them a configuration: they read it here.
+    static const Ref<Config>& instance();
+    static void setInstance(Ref<Config> config);
+    // The instance, made (and its file loaded) first when there is none: the
+    // page builder and the About dialog also run without a main window.
+    static Ref<Config> loadedInstance();
 
     // How addresses reach the user's default browser; installed by the main
     // window. Only http and https addresses are handed to it.
     static void setBrowserOpener(std::function<void(const std::string&)> opener);
     static void openInDefaultBrowser(const std::string& url);
+
+private:
+    // Where the instance and its preference store are kept.
+    static Ref<Config>& slot();
+    static Ref<kitx::ui::preference::PreferenceStore>& store();
 };
 
 // True for an http or https address (the only kind the application opens).

@@ -35,11 +35,6 @@ kit::graphics::Image* titleImage = nullptr;
 constexpr int kWidth = 450;
 constexpr int kContentMargin = 10;  // margins and spacing of the "Home: " line
 
-Ref<Config> configuration() {
-    if (!Config::instance()) Config::instance() = make<Config>();
-    return Config::instance();
-}
-
 }  // namespace
 
 AboutDialog::AboutDialog(Window* parent)
@@ -59,7 +54,7 @@ Ref<AboutDialog> AboutDialog::instance() { return lastConstructed().lock(); }
 
 void AboutDialog::configureShell(kit::widgets::Shell* newShell) {
     TitleAreaDialog::configureShell(newShell);
-    newShell->setText("About " + configuration()->getTitle());
+    newShell->setText("About " + Config::loadedInstance()->getTitle());
     newShell->setImage(Ref<kit::graphics::Image>(icon));
 }
 
@@ -98,11 +93,11 @@ Ref<kit::widgets::Control> AboutDialog::createDialogArea(kit::widgets::Composite
     return content;
 }
 
-void AboutDialog::onLinkClicked() { configuration()->openSite("AboutDialog"); }
+void AboutDialog::onLinkClicked() { Config::loadedInstance()->openSite("AboutDialog"); }
 
 std::string AboutDialog::getInfoText() {
-    return "Name:\t\t" + configuration()->getTitle() + "\r\nVersion:\t" + texts::aboutVersion() + "\r\nDate:\t\t" +
-           texts::aboutDate() + "\r\nSupport:\t" + texts::aboutSupport() + "\r\n";
+    return "Name:\t\t" + Config::loadedInstance()->getTitle() + "\r\nVersion:\t" + texts::aboutVersion() +
+           "\r\nDate:\t\t" + texts::aboutDate() + "\r\nSupport:\t" + texts::aboutSupport() + "\r\n";
 }
 
 }  // namespace ql::dialog::AboutDialog

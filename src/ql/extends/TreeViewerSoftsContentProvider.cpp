@@ -32,9 +32,11 @@ std::string GuiNode::getPath() const {
 }
 
 const std::vector<Ref<GuiNode>>& GuiNode::getChildren() {
-    if (!answered_ && children_.empty() && DB::instance()) {
-        answered_ = DB::instance()->loadChildren(*this);
-        childrenUnknown_ = !answered_;
+    if (!answered_ && children_.empty()) {
+        if (DB* db = DB::instance()) {
+            answered_ = db->loadChildren(*this);
+            childrenUnknown_ = !answered_;
+        }
     }
     return children_;
 }
@@ -92,7 +94,8 @@ void TreeViewerSoftsContentProvider::announceChildren(const Ref<GuiNode>& node) 
 
 bool TreeViewerSoftsContentProvider::retryUnknown() {
     if (unknown_.empty()) return true;
-    if (!DB::instance() || !DB::instance()->retryWhenFree()) return false;
+    DB* db = DB::instance();
+    if (!db || !db->retryWhenFree()) return false;
     auto nodes = std::move(unknown_);
     unknown_.clear();
     for (const auto& node : nodes) {

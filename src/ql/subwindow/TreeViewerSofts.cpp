@@ -72,11 +72,6 @@ IPageHost*& pageHost() {
     return host;
 }
 
-Ref<Config> configuration() {
-    if (!Config::instance()) Config::instance() = kit::kithelper::make<Config>();
-    return Config::instance();
-}
-
 // Replaces, in one left-to-right pass, each occurrence of a word by its value.
 // At a position the first word of the list that matches wins. Values are not
 // searched again, so a value that contains a word stays as it is.
@@ -179,17 +174,18 @@ bool isResellerRecord(const Record& record) {
 // The identifiers come from the catalog: each is encoded as one query value.
 std::string regnowOrderUrl(const std::string& productId) {
     return std::string(kResellerOrderSite) + "/softsell/nph-softsell.cgi?item=" + config::urlEncode(productId) +
-           "&affiliate=" + config::urlEncode(configuration()->getAffiliateId());
+           "&affiliate=" + config::urlEncode(Config::loadedInstance()->getAffiliateId());
 }
 
 std::string regnowVisitorUrl(const std::string& vendorId) {
     return std::string(kResellerVisitorSite) + "/softsell/visitor.cgi?affiliate=" +
-           config::urlEncode(configuration()->getAffiliateId()) + "&action=site&vendor=" + config::urlEncode(vendorId);
+           config::urlEncode(Config::loadedInstance()->getAffiliateId()) + "&action=site&vendor=" +
+           config::urlEncode(vendorId);
 }
 
 std::string regnowTrialUrl(const std::string& downloadUrl, const std::string& productId) {
     const std::string product = config::urlEncode(productId);
-    const std::string affiliate = config::urlEncode(configuration()->getAffiliateId());
+    const std::string affiliate = config::urlEncode(Config::loadedInstance()->getAffiliateId());
     if (contains(downloadUrl, "/trialware/"))
         return downloadUrl + "?item=" + product + "&affiliate=" + affiliate;
     if (contains(downloadUrl, "platformID=regnow"))
@@ -239,8 +235,8 @@ RecordPtr checkSoftMap(extends::GuiNode& node) {
         auto& cache = softMap();
         auto it = cache.find(node.getPath());
         if (it != cache.end()) return it->second;
-        if (!DB::instance()) return nullptr;
-        return DB::instance()->getSoft(node, cache);
+        DB* db = DB::instance();
+        return db ? db->getSoft(node, cache) : nullptr;
     } catch (const std::exception& e) {
         utils::error(node.getName() + " checkSoftMap catch {}" + e.what());
         return nullptr;
@@ -251,7 +247,7 @@ std::string getReadMoreUrl(const Record& record) {
     std::string keyword = getKeyword(record);
     for (char& c : keyword)
         if (c == ' ') c = '-';
-    return configuration()->getSiteUrl() + keyword + "/";
+    return Config::loadedInstance()->getSiteUrl() + keyword + "/";
 }
 
 // One pass into one buffer: this is the step that follows a conversion given
@@ -348,8 +344,9 @@ std::string getHtml(extends::GuiNode& node) {
         words.emplace_back("keyword-content", htmlEscape(keyword));
         words.emplace_back("name-content", htmlEscape(name));
         if (!screen.empty()) words.emplace_back("screen-url", htmlEscape(screen));
-        words.emplace_back("info-url", htmlEscape(configuration()->getTrackingText()));
-        words.emplace_back("read-more-url", htmlEscape(readMore + configuration()->getTrackingQuery("browser")));
+        words.emplace_back("info-url", htmlEscape(Config::loadedInstance()->getTrackingText()));
+        words.emplace_back("read-more-url",
+                           htmlEscape(readMore + Config::loadedInstance()->getTrackingQuery("browser")));
         words.emplace_back("body-content", body);
         return fillOnce(page, words);
     } catch (const std::exception& e) {

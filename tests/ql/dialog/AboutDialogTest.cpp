@@ -37,7 +37,7 @@ public:
 struct AboutDialogTest : WidgetFixture {
     void SetUp() override {
         WidgetFixture::SetUp();
-        if (!Config::instance()) Config::instance() = kit::kithelper::make<Config>();
+        Config::loadedInstance();
         Config::setBrowserOpener([this](const std::string& url) { opened.push_back(url); });
         main = Window::construct<MainWindowStandIn>(nullptr);
         main->setBlockOnOpen(false);
