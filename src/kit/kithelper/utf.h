@@ -108,15 +108,19 @@ template <typename Unit>
 size_t appendUtf8AsUtf16(std::basic_string<Unit>& out, std::string_view text, Malformed rule) {
     out.reserve(out.size() + text.size());  // never more units than bytes
     for (size_t i = 0; i < text.size();) {
-        const Step step = decodeUtf8(text, i);
-        if (!step.ok) {
-            if (rule == Malformed::Refuse) return i;
-            appendUtf16(out, kReplacement);
-            i += rule == Malformed::ReplaceByte ? 1 : step.length;
+        if (static_cast<uint8_t>(text[i]) < 0x80) {  // most text is ASCII
+            out.push_back(static_cast<Unit>(text[i++]));
             continue;
         }
-        appendUtf16(out, step.cp);
-        i += step.length;
+        const Step step = decodeUtf8(text, i);
+        if (step.ok) [[likely]] {
+            appendUtf16(out, step.cp);
+            i += step.length;
+            continue;
+        }
+        if (rule == Malformed::Refuse) return i;
+        appendUtf16(out, kReplacement);
+        i += rule == Malformed::ReplaceByte ? 1 : step.length;
     }
     return kAllConverted;
 }
@@ -127,6 +131,10 @@ template <typename Unit>
 size_t appendUtf16AsUtf8(std::string& out, std::basic_string_view<Unit> units, Malformed rule) {
     out.reserve(out.size() + units.size());
     for (size_t i = 0; i < units.size();) {
+        if (static_cast<uint16_t>(units[i]) < 0x80) {
+            out.push_back(static_cast<char>(units[i++]));
+            continue;
+        }
         const Step step = decodeUtf16(units, i);
         if (!step.ok && rule == Malformed::Refuse) return i;
         utils::appendUtf8(out, step.cp);
