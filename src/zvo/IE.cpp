@@ -135,7 +135,7 @@ bool IE::loadHtml(IWebBrowser2* browser, std::string_view page, std::string_view
     memory->setPosition(0);
     auto stream = ComRef<COMStream>::adopt(COMStream::create(memory));
 
-    auto persist = ComRef<IPersistMoniker>::adopt(Core::castToPersistMoniker(document.get()));
+    const auto persist = Core::castToPersistMoniker(document.get());
     if (!persist) return false;
     ComRef<IBindCtx> context;
     if (FAILED(CreateBindCtx(0, context.put())) || !context) return false;

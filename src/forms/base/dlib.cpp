@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+#include "kit/kithelper/utf.h"
+
 namespace forms::base::dlib {
 
 uint32_t textHash(std::string_view text) {
@@ -31,24 +33,10 @@ char32_t lowerAscii(char32_t c) {
 }
 
 char32_t decodeUtf8(std::string_view s, size_t& i) {
-    if (i >= s.size()) return 0xFFFD;
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) { ++i; return b; }
-    int extra;
-    char32_t c, min;
-    if ((b & 0xE0) == 0xC0) { extra = 1; c = b & 0x1F; min = 0x80; }
-    else if ((b & 0xF0) == 0xE0) { extra = 2; c = b & 0x0F; min = 0x800; }
-    else if ((b & 0xF8) == 0xF0) { extra = 3; c = b & 0x07; min = 0x10000; }
-    else { ++i; return 0xFFFD; }
-    if (i + extra >= s.size()) { ++i; return 0xFFFD; }  // truncated
-    for (int k = 1; k <= extra; ++k) {
-        auto t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) { ++i; return 0xFFFD; }
-        c = (c << 6) | (t & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) { ++i; return 0xFFFD; }
-    i += extra + 1;
-    return c;
+    if (i >= s.size()) return kit::kithelper::utf::kReplacement;
+    const kit::kithelper::utf::Step step = kit::kithelper::utf::decodeUtf8(s, i);
+    i += step.ok ? step.length : 1;
+    return step.cp;
 }
 
 }  // namespace forms::base::dlib

@@ -144,7 +144,7 @@ void ImageList::set(int index, graphics::Image* image, int count) {
     if (image->type == KIT::BITMAP) {
         HBITMAP source = static_cast<HBITMAP>(image->handle);
         Ref<graphics::ImageData> data = image->getImageData();
-        HBITMAP bitmap = nullptr, mask = nullptr;
+        UniqueBitmap bitmap, mask;  // the list keeps copies of both
         switch (data->getTransparencyType()) {
             case KIT::TRANSPARENCY_ALPHA:
                 if (OS::COMCTL32_MAJOR >= 6) {
@@ -167,50 +167,48 @@ void ImageList::set(int index, graphics::Image* image, int count) {
                 if (index != count) mask = createMask(source, cx, cy, -1, -1);
                 break;
         }
-        // The list keeps copies of both.
-        UniqueBitmap ownMask(mask), ownBitmap(bitmap != source ? bitmap : nullptr);
         if (index == count) {
-            ImageList_Add(handle, bitmap, mask);
+            ImageList_Add(handle, bitmap.get(), mask.get());
         } else {
-            ImageList_Replace(handle, index, bitmap, mask);
+            ImageList_Replace(handle, index, bitmap.get(), mask.get());
         }
     } else if (image->type == KIT::ICON) {
         HICON own = static_cast<HICON>(image->handle);
-        HICON icon = copyIcon(own, cx, cy);
-        UniqueIcon ownCopy(icon != own ? icon : nullptr);
-        ImageList_ReplaceIcon(handle, index == count ? -1 : index, icon);
+        const UniqueIcon copy = copyIcon(own, cx, cy);
+        ImageList_ReplaceIcon(handle, index == count ? -1 : index, copy ? copy.get() : own);
     }
 }
 
 // ---- Conversions -----------------------------------------------------------------------------------
 
-HBITMAP ImageList::copyBitmap(HBITMAP bitmap, int width, int height) {
+UniqueBitmap ImageList::copyBitmap(HBITMAP bitmap, int width, int height) {
     BITMAP bm{};
     GetObjectW(bitmap, sizeof(bm), &bm);
     ScreenDC screen;
     MemoryDC source(screen.get());
     Selection selectSource(source.get(), bitmap);
     MemoryDC target(screen.get());
-    HBITMAP copy = nullptr;
+    UniqueBitmap copy;
     const bool themed = OS::IsAppThemed && OS::IsAppThemed();
     if (bm.bmBitsPixel == 32 && OS::COMCTL32_MAJOR >= 6 && themed) {
         // A 24-bit copy drops the alpha channel the list would otherwise use.
-        copy = graphics::Image::createDIB(width, height, 24);
+        copy.reset(graphics::Image::createDIB(width, height, 24));
     } else {
-        copy = CreateCompatibleBitmap(screen.get(), width, height);
+        copy.reset(CreateCompatibleBitmap(screen.get(), width, height));
     }
-    Selection selectTarget(target.get(), copy);
-    copyArea(target.get(), width, height, source.get(), bm.bmWidth, bm.bmHeight);
+    {
+        Selection selectTarget(target.get(), copy.get());
+        copyArea(target.get(), width, height, source.get(), bm.bmWidth, bm.bmHeight);
+    }
     return copy;
 }
 
-HICON ImageList::copyIcon(HICON icon, int width, int height) {
-    HICON copy = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, width, height, 0));
-    return copy ? copy : icon;
+UniqueIcon ImageList::copyIcon(HICON icon, int width, int height) {
+    return UniqueIcon(static_cast<HICON>(CopyImage(icon, IMAGE_ICON, width, height, 0)));
 }
 
-HBITMAP ImageList::copyWithAlpha(HBITMAP bitmap, int background, const std::vector<uint8_t>* alpha, int width,
-                                 int height) {
+UniqueBitmap ImageList::copyWithAlpha(HBITMAP bitmap, int background, const std::vector<uint8_t>* alpha, int width,
+                                      int height) {
     BITMAP bm{};
     GetObjectW(bitmap, sizeof(bm), &bm);
     const int srcWidth = bm.bmWidth, srcHeight = bm.bmHeight;
@@ -244,22 +242,22 @@ HBITMAP ImageList::copyWithAlpha(HBITMAP bitmap, int background, const std::vect
             }
         }
     }
-    if (width == srcWidth && height == srcHeight) return dib.release();
+    if (width == srcWidth && height == srcHeight) return dib;
     void* scaledBits = nullptr;
-    HBITMAP scaled = graphics::Image::createDIB(width, height, 32, &scaledBits);
+    UniqueBitmap scaled(graphics::Image::createDIB(width, height, 32, &scaledBits));
     if (!scaled) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     {
         MemoryDC from(screen.get());
         Selection selectFrom(from.get(), dib.get());
         MemoryDC to(screen.get());
-        Selection selectTo(to.get(), scaled);
+        Selection selectTo(to.get(), scaled.get());
         SetStretchBltMode(to.get(), COLORONCOLOR);
         StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, srcWidth, srcHeight, SRCCOPY);
     }
     return scaled;
 }
 
-HBITMAP ImageList::createMaskFromAlpha(graphics::ImageData* data, int width, int height) {
+UniqueBitmap ImageList::createMaskFromAlpha(graphics::ImageData* data, int width, int height) {
     const int w = data->width, h = data->height;
     if (data->alphaData.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) {
         KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
@@ -276,25 +274,25 @@ HBITMAP ImageList::createMaskFromAlpha(graphics::ImageData* data, int width, int
         for (int x = 0; x < w; ++x, ++i) mask->setPixel(x, y, data->alphaData[static_cast<size_t>(i)] > 127 ? 0 : 1);
     }
     UniqueBitmap bitmap(CreateBitmap(w, h, 1, 1, mask->data.data()));
-    if (w == width && h == height) return bitmap.release();
+    if (w == width && h == height) return bitmap;
     ScreenDC screen;
-    HBITMAP scaled = CreateBitmap(width, height, 1, 1, nullptr);
+    UniqueBitmap scaled(CreateBitmap(width, height, 1, 1, nullptr));
     {
         MemoryDC from(screen.get());
         Selection selectFrom(from.get(), bitmap.get());
         MemoryDC to(screen.get());
-        Selection selectTo(to.get(), scaled);
+        Selection selectTo(to.get(), scaled.get());
         SetStretchBltMode(to.get(), COLORONCOLOR);
         StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, w, h, SRCCOPY);
     }
     return scaled;
 }
 
-HBITMAP ImageList::createMask(HBITMAP bitmap, int width, int height, int background, int transparentPixel) {
-    HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
+UniqueBitmap ImageList::createMask(HBITMAP bitmap, int width, int height, int background, int transparentPixel) {
+    UniqueBitmap mask(CreateBitmap(width, height, 1, 1, nullptr));
     ScreenDC screen;
     MemoryDC target(screen.get());
-    Selection selectTarget(target.get(), mask);
+    Selection selectTarget(target.get(), mask.get());
     if (background == -1) {
         PatBlt(target.get(), 0, 0, width, height, BLACKNESS);
         return mask;

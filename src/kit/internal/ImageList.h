@@ -19,6 +19,7 @@
 #include "kit/graphics/ImageData.h"
 #include "kit/graphics/Point.h"
 #include "kit/graphics/Win32.h"
+#include "kit/internal/win32/Handles.h"
 #include <commctrl.h>
 
 namespace kit::internal {
@@ -51,21 +52,22 @@ public:
     // The number of entries whose image is alive.
     virtual int size();
 
-    // ---- Conversions; each returns a new GDI object the caller deletes ----------
-    static HBITMAP copyBitmap(HBITMAP bitmap, int width, int height);
-    // A copy of the icon at the size, or the icon itself when none can be made.
-    static HICON copyIcon(HICON icon, int width, int height);
+    // ---- Conversions; each returns the owner of a new GDI object ---------------
+    static win32::UniqueBitmap copyBitmap(HBITMAP bitmap, int width, int height);
+    // A copy of the icon at the size, or no icon when none can be made (the
+    // caller then uses the icon itself).
+    static win32::UniqueIcon copyIcon(HICON icon, int width, int height);
     // A 32-bit DIB with alpha from `alpha` (one byte per pixel, rows packed;
     // shorter data is error 5) or, without it, from the background colour
     // (matching pixels transparent). Error 2 when no DIB can be made.
-    static HBITMAP copyWithAlpha(HBITMAP bitmap, int background, const std::vector<uint8_t>* alpha, int width,
+    static win32::UniqueBitmap copyWithAlpha(HBITMAP bitmap, int background, const std::vector<uint8_t>* alpha, int width,
                                  int height);
     // A 1-bit mask, opaque (0) where alpha is above 127.
-    static HBITMAP createMaskFromAlpha(graphics::ImageData* data, int width, int height);
+    static win32::UniqueBitmap createMaskFromAlpha(graphics::ImageData* data, int width, int height);
     // A 1-bit mask, transparent (1) where the pixel is the background colour
     // or, for palette DIBs, exactly the transparent pixel's index; all opaque
     // for background -1.
-    static HBITMAP createMask(HBITMAP bitmap, int width, int height, int background, int transparentPixel);
+    static win32::UniqueBitmap createMask(HBITMAP bitmap, int width, int height, int background, int transparentPixel);
 
 protected:
     virtual void set(int index, graphics::Image* image, int count);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "kit/kithelper/utf.h"
 #include "kit/kithelper/utils.h"
 
 namespace kit::kithelper::utils {
@@ -180,20 +181,10 @@ uint32_t getFirstCodePointWide(std::u16string_view text, int& length) {
 }
 
 bool decodeUtf8(std::string_view s, size_t i, uint32_t& cp, int& n) {
-    unsigned b0 = byteAt(s, i);
-    if (b0 < 0x80) { cp = b0; n = 1; return true; }
-    uint32_t min;
-    if (b0 >= 0xC2 && b0 < 0xE0) { n = 2; cp = b0 & 0x1F; min = 0x80; }
-    else if (b0 >= 0xE0 && b0 < 0xF0) { n = 3; cp = b0 & 0x0F; min = 0x800; }
-    else if (b0 >= 0xF0 && b0 < 0xF5) { n = 4; cp = b0 & 0x07; min = 0x10000; }
-    else return false;
-    if (i + n > s.size()) return false;
-    for (int k = 1; k < n; ++k) {
-        unsigned b = byteAt(s, i + k);
-        if (!isContinuation(b)) return false;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    return cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    const utf::Step step = utf::decodeUtf8(s, i);
+    cp = step.cp;
+    n = step.length;
+    return step.ok;
 }
 
 void appendUtf8(std::string& out, uint32_t cp) {

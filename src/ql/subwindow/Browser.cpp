@@ -134,7 +134,7 @@ void waitAndHookDocument() {
 }
 
 bool hookDocument(IDispatch* document, bool result) {
-    auto html = ComRef<IHTMLDocument2>::adopt(document ? Core::castToDocument2(document) : nullptr);
+    const auto html = Core::castToDocument2(document);  // null for no document
     return hookContextMenu(html.get(), result);
 }
 

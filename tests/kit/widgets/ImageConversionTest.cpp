@@ -233,38 +233,33 @@ TEST_F(ImageConversionTest, ImageListAlphaCopyAndMaskFromAlpha) {
     auto source = static_cast<HBITMAP>(image->handle);
 
     const std::vector<uint8_t> alpha{10, 250};
-    HBITMAP copy = ImageList::copyWithAlpha(source, -1, &alpha, 2, 1);
-    std::vector<uint8_t> px = dibBytes(copy);
+    auto copy = ImageList::copyWithAlpha(source, -1, &alpha, 2, 1);
+    std::vector<uint8_t> px = dibBytes(copy.get());
     EXPECT_EQ(std::vector<uint8_t>(px.begin(), px.begin() + 8),
               (std::vector<uint8_t>{0x30, 0x20, 0x10, 10, 0x60, 0x50, 0x40, 250}));
-    DeleteObject(copy);
 
     // Without alpha bytes: the pixel of the background colour (a COLORREF,
     // red in the low byte) is transparent, every other one opaque.
     copy = ImageList::copyWithAlpha(source, 0x605040, nullptr, 2, 1);
-    px = dibBytes(copy);
+    px = dibBytes(copy.get());
     EXPECT_EQ(px[3], 255);
     EXPECT_EQ(px[7], 0);
-    DeleteObject(copy);
 
     copy = ImageList::copyWithAlpha(source, -1, &alpha, 4, 2);
     BITMAP bm{};
-    GetObjectW(copy, sizeof(bm), &bm);
+    GetObjectW(copy.get(), sizeof(bm), &bm);
     EXPECT_EQ(bm.bmWidth, 4);
     EXPECT_EQ(bm.bmHeight, 2);
-    DeleteObject(copy);
 
     data->alphaData = {127, 128};
-    HBITMAP mask = ImageList::createMaskFromAlpha(data.get(), 2, 1);
-    EXPECT_EQ(maskBit(mask, 0, 0), 1);  // 127: transparent
-    EXPECT_EQ(maskBit(mask, 1, 0), 0);  // 128: opaque
-    DeleteObject(mask);
+    auto mask = ImageList::createMaskFromAlpha(data.get(), 2, 1);
+    EXPECT_EQ(maskBit(mask.get(), 0, 0), 1);  // 127: transparent
+    EXPECT_EQ(maskBit(mask.get(), 1, 0), 0);  // 128: opaque
     mask = ImageList::createMaskFromAlpha(data.get(), 4, 2);
-    GetObjectW(mask, sizeof(bm), &bm);
+    GetObjectW(mask.get(), sizeof(bm), &bm);
     EXPECT_EQ(bm.bmWidth, 4);
-    EXPECT_EQ(maskBit(mask, 0, 1), 1);
-    EXPECT_EQ(maskBit(mask, 3, 1), 0);
-    DeleteObject(mask);
+    EXPECT_EQ(maskBit(mask.get(), 0, 1), 1);
+    EXPECT_EQ(maskBit(mask.get(), 3, 1), 0);
     image->dispose();
 }
 
@@ -278,17 +273,15 @@ TEST_F(ImageConversionTest, PaletteMaskMarksOnlyTheTransparentIndex) {
     data->setPixel(2, 0, 0);
     data->transparentPixel = 1;
     auto image = Image::fromImageData(display.get(), data);
-    HBITMAP mask = ImageList::createMask(static_cast<HBITMAP>(image->handle), 3, 1, 0x0A0AC8, 1);
+    auto mask = ImageList::createMask(static_cast<HBITMAP>(image->handle), 3, 1, 0x0A0AC8, 1);
     DIBSECTION section{};
     if (GetObjectW(image->handle, sizeof(section), &section) == sizeof(section) && section.dsBm.bmBitsPixel <= 8) {
-        EXPECT_EQ(maskBit(mask, 0, 0), 1);
-        EXPECT_EQ(maskBit(mask, 1, 0), 0);
+        EXPECT_EQ(maskBit(mask.get(), 0, 0), 1);
+        EXPECT_EQ(maskBit(mask.get(), 1, 0), 0);
     }
-    EXPECT_EQ(maskBit(mask, 2, 0), 0);
-    DeleteObject(mask);
-    HBITMAP opaque = ImageList::createMask(static_cast<HBITMAP>(image->handle), 3, 1, -1, -1);
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(maskBit(opaque, x, 0), 0);
-    DeleteObject(opaque);
+    EXPECT_EQ(maskBit(mask.get(), 2, 0), 0);
+    auto opaque = ImageList::createMask(static_cast<HBITMAP>(image->handle), 3, 1, -1, -1);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(maskBit(opaque.get(), x, 0), 0);
     image->dispose();
 }
 

@@ -1,11 +1,11 @@
 #include "vexa/text/convert/Utf.h"
 
 #include "kit/kithelper/exceptions.h"
-#include "kit/kithelper/strings.h"
+#include "kit/kithelper/utf.h"
 
 namespace vexa::text::convert {
 
-using kit::kithelper::utils::appendUtf8;
+namespace utf = kit::kithelper::utf;
 
 namespace {
 
@@ -13,31 +13,14 @@ namespace {
     throw kit::kithelper::UnicodeException(what, static_cast<int64_t>(index));
 }
 
-// Decodes one code point at s[i]; moves i past it. Rejects overlong forms,
-// surrogates, values above U+10FFFF and sequences cut off by the end.
-char32_t decodeUtf8(std::string_view s, size_t& i) {
-    uint32_t cp;
-    int length;
-    if (!kit::kithelper::utils::decodeUtf8(s, i, cp, length)) malformed("invalid utf8 input", i);
-    i += static_cast<size_t>(length);
-    return cp;
-}
-
 }  // namespace
 
 std::u16string Utf::toUtf16(std::string_view utf8) {
+    // Refuses overlong forms, surrogates, values above U+10FFFF and sequences
+    // cut off by the end.
     std::u16string out;
-    out.reserve(utf8.size());
-    size_t i = 0;
-    while (i < utf8.size()) {
-        const char32_t cp = decodeUtf8(utf8, i);
-        if (cp < 0x10000) {
-            out += static_cast<char16_t>(cp);
-        } else {
-            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        }
-    }
+    if (const size_t bad = utf::appendUtf8AsUtf16(out, utf8, utf::Malformed::Refuse); bad != utf::kAllConverted)
+        malformed("invalid utf8 input", bad);
     return out;
 }
 
@@ -56,19 +39,8 @@ Utf16z Utf::toUtf16z(std::string_view utf8) {
 
 std::string Utf::fromUtf16(std::u16string_view units) {
     std::string out;
-    out.reserve(units.size());
-    for (size_t i = 0; i < units.size(); ++i) {
-        const char16_t u = units[i];
-        if (u < 0xD800 || u > 0xDFFF) {
-            appendUtf8(out, u);
-            continue;
-        }
-        if (u > 0xDBFF || i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
-            malformed("invalid utf16 input", i);
-        const char32_t cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00);
-        appendUtf8(out, cp);
-        ++i;
-    }
+    if (const size_t bad = utf::appendUtf16AsUtf8(out, units, utf::Malformed::Refuse); bad != utf::kAllConverted)
+        malformed("invalid utf16 input", bad);
     return out;
 }
 

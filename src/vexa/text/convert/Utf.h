@@ -1,4 +1,5 @@
-// UTF-8 <-> UTF-16 conversion at the Win32 boundary of the interop library.
+// UTF-8 <-> UTF-16 conversion at the Win32 boundary of the interop library,
+// through the runtime's one codec (kit/kithelper/utf.h) with its refusing rule.
 //
 // The system keeps text as UTF-8 std::string; the wide-character entry points
 // take and give zero-terminated UTF-16. These conversions are strict: a byte

@@ -151,7 +151,7 @@ IDispatch* Client::createObject(std::string_view classText, DWORD context) {
         auto progId = Utf::toUtf16z(classText);
         if (progId.isNull() || FAILED(CLSIDFromProgID(progId.wide(), &clsid))) return nullptr;
     }
-    return static_cast<IDispatch*>(Core::createInstance(clsid, context, IID_IDispatch));
+    return static_cast<IDispatch*>(Core::createInstance(clsid, context, IID_IDispatch).detach());
 }
 
 // ---- EventProvider ---------------------------------------------------------
@@ -192,21 +192,19 @@ EventProvider* EventProvider::create(IUnknown* source) {
 }
 
 void EventProvider::connect(IUnknown* source) {
-    IConnectionPointContainer* container = Core::castToConnectionPointContainer(source);
-    Core::callAndRelease(
-        [&] {
-            if (FAILED(container->FindConnectionPoint(DIID_HTMLDocumentEventsId, connectionPoint_.put())))
-                throw IllegalArgumentException(std::string("Source object does not expose '") + InterfaceName +
-                                               "' event interface.");
-            // A point found as null is not advised: the check below reports it.
-            if (connectionPoint_ && FAILED(connectionPoint_->Advise(static_cast<IDispatch*>(comPtr()), &cookie_))) {
-                cookie_ = 0;
-                connectionPoint_.reset();
-                throw core::InvalidOperationException(std::string("Could not Advise() the event interface '") +
-                                                      InterfaceName + "'.");
-            }
-        },
-        container);
+    {
+        const ComRef<IConnectionPointContainer> container = Core::castToConnectionPointContainer(source);
+        if (FAILED(container->FindConnectionPoint(DIID_HTMLDocumentEventsId, connectionPoint_.put())))
+            throw IllegalArgumentException(std::string("Source object does not expose '") + InterfaceName +
+                                           "' event interface.");
+        // A point found as null is not advised: the check below reports it.
+        if (connectionPoint_ && FAILED(connectionPoint_->Advise(static_cast<IDispatch*>(comPtr()), &cookie_))) {
+            cookie_ = 0;
+            connectionPoint_.reset();
+            throw core::InvalidOperationException(std::string("Could not Advise() the event interface '") +
+                                                  InterfaceName + "'.");
+        }
+    }
     if (!connectionPoint_ || !cookie_) {
         connectionPoint_.reset();
         throw IllegalArgumentException(std::string("Connection point for event interface 'this.") + InterfaceName +

@@ -132,29 +132,31 @@ bool Core::releaseObject(IUnknown* object) {
 
 namespace {
 template <typename T>
-T* query(IUnknown* source, const IID& iid) {
+ComRef<T> query(IUnknown* source, const IID& iid) {
     if (!source) return nullptr;
     void* out = nullptr;
     if (FAILED(source->QueryInterface(iid, &out))) return nullptr;
-    return static_cast<T*>(out);
+    return ComRef<T>::adopt(static_cast<T*>(out));
 }
 }  // namespace
 
-IHTMLDocument2* Core::castToDocument2(IUnknown* s) { return query<IHTMLDocument2>(s, IID_IHTMLDocument2); }
-IHTMLDocument3* Core::castToDocument3(IUnknown* s) { return query<IHTMLDocument3>(s, IID_IHTMLDocument3); }
-IPersistMoniker* Core::castToPersistMoniker(IUnknown* s) { return query<IPersistMoniker>(s, IID_IPersistMoniker); }
+ComRef<IHTMLDocument2> Core::castToDocument2(IUnknown* s) { return query<IHTMLDocument2>(s, IID_IHTMLDocument2); }
+ComRef<IHTMLDocument3> Core::castToDocument3(IUnknown* s) { return query<IHTMLDocument3>(s, IID_IHTMLDocument3); }
+ComRef<IPersistMoniker> Core::castToPersistMoniker(IUnknown* s) {
+    return query<IPersistMoniker>(s, IID_IPersistMoniker);
+}
 
-IConnectionPointContainer* Core::castToConnectionPointContainer(IUnknown* s) {
+ComRef<IConnectionPointContainer> Core::castToConnectionPointContainer(IUnknown* s) {
     if (!s) throw core::ArgumentNullException("obj");
-    auto* c = query<IConnectionPointContainer>(s, IID_IConnectionPointContainer);
+    auto c = query<IConnectionPointContainer>(s, IID_IConnectionPointContainer);
     if (!c) throw core::InvalidCastException("Invalid cast from 'IUnknown' to 'IConnectionPointContainer'.");
     return c;
 }
 
-IUnknown* Core::createInstance(const CLSID& clsid, DWORD context, const IID& iid) {
+ComRef<IUnknown> Core::createInstance(const CLSID& clsid, DWORD context, const IID& iid) {
     void* out = nullptr;
     if (FAILED(CoCreateInstance(clsid, nullptr, context, iid, &out))) return nullptr;
-    return static_cast<IUnknown*>(out);
+    return ComRef<IUnknown>::adopt(static_cast<IUnknown*>(out));
 }
 
 // ---- COMStream -------------------------------------------------------------

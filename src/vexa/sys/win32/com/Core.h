@@ -3,8 +3,8 @@
 // implements itself (Implements) and the stream adapter COMStream.
 //
 // Conventions: an HRESULT with the top bit clear is success. A BSTR made by
-// toBstr belongs to the caller until freeBstr or fromBstr; an interface
-// pointer returned by a cast carries one reference the caller releases.
+// toBstr belongs to the caller until freeBstr or fromBstr; a cast or a new
+// instance comes as a ComRef holding its one reference.
 #pragma once
 
 #include <windows.h>
@@ -27,6 +27,11 @@ class Stream;
 }
 
 namespace vexa::sys::win32::com {
+
+// The owner and the object base are shared with the toolkit and the forms
+// library, so they live in the layer below all three.
+using kit::internal::win32::ComRef;
+using kit::internal::win32::Implements;
 
 // The document's event interface (mingw-w64's uuid library lacks it).
 inline constexpr GUID DIID_HTMLDocumentEventsId = {
@@ -88,23 +93,19 @@ public:
     }
 
     // QueryInterface for one interface: null for a null source or a refusal.
-    static IHTMLDocument2* castToDocument2(IUnknown* source);
-    static IHTMLDocument3* castToDocument3(IUnknown* source);
-    static IPersistMoniker* castToPersistMoniker(IUnknown* source);
+    static ComRef<IHTMLDocument2> castToDocument2(IUnknown* source);
+    static ComRef<IHTMLDocument3> castToDocument3(IUnknown* source);
+    static ComRef<IPersistMoniker> castToPersistMoniker(IUnknown* source);
     // Raises ArgumentNullException "obj" for null and InvalidCastException
     // when the object has no connection points.
-    static IConnectionPointContainer* castToConnectionPointContainer(IUnknown* source);
+    static ComRef<IConnectionPointContainer> castToConnectionPointContainer(IUnknown* source);
 
-    // CoCreateInstance for one interface: null on any failure.
-    [[nodiscard]] static IUnknown* createInstance(const CLSID& clsid, DWORD context, const IID& iid);
+    // CoCreateInstance for one interface: null on any failure. The pointer
+    // held is of the interface `iid` names.
+    [[nodiscard]] static ComRef<IUnknown> createInstance(const CLSID& clsid, DWORD context, const IID& iid);
 };
 
 // ---- Objects the library implements for COM -------------------------------
-
-// The owner and the object base are shared with the toolkit and the forms
-// library, so they live in the layer below all three.
-using kit::internal::win32::ComRef;
-using kit::internal::win32::Implements;
 
 
 // Exposes a Stream to COM as an IStream. Failures of the stream come back as

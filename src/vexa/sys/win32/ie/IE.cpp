@@ -54,14 +54,14 @@ IDispatch* IE::getDocument(IWebBrowser2* browser) {
 
 IHTMLDocument2* IE::getDocument2(IWebBrowser2* browser) {
     IDispatch* doc = getDocument(browser);
-    IHTMLDocument2* d2 = Core::castToDocument2(doc);
+    IHTMLDocument2* d2 = Core::castToDocument2(doc).detach();
     Core::releaseObject(doc);
     return d2;
 }
 
 IHTMLDocument3* IE::getDocument3(IWebBrowser2* browser) {
     IDispatch* doc = getDocument(browser);
-    IHTMLDocument3* d3 = Core::castToDocument3(doc);
+    IHTMLDocument3* d3 = Core::castToDocument3(doc).detach();
     Core::releaseObject(doc);
     return d3;
 }
@@ -99,9 +99,7 @@ IHTMLElement* IE::getElementById(std::string_view id, IHTMLDocument3* document, 
 }
 
 IHTMLElement* IE::getElementByIdInDocument(std::string_view id, IDispatch* document, bool release) {
-    IHTMLDocument3* d3 = Core::castToDocument3(document);
-    IHTMLElement* e = getElementById(id, d3, false);
-    Core::releaseObject(d3);
+    IHTMLElement* e = getElementById(id, Core::castToDocument3(document).get(), false);
     if (release) Core::releaseObject(document);
     return e;
 }

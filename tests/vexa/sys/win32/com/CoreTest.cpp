@@ -149,9 +149,9 @@ TEST(COMStreamTest, MatchesTheByteStream) {
 }
 
 TEST(Casts, NullAndRefusals) {
-    EXPECT_EQ(Core::castToDocument2(nullptr), nullptr);
+    EXPECT_EQ(Core::castToDocument2(nullptr).get(), nullptr);
     auto* p = new Probe;
-    EXPECT_EQ(Core::castToPersistMoniker(p), nullptr);
+    EXPECT_EQ(Core::castToPersistMoniker(p).get(), nullptr);
     EXPECT_THROW(Core::castToConnectionPointContainer(nullptr), vexa::core::ArgumentNullException);
     try {
         Core::castToConnectionPointContainer(p);
