@@ -157,28 +157,15 @@ Ref<ImageData> ImageData::createScaled(int width, int height) const {
     const Flip flip{.x = flipX, .y = flipY};
     // The pixels are copied as they are (no masks, no palette): only their
     // places change.
+    // The whole of an image as one side of a transfer, without masks or palette.
+    auto whole = []<typename Region>(Region, auto& image) {
+        return Region{.data = image.data, .depth = image.depth, .bytesPerLine = image.bytesPerLine,
+                      .byteOrder = image.getByteOrder(), .width = image.width, .height = image.height};
+    };
     if (palette->isDirect) {
-        transferDirectToDirect(TRANSFER_COPY,
-                               {.data = data, .depth = depth, .bytesPerLine = bytesPerLine,
-                                .byteOrder = getByteOrder(), .width = this->width,
-                                .height = this->height},
-                               {},
-                               {.data = dest->data, .depth = dest->depth,
-                                .bytesPerLine = dest->bytesPerLine,
-                                .byteOrder = dest->getByteOrder(), .width = dest->width,
-                                .height = dest->height},
-                               flip);
+        transferDirectToDirect(TRANSFER_COPY, whole(DirectSource{}, *this), {}, whole(DirectTarget{}, *dest), flip);
     } else {
-        transferIndexToIndex(TRANSFER_COPY,
-                             {.data = data, .depth = depth, .bytesPerLine = bytesPerLine,
-                              .byteOrder = getByteOrder(), .width = this->width,
-                              .height = this->height},
-                             {},
-                             {.data = dest->data, .depth = dest->depth,
-                              .bytesPerLine = dest->bytesPerLine,
-                              .byteOrder = dest->getByteOrder(), .width = dest->width,
-                              .height = dest->height},
-                             flip);
+        transferIndexToIndex(TRANSFER_COPY, whole(IndexSource{}, *this), {}, whole(IndexTarget{}, *dest), flip);
     }
     if (!maskData.empty()) {
         dest->maskPad = maskPad;
