@@ -27,6 +27,24 @@ namespace {
 int toggledCheckIndex(int index) { return (index % 2 == 1) ? index + 1 : index - 1; }
 
 bool keyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
+
+bool isKeyScrollOrSize(UINT msg) {
+    switch (msg) {
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_CHAR:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_SYSCHAR:
+        case WM_IME_CHAR:
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+        case WM_SIZE:
+            return true;
+        default:
+            return false;
+    }
+}
 }  // namespace
 
 // ---- Window procedures ---------------------------------------------------------------------------
@@ -201,55 +219,20 @@ LRESULT Tree::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         }
     }
     if (msg == WM_PAINT) followPointer();
-    bool scrolls = false;
-    switch (msg) {
-        case WM_KEYDOWN:
-        case WM_KEYUP:
-        case WM_CHAR:
-        case WM_SYSKEYDOWN:
-        case WM_SYSKEYUP:
-        case WM_SYSCHAR:
-        case WM_IME_CHAR:
-        case WM_HSCROLL:
-        case WM_VSCROLL:
-        case WM_SIZE:
-        case WM_SETFONT:
-        case WM_TIMER:
-        case WM_MOUSEHOVER:
-        case WM_MOUSELEAVE:
-            scrolls = true;
-            break;
-        default:
-            scrolls = msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST;
-            break;
-    }
+    // Keys, characters, scrolling and sizing make the control move rows or
+    // scroll on its own; fonts, timers and the mouse may too.
+    const bool keyScrollOrSize = isKeyScrollOrSize(msg);
+    const bool scrolls = keyScrollOrSize || msg == WM_SETFONT || msg == WM_TIMER || msg == WM_MOUSEHOVER ||
+                         msg == WM_MOUSELEAVE || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST);
     HTREEITEM topBefore = nullptr;
     const bool imageBackground = scrolls && findImageControl() != nullptr;
     if (imageBackground) topBefore = nextItem(nullptr, TVGN_FIRSTVISIBLE);
     // Over an image the control's own partial repaints (scrolled bits, moved
     // rows) would tear the picture: it paints nothing meanwhile and the whole
-    // tree is repainted after.
-    bool redrawOff = false;
-    if (imageBackground && drawCount == 0 && windowVisible()) {
-        switch (msg) {
-            case WM_KEYDOWN:
-                redrawOff = wParam != VK_CONTROL && wParam != VK_SHIFT;
-                break;
-            case WM_KEYUP:
-            case WM_CHAR:
-            case WM_SYSKEYDOWN:
-            case WM_SYSKEYUP:
-            case WM_SYSCHAR:
-            case WM_IME_CHAR:
-            case WM_HSCROLL:
-            case WM_VSCROLL:
-            case WM_SIZE:
-                redrawOff = true;
-                break;
-            default:
-                break;
-        }
-    }
+    // tree is repainted after. Ctrl and Shift alone move nothing.
+    const bool modifierOnly = msg == WM_KEYDOWN && (wParam == VK_CONTROL || wParam == VK_SHIFT);
+    const bool redrawOff =
+        imageBackground && drawCount == 0 && windowVisible() && keyScrollOrSize && !modifierOnly;
     if (redrawOff) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
     const LRESULT code = CallWindowProcW(windowClassProc(), hwnd, msg, wParam, lParam);
     if (redrawOff && handle) {
