@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 namespace qltest {
@@ -15,13 +16,22 @@ inline std::wstring fromUnix(const std::string& unixPath) {
 }
 
 // Runs a command and waits at most 30 s for it; its exit code, -1 when it
-// could not start.
+// could not start. Under Wine a process start has failed once in a busy test
+// run with nothing wrong that lasted; two more tries a moment apart get past
+// such a failure, and each failure is printed with its error code so a
+// lasting one can be told apart.
 inline int runAndWait(const std::wstring& commandLine) {
-    std::wstring command = commandLine;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt) Sleep(500);
+        std::wstring command = commandLine;  // CreateProcessW may write into it
+        started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        if (!started) std::fprintf(stderr, "runAndWait: could not start (error %lu)\n", GetLastError());
+    }
+    if (!started) return -1;
     WaitForSingleObject(pi.hProcess, 30000);
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
