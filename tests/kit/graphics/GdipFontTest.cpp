@@ -9,6 +9,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
 #include "kit/internal/gdip/Gdip.h"
+#include "kit/internal/gdip/GdipHandles.h"
 
 using namespace kit::graphics;
 using kit::Ref;
@@ -60,10 +61,12 @@ TEST(GdipFont, FaceNameOutsideTheAnsiCodePage) {
         }
         return std::wstring(name);
     };
-    auto* direct = Gdip::createFontForDC(gc->handle, hfont);
-    ASSERT_NE(direct, nullptr);
-    EXPECT_EQ(familyName(direct), face);
-    Gdip::DeleteFont(direct);
+    {
+        // Deleted here: GDI+ shuts down with the device below.
+        const auto direct = Gdip::createFontForDC(gc->handle, hfont);
+        ASSERT_NE(direct.get(), nullptr);
+        EXPECT_EQ(familyName(direct.get()), face);
+    }
 
     // The same through the context's font refresh.
     data->font = Font::createFromHandle(device.get(), hfont);

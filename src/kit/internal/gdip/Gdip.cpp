@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "kit/internal/gdip/GdipHandles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/utils.h"
 
@@ -523,29 +524,29 @@ GpPen* Gdip::CreatePen2(GpBrush* brush, float width) {
 }
 
 // Tries three entry points in turn (see Gdip.h).
-GpFont* Gdip::createFontForDC(HDC hdc, HFONT hfont) {
-    GpFont* font = nullptr;
+UniqueGdipFont Gdip::createFontForDC(HDC hdc, HFONT hfont) {
+    UniqueGdipFont font;
     if (hfont) {
         // The wide record first: the narrow one turns a face name outside
         // the ANSI code page into question marks.
         LOGFONTW wide{};
         if (GetObjectW(hfont, sizeof wide, &wide) > 0) {
-            lastStatus_ = call(slots.GdipCreateFontFromLogfontW, hdc, &wide, &font);
+            lastStatus_ = call(slots.GdipCreateFontFromLogfontW, hdc, &wide, font.put());
             if (font) return font;
         }
         LOGFONTA narrow{};
         if (GetObjectA(hfont, sizeof narrow, &narrow) > 0) {
-            lastStatus_ = call(slots.GdipCreateFontFromLogfontA, hdc, &narrow, &font);
+            lastStatus_ = call(slots.GdipCreateFontFromLogfontA, hdc, &narrow, font.put());
             return font;
         }
     }
-    lastStatus_ = call(slots.GdipCreateFontFromDC, hdc, &font);
+    lastStatus_ = call(slots.GdipCreateFontFromDC, hdc, font.put());
     return font;
 }
 
 // Falls back to the generic sans-serif family at either step.
-GpFont* Gdip::createFontFromName(const wchar_t* name, float emSize, int style, int unit,
-                                 GpFontCollection* collection) {
+UniqueGdipFont Gdip::createFontFromName(const wchar_t* name, float emSize, int style, int unit,
+                                        GpFontCollection* collection) {
     auto sansSerif = [] {
         GpFontFamily* generic = nullptr;
         lastStatus_ = call(slots.GdipGetGenericFontFamilySansSerif, &generic);
@@ -554,15 +555,16 @@ GpFont* Gdip::createFontFromName(const wchar_t* name, float emSize, int style, i
     GpFontFamily* family = nullptr;
     lastStatus_ = call(slots.GdipCreateFontFamilyFromName, name, collection, &family);
     if (lastStatus_ != Ok) family = sansSerif();
-    if (!family) return nullptr;
-    GpFont* font = nullptr;
-    lastStatus_ = call(slots.GdipCreateFont, family, emSize, style, unit, &font);
+    if (!family) return {};
+    UniqueGdipFont font;
+    lastStatus_ = call(slots.GdipCreateFont, family, emSize, style, unit, font.put());
     if (lastStatus_ != Ok) {
         family = sansSerif();
-        if (!family) return nullptr;
-        lastStatus_ = call(slots.GdipCreateFont, family, emSize, style, unit, &font);
+        if (!family) return {};
+        lastStatus_ = call(slots.GdipCreateFont, family, emSize, style, unit, font.put());
     }
-    return lastStatus_ == Ok ? font : nullptr;
+    if (lastStatus_ != Ok) font.reset();
+    return font;
 }
 
 // Skips null: a family that was never read (newFontFamily) is null.

@@ -25,7 +25,20 @@
 
 #include "kit/internal/gdip/GdipTypes.h"
 
+// The owner of a handle (win32/Handles.h), named here without the platform
+// headers it needs: the font helpers below return one.
+namespace kit::internal::win32 {
+template <typename H, typename Close>
+class UniqueHandle;
+}  // namespace kit::internal::win32
+
 namespace kit::internal::gdip {
+
+namespace close {
+struct GdipFont;  // deletes through Gdip::DeleteFont; GdipHandles.h defines it
+}  // namespace close
+// A GDI+ font deleted when this goes; complete once GdipHandles.h is included.
+using UniqueGdipFont = win32::UniqueHandle<GpFont*, close::GdipFont>;
 
 using GpStatus = int;
 
@@ -181,11 +194,11 @@ public:
     // The GDI+ font of a GDI font selected in `hdc`: from the font's wide
     // LOGFONTW (so face names outside the ANSI code page survive), else
     // from its LOGFONTA, else from the font the context has selected.
-    static GpFont* createFontForDC(HDC hdc, HFONT font);
+    static UniqueGdipFont createFontForDC(HDC hdc, HFONT font);
     // A font of the named family, or of the generic sans-serif family when
-    // no family has that name; null when neither can be made.
-    static GpFont* createFontFromName(const wchar_t* family, float emSize, int style, int unit,
-                                      GpFontCollection* collection);
+    // no family has that name; empty when neither can be made.
+    static UniqueGdipFont createFontFromName(const wchar_t* family, float emSize, int style, int unit,
+                                             GpFontCollection* collection);
     static bool isFontAvailable(GpFont* font) { return font != nullptr; }
     static void DeleteFontFamily(GpFontFamily* family);
 

@@ -14,6 +14,8 @@ struct GdipObject {
     static T* invalid() { return nullptr; }
     void operator()(T* object) const noexcept { Delete(object); }
 };
+// Named in Gdip.h, whose font helpers return its owner.
+struct GdipFont : GdipObject<GpFont, &Gdip::DeleteFont> {};
 }  // namespace close
 
 template <typename T, auto Delete>
@@ -23,7 +25,7 @@ using UniqueGdipBitmap = UniqueGdipObject<GpBitmap, &Gdip::DisposeImage>;
 using UniqueGdipGraphics = UniqueGdipObject<GpGraphics, &Gdip::DeleteGraphics>;
 using UniqueGdipBrush = UniqueGdipObject<GpBrush, &Gdip::DeleteBrush>;
 using UniqueGdipPen = UniqueGdipObject<GpPen, &Gdip::DeletePen>;
-using UniqueGdipFont = UniqueGdipObject<GpFont, &Gdip::DeleteFont>;
+using UniqueGdipFont = win32::UniqueHandle<GpFont*, close::GdipFont>;  // as Gdip.h declares it
 using UniqueGdipMatrix = UniqueGdipObject<GpMatrix, &Gdip::DeleteMatrix>;
 using UniqueGdipPath = UniqueGdipObject<GpPath, &Gdip::DeletePath>;
 using UniqueGdipRegion = UniqueGdipObject<GpRegion, &Gdip::DeleteRegion>;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "kit/internal/gdip/Gdip.h"
+#include "kit/internal/gdip/GdipHandles.h"
 
 using kit::internal::gdip::Gdip;
 using kit::internal::gdip::GpPointF;
@@ -92,8 +93,8 @@ TEST(GdipMissingEntryPoints, WrappersAnswerNotImplemented) {
     // The font helpers give up cleanly.
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     HDC hdc = CreateCompatibleDC(nullptr);
-    EXPECT_EQ(Gdip::createFontForDC(hdc, font), nullptr);
-    EXPECT_EQ(Gdip::createFontFromName(L"Tahoma", 12, 0, Gdip::UnitPixel, nullptr), nullptr);
+    EXPECT_EQ(Gdip::createFontForDC(hdc, font).get(), nullptr);
+    EXPECT_EQ(Gdip::createFontFromName(L"Tahoma", 12, 0, Gdip::UnitPixel, nullptr).get(), nullptr);
     EXPECT_EQ(Gdip::CloneStringFormat(nullptr), nullptr);
     DeleteDC(hdc);
     EXPECT_EQ(Gdip::takeLastStatus(), Gdip::NotImplemented);
