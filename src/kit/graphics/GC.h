@@ -204,8 +204,8 @@ public:
     // Switches the mode on for good; nothing when it is on already.
     virtual void initGdiPlus();
     // A new GDI+ matrix from logical to device coordinates: the identity, or
-    // a horizontal mirror on a mirrored context. The caller deletes it.
-    internal::gdip::GpMatrix* createIdentityTransform();
+    // a horizontal mirror on a mirrored context.
+    internal::gdip::UniqueGdipMatrix createIdentityTransform();
     // The brush text and points are drawn with: the foreground pattern's, or
     // the solid foreground brush.
     internal::gdip::GpBrush* getForegroundBrush();

@@ -316,8 +316,8 @@ void GC::initGdiPlus() {
     }
 }
 
-internal::gdip::GpMatrix* GC::createIdentityTransform() {
-    if (!mirrored()) return Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0);
+UniqueGdipMatrix GC::createIdentityTransform() {
+    if (!mirrored()) return UniqueGdipMatrix(Gdip::CreateMatrix2(1, 0, 0, 1, 0, 0));
     HDC hdc = handle;
     GCData& d = *data;
     int width = 0;
@@ -338,7 +338,7 @@ internal::gdip::GpMatrix* GC::createIdentityTransform() {
     }
     POINT origin{};
     GetWindowOrgEx(hdc, &origin);
-    return Gdip::CreateMatrix2(-1, 0, 0, 1, static_cast<float>(width + 2 * origin.x), 0);
+    return UniqueGdipMatrix(Gdip::CreateMatrix2(-1, 0, 0, 1, static_cast<float>(width + 2 * origin.x), 0));
 }
 
 void GC::setAdvanced(bool advanced) {
