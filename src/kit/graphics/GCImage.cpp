@@ -21,14 +21,12 @@ namespace kit::graphics {
 using internal::gdip::Gdip;
 using internal::gdip::GpBitmap;
 using internal::gdip::GpImageAttributes;
-using internal::gdip::UniqueGdipBitmap;
 using internal::gdip::UniqueGdipImageAttributes;
 using internal::gdip::GpRect;
 using internal::win32::OS;
 using internal::win32::MemoryDC;
 using internal::win32::Selection;
 using internal::win32::UniqueBitmap;
-using internal::win32::UniqueHeapBlock;
 using internal::win32::UniqueRegion;
 using internal::win32::IconBitmaps;
 using internal::win32::UniqueIcon;
@@ -103,11 +101,8 @@ void GC::drawImageInternal(Image* image, ImageDrawing drawing) {
         GetObjectW(image->handle, sizeof bm, &bm);
         checkAlphaData(*image, bm.bmWidth, bm.bmHeight);
     }
-    auto [madeBitmap, madeBlock] = image->createGdiPlusBitmap();
-    // The bitmap may read its pixels from the block: it goes first.
-    const UniqueHeapBlock block(madeBlock);
-    const UniqueGdipBitmap ownedBitmap(madeBitmap);
-    GpBitmap* bitmap = ownedBitmap.get();
+    const Image::GdiPlusBitmap made = image->createGdiPlusBitmap();
+    GpBitmap* bitmap = made.bitmap.get();
     if (!bitmap) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     int width = static_cast<int>(Gdip::GetImageWidth(bitmap));
     int height = static_cast<int>(Gdip::GetImageHeight(bitmap));

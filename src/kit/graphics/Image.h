@@ -20,6 +20,8 @@
 #include "kit/graphics/Resource.h"
 #include "kit/internal/gdip/GdipTypes.h"
 #include "kit/graphics/Win32.h"
+#include "kit/internal/gdip/GdipHandles.h"
+#include "kit/internal/win32/Handles.h"
 
 namespace kit::graphics {
 
@@ -65,9 +67,13 @@ public:
     void internalDisposeGC(HDC hdc, GCData* data) override;
 
     // A GDI+ bitmap of this image with its transparency as alpha, and the
-    // pixel buffer behind it (null when none), which the caller frees with
-    // HeapFree after disposing the bitmap.
-    std::pair<internal::gdip::GpBitmap*, void*> createGdiPlusBitmap();
+    // block of the process heap it reads its pixels from (empty when none).
+    // The bitmap is the later member, so it goes before its pixels.
+    struct GdiPlusBitmap {
+        internal::win32::UniqueHeapBlock pixels;
+        internal::gdip::UniqueGdipBitmap bitmap;
+    };
+    GdiPlusBitmap createGdiPlusBitmap();
 
     // A top-down DIB section; null when the system refuses.
     // A top-down DIB section; `bits` (if given) receives its pixel memory.
@@ -78,8 +84,8 @@ public:
     static void createHandleFromImageAndMask(Device* device, Image* image,
                                              const Ref<ImageData>& source,
                                              const Ref<ImageData>& mask);
-    // A new DIB section holding a copy of `bitmap`; the caller owns it.
-    HBITMAP convertToDIB(HDC hdc, HBITMAP bitmap, int width, int height);
+    // A new DIB section holding a copy of `bitmap`.
+    internal::win32::UniqueBitmap convertToDIB(HDC hdc, HBITMAP bitmap, int width, int height);
 
     int type = BITMAP;
     HANDLE handle = nullptr;

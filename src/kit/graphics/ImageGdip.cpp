@@ -25,6 +25,7 @@ using internal::win32::BorrowedDC;
 using internal::win32::MemoryDC;
 using internal::win32::Selection;
 using internal::win32::UniqueBitmap;
+using internal::win32::UniqueHeapBlock;
 using internal::win32::IconBitmaps;
 
 namespace {
@@ -71,12 +72,20 @@ bool endsWithIco(const std::string& name) {
 }
 
 // A zero-filled block of the process heap holding `bytes`; error 2 when the
-// heap has none. The caller frees it with HeapFree.
-void* heapCopy(const std::vector<uint8_t>& bytes) {
-    void* block = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, std::max<size_t>(bytes.size(), 1));
+// heap has none.
+UniqueHeapBlock heapCopy(const std::vector<uint8_t>& bytes) {
+    UniqueHeapBlock block(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, std::max<size_t>(bytes.size(), 1)));
     if (!block) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
-    std::memcpy(block, bytes.data(), bytes.size());
+    std::memcpy(block.get(), bytes.data(), bytes.size());
     return block;
+}
+
+// A bitmap over a copy of `pixels`, rows of `stride` bytes in 32-bit ARGB.
+Image::GdiPlusBitmap bitmapOver(const std::vector<uint8_t>& pixels, int width, int height, int stride) {
+    Image::GdiPlusBitmap made{.pixels = heapCopy(pixels), .bitmap = {}};
+    made.bitmap.reset(Gdip::CreateBitmapFromScan0(width, height, stride, Gdip::PixelFormat32bppARGB,
+                                                  static_cast<BYTE*>(made.pixels.get())));
+    return made;
 }
 
 // The bytes of a 32-bit DIB of `source`'s size holding a copy of `source`
@@ -209,11 +218,12 @@ bool Image::initFromFileWithGdip(const std::string& fileName) {
     return true;
 }
 
-std::pair<internal::gdip::GpBitmap*, void*> Image::createGdiPlusBitmap() {
+Image::GdiPlusBitmap Image::createGdiPlusBitmap() {
     Ref<Device> d = device();
     if (type == BITMAP) {
         if (alpha == -1 && alphaData.empty() && transparentPixel == -1)
-            return {Gdip::CreateBitmapFromHBITMAP(static_cast<HBITMAP>(handle), nullptr), nullptr};
+            return {.pixels = {},
+                    .bitmap = UniqueGdipBitmap(Gdip::CreateBitmapFromHBITMAP(static_cast<HBITMAP>(handle), nullptr))};
         ::BITMAP bm{};
         GetObjectW(handle, sizeof bm, &bm);
         int w = bm.bmWidth, h = bm.bmHeight, bits = bm.bmBitsPixel;
@@ -270,10 +280,7 @@ std::pair<internal::gdip::GpBitmap*, void*> Image::createGdiPlusBitmap() {
                 }
             }
         }
-        void* buffer = heapCopy(pixels);
-        return {Gdip::CreateBitmapFromScan0(w, h, stride, Gdip::PixelFormat32bppARGB,
-                                            static_cast<BYTE*>(buffer)),
-                buffer};
+        return bitmapOver(pixels, w, h, stride);
     }
     if (type == ICON) {
         IconBitmaps icon(static_cast<HICON>(handle));
@@ -299,12 +306,9 @@ std::pair<internal::gdip::GpBitmap*, void*> Image::createGdiPlusBitmap() {
                     if (px[3] == 0) px[3] = GetPixel(memory.get(), x, y) != 0 ? 0 : 255;
                 }
             selectMask.restore();
-            void* buffer = heapCopy(pixels);
-            return {Gdip::CreateBitmapFromScan0(w, h, stride, Gdip::PixelFormat32bppARGB,
-                                                static_cast<BYTE*>(buffer)),
-                    buffer};
+            return bitmapOver(pixels, w, h, stride);
         }
-        return {Gdip::CreateBitmapFromHICON(static_cast<HICON>(handle)), nullptr};
+        return {.pixels = {}, .bitmap = UniqueGdipBitmap(Gdip::CreateBitmapFromHICON(static_cast<HICON>(handle)))};
     }
     KIT::error(KIT::ERROR_INVALID_IMAGE);
 }

@@ -12,6 +12,7 @@ using internal::win32::BorrowedDC;
 using internal::win32::MemoryDC;
 using internal::win32::Selection;
 using internal::win32::IconBitmaps;
+using internal::win32::UniqueBitmap;
 
 namespace {
 
@@ -201,7 +202,7 @@ Ref<ImageData> Image::bitmapImageData() {
     return data;
 }
 
-HBITMAP Image::convertToDIB(HDC hdc, HBITMAP bitmap, int w, int h) {
+UniqueBitmap Image::convertToDIB(HDC hdc, HBITMAP bitmap, int w, int h) {
     int depth = GetDeviceCaps(hdc, BITSPIXEL) * GetDeviceCaps(hdc, PLANES);
     bool direct = depth > 8;
     BitmapInfo info(w, h, direct ? depth : depth);
@@ -214,10 +215,10 @@ HBITMAP Image::convertToDIB(HDC hdc, HBITMAP bitmap, int w, int h) {
             info.colors()[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
     }
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, info.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    UniqueBitmap dib(CreateDIBSection(nullptr, info.get(), DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!dib) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
     MemoryDC from(hdc), to(hdc);
-    Selection selectFrom(from.get(), bitmap), selectTo(to.get(), dib);
+    Selection selectFrom(from.get(), bitmap), selectTo(to.get(), dib.get());
     BitBlt(to.get(), 0, 0, w, h, from.get(), 0, 0, SRCCOPY);
     return dib;
 }

@@ -12,7 +12,6 @@
 using namespace kit::graphics;
 using kit::Ref;
 using kit::make;
-using kit::internal::gdip::Gdip;
 using testing_support::PngWriter;
 using testing_support::ScreenDevice;
 
@@ -100,12 +99,10 @@ TEST_F(ImageGdipTest, IndexedAndAlphaPngsGoThroughTheLock) {
     EXPECT_EQ(back->palette->getRGB(back->getPixel(2, 0)), RGB(100, 100, 150));
 
     // Its GDI+ bitmap carries the alpha bytes.
-    auto [bitmap, buffer] = withAlpha->createGdiPlusBitmap();
-    ASSERT_NE(bitmap, nullptr);
-    ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(static_cast<uint8_t*>(buffer)[4 * 3 + 3], 180);
-    Gdip::DisposeImage(bitmap);
-    HeapFree(GetProcessHeap(), 0, buffer);
+    const auto made = withAlpha->createGdiPlusBitmap();
+    ASSERT_NE(made.bitmap.get(), nullptr);
+    ASSERT_NE(made.pixels.get(), nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(made.pixels.get())[4 * 3 + 3], 180);
     withAlpha->dispose();
 }
 
@@ -119,20 +116,17 @@ TEST_F(ImageGdipTest, FilesGdiplusRefusesGoToTheCodecs) {
 
 TEST_F(ImageGdipTest, GdiplusBitmapsOfBitmapsAndIcons) {
     auto opaque = Image::withSize(device.get(), 4, 4);
-    auto [plain, none] = opaque->createGdiPlusBitmap();
-    EXPECT_NE(plain, nullptr);
-    EXPECT_EQ(none, nullptr);
-    Gdip::DisposeImage(plain);
+    const auto plain = opaque->createGdiPlusBitmap();
+    EXPECT_NE(plain.bitmap.get(), nullptr);
+    EXPECT_EQ(plain.pixels.get(), nullptr);
 
     auto data = make<ImageData>(3, 2, 24, make<PaletteData>(0xFF, 0xFF00, 0xFF0000));
     data->alpha = 128;
     auto translucent = Image::fromImageData(device.get(), data);
-    auto [bitmap, buffer] = translucent->createGdiPlusBitmap();
-    ASSERT_NE(buffer, nullptr);
-    auto* bytes = static_cast<uint8_t*>(buffer);
+    const auto made = translucent->createGdiPlusBitmap();
+    ASSERT_NE(made.pixels.get(), nullptr);
+    auto* bytes = static_cast<uint8_t*>(made.pixels.get());
     for (int x = 0; x < 3; ++x) EXPECT_EQ(bytes[4 * x + 3], 128);
-    Gdip::DisposeImage(bitmap);
-    HeapFree(GetProcessHeap(), 0, buffer);
 
     // A transparent pixel becomes alpha 0, the rest 255.
     auto keyed = make<ImageData>(2, 1, 24, make<PaletteData>(0xFF, 0xFF00, 0xFF0000));
@@ -140,12 +134,10 @@ TEST_F(ImageGdipTest, GdiplusBitmapsOfBitmapsAndIcons) {
     keyed->setPixel(1, 0, 0x00FF00);
     keyed->transparentPixel = 0x0000FF;
     auto keyedImage = Image::fromImageData(device.get(), keyed);
-    auto [kb, kbuf] = keyedImage->createGdiPlusBitmap();
-    ASSERT_NE(kbuf, nullptr);
-    EXPECT_EQ(static_cast<uint8_t*>(kbuf)[3], 0);
-    EXPECT_EQ(static_cast<uint8_t*>(kbuf)[7], 255);
-    Gdip::DisposeImage(kb);
-    HeapFree(GetProcessHeap(), 0, kbuf);
+    const auto keyedMade = keyedImage->createGdiPlusBitmap();
+    ASSERT_NE(keyedMade.pixels.get(), nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(keyedMade.pixels.get())[3], 0);
+    EXPECT_EQ(static_cast<uint8_t*>(keyedMade.pixels.get())[7], 255);
 
     // An icon wider than high goes through a 32-bit copy whose alpha comes
     // from the mask: transparent where the mask bit is clear.
@@ -154,12 +146,10 @@ TEST_F(ImageGdipTest, GdiplusBitmapsOfBitmapsAndIcons) {
     iconData->maskData[0] = 0x7F;  // pixel (0, 0) transparent
     iconData->maskPad = 2;
     auto icon = Image::fromImageData(device.get(), iconData);
-    auto [ib, ibuf] = icon->createGdiPlusBitmap();
-    EXPECT_NE(ib, nullptr);
-    ASSERT_NE(ibuf, nullptr);
-    EXPECT_EQ(static_cast<uint8_t*>(ibuf)[3], 0);
-    EXPECT_EQ(static_cast<uint8_t*>(ibuf)[7], 255);
-    Gdip::DisposeImage(ib);
-    HeapFree(GetProcessHeap(), 0, ibuf);
+    const auto iconMade = icon->createGdiPlusBitmap();
+    EXPECT_NE(iconMade.bitmap.get(), nullptr);
+    ASSERT_NE(iconMade.pixels.get(), nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(iconMade.pixels.get())[3], 0);
+    EXPECT_EQ(static_cast<uint8_t*>(iconMade.pixels.get())[7], 255);
     for (auto& i : {opaque, translucent, keyedImage, icon}) i->dispose();
 }

@@ -347,3 +347,23 @@ TEST_F(ImageTest, MonochromeIconsAndBackgrounds) {
     image->dispose();
     EXPECT_KIT_ERROR(image->getBackground(), KIT::ERROR_GRAPHIC_DISPOSED);
 }
+
+TEST_F(ImageTest, DibCopyOfABitmapHasItsPixels) {
+    using kit::internal::win32::MemoryDC;
+    using kit::internal::win32::Selection;
+    auto image = Image::fromImageData(device.get(), patterned(5, 3, 24, make<PaletteData>(0xFF, 0xFF00, 0xFF0000)));
+    kit::internal::win32::ScreenDC screen;
+    const auto dib = image->convertToDIB(screen.get(), static_cast<HBITMAP>(image->handle), 5, 3);
+    DIBSECTION section{};
+    ASSERT_EQ(GetObjectW(dib.get(), sizeof section, &section), static_cast<int>(sizeof section));
+    EXPECT_EQ(section.dsBm.bmWidth, 5);
+    EXPECT_EQ(section.dsBm.bmHeight, 3);
+    {
+        MemoryDC source(screen.get()), copy(screen.get());
+        Selection selectSource(source.get(), image->handle), selectCopy(copy.get(), dib.get());
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(GetPixel(copy.get(), x, y), GetPixel(source.get(), x, y)) << x << ", " << y;
+    }
+    image->dispose();
+}
