@@ -368,18 +368,19 @@ public:
     int menuItemSlots() const { return static_cast<int>(items_.size()); }
 
     // A 32-bit top-down DIB of the image with premultiplied transparency
-    // (an icon's mask, a global alpha, alpha data or a transparent pixel);
-    // the caller deletes it.
-    static HBITMAP create32bitDIB(graphics::Image* image);
+    // (an icon's mask, a global alpha, alpha data or a transparent pixel).
+    static internal::win32::UniqueBitmap create32bitDIB(graphics::Image* image);
     // A 32-bit DIB of the bitmap whose alpha bytes come from the given
     // values; the colours are left as they are.
-    static HBITMAP create32bitDIBFromBitmap(HBITMAP bitmap, int alpha, const std::vector<uint8_t>& alphaData,
-                                           int transparentPixel);
+    static internal::win32::UniqueBitmap create32bitDIBFromBitmap(HBITMAP bitmap, int alpha,
+                                                                  const std::vector<uint8_t>& alphaData,
+                                                                  int transparentPixel);
     // An icon image made from a bitmap or icon image.
     static Ref<graphics::Image> createIcon(graphics::Image* image);
     // A 1-bit mask of the alpha data (transparent where alpha is 127 or
     // less), stretched to the given size.
-    static HBITMAP createMaskFromAlpha(graphics::ImageData* data, int destWidth, int destHeight);
+    static internal::win32::UniqueBitmap createMaskFromAlpha(graphics::ImageData* data, int destWidth,
+                                                             int destHeight);
 
 private:
     std::vector<Ref<Object>> items_;  // MenuItem or null, by id - ID_START

@@ -3,6 +3,7 @@
 // data.
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "kit/KIT.h"
@@ -28,7 +29,7 @@ namespace {
 
 // The screen context and two memory contexts of one conversion; every
 // selection is undone and every context released when it goes. The DIB
-// stays owned here until the caller takes it.
+// stays owned here until it is taken.
 class DibWork {
 public:
     explicit DibWork(HBITMAP source) {
@@ -77,8 +78,8 @@ public:
 
     // Gives up the contexts early; the DIB stays.
     void release() { contexts_.reset(); }
-    // The DIB, from now on the caller's.
-    [[nodiscard]] HBITMAP takeDib() { return dib_.release(); }
+    // The DIB, handed on.
+    [[nodiscard]] UniqueBitmap takeDib() { return std::move(dib_); }
     // The context the source bitmap is selected into.
     HDC sourceDC() const { return contexts_->src.get(); }
 
@@ -112,7 +113,7 @@ void initBinding() { OS::initialize(); }
 
 }  // namespace
 
-HBITMAP Display::create32bitDIB(graphics::Image* image) {
+UniqueBitmap Display::create32bitDIB(graphics::Image* image) {
     initStatics();
     initBinding();
     HBITMAP source = nullptr;
@@ -177,8 +178,8 @@ HBITMAP Display::create32bitDIB(graphics::Image* image) {
     return work.takeDib();
 }
 
-HBITMAP Display::create32bitDIBFromBitmap(HBITMAP bitmap, int alpha, const std::vector<uint8_t>& alphaData,
-                                          int transparentPixel) {
+UniqueBitmap Display::create32bitDIBFromBitmap(HBITMAP bitmap, int alpha, const std::vector<uint8_t>& alphaData,
+                                               int transparentPixel) {
     initStatics();
     initBinding();
     DibWork work(bitmap);
@@ -204,7 +205,7 @@ HBITMAP Display::create32bitDIBFromBitmap(HBITMAP bitmap, int alpha, const std::
     return work.takeDib();
 }
 
-HBITMAP Display::createMaskFromAlpha(graphics::ImageData* data, int destWidth, int destHeight) {
+UniqueBitmap Display::createMaskFromAlpha(graphics::ImageData* data, int destWidth, int destHeight) {
     initStatics();
     initBinding();
     const int width = data->width, height = data->height;
@@ -223,7 +224,7 @@ HBITMAP Display::createMaskFromAlpha(graphics::ImageData* data, int destWidth, i
         }
     }
     UniqueBitmap bitmap(CreateBitmap(width, height, 1, 1, mask->data.data()));
-    if (width == destWidth && height == destHeight) return bitmap.release();
+    if (width == destWidth && height == destHeight) return bitmap;
     ScreenDC screen;
     MemoryDC dc1(screen.get()), dc2(screen.get());
     Selection select1(dc1.get(), bitmap.get());
@@ -231,7 +232,7 @@ HBITMAP Display::createMaskFromAlpha(graphics::ImageData* data, int destWidth, i
     Selection select2(dc2.get(), stretched.get());
     SetStretchBltMode(dc2.get(), COLORONCOLOR);
     StretchBlt(dc2.get(), 0, 0, destWidth, destHeight, dc1.get(), 0, 0, width, height, SRCCOPY);
-    return stretched.release();
+    return stretched;
 }
 
 Ref<graphics::Image> Display::createIcon(graphics::Image* image) {
@@ -250,14 +251,14 @@ Ref<graphics::Image> Display::createIcon(graphics::Image* image) {
         MemoryDC dstDC(hDC.get());
         std::optional<Selection> selectDst;
         if (OS::WIN32_VERSION >= OS::makeVersion(5, 1)) {
-            colour.reset(create32bitDIBFromBitmap(static_cast<HBITMAP>(image->handle), data->alpha, data->alphaData,
-                                                  data->transparentPixel));
+            colour = create32bitDIBFromBitmap(static_cast<HBITMAP>(image->handle), data->alpha, data->alphaData,
+                                              data->transparentPixel);
             // The colour bitmap's alpha channel carries the transparency.
             mask.reset(CreateBitmap(width, height, 1, 1, nullptr));
             selectDst.emplace(dstDC.get(), mask.get());
             PatBlt(dstDC.get(), 0, 0, width, height, BLACKNESS);
         } else {
-            mask.reset(createMaskFromAlpha(data.get(), width, height));
+            mask = createMaskFromAlpha(data.get(), width, height);
             colour.reset(CreateCompatibleBitmap(hDC.get(), width, height));
             selectDst.emplace(dstDC.get(), colour.get());
             MemoryDC srcDC(hDC.get());

@@ -271,7 +271,7 @@ void MenuItem::setImage(Ref<graphics::Image> newImage) {
     if (parent->foregroundPixel() != -1 || OS::WIN32_VERSION < OS::makeVersion(6, 0)) {
         info.hbmpItem = HBMMENU_CALLBACK;
     } else {
-        bitmap.reset(image ? Display::create32bitDIB(image.get()) : nullptr);
+        bitmap = image ? Display::create32bitDIB(image.get()) : internal::win32::UniqueBitmap();
         info.hbmpItem = bitmap.get();
     }
     SetMenuItemInfoW(parent->getHandle(), static_cast<UINT>(id), FALSE, &info);

@@ -59,8 +59,8 @@ TEST_F(ImageConversionTest, GlobalAlphaPremultipliesOrClears) {
     for (int alpha : {128, 0}) {
         data->alpha = alpha;
         auto image = Image::fromImageData(display.get(), data);
-        HBITMAP dib = Display::create32bitDIB(image.get());
-        std::vector<uint8_t> bytes = dibBytes(dib);
+        const auto dib = Display::create32bitDIB(image.get());
+        std::vector<uint8_t> bytes = dibBytes(dib.get());
         for (size_t i = 0; i < 12; ++i) {
             const uint8_t* px = &bytes[i * 4];
             EXPECT_EQ(px[3], alpha) << i;
@@ -71,7 +71,6 @@ TEST_F(ImageConversionTest, GlobalAlphaPremultipliesOrClears) {
                 EXPECT_EQ(px[2], 0x10);
             }
         }
-        DeleteObject(dib);
         image->dispose();
     }
 }
@@ -80,14 +79,13 @@ TEST_F(ImageConversionTest, AlphaDataClearsExactlyTheTransparentPixels) {
     auto data = directData(3, 2, [](int, int) { return 0x80FF40; });
     data->alphaData = {0, 255, 10, 255, 0, 7};
     auto image = Image::fromImageData(display.get(), data);
-    HBITMAP dib = Display::create32bitDIB(image.get());
-    std::vector<uint8_t> bytes = dibBytes(dib);
+    const auto dib = Display::create32bitDIB(image.get());
+    std::vector<uint8_t> bytes = dibBytes(dib.get());
     for (size_t i = 0; i < 6; ++i) {
         const uint8_t* px = &bytes[i * 4];
         EXPECT_EQ(px[3], data->alphaData[i]);
         EXPECT_EQ(px[1] == 0, data->alphaData[i] == 0) << i;
     }
-    DeleteObject(dib);
 
     // Alpha data shorter than the pixels is refused, not read past its end.
     image->alphaData.resize(4);
@@ -102,8 +100,8 @@ TEST_F(ImageConversionTest, TransparentPixelBecomesFullyTransparent) {
     auto data = directData(2, 2, [](int x, int y) { return (x + y) % 2 ? 0x00FF00 : 0xFF0000; });
     data->transparentPixel = data->palette->getPixel(graphics::RGB(0, 255, 0));
     auto image = Image::fromImageData(display.get(), data);
-    HBITMAP dib = Display::create32bitDIB(image.get());
-    std::vector<uint8_t> bytes = dibBytes(dib);
+    const auto dib = Display::create32bitDIB(image.get());
+    std::vector<uint8_t> bytes = dibBytes(dib.get());
     for (int i = 0; i < 4; ++i) {
         const uint8_t* px = &bytes[static_cast<size_t>(i) * 4];
         const bool green = (i % 2 + i / 2) % 2 == 1;
@@ -114,7 +112,6 @@ TEST_F(ImageConversionTest, TransparentPixelBecomesFullyTransparent) {
             EXPECT_EQ(px[2], 0xFF) << i;  // red kept
         }
     }
-    DeleteObject(dib);
     image->dispose();
 }
 
@@ -132,8 +129,8 @@ TEST_F(ImageConversionTest, IconMaskClearsMaskedPixels) {
     ASSERT_NE(icon, nullptr);
     DeleteObject(mask);
     auto image = Image::createFromHandle(display.get(), KIT::ICON, icon);
-    HBITMAP dib = Display::create32bitDIB(image.get());
-    std::vector<uint8_t> bytes = dibBytes(dib);
+    const auto dib = Display::create32bitDIB(image.get());
+    std::vector<uint8_t> bytes = dibBytes(dib.get());
     for (int i = 0; i < 4; ++i) {
         const uint8_t* px = &bytes[static_cast<size_t>(i) * 4];
         if (i % 2 == 0) {
@@ -142,7 +139,6 @@ TEST_F(ImageConversionTest, IconMaskClearsMaskedPixels) {
             EXPECT_EQ(px[3], 0xFF) << i;
         }
     }
-    DeleteObject(dib);
     image->dispose();
     colourImage->dispose();
 }
@@ -150,18 +146,16 @@ TEST_F(ImageConversionTest, IconMaskClearsMaskedPixels) {
 TEST_F(ImageConversionTest, MaskFromAlphaSplitsAt128AndStretches) {
     auto data = directData(2, 1, [](int, int) { return 0; });
     data->alphaData = {127, 128};
-    HBITMAP mask = Display::createMaskFromAlpha(data.get(), 2, 1);
-    EXPECT_EQ(maskBit(mask, 0, 0), 1);  // 127: transparent
-    EXPECT_EQ(maskBit(mask, 1, 0), 0);  // 128: opaque
-    DeleteObject(mask);
-    HBITMAP stretched = Display::createMaskFromAlpha(data.get(), 4, 2);
+    const auto mask = Display::createMaskFromAlpha(data.get(), 2, 1);
+    EXPECT_EQ(maskBit(mask.get(), 0, 0), 1);  // 127: transparent
+    EXPECT_EQ(maskBit(mask.get(), 1, 0), 0);  // 128: opaque
+    const auto stretched = Display::createMaskFromAlpha(data.get(), 4, 2);
     BITMAP bm{};
-    GetObjectW(stretched, sizeof(bm), &bm);
+    GetObjectW(stretched.get(), sizeof(bm), &bm);
     EXPECT_EQ(bm.bmWidth, 4);
     EXPECT_EQ(bm.bmHeight, 2);
-    EXPECT_EQ(maskBit(stretched, 0, 1), 1);
-    EXPECT_EQ(maskBit(stretched, 3, 1), 0);
-    DeleteObject(stretched);
+    EXPECT_EQ(maskBit(stretched.get(), 0, 1), 1);
+    EXPECT_EQ(maskBit(stretched.get(), 3, 1), 0);
 }
 
 TEST_F(ImageConversionTest, IconsFromBitmaps) {
