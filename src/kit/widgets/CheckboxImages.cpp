@@ -17,6 +17,7 @@ using kit::internal::win32::OS;
 using kit::internal::win32::Selection;
 using kit::internal::win32::UniqueBitmap;
 using kit::internal::win32::UniqueBrush;
+using kit::internal::win32::UniqueImageList;
 using kit::internal::win32::WindowDC;
 
 namespace {
@@ -33,7 +34,7 @@ UINT colourFlags(HDC hdc) {
 }
 }  // namespace
 
-HIMAGELIST createCheckboxImageList(Control* control, int width, int height, CheckboxCells cells) {
+UniqueImageList createCheckboxImageList(Control* control, int width, int height, CheckboxCells cells) {
     width = std::max(1, width);
     height = std::max(1, height);
     const bool themed = controls::isThemed();
@@ -45,8 +46,8 @@ HIMAGELIST createCheckboxImageList(Control* control, int width, int height, Chec
     constexpr int BOXES = 4;
     const int first = cells == CheckboxCells::AfterBlank ? 1 : 0;
     const int count = BOXES + first;
-    HIMAGELIST list = ImageList_Create(width, height, flags, count, count);
-    if (!list) return nullptr;
+    UniqueImageList list(ImageList_Create(width, height, flags, count, count));
+    if (!list) return list;
     int transparent;
     if (themed) {
         Control* background = control->findBackgroundControl();
@@ -87,9 +88,9 @@ HIMAGELIST createCheckboxImageList(Control* control, int width, int height, Chec
         }
     }
     if (theme) {
-        ImageList_Add(list, strip.get(), nullptr);
+        ImageList_Add(list.get(), strip.get(), nullptr);
     } else {
-        ImageList_AddMasked(list, strip.get(), static_cast<COLORREF>(transparent));
+        ImageList_AddMasked(list.get(), strip.get(), static_cast<COLORREF>(transparent));
     }
     return list;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kit/graphics/Win32.h"
+#include "kit/internal/win32/Handles.h"
 #include <commctrl.h>
 
 namespace kit::widgets {
@@ -16,7 +17,9 @@ class Control;
 enum class CheckboxCells { FromFirst, AfterBlank };
 
 // A new image list of cells `width` x `height` for `control`'s window, each box
-// centred and at most the system font's height. The caller owns the list.
-[[nodiscard]] HIMAGELIST createCheckboxImageList(Control* control, int width, int height, CheckboxCells cells);
+// centred and at most the system font's height; empty when the system makes
+// no list.
+[[nodiscard]] internal::win32::UniqueImageList createCheckboxImageList(Control* control, int width, int height,
+                                                                       CheckboxCells cells);
 
 }  // namespace kit::widgets
