@@ -552,9 +552,11 @@ UniqueGdipFont Gdip::createFontFromName(const wchar_t* name, float emSize, int s
         lastStatus_ = call(slots.GdipGetGenericFontFamilySansSerif, &generic);
         return lastStatus_ == Ok ? generic : nullptr;
     };
-    GpFontFamily* family = nullptr;
-    lastStatus_ = call(slots.GdipCreateFontFamilyFromName, name, collection, &family);
-    if (lastStatus_ != Ok) family = sansSerif();
+    // A family made from the name is ours to delete; the generic one is the
+    // binding's shared object and stays.
+    UniqueGdipFontFamily named;
+    lastStatus_ = call(slots.GdipCreateFontFamilyFromName, name, collection, named.put());
+    GpFontFamily* family = lastStatus_ == Ok ? named.get() : sansSerif();
     if (!family) return {};
     UniqueGdipFont font;
     lastStatus_ = call(slots.GdipCreateFont, family, emSize, style, unit, font.put());
