@@ -451,8 +451,7 @@ void Display::releaseDisplay() {
     lastControl_ = lastGetControl_ = previousControl_ = nullptr;
     missedHwnd_ = nullptr;
     focusControl = nullptr;
-    columnVisible.clear();
-    columnVisibleSet = false;
+    shownColumns_.reset();
     filterTable_ = nullptr;
     eventTable_ = nullptr;
     threadId = 0;
@@ -600,16 +599,24 @@ LRESULT CALLBACK Display::windowProcCallback(HWND hwnd, UINT msg, WPARAM wParam,
     });
 }
 
+Display::ShownColumnsScope::ShownColumnsScope(Display* display, HWND parent, std::vector<bool> shown)
+    : display_(display) {
+    display_->shownColumns_ = ShownColumns{parent, std::move(shown)};
+}
+
+Display::ShownColumnsScope::~ShownColumnsScope() { display_->shownColumns_.reset(); }
+
+bool Display::hidesCell(HWND hwnd, LPARAM lParam) const {
+    if (!shownColumns_ || hwnd != shownColumns_->parent) return false;
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr->code != LVN_GETDISPINFOW && hdr->code != LVN_GETDISPINFOA) return false;
+    const int sub = reinterpret_cast<const NMLVDISPINFOW*>(lParam)->item.iSubItem;
+    const std::vector<bool>& shown = shownColumns_->shown;
+    return sub >= 0 && static_cast<size_t>(sub) < shown.size() && !shown[static_cast<size_t>(sub)];
+}
+
 LRESULT Display::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (columnVisibleSet && msg == WM_NOTIFY && hwnd == hwndParent) {
-        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-        if (hdr->code == LVN_GETDISPINFOW || hdr->code == LVN_GETDISPINFOA) {
-            const int sub = reinterpret_cast<NMLVDISPINFOW*>(lParam)->item.iSubItem;
-            if (sub >= 0 && sub < columnCount && static_cast<size_t>(sub) < columnVisible.size() &&
-                !columnVisible[static_cast<size_t>(sub)])
-                return 0;
-        }
-    }
+    if (msg == WM_NOTIFY && hidesCell(hwnd, lParam)) return 0;
     if (msg == WM_NCHITTEST) {
         // A flood of hit tests (a stuck mouse hook) must not starve the thread.
         if (hitCount++ >= 1024) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -250,12 +251,25 @@ public:
     // Key forwarding for an embedded window of another thread.
     internal::win32::UniqueHook msgHook;
     HWND embeddedHwnd = nullptr;
-    // List-view hidden-column shortcut, set by the table around a redraw.
-    HWND hwndParent = nullptr;
-    int columnCount = 0;
-    std::vector<bool> columnVisible;
-    bool columnVisibleSet = false;
     int hitCount = 0;
+
+    // While a table redraws, a list's requests to its parent for the text of
+    // cells in columns scrolled out of sight are answered empty by the window
+    // procedure, without asking the table: only what shows is filled. The
+    // table holds one of these around the redraw; its end clears the shortcut
+    // however the redraw is left. Scopes do not nest: any end clears it.
+    class ShownColumnsScope {
+    public:
+        // `parent` is the window the list notifies; `shown` has one entry per
+        // column, false for a column out of sight.
+        ShownColumnsScope(Display* display, HWND parent, std::vector<bool> shown);
+        ~ShownColumnsScope();
+        ShownColumnsScope(const ShownColumnsScope&) = delete;
+        ShownColumnsScope& operator=(const ShownColumnsScope&) = delete;
+
+    private:
+        Display* display_;  // non-owning: the table's display outlives its redraw
+    };
 
     // Message ids registered at init.
     static inline UINT TaskbarCreatedMessage = 0;
@@ -342,6 +356,16 @@ private:
     // notifies its parent once per item after the parent left the table, and
     // each property read is a Wine server round trip.
     HWND missedHwnd_ = nullptr;
+    // The shortcut a ShownColumnsScope sets: the window the list notifies and
+    // which of its columns show. Empty while no table redraws.
+    struct ShownColumns {
+        HWND parent = nullptr;
+        std::vector<bool> shown;
+    };
+    std::optional<ShownColumns> shownColumns_;
+    // True for a list's request to `hwnd` for the text of a cell that the
+    // shortcut answers empty.
+    bool hidesCell(HWND hwnd, LPARAM lParam) const;
 
     internal::win32::UniqueHook filterHook_;
     internal::win32::UniqueHook idleHook_;

@@ -533,16 +533,14 @@ TEST_F(DisplayFixture, HiddenListColumnsAreNotAskedForTheirText) {
     NMLVDISPINFOW info{};
     info.hdr.hwndFrom = c->getHandle();
     info.hdr.code = LVN_GETDISPINFOW;
-    display->hwndParent = c->getHandle();
-    display->columnCount = 2;
-    display->columnVisible = {true, false};
-    display->columnVisibleSet = true;
-    info.item.iSubItem = 1;  // hidden: answered by the display
-    EXPECT_EQ(SendMessageW(c->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info)), 0);
-    EXPECT_TRUE(c->seen.empty());
-    info.item.iSubItem = 0;  // visible: reaches the control
-    EXPECT_EQ(SendMessageW(c->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info)), 1);
-    display->columnVisibleSet = false;
+    {
+        const Display::ShownColumnsScope redraw(display.get(), c->getHandle(), {true, false});
+        info.item.iSubItem = 1;  // hidden: answered by the display
+        EXPECT_EQ(SendMessageW(c->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info)), 0);
+        EXPECT_TRUE(c->seen.empty());
+        info.item.iSubItem = 0;  // visible: reaches the control
+        EXPECT_EQ(SendMessageW(c->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info)), 1);
+    }
     info.item.iSubItem = 1;  // shortcut off
     SendMessageW(c->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
     EXPECT_EQ(c->seen.size(), 2u);
