@@ -135,6 +135,26 @@ TEST_F(DisplayFixture, MapsWindowsToControlsThroughTheIndexProperty) {
     c->close();
 }
 
+TEST_F(DisplayFixture, ARemovedWindowIsNotAnsweredFromTheLookupCaches) {
+    Ref<TestControl> a = TestControl::open(display.get());
+    HWND handle = a->getHandle();
+    EXPECT_EQ(display->getControl(handle), a.get());
+    SendMessageW(handle, TestControl::kPing, 0, 0);
+
+    // Both lookups answered from their caches before: neither may now.
+    EXPECT_EQ(display->removeControl(handle).get(), a.get());
+    SendMessageW(handle, TestControl::kPing, 0, 0);
+    EXPECT_EQ(a->seen.size(), 1u);
+    EXPECT_EQ(display->getControl(handle), nullptr);
+
+    // Mapped again, the window is no longer known to have no control.
+    display->addControl(handle, a.get());
+    SendMessageW(handle, TestControl::kPing, 0, 0);
+    EXPECT_EQ(a->seen.size(), 2u);
+    EXPECT_EQ(display->getControl(handle), a.get());
+    a->close();
+}
+
 TEST_F(DisplayFixture, ControlTableGrowsPastItsFirstBlock) {
     std::vector<Ref<TestControl>> controls;
     for (int i = 0; i < Display::GROW_SIZE + 1; i++) controls.push_back(TestControl::open(display.get()));
