@@ -448,11 +448,11 @@ void Display::releaseDisplay() {
         indexTable_.clear();
         freeSlot_ = -1;
     }
-    lastControl_ = lastGetControl_ = previousControl_ = nullptr;
-    missedHwnd_ = nullptr;
+    dispatched_.forget();
+    lookedUp_.forget();
+    absent_.forget();
     focusControl = nullptr;
-    columnVisible.clear();
-    columnVisibleSet = false;
+    shownColumns_.reset();
     filterTable_ = nullptr;
     eventTable_ = nullptr;
     threadId = 0;
@@ -477,7 +477,7 @@ void Display::destroy() {
 
 void Display::addControl(HWND handle, Control* control) {
     if (!handle) return;
-    if (missedHwnd_ == handle) missedHwnd_ = nullptr;
+    absent_.forget(handle);
     std::lock_guard<std::mutex> g(controlLock_);
     if (freeSlot_ == -1) {
         const int n = static_cast<int>(controlTable_.size());
@@ -496,10 +496,10 @@ void Display::addControl(HWND handle, Control* control) {
 
 Ref<Control> Display::removeControl(HWND handle) {
     if (!handle) return nullptr;
-    lastControl_ = nullptr;
-    lastGetControl_ = nullptr;
-    previousControl_ = nullptr;
-    missedHwnd_ = handle;
+    // A control may have more windows than this one, under any of the answers.
+    dispatched_.forget();
+    lookedUp_.forget();
+    absent_.remember(handle, nullptr);
     const intptr_t index = reinterpret_cast<intptr_t>(RemovePropW(handle, MAKEINTATOM(ObjectIndexAtom()))) - 1;
     Ref<Control> control;
     std::lock_guard<std::mutex> g(controlLock_);
@@ -521,14 +521,13 @@ Control* Display::tableEntry(HWND handle) const {
 
 Control* Display::getControl(HWND handle) {
     if (!handle) return nullptr;
-    if (lastControl_ && lastHwnd_ == handle) return lastControl_;
-    if (lastGetControl_ && lastGetHwnd_ == handle) return lastGetControl_;
-    if (handle == missedHwnd_) return nullptr;
+    if (const auto known = dispatched_.findNewest(handle)) return *known;
+    if (const auto known = lookedUp_.find(handle)) return *known;
+    if (absent_.find(handle)) return nullptr;
     Control* control = tableEntry(handle);
-    if (!control) missedHwnd_ = handle;
+    if (!control) absent_.remember(handle, nullptr);
     if (control && control->ownsHandle(handle)) {
-        lastGetHwnd_ = handle;
-        lastGetControl_ = control;
+        lookedUp_.remember(handle, control);
         return control;
     }
     return nullptr;
@@ -600,16 +599,24 @@ LRESULT CALLBACK Display::windowProcCallback(HWND hwnd, UINT msg, WPARAM wParam,
     });
 }
 
+Display::ShownColumnsScope::ShownColumnsScope(Display* display, HWND parent, std::vector<bool> shown)
+    : display_(display) {
+    display_->shownColumns_ = ShownColumns{parent, std::move(shown)};
+}
+
+Display::ShownColumnsScope::~ShownColumnsScope() { display_->shownColumns_.reset(); }
+
+bool Display::hidesCell(HWND hwnd, LPARAM lParam) const {
+    if (!shownColumns_ || hwnd != shownColumns_->parent) return false;
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr->code != LVN_GETDISPINFOW && hdr->code != LVN_GETDISPINFOA) return false;
+    const int sub = reinterpret_cast<const NMLVDISPINFOW*>(lParam)->item.iSubItem;
+    const std::vector<bool>& shown = shownColumns_->shown;
+    return sub >= 0 && static_cast<size_t>(sub) < shown.size() && !shown[static_cast<size_t>(sub)];
+}
+
 LRESULT Display::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (columnVisibleSet && msg == WM_NOTIFY && hwnd == hwndParent) {
-        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-        if (hdr->code == LVN_GETDISPINFOW || hdr->code == LVN_GETDISPINFOA) {
-            const int sub = reinterpret_cast<NMLVDISPINFOW*>(lParam)->item.iSubItem;
-            if (sub >= 0 && sub < columnCount && static_cast<size_t>(sub) < columnVisible.size() &&
-                !columnVisible[static_cast<size_t>(sub)])
-                return 0;
-        }
-    }
+    if (msg == WM_NOTIFY && hidesCell(hwnd, lParam)) return 0;
     if (msg == WM_NCHITTEST) {
         // A flood of hit tests (a stuck mouse hook) must not starve the thread.
         if (hitCount++ >= 1024) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -617,25 +624,16 @@ LRESULT Display::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         hitCount = 0;
     }
     // A shell that disposes itself on WM_CLOSE leaves the table during the call.
-    if (lastControl_ && lastHwnd_ == hwnd) {
-        const auto alive = keepAlive(lastControl_);  // the control may leave the table while it handles the message
+    if (const auto known = dispatched_.find(hwnd)) {
+        const auto alive = keepAlive(*known);  // the control may leave the table while it handles the message
         return alive->windowProc(hwnd, msg, wParam, lParam);
     }
-    if (previousControl_ && previousHwnd_ == hwnd) {
-        std::swap(lastHwnd_, previousHwnd_);
-        std::swap(lastControl_, previousControl_);
-        const auto alive = keepAlive(lastControl_);  // the control may leave the table while it handles the message
-        return alive->windowProc(hwnd, msg, wParam, lParam);
-    }
-    if (Control* control = hwnd == missedHwnd_ ? nullptr : tableEntry(hwnd)) {
-        previousHwnd_ = lastHwnd_;
-        previousControl_ = lastControl_;
-        lastHwnd_ = hwnd;
-        lastControl_ = control;
+    if (Control* control = absent_.find(hwnd) ? nullptr : tableEntry(hwnd)) {
+        dispatched_.remember(hwnd, control);
         const auto alive = keepAlive(control);  // the control may leave the table while it handles the message
         return control->windowProc(hwnd, msg, wParam, lParam);
     }
-    missedHwnd_ = hwnd;
+    absent_.remember(hwnd, nullptr);
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 

@@ -23,9 +23,12 @@
 // sleep) once the system call returns.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -250,12 +253,25 @@ public:
     // Key forwarding for an embedded window of another thread.
     internal::win32::UniqueHook msgHook;
     HWND embeddedHwnd = nullptr;
-    // List-view hidden-column shortcut, set by the table around a redraw.
-    HWND hwndParent = nullptr;
-    int columnCount = 0;
-    std::vector<bool> columnVisible;
-    bool columnVisibleSet = false;
     int hitCount = 0;
+
+    // While a table redraws, a list's requests to its parent for the text of
+    // cells in columns scrolled out of sight are answered empty by the window
+    // procedure, without asking the table: only what shows is filled. The
+    // table holds one of these around the redraw; its end clears the shortcut
+    // however the redraw is left. Scopes do not nest: any end clears it.
+    class ShownColumnsScope {
+    public:
+        // `parent` is the window the list notifies; `shown` has one entry per
+        // column, false for a column out of sight.
+        ShownColumnsScope(Display* display, HWND parent, std::vector<bool> shown);
+        ~ShownColumnsScope();
+        ShownColumnsScope(const ShownColumnsScope&) = delete;
+        ShownColumnsScope& operator=(const ShownColumnsScope&) = delete;
+
+    private:
+        Display* display_;  // non-owning: the table's display outlives its redraw
+    };
 
     // Message ids registered at init.
     static inline UINT TaskbarCreatedMessage = 0;
@@ -330,18 +346,69 @@ private:
     std::vector<Ref<Control>> controlTable_;
     std::vector<int> indexTable_;
     int freeSlot_ = -1;
-    HWND lastHwnd_ = nullptr, lastGetHwnd_ = nullptr;
-    Control* lastControl_ = nullptr;
-    Control* lastGetControl_ = nullptr;
-    // The window handled before the last one: a control and its parent take
-    // turns (a notification to the parent, then messages back to the control),
-    // and each table lookup is a window-property read, a Wine server round trip.
-    HWND previousHwnd_ = nullptr;
-    Control* previousControl_ = nullptr;
+
+    // The last N answers of the control table, newest first, since each
+    // table lookup is a window-property read, a Wine server round trip. An
+    // answer is a control, or null for a window known to have no entry.
+    template <size_t N>
+    class ControlCache {
+    public:
+        // The answer remembered for the window, if any; a hit becomes the newest.
+        std::optional<Control*> find(HWND hwnd) {
+            if (!hwnd) return std::nullopt;
+            for (size_t i = 0; i < N; ++i) {
+                if (entries_[i].hwnd != hwnd) continue;
+                std::rotate(entries_.begin(), entries_.begin() + i, entries_.begin() + i + 1);
+                return entries_[0].control;
+            }
+            return std::nullopt;
+        }
+        // The newest answer only, if it is the window's.
+        std::optional<Control*> findNewest(HWND hwnd) const {
+            if (!hwnd || entries_[0].hwnd != hwnd) return std::nullopt;
+            return entries_[0].control;
+        }
+        // The window's answer becomes the newest; the oldest drops out.
+        void remember(HWND hwnd, Control* control) {
+            std::move_backward(entries_.begin(), entries_.end() - 1, entries_.end());
+            entries_[0] = Entry{hwnd, control};
+        }
+        void forget() { entries_.fill(Entry{}); }
+        void forget(HWND hwnd) {
+            for (Entry& entry : entries_) {
+                if (entry.hwnd == hwnd) entry = Entry{};
+            }
+        }
+
+    private:
+        struct Entry {
+            HWND hwnd = nullptr;
+            Control* control = nullptr;  // non-owning: removeControl forgets every answer
+        };
+        std::array<Entry, N> entries_{};
+    };
+    // The windows the window procedure last handled: messages come in runs to
+    // one window, or to a control and its parent in turns (a notification to
+    // the parent, then messages back to the control). Answers are not checked
+    // with Control::ownsHandle, since a control gets the messages of every
+    // window registered under it; getControl reads only the newest, the
+    // window whose message is being handled.
+    ControlCache<2> dispatched_;
+    // getControl's last answer, a control that owns its window.
+    ControlCache<1> lookedUp_;
     // The last window that has no entry. A native control being destroyed
-    // notifies its parent once per item after the parent left the table, and
-    // each property read is a Wine server round trip.
-    HWND missedHwnd_ = nullptr;
+    // notifies its parent once per item after the parent left the table.
+    ControlCache<1> absent_;
+    // The shortcut a ShownColumnsScope sets: the window the list notifies and
+    // which of its columns show. Empty while no table redraws.
+    struct ShownColumns {
+        HWND parent = nullptr;
+        std::vector<bool> shown;
+    };
+    std::optional<ShownColumns> shownColumns_;
+    // True for a list's request to `hwnd` for the text of a cell that the
+    // shortcut answers empty.
+    bool hidesCell(HWND hwnd, LPARAM lParam) const;
 
     internal::win32::UniqueHook filterHook_;
     internal::win32::UniqueHook idleHook_;

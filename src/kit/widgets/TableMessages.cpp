@@ -446,14 +446,7 @@ std::vector<bool> Table::shownColumns() const {
 void Table::paintShownColumns() {
     // Cells of columns scrolled out of sight are answered empty by the
     // display without asking the table: only what shows is filled.
-    display->hwndParent = GetParent(handle);
-    display->columnCount = columnCount;
-    display->columnVisible = shownColumns();
-    display->columnVisibleSet = true;
-    scopes::OnExit clear([&] {
-        display->columnVisibleSet = false;
-        display->columnVisible.clear();
-    });
+    const Display::ShownColumnsScope shortcut(display, GetParent(handle), shownColumns());
     UpdateWindow(handle);
 }
 

@@ -135,6 +135,26 @@ TEST_F(DisplayFixture, MapsWindowsToControlsThroughTheIndexProperty) {
     c->close();
 }
 
+TEST_F(DisplayFixture, ARemovedWindowIsNotAnsweredFromTheLookupCaches) {
+    Ref<TestControl> a = TestControl::open(display.get());
+    HWND handle = a->getHandle();
+    EXPECT_EQ(display->getControl(handle), a.get());
+    SendMessageW(handle, TestControl::kPing, 0, 0);
+
+    // Both lookups answered from their caches before: neither may now.
+    EXPECT_EQ(display->removeControl(handle).get(), a.get());
+    SendMessageW(handle, TestControl::kPing, 0, 0);
+    EXPECT_EQ(a->seen.size(), 1u);
+    EXPECT_EQ(display->getControl(handle), nullptr);
+
+    // Mapped again, the window is no longer known to have no control.
+    display->addControl(handle, a.get());
+    SendMessageW(handle, TestControl::kPing, 0, 0);
+    EXPECT_EQ(a->seen.size(), 2u);
+    EXPECT_EQ(display->getControl(handle), a.get());
+    a->close();
+}
+
 TEST_F(DisplayFixture, ControlTableGrowsPastItsFirstBlock) {
     std::vector<Ref<TestControl>> controls;
     for (int i = 0; i < Display::GROW_SIZE + 1; i++) controls.push_back(TestControl::open(display.get()));
@@ -533,16 +553,14 @@ TEST_F(DisplayFixture, HiddenListColumnsAreNotAskedForTheirText) {
     NMLVDISPINFOW info{};
     info.hdr.hwndFrom = c->getHandle();
     info.hdr.code = LVN_GETDISPINFOW;
-    display->hwndParent = c->getHandle();
-    display->columnCount = 2;
-    display->columnVisible = {true, false};
-    display->columnVisibleSet = true;
-    info.item.iSubItem = 1;  // hidden: answered by the display
-    EXPECT_EQ(SendMessageW(c->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info)), 0);
-    EXPECT_TRUE(c->seen.empty());
-    info.item.iSubItem = 0;  // visible: reaches the control
-    EXPECT_EQ(SendMessageW(c->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info)), 1);
-    display->columnVisibleSet = false;
+    {
+        const Display::ShownColumnsScope redraw(display.get(), c->getHandle(), {true, false});
+        info.item.iSubItem = 1;  // hidden: answered by the display
+        EXPECT_EQ(SendMessageW(c->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info)), 0);
+        EXPECT_TRUE(c->seen.empty());
+        info.item.iSubItem = 0;  // visible: reaches the control
+        EXPECT_EQ(SendMessageW(c->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info)), 1);
+    }
     info.item.iSubItem = 1;  // shortcut off
     SendMessageW(c->getHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
     EXPECT_EQ(c->seen.size(), 2u);
