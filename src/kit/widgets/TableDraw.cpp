@@ -318,8 +318,12 @@ bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* 
     CellPaint paint{detail, textPixel, fillPixel, cell, textPixel};
     Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, column, hdc, cell, &paint);
     if (!event) return false;
-    readErasedParts(*event, &suppressForeground, &suppressBackground, &suppressSelection, &suppressFocus,
-                    &suppressHot);
+    const ErasedParts erased = readErasedParts(*event);
+    suppressForeground = erased.foreground;
+    suppressBackground = erased.background;
+    suppressSelection = erased.selection;
+    suppressFocus = erased.focus;
+    suppressHot = erased.hot;
     if ((detail & DETAIL_SELECTED) && suppressSelection) {
         suppressHot = true;
         // The cell draws unselected, with the listener's colour.
