@@ -39,17 +39,14 @@ Ref<Event> sendCellEvent(Widget* control, const CellEvent& cell, HDC hdc, const 
     return event;
 }
 
-void readErasedParts(const Event& event, bool* foreground, bool* background, bool* selection, bool* focus,
-                     bool* hot) {
+ErasedParts readErasedParts(const Event& event) {
     constexpr int SELECTED = 2, FOCUSED = 4, BACKGROUND = 8, FOREGROUND = 0x10, HOT = 0x20;
-    const auto taken = [&](bool* part, int bit) {
-        if (part) *part = !event.doit || !(event.detail & bit);
-    };
-    taken(foreground, FOREGROUND);
-    taken(background, BACKGROUND);
-    taken(selection, SELECTED);
-    taken(focus, FOCUSED);
-    taken(hot, HOT);
+    const auto taken = [&](int bit) { return !event.doit || !(event.detail & bit); };
+    return ErasedParts{.foreground = taken(FOREGROUND),
+                       .background = taken(BACKGROUND),
+                       .selection = taken(SELECTED),
+                       .focus = taken(FOCUSED),
+                       .hot = taken(HOT)};
 }
 
 void drawThemedItem(HWND window, const wchar_t* themeClass, int part, int state, HDC hdc, const RECT& rect,

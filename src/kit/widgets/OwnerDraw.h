@@ -42,10 +42,16 @@ Ref<Event> sendCellEvent(Widget* control, const CellEvent& cell, HDC hdc, const 
 
 // What an EraseItem listener took over from the control's own drawing: each
 // part whose detail bit it cleared (foreground 0x10, background 8, selected
-// 2, focused 4, hot 0x20), or every part when it cancelled the event. A null
-// pointer skips that part.
-void readErasedParts(const Event& event, bool* foreground, bool* background, bool* selection, bool* focus,
-                     bool* hot);
+// 2, focused 4, hot 0x20), or every part when it cancelled the event.
+struct ErasedParts {
+    bool foreground = false;
+    bool background = false;
+    bool selection = false;
+    bool focus = false;
+    bool hot = false;
+};
+
+ErasedParts readErasedParts(const Event& event);
 
 // The explorer look of a selected or hot item, drawn with the theme class
 // `themeClass` of `window` ("TREEVIEW", "LISTVIEW"): part `part` in state

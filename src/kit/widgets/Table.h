@@ -22,6 +22,7 @@
 
 #include "kit/graphics/Point.h"
 #include "kit/widgets/Composite.h"
+#include "kit/widgets/OwnerDraw.h"
 #include "kit/widgets/WidgetScopes.h"
 #include <commctrl.h>
 
@@ -308,9 +309,19 @@ private:
     };
     // The cell's own colours, else its row's.
     PaintedCell paintedCell(TableItem* item, int row, int column) const;
+    // One cell's paint, made at its pre-paint: what its EraseItem listener
+    // took over, the text colour it left (-1: none) and whether post-paint
+    // draws `pendingFocusRect`. The row's post-paint uses it up: it draws
+    // the row's focus unless the last cell's listener took the focus over.
+    struct CellPaintState {
+        ErasedParts erased;
+        int selectionForegroundPixel = -1;
+        bool focusRectPending = false;
+    };
     // Sends EraseItem and paints what its listener left to the table (its
-    // choices land in the suppress flags); false when it disposed the item or the table.
-    [[nodiscard]] bool eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* measured);
+    // choices land in `paint`); false when it disposed the item or the table.
+    [[nodiscard]] bool eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* measured,
+                                 CellPaintState& paint);
     // The selection band a transparent FULL_SELECTION list does not paint itself.
     void fillSelectionBand(NMLVCUSTOMDRAW* nmcd, PaintedCell* at);
     // Hands the cell's font and colours to the list; whether it selected a new font.
@@ -377,16 +388,11 @@ private:
     Ref<internal::ImageList> headerImageList;
     TableItem* dataRequestItem = nullptr;  // non-owning: the item in `items`
     TableColumn* sortColumn = nullptr;     // non-owning: the column in `columns`
-    bool focusRectPending = false;
+    std::optional<CellPaintState> cellPaint;  // made at a cell's pre-paint, used up at its row's post-paint
     RECT pendingFocusRect{};
     HWND headerHandle = nullptr;
     HWND headerToolTipHandle = nullptr;
     bool suppressCustomDraw = false;
-    bool suppressForeground = false;
-    bool suppressBackground = false;
-    bool suppressFocus = false;
-    bool suppressSelection = false;
-    bool suppressHot = false;
     bool customDraw = false;
     bool dragBegun = false;
     // Full-row selection switched on (and painting off) for one press; ended at the press's first row change.
@@ -408,7 +414,6 @@ private:
     int lastWidth = 0;
     int sortDirection = 0;
     int resizeCount = 0;
-    int selectionForegroundPixel = -1;
     int hotIndex = -1;
 };
 

@@ -13,6 +13,7 @@
 #include "kit/internal/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Invariant.h"
 #include "kit/widgets/CheckboxImages.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/OwnerDraw.h"
@@ -103,6 +104,7 @@ Result Table::customDrawList(NMLVCUSTOMDRAW* nmcd) {
             restoreRowClip(nmcd->nmcd.hdc);
             if (explorerTheme && !suppressCustomDraw) hotIndex = -1;
             if (!suppressCustomDraw) drawTransparentFocus(nmcd);
+            cellPaint.reset();  // the row's cells are done
             return std::nullopt;
         case CDDS_POSTPAINT:
             if (suppressCustomDraw || paintNesting == 0) return std::nullopt;
@@ -129,7 +131,9 @@ void Table::setFullRowSelectSilently(bool on) {
 }
 
 void Table::drawTransparentFocus(NMLVCUSTOMDRAW* nmcd) {
-    if (suppressFocus || isEmpty(nmcd->nmcd.rc) || !IsWindowEnabled(handle) || !transparent() || fullRowSelect()) {
+    // Not where the last cell's EraseItem listener took the focus over.
+    const bool focusErased = cellPaint && cellPaint->erased.focus;
+    if (focusErased || isEmpty(nmcd->nmcd.rc) || !IsWindowEnabled(handle) || !transparent() || fullRowSelect()) {
         return;
     }
     const int row = static_cast<int>(nmcd->nmcd.dwItemSpec);
@@ -247,9 +251,12 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
     if (ownFont) SelectObject(hdc, ownFont);
     if (suppressCustomDraw || isEmpty(nmcd->nmcd.rc)) return controls::resultOf(ownFont ? CDRF_NEWFONT : CDRF_DODEFAULT);
     LRESULT code = 0;
-    selectionForegroundPixel = -1;
-    suppressForeground = suppressBackground = suppressFocus = suppressSelection = suppressHot = false;
-    focusRectPending = false;
+    // The cell's record. The table holds it fresh from here, which is what
+    // the row's post-paint finds after a listener that ends the cell early;
+    // it is filled apart from the table, so a paint nested in a listener
+    // cannot change it, and handed over once the listeners are done.
+    cellPaint.emplace();
+    CellPaintState paint;
     PaintedCell cell = paintedCell(item, row, column);
     if (windowVisible()) {
         Ref<Event> measured;
@@ -258,17 +265,18 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
             if (!measured) return std::nullopt;
         }
         if (hooks(KIT::EraseItem)) {
-            if (!eraseCell(nmcd, cell, measured.get())) return std::nullopt;
+            if (!eraseCell(nmcd, cell, measured.get(), paint)) return std::nullopt;
             code |= CDRF_NOTIFYPOSTPAINT;
         }
-        if (suppressForeground || hooks(KIT::PaintItem) || focusRectPending) code |= CDRF_NOTIFYPOSTPAINT;
+        if (paint.erased.foreground || hooks(KIT::PaintItem) || paint.focusRectPending) code |= CDRF_NOTIFYPOSTPAINT;
     }
-    if (selectionForegroundPixel != -1) cell.foreground = selectionForegroundPixel;
-    if (cell.enabled && windowVisible() && !suppressSelection && (style & KIT::FULL_SELECTION) && transparent() &&
-        !(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_FULLROWSELECT)) {
+    cellPaint = paint;
+    if (paint.selectionForegroundPixel != -1) cell.foreground = paint.selectionForegroundPixel;
+    if (cell.enabled && windowVisible() && !paint.erased.selection && (style & KIT::FULL_SELECTION) &&
+        transparent() && !(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_FULLROWSELECT)) {
         fillSelectionBand(nmcd, &cell);
     }
-    if (!suppressForeground && handOverCellColours(nmcd, cell, ownFont)) code |= CDRF_NEWFONT;
+    if (!paint.erased.foreground && handOverCellColours(nmcd, cell, ownFont)) code |= CDRF_NEWFONT;
     if (cell.enabled && cell.background != -1 && send(LVM_GETSELECTEDCOLUMN) == column) {
         // The list's shade of the selected column would cover the cell's own background.
         setSelectedColumnQuietly(-1);
@@ -288,7 +296,7 @@ Table::PaintedCell Table::paintedCell(TableItem* item, int row, int column) cons
                        item->cells.cellBackground(column)};
 }
 
-bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* measured) {
+bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* measured, CellPaintState& paint) {
     HDC hdc = nmcd->nmcd.hdc;
     TableItem* item = at.item;
     const int row = at.row, column = at.column;
@@ -315,27 +323,27 @@ bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* 
     }
     RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
                                     TableItem::Extent::Full, hdc);
-    CellPaint paint{detail, textPixel, fillPixel, cell, textPixel};
-    Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, column, hdc, cell, &paint);
+    CellPaint colours{detail, textPixel, fillPixel, cell, textPixel};
+    Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, column, hdc, cell, &colours);
     if (!event) return false;
-    readErasedParts(*event, &suppressForeground, &suppressBackground, &suppressSelection, &suppressFocus,
-                    &suppressHot);
-    if ((detail & DETAIL_SELECTED) && suppressSelection) {
-        suppressHot = true;
+    paint.erased = readErasedParts(*event);
+    ErasedParts& erased = paint.erased;
+    if ((detail & DETAIL_SELECTED) && erased.selection) {
+        erased.hot = true;
         // The cell draws unselected, with the listener's colour.
-        if (column == 0 || (style & KIT::FULL_SELECTION)) selectionForegroundPixel = paint.foregroundAfter;
+        if (column == 0 || (style & KIT::FULL_SELECTION)) paint.selectionForegroundPixel = colours.foregroundAfter;
         nmcd->nmcd.uItemState &= ~CDIS_SELECTED;
-    } else if (!(detail & DETAIL_SELECTED) && !suppressSelection) {
+    } else if (!(detail & DETAIL_SELECTED) && !erased.selection) {
         // The listener asked for the selected look.
         nmcd->nmcd.uItemState |= CDIS_SELECTED;
     }
-    if (suppressForeground && suppressHot && !suppressBackground && clrTextBk != -1) {
+    if (erased.foreground && erased.hot && !erased.background && clrTextBk != -1) {
         fillBackground(hdc, clrTextBk, item->computeBounds(row, column, TableItem::Part::Text,
                                                            TableItem::Extent::Full, TableItem::Extent::Content, hdc));
     }
-    if (explorerTheme && (!suppressHot || (!suppressSelection && selectionBk != -1))) {
+    if (explorerTheme && (!erased.hot || (!erased.selection && selectionBk != -1))) {
         drawThemedCell(nmcd, cell, (detail & DETAIL_SELECTED) != 0, (detail & DETAIL_HOT) != 0);
-    } else if (!explorerTheme && !suppressSelection && selectionBk != -1) {
+    } else if (!explorerTheme && !erased.selection && selectionBk != -1) {
         RECT text = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
                                         TableItem::Extent::Content, hdc);
         if (measured && !(style & KIT::FULL_SELECTION)) {
@@ -343,16 +351,16 @@ bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* 
         }
         fillBackground(hdc, selectionBk, text);
     }
-    if (!suppressFocus && (detail0 & DETAIL_FOCUSED) && !(style & KIT::FULL_SELECTION)) {
+    if (!erased.focus && (detail0 & DETAIL_FOCUSED) && !(style & KIT::FULL_SELECTION)) {
         // The table draws the focus around the measured text at the post-paint.
         pendingFocusRect = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
                                                TableItem::Extent::Content, hdc);
         if (measured) pendingFocusRect.right = std::min<LONG>(cell.right, measured->x + measured->width);
-        focusRectPending = true;
+        paint.focusRectPending = true;
         nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
     }
-    if ((detail0 & DETAIL_FOCUSED) && suppressFocus) nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
-    if (suppressForeground) {
+    if ((detail0 & DETAIL_FOCUSED) && erased.focus) nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
+    if (erased.foreground) {
         // The list's own drawing of the cell is clipped away until the post-paint.
         SaveDC(hdc);
         SelectClipRgn(hdc, nullptr);
@@ -399,8 +407,10 @@ bool Table::handOverCellColours(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, HFO
     if (!plain) {
         if (!ownFont) SelectObject(hdc, reinterpret_cast<HFONT>(send(WM_GETFONT)));
         if (enabled) {
+            // Only cell pre-paint hands colours over, once the cell's record is made.
+            QL_INVARIANT(cellPaint.has_value());
             nmcd->clrText = static_cast<COLORREF>(clrText != -1 ? clrText : getForegroundPixel());
-            if (selectionForegroundPixel != -1) {
+            if (cellPaint->selectionForegroundPixel != -1) {
                 nmcd->clrTextBk = CLR_NONE;
             } else if (clrTextBk != -1) {
                 nmcd->clrTextBk = static_cast<COLORREF>(clrTextBk);
@@ -422,7 +432,9 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
     if (suppressCustomDraw) return std::nullopt;
     if (isEmpty(nmcd->nmcd.rc)) return controls::resultOf(CDRF_DODEFAULT);
     HDC hdc = nmcd->nmcd.hdc;
-    if (suppressForeground) RestoreDC(hdc, -1);
+    // As the cell's pre-paint left it (a paint nested in a listener may have ended it).
+    const CellPaintState paint = cellPaint.value_or(CellPaintState{});
+    if (paint.erased.foreground) RestoreDC(hdc, -1);
     if (!windowVisible()) return std::nullopt;
     const int row = static_cast<int>(nmcd->nmcd.dwItemSpec);
     const int column = nmcd->iSubItem;
@@ -440,24 +452,27 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
         if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
         int textPixel = clrText != -1 ? clrText : getForegroundPixel();
         if (detail & DETAIL_SELECTED) {
-            textPixel = selectionForegroundPixel != -1 ? selectionForegroundPixel
-                                                         : static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+            textPixel = paint.selectionForegroundPixel != -1 ? paint.selectionForegroundPixel
+                                                               : static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
         }
-        if (explorerTheme && selectionForegroundPixel == -1) textPixel = clrText != -1 ? clrText : getForegroundPixel();
+        if (explorerTheme && paint.selectionForegroundPixel == -1) {
+            textPixel = clrText != -1 ? clrText : getForegroundPixel();
+        }
         const int fillPixel = clrTextBk != -1 ? clrTextBk : getBackgroundPixel();
         RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Content,
                                         TableItem::Extent::Content, hdc);
         RECT clip = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
                                         TableItem::Extent::Full, hdc);
         const auto alive = keepAlive(this);  // PaintItem listeners may dispose the table
-        CellPaint paint{detail, textPixel, fillPixel, clip, textPixel};
-        if (!sendDrawEvent(KIT::PaintItem, item, column, hdc, cell, &paint)) return std::nullopt;
+        CellPaint colours{detail, textPixel, fillPixel, clip, textPixel};
+        if (!sendDrawEvent(KIT::PaintItem, item, column, hdc, cell, &colours)) return std::nullopt;
     }
-    if (!suppressFocus && focusRectPending) {
+    // Read again: a PaintItem listener that drew the focus itself ended it.
+    if (cellPaint && !cellPaint->erased.focus && cellPaint->focusRectPending) {
         SetTextColor(hdc, 0);
         SetBkColor(hdc, 0xFFFFFF);
         DrawFocusRect(hdc, &pendingFocusRect);
-        focusRectPending = false;
+        cellPaint->focusRectPending = false;
     }
     return std::nullopt;
 }
@@ -498,7 +513,7 @@ Ref<Event> Table::sendDrawEvent(int type, TableItem* item, int column, HDC hdc, 
     Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
     paint->foregroundAfter = gcData->foreground;
     // A listener that drew the focus itself: the table draws none.
-    if (event && gcData->focusDrawn) focusRectPending = false;
+    if (event && gcData->focusDrawn && cellPaint) cellPaint->focusRectPending = false;
     return event;
 }
 

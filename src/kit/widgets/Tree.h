@@ -25,6 +25,7 @@
 
 #include "kit/graphics/Point.h"
 #include "kit/widgets/Composite.h"
+#include "kit/widgets/OwnerDraw.h"
 #include <commctrl.h>
 
 namespace kit::events { class SelectionListener; class TreeListener; }
@@ -408,13 +409,26 @@ private:
         int background = -1;
         bool focusDrawn = false;
     };
+    // What EraseItem listeners took over of the cell being painted, and the
+    // text colour they left it (-1: none).
+    struct CellErase {
+        ErasedParts parts;
+        int selectionForegroundPixel = -1;
+    };
+    // One item's paint, made at its pre-paint and used up at its post-paint,
+    // so nothing of one item reaches the next.
+    struct ItemPaint {
+        CellErase cell;                    // the first column's, then each further cell's afresh
+        bool fullSelectionErased = false;  // an EraseItem listener took the row's selection over
+        bool dcSaved = false;              // pre-paint left a saved DC state for post-paint
+    };
     Result eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, const std::optional<RECT>& columnClip,
                              Event* measured, int clrText, int clrTextBk, int sortPixel, bool selected, bool hot,
                              bool focused);
     // EraseItem of a cell after the first one shown; false when a listener disposed the tree or the item.
     [[nodiscard]] bool eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, int clrText, int clrTextBk,
                                  bool selected, bool hot, bool* drawBackground, int* background, RECT* backgroundRect,
-                                 const RECT& row);
+                                 const RECT& row, ItemPaint& paint);
     void drawCellImage(HDC hdc, graphics::Image* image, const RECT& clip, int x, int y, graphics::Point size);
     bool isItemSelected(NMTVCUSTOMDRAW* nmcd);
     static int cellForeground(TreeItem* item, int column);
@@ -500,18 +514,11 @@ private:
     bool printingClient = false;
     bool firstPaintDone = false;
     bool suppressCustomDraw = false;
-    bool suppressForeground = false;
-    bool suppressBackground = false;
-    bool suppressFocus = false;
-    bool suppressSelection = false;
-    bool suppressHot = false;
-    bool suppressFullSelection = false;  // an EraseItem listener took the row's selection over
     bool explorerTheme = false;
-    bool itemDCSaved = false;  // item pre-paint left a saved DC state for post-paint
     bool bulkInsert = false;   // the control measures items in bulk (insertion, expansion)
     bool measuringAll = false; // painting comes back on: the control measures every row
     int scrollWidth = 0;
-    int selectionForegroundPixel = -1;  // the text colour an EraseItem listener left the cell
+    std::optional<ItemPaint> itemPaint;  // made at item pre-paint, used up at item post-paint
     std::optional<RECT> pendingFocusRect;  // drawn after the item, unless a PaintItem listener drew one
     HWND headerToolTipHandle = nullptr;
     HWND itemToolTipHandle = nullptr;

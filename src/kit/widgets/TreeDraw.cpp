@@ -4,6 +4,7 @@
 // boxes, background and foreground colours and the paint messages.
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "kit/KIT.h"
 #include "kit/graphics/Font.h"
@@ -113,7 +114,6 @@ bool Tree::isItemSelected(NMTVCUSTOMDRAW* nmcd) {
 }
 
 Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
-    itemDCSaved = false;
     auto hItem = reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec);
     TreeItem* item = getItemForCustomDraw(nmcd);
     if (!item || item->isDisposed()) return std::nullopt;
@@ -153,9 +153,6 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
             measured = sendMeasureItemEvent(item, first, hdc);
             if (!measured) return std::nullopt;
         }
-        selectionForegroundPixel = -1;
-        suppressForeground = suppressBackground = suppressFocus = suppressSelection = suppressHot = false;
-        suppressFullSelection = false;
         pendingFocusRect.reset();
         if (hooks(KIT::EraseItem)) {
             return eraseItemPrePaint(nmcd, item, first, columnClip, measured.get(), clrText, clrTextBk, sortPixel,
@@ -218,7 +215,8 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
         fillBackground(hdc, sortPixel, RECT{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom});
     }
     SaveDC(hdc);
-    itemDCSaved = true;
+    // Nothing erased: post-paint only restores the DC.
+    itemPaint = ItemPaint{.dcSaved = true};
     if (columnClip) selectClip(hdc, *columnClip);
     return resultOf(code);
 }
@@ -277,10 +275,11 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     DrawColours colours{foreground, background};
     Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, first, hdc, cell, &cell, detail, &colours);
     if (!event || isDisposed() || item->isDisposed()) return std::nullopt;
-    readErasedParts(*event, &suppressForeground, &suppressBackground, &suppressSelection, &suppressFocus,
-                    &suppressHot);
-    if (selected && suppressSelection) suppressHot = true;
-    if (!suppressBackground && clrTextBk != -1 && (selected ? !explorerTheme && !suppressSelection : !hot)) {
+    // Made here, handed to post-paint once the DC is saved.
+    ItemPaint paint{.cell = {.parts = readErasedParts(*event)}};
+    ErasedParts& erased = paint.cell.parts;
+    if (selected && erased.selection) erased.hot = true;
+    if (!erased.background && clrTextBk != -1 && (selected ? !explorerTheme && !erased.selection : !hot)) {
         if (columnCount == 0) {
             const RECT label = item->computeBounds(first, CellPart::Text, CellExtent::Content, CellExtent::Content,
                                                    CellClip::ToColumn, hdc);
@@ -289,13 +288,13 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
             fillBackground(hdc, clrTextBk, cell);
         }
     }
-    if (suppressSelection) suppressFullSelection = true;
-    if (!suppressSelection || !suppressHot) {
+    if (erased.selection) paint.fullSelectionErased = true;
+    if (!erased.selection || !erased.hot) {
         // The label in the colours the native control gives a selected one;
         // an item that is not selected takes the focused look when the
         // listener asks for it.
         const int selectionFill = selected ? selectionPixel() : static_cast<int>(GetSysColor(COLOR_HIGHLIGHT));
-        if (!selected && !hot) selectionForegroundPixel = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+        if (!selected && !hot) paint.cell.selectionForegroundPixel = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
         if (explorerTheme) {
             if (!fullSelection) {
                 RECT rect = item->computeBounds(first, CellPart::Both, CellExtent::Content, CellExtent::Content,
@@ -310,7 +309,7 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
                 }
                 rect.left -= 2;
                 clip.left -= 2;
-                drawThemedItem(handle, L"TREEVIEW", TVP_TREEITEM, itemThemeState(selected || !suppressSelection, hot),
+                drawThemedItem(handle, L"TREEVIEW", TVP_TREEITEM, itemThemeState(selected || !erased.selection, hot),
                                hdc, rect, clip);
             }
         } else if (fullSelection) {
@@ -323,13 +322,13 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
         }
     } else if (selected || hot) {
         // The listener draws the selection: the text takes its colour.
-        selectionForegroundPixel = colours.foreground;
+        paint.cell.selectionForegroundPixel = colours.foreground;
         if (explorerTheme) {
             nmcd->nmcd.uItemState |= CDIS_DISABLED;
             markTextColour(nmcd, clrText);
         }
     }
-    if (focused && !suppressFocus && !fullSelection) {
+    if (focused && !erased.focus && !fullSelection) {
         // The tree draws the focus around the label after the item.
         pendingFocusRect =
             cutToMeasured(item->computeBounds(first, explorerTheme ? CellPart::Both : CellPart::Text,
@@ -337,13 +336,14 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
                           cell);
         nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
     }
-    if (explorerTheme && (selected || (hot && suppressHot))) nmcd->nmcd.uItemState &= ~CDIS_HOT;
+    if (explorerTheme && (selected || (hot && erased.hot))) nmcd->nmcd.uItemState &= ~CDIS_HOT;
     // The native control paints everything but the label, which item
     // post-paint draws.
     RECT label =
         item->computeBounds(first, CellPart::Both, CellExtent::Content, CellExtent::Content, CellClip::None, hdc);
     SaveDC(hdc);
-    itemDCSaved = true;
+    paint.dcSaved = true;
+    itemPaint = paint;
     SelectClipRgn(hdc, nullptr);
     if (explorerTheme) {
         label.left -= 2;
@@ -372,6 +372,7 @@ struct Tree::PostPaintRow {
     int sortPixel = -1;
     int themeState = 0;
     graphics::Point imageSize{-1, -1};
+    ItemPaint paint{};  // what the item's pre-paint left, then what each cell's EraseItem listener did
 };
 
 // How one cell of the row is painted, decided before it is drawn.
@@ -391,14 +392,14 @@ struct Tree::PostPaintCell {
 };
 
 Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
+    // Used up whichever way post-paint ends; kept apart from the tree, so a
+    // paint nested in a listener below cannot change it.
+    const ItemPaint paint = std::exchange(itemPaint, std::nullopt).value_or(ItemPaint{});
     if (suppressCustomDraw) return std::nullopt;
     HDC hdc = nmcd->nmcd.hdc;
     const RECT& rc = nmcd->nmcd.rc;
     if (rc.left == rc.right) return OS::ZERO;
-    if (itemDCSaved) {
-        RestoreDC(hdc, -1);
-        itemDCSaved = false;
-    }
+    if (paint.dcSaved) RestoreDC(hdc, -1);
     TreeItem* item = getItemForCustomDraw(nmcd);
     if (!item || item->isDisposed() || rc.left >= rc.right || rc.top >= rc.bottom || !windowVisible()) {
         return std::nullopt;
@@ -407,7 +408,10 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
     const auto alive = keepAlive(this);  // MeasureItem, EraseItem and PaintItem listeners may dispose the tree
     PostPaintRow row{nmcd, hdc, rc, item, IsWindowEnabled(handle) != 0, (style & KIT::FULL_SELECTION) != 0,
                      findImageControl() != nullptr, false, false, RECT{}};
-    if (row.fullSelection || row.imageControl || suppressSelection || explorerTheme) SetBkMode(hdc, OS::TRANSPARENT);
+    row.paint = paint;
+    if (row.fullSelection || row.imageControl || paint.cell.parts.selection || explorerTheme) {
+        SetBkMode(hdc, OS::TRANSPARENT);
+    }
     row.selected = isItemSelected(nmcd);
     row.hot = explorerTheme && (nmcd->nmcd.uItemState & CDIS_HOT);
     if (row.enabled && explorerTheme && (GetWindowLongPtrW(handle, GWL_STYLE) & TVS_TRACKSELECT)) {
@@ -433,14 +437,13 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
         if (p == 0) {
             layoutFirstCell(row, cell);
         } else {
-            selectionForegroundPixel = -1;
-            suppressForeground = suppressBackground = suppressFocus = suppressSelection = suppressHot = false;
+            row.paint.cell = {};  // each further cell starts with nothing erased
             cell.cell = cell.backgroundRect = RECT{x, rc.top, x + cell.width, rc.bottom};
         }
         cell.font = item->fontHandleAt(cell.column);
         chooseCellColours(row, cell);
         if (cell.drawItem && !drawPostPaintCell(row, cell)) break;
-        if (selectionForegroundPixel != -1) cell.clrText = selectionForegroundPixel;
+        if (row.paint.cell.selectionForegroundPixel != -1) cell.clrText = row.paint.cell.selectionForegroundPixel;
         if (hooks(KIT::PaintItem) && !sendCellPaintItem(row, cell)) break;
         x += cell.width;
         if (x > row.client.right) break;
@@ -469,8 +472,9 @@ RECT Tree::themedRowRect(const PostPaintRow& row) {
 // With full selection the first column paints the row's band to the right
 // of itself: themed, in the selection colour, or in the cell's own colour.
 void Tree::paintSelectionBand(const PostPaintRow& row, int column, int width) {
-    const bool band = (!explorerTheme && !suppressSelection && !row.imageControl) ||
-                      (row.selected && !suppressSelection) || (row.hot && !suppressHot);
+    const ErasedParts& erased = row.paint.cell.parts;
+    const bool band = (!explorerTheme && !erased.selection && !row.imageControl) ||
+                      (row.selected && !erased.selection) || (row.hot && !erased.hot);
     if (!band) return;
     RECT rect{width, row.rc.top, row.rc.right, row.rc.bottom};
     if (explorerTheme) {
@@ -485,7 +489,7 @@ void Tree::paintSelectionBand(const PostPaintRow& row, int column, int width) {
     } else if (row.selected) {
         // The selection across the row, in the colours the label has.
         fillBackground(row.hdc, selectionPixel(), rect);
-    } else if (!suppressSelection) {
+    } else if (!erased.selection) {
         const int own = row.enabled ? cellBackground(row.item, column) : -1;
         if (own != -1) fillBackground(row.hdc, own, rect);
     }
@@ -499,7 +503,7 @@ void Tree::layoutFirstCell(PostPaintRow& row, PostPaintCell& cell) {
     cell.drawItem = cell.drawText = cell.drawImage = false;
     if (row.imageControl) {
         if (explorerTheme) {
-            if (row.enabled && !hooks(KIT::EraseItem) && !suppressForeground) {
+            if (row.enabled && !hooks(KIT::EraseItem) && !row.paint.cell.parts.foreground) {
                 if (Ref<graphics::Image> image = row.item->getImageAt(c)) {
                     const RECT r = row.item->computeBounds(c, CellPart::Image, CellExtent::Content,
                                                            CellExtent::Content, CellClip::ToColumn, row.hdc);
@@ -517,7 +521,7 @@ void Tree::layoutFirstCell(PostPaintRow& row, PostPaintCell& cell) {
             }
         }
     }
-    if (row.selected && !suppressSelection && !suppressBackground) {
+    if (row.selected && !row.paint.cell.parts.selection && !row.paint.cell.parts.background) {
         if (!explorerTheme) fillBackground(row.hdc, static_cast<int>(GetBkColor(row.hdc)), cell.cell);
         cell.drawBackground = false;
     }
@@ -538,7 +542,7 @@ void Tree::layoutFirstCell(PostPaintRow& row, PostPaintCell& cell) {
 void Tree::chooseCellColours(const PostPaintRow& row, PostPaintCell& cell) {
     const size_t p = cell.position;
     const int c = cell.column;
-    if (selectionForegroundPixel != -1) cell.clrText = selectionForegroundPixel;
+    if (row.paint.cell.selectionForegroundPixel != -1) cell.clrText = row.paint.cell.selectionForegroundPixel;
     if (row.enabled) {
         if (!row.selected) {
             cell.drawBackground = true;
@@ -548,7 +552,7 @@ void Tree::chooseCellColours(const PostPaintRow& row, PostPaintCell& cell) {
             SetBkColor(row.hdc, static_cast<COLORREF>(getBackgroundPixel()));
             cell.drawBackground = true;
             if (cell.clrText == -1) cell.clrText = cellForeground(row.item, c);
-        } else if ((p == 0 || row.fullSelection) && !explorerTheme && !suppressSelection) {
+        } else if ((p == 0 || row.fullSelection) && !explorerTheme && !row.paint.cell.parts.selection) {
             // A selected label, and the cells of a selected full row, in the selection's colours.
             if (cell.clrText == -1) cell.clrText = selectionTextPixel();
         }
@@ -579,13 +583,14 @@ bool Tree::drawPostPaintCell(PostPaintRow& row, PostPaintCell& cell) {
         if (hooksMeasureItem() && !sendMeasureItemEvent(row.item, c, row.hdc)) return false;
         if (hooks(KIT::EraseItem)) {
             if (!eraseCell(row.nmcd, row.item, c, cell.clrText, cell.clrTextBk, row.selected, row.hot,
-                           &cell.drawBackground, &cell.clrTextBk, &cell.backgroundRect, themedRowRect(row))) {
+                           &cell.drawBackground, &cell.clrTextBk, &cell.backgroundRect, themedRowRect(row),
+                           row.paint)) {
                 return false;
             }
-            if (selectionForegroundPixel != -1) cell.clrText = selectionForegroundPixel;
+            if (row.paint.cell.selectionForegroundPixel != -1) cell.clrText = row.paint.cell.selectionForegroundPixel;
         }
     }
-    if (!suppressBackground) {
+    if (!row.paint.cell.parts.background) {
         if (cell.clrTextBk != -1) {
             if (cell.drawBackground) fillBackground(row.hdc, cell.clrTextBk, cell.backgroundRect);
         } else if (Control* control = findImageControl()) {
@@ -610,7 +615,7 @@ void Tree::drawPostPaintImage(PostPaintRow& row, PostPaintCell& cell) {
     const int inset = p == 0 ? 0 : 3, gap = p == 0 ? 5 : 3;
     if (row.imageSize.x == -1) row.imageSize = getImageSize();
     if (image) {
-        if (!suppressForeground) {
+        if (!row.paint.cell.parts.foreground) {
             const int x1 = p == 0 ? r.left + 1 : r.left;
             drawCellImage(row.hdc, image.get(), RECT{x1, r.top, r.right, r.bottom}, x1, r.top, row.imageSize);
         }
@@ -639,7 +644,9 @@ void Tree::drawPostPaintText(const PostPaintRow& row, PostPaintCell& cell, const
         if (bits & KIT::RIGHT) format |= DT_RIGHT;
     }
     std::wstring wide = OS::toWide(text);
-    if (!suppressForeground) DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &cell.cell, format);
+    if (!row.paint.cell.parts.foreground) {
+        DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &cell.cell, format);
+    }
     DrawTextW(hdc, wide.c_str(), static_cast<int>(wide.size()), &cell.cell, format | DT_CALCRECT);
     SetBkMode(hdc, oldMode);
     SetTextColor(hdc, oldText);
@@ -657,7 +664,7 @@ bool Tree::sendCellPaintItem(const PostPaintRow& row, const PostPaintCell& cell)
         row.item->computeBounds(c, CellPart::Both, CellExtent::Full, CellExtent::Full, CellClip::ToColumn, hdc);
     int foreground = static_cast<int>(GetTextColor(hdc)), background = static_cast<int>(GetBkColor(hdc));
     if (row.selected && row.fullSelection) {
-        if (selectionForegroundPixel != -1) foreground = selectionForegroundPixel;
+        if (row.paint.cell.selectionForegroundPixel != -1) foreground = row.paint.cell.selectionForegroundPixel;
     } else {
         if (cell.clrText != -1) foreground = cell.clrText;
         if (cell.clrTextBk != -1) background = cell.clrTextBk;
@@ -691,10 +698,11 @@ void Tree::drawRowLinesAndFocus(const PostPaintRow& row) {
         DrawEdge(hdc, &rect, BDR_SUNKENINNER, BF_BOTTOM);
     }
     const auto hItem = reinterpret_cast<HTREEITEM>(row.nmcd->nmcd.dwItemSpec);
-    if (!suppressFocus && pendingFocusRect) {
+    const bool focusErased = row.paint.cell.parts.focus;
+    if (!focusErased && pendingFocusRect) {
         DrawFocusRect(hdc, &*pendingFocusRect);
         pendingFocusRect.reset();
-    } else if (!explorerTheme && !suppressFocus && row.imageControl && hItem == caretHandle() && showsFocus()) {
+    } else if (!explorerTheme && !focusErased && row.imageControl && hItem == caretHandle() && showsFocus()) {
         // Over an image the native focus is not drawn: the tree draws it.
         if (row.fullSelection) {
             RECT rect{0, rc.top, row.client.right + 1, rc.bottom};
@@ -724,7 +732,8 @@ int Tree::selectionTextPixel() {
 }
 
 bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, int clrText, int clrTextBk, bool selected,
-                     bool hot, bool* drawBackground, int* background, RECT* backgroundRect, const RECT& row) {
+                     bool hot, bool* drawBackground, int* background, RECT* backgroundRect, const RECT& row,
+                     ItemPaint& paint) {
     HDC hdc = nmcd->nmcd.hdc;
     const RECT& rc = nmcd->nmcd.rc;
     const bool fullSelection = (style & KIT::FULL_SELECTION) != 0;
@@ -747,35 +756,37 @@ bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, int clrTe
     DrawColours colours{foreground, back};
     Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, column, hdc, r, &r, detail, &colours);
     if (!event || isDisposed() || item->isDisposed()) return false;
+    const ErasedParts taken = readErasedParts(*event);
+    ErasedParts& erased = paint.cell.parts;
     // The selection, focus and hot parts are the cell's only with full selection.
     if (fullSelection || !event->doit) {
-        readErasedParts(*event, &suppressForeground, &suppressBackground, &suppressSelection, &suppressFocus,
-                        &suppressHot);
+        erased = taken;
     } else {
-        readErasedParts(*event, &suppressForeground, &suppressBackground, nullptr, nullptr, nullptr);
+        erased.foreground = taken.foreground;
+        erased.background = taken.background;
     }
-    if (selected && suppressSelection) suppressHot = true;
+    if (selected && erased.selection) erased.hot = true;
     if (!fullSelection) return true;
-    if (suppressSelection) suppressFullSelection = true;
-    if (!suppressSelection || !suppressHot) {
+    if (erased.selection) paint.fullSelectionErased = true;
+    if (!erased.selection || !erased.hot) {
         if (!selected && !hot) {
-            selectionForegroundPixel = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+            paint.cell.selectionForegroundPixel = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
         }
         if (!explorerTheme) {
             *drawBackground = true;
-            suppressBackground = false;
+            erased.background = false;
             const bool strong = (GetFocus() == handle || display->getHighContrast()) && IsWindowEnabled(handle);
             *background = static_cast<int>(GetSysColor(strong ? COLOR_HIGHLIGHT : COLOR_3DFACE));
             // The last column's selection reaches the row's end.
-            if (!suppressFullSelection && column == columnCount - 1) backgroundRect->right = rc.right;
+            if (!paint.fullSelectionErased && column == columnCount - 1) backgroundRect->right = rc.right;
         } else {
             RECT clip = *backgroundRect;
             if (column == columnCount - 1) clip.right = row.right;
-            drawThemedItem(handle, L"TREEVIEW", TVP_TREEITEM, itemThemeState(selected || !suppressSelection, hot),
+            drawThemedItem(handle, L"TREEVIEW", TVP_TREEITEM, itemThemeState(selected || !erased.selection, hot),
                            hdc, row, clip);
         }
     } else if (selected) {
-        selectionForegroundPixel = colours.foreground;
+        paint.cell.selectionForegroundPixel = colours.foreground;
         if (!explorerTheme && *background == -1 && IsWindowEnabled(handle)) {
             Control* control = findBackgroundControl();
             *background = (control ? control : this)->getBackgroundPixel();

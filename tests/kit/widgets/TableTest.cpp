@@ -849,6 +849,41 @@ TEST_F(TableTest, CellsKeepTheirLookOverSelectionAndSortShade) {
     EXPECT_NE(pixel(table.get(), cell.x + 50, y), pixel(table.get(), 50, y)) << "below the rows, column 1 is shaded";
 }
 
+// An EraseItem listener that clears the SELECTED bit takes the selection
+// over: the selected row is drawn without the selection's colour.
+TEST_F(TableTest, EraseItemListenerTakesTheSelectionOver) {
+    // Whether the row's cell shows the selection's colour anywhere on screen.
+    auto highlighted = [](Table* table, int row) {
+        const graphics::Rectangle cell = table->getItem(row)->getBoundsAt(0);
+        const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+        HDC hdc = GetDC(table->getHandle());
+        bool found = false;
+        for (int y = cell.y; y < cell.y + cell.height && !found; ++y) {
+            for (int x = cell.x; x < cell.x + cell.width && !found; ++x) found = GetPixel(hdc, x, y) == highlight;
+        }
+        ReleaseDC(table->getHandle(), hdc);
+        return found;
+    };
+    constexpr int SELECTED = 2;
+    for (int bits : {0, SELECTED}) {
+        auto table = makeTable(0);
+        fill(table.get(), 2);
+        table->setFocus();
+        table->setSelectionIndex(0);
+        auto erase = make<Recorder>();
+        erase->action = [bits](Event* e) { e->detail &= ~bits; };
+        table->addListener(KIT::EraseItem, erase.get());
+        repaint(table.get());
+        if (bits == 0) {
+            EXPECT_TRUE(highlighted(table.get(), 0)) << "the list draws the selection";
+        } else {
+            EXPECT_FALSE(highlighted(table.get(), 0)) << "the listener took the selection over";
+        }
+        EXPECT_FALSE(highlighted(table.get(), 1));
+        table->dispose();
+    }
+}
+
 // The shell's drag helper asks the table for an image of the selected rows:
 // the first row's cells, and bands under it for the others on screen.
 TEST_F(TableTest, DragImageShowsTheSelectedRows) {
