@@ -460,7 +460,7 @@ private:
     // Where a tree rectangle lies in the item tip's client area.
     RECT toolTipInset(const RECT& rect) const;
 
-    // ---- Native selection changes ---------------------------------------------------------------
+    // ---- Native selection changes ----------------------------------------------------------------
     // How the tree takes a caret move it asks of the native control (or lets
     // the control make), seen as TVN_SELCHANGING and TVN_SELCHANGED.
     struct NativeSelection {
