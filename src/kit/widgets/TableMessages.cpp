@@ -122,8 +122,10 @@ LRESULT Table::callListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         send(LVM_SETBKCOLOR, 0, 0xFFFFFF);
     }
     const int topBefore = imageBackground ? static_cast<int>(send(LVM_GETTOPINDEX)) : 0;
-    const bool oldSelected = wasSelected;
-    if (checkSelection) wasSelected = false;
+    // Whether this message changes the selection, asked afresh; an enclosing
+    // message gets its own answer back however this one is left.
+    std::optional<FlagScope> selectionWatch;
+    if (checkSelection) selectionWatch.emplace(wasSelected, false);
     bool fixScroll = false;
     if (!(style & KIT::H_SCROLL) || !(style & KIT::V_SCROLL)) {
         if (msg == WM_PAINT || msg == WM_NCPAINT || msg == WM_WINDOWPOSCHANGING) {
@@ -168,7 +170,7 @@ LRESULT Table::callListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             if (focus != -1) event->item = getItemForIndex(focus);
             postEventRecord(KIT::Selection, event);
         }
-        wasSelected = oldSelected;
+        selectionWatch.reset();
     }
     if (checkBackground) {
         send(LVM_SETBKCOLOR, 0, CLR_NONE);

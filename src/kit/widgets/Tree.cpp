@@ -402,9 +402,7 @@ void Tree::destroyItem(TreeItem*, HTREEITEM hItem) {
     {
         // A multi selection keeps its states through the native deletion.
         const bool multi = (style & KIT::MULTI) != 0;
-        scopes::FlagScope restore(restoreSelection, multi || restoreSelection);
-        scopes::FlagScope quiet(suppressSelectionEvents, multi || suppressSelectionEvents);
-        scopes::FlagScope keep(keepSelection, multi || keepSelection);
+        SelectionScope held(nativeSelection, {.quiet = true, .keep = true, .restore = true}, multi);
         if (OS::WIN32_VERSION >= OS::makeVersion(6, 0)) {
             if (HWND tips = reinterpret_cast<HWND>(send(TVM_GETTOOLTIPS))) SendMessageW(tips, TTM_POP, 0, 0);
         }
@@ -469,7 +467,7 @@ void Tree::removeAll() {
     }
     LRESULT done;
     {
-        scopes::FlagScope quiet(suppressSelectionEvents), keep(keepSelection);
+        SelectionScope quiet(nativeSelection, {.quiet = true, .keep = true});
         const bool redrawOff = drawCount == 0 && windowVisible();
         if (redrawOff) nativeRedraw(false);
         scopes::OnExit redrawOn([&] {

@@ -474,6 +474,48 @@ private:
     // Where a tree rectangle lies in the item tip's client area.
     RECT toolTipInset(const RECT& rect) const;
 
+    // ---- Native selection changes ----------------------------------------------------------------
+    // How the tree takes a caret move it asks of the native control (or lets
+    // the control make), seen as TVN_SELCHANGING and TVN_SELCHANGED.
+    struct NativeSelection {
+        // Set for one native call through a SelectionScope.
+        bool quiet = false;    // no Selection event: the caller reports the change, or none is due
+        bool keep = false;     // the other selected items stay selected, the anchor stays
+        bool restore = false;  // a multi selection's old and new caret items keep their states
+        // Remembered at TVN_SELCHANGING, while restoring, for TVN_SELCHANGED.
+        bool oldItemWasSelected = false;
+        bool newItemWasSelected = false;
+    };
+    // Raises the asked handling of native selection changes for one native
+    // call and puts the previous handling back however the call is left. A
+    // scope only adds to what an enclosing one asked; `when` false asks nothing.
+    class SelectionScope {
+    public:
+        struct Ask {
+            bool quiet = false;
+            bool keep = false;
+            bool restore = false;
+        };
+        SelectionScope(NativeSelection& selection, Ask ask, bool when = true)
+            : selection_(selection), old_{selection.quiet, selection.keep, selection.restore} {
+            if (!when) return;
+            selection.quiet |= ask.quiet;
+            selection.keep |= ask.keep;
+            selection.restore |= ask.restore;
+        }
+        ~SelectionScope() {
+            selection_.quiet = old_.quiet;
+            selection_.keep = old_.keep;
+            selection_.restore = old_.restore;
+        }
+        SelectionScope(const SelectionScope&) = delete;
+        SelectionScope& operator=(const SelectionScope&) = delete;
+
+    private:
+        NativeSelection& selection_;
+        Ask old_;
+    };
+
     // ---- Fields ----------------------------------------------------------------------------------
     std::vector<Ref<TreeItem>> items;
     std::vector<Ref<TreeColumn>> columns;
@@ -495,20 +537,16 @@ private:
     bool makingRows = false;
     int indexHint = 0;                   // where the last childIndex answer was
     int sortDirection = 0;
-    bool dragBegun = false;
+    bool dragBegun = false;  // TVN_BEGINDRAG came during a native press; the press reads it after the call
     // Where the double click being handled happened, for its NM_DBLCLK.
     std::optional<POINT> doubleClickPoint;
     bool insertMarkAfter = false;
-    bool itemsShrinkPending = false;
+    bool itemsShrinkPending = false;  // set by removals and growth; compactItems uses it up at the next paint
     bool itemsChanging = false;
-    bool suppressSelectionEvents = false;
+    NativeSelection nativeSelection;
     bool suppressExpandEvents = false;
-    bool keepSelection = false;
     bool suppressResize = false;
-    bool restoreSelection = false;
-    bool oldItemWasSelected = false;
-    bool newItemWasSelected = false;
-    bool headerGestureActive = false;
+    bool headerGestureActive = false;  // a header track or drag is under way: set at its start, cleared at its end
     bool linesVisible = false;
     bool customDrawOn = false;
     bool printingClient = false;

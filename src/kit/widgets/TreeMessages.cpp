@@ -211,7 +211,7 @@ LRESULT Tree::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             const bool wasSelected = isItemSelectedNative(first);
             selectingHandle = first;
             {
-                FlagScope restore(restoreSelection), keep(keepSelection), quiet(suppressSelectionEvents);
+                SelectionScope held(nativeSelection, {.quiet = true, .keep = true, .restore = true});
                 send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(first));
             }
             selectingHandle = nullptr;
@@ -300,7 +300,7 @@ Result Tree::onKeyDown(WPARAM wParam, LPARAM lParam) {
                 if (!anchorHandle) anchorHandle = oldCaret;
                 LRESULT code;
                 {
-                    FlagScope keep(keepSelection), quiet(suppressSelectionEvents);
+                    SelectionScope quiet(nativeSelection, {.quiet = true, .keep = true});
                     code = callWindowProc(handle, WM_KEYDOWN, wParam, lParam);
                 }
                 HTREEITEM newCaret = caretHandle();
@@ -353,7 +353,7 @@ Result Tree::onKeyDown(WPARAM wParam, LPARAM lParam) {
                     if (redrawOff) DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
                     selectingHandle = target;
                     {
-                        FlagScope quiet(suppressSelectionEvents), keep(keepSelection);
+                        SelectionScope quiet(nativeSelection, {.quiet = true, .keep = true});
                         send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(target));
                     }
                     selectingHandle = nullptr;
@@ -535,9 +535,7 @@ Result Tree::pressExpanderOrEmpty(HTREEITEM hItem, WPARAM wParam, LPARAM lParam)
     LRESULT code;
     dragBegun = false;
     {
-        FlagScope restore(restoreSelection, descendantsDeselected || restoreSelection);
-        FlagScope quiet(suppressSelectionEvents, descendantsDeselected || suppressSelectionEvents);
-        FlagScope keep(keepSelection, descendantsDeselected || keepSelection);
+        SelectionScope held(nativeSelection, {.quiet = true, .keep = true, .restore = true}, descendantsDeselected);
         code = callWindowProc(handle, WM_LBUTTONDOWN, wParam, lParam);
     }
     if (isDisposed()) return resultOf(code);
@@ -625,7 +623,7 @@ Result Tree::pressItem(const TVHITTESTINFO& hit, bool selfSelect, WPARAM wParam,
     selectingHandle = hit.hItem;
     dragBegun = false;
     {
-        FlagScope quiet(suppressSelectionEvents), keep(keepSelection);
+        SelectionScope quiet(nativeSelection, {.quiet = true, .keep = true});
         code = callWindowProc(handle, WM_LBUTTONDOWN, wParam, lParam);
         if (isDisposed()) return resultOf(code);
         HTREEITEM caret = caretHandle();
@@ -742,7 +740,7 @@ Result Tree::onRButtonDown(WPARAM wParam, LPARAM lParam) {
         }
         if (onItem && !(wParam & (MK_SHIFT | MK_CONTROL)) && !isItemSelectedNative(hit.hItem)) {
             {
-                FlagScope quiet(suppressSelectionEvents);
+                SelectionScope quiet(nativeSelection, {.quiet = true});
                 send(TVM_SELECTITEM, TVGN_CARET, 0);
             }
             send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hit.hItem));
@@ -907,11 +905,11 @@ Result Tree::wmNotifyTree(NMHDR* hdr, WPARAM, LPARAM lParam) {
         case TVN_SELCHANGINGA:
         case TVN_SELCHANGINGW: {
             auto* info = reinterpret_cast<NMTREEVIEWW*>(lParam);
-            if ((style & KIT::MULTI) && restoreSelection) {
-                oldItemWasSelected = info->itemOld.hItem && isItemSelectedNative(info->itemOld.hItem);
-                newItemWasSelected = info->itemNew.hItem && isItemSelectedNative(info->itemNew.hItem);
+            if ((style & KIT::MULTI) && nativeSelection.restore) {
+                nativeSelection.oldItemWasSelected = info->itemOld.hItem && isItemSelectedNative(info->itemOld.hItem);
+                nativeSelection.newItemWasSelected = info->itemNew.hItem && isItemSelectedNative(info->itemNew.hItem);
             }
-            if (!suppressSelectionEvents && !keepSelection) {
+            if (!nativeSelection.quiet && !nativeSelection.keep) {
                 anchorHandle = nullptr;
                 if (style & KIT::MULTI) deselectAll();
             }
@@ -920,13 +918,15 @@ Result Tree::wmNotifyTree(NMHDR* hdr, WPARAM, LPARAM lParam) {
         case TVN_SELCHANGEDA:
         case TVN_SELCHANGEDW: {
             auto* info = reinterpret_cast<NMTREEVIEWW*>(lParam);
-            if ((style & KIT::MULTI) && restoreSelection) {
-                if (oldItemWasSelected && info->itemOld.hItem) setItemSelectedNative(info->itemOld.hItem, true);
-                if (!newItemWasSelected && suppressSelectionEvents && info->itemNew.hItem) {
+            if ((style & KIT::MULTI) && nativeSelection.restore) {
+                if (nativeSelection.oldItemWasSelected && info->itemOld.hItem) {
+                    setItemSelectedNative(info->itemOld.hItem, true);
+                }
+                if (!nativeSelection.newItemWasSelected && nativeSelection.quiet && info->itemNew.hItem) {
                     setItemSelectedNative(info->itemNew.hItem, false);
                 }
             }
-            if (!suppressSelectionEvents) {
+            if (!nativeSelection.quiet) {
                 anchorHandle = info->itemNew.hItem;
                 auto event = make<Event>();
                 if (info->itemNew.hItem) {
@@ -955,7 +955,7 @@ Result Tree::wmNotifyTree(NMHDR* hdr, WPARAM, LPARAM lParam) {
             HTREEITEM hItem = info->itemNew.hItem;
             if (hItem && !isItemSelectedNative(hItem)) {
                 selectingHandle = hItem;
-                FlagScope keep(keepSelection), quiet(suppressSelectionEvents);
+                SelectionScope quiet(nativeSelection, {.quiet = true, .keep = true});
                 send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hItem));
                 selectingHandle = nullptr;
             }

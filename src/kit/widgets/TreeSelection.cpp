@@ -149,7 +149,7 @@ void Tree::setSelectionItems(const std::vector<TreeItem*>& selection) {
             DefWindowProcW(handle, WM_SETREDRAW, 0, 0);
         }
         {
-            FlagScope quiet(suppressSelectionEvents);
+            SelectionScope quiet(nativeSelection, {.quiet = true});
             send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item->handle));
         }
         if (send(TVM_GETVISIBLECOUNT) == 0) {

@@ -1804,6 +1804,27 @@ TEST_F(TreeTest, CollapsingOverSelectedDescendantsDeselectsThem) {
     EXPECT_EQ(eventItems[0], root.get());
 }
 
+// Only a multi selection holds back the caret move the native control makes
+// when the caret item is removed; a single selection reports it.
+TEST_F(TreeTest, SingleSelectionReportsTheCaretMovedByARemoval) {
+    auto tree = makeTree(0);
+    std::vector<Ref<TreeItem>> items;
+    for (int i = 0; i < 3; ++i) {
+        items.push_back(TreeItem::create(tree.get(), 0));
+        items.back()->setText("row " + std::to_string(i));
+    }
+    tree->setSelection(items[1].get());
+    paint(tree.get());
+    auto events = listen(tree.get(), {KIT::Selection});
+    std::vector<Widget*> eventItems;
+    events->action = [&](Event* e) { eventItems.push_back(e->item.get()); };
+    items[1]->dispose();
+    pump(display.get());
+    ASSERT_EQ(events->types.size(), 1u);
+    EXPECT_EQ(eventItems[0], items[2].get());
+    EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[2].get()}));
+}
+
 TEST_F(TreeTest, EraseItemListenerDecidesTheSelectedLook) {
     // Reads the label's background on screen, away from its text.
     auto labelPixel = [&](Tree* tree, TreeItem* item) {
