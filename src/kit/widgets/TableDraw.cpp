@@ -284,8 +284,8 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
 }
 
 Table::PaintedCell Table::paintedCell(TableItem* item, int row, int column) const {
-    return PaintedCell{item, row, column, IsWindowEnabled(handle) != 0, item->cells.cellForeground(column),
-                       item->cells.cellBackground(column)};
+    return PaintedCell{item, row, column, IsWindowEnabled(handle) != 0, item->cells.cellForeground(column).valueOr(-1),
+                       item->cells.cellBackground(column).valueOr(-1)};
 }
 
 bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* measured) {
@@ -436,7 +436,8 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
         bool selected = false;
         int detail = drawDetail(row, column, nmcd, &selected);
         // The cell's own colours first, then the row's.
-        const int clrText = item->cells.cellForeground(column), clrTextBk = item->cells.cellBackground(column);
+        const int clrText = item->cells.cellForeground(column).valueOr(-1);
+        const int clrTextBk = item->cells.cellBackground(column).valueOr(-1);
         if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
         int textPixel = clrText != -1 ? clrText : getForegroundPixel();
         if (detail & DETAIL_SELECTED) {

@@ -54,9 +54,11 @@ constexpr COLORREF FORCED_TEXT_COLOUR = 0x20000000;
 
 // ---- Custom draw ---------------------------------------------------------------------------------
 
-int Tree::cellForeground(TreeItem* item, int column) { return item->cells.cellForeground(column); }
+// The paint code below keeps its colours as bare pixels with -1 for the
+// context's own; an item's colours enter it here.
+int Tree::cellForeground(TreeItem* item, int column) { return item->cells.cellForeground(column).valueOr(-1); }
 
-int Tree::cellBackground(TreeItem* item, int column) { return item->cells.cellBackground(column); }
+int Tree::cellBackground(TreeItem* item, int column) { return item->cells.cellBackground(column).valueOr(-1); }
 
 bool Tree::sortShaded() {
     return themed() && sortColumn && !sortColumn->isDisposed() && sortDirection != 0 && !findImageControl();
