@@ -56,7 +56,7 @@ Control::Control(Composite* parent, int style) : Widget(parent, style) { this->p
 
 void Control::createWidget() {
     state |= DRAG_DETECT_ON;
-    foreground = background = -1;
+    foreground = background = std::nullopt;
     checkOrientation(parent.get());
     createHandle();
     checkBackground();

@@ -804,13 +804,13 @@ void Table::applyBackgroundImage(HBITMAP bitmap) {
     }
 }
 
-void Table::applyBackgroundPixel(int pixel) {
+void Table::applyBackgroundPixel(graphics::OptionalPixel colour) {
     if (send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE)) {
         InvalidateRect(handle, nullptr, TRUE);
         return;
     }
     if (findImageControl()) return;
-    if (pixel == -1) pixel = defaultBackground();
+    const int pixel = colour.has() ? colour.value() : defaultBackground();
     if (send(LVM_GETBKCOLOR) != pixel) {
         send(LVM_SETBKCOLOR, 0, pixel);
         send(LVM_SETTEXTBKCOLOR, 0, pixel);
@@ -827,8 +827,8 @@ void Table::updateImages() {
     }
 }
 
-void Table::applyForegroundPixel(int pixel) {
-    send(LVM_SETTEXTCOLOR, 0, pixel == -1 ? CLR_DEFAULT : static_cast<COLORREF>(pixel));
+void Table::applyForegroundPixel(graphics::OptionalPixel pixel) {
+    send(LVM_SETTEXTCOLOR, 0, pixel.has() ? static_cast<COLORREF>(pixel.value()) : CLR_DEFAULT);
     InvalidateRect(handle, nullptr, TRUE);
 }
 
@@ -933,7 +933,7 @@ Result Table::onSetFont(WPARAM wParam, LPARAM lParam) {
 Result Table::onSysColorChange(WPARAM wParam, LPARAM lParam) {
     if (Result r = Composite::onSysColorChange(wParam, lParam)) return r;
     if (!findBackgroundControl()) {
-        applyBackgroundPixel(defaultBackground());
+        applyBackgroundPixel(graphics::OptionalPixel(defaultBackground()));
     } else if (send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE) && !findImageControl()) {
         refreshCheckboxImageList(true);
     }

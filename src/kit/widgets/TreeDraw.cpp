@@ -255,7 +255,7 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     const RECT cell =
         item->computeBounds(first, CellPart::Both, CellExtent::Full, CellExtent::Full, CellClip::ToColumn, hdc);
     if (sortPixel != -1) {
-        drawBackgroundPixel(hdc, cell, sortPixel);
+        drawBackgroundPixel(hdc, cell, graphics::OptionalPixel(sortPixel));
     } else if (enabled || findImageControl()) {
         drawBackgroundRect(hdc, rc);
     } else {
@@ -1192,22 +1192,25 @@ void Tree::applyBackgroundImage(HBITMAP bitmap) {
     } else {
         Control* control = findBackgroundControl();
         if (!control) control = this;
-        if (!control->getBackgroundImage()) applyBackgroundPixel(control->getBackgroundPixel());
+        if (!control->getBackgroundImage()) applyBackgroundPixel(graphics::OptionalPixel(control->getBackgroundPixel()));
     }
     updateFullSelection();
 }
 
-void Tree::applyBackgroundPixel(int pixel) {
+void Tree::applyBackgroundPixel(graphics::OptionalPixel pixel) {
     if (Control* control = findImageControl()) {
         setBackgroundImage(control->getBackgroundImage().get());
         return;
     }
-    if (IsWindowEnabled(handle)) setNativeBackground(pixel);
+    // -1 is the tree view's own word for its system colour.
+    if (IsWindowEnabled(handle)) setNativeBackground(pixel.valueOr(-1));
     updateFullSelection();
 }
 
-void Tree::applyForegroundPixel(int pixel) {
-    if (explorerTheme && pixel == -1) pixel = defaultForeground();
+void Tree::applyForegroundPixel(graphics::OptionalPixel colour) {
+    // -1 is the tree view's own word for its system colour.
+    int pixel = colour.valueOr(-1);
+    if (explorerTheme && !colour.has()) pixel = defaultForeground();
     send(TVM_SETTEXTCOLOR, 0, pixel);
 }
 
@@ -1359,7 +1362,7 @@ Result Tree::onSetFont(WPARAM wParam, LPARAM lParam) {
 Result Tree::onSysColorChange(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onSysColorChange(wParam, lParam);
     if (r) return r;
-    if (explorerTheme && foreground == -1) applyForegroundPixel(-1);
+    if (explorerTheme && !foreground.has()) applyForegroundPixel(std::nullopt);
     if (style & KIT::CHECK) setCheckboxImageList();
     return std::nullopt;
 }
