@@ -76,7 +76,9 @@ void Control::setForeground(graphics::Color* color) {
 // Native controls push colours and images into their windows; a window the
 // toolkit paints only needs to repaint.
 void Control::applyForegroundPixel(graphics::OptionalPixel) { InvalidateRect(handle, nullptr, TRUE); }
-void Control::applyBackgroundPixel(graphics::OptionalPixel) { RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE); }
+void Control::applyBackgroundPixel(graphics::OptionalPixel) {
+    RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
+}
 void Control::applyBackgroundImage(HBITMAP) {
     RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
 }

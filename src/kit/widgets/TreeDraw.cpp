@@ -1192,7 +1192,9 @@ void Tree::applyBackgroundImage(HBITMAP bitmap) {
     } else {
         Control* control = findBackgroundControl();
         if (!control) control = this;
-        if (!control->getBackgroundImage()) applyBackgroundPixel(graphics::OptionalPixel(control->getBackgroundPixel()));
+        if (!control->getBackgroundImage()) {
+            applyBackgroundPixel(graphics::OptionalPixel(control->getBackgroundPixel()));
+        }
     }
     updateFullSelection();
 }
