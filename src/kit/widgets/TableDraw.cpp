@@ -492,12 +492,12 @@ Ref<Event> Table::sendDrawEvent(int type, TableItem* item, int column, HDC hdc, 
     cell.detail = paint->detail;
     auto gcData = make<graphics::GCData>();
     gcData->device = display;
-    gcData->foreground = paint->foreground;
-    gcData->background = paint->background;
+    gcData->foreground = graphics::OptionalPixel(paint->foreground);
+    gcData->background = graphics::OptionalPixel(paint->background);
     gcData->font = item->getFontAt(column);
     gcData->uiState = static_cast<int>(send(WM_QUERYUISTATE));
     Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
-    paint->foregroundAfter = gcData->foreground;
+    paint->foregroundAfter = gcData->foreground.value();
     // A listener that drew the focus itself: the table draws none.
     if (event && gcData->focusDrawn) focusRectPending = false;
     return event;

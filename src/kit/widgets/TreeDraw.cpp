@@ -884,12 +884,12 @@ Ref<Event> Tree::sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, co
     cell.detail = detail;
     auto gcData = make<graphics::GCData>();
     gcData->device = display;
-    gcData->foreground = colours->foreground;
-    gcData->background = colours->background;
+    gcData->foreground = graphics::OptionalPixel(colours->foreground);
+    gcData->background = graphics::OptionalPixel(colours->background);
     gcData->font = item->getFontAt(column);
     gcData->uiState = static_cast<int>(send(WM_QUERYUISTATE));
     Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
-    colours->foreground = gcData->foreground;
+    colours->foreground = gcData->foreground.value();
     colours->focusDrawn = gcData->focusDrawn;
     return event;
 }
