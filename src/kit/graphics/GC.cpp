@@ -100,10 +100,10 @@ void GC::init(Drawable* drawable, Ref<GCData> record, HDC hdc) {
     GCData& d = *record;
     // A supplied colour or font is marked stale, so the first refresh
     // pushes it into the device context; one read from the context is not.
-    if (d.foreground != -1) d.state &= ~(FG_COLOR | TEXT_FG | OWN_PEN);
-    else d.foreground = static_cast<int>(GetTextColor(hdc));
-    if (d.background != -1) d.state &= ~(BG_COLOR | TEXT_BG | OWN_BRUSH);
-    else d.background = static_cast<int>(GetBkColor(hdc));
+    if (d.foreground.has()) d.state &= ~(FG_COLOR | TEXT_FG | OWN_PEN);
+    else d.foreground = OptionalPixel(static_cast<int>(GetTextColor(hdc)));
+    if (d.background.has()) d.state &= ~(BG_COLOR | TEXT_BG | OWN_BRUSH);
+    else d.background = OptionalPixel(static_cast<int>(GetBkColor(hdc)));
     d.state &= ~(NULL_BRUSH | NULL_PEN);
     Ref<Device> dev = device();
     if (d.font) d.state &= ~FONT;
@@ -149,7 +149,7 @@ void GC::syncGdi(int dirty) {
     GCData& d = *data;
     HDC hdc = handle;
     if (dirty & (FG_COLOR | LINE_STYLE | LINE_WIDTH | LINE_CAP | LINE_JOIN)) {
-        auto color = static_cast<COLORREF>(d.foreground);
+        auto color = static_cast<COLORREF>(d.foreground.value());
         int width = static_cast<int>(d.lineWidth);
         DWORD penStyle = PS_SOLID;
         std::vector<DWORD> dashes;
@@ -210,7 +210,7 @@ void GC::syncGdi(int dirty) {
         d.state &= ~OWN_PEN;
     }
     if (dirty & BG_COLOR) {
-        HBRUSH newBrush = CreateSolidBrush(static_cast<COLORREF>(d.background));
+        HBRUSH newBrush = CreateSolidBrush(static_cast<COLORREF>(d.background.value()));
         if (newBrush) {
             SelectObject(hdc, newBrush);
             if (d.brush) DeleteObject(d.brush);
@@ -225,8 +225,8 @@ void GC::syncGdi(int dirty) {
         d.restoreBrush = static_cast<HBRUSH>(SelectObject(hdc, GetStockObject(STOCK_NULL_BRUSH)));
         d.state &= ~OWN_BRUSH;
     }
-    if (dirty & TEXT_BG) SetBkColor(hdc, static_cast<COLORREF>(d.background));
-    if (dirty & TEXT_FG) SetTextColor(hdc, static_cast<COLORREF>(d.foreground));
+    if (dirty & TEXT_BG) SetBkColor(hdc, static_cast<COLORREF>(d.background.value()));
+    if (dirty & TEXT_FG) SetTextColor(hdc, static_cast<COLORREF>(d.foreground.value()));
     if ((dirty & FONT) && d.font) SelectObject(hdc, d.font->handle);
 }
 
@@ -252,7 +252,7 @@ void GC::syncGdip(int dirty) {
         if (d.foregroundPattern) {
             d.gdipForegroundBrush = mirroredClone(d.foregroundPattern->handle);
         } else {
-            d.gdipForegroundBrush.reset(Gdip::CreateSolidFill(toArgb(d.alpha, d.foreground)));
+            d.gdipForegroundBrush.reset(Gdip::CreateSolidFill(toArgb(d.alpha, d.foreground.value())));
             if (!d.gdipForegroundBrush) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
         }
         GpBrush* brush =
@@ -328,7 +328,7 @@ void GC::syncGdip(int dirty) {
         if (d.backgroundPattern) {
             d.gdipBackgroundBrush = mirroredClone(d.backgroundPattern->handle);
         } else {
-            d.gdipBackgroundBrush.reset(Gdip::CreateSolidFill(toArgb(d.alpha, d.background)));
+            d.gdipBackgroundBrush.reset(Gdip::CreateSolidFill(toArgb(d.alpha, d.background.value())));
             if (!d.gdipBackgroundBrush) KIT::error(KIT::ERROR_NO_MORE_HANDLES);
         }
         d.gdipBrush =

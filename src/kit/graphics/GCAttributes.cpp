@@ -50,9 +50,9 @@ void GC::setForeground(Color* color) {
     if (!color) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (color->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     GCData& d = *data;
-    if (!d.foregroundPattern && color->handle == d.foreground) return;
+    if (!d.foregroundPattern && OptionalPixel(color->handle) == d.foreground) return;
     d.foregroundPattern = nullptr;
-    d.foreground = color->handle;
+    d.foreground = OptionalPixel(color->handle);
     d.state &= ~(FG_COLOR | TEXT_FG);
 }
 
@@ -61,20 +61,20 @@ void GC::setBackground(Color* color) {
     if (!color) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (color->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     GCData& d = *data;
-    if (!d.backgroundPattern && color->handle == d.background) return;
+    if (!d.backgroundPattern && OptionalPixel(color->handle) == d.background) return;
     d.backgroundPattern = nullptr;
-    d.background = color->handle;
+    d.background = OptionalPixel(color->handle);
     d.state &= ~(BG_COLOR | TEXT_BG);
 }
 
 Ref<Color> GC::getForeground() {
     checkNotDisposed();
-    return Color::createFromHandle(data->device, data->foreground);
+    return Color::createFromHandle(data->device, data->foreground.value());
 }
 
 Ref<Color> GC::getBackground() {
     checkNotDisposed();
-    return Color::createFromHandle(data->device, data->background);
+    return Color::createFromHandle(data->device, data->background.value());
 }
 
 void GC::setFont(Font* font) {

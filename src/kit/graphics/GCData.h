@@ -11,6 +11,7 @@
 
 #include "kit/KIT.h"
 #include "kit/graphics/Font.h"
+#include "kit/graphics/OptionalPixel.h"
 #include "kit/graphics/Pattern.h"
 #include "kit/graphics/Win32.h"
 #include "kit/internal/gdip/GdipHandles.h"
@@ -28,8 +29,10 @@ public:
     Device* device = nullptr;  // non-owning: the drawable's device
     int style = 0;             // LEFT_TO_RIGHT, RIGHT_TO_LEFT, KIT::MIRRORED
     int state = -1;            // validity mask: a set bit is in force
-    int foreground = -1;       // COLORREF; -1: the context's text colour
-    int background = -1;       // COLORREF; -1: the context's background colour
+    // None when lent: the context's own text and background colours, which
+    // the graphics context reads into them when it starts; a colour from then on.
+    OptionalPixel foreground;
+    OptionalPixel background;
     Ref<Font> font;
     Ref<Pattern> foregroundPattern;
     Ref<Pattern> backgroundPattern;

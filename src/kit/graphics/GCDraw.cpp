@@ -84,7 +84,7 @@ static int strokeShift(const GCData& d) {
 static int fillShift(const GCData& d) { return (d.style & KIT::MIRRORED) ? 1 : 0; }
 
 static void lastPixel(HDC hdc, const GCData& d, int x, int y) {
-    if (d.lineWidth <= 1) SetPixel(hdc, x, y, static_cast<COLORREF>(d.foreground));
+    if (d.lineWidth <= 1) SetPixel(hdc, x, y, static_cast<COLORREF>(d.foreground.value()));
 }
 
 // ---- Lines ---------------------------------------------------------------------------------
@@ -113,7 +113,7 @@ void GC::drawPoint(int x, int y) {
         Gdip::FillRectangleI(data->gdipGraphics.get(), getForegroundBrush(), x, y, 1, 1);
         return;
     }
-    SetPixel(handle, x, y, static_cast<COLORREF>(data->foreground));
+    SetPixel(handle, x, y, static_cast<COLORREF>(data->foreground.value()));
 }
 
 void GC::drawPolyline(const std::vector<int>& pointArray) {

@@ -353,8 +353,10 @@ void GC::drawBitmapTransparentPixel(Image* image, const ImageDrawing& drawing,
     Selection select(src.get(), image->handle);
     int bits = bm.bmBitsPixel;
     std::vector<RGBQUAD> savedTable;
-    int color = image->transparentColor;
-    if (color == -1) {
+    int color = 0;
+    if (image->transparentColor.has()) {
+        color = image->transparentColor.value();
+    } else {
         auto pixel = static_cast<uint32_t>(image->transparentPixel);
         int red = 0, green = 0, blue = 0;
         if (bits <= 8) {
@@ -413,7 +415,7 @@ void GC::drawBitmapTransparentPixel(Image* image, const ImageDrawing& drawing,
             red = static_cast<int>((pixel & 0xFF00) >> 8);
         }
         color = blue << 16 | green << 8 | red;
-        if (savedTable.empty()) image->transparentColor = color;
+        if (savedTable.empty()) image->transparentColor = OptionalPixel(color);
     }
     if (savedTable.empty() && canBlendNatively()) {
         int old = SetStretchBltMode(hdc, COLORONCOLOR);

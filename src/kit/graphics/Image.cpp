@@ -294,7 +294,7 @@ void Image::setBackground(Color* color) {
     if (!color) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (color->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
     if (transparentPixel == -1) return;
-    transparentColor = -1;
+    transparentColor = std::nullopt;
     int bits = bitsPerPixel(static_cast<HBITMAP>(handle));
     if (type != BITMAP || bits > 8) return;
     Ref<Device> d = device();

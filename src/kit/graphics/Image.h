@@ -16,6 +16,7 @@
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Drawable.h"
 #include "kit/graphics/ImageData.h"
+#include "kit/graphics/OptionalPixel.h"
 #include "kit/graphics/Rectangle.h"
 #include "kit/graphics/Resource.h"
 #include "kit/internal/gdip/GdipTypes.h"
@@ -90,7 +91,8 @@ public:
     int type = BITMAP;
     HANDLE handle = nullptr;
     int transparentPixel = -1;
-    int transparentColor = -1;
+    // The colour of the transparent pixel, kept once drawing has worked it out.
+    OptionalPixel transparentColor;
     Ref<Resource> memGC;
     std::vector<uint8_t> alphaData;
     int alpha = -1;

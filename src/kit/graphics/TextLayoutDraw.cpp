@@ -391,7 +391,7 @@ void TextLayout::beginDraw(GC* gc, DrawState& st) {
     st.clip = gc->getClipping();
     st.graphics = data->gdipGraphics.get();
     st.alpha = data->alpha;
-    st.foreground = static_cast<COLORREF>(data->foreground);
+    st.foreground = static_cast<COLORREF>(data->foreground.value());
     st.gdip = st.graphics && (st.alpha != 255 || data->foregroundPattern);
     st.mirrored = (data->style & KIT::MIRRORED) != 0;
     bool haveXform = false;

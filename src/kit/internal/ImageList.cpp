@@ -148,15 +148,17 @@ void ImageList::set(int index, graphics::Image* image, int count) {
         switch (data->getTransparencyType()) {
             case KIT::TRANSPARENCY_ALPHA:
                 if (OS::COMCTL32_MAJOR >= 6) {
-                    bitmap = copyWithAlpha(source, -1, &data->alphaData, cx, cy);
+                    bitmap = copyWithAlpha(source, std::nullopt, &data->alphaData, cx, cy);
                 } else {
                     bitmap = copyBitmap(source, cx, cy);
                     mask = createMaskFromAlpha(data.get(), cx, cy);
                 }
                 break;
             case KIT::TRANSPARENCY_PIXEL: {
-                int background = -1;
-                if (Ref<graphics::Color> color = image->getBackground()) background = color->handle;
+                graphics::OptionalPixel background;
+                if (Ref<graphics::Color> color = image->getBackground()) {
+                    background = graphics::OptionalPixel(color->handle);
+                }
                 bitmap = copyBitmap(source, cx, cy);
                 mask = createMask(source, cx, cy, background, data->transparentPixel);
                 break;
@@ -164,7 +166,7 @@ void ImageList::set(int index, graphics::Image* image, int count) {
             default:
                 bitmap = copyBitmap(source, cx, cy);
                 // A replaced entry keeps a mask: make it fully opaque.
-                if (index != count) mask = createMask(source, cx, cy, -1, -1);
+                if (index != count) mask = createMask(source, cx, cy, std::nullopt, -1);
                 break;
         }
         if (index == count) {
@@ -207,8 +209,8 @@ UniqueIcon ImageList::copyIcon(HICON icon, int width, int height) {
     return UniqueIcon(static_cast<HICON>(CopyImage(icon, IMAGE_ICON, width, height, 0)));
 }
 
-UniqueBitmap ImageList::copyWithAlpha(HBITMAP bitmap, int background, const std::vector<uint8_t>* alpha, int width,
-                                      int height) {
+UniqueBitmap ImageList::copyWithAlpha(HBITMAP bitmap, graphics::OptionalPixel background,
+                                      const std::vector<uint8_t>* alpha, int width, int height) {
     BITMAP bm{};
     GetObjectW(bitmap, sizeof(bm), &bm);
     const int srcWidth = bm.bmWidth, srcHeight = bm.bmHeight;
@@ -230,7 +232,9 @@ UniqueBitmap ImageList::copyWithAlpha(HBITMAP bitmap, int background, const std:
     BITMAP dm{};
     GetObjectW(dib.get(), sizeof(dm), &dm);
     auto* row = static_cast<uint8_t*>(bits);
-    const uint8_t red = background & 0xFF, green = (background >> 8) & 0xFF, blue = (background >> 16) & 0xFF;
+    // The background colour is read only where there are no alpha bytes.
+    const int key = hasAlpha ? 0 : background.value();
+    const uint8_t red = key & 0xFF, green = (key >> 8) & 0xFF, blue = (key >> 16) & 0xFF;
     size_t next = 0;
     for (int y = 0; y < srcHeight; ++y, row += dm.bmWidthBytes) {
         for (int x = 0; x < srcWidth; ++x) {
@@ -288,12 +292,13 @@ UniqueBitmap ImageList::createMaskFromAlpha(graphics::ImageData* data, int width
     return scaled;
 }
 
-UniqueBitmap ImageList::createMask(HBITMAP bitmap, int width, int height, int background, int transparentPixel) {
+UniqueBitmap ImageList::createMask(HBITMAP bitmap, int width, int height, graphics::OptionalPixel background,
+                                   int transparentPixel) {
     UniqueBitmap mask(CreateBitmap(width, height, 1, 1, nullptr));
     ScreenDC screen;
     MemoryDC target(screen.get());
     Selection selectTarget(target.get(), mask.get());
-    if (background == -1) {
+    if (!background.has()) {
         PatBlt(target.get(), 0, 0, width, height, BLACKNESS);
         return mask;
     }
@@ -315,7 +320,7 @@ UniqueBitmap ImageList::createMask(HBITMAP bitmap, int width, int height, int ba
         SetDIBColorTable(source.get(), 0, entries, table.data());
         SetBkColor(source.get(), 0xFFFFFF);
     } else {
-        SetBkColor(source.get(), static_cast<COLORREF>(background));
+        SetBkColor(source.get(), static_cast<COLORREF>(background.value()));
     }
     copyArea(target.get(), width, height, source.get(), bm.bmWidth, bm.bmHeight);
     if (!saved.empty()) SetDIBColorTable(source.get(), 0, static_cast<UINT>(saved.size()), saved.data());

@@ -17,6 +17,7 @@
 
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
+#include "kit/graphics/OptionalPixel.h"
 #include "kit/graphics/Point.h"
 #include "kit/graphics/Win32.h"
 #include "kit/internal/win32/Handles.h"
@@ -59,15 +60,17 @@ public:
     static win32::UniqueIcon copyIcon(HICON icon, int width, int height);
     // A 32-bit DIB with alpha from `alpha` (one byte per pixel, rows packed;
     // shorter data is error 5) or, without it, from the background colour
-    // (matching pixels transparent). Error 2 when no DIB can be made.
-    static win32::UniqueBitmap copyWithAlpha(HBITMAP bitmap, int background, const std::vector<uint8_t>* alpha, int width,
-                                 int height);
+    // (matching pixels transparent; without alpha bytes there must be one).
+    // Error 2 when no DIB can be made.
+    static win32::UniqueBitmap copyWithAlpha(HBITMAP bitmap, graphics::OptionalPixel background,
+                                             const std::vector<uint8_t>* alpha, int width, int height);
     // A 1-bit mask, opaque (0) where alpha is above 127.
     static win32::UniqueBitmap createMaskFromAlpha(graphics::ImageData* data, int width, int height);
     // A 1-bit mask, transparent (1) where the pixel is the background colour
     // or, for palette DIBs, exactly the transparent pixel's index; all opaque
-    // for background -1.
-    static win32::UniqueBitmap createMask(HBITMAP bitmap, int width, int height, int background, int transparentPixel);
+    // without a background.
+    static win32::UniqueBitmap createMask(HBITMAP bitmap, int width, int height, graphics::OptionalPixel background,
+                                          int transparentPixel);
 
 protected:
     virtual void set(int index, graphics::Image* image, int count);

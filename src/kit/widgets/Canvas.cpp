@@ -67,7 +67,8 @@ void Canvas::drawBackgroundOnGC(graphics::GC* gc, int x, int y, int width, int h
     if (!gc) error(KIT::ERROR_ARGUMENT_NULL);
     if (gc->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
     RECT rect{x, y, x + width, y + height};
-    const int pixel = background == -1 ? gc->getBackground()->handle : -1;
+    const graphics::OptionalPixel pixel =
+        background.has() ? graphics::OptionalPixel() : graphics::OptionalPixel(gc->getBackground()->handle);
     drawBackgroundPixel(gc->handle, rect, pixel);
 }
 

@@ -13,7 +13,7 @@ T* slotFor(std::vector<T>& values, int column, int slots, const T& none) {
     return &values[static_cast<size_t>(column)];
 }
 
-bool storePixel(int* slot, int pixel) {
+bool storePixel(graphics::OptionalPixel* slot, graphics::OptionalPixel pixel) {
     if (!slot || *slot == pixel) return false;
     *slot = pixel;
     return true;
@@ -31,31 +31,29 @@ bool storeFont(Ref<graphics::Font>& slot, graphics::Font* font) {
 
 // ---- Colours -------------------------------------------------------------------------------------
 
-int CellAttributes::pixelAt(const std::vector<int>& pixels, int column) {
-    if (column < 0 || static_cast<size_t>(column) >= pixels.size()) return -1;
+graphics::OptionalPixel CellAttributes::pixelAt(const std::vector<graphics::OptionalPixel>& pixels, int column) {
+    if (column < 0 || static_cast<size_t>(column) >= pixels.size()) return std::nullopt;
     return pixels[static_cast<size_t>(column)];
 }
 
-int CellAttributes::cellBackground(int column) const {
-    const int pixel = backgroundAt(column);
-    return pixel != -1 ? pixel : backgroundPixel;
+graphics::OptionalPixel CellAttributes::cellBackground(int column) const {
+    return backgroundAt(column).orElse(backgroundPixel);
 }
 
-int CellAttributes::cellForeground(int column) const {
-    const int pixel = foregroundAt(column);
-    return pixel != -1 ? pixel : foregroundPixel;
+graphics::OptionalPixel CellAttributes::cellForeground(int column) const {
+    return foregroundAt(column).orElse(foregroundPixel);
 }
 
-bool CellAttributes::setBackground(int pixel) { return storePixel(&backgroundPixel, pixel); }
+bool CellAttributes::setBackground(graphics::OptionalPixel pixel) { return storePixel(&backgroundPixel, pixel); }
 
-bool CellAttributes::setForeground(int pixel) { return storePixel(&foregroundPixel, pixel); }
+bool CellAttributes::setForeground(graphics::OptionalPixel pixel) { return storePixel(&foregroundPixel, pixel); }
 
-bool CellAttributes::setBackgroundAt(int column, int slots, int pixel) {
-    return storePixel(slotFor(columnBackgrounds, column, slots, -1), pixel);
+bool CellAttributes::setBackgroundAt(int column, int slots, graphics::OptionalPixel pixel) {
+    return storePixel(slotFor(columnBackgrounds, column, slots, graphics::OptionalPixel()), pixel);
 }
 
-bool CellAttributes::setForegroundAt(int column, int slots, int pixel) {
-    return storePixel(slotFor(columnForegrounds, column, slots, -1), pixel);
+bool CellAttributes::setForegroundAt(int column, int slots, graphics::OptionalPixel pixel) {
+    return storePixel(slotFor(columnForegrounds, column, slots, graphics::OptionalPixel()), pixel);
 }
 
 // ---- Fonts ---------------------------------------------------------------------------------------
@@ -122,8 +120,8 @@ void CellAttributes::insertColumn(int index, int columnsBefore, Ref<graphics::Im
     const bool hadImages = !columnImages.empty();
     insertSlot(columnImages, index, Ref<graphics::Image>());
     insertSlot(columnFonts, index, Ref<graphics::Font>());
-    insertSlot(columnBackgrounds, index, -1);
-    insertSlot(columnForegrounds, index, -1);
+    insertSlot(columnBackgrounds, index, graphics::OptionalPixel());
+    insertSlot(columnForegrounds, index, graphics::OptionalPixel());
     if (index != 0 || columnsBefore == 0) return;
     // The old first column's image moves to column 1; the new column 0 has none.
     if (!hadImages) {

@@ -2,7 +2,7 @@
 // colours and font of the row and of each column, and the images of the
 // columns.
 //
-// Colours are pixels (COLORREF), -1 for none; a null font is none. A column
+// Colours are optional pixels (none: the row's or the control's); a null font is none. A column
 // array is made on the first value of its kind with one slot per column and
 // then moves with the columns as they come and go. Column 0's image is the
 // item's own (Item::image), handed in by the item; once the column images
@@ -19,26 +19,27 @@
 
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/OptionalPixel.h"
 
 namespace kit::widgets {
 
 class CellAttributes {
 public:
     // ---- Colours ---------------------------------------------------------------------------------
-    int background() const { return backgroundPixel; }
-    int foreground() const { return foregroundPixel; }
-    // A column's own colour; -1 when it has none.
-    int backgroundAt(int column) const { return pixelAt(columnBackgrounds, column); }
-    int foregroundAt(int column) const { return pixelAt(columnForegrounds, column); }
-    // The colour a cell is drawn in: its column's own, else the row's (-1: the control's).
-    int cellBackground(int column) const;
-    int cellForeground(int column) const;
+    graphics::OptionalPixel background() const { return backgroundPixel; }
+    graphics::OptionalPixel foreground() const { return foregroundPixel; }
+    // A column's own colour; none when it has none.
+    graphics::OptionalPixel backgroundAt(int column) const { return pixelAt(columnBackgrounds, column); }
+    graphics::OptionalPixel foregroundAt(int column) const { return pixelAt(columnForegrounds, column); }
+    // The colour a cell is drawn in: its column's own, else the row's (none: the control's).
+    graphics::OptionalPixel cellBackground(int column) const;
+    graphics::OptionalPixel cellForeground(int column) const;
     // Store the row's colour; false when it was already there.
-    bool setBackground(int pixel);
-    bool setForeground(int pixel);
+    bool setBackground(graphics::OptionalPixel pixel);
+    bool setForeground(graphics::OptionalPixel pixel);
     // Store a column's colour (0..slots-1); false when unchanged or outside.
-    bool setBackgroundAt(int column, int slots, int pixel);
-    bool setForegroundAt(int column, int slots, int pixel);
+    bool setBackgroundAt(int column, int slots, graphics::OptionalPixel pixel);
+    bool setForegroundAt(int column, int slots, graphics::OptionalPixel pixel);
 
     // ---- Fonts -----------------------------------------------------------------------------------
     const Ref<graphics::Font>& font() const { return itemFont; }
@@ -92,12 +93,12 @@ public:
     }
 
 private:
-    static int pixelAt(const std::vector<int>& pixels, int column);
+    static graphics::OptionalPixel pixelAt(const std::vector<graphics::OptionalPixel>& pixels, int column);
 
-    int backgroundPixel = -1;
-    int foregroundPixel = -1;
-    std::vector<int> columnBackgrounds;
-    std::vector<int> columnForegrounds;
+    graphics::OptionalPixel backgroundPixel;
+    graphics::OptionalPixel foregroundPixel;
+    std::vector<graphics::OptionalPixel> columnBackgrounds;
+    std::vector<graphics::OptionalPixel> columnForegrounds;
     Ref<graphics::Font> itemFont;
     std::vector<Ref<graphics::Font>> columnFonts;
     std::vector<Ref<graphics::Image>> columnImages;

@@ -68,10 +68,10 @@ void mirrorRegion(UniqueRegion& region) {
 Ref<graphics::GCData> Composite::paintData() {
     auto data = make<graphics::GCData>();
     data->device = display;
-    data->foreground = getForegroundPixel();
+    data->foreground = graphics::OptionalPixel(getForegroundPixel());
     Control* control = findBackgroundControl();
     if (!control) control = this;
-    data->background = control->getBackgroundPixel();
+    data->background = graphics::OptionalPixel(control->getBackgroundPixel());
     auto hfont = reinterpret_cast<HFONT>(SendMessageW(handle, WM_GETFONT, 0, 0));
     if (hfont) data->font = graphics::Font::createFromHandle(display, hfont);
     data->uiState = static_cast<int>(SendMessageW(handle, WM_QUERYUISTATE, 0, 0));

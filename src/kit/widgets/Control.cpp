@@ -56,7 +56,7 @@ Control::Control(Composite* parent, int style) : Widget(parent, style) { this->p
 
 void Control::createWidget() {
     state |= DRAG_DETECT_ON;
-    foreground = background = -1;
+    foreground = background = std::nullopt;
     checkOrientation(parent.get());
     createHandle();
     checkBackground();
@@ -184,10 +184,10 @@ HDC Control::internalNewGC(graphics::GCData* data) {
         // Only colours that differ from the context's are recorded: the
         // others are read from the context when the GC starts.
         const int foreground = getForegroundPixel();
-        if (foreground != static_cast<int>(GetTextColor(hdc))) data->foreground = foreground;
+        if (foreground != static_cast<int>(GetTextColor(hdc))) data->foreground = graphics::OptionalPixel(foreground);
         Control* backgroundControl = findBackgroundControl();
         const int background = (backgroundControl ? backgroundControl : this)->getBackgroundPixel();
-        if (background != static_cast<int>(GetBkColor(hdc))) data->background = background;
+        if (background != static_cast<int>(GetBkColor(hdc))) data->background = graphics::OptionalPixel(background);
         if (font) {
             data->font = font;
         } else {

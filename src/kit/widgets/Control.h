@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kit/graphics/Drawable.h"
+#include "kit/graphics/OptionalPixel.h"
 #include "kit/graphics/Point.h"
 #include "kit/graphics/Rectangle.h"
 #include "kit/widgets/Widget.h"
@@ -266,17 +267,18 @@ protected:
     int drawCount = 0;
     Ref<accessibility::Accessible> accessible;  // null until first asked for
     virtual Ref<accessibility::Accessible> createAccessible();
-    int foreground = -1;
-    int background = -1;
+    // The control's own colours; none: its default (or, for the background, an ancestor's).
+    graphics::OptionalPixel foreground;
+    graphics::OptionalPixel background;
 
     // ---- Colours, fonts, background and cursor ---------------------------------------------
 public:
-    // COLORREF values; -1 stands for the system default.
+    // COLORREF values: the system's colours, and the colours that show.
     virtual int defaultBackground();
     virtual int defaultForeground();
     virtual HFONT defaultFont();
-    int getBackgroundPixel() { return background == -1 ? defaultBackground() : background; }
-    int getForegroundPixel() { return foreground == -1 ? defaultForeground() : foreground; }
+    int getBackgroundPixel() { return background.has() ? background.value() : defaultBackground(); }
+    int getForegroundPixel() { return foreground.has() ? foreground.value() : defaultForeground(); }
     // Never null: the colour that shows, own or inherited.
     virtual Ref<graphics::Color> getBackground();
     virtual Ref<graphics::Color> getForeground();
@@ -304,8 +306,9 @@ public:
     // A brush of the shell's cache: BS_SOLID with a COLORREF, BS_PATTERN with a bitmap.
     virtual HBRUSH findBrush(intptr_t value, int lbStyle);
     virtual void drawBackground(HDC hdc);
-    virtual void drawBackgroundRect(HDC hdc, const RECT& rect) { drawBackgroundPixel(hdc, rect, -1); }
-    virtual void drawBackgroundPixel(HDC hdc, const RECT& rect, int pixel);
+    virtual void drawBackgroundRect(HDC hdc, const RECT& rect) { drawBackgroundPixel(hdc, rect, std::nullopt); }
+    // `pixel` where no ancestor's colour or image shows; none: the theme or this control's colour.
+    virtual void drawBackgroundPixel(HDC hdc, const RECT& rect, graphics::OptionalPixel pixel);
     virtual void fillBackground(HDC hdc, int pixel, const RECT& rect);
     virtual void fillImageBackground(HDC hdc, Control* control, const RECT& rect);
     virtual void fillThemeBackground(HDC hdc, Control* control, const RECT& rect);
@@ -317,8 +320,9 @@ public:
     // The brush a native child's background is painted with (wParam the
     // child's device context, lParam its window), or null for the default.
     virtual Result wmColorChild(WPARAM wParam, LPARAM lParam);
-    virtual void applyForegroundPixel(int pixel);
-    virtual void applyBackgroundPixel(int pixel);
+    // None: the native default.
+    virtual void applyForegroundPixel(graphics::OptionalPixel pixel);
+    virtual void applyBackgroundPixel(graphics::OptionalPixel pixel);
     virtual void applyBackgroundImage(HBITMAP bitmap);
     virtual void updateBackgroundColor();
     virtual void updateBackgroundImage();

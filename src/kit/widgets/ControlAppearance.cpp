@@ -50,10 +50,10 @@ Ref<graphics::Color> Control::getForeground() {
 
 void Control::setBackground(graphics::Color* color) {
     checkWidget();
-    int pixel = -1;
+    graphics::OptionalPixel pixel;
     if (color) {
         if (color->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
-        pixel = color->handle;
+        pixel = graphics::OptionalPixel(color->handle);
     }
     if (pixel == background) return;
     background = pixel;
@@ -62,10 +62,10 @@ void Control::setBackground(graphics::Color* color) {
 
 void Control::setForeground(graphics::Color* color) {
     checkWidget();
-    int pixel = -1;
+    graphics::OptionalPixel pixel;
     if (color) {
         if (color->isDisposed()) error(KIT::ERROR_ARGUMENT_NOT_VALID);
-        pixel = color->handle;
+        pixel = graphics::OptionalPixel(color->handle);
     }
     // Pushed even when unchanged, so setting it again makes a native
     // control take the colour again.
@@ -75,8 +75,10 @@ void Control::setForeground(graphics::Color* color) {
 
 // Native controls push colours and images into their windows; a window the
 // toolkit paints only needs to repaint.
-void Control::applyForegroundPixel(int) { InvalidateRect(handle, nullptr, TRUE); }
-void Control::applyBackgroundPixel(int) { RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE); }
+void Control::applyForegroundPixel(graphics::OptionalPixel) { InvalidateRect(handle, nullptr, TRUE); }
+void Control::applyBackgroundPixel(graphics::OptionalPixel) {
+    RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
+}
 void Control::applyBackgroundImage(HBITMAP) {
     RedrawWindow(handle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
 }
@@ -106,7 +108,7 @@ void Control::refreshBackground() {
         if (Shell* shell = getShell()) shell->releaseBrushes();
         applyBackgroundImage(bitmapOf(control->backgroundImage.get()));
     } else {
-        applyBackgroundPixel(control->background == -1 ? control->defaultBackground() : control->background);
+        applyBackgroundPixel(graphics::OptionalPixel(control->getBackgroundPixel()));
     }
 }
 
@@ -130,7 +132,7 @@ void Control::setBackgroundImage(graphics::Image* image) {
 // ---- What shows through ----------------------------------------------------------------------
 
 Control* Control::findBackgroundControl() {
-    if (background != -1 || backgroundImage) return this;
+    if (background.has() || backgroundImage) return this;
     if ((state & INHERITS_BACKGROUND) && parent) return parent->findBackgroundControl();
     return nullptr;
 }
@@ -141,7 +143,7 @@ Control* Control::findImageControl() {
 }
 
 Control* Control::findThemeControl() {
-    if (background != -1 || backgroundImage) return nullptr;
+    if (background.has() || backgroundImage) return nullptr;
     return parent ? parent->findThemeControl() : nullptr;
 }
 
@@ -159,23 +161,22 @@ void Control::drawBackground(HDC hdc) {
     drawBackgroundRect(hdc, rect);
 }
 
-void Control::drawBackgroundPixel(HDC hdc, const RECT& rect, int pixel) {
+void Control::drawBackgroundPixel(HDC hdc, const RECT& rect, graphics::OptionalPixel pixel) {
     Control* control = findBackgroundControl();
     if (control) {
         if (control->backgroundImage) {
             fillImageBackground(hdc, control, rect);
             return;
         }
-        pixel = control->getBackgroundPixel();
+        pixel = graphics::OptionalPixel(control->getBackgroundPixel());
     }
-    if (pixel == -1 && (state & SHOWS_THEME_BACKGROUND) && themed()) {
+    if (!pixel.has() && (state & SHOWS_THEME_BACKGROUND) && themed()) {
         if (Control* theme = findThemeControl()) {
             fillThemeBackground(hdc, theme, rect);
             return;
         }
     }
-    if (pixel == -1) pixel = getBackgroundPixel();
-    fillBackground(hdc, pixel, rect);
+    fillBackground(hdc, pixel.has() ? pixel.value() : getBackgroundPixel(), rect);
 }
 
 void Control::fillBackground(HDC hdc, int pixel, const RECT& rect) {
@@ -245,7 +246,7 @@ Result Control::wmColorChild(WPARAM wParam, LPARAM) {
                 return resultOf(reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
             }
         }
-        if (foreground == -1) return std::nullopt;
+        if (!foreground.has()) return std::nullopt;
     }
     if (!control) control = this;
     SetTextColor(hdc, static_cast<COLORREF>(getForegroundPixel()));

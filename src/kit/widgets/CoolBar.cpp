@@ -420,27 +420,27 @@ void CoolBar::setItemColors(COLORREF fore, COLORREF back) {
     }
 }
 
-void CoolBar::applyBackgroundPixel(int pixel) {
-    if (pixel == -1) pixel = defaultBackground();
+void CoolBar::applyBackgroundPixel(graphics::OptionalPixel colour) {
+    const int pixel = colour.has() ? colour.value() : defaultBackground();
     send(RB_SETBKCOLOR, 0, pixel);
     setItemColors(static_cast<COLORREF>(send(RB_GETTEXTCOLOR)), static_cast<COLORREF>(pixel));
     if (IsWindowVisible(handle)) RedrawWindow(handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
-void CoolBar::applyForegroundPixel(int pixel) {
-    if (pixel == -1) pixel = defaultForeground();
+void CoolBar::applyForegroundPixel(graphics::OptionalPixel colour) {
+    const int pixel = colour.has() ? colour.value() : defaultForeground();
     send(RB_SETTEXTCOLOR, 0, pixel);
     setItemColors(static_cast<COLORREF>(pixel), static_cast<COLORREF>(send(RB_GETBKCOLOR)));
 }
 
 Control* CoolBar::findThemeControl() {
     if (style & KIT::FLAT) return nullptr;
-    if (background == -1 && !backgroundImage) return this;
+    if (!background.has() && !backgroundImage) return this;
     return Composite::findThemeControl();
 }
 
 void CoolBar::drawThemeBackground(HDC hdc, HWND hwnd, const RECT& rect) {
-    if (isThemed() && background == -1 && (style & KIT::FLAT)) {
+    if (isThemed() && !background.has() && (style & KIT::FLAT)) {
         Control* control = findBackgroundControl();
         if (control && control->getBackgroundImage()) {
             fillBackground(hdc, control->getBackgroundPixel(), rect);

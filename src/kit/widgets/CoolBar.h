@@ -40,8 +40,8 @@ public:
     void removeControl(Control* control) override;
     Control* findThemeControl() override;
     void drawThemeBackground(HDC hdc, HWND hwnd, const RECT& rect) override;
-    void applyBackgroundPixel(int pixel) override;
-    void applyForegroundPixel(int pixel) override;
+    void applyBackgroundPixel(graphics::OptionalPixel pixel) override;
+    void applyForegroundPixel(graphics::OptionalPixel pixel) override;
 
     std::wstring windowClass() override { return REBARCLASSNAMEW; }
     WNDPROC windowClassProc() override;

@@ -335,7 +335,7 @@ Result Link::onPrintClient(WPARAM wParam, LPARAM lParam) {
     if (!selfDrawn || isDisposed()) return r;
     auto data = make<graphics::GCData>();
     data->device = display;
-    data->foreground = getForegroundPixel();
+    data->foreground = graphics::OptionalPixel(getForegroundPixel());
     Ref<graphics::GC> gc = graphics::GC::createForDeviceContext(reinterpret_cast<HDC>(wParam), data);
     RECT client{};
     GetClientRect(handle, &client);

@@ -269,20 +269,20 @@ int Menu::defaultForeground() { return static_cast<int>(GetSysColor(COLOR_MENUTE
 
 Ref<graphics::Color> Menu::getBackground() {
     checkWidget();
-    return graphics::Color::createFromHandle(display, background != -1 ? background : defaultBackground());
+    return graphics::Color::createFromHandle(display, background.has() ? background.value() : defaultBackground());
 }
 
 Ref<graphics::Color> Menu::getForeground() {
     checkWidget();
-    return graphics::Color::createFromHandle(display, foreground != -1 ? foreground : defaultForeground());
+    return graphics::Color::createFromHandle(display, foreground.has() ? foreground.value() : defaultForeground());
 }
 
 void Menu::setBackground(graphics::Color* color) {
     checkWidget();
-    int pixel = -1;
+    graphics::OptionalPixel pixel;
     if (color) {
         if (color->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-        pixel = color->handle;
+        pixel = graphics::OptionalPixel(color->handle);
     }
     if (pixel == background) return;
     background = pixel;
@@ -291,10 +291,10 @@ void Menu::setBackground(graphics::Color* color) {
 
 void Menu::setForeground(graphics::Color* color) {
     checkWidget();
-    int pixel = -1;
+    graphics::OptionalPixel pixel;
     if (color) {
         if (color->isDisposed()) KIT::error(KIT::ERROR_ARGUMENT_NOT_VALID);
-        pixel = color->handle;
+        pixel = graphics::OptionalPixel(color->handle);
     }
     if (pixel == foreground) return;
     foreground = pixel;
@@ -321,8 +321,8 @@ void Menu::updateBackground() {
     backgroundBrush.reset();
     if (backgroundImage) {
         backgroundBrush.reset(CreatePatternBrush(static_cast<HBITMAP>(backgroundImage->handle)));
-    } else if (background != -1) {
-        backgroundBrush.reset(CreateSolidBrush(static_cast<COLORREF>(background)));
+    } else if (background.has()) {
+        backgroundBrush.reset(CreateSolidBrush(static_cast<COLORREF>(background.value())));
     }
     MENUINFO info{};
     info.cbSize = sizeof(info);
@@ -428,8 +428,8 @@ void Menu::update() {
         // one still need the callback so that their text lines up.
         MENUITEMINFOW info = menuItemInfo(MIIM_BITMAP);
         for (const auto& item : items) {
-            if (!item->getImage() || foreground != -1) {
-                info.hbmpItem = (hasImage || foreground != -1) ? HBMMENU_CALLBACK : nullptr;
+            if (!item->getImage() || foreground.has()) {
+                info.hbmpItem = (hasImage || foreground.has()) ? HBMMENU_CALLBACK : nullptr;
                 SetMenuItemInfoW(handle, static_cast<UINT>(item->id), FALSE, &info);
             }
         }

@@ -18,6 +18,7 @@
 
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/OptionalPixel.h"
 #include "kit/graphics/Point.h"
 #include "kit/graphics/Rectangle.h"
 #include "kit/graphics/Win32.h"
@@ -90,7 +91,7 @@ public:
     // Brings check column, item bitmaps and the bar in line with the items.
     virtual void update();
     virtual int imageIndex(graphics::Image* image) { return -2; }  // I_IMAGENONE: no image list
-    int foregroundPixel() const { return foreground; }
+    graphics::OptionalPixel foregroundPixel() const { return foreground; }
     // Set by a cascade item when this drop-down menu is attached or detached.
     void setCascade(MenuItem* item) { cascade = item; }
 
@@ -115,8 +116,9 @@ protected:
     HMENU handle = nullptr;
     int x = 0, y = 0;
     internal::win32::UniqueBrush backgroundBrush;
-    int foreground = -1;
-    int background = -1;
+    // The menu's own colours; none: the system's menu colours.
+    graphics::OptionalPixel foreground;
+    graphics::OptionalPixel background;
     Ref<graphics::Image> backgroundImage;
     bool hasLocation = false;
     MenuItem* cascade = nullptr;     // non-owning: the item holds this menu

@@ -268,7 +268,7 @@ void MenuItem::setImage(Ref<graphics::Image> newImage) {
     Item::setImage(std::move(newImage));
     if (OS::WIN32_VERSION < OS::makeVersion(4, 10)) return;
     MENUITEMINFOW info = menuItemInfo(MIIM_BITMAP);
-    if (parent->foregroundPixel() != -1 || OS::WIN32_VERSION < OS::makeVersion(6, 0)) {
+    if (parent->foregroundPixel().has() || OS::WIN32_VERSION < OS::makeVersion(6, 0)) {
         info.hbmpItem = HBMMENU_CALLBACK;
     } else {
         bitmap = image ? Display::create32bitDIB(image.get()) : internal::win32::UniqueBitmap();
@@ -423,7 +423,9 @@ Result MenuItem::wmDrawChild(WPARAM, LPARAM lParam) {
         }
         gc->dispose();
     }
-    if (parent->foregroundPixel() != -1) SetTextColor(record->hDC, static_cast<COLORREF>(parent->foregroundPixel()));
+    if (parent->foregroundPixel().has()) {
+        SetTextColor(record->hDC, static_cast<COLORREF>(parent->foregroundPixel().value()));
+    }
     return std::nullopt;
 }
 

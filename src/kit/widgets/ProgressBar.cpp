@@ -146,12 +146,12 @@ void ProgressBar::setState(int value) {
 
 int ProgressBar::defaultForeground() { return static_cast<int>(GetSysColor(COLOR_HIGHLIGHT)); }
 
-void ProgressBar::applyForegroundPixel(int pixel) {
-    SendMessageW(handle, PBM_SETBARCOLOR, 0, pixel == -1 ? static_cast<LPARAM>(CLR_DEFAULT) : pixel);
+void ProgressBar::applyForegroundPixel(graphics::OptionalPixel pixel) {
+    SendMessageW(handle, PBM_SETBARCOLOR, 0, pixel.has() ? pixel.value() : static_cast<LPARAM>(CLR_DEFAULT));
 }
 
-void ProgressBar::applyBackgroundPixel(int pixel) {
-    SendMessageW(handle, PBM_SETBKCOLOR, 0, pixel == -1 ? static_cast<LPARAM>(CLR_DEFAULT) : pixel);
+void ProgressBar::applyBackgroundPixel(graphics::OptionalPixel pixel) {
+    SendMessageW(handle, PBM_SETBKCOLOR, 0, pixel.has() ? pixel.value() : static_cast<LPARAM>(CLR_DEFAULT));
 }
 
 Point ProgressBar::computeSize(int wHint, int hHint, bool) {

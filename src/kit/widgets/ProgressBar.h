@@ -26,8 +26,8 @@ public:
 
     graphics::Point computeSize(int wHint, int hHint, bool changed) override;
     int defaultForeground() override;
-    void applyForegroundPixel(int pixel) override;
-    void applyBackgroundPixel(int pixel) override;
+    void applyForegroundPixel(graphics::OptionalPixel pixel) override;
+    void applyBackgroundPixel(graphics::OptionalPixel pixel) override;
 
     std::wstring windowClass() override { return PROGRESS_CLASSW; }
     WNDPROC windowClassProc() override;

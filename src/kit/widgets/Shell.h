@@ -87,7 +87,7 @@ public:
     // A shell shows its own cursor and background, never its parent's, and
     // shows no themed background of another window.
     graphics::Cursor* findCursor() override { return cursor.get(); }
-    Control* findBackgroundControl() override { return background != -1 || backgroundImage ? this : nullptr; }
+    Control* findBackgroundControl() override { return background.has() || backgroundImage ? this : nullptr; }
     Control* findThemeControl() override { return nullptr; }
     // A shell does not print itself.
     bool print(graphics::GC* gc) override;

@@ -292,8 +292,8 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
 }
 
 Table::PaintedCell Table::paintedCell(TableItem* item, int row, int column) const {
-    return PaintedCell{item, row, column, IsWindowEnabled(handle) != 0, item->cells.cellForeground(column),
-                       item->cells.cellBackground(column)};
+    return PaintedCell{item, row, column, IsWindowEnabled(handle) != 0, item->cells.cellForeground(column).valueOr(-1),
+                       item->cells.cellBackground(column).valueOr(-1)};
 }
 
 bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* measured, CellPaintState& paint) {
@@ -448,7 +448,8 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
         bool selected = false;
         int detail = drawDetail(row, column, nmcd, &selected);
         // The cell's own colours first, then the row's.
-        const int clrText = item->cells.cellForeground(column), clrTextBk = item->cells.cellBackground(column);
+        const int clrText = item->cells.cellForeground(column).valueOr(-1);
+        const int clrTextBk = item->cells.cellBackground(column).valueOr(-1);
         if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
         int textPixel = clrText != -1 ? clrText : getForegroundPixel();
         if (detail & DETAIL_SELECTED) {
@@ -506,12 +507,12 @@ Ref<Event> Table::sendDrawEvent(int type, TableItem* item, int column, HDC hdc, 
     cell.detail = paint->detail;
     auto gcData = make<graphics::GCData>();
     gcData->device = display;
-    gcData->foreground = paint->foreground;
-    gcData->background = paint->background;
+    gcData->foreground = graphics::OptionalPixel(paint->foreground);
+    gcData->background = graphics::OptionalPixel(paint->background);
     gcData->font = item->getFontAt(column);
     gcData->uiState = static_cast<int>(send(WM_QUERYUISTATE));
     Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
-    paint->foregroundAfter = gcData->foreground;
+    paint->foregroundAfter = gcData->foreground.value();
     // A listener that drew the focus itself: the table draws none.
     if (event && gcData->focusDrawn && cellPaint) cellPaint->focusRectPending = false;
     return event;
@@ -818,13 +819,13 @@ void Table::applyBackgroundImage(HBITMAP bitmap) {
     }
 }
 
-void Table::applyBackgroundPixel(int pixel) {
+void Table::applyBackgroundPixel(graphics::OptionalPixel colour) {
     if (send(LVM_GETBKCOLOR) == static_cast<LRESULT>(CLR_NONE)) {
         InvalidateRect(handle, nullptr, TRUE);
         return;
     }
     if (findImageControl()) return;
-    if (pixel == -1) pixel = defaultBackground();
+    const int pixel = colour.has() ? colour.value() : defaultBackground();
     if (send(LVM_GETBKCOLOR) != pixel) {
         send(LVM_SETBKCOLOR, 0, pixel);
         send(LVM_SETTEXTBKCOLOR, 0, pixel);
@@ -841,8 +842,8 @@ void Table::updateImages() {
     }
 }
 
-void Table::applyForegroundPixel(int pixel) {
-    send(LVM_SETTEXTCOLOR, 0, pixel == -1 ? CLR_DEFAULT : static_cast<COLORREF>(pixel));
+void Table::applyForegroundPixel(graphics::OptionalPixel pixel) {
+    send(LVM_SETTEXTCOLOR, 0, pixel.has() ? static_cast<COLORREF>(pixel.value()) : CLR_DEFAULT);
     InvalidateRect(handle, nullptr, TRUE);
 }
 
@@ -947,7 +948,7 @@ Result Table::onSetFont(WPARAM wParam, LPARAM lParam) {
 Result Table::onSysColorChange(WPARAM wParam, LPARAM lParam) {
     if (Result r = Composite::onSysColorChange(wParam, lParam)) return r;
     if (!findBackgroundControl()) {
-        applyBackgroundPixel(defaultBackground());
+        applyBackgroundPixel(graphics::OptionalPixel(defaultBackground()));
     } else if (send(LVM_GETBKCOLOR) != static_cast<LRESULT>(CLR_NONE) && !findImageControl()) {
         refreshCheckboxImageList(true);
     }

@@ -214,37 +214,37 @@ void TableItem::setImages(const std::vector<Ref<graphics::Image>>& images) {
 Ref<graphics::Color> TableItem::getBackground() {
     checkWidget();
     checkData();
-    if (cells.background() == -1) return parent->getBackground();
-    return graphics::Color::createFromHandle(display, cells.background());
+    if (!cells.background().has()) return parent->getBackground();
+    return graphics::Color::createFromHandle(display, cells.background().value());
 }
 
 Ref<graphics::Color> TableItem::getForeground() {
     checkWidget();
     checkData();
-    if (cells.foreground() == -1) return parent->getForeground();
-    return graphics::Color::createFromHandle(display, cells.foreground());
+    if (!cells.foreground().has()) return parent->getForeground();
+    return graphics::Color::createFromHandle(display, cells.foreground().value());
 }
 
 Ref<graphics::Color> TableItem::getBackgroundAt(int index) {
     checkWidget();
     checkData();
-    const int pixel = cells.backgroundAt(index);
-    if (pixel == -1) return getBackground();
-    return graphics::Color::createFromHandle(display, pixel);
+    const graphics::OptionalPixel pixel = cells.backgroundAt(index);
+    if (!pixel.has()) return getBackground();
+    return graphics::Color::createFromHandle(display, pixel.value());
 }
 
 Ref<graphics::Color> TableItem::getForegroundAt(int index) {
     checkWidget();
     checkData();
-    const int pixel = cells.foregroundAt(index);
-    if (pixel == -1) return getForeground();
-    return graphics::Color::createFromHandle(display, pixel);
+    const graphics::OptionalPixel pixel = cells.foregroundAt(index);
+    if (!pixel.has()) return getForeground();
+    return graphics::Color::createFromHandle(display, pixel.value());
 }
 
-int TableItem::pixelOf(graphics::Color* color) {
+graphics::OptionalPixel TableItem::pixelOf(graphics::Color* color) {
     checkResource(color);
     if (color) parent->setCustomDraw(true);
-    return color ? color->handle : -1;
+    return color ? graphics::OptionalPixel(color->handle) : graphics::OptionalPixel();
 }
 
 void TableItem::setBackground(graphics::Color* color) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/graphics/OptionalPixel.h"
 #include "kit/graphics/Rectangle.h"
 #include "kit/widgets/CellAttributes.h"
 #include "kit/widgets/CellParts.h"
@@ -101,8 +102,8 @@ private:
     HFONT fontHandleAt(int column) const { return cells.fontHandleAt(column); }  // null: the table's font
     void clear();
     void setCheckedNotify(bool checked, bool notify);
-    // The pixel of a checked colour (-1 for null); a real one turns custom draw on.
-    int pixelOf(graphics::Color* color);
+    // The pixel of a checked colour (none for null); a real one turns custom draw on.
+    graphics::OptionalPixel pixelOf(graphics::Color* color);
     void insertColumn(int index, int oldCount);
     void removeColumn(int index, int newCount);
     RECT computeBounds(int row, int column, Part part, Extent textExtent, Extent imageExtent, HDC hdc);

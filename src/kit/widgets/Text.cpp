@@ -130,7 +130,7 @@ LRESULT Text::paintOverImage() {
 
 bool Text::showsThemedBackground() {
     return (style & KIT::READ_ONLY) && !(style & (KIT::H_SCROLL | KIT::V_SCROLL | KIT::BORDER)) && isMultiLine() &&
-           !findBackgroundControl() && background == -1 && (state & SHOWS_THEME_BACKGROUND) && isThemed() &&
+           !findBackgroundControl() && !background.has() && (state & SHOWS_THEME_BACKGROUND) && isThemed() &&
            findThemeControl();
 }
 

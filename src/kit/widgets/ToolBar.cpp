@@ -441,9 +441,9 @@ void ToolBar::applyBackgroundImage(HBITMAP bitmap) {
     updateTransparentStyle(bitmap != nullptr);
 }
 
-void ToolBar::applyBackgroundPixel(int pixel) {
+void ToolBar::applyBackgroundPixel(graphics::OptionalPixel pixel) {
     Composite::applyBackgroundPixel(pixel);
-    updateTransparentStyle(pixel != -1);
+    updateTransparentStyle(pixel.has());
 }
 
 void ToolBar::updateTransparentStyle(bool transparent) {

@@ -48,7 +48,7 @@ public:
     void removeControl(Control* control) override;
     void setBoundsFlags(int x, int y, int width, int height, UINT flags) override;
     void applyBackgroundImage(HBITMAP bitmap) override;
-    void applyBackgroundPixel(int pixel) override;
+    void applyBackgroundPixel(graphics::OptionalPixel pixel) override;
     bool toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* text) override;
 
     std::wstring windowClass() override { return TOOLBARCLASSNAMEW; }

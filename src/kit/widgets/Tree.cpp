@@ -95,7 +95,7 @@ void Tree::createHandle() {
         explorerTheme = true;
         OS::SetWindowTheme(handle, L"EXPLORER", nullptr);
         send(TVM_SETEXTENDEDSTYLE, 0, TVS_EX_DOUBLEBUFFER | TVS_EX_RICHTOOLTIP | TVS_EX_FADEINOUTEXPANDOS);
-        applyForegroundPixel(-1);
+        applyForegroundPixel(std::nullopt);
     }
     if (OS::COMCTL32_MAJOR < 6) send(CCM_SETVERSION, 5, 0);
     if (style & KIT::CHECK) setCheckboxImageList();

@@ -142,8 +142,8 @@ public:
     Result wmColorChild(WPARAM wParam, LPARAM lParam) override;
     bool toolTipText(UINT flags, HWND hwndFrom, UINT_PTR idFrom, std::string* text) override;
 
-    void applyForegroundPixel(int pixel) override;
-    void applyBackgroundPixel(int pixel) override;
+    void applyForegroundPixel(graphics::OptionalPixel pixel) override;
+    void applyBackgroundPixel(graphics::OptionalPixel pixel) override;
     void applyBackgroundImage(HBITMAP bitmap) override;
 
     // ---- Inspection for tests --------------------------------------------------------------------

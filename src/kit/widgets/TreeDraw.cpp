@@ -55,9 +55,11 @@ constexpr COLORREF FORCED_TEXT_COLOUR = 0x20000000;
 
 // ---- Custom draw ---------------------------------------------------------------------------------
 
-int Tree::cellForeground(TreeItem* item, int column) { return item->cells.cellForeground(column); }
+// The paint code below keeps its colours as bare pixels with -1 for the
+// context's own; an item's colours enter it here.
+int Tree::cellForeground(TreeItem* item, int column) { return item->cells.cellForeground(column).valueOr(-1); }
 
-int Tree::cellBackground(TreeItem* item, int column) { return item->cells.cellBackground(column); }
+int Tree::cellBackground(TreeItem* item, int column) { return item->cells.cellBackground(column).valueOr(-1); }
 
 bool Tree::sortShaded() {
     return themed() && sortColumn && !sortColumn->isDisposed() && sortDirection != 0 && !findImageControl();
@@ -251,7 +253,7 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     const RECT cell =
         item->computeBounds(first, CellPart::Both, CellExtent::Full, CellExtent::Full, CellClip::ToColumn, hdc);
     if (sortPixel != -1) {
-        drawBackgroundPixel(hdc, cell, sortPixel);
+        drawBackgroundPixel(hdc, cell, graphics::OptionalPixel(sortPixel));
     } else if (enabled || findImageControl()) {
         drawBackgroundRect(hdc, rc);
     } else {
@@ -893,12 +895,12 @@ Ref<Event> Tree::sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, co
     cell.detail = detail;
     auto gcData = make<graphics::GCData>();
     gcData->device = display;
-    gcData->foreground = colours->foreground;
-    gcData->background = colours->background;
+    gcData->foreground = graphics::OptionalPixel(colours->foreground);
+    gcData->background = graphics::OptionalPixel(colours->background);
     gcData->font = item->getFontAt(column);
     gcData->uiState = static_cast<int>(send(WM_QUERYUISTATE));
     Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
-    colours->foreground = gcData->foreground;
+    colours->foreground = gcData->foreground.value();
     colours->focusDrawn = gcData->focusDrawn;
     return event;
 }
@@ -1201,22 +1203,27 @@ void Tree::applyBackgroundImage(HBITMAP bitmap) {
     } else {
         Control* control = findBackgroundControl();
         if (!control) control = this;
-        if (!control->getBackgroundImage()) applyBackgroundPixel(control->getBackgroundPixel());
+        if (!control->getBackgroundImage()) {
+            applyBackgroundPixel(graphics::OptionalPixel(control->getBackgroundPixel()));
+        }
     }
     updateFullSelection();
 }
 
-void Tree::applyBackgroundPixel(int pixel) {
+void Tree::applyBackgroundPixel(graphics::OptionalPixel pixel) {
     if (Control* control = findImageControl()) {
         setBackgroundImage(control->getBackgroundImage().get());
         return;
     }
-    if (IsWindowEnabled(handle)) setNativeBackground(pixel);
+    // -1 is the tree view's own word for its system colour.
+    if (IsWindowEnabled(handle)) setNativeBackground(pixel.valueOr(-1));
     updateFullSelection();
 }
 
-void Tree::applyForegroundPixel(int pixel) {
-    if (explorerTheme && pixel == -1) pixel = defaultForeground();
+void Tree::applyForegroundPixel(graphics::OptionalPixel colour) {
+    // -1 is the tree view's own word for its system colour.
+    int pixel = colour.valueOr(-1);
+    if (explorerTheme && !colour.has()) pixel = defaultForeground();
     send(TVM_SETTEXTCOLOR, 0, pixel);
 }
 
@@ -1368,7 +1375,7 @@ Result Tree::onSetFont(WPARAM wParam, LPARAM lParam) {
 Result Tree::onSysColorChange(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onSysColorChange(wParam, lParam);
     if (r) return r;
-    if (explorerTheme && foreground == -1) applyForegroundPixel(-1);
+    if (explorerTheme && !foreground.has()) applyForegroundPixel(std::nullopt);
     if (style & KIT::CHECK) setCheckboxImageList();
     return std::nullopt;
 }

@@ -237,38 +237,38 @@ void TreeItem::setImages(const std::vector<Ref<graphics::Image>>& images) {
 Ref<graphics::Color> TreeItem::getBackground() {
     checkWidget();
     checkData();
-    if (cells.background() == -1) return parent->getBackground();
-    return graphics::Color::createFromHandle(display, cells.background());
+    if (!cells.background().has()) return parent->getBackground();
+    return graphics::Color::createFromHandle(display, cells.background().value());
 }
 
 Ref<graphics::Color> TreeItem::getForeground() {
     checkWidget();
     checkData();
-    if (cells.foreground() == -1) return parent->getForeground();
-    return graphics::Color::createFromHandle(display, cells.foreground());
+    if (!cells.foreground().has()) return parent->getForeground();
+    return graphics::Color::createFromHandle(display, cells.foreground().value());
 }
 
 Ref<graphics::Color> TreeItem::getBackgroundAt(int index) {
     checkWidget();
     checkData();
     // Only the columns there are: a colour may linger past them.
-    const int pixel = index < columnSlots() ? cells.backgroundAt(index) : -1;
-    if (pixel == -1) return getBackground();
-    return graphics::Color::createFromHandle(display, pixel);
+    const graphics::OptionalPixel pixel = index < columnSlots() ? cells.backgroundAt(index) : std::nullopt;
+    if (!pixel.has()) return getBackground();
+    return graphics::Color::createFromHandle(display, pixel.value());
 }
 
 Ref<graphics::Color> TreeItem::getForegroundAt(int index) {
     checkWidget();
     checkData();
-    const int pixel = index < columnSlots() ? cells.foregroundAt(index) : -1;
-    if (pixel == -1) return getForeground();
-    return graphics::Color::createFromHandle(display, pixel);
+    const graphics::OptionalPixel pixel = index < columnSlots() ? cells.foregroundAt(index) : std::nullopt;
+    if (!pixel.has()) return getForeground();
+    return graphics::Color::createFromHandle(display, pixel.value());
 }
 
-int TreeItem::pixelOf(graphics::Color* color) {
+graphics::OptionalPixel TreeItem::pixelOf(graphics::Color* color) {
     checkResource(color);
     if (color) parent->customDrawOn = true;
-    return color ? color->handle : -1;
+    return color ? graphics::OptionalPixel(color->handle) : graphics::OptionalPixel();
 }
 
 void TreeItem::setBackground(graphics::Color* color) {

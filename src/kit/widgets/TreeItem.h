@@ -19,6 +19,7 @@
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/OptionalPixel.h"
 #include "kit/graphics/Rectangle.h"
 #include "kit/widgets/CellAttributes.h"
 #include "kit/widgets/CellParts.h"
@@ -121,8 +122,8 @@ private:
     // the item or the tree.
     void checkData(std::source_location where = std::source_location::current());
     int columnSlots() const;
-    // The pixel of a checked colour (-1 for null); a real one turns custom draw on.
-    int pixelOf(graphics::Color* color);
+    // The pixel of a checked colour (none for null); a real one turns custom draw on.
+    graphics::OptionalPixel pixelOf(graphics::Color* color);
     HFONT fontHandleAt(int index) const { return cells.fontHandleAt(index); }
     int stateImageIndex();
     void setStateImageIndex(int index);

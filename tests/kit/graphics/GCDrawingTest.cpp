@@ -551,7 +551,7 @@ TEST_F(GCDrawingTest, TransparentPixelAndIcons) {
     gc->drawImage(img.get(), 0, 0);
     EXPECT_EQ(pixel(0, 0), WHITE);
     EXPECT_EQ(pixel(1, 1), BLUE);
-    EXPECT_EQ(img->transparentColor, 0);  // worked out once, kept
+    EXPECT_EQ(img->transparentColor, OptionalPixel(0));  // worked out once, kept
     img->dispose();
 
     // A palette whose transparent entry has a twin: the mask must still
@@ -568,7 +568,7 @@ TEST_F(GCDrawingTest, TransparentPixelAndIcons) {
     EXPECT_EQ(pixel(8, 8), WHITE);   // value 0: transparent
     EXPECT_EQ(pixel(10, 8), BLACK);  // value 1: its black twin, drawn
     EXPECT_EQ(pixel(11, 11), BLUE);
-    EXPECT_EQ(twin->transparentColor, -1);
+    EXPECT_FALSE(twin->transparentColor.has());
     gc->drawImageScaled(twin.get(), 0, 0, 4, 4, 16, 16, 8, 8);
     EXPECT_EQ(pixel(17, 17), WHITE);
     EXPECT_EQ(pixel(21, 17), BLACK);

@@ -60,7 +60,7 @@ public:
     HDC internalNewGC(GCData* data) override {
         if (data) {
             data->device = device;
-            if (foreground != -1) data->foreground = foreground;
+            if (foreground != -1) data->foreground = OptionalPixel(foreground);
         }
         ++lent;
         return CreateCompatibleDC(nullptr);
@@ -98,8 +98,8 @@ TEST_F(GCTest, OnAnImageTheRecordStartsFromTheContext) {
 
     // Colours come from the context; the image supplied the font, so only
     // that font, the null pen and the null brush are stale.
-    EXPECT_EQ(data->foreground, static_cast<int>(GetTextColor(gc->handle)));
-    EXPECT_EQ(data->background, static_cast<int>(GetBkColor(gc->handle)));
+    EXPECT_EQ(data->foreground.value(), static_cast<int>(GetTextColor(gc->handle)));
+    EXPECT_EQ(data->background.value(), static_cast<int>(GetBkColor(gc->handle)));
     EXPECT_EQ(data->state, ~(GC::FONT | GC::NULL_BRUSH | GC::NULL_PEN));
     EXPECT_EQ(data->font.get(), device->systemFont.get());
     gc->syncAttributes(GC::FONT);
@@ -158,7 +158,7 @@ TEST_F(GCTest, GdiPensBrushesAndTextColours) {
     auto stale = [&](int bits) { data->state &= ~bits; };
 
     // Default attributes: a cosmetic solid pen of the foreground.
-    data->foreground = 0x0000FF;
+    data->foreground = OptionalPixel(0x0000FF);
     stale(GC::FG_COLOR | GC::TEXT_FG);
     gc->syncAttributes(GC::DRAW_MASK | GC::TEXT_FG);
     ASSERT_NE(data->pen, nullptr);
@@ -222,7 +222,7 @@ TEST_F(GCTest, GdiPensBrushesAndTextColours) {
 
     // A background makes the context's own brush; a stroke then swaps in
     // the null brush and a fill brings the own one back.
-    data->background = 0x00FF00;
+    data->background = OptionalPixel(0x00FF00);
     stale(GC::BG_COLOR | GC::TEXT_BG);
     gc->syncAttributes(GC::FILL_MASK | GC::TEXT_BG);
     ASSERT_NE(data->brush, nullptr);
@@ -270,7 +270,7 @@ TEST_F(GCTest, BareDeviceContextStaysWithItsOwner) {
     record->device = device.get();
     auto gc = GC::createForDeviceContext(hdc, record);
     EXPECT_EQ(gc->getStyle() & KIT::LEFT_TO_RIGHT, KIT::LEFT_TO_RIGHT);
-    record->foreground = 0xFF;
+    record->foreground = OptionalPixel(0xFF);
     record->state &= ~GC::FG_COLOR;
     gc->syncAttributes(GC::DRAW_MASK);
     EXPECT_FALSE(tracks(gc.get()));
@@ -408,7 +408,7 @@ TEST_F(GCAdvancedTest, PenFollowsTheRecord) {
 
     // A transparent black foreground is a valid brush of ARGB 0.
     data->alpha = 0;
-    data->foreground = 0;
+    data->foreground = OptionalPixel(0);
     data->state &= ~GC::FG_COLOR;
     gc->syncAttributes(GC::FG_COLOR);
     DWORD argb = 1;
@@ -418,7 +418,7 @@ TEST_F(GCAdvancedTest, PenFollowsTheRecord) {
     // Background: the fill brush is the background brush, ARGB from the
     // COLORREF's bytes swapped.
     data->alpha = 255;
-    data->background = 0x00112233;
+    data->background = OptionalPixel(0x00112233);
     data->state &= ~GC::BG_COLOR;
     gc->syncAttributes(GC::FILL_MASK);
     ASSERT_NE(data->gdipBrush, nullptr);

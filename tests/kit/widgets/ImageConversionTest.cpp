@@ -227,19 +227,19 @@ TEST_F(ImageConversionTest, ImageListAlphaCopyAndMaskFromAlpha) {
     auto source = static_cast<HBITMAP>(image->handle);
 
     const std::vector<uint8_t> alpha{10, 250};
-    auto copy = ImageList::copyWithAlpha(source, -1, &alpha, 2, 1);
+    auto copy = ImageList::copyWithAlpha(source, std::nullopt, &alpha, 2, 1);
     std::vector<uint8_t> px = dibBytes(copy.get());
     EXPECT_EQ(std::vector<uint8_t>(px.begin(), px.begin() + 8),
               (std::vector<uint8_t>{0x30, 0x20, 0x10, 10, 0x60, 0x50, 0x40, 250}));
 
     // Without alpha bytes: the pixel of the background colour (a COLORREF,
     // red in the low byte) is transparent, every other one opaque.
-    copy = ImageList::copyWithAlpha(source, 0x605040, nullptr, 2, 1);
+    copy = ImageList::copyWithAlpha(source, graphics::OptionalPixel(0x605040), nullptr, 2, 1);
     px = dibBytes(copy.get());
     EXPECT_EQ(px[3], 255);
     EXPECT_EQ(px[7], 0);
 
-    copy = ImageList::copyWithAlpha(source, -1, &alpha, 4, 2);
+    copy = ImageList::copyWithAlpha(source, std::nullopt, &alpha, 4, 2);
     BITMAP bm{};
     GetObjectW(copy.get(), sizeof(bm), &bm);
     EXPECT_EQ(bm.bmWidth, 4);
@@ -267,14 +267,14 @@ TEST_F(ImageConversionTest, PaletteMaskMarksOnlyTheTransparentIndex) {
     data->setPixel(2, 0, 0);
     data->transparentPixel = 1;
     auto image = Image::fromImageData(display.get(), data);
-    auto mask = ImageList::createMask(static_cast<HBITMAP>(image->handle), 3, 1, 0x0A0AC8, 1);
+    auto mask = ImageList::createMask(static_cast<HBITMAP>(image->handle), 3, 1, graphics::OptionalPixel(0x0A0AC8), 1);
     DIBSECTION section{};
     if (GetObjectW(image->handle, sizeof(section), &section) == sizeof(section) && section.dsBm.bmBitsPixel <= 8) {
         EXPECT_EQ(maskBit(mask.get(), 0, 0), 1);
         EXPECT_EQ(maskBit(mask.get(), 1, 0), 0);
     }
     EXPECT_EQ(maskBit(mask.get(), 2, 0), 0);
-    auto opaque = ImageList::createMask(static_cast<HBITMAP>(image->handle), 3, 1, -1, -1);
+    auto opaque = ImageList::createMask(static_cast<HBITMAP>(image->handle), 3, 1, std::nullopt, -1);
     for (int x = 0; x < 3; ++x) EXPECT_EQ(maskBit(opaque.get(), x, 0), 0);
     image->dispose();
 }

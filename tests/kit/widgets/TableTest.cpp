@@ -340,6 +340,13 @@ TEST_F(TableTest, CellTextsImagesAndColumnMovesReadBack) {
     EXPECT_EQ(item->getBackgroundAt(1)->handle, red->handle);
     item->setBackground(nullptr);
     EXPECT_EQ(item->getBackgroundAt(1)->handle, table->getBackground()->handle);
+    // Black is a cell's own colour like any other; null gives the cell back to its row.
+    auto black = graphics::Color::create(display.get(), 0, 0, 0);
+    item->setForeground(red.get());
+    item->setForegroundAt(1, black.get());
+    EXPECT_EQ(item->getForegroundAt(1)->handle, 0);
+    item->setForegroundAt(1, nullptr);
+    EXPECT_EQ(item->getForegroundAt(1)->handle, red->handle);
     EXPECT_GE(item->getTextBoundsAt(1).width, 0);
     EXPECT_GT(item->getBoundsAt(1).width, 0);
 }
