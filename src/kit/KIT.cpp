@@ -84,6 +84,8 @@ std::ostream& operator<<(std::ostream& out, ErrorCode code) {
     return out << " (" << KIT::errorNumber(code) << ")";
 }
 
+std::ostream& operator<<(std::ostream& out, EventType type) { return out << static_cast<int>(type); }
+
 std::string KIT::findErrorText(ErrorCode code) {
     const ErrorEntry* e = entryOf(code);
     return e ? e->text : kUnknownError;

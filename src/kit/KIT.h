@@ -4,7 +4,8 @@
 // share: style bits or-ed into a widget's style, the masks and key codes of
 // key and mouse events, traversal codes and other event details, event
 // types, system colour ids, and the graphics and text enumerations. The error
-// codes are a type of their own, ErrorCode, spelled KIT::ERROR_* as well. The
+// codes are a type of their own, ErrorCode, spelled KIT::ERROR_* as well, and
+// so are the event types, EventType, spelled KIT::Selection and so on. The
 // values are fixed: applications and stored settings use the
 // numbers, so never renumber one.
 //
@@ -78,6 +79,84 @@ enum class ErrorCode : int {
 // Prints the constant's name and the number ("ERROR_INVALID_IMAGE (40)"), so
 // a report or a failed test expectation reads without the table.
 std::ostream& operator<<(std::ostream& out, ErrorCode code);
+
+// The toolkit's event types (Event::type), a type of their own so that a
+// style bit or any other number does not compile where a type is expected.
+// The numbers are fixed like KIT's other constants; None (0) is no event, and
+// a listener that sets it ends the delivery. The types of drag and drop (from
+// 2000, spelled DND::DragEnter, ...) and of the styled text (from 3000,
+// StyledTextEvent::TextSet, ...) are listed here too, so that every number is
+// taken once and a switch over a type knows them all. A number becomes a
+// type only as EventType{n}, and a type a number only by an explicit cast
+// where it is printed.
+enum class EventType : int {
+    None = 0,
+    KeyDown = 1,
+    KeyUp = 2,
+    MouseDown = 3,
+    MouseUp = 4,
+    MouseMove = 5,
+    MouseEnter = 6,
+    MouseExit = 7,
+    MouseDoubleClick = 8,
+    Paint = 9,
+    Move = 10,
+    Resize = 11,
+    Dispose = 12,
+    Selection = 13,
+    DefaultSelection = 14,
+    FocusIn = 15,
+    FocusOut = 16,
+    Expand = 17,
+    Collapse = 18,
+    Iconify = 19,
+    Deiconify = 20,
+    Close = 21,
+    Show = 22,
+    Hide = 23,
+    Modify = 24,
+    Verify = 25,
+    Activate = 26,
+    Deactivate = 27,
+    Help = 28,
+    DragDetect = 29,
+    Arm = 30,
+    Traverse = 31,
+    MouseHover = 32,
+    MenuDetect = 35,
+    SetData = 36,
+    MouseWheel = 37,
+    Settings = 39,
+    EraseItem = 40,
+    MeasureItem = 41,
+    PaintItem = 42,
+    ImeComposition = 43,
+    // Drag and drop (kit/dnd/DND.h).
+    DragEnd = 2000,
+    DragSetData = 2001,
+    DragEnter = 2002,
+    DragLeave = 2003,
+    DragOver = 2004,
+    DragOperationChanged = 2005,
+    Drop = 2006,
+    DropAccept = 2007,
+    DragStart = 2008,
+    // The styled text (kit/custom/StyledTextEvent.h).
+    ExtendedModify = 3000,
+    LineGetBackground = 3001,
+    LineGetStyle = 3002,
+    TextChanging = 3003,
+    TextSet = 3004,
+    VerifyKey = 3005,
+    TextChanged = 3006,
+    LineGetSegments = 3007,
+    PaintObject = 3008,
+    WordNext = 3009,
+    WordPrevious = 3010,
+};
+
+// Prints the number, as the event record's text form does.
+std::ostream& operator<<(std::ostream& out, EventType type);
 
 class KIT {
 public:
@@ -282,47 +361,47 @@ public:
     static constexpr int PHONETIC = 0x10;
     static constexpr int ROMAN = 0x20;
 
-    // --- Event types (Event::type); 0 is no event -----------------------
-    static constexpr int KeyDown = 1;
-    static constexpr int KeyUp = 2;
-    static constexpr int MouseDown = 3;
-    static constexpr int MouseUp = 4;
-    static constexpr int MouseMove = 5;
-    static constexpr int MouseEnter = 6;
-    static constexpr int MouseExit = 7;
-    static constexpr int MouseDoubleClick = 8;
-    static constexpr int Paint = 9;
-    static constexpr int Move = 10;
-    static constexpr int Resize = 11;
-    static constexpr int Dispose = 12;
-    static constexpr int Selection = 13;
-    static constexpr int DefaultSelection = 14;
-    static constexpr int FocusIn = 15;
-    static constexpr int FocusOut = 16;
-    static constexpr int Expand = 17;
-    static constexpr int Collapse = 18;
-    static constexpr int Iconify = 19;
-    static constexpr int Deiconify = 20;
-    static constexpr int Close = 21;
-    static constexpr int Show = 22;
-    static constexpr int Hide = 23;
-    static constexpr int Modify = 24;
-    static constexpr int Verify = 25;
-    static constexpr int Activate = 26;
-    static constexpr int Deactivate = 27;
-    static constexpr int Help = 28;
-    static constexpr int DragDetect = 29;
-    static constexpr int Arm = 30;
-    static constexpr int Traverse = 31;
-    static constexpr int MouseHover = 32;
-    static constexpr int MenuDetect = 35;
-    static constexpr int SetData = 36;
-    static constexpr int MouseWheel = 37;
-    static constexpr int Settings = 39;
-    static constexpr int EraseItem = 40;
-    static constexpr int MeasureItem = 41;
-    static constexpr int PaintItem = 42;
-    static constexpr int ImeComposition = 43;
+    // --- Event types (Event::type), the constants of EventType (above) ------
+    static constexpr EventType KeyDown = EventType::KeyDown;
+    static constexpr EventType KeyUp = EventType::KeyUp;
+    static constexpr EventType MouseDown = EventType::MouseDown;
+    static constexpr EventType MouseUp = EventType::MouseUp;
+    static constexpr EventType MouseMove = EventType::MouseMove;
+    static constexpr EventType MouseEnter = EventType::MouseEnter;
+    static constexpr EventType MouseExit = EventType::MouseExit;
+    static constexpr EventType MouseDoubleClick = EventType::MouseDoubleClick;
+    static constexpr EventType Paint = EventType::Paint;
+    static constexpr EventType Move = EventType::Move;
+    static constexpr EventType Resize = EventType::Resize;
+    static constexpr EventType Dispose = EventType::Dispose;
+    static constexpr EventType Selection = EventType::Selection;
+    static constexpr EventType DefaultSelection = EventType::DefaultSelection;
+    static constexpr EventType FocusIn = EventType::FocusIn;
+    static constexpr EventType FocusOut = EventType::FocusOut;
+    static constexpr EventType Expand = EventType::Expand;
+    static constexpr EventType Collapse = EventType::Collapse;
+    static constexpr EventType Iconify = EventType::Iconify;
+    static constexpr EventType Deiconify = EventType::Deiconify;
+    static constexpr EventType Close = EventType::Close;
+    static constexpr EventType Show = EventType::Show;
+    static constexpr EventType Hide = EventType::Hide;
+    static constexpr EventType Modify = EventType::Modify;
+    static constexpr EventType Verify = EventType::Verify;
+    static constexpr EventType Activate = EventType::Activate;
+    static constexpr EventType Deactivate = EventType::Deactivate;
+    static constexpr EventType Help = EventType::Help;
+    static constexpr EventType DragDetect = EventType::DragDetect;
+    static constexpr EventType Arm = EventType::Arm;
+    static constexpr EventType Traverse = EventType::Traverse;
+    static constexpr EventType MouseHover = EventType::MouseHover;
+    static constexpr EventType MenuDetect = EventType::MenuDetect;
+    static constexpr EventType SetData = EventType::SetData;
+    static constexpr EventType MouseWheel = EventType::MouseWheel;
+    static constexpr EventType Settings = EventType::Settings;
+    static constexpr EventType EraseItem = EventType::EraseItem;
+    static constexpr EventType MeasureItem = EventType::MeasureItem;
+    static constexpr EventType PaintItem = EventType::PaintItem;
+    static constexpr EventType ImeComposition = EventType::ImeComposition;
 
     // --- System colour ids (Device/Display::getSystemColor) -------------
     // The sixteen fixed colours every device answers.

@@ -11,7 +11,7 @@ namespace kit::custom {
 namespace {
 
 // The parent's events after which the editor is placed again.
-constexpr int parentEvents[] = {KIT::KeyDown, KIT::KeyUp, KIT::MouseDown, KIT::MouseUp, KIT::Resize};
+constexpr EventType parentEvents[] = {KIT::KeyDown, KIT::KeyUp, KIT::MouseDown, KIT::MouseUp, KIT::Resize};
 
 widgets::Listener* asListener(const Ref<Object>& object) { return dynamic_cast<widgets::Listener*>(object.get()); }
 
@@ -35,7 +35,7 @@ void ControlEditor::hookParent() {
     scrollbarListener = widgets::Listener::dgListener([self](widgets::Event* event) {
         if (Ref<ControlEditor> e = self.lock()) e->scroll(event);
     });
-    for (int type : parentEvents) parent->addListener(type, asListener(controlListener));
+    for (EventType type : parentEvents) parent->addListener(type, asListener(controlListener));
     if (widgets::ScrollBar* bar = parent->getHorizontalBar()) bar->addListener(KIT::Selection, asListener(scrollbarListener));
     if (widgets::ScrollBar* bar = parent->getVerticalBar()) bar->addListener(KIT::Selection, asListener(scrollbarListener));
 }
@@ -79,7 +79,7 @@ void ControlEditor::setEditor(widgets::Control* control) {
 
 void ControlEditor::dispose() {
     if (parent && !parent->isDisposed()) {
-        for (int type : parentEvents) parent->removeListener(type, asListener(controlListener));
+        for (EventType type : parentEvents) parent->removeListener(type, asListener(controlListener));
         if (widgets::ScrollBar* bar = parent->getHorizontalBar())
             bar->removeListener(KIT::Selection, asListener(scrollbarListener));
         if (widgets::ScrollBar* bar = parent->getVerticalBar())

@@ -671,7 +671,7 @@ void StyledText::handleDispose(widgets::Event* event) {
     removeListener(KIT::Dispose, disposeListener_);
     disposeListener_ = nullptr;
     notifyListeners(KIT::Dispose, Ref<widgets::Event>(event));
-    event->type = 0;
+    event->type = EventType::None;
     endAutoScroll();
     if (clipboard_) clipboard_->dispose();
     clipboard_ = nullptr;

@@ -376,12 +376,12 @@ private:
     // Tells accessibility clients of the change, then sends Modify.
     void sendAccessibleTextChanged(widgets::Event* event);
     friend class StyledTextDropTargetEffect;
-    void addStyledListener(internal::KITEventListener* listener, std::initializer_list<int> types);
-    void removeStyledListener(internal::KITEventListener* listener, std::initializer_list<int> types);
+    void addStyledListener(internal::KITEventListener* listener, std::initializer_list<EventType> types);
+    void removeStyledListener(internal::KITEventListener* listener, std::initializer_list<EventType> types);
     // The event answered by the listeners of `eventType`, or null without listeners.
-    Ref<StyledTextEvent> sendLineEvent(int eventType, int lineOffset, const std::string& line);
+    Ref<StyledTextEvent> sendLineEvent(EventType eventType, int lineOffset, const std::string& line);
     // The listeners' word boundary; error 5 inside a line delimiter.
-    int sendWordBoundaryEvent(int type, int movement, int offset, int newOffset, const std::string& lineText,
+    int sendWordBoundaryEvent(EventType type, int movement, int offset, int newOffset, const std::string& lineText,
                               int lineOffset);
     void paintObject(graphics::GC* gc, int x, int y, int ascent, int descent, Ref<StyleRange> style,
                      Ref<Bullet> bullet, int bulletIndex);

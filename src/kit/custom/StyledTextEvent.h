@@ -17,17 +17,17 @@ class StyledTextContent;
 class StyledTextEvent : public widgets::Event {
 public:
     // Event types of the styled text.
-    static constexpr int ExtendedModify = 3000;
-    static constexpr int LineGetBackground = 3001;
-    static constexpr int LineGetStyle = 3002;
-    static constexpr int TextChanging = 3003;
-    static constexpr int TextSet = 3004;
-    static constexpr int VerifyKey = 3005;
-    static constexpr int TextChanged = 3006;
-    static constexpr int LineGetSegments = 3007;
-    static constexpr int PaintObject = 3008;
-    static constexpr int WordNext = 3009;
-    static constexpr int WordPrevious = 3010;
+    static constexpr EventType ExtendedModify = EventType::ExtendedModify;
+    static constexpr EventType LineGetBackground = EventType::LineGetBackground;
+    static constexpr EventType LineGetStyle = EventType::LineGetStyle;
+    static constexpr EventType TextChanging = EventType::TextChanging;
+    static constexpr EventType TextSet = EventType::TextSet;
+    static constexpr EventType VerifyKey = EventType::VerifyKey;
+    static constexpr EventType TextChanged = EventType::TextChanged;
+    static constexpr EventType LineGetSegments = EventType::LineGetSegments;
+    static constexpr EventType PaintObject = EventType::PaintObject;
+    static constexpr EventType WordNext = EventType::WordNext;
+    static constexpr EventType WordPrevious = EventType::WordPrevious;
 
     explicit StyledTextEvent(StyledTextContent* content);
 

@@ -12,13 +12,13 @@
 
 namespace kit::custom {
 
-void StyledText::addStyledListener(internal::KITEventListener* listener, std::initializer_list<int> types) {
+void StyledText::addStyledListener(internal::KITEventListener* listener, std::initializer_list<EventType> types) {
     checkWidget();
     if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
-    for (const int type : types) addListener(type, make<StyledTextListener>(listener).get());
+    for (const EventType type : types) addListener(type, make<StyledTextListener>(listener).get());
 }
 
-void StyledText::removeStyledListener(internal::KITEventListener* listener, std::initializer_list<int> types) {
+void StyledText::removeStyledListener(internal::KITEventListener* listener, std::initializer_list<EventType> types) {
     checkWidget();
     if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     removeTypedListeners(listener, types);
@@ -95,7 +95,7 @@ void StyledText::removeSelectionListener(events::SelectionListener* listener) {
     removeTypedListeners(listener, {KIT::Selection});
 }
 
-Ref<StyledTextEvent> StyledText::sendLineEvent(int eventType, int lineOffset, const std::string& line) {
+Ref<StyledTextEvent> StyledText::sendLineEvent(EventType eventType, int lineOffset, const std::string& line) {
     if (!isListening(eventType)) return nullptr;
     auto event = make<StyledTextEvent>(content_.get());
     event->detail = lineOffset;
@@ -115,7 +115,7 @@ Ref<StyledTextEvent> StyledText::getLineBackgroundData(int lineOffset, const std
     return sendLineEvent(StyledTextEvent::LineGetBackground, lineOffset, line);
 }
 
-int StyledText::sendWordBoundaryEvent(int type, int movement, int offset, int newOffset, const std::string& lineText,
+int StyledText::sendWordBoundaryEvent(EventType type, int movement, int offset, int newOffset, const std::string& lineText,
                                       int lineOffset) {
     if (!isListening(type)) return newOffset;
     auto event = make<StyledTextEvent>(content_.get());

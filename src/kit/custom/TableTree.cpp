@@ -299,7 +299,7 @@ void TableTree::createImages() {
     minusImage = boxImage(false);
 }
 
-void TableTree::notifyItem(int type, TableTreeItem* item) {
+void TableTree::notifyItem(EventType type, TableTreeItem* item) {
     auto event = kit::make<widgets::Event>();
     event->item = Ref<widgets::Widget>(item);
     notifyListeners(type, event);
@@ -328,7 +328,7 @@ void TableTree::onKeyDown(widgets::Event* event) {
     std::vector<Ref<TableTreeItem>> selection = getSelection();
     if (selection.empty() || !selection[0]) return;
     Ref<TableTreeItem> item = selection[0];
-    int type = 0;
+    EventType type = EventType::None;
     if (event->keyCode == KIT::ARROW_LEFT || event->keyCode == KIT::ARROW_RIGHT) {
         bool mirrored = (getStyle() & KIT::MIRRORED) != 0;
         int trailKey = mirrored ? KIT::ARROW_LEFT : KIT::ARROW_RIGHT;
@@ -361,7 +361,7 @@ void TableTree::onKeyDown(widgets::Event* event) {
         item->setExpanded(true);
         type = KIT::Expand;
     }
-    if (type != 0) notifyItem(type, item.get());
+    if (type != EventType::None) notifyItem(type, item.get());
 }
 
 void TableTree::onMouseDown(widgets::Event* event) {

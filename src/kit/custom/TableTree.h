@@ -83,7 +83,7 @@ protected:
     virtual void onKeyDown(widgets::Event* event);
     virtual void onMouseDown(widgets::Event* event);
     // Sends an event of `type` about `item` to the tree's listeners.
-    void notifyItem(int type, TableTreeItem* item);
+    void notifyItem(EventType type, TableTreeItem* item);
 
     Ref<widgets::Table> table;
     std::vector<Ref<TableTreeItem>> items;

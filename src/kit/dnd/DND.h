@@ -40,15 +40,15 @@ public:
     static constexpr const char* DropTargetKey = "DropTarget";
 
     // Event types of drag and drop.
-    static constexpr int DragEnd = 2000;
-    static constexpr int DragSetData = 2001;
-    static constexpr int DragEnter = 2002;
-    static constexpr int DragLeave = 2003;
-    static constexpr int DragOver = 2004;
-    static constexpr int DragOperationChanged = 2005;
-    static constexpr int Drop = 2006;
-    static constexpr int DropAccept = 2007;
-    static constexpr int DragStart = 2008;
+    static constexpr EventType DragEnd = EventType::DragEnd;
+    static constexpr EventType DragSetData = EventType::DragSetData;
+    static constexpr EventType DragEnter = EventType::DragEnter;
+    static constexpr EventType DragLeave = EventType::DragLeave;
+    static constexpr EventType DragOver = EventType::DragOver;
+    static constexpr EventType DragOperationChanged = EventType::DragOperationChanged;
+    static constexpr EventType Drop = EventType::Drop;
+    static constexpr EventType DropAccept = EventType::DropAccept;
+    static constexpr EventType DragStart = EventType::DragStart;
 
     static constexpr ErrorCode ErrorCannotInitDrag{2000};
     static constexpr ErrorCode ErrorCannotInitDrop{2001};

@@ -166,7 +166,7 @@ void DragSource::addDragListener(DragSourceListener* listener) {
     if (!listener) DND::error(KIT::ERROR_ARGUMENT_NULL);
     auto wrapper = make<DNDListener>(listener);
     wrapper->owner = this;
-    for (int type : {DND::DragStart, DND::DragSetData, DND::DragEnd}) addListener(type, wrapper.get());
+    for (EventType type : {DND::DragStart, DND::DragSetData, DND::DragEnd}) addListener(type, wrapper.get());
 }
 
 void DragSource::removeDragListener(DragSourceListener* listener) {

@@ -116,7 +116,7 @@ void DropTarget::addDropListener(DropTargetListener* listener) {
     if (!listener) DND::error(KIT::ERROR_ARGUMENT_NULL);
     auto wrapper = make<DNDListener>(listener);
     wrapper->owner = this;
-    for (int type : {DND::DragEnter, DND::DragLeave, DND::DragOver, DND::DragOperationChanged, DND::Drop,
+    for (EventType type : {DND::DragEnter, DND::DragLeave, DND::DragOver, DND::DragOperationChanged, DND::Drop,
                      DND::DropAccept})
         addListener(type, wrapper.get());
 }
@@ -230,7 +230,7 @@ HRESULT DropTarget::dragOver(DWORD keyState, POINTL point, DWORD* effect) {
     }
     const int allowed = event->operations;
     const std::vector<Ref<TransferData>> types = event->dataTypes;
-    int type = DND::DragOperationChanged;
+    EventType type = DND::DragOperationChanged;
     event->dataType = chosenDataType_;
     if (lastKeyOperation_ == old) {
         type = DND::DragOver;

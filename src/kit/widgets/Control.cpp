@@ -643,7 +643,7 @@ bool Control::forceFocus() {
 
 bool Control::isFocusControl() {
     checkWidget();
-    if (display->focusEvent != 0) {
+    if (display->focusEvent != EventType::None) {
         Control* focus = display->focusControl;
         if (focus && !focus->isDisposed()) return focus == this;
     }
@@ -678,13 +678,13 @@ void Control::fixFocus(Control* focusControl) {
     rethrowPending();
 }
 
-bool Control::sendFocusEvent(int type) {
+bool Control::sendFocusEvent(EventType type) {
     Display* d = display;
     Ref<Shell> shell(getShell());
     d->focusEvent = type;
     d->focusControl = this;
     sendEventType(type);
-    d->focusEvent = 0;
+    d->focusEvent = EventType::None;
     d->focusControl = nullptr;
     if (!shell->isDisposed()) {
         if (type == KIT::FocusIn) {

@@ -115,7 +115,7 @@ public:
     virtual bool isFocusControl();
     virtual bool hasFocus();
     virtual bool isAncestorOf(Control* control);
-    bool sendFocusEvent(int type) override;
+    bool sendFocusEvent(EventType type) override;
     virtual bool setTabGroupFocus() { return setTabItemFocus(); }
     virtual bool setTabItemFocus();
     virtual bool setRadioFocus() { return false; }

@@ -749,27 +749,27 @@ bool Display::translateTraversal(MSG* msg, Control* control) {
     return false;
 }
 
-void Display::addListener(int type, Listener* listener) {
+void Display::addListener(EventType type, Listener* listener) {
     checkDevice();
     if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (!eventTable_) eventTable_ = make<EventTable>();
     eventTable_->hook(type, listener);
 }
 
-void Display::removeListener(int type, Listener* listener) {
+void Display::removeListener(EventType type, Listener* listener) {
     checkDevice();
     if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (eventTable_) eventTable_->unhook(type, listener);
 }
 
-void Display::addFilter(int type, Listener* listener) {
+void Display::addFilter(EventType type, Listener* listener) {
     checkDevice();
     if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (!filterTable_) filterTable_ = make<EventTable>();
     filterTable_->hook(type, listener);
 }
 
-void Display::removeFilter(int type, Listener* listener) {
+void Display::removeFilter(EventType type, Listener* listener) {
     checkDevice();
     if (!listener) KIT::error(KIT::ERROR_ARGUMENT_NULL);
     if (!filterTable_) return;
@@ -785,9 +785,9 @@ bool Display::filterEvent(Event* event) {
     return false;
 }
 
-bool Display::filters(int type) const { return filterTable_ && filterTable_->hooks(type); }
+bool Display::filters(EventType type) const { return filterTable_ && filterTable_->hooks(type); }
 
-void Display::sendEvent(int type, Ref<Event> event) {
+void Display::sendEvent(EventType type, Ref<Event> event) {
     if (!eventTable_ && !filterTable_) return;
     if (!event) event = make<Event>();
     event->display = this;

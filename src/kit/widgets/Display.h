@@ -166,15 +166,15 @@ public:
     virtual bool translateAccelerator(MSG* msg, Control* control);
     virtual bool translateMnemonic(MSG* msg, Control* control);
     virtual bool translateTraversal(MSG* msg, Control* control);
-    virtual void addListener(int type, Listener* listener);
-    virtual void removeListener(int type, Listener* listener);
-    virtual void addFilter(int type, Listener* listener);
-    virtual void removeFilter(int type, Listener* listener);
+    virtual void addListener(EventType type, Listener* listener);
+    virtual void removeListener(EventType type, Listener* listener);
+    virtual void addFilter(EventType type, Listener* listener);
+    virtual void removeFilter(EventType type, Listener* listener);
     virtual bool filterEvent(Event* event);
-    virtual bool filters(int type) const;
+    virtual bool filters(EventType type) const;
     // Sends a display event (Close, Dispose, Settings); a null event is made
     // only when someone listens.
-    virtual void sendEvent(int type, Ref<Event> event);
+    virtual void sendEvent(EventType type, Ref<Event> event);
     // Any thread.
     virtual void asyncExec(Ref<kithelper::Runnable> runnable);
     virtual void syncExec(Ref<kithelper::Runnable> runnable);
@@ -232,7 +232,7 @@ public:
     std::wstring windowShadowClass;  // "KIT_WindowShadow<n>"
     DWORD threadId = 0;
     HWND hwndMessage = nullptr;      // the hidden window
-    int focusEvent = 0;              // focus change being delivered
+    EventType focusEvent = EventType::None;  // focus change being delivered
     Control* focusControl = nullptr; // the control the toolkit last focused (non-owning)
     std::vector<Shell*> modalShells; // open modal shells, oldest first (non-owning)
     bool runMessages = true;
@@ -472,7 +472,7 @@ public:
     // Line feeds become CR LF, unless the text already uses CR LF.
     static std::string withCrLf(std::string_view text);
     // The click count of a button message (1 single, 2 double, ...).
-    virtual int getClickCount(int type, int button, HWND hwnd, LPARAM lParam);
+    virtual int getClickCount(EventType type, int button, HWND hwnd, LPARAM lParam);
     // The button of the last press the click counting saw; 0 before any.
     int getLastButton() const { return lastButton_; }
     // Any thread: synthesizes a key or mouse input; false when nothing was posted.

@@ -116,7 +116,7 @@ std::string Display::withCrLf(std::string_view text) {
 
 // ---- Clicks -----------------------------------------------------------------------------------
 
-int Display::getClickCount(int type, int button, HWND hwnd, LPARAM lParam) {
+int Display::getClickCount(EventType type, int button, HWND hwnd, LPARAM lParam) {
     switch (type) {
         case KIT::MouseDown: {
             int now = static_cast<int>(GetMessageTime());

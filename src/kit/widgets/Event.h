@@ -3,12 +3,13 @@
 //
 // A new event has every field zero or null except doit, which is true.
 // Listeners answer through the record: doit false vetoes the operation that
-// sent the event, text and the coordinates may be replaced, and type 0 stops
+// sent the event, text and the coordinates may be replaced, and type None stops
 // the delivery to the listeners after this one.
 #pragma once
 
 #include <string>
 
+#include "kit/KIT.h"
 #include "kit/graphics/Rectangle.h"
 #include "kit/kithelper/Object.h"
 #include "kit/widgets/OpaqueRef.h"
@@ -32,7 +33,7 @@ public:
 
     OpaqueRef<Display> display;   // display of the sending widget
     OpaqueRef<Widget> widget;     // the sending widget
-    int type = 0;                 // KIT event type; 0 ends the delivery
+    EventType type = EventType::None;  // None ends the delivery
     int detail = 0;
     OpaqueRef<Widget> item;       // item concerned (menu, tree or table item)
     int index = 0;

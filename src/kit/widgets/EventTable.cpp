@@ -6,7 +6,7 @@
 
 namespace kit::widgets {
 
-std::vector<Listener*> EventTable::getListeners(int type) const {
+std::vector<Listener*> EventTable::getListeners(EventType type) const {
     std::vector<Listener*> result;
     for (size_t i = 0; i < types_.size(); i++) {
         if (types_[i] == type) result.push_back(listeners_[i].listener);
@@ -14,17 +14,17 @@ std::vector<Listener*> EventTable::getListeners(int type) const {
     return result;
 }
 
-void EventTable::hook(int type, Listener* listener) {
+void EventTable::hook(EventType type, Listener* listener) {
     if (types_.empty()) {
-        types_.assign(GROW_SIZE, 0);
+        types_.assign(GROW_SIZE, EventType::None);
         listeners_.assign(GROW_SIZE, Slot{});
     }
     // The slot after the last used one; free slots in the middle stay free
     // so that a running send never sees a listener move.
     size_t index = types_.size();
-    while (index > 0 && types_[index - 1] == 0) index--;
+    while (index > 0 && types_[index - 1] == EventType::None) index--;
     if (index == types_.size()) {
-        types_.resize(types_.size() + GROW_SIZE, 0);
+        types_.resize(types_.size() + GROW_SIZE, EventType::None);
         listeners_.resize(listeners_.size() + GROW_SIZE);
     }
     types_[index] = type;
@@ -32,8 +32,8 @@ void EventTable::hook(int type, Listener* listener) {
     listeners_[index].keep = Ref<Object>(dynamic_cast<Object*>(listener));
 }
 
-bool EventTable::hooks(int type) const {
-    for (int t : types_) {
+bool EventTable::hooks(EventType type) const {
+    for (EventType t : types_) {
         if (t == type) return true;
     }
     return false;
@@ -53,7 +53,7 @@ void EventTable::sendEvent(Event* event) {
     // Length and slots are read anew every round: listeners hooked by a
     // listener are reached by this same send.
     for (size_t i = 0; i < types_.size(); i++) {
-        if (event->type == 0) return;
+        if (event->type == EventType::None) return;
         if (types_[i] != event->type) continue;
         Listener* listener = listeners_[i].listener;
         if (!listener) continue;
@@ -65,8 +65,8 @@ void EventTable::sendEvent(Event* event) {
 
 int EventTable::size() const {
     int count = 0;
-    for (int t : types_) {
-        if (t != 0) count++;
+    for (EventType t : types_) {
+        if (t != EventType::None) count++;
     }
     return count;
 }
@@ -76,17 +76,17 @@ void EventTable::remove(int index) {
     if (i >= types_.size()) return;
     if (level_ == 0) {
         types_.erase(types_.begin() + index);
-        types_.push_back(0);
+        types_.push_back(EventType::None);
         listeners_.erase(listeners_.begin() + index);
         listeners_.push_back(Slot{});
     } else {
         if (level_ > 0) level_ = -level_;
-        types_[i] = 0;
+        types_[i] = EventType::None;
         listeners_[i] = Slot{};
     }
 }
 
-void EventTable::unhook(int type, Listener* listener) {
+void EventTable::unhook(EventType type, Listener* listener) {
     for (size_t i = 0; i < types_.size(); i++) {
         if (types_[i] == type && listeners_[i].listener == listener) {
             remove(static_cast<int>(i));
@@ -95,7 +95,7 @@ void EventTable::unhook(int type, Listener* listener) {
     }
 }
 
-void EventTable::unhookTyped(int type, internal::KITEventListener* listener) {
+void EventTable::unhookTyped(EventType type, internal::KITEventListener* listener) {
     for (size_t i = 0; i < types_.size(); i++) {
         if (types_[i] != type) continue;
         auto* typed = dynamic_cast<TypedListener*>(listeners_[i].listener);
@@ -109,7 +109,7 @@ void EventTable::unhookTyped(int type, internal::KITEventListener* listener) {
 void EventTable::compact() {
     size_t used = 0;
     for (size_t i = 0; i < types_.size(); i++) {
-        if (types_[i] == 0) continue;
+        if (types_[i] == EventType::None) continue;
         if (i != used) {
             types_[used] = types_[i];
             listeners_[used] = std::move(listeners_[i]);
@@ -117,7 +117,7 @@ void EventTable::compact() {
         used++;
     }
     for (size_t i = used; i < types_.size(); i++) {
-        types_[i] = 0;
+        types_[i] = EventType::None;
         listeners_[i] = Slot{};
     }
 }

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "kit/KIT.h"
 #include "kit/kithelper/Object.h"
 
 namespace kit::internal { class KITEventListener; }
@@ -24,23 +25,23 @@ public:
     static constexpr int GROW_SIZE = 4;
 
     // The listeners of `type`, in slot order; empty when there are none.
-    virtual std::vector<Listener*> getListeners(int type) const;
-    virtual void hook(int type, Listener* listener);
-    virtual bool hooks(int type) const;
+    virtual std::vector<Listener*> getListeners(EventType type) const;
+    virtual void hook(EventType type, Listener* listener);
+    virtual bool hooks(EventType type) const;
     // Delivers the event; a listener that throws ends the send, and the
     // exception passes to the caller with the table left consistent.
     virtual void sendEvent(Event* event);
     virtual int size() const;
     virtual void remove(int index);
     // Frees the first slot holding exactly this pair; nothing when none does.
-    virtual void unhook(int type, Listener* listener);
+    virtual void unhook(EventType type, Listener* listener);
     // Frees the first slot of `type` whose listener wraps exactly `listener`.
-    virtual void unhookTyped(int type, internal::KITEventListener* listener);
+    virtual void unhookTyped(EventType type, internal::KITEventListener* listener);
 
     // Number of slots, used or free (0 before the first hook).
     int capacity() const { return static_cast<int>(types_.size()); }
-    // Type of a slot; 0 when the slot is free.
-    int typeAt(int index) const { return types_[static_cast<size_t>(index)]; }
+    // Type of a slot; None when the slot is free.
+    EventType typeAt(int index) const { return types_[static_cast<size_t>(index)]; }
 
 private:
     struct Slot {
@@ -49,7 +50,7 @@ private:
     };
     void compact();
 
-    std::vector<int> types_;
+    std::vector<EventType> types_;
     std::vector<Slot> listeners_;
     // Depth of nested sends; negative while a compaction is pending.
     int level_ = 0;

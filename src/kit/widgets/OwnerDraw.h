@@ -25,7 +25,7 @@ struct DisposeGC {
 // One cell's event: its bounds, and the rectangle the context is clipped to
 // (none for a measure).
 struct CellEvent {
-    int type = 0;
+    EventType type = EventType::None;
     Widget* item = nullptr;
     int column = 0;
     RECT bounds{};

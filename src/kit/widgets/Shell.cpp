@@ -31,7 +31,7 @@ constexpr int FULL_TRIM = TRIM | KIT::BORDER | KIT::RESIZE;                  // 
 constexpr int MODALITY = KIT::PRIMARY_MODAL | KIT::APPLICATION_MODAL | KIT::SYSTEM_MODAL;
 constexpr int SYSTEM_COLORS[] = {COLOR_BTNFACE, COLOR_WINDOW, COLOR_BTNTEXT,
                                  COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_SCROLLBAR};
-const std::initializer_list<int> SHELL_EVENTS = {KIT::Close, KIT::Iconify, KIT::Deiconify, KIT::Activate, KIT::Deactivate};
+const std::initializer_list<EventType> SHELL_EVENTS = {KIT::Close, KIT::Iconify, KIT::Deiconify, KIT::Activate, KIT::Deactivate};
 
 std::vector<Control*> pathOf(Control* control);
 }  // namespace
@@ -809,7 +809,7 @@ bool Shell::print(graphics::GC* gc) {
     return false;
 }
 
-bool Shell::sendKeyEventRecord(int type, int msg, WPARAM wParam, LPARAM lParam, Event* event) {
+bool Shell::sendKeyEventRecord(EventType type, int msg, WPARAM wParam, LPARAM lParam, Event* event) {
     if (!isEnabled() || !isActive()) return false;
     return Decorations::sendKeyEventRecord(type, msg, wParam, lParam, event);
 }

@@ -92,7 +92,7 @@ public:
     // A shell does not print itself.
     bool print(graphics::GC* gc) override;
     // A disabled or blocked shell takes no keys.
-    bool sendKeyEventRecord(int type, int msg, WPARAM wParam, LPARAM lParam, Event* event) override;
+    bool sendKeyEventRecord(EventType type, int msg, WPARAM wParam, LPARAM lParam, Event* event) override;
     bool getMaximized() override;
 
     std::wstring windowClass() override;

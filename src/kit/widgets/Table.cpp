@@ -141,7 +141,7 @@ void Table::unsubclass() {
 
 bool Table::ownsHandle(HWND hwnd) const { return hwnd == handle || (hwnd && hwnd == headerHandle); }
 
-void Table::addListenerInternal(int type, Listener* listener) {
+void Table::addListenerInternal(EventType type, Listener* listener) {
     Composite::addListenerInternal(type, listener);
     if (type == KIT::MeasureItem || type == KIT::EraseItem || type == KIT::PaintItem) {
         setCustomDraw(true);

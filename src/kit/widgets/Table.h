@@ -43,7 +43,7 @@ public:
     // ---- Listeners -------------------------------------------------------------------------------
     virtual void addSelectionListener(events::SelectionListener* listener);
     virtual void removeSelectionListener(events::SelectionListener* listener);
-    void addListenerInternal(int type, Listener* listener) override;
+    void addListenerInternal(EventType type, Listener* listener) override;
 
     // ---- Items -----------------------------------------------------------------------------------
     // A negative count counts as 0. A VIRTUAL table makes no item objects.
@@ -343,12 +343,12 @@ private:
         RECT clip;
         int foregroundAfter;
     };
-    Ref<Event> sendDrawEvent(int type, TableItem* item, int column, HDC hdc, const RECT& cell, CellPaint* paint);
+    Ref<Event> sendDrawEvent(EventType type, TableItem* item, int column, HDC hdc, const RECT& cell, CellPaint* paint);
     int drawDetail(int row, int column, NMLVCUSTOMDRAW* nmcd, bool* selected);
     [[nodiscard]] bool hitTestMeasured(int row, int x, int y);
     // The font a cell is measured with: its own, else the list's.
     HFONT cellFont(TableItem* item, int column) const;
-    Result sendMouseDownEvent(int type, int button, UINT msg, WPARAM wParam, LPARAM lParam);
+    Result sendMouseDownEvent(EventType type, int button, UINT msg, WPARAM wParam, LPARAM lParam);
     void setBackgroundTransparent(bool on);
     // The four check-box state images at `width` x `height`.
     void setCheckboxImageList(int width, int height, bool fixScroll);

@@ -497,7 +497,7 @@ Ref<Event> Table::sendMeasureItemEvent(TableItem* item, int row, int column, HDC
     return event;
 }
 
-Ref<Event> Table::sendDrawEvent(int type, TableItem* item, int column, HDC hdc, const RECT& bounds, CellPaint* paint) {
+Ref<Event> Table::sendDrawEvent(EventType type, TableItem* item, int column, HDC hdc, const RECT& bounds, CellPaint* paint) {
     CellEvent cell;
     cell.type = type;
     cell.item = item;
@@ -540,7 +540,7 @@ bool Table::hitTestMeasured(int row, int x, int y) {
 
 // ---- Mouse down ----------------------------------------------------------------------------------
 
-Result Table::sendMouseDownEvent(int type, int button, UINT msg, WPARAM wParam, LPARAM lParam) {
+Result Table::sendMouseDownEvent(EventType type, int button, UINT msg, WPARAM wParam, LPARAM lParam) {
     const auto alive = keepAlive(this);  // mouse listeners and what the native click sends may dispose the table
     auto takeCapture = [&] {
         if (!display->captureChanged && !isDisposed() && GetCapture() != handle) SetCapture(handle);

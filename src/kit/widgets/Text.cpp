@@ -690,7 +690,7 @@ Rectangle Text::computeTrim(int x, int y, int width, int height) {
 
 // ---- Typed keys ----------------------------------------------------------------------------------------
 
-bool Text::sendKeyEventRecord(int type, int msg, WPARAM wParam, LPARAM lParam, Event* event) {
+bool Text::sendKeyEventRecord(EventType type, int msg, WPARAM wParam, LPARAM lParam, Event* event) {
     if (!Scrollable::sendKeyEventRecord(type, msg, wParam, lParam, event)) return false;
     if (isReadOnly() || ignoreVerify || type != KIT::KeyDown) return true;
     if (msg != WM_CHAR && msg != WM_KEYDOWN && msg != WM_IME_CHAR) return true;

@@ -92,7 +92,7 @@ public:
     int defaultBackground() override;
     void setFont(graphics::Font* font) override;
     void setRedraw(bool redraw) override;
-    bool sendKeyEventRecord(int type, int msg, WPARAM wParam, LPARAM lParam, Event* event) override;
+    bool sendKeyEventRecord(EventType type, int msg, WPARAM wParam, LPARAM lParam, Event* event) override;
 
     std::wstring windowClass() override { return L"EDIT"; }
     WNDPROC windowClassProc() override;

@@ -189,7 +189,7 @@ void Tree::enableDrag(bool enabled) {
     SetWindowLongPtrW(handle, GWL_STYLE, bits);
 }
 
-void Tree::addListenerInternal(int type, Listener* listener) {
+void Tree::addListenerInternal(EventType type, Listener* listener) {
     Composite::addListenerInternal(type, listener);
     switch (type) {
         case KIT::DragDetect:

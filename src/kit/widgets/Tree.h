@@ -47,7 +47,7 @@ public:
     virtual void removeSelectionListener(events::SelectionListener* listener);
     virtual void addTreeListener(events::TreeListener* listener);
     virtual void removeTreeListener(events::TreeListener* listener);
-    void addListenerInternal(int type, Listener* listener) override;
+    void addListenerInternal(EventType type, Listener* listener) override;
 
     // ---- Items -----------------------------------------------------------------------------------
     // Root items; a negative count counts as 0. A VIRTUAL tree makes native items only.
@@ -446,7 +446,7 @@ private:
     static void selectClip(HDC hdc, const RECT& clip);
     Ref<Event> sendMeasureItemEvent(TreeItem* item, int column, HDC hdc);
     // `clip`: where the event's context draws (null: anywhere).
-    Ref<Event> sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, const RECT& bounds, const RECT* clip,
+    Ref<Event> sendDrawEvent(EventType type, TreeItem* item, int column, HDC hdc, const RECT& bounds, const RECT* clip,
                              int detail, DrawColours* colours);
     [[nodiscard]] bool hitTestMeasured(HTREEITEM hItem, int x, int y);
     [[nodiscard]] bool findCell(int x, int y, TreeItem** item, int* column, RECT* cell, RECT* content);

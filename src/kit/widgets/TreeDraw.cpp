@@ -884,7 +884,7 @@ Ref<Event> Tree::sendMeasureItemEvent(TreeItem* item, int column, HDC hdc) {
     return event;
 }
 
-Ref<Event> Tree::sendDrawEvent(int type, TreeItem* item, int column, HDC hdc, const RECT& bounds, const RECT* clip,
+Ref<Event> Tree::sendDrawEvent(EventType type, TreeItem* item, int column, HDC hdc, const RECT& bounds, const RECT* clip,
                                int detail, DrawColours* colours) {
     CellEvent cell;
     cell.type = type;

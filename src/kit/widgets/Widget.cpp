@@ -87,41 +87,41 @@ int Widget::getStyle() const {
 
 // ---- Listeners ------------------------------------------------------------------
 
-void Widget::addListenerInternal(int type, Listener* listener) {
+void Widget::addListenerInternal(EventType type, Listener* listener) {
     if (!eventTable) eventTable = make<EventTable>();
     eventTable->hook(type, listener);
 }
 
-void Widget::addListener(int type, Listener* listener) {
+void Widget::addListener(EventType type, Listener* listener) {
     checkWidget();
     if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
     addListenerInternal(type, listener);
 }
 
-void Widget::addTypedListeners(internal::KITEventListener* listener, std::initializer_list<int> types) {
+void Widget::addTypedListeners(internal::KITEventListener* listener, std::initializer_list<EventType> types) {
     checkWidget();
     if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
     auto typed = make<TypedListener>(listener);
-    for (int type : types) addListener(type, typed.get());
+    for (EventType type : types) addListener(type, typed.get());
 }
 
-void Widget::removeTypedListeners(internal::KITEventListener* listener, std::initializer_list<int> types) {
+void Widget::removeTypedListeners(internal::KITEventListener* listener, std::initializer_list<EventType> types) {
     checkWidget();
     if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
     if (!eventTable) return;
-    for (int type : types) eventTable->unhookTyped(type, listener);
+    for (EventType type : types) eventTable->unhookTyped(type, listener);
 }
 
 void Widget::addDisposeListener(events::DisposeListener* listener) { addTypedListeners(listener, {KIT::Dispose}); }
 
-void Widget::removeListener(int type, Listener* listener) {
+void Widget::removeListener(EventType type, Listener* listener) {
     checkWidget();
     if (!listener) error(KIT::ERROR_ARGUMENT_NULL);
     if (!eventTable) return;
     eventTable->unhook(type, listener);
 }
 
-void Widget::removeTypedListener(int type, internal::KITEventListener* listener) {
+void Widget::removeTypedListener(EventType type, internal::KITEventListener* listener) {
     removeTypedListeners(listener, {type});
 }
 
@@ -129,24 +129,24 @@ void Widget::removeDisposeListener(events::DisposeListener* listener) {
     removeTypedListeners(listener, {KIT::Dispose});
 }
 
-std::vector<Listener*> Widget::getListeners(int type) const {
+std::vector<Listener*> Widget::getListeners(EventType type) const {
     checkWidget();
     if (!eventTable) return {};
     return eventTable->getListeners(type);
 }
 
-bool Widget::hooks(int type) const { return eventTable && eventTable->hooks(type); }
+bool Widget::hooks(EventType type) const { return eventTable && eventTable->hooks(type); }
 
-bool Widget::isListening(int type) const {
+bool Widget::isListening(EventType type) const {
     checkWidget();
     return hooks(type);
 }
 
-bool Widget::filters(int type) const { return display && display->filters(type); }
+bool Widget::filters(EventType type) const { return display && display->filters(type); }
 
 // ---- Events -----------------------------------------------------------------------
 
-void Widget::sendOrPostEvent(int type, Ref<Event> event, bool send) {
+void Widget::sendOrPostEvent(EventType type, Ref<Event> event, bool send) {
     // Nothing listens: no event object is made at all.
     if (!eventTable && !filters(type)) return;
     if (!event) event = make<Event>();
@@ -169,13 +169,13 @@ void Widget::sendEvent(Event* event) {
     if (table) table->sendEvent(event);
 }
 
-void Widget::notifyListeners(int type, Ref<Event> event) {
+void Widget::notifyListeners(EventType type, Ref<Event> event) {
     checkWidget();
     if (!event) event = make<Event>();
     sendEventRecord(type, std::move(event));
 }
 
-bool Widget::sendFocusEvent(int type) {
+bool Widget::sendFocusEvent(EventType type) {
     sendEventType(type);
     return true;
 }

@@ -96,29 +96,29 @@ public:
 
     // ---- Listeners -----------------------------------------------------------
     // A listener that is also an Object is kept alive by the widget's table.
-    virtual void addListenerInternal(int type, Listener* listener);
-    virtual void addListener(int type, Listener* listener);
+    virtual void addListenerInternal(EventType type, Listener* listener);
+    virtual void addListener(EventType type, Listener* listener);
     virtual void addDisposeListener(events::DisposeListener* listener);
-    virtual void removeListener(int type, Listener* listener);
-    virtual void removeTypedListener(int type, internal::KITEventListener* listener);
+    virtual void removeListener(EventType type, Listener* listener);
+    virtual void removeTypedListener(EventType type, internal::KITEventListener* listener);
     virtual void removeDisposeListener(events::DisposeListener* listener);
-    virtual std::vector<Listener*> getListeners(int type) const;
-    virtual bool hooks(int type) const;
-    virtual bool isListening(int type) const;
-    virtual bool filters(int type) const;
+    virtual std::vector<Listener*> getListeners(EventType type) const;
+    virtual bool hooks(EventType type) const;
+    virtual bool isListening(EventType type) const;
+    virtual bool filters(EventType type) const;
 
     // ---- Events --------------------------------------------------------------
     // The single path by which a widget emits an event.
-    virtual void sendOrPostEvent(int type, Ref<Event> event, bool send);
-    void sendEventType(int type) { sendOrPostEvent(type, nullptr, true); }
-    void sendEventRecord(int type, Ref<Event> event) { sendOrPostEvent(type, std::move(event), true); }
-    void postEvent(int type) { sendOrPostEvent(type, nullptr, false); }
-    void postEventRecord(int type, Ref<Event> event) { sendOrPostEvent(type, std::move(event), false); }
+    virtual void sendOrPostEvent(EventType type, Ref<Event> event, bool send);
+    void sendEventType(EventType type) { sendOrPostEvent(type, nullptr, true); }
+    void sendEventRecord(EventType type, Ref<Event> event) { sendOrPostEvent(type, std::move(event), true); }
+    void postEvent(EventType type) { sendOrPostEvent(type, nullptr, false); }
+    void postEventRecord(EventType type, Ref<Event> event) { sendOrPostEvent(type, std::move(event), false); }
     // Delivers a filled event: the display's filters, then the event table.
     virtual void sendEvent(Event* event);
     // Application entry point; a null event becomes a new one.
-    virtual void notifyListeners(int type, Ref<Event> event);
-    virtual bool sendFocusEvent(int type);
+    virtual void notifyListeners(EventType type, Ref<Event> event);
+    virtual bool sendFocusEvent(EventType type);
 
     // ---- Data ------------------------------------------------------------------
     virtual Ref<Object> getData() const;
@@ -200,12 +200,12 @@ public:
 
     // Fills key code and character from the display's key record; false
     // when there is nothing to report.
-    virtual bool setKeyState(Event* event, int type, WPARAM wParam, LPARAM lParam);
+    virtual bool setKeyState(Event* event, EventType type, WPARAM wParam, LPARAM lParam);
     // True when nothing was sent; otherwise whether the message may go on.
-    virtual bool sendKeyEvent(int type, int msg, WPARAM wParam, LPARAM lParam);
-    virtual bool sendKeyEventRecord(int type, int msg, WPARAM wParam, LPARAM lParam, Event* event);
-    virtual bool sendMouseEvent(int type, int button, HWND hwnd, int msg, WPARAM wParam, LPARAM lParam);
-    virtual bool sendMouseEventDetailed(int type, int button, int count, int detail, bool send, HWND hwnd,
+    virtual bool sendKeyEvent(EventType type, int msg, WPARAM wParam, LPARAM lParam);
+    virtual bool sendKeyEventRecord(EventType type, int msg, WPARAM wParam, LPARAM lParam, Event* event);
+    virtual bool sendMouseEvent(EventType type, int button, HWND hwnd, int msg, WPARAM wParam, LPARAM lParam);
+    virtual bool sendMouseEventDetailed(EventType type, int button, int count, int detail, bool send, HWND hwnd,
                                         int msg, WPARAM wParam, LPARAM lParam);
     // A graphics context on this widget's window for `data`; null here.
     virtual Ref<graphics::GC> createGC(Ref<graphics::GCData> data);
@@ -214,8 +214,8 @@ protected:
     // The add/remove pair behind every typed listener interface: one
     // TypedListener wraps `listener` and is hooked for each of `types`;
     // removing unhooks one registration per type.
-    void addTypedListeners(internal::KITEventListener* listener, std::initializer_list<int> types);
-    void removeTypedListeners(internal::KITEventListener* listener, std::initializer_list<int> types);
+    void addTypedListeners(internal::KITEventListener* listener, std::initializer_list<EventType> types);
+    void removeTypedListeners(internal::KITEventListener* listener, std::initializer_list<EventType> types);
 
     // Zero fields, for subclasses that set display and style themselves.
     Widget();
@@ -244,7 +244,7 @@ protected:
     virtual bool sendDragEventWithState(int button, int stateMask, int x, int y);
     // Fills the modifier and button state of an input event, as it was
     // before the event itself.
-    virtual bool setInputState(Event* event, int type);
+    virtual bool setInputState(Event* event, EventType type);
     virtual bool dragDetect(HWND hwnd, int x, int y, bool filter, bool* detect, bool* consume);
     // Sends MenuDetect, then shows the widget's menu unless vetoed; true when
     // the request was consumed.

@@ -59,7 +59,7 @@ constexpr UINT kPeekInput = PM_NOYIELD | PM_QS_INPUT | PM_QS_POSTMESSAGE;
 
 // ---- Event builders -------------------------------------------------------------------------
 
-bool Widget::setInputState(Event* event, int type) {
+bool Widget::setInputState(Event* event, EventType type) {
     if (keyDown(VK_MENU)) event->stateMask |= KIT::ALT;
     if (keyDown(VK_SHIFT)) event->stateMask |= KIT::SHIFT;
     if (keyDown(VK_CONTROL)) event->stateMask |= KIT::CTRL;
@@ -91,7 +91,7 @@ bool Widget::setInputState(Event* event, int type) {
     return true;
 }
 
-bool Widget::setKeyState(Event* event, int type, WPARAM, LPARAM lParam) {
+bool Widget::setKeyState(Event* event, EventType type, WPARAM, LPARAM lParam) {
     Display* d = display;
     // Ctrl+Backspace and Ctrl+Enter come as DEL and LF: report BS and CR.
     if (d->lastChar == keys::CHAR_DELETE && d->lastKey == VK_BACK) d->lastChar = VK_BACK;
@@ -111,25 +111,25 @@ bool Widget::setKeyState(Event* event, int type, WPARAM, LPARAM lParam) {
     return setInputState(event, type);
 }
 
-bool Widget::sendKeyEvent(int type, int msg, WPARAM wParam, LPARAM lParam) {
+bool Widget::sendKeyEvent(EventType type, int msg, WPARAM wParam, LPARAM lParam) {
     auto event = make<Event>();
     if (!setKeyState(event.get(), type, wParam, lParam)) return true;
     return sendKeyEventRecord(type, msg, wParam, lParam, event.get());
 }
 
-bool Widget::sendKeyEventRecord(int type, int, WPARAM, LPARAM, Event* event) {
+bool Widget::sendKeyEventRecord(EventType type, int, WPARAM, LPARAM, Event* event) {
     const auto alive = keepAlive(this);  // key listeners may dispose the widget
     sendEventRecord(type, Ref<Event>(event));
     if (isDisposed()) return false;
     return event->doit;
 }
 
-bool Widget::sendMouseEvent(int type, int button, HWND hwnd, int msg, WPARAM wParam, LPARAM lParam) {
+bool Widget::sendMouseEvent(EventType type, int button, HWND hwnd, int msg, WPARAM wParam, LPARAM lParam) {
     int count = display->getClickCount(type, button, hwnd, lParam);
     return sendMouseEventDetailed(type, button, count, 0, false, hwnd, msg, wParam, lParam);
 }
 
-bool Widget::sendMouseEventDetailed(int type, int button, int count, int detail, bool send, HWND hwnd, int,
+bool Widget::sendMouseEventDetailed(EventType type, int button, int count, int detail, bool send, HWND hwnd, int,
                                     WPARAM, LPARAM lParam) {
     if (!hooks(type) && !filters(type)) return true;
     auto event = make<Event>();

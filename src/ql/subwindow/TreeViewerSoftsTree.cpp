@@ -114,7 +114,7 @@ void createTreeViewerSofts(kitx::ui::viewers::TreeViewer* viewer) {
         provider->updateChildCount(root, -1);
         retryUnknownRows(kit::kithelper::WeakRef<kit::kithelper::Object>(provider.get()),
                          kit::kithelper::WeakRef<kit::widgets::Tree>(tree));
-        for (int type : {KIT::MouseDoubleClick, KIT::MouseDown, KIT::Selection})
+        for (kit::EventType type : {KIT::MouseDoubleClick, KIT::MouseDown, KIT::Selection})
             tree->addListener(type, Listener::dgListenerFunction(handleTreeEvent).get());
         // Heard but ignored: a tree with a DefaultSelection listener keeps the
         // native control from toggling a double-clicked item itself, which

@@ -50,7 +50,7 @@ public:
 };
 
 struct Dispatch : ::testing::Test {
-    Ref<StyledTextEvent> record(int type) {
+    Ref<StyledTextEvent> record(EventType type) {
         auto e = make<StyledTextEvent>(content.get());
         e->type = type;
         return e;
@@ -61,7 +61,7 @@ struct Dispatch : ::testing::Test {
 };
 
 TEST_F(Dispatch, TypesOutsideTheFamilyReachNobody) {
-    for (int type : {2999, 3011}) {
+    for (EventType type : {EventType{2999}, EventType{3011}}) {
         auto e = record(type);
         e->end = 7;
         adapter->handleEvent(e.get());

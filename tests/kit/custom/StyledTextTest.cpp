@@ -86,7 +86,7 @@ TEST_F(StyledTextTest, ChangesAreVerifiedThenAnnounced) {
     t->setText("hello world");
     t->replaceTextRange(0, 5, "goodbye");
     EXPECT_EQ(t->getText(), "goodbye world");
-    EXPECT_EQ(recorder->types, (std::vector<int>{KIT::Verify, KIT::Modify, KIT::Verify, KIT::Modify}));
+    EXPECT_EQ(recorder->types, (std::vector<EventType>{KIT::Verify, KIT::Modify, KIT::Verify, KIT::Modify}));
     EXPECT_EQ(extended->seen, "0+7 'hello'");
     // A vetoed change leaves everything as it was and announces nothing.
     recorder->action = [](widgets::Event* e) { if (e->type == KIT::Verify) e->doit = false; };

@@ -66,12 +66,12 @@ TEST_F(TableTreeTest, AClickOnTheBoxAreaTogglesTheNodeAndALeafIsReportedCollapse
         tree->getTable()->notifyListeners(KIT::MouseDown, click);
     };
     clickBox(c.get());
-    EXPECT_EQ(recorder->types, std::vector<int>{KIT::Collapse});
+    EXPECT_EQ(recorder->types, std::vector<EventType>{KIT::Collapse});
     EXPECT_EQ(c->getItemCount(), 0);
     EXPECT_FALSE(c->getExpanded());
     recorder->types.clear();
     clickBox(a.get());
-    EXPECT_EQ(recorder->types, std::vector<int>{KIT::Collapse});
+    EXPECT_EQ(recorder->types, std::vector<EventType>{KIT::Collapse});
     EXPECT_FALSE(a->getExpanded());
 }
 
@@ -87,7 +87,7 @@ struct ItemEvents : Object, widgets::Listener {
 
 TEST_F(TableTreeTest, KeysExpandCollapseAndWalkTheTree) {
     auto events = make<ItemEvents>();
-    for (int type : {KIT::Expand, KIT::Collapse, KIT::Selection}) tree->addListener(type, events.get());
+    for (EventType type : {KIT::Expand, KIT::Collapse, KIT::Selection}) tree->addListener(type, events.get());
     const auto key = [&](int keyCode, char16_t character = 0) {
         auto e = make<widgets::Event>();
         e->keyCode = keyCode;
@@ -127,7 +127,7 @@ TEST_F(TableTreeTest, TypedListenersHearSelectionsAndExpansions) {
     tree->addSelectionListener(typed.get());
     tree->addTreeListener(typed.get());
     tree->showItem(c.get());  // expands A
-    for (int type : {KIT::Selection, KIT::DefaultSelection}) {
+    for (EventType type : {KIT::Selection, KIT::DefaultSelection}) {
         auto e = make<widgets::Event>();
         e->item = Ref<widgets::Widget>(c->getTableItem());
         tree->getTable()->notifyListeners(type, e);

@@ -42,7 +42,7 @@ using Text = kithelper::ArrayWrapperT<char>;
 namespace {
 
 struct Recorder final : Object, DragSourceListener {
-    std::vector<int> types;
+    std::vector<EventType> types;
     std::string answer;           // data given at DragSetData; empty: none
     bool sawData = false;         // DragSetData arrived with data already answered
     bool veto = false;
@@ -108,7 +108,7 @@ TEST_F(DragSourceTest, DataComesFromTheListenersAnswerAndAMissingAnswerIsRefused
     EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(m.hGlobal))), L"dragged");
     GlobalUnlock(m.hGlobal);
     ReleaseStgMedium(&m);
-    EXPECT_EQ(recorder->types, (std::vector<int>{DND::DragSetData, DND::DragSetData}));
+    EXPECT_EQ(recorder->types, (std::vector<EventType>{DND::DragSetData, DND::DragSetData}));
 
     IEnumFORMATETC* e = nullptr;
     EXPECT_EQ(data->EnumFormatEtc(DATADIR_SET, &e), E_NOTIMPL);
@@ -185,12 +185,12 @@ TEST_F(DragSourceTest, ADragEndsWithTheOperationTheDropSideReported) {
 TEST_F(DragSourceTest, AVetoOrNoTransfersMeanNoDrag) {
     recorder->veto = true;
     dragFromControl();
-    EXPECT_EQ(recorder->types, std::vector<int>{DND::DragStart});
+    EXPECT_EQ(recorder->types, std::vector<EventType>{DND::DragStart});
     recorder->veto = false;
     recorder->types.clear();
     source->setTransfer({});
     dragFromControl();
-    EXPECT_EQ(recorder->types, std::vector<int>{DND::DragStart});
+    EXPECT_EQ(recorder->types, std::vector<EventType>{DND::DragStart});
 }
 
 TEST_F(DragSourceTest, OneDragSourcePerControl) {

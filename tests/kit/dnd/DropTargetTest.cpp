@@ -34,7 +34,7 @@ using Text = kithelper::ArrayWrapperT<char>;
 namespace {
 
 struct Seen {
-    int type;
+    EventType type;
     int detail;
     int operations;
     int format;
@@ -47,7 +47,7 @@ struct Recorder final : Object, DropTargetListener {
     std::vector<Seen> seen;
     int overDetail = -1;
     int overFeedback = -1;
-    void record(int type, DropTargetEvent* e) {
+    void record(EventType type, DropTargetEvent* e) {
         auto* text = dynamic_cast<const Text*>(e->data.get());
         seen.push_back({type, e->detail, e->operations, e->dataType ? e->dataType->formatId : 0,
                         text ? text->array : "", e->item.get()});
@@ -108,7 +108,7 @@ TEST_F(DropTargetTest, EnterOverAndDropCarryTheOperationsTheKeysAndListenersChos
     ASSERT_EQ(ole->Drop(peer->comPtr(), 0, POINTL{9, 9}, &effect), S_OK);
     EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
 
-    const std::vector<std::pair<int, int>> expected = {
+    const std::vector<std::pair<EventType, int>> expected = {
         {DND::DragEnter, DND::OperationCopy},
         {DND::DragOperationChanged, DND::OperationMove},
         {DND::DragOver, DND::OperationMove},

@@ -56,7 +56,7 @@ TEST_F(ControlServicesTest, TypedListenersServeEveryTypeAndRemoveOneRegistration
     auto mouse = make<CountingMouse>();
     child->addMouseListener(mouse.get());
     child->addMouseListener(mouse.get());
-    for (int type : {KIT::MouseDown, KIT::MouseUp, KIT::MouseDoubleClick})
+    for (EventType type : {KIT::MouseDown, KIT::MouseUp, KIT::MouseDoubleClick})
         EXPECT_EQ(child->getListeners(type).size(), 2u) << type;
     PostMessageW(child->getHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     PostMessageW(child->getHandle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
@@ -64,7 +64,7 @@ TEST_F(ControlServicesTest, TypedListenersServeEveryTypeAndRemoveOneRegistration
     EXPECT_EQ(mouse->downs, 2);
 
     child->removeMouseListener(mouse.get());
-    for (int type : {KIT::MouseDown, KIT::MouseUp, KIT::MouseDoubleClick})
+    for (EventType type : {KIT::MouseDown, KIT::MouseUp, KIT::MouseDoubleClick})
         EXPECT_EQ(child->getListeners(type).size(), 1u) << type;
 
     auto control = make<CountingControl>();

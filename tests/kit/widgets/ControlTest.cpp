@@ -295,7 +295,7 @@ TEST_F(ControlTest, ShowAndHideEventsOnlyOnChange) {
     EXPECT_TRUE(recorder->types.empty());
     c->setVisible(false);
     c->setVisible(false);
-    EXPECT_EQ(recorder->types, std::vector<int>{KIT::Hide});
+    EXPECT_EQ(recorder->types, std::vector<EventType>{KIT::Hide});
     c->setVisible(true);
     EXPECT_EQ(recorder->count(KIT::Show), 1);
 }

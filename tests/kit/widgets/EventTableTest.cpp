@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "kit/KIT.h"
@@ -29,7 +31,7 @@ public:
 
 struct TableFixture : ::testing::Test {
     Ref<Probe> probe(const std::string& name) { return make<Probe>(&log, name); }
-    void send(int type) {
+    void send(EventType type) {
         Event e;
         e.type = type;
         table.sendEvent(&e);
@@ -66,7 +68,7 @@ TEST_F(TableFixture, TypeZeroStopsAndAChangedTypeRedirects) {
     EXPECT_EQ(log, (Log{"a", "c"}));
 
     log.clear();
-    b->action = [](Event* e) { e->type = 0; };
+    b->action = [](Event* e) { e->type = EventType::None; };
     auto d = probe("d");
     EventTable t2;
     t2.hook(KIT::Modify, b.get());
@@ -93,7 +95,7 @@ TEST_F(TableFixture, HookAndUnhookDuringSend) {
     EXPECT_EQ(table.size(), 3);
     EXPECT_EQ(table.getListeners(KIT::Selection),
               (std::vector<Listener*>{a.get(), c.get(), late.get()}));
-    EXPECT_EQ(table.typeAt(3), 0);
+    EXPECT_EQ(table.typeAt(3), EventType::None);
 }
 
 TEST_F(TableFixture, NewHookLandsAfterLastUsedSlotNotInAHole) {
@@ -101,14 +103,14 @@ TEST_F(TableFixture, NewHookLandsAfterLastUsedSlotNotInAHole) {
     table.hook(KIT::Show, a.get());
     table.hook(KIT::Show, b.get());
     table.hook(KIT::Show, c.get());
-    std::vector<int> typesDuringSend;
+    std::vector<EventType> typesDuringSend;
     a->action = [&](Event*) {
         table.unhook(KIT::Show, b.get());
         table.hook(KIT::Hide, d.get());
         for (int i = 0; i < table.capacity(); i++) typesDuringSend.push_back(table.typeAt(i));
     };
     send(KIT::Show);
-    EXPECT_EQ(typesDuringSend, (std::vector<int>{KIT::Show, 0, KIT::Show, KIT::Hide}));
+    EXPECT_EQ(typesDuringSend, (std::vector<EventType>{KIT::Show, EventType::None, KIT::Show, KIT::Hide}));
     EXPECT_EQ(table.size(), 3);
     EXPECT_EQ(table.typeAt(2), KIT::Hide);
 }
@@ -123,7 +125,7 @@ TEST_F(TableFixture, GrowsByFourAndRemovesOutsideASendByShifting) {
     table.unhook(KIT::Arm, probes[2].get());
     EXPECT_EQ(table.capacity(), 8);
     for (int i = 0; i < 4; i++) EXPECT_EQ(table.typeAt(i), KIT::Arm);
-    for (int i = 4; i < 8; i++) EXPECT_EQ(table.typeAt(i), 0);
+    for (int i = 4; i < 8; i++) EXPECT_EQ(table.typeAt(i), EventType::None);
     send(KIT::Arm);
     EXPECT_EQ(log, (Log{"0", "1", "3", "4"}));
 }
@@ -161,7 +163,7 @@ TEST_F(TableFixture, AThrowingListenerLeavesTheTableConsistent) {
 TEST_F(TableFixture, KeepsObjectListenersAliveEvenWhenTheyUnhookThemselves) {
     std::vector<std::string> seen;
     {
-        auto self = Listener::dgListener([&](Event* e) { seen.push_back("dg" + std::to_string(e->type)); });
+        auto self = Listener::dgListener([&](Event* e) { seen.push_back("dg" + testing::PrintToString(e->type)); });
         table.hook(KIT::Modify, self.get());
     }
     Listener* only = table.getListeners(KIT::Modify).at(0);
@@ -180,4 +182,25 @@ TEST(EventTest, FreshEventAndBounds) {
     e.setBounds(graphics::Rectangle(1, 2, 3, 4));
     graphics::Rectangle r = e.getBounds();
     EXPECT_EQ(r.x + r.y * 10 + r.width * 100 + r.height * 1000, 4321);
+}
+
+// Event types and style bits were both plain numbers, so a style bit passed
+// where a type belongs compiled and registered for some unrelated event. The
+// table and the record take a type and refuse every other number (the
+// widget's and the display's calls: WidgetTest).
+using StyleBit = decltype(KIT::BORDER);
+template <class T> concept TableHooks = requires(EventTable& table, T type) { table.hook(type, nullptr); };
+template <class T> concept TableUnhooks = requires(EventTable& table, T type) { table.unhook(type, nullptr); };
+template <class T> concept TableLists = requires(const EventTable& table, T type) { table.getListeners(type); };
+template <class T> concept RecordTakes = requires(Event& event, T type) { event.type = type; };
+static_assert(TableHooks<EventType> && !TableHooks<StyleBit>);
+static_assert(TableUnhooks<EventType> && !TableUnhooks<StyleBit>);
+static_assert(TableLists<EventType> && !TableLists<StyleBit>);
+static_assert(RecordTakes<EventType> && !RecordTakes<StyleBit>);
+static_assert(!std::is_convertible_v<int, EventType> && !std::is_convertible_v<EventType, int>);
+
+TEST(EventTest, TypesPrintAsTheirNumbers) {
+    EXPECT_EQ(testing::PrintToString(KIT::Selection), "13");
+    EXPECT_EQ(testing::PrintToString(EventType::None), "0");
+    EXPECT_EQ(testing::PrintToString(EventType{2999}), "2999");
 }

@@ -14,7 +14,8 @@ namespace {
 
 // What a listener saw of one event.
 struct Seen {
-    int type, button, count, detail, stateMask, keyCode, x, y, width, height;
+    EventType type;
+    int button, count, detail, stateMask, keyCode, x, y, width, height;
     char16_t character;
     Widget* widget;
 };
@@ -26,10 +27,10 @@ public:
                         e->height, e->character, e->widget.get()});
         if (action) action(e);
     }
-    void listen(Widget* w, std::initializer_list<int> types) {
-        for (int t : types) w->addListener(t, this);
+    void listen(Widget* w, std::initializer_list<EventType> types) {
+        for (EventType t : types) w->addListener(t, this);
     }
-    std::vector<Seen> of(int type) const {
+    std::vector<Seen> of(EventType type) const {
         std::vector<Seen> out;
         for (const Seen& s : seen)
             if (s.type == type) out.push_back(s);
@@ -274,9 +275,9 @@ TEST_F(InputTest, DoubleClickReportsDownUpDownDoubleClickUp) {
     post(target.get(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
     post(target.get(), WM_LBUTTONUP, 0, at);
 
-    std::vector<std::pair<int, int>> order;
+    std::vector<std::pair<EventType, int>> order;
     for (const Seen& s : log->seen) order.push_back({s.type, s.count});
-    std::vector<std::pair<int, int>> expected = {
+    std::vector<std::pair<EventType, int>> expected = {
         {KIT::MouseDown, 1}, {KIT::MouseUp, 1}, {KIT::MouseDown, 2}, {KIT::MouseDoubleClick, 2}, {KIT::MouseUp, 2}};
     EXPECT_EQ(order, expected);
     for (const Seen& s : log->seen) {

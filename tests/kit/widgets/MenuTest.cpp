@@ -22,9 +22,9 @@ namespace {
 using kithelper::Runnable;
 
 struct MenuTest : WidgetFixture {
-    Ref<Recorder> listen(Widget* widget, std::initializer_list<int> types) {
+    Ref<Recorder> listen(Widget* widget, std::initializer_list<EventType> types) {
         auto recorder = make<Recorder>();
-        for (int type : types) widget->addListener(type, recorder.get());
+        for (EventType type : types) widget->addListener(type, recorder.get());
         return recorder;
     }
     // Chooses the item as a click on it would.

@@ -41,9 +41,9 @@ struct TableTest : WidgetFixture {
         table->setBounds(0, 0, 300, 200);
         return table;
     }
-    Ref<Recorder> listen(Widget* widget, std::initializer_list<int> types) {
+    Ref<Recorder> listen(Widget* widget, std::initializer_list<EventType> types) {
         auto recorder = make<Recorder>();
-        for (int type : types) widget->addListener(type, recorder.get());
+        for (EventType type : types) widget->addListener(type, recorder.get());
         return recorder;
     }
     // Posted events run after the next dispatched message: give them one.
@@ -998,7 +998,8 @@ TEST_F(TableTest, OwnerDrawEventsCarryCellBoundsAndMeasuredHeightTakesEffect) {
     fill(table.get(), 3);
     for (int i = 0; i < 3; ++i) table->getItem(i)->setTextAt(1, "cell");
     struct Seen {
-        int type, index, x, y, width, height, detail;
+        EventType type;
+        int index, x, y, width, height, detail;
         Widget* item;
     };
     std::vector<Seen> seen;
@@ -1008,12 +1009,12 @@ TEST_F(TableTest, OwnerDrawEventsCarryCellBoundsAndMeasuredHeightTakesEffect) {
         EXPECT_NE(e->gc.get(), nullptr);
         seen.push_back({e->type, e->index, e->x, e->y, e->width, e->height, e->detail, e->item.get()});
     };
-    for (int type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) table->addListener(type, recorder.get());
+    for (EventType type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) table->addListener(type, recorder.get());
     EXPECT_TRUE(table->isCustomDraw());
     repaint(table.get());
     EXPECT_EQ(table->getItemHeight(), 40) << "the measured height is the row height";
     repaint(table.get());
-    for (int type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) {
+    for (EventType type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) {
         auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) {
             return s.type == type && s.index == 1 && s.item == table->getItem(1).get();
         });
@@ -1231,7 +1232,7 @@ TEST_F(TableTest, CellToolTipsWithMeasureItemUseTheRecordsOwnBuffer) {
     DeleteObject(bitmap);
     DeleteDC(tipDC);
     ReleaseDC(nullptr, screen);
-    ASSERT_EQ(draw->types, (std::vector<int>{KIT::EraseItem, KIT::PaintItem}));
+    ASSERT_EQ(draw->types, (std::vector<EventType>{KIT::EraseItem, KIT::PaintItem}));
     EXPECT_EQ(cells[0].y, row.y);
     EXPECT_EQ(cells[0], cells[1]);
 

@@ -146,7 +146,7 @@ TEST_F(TrayItemTest, ARestartedTaskBarGetsTheIconsBackAsTheyWere) {
     item->setToolTipText("tip");
     item->setVisible(false);
     auto events = make<Recorder>();
-    for (int type : {KIT::Show, KIT::Hide}) item->addListener(type, events.get());
+    for (EventType type : {KIT::Show, KIT::Hide}) item->addListener(type, events.get());
     SendMessageW(display->hwndMessage, Display::TaskbarCreatedMessage, 0, 0);
     pump(display.get());
     EXPECT_TRUE(events->types.empty()) << "the hidden item stays hidden without events";
@@ -159,27 +159,27 @@ TEST_F(TrayItemTest, IconMessagesBecomeEvents) {
     Ref<Tray> tray = display->getSystemTray();
     Ref<TrayItem> item = TrayItem::create(tray.get(), KIT::NONE);
     auto events = make<Recorder>();
-    for (int type : {KIT::Selection, KIT::DefaultSelection, KIT::MenuDetect}) item->addListener(type, events.get());
+    for (EventType type : {KIT::Selection, KIT::DefaultSelection, KIT::MenuDetect}) item->addListener(type, events.get());
     struct Case {
         LPARAM message;
-        int type;
+        EventType type;
     } cases[] = {{WM_LBUTTONDOWN, KIT::Selection}, {WM_LBUTTONDBLCLK, KIT::DefaultSelection},
                  {WM_RBUTTONDBLCLK, KIT::DefaultSelection}, {WM_RBUTTONUP, KIT::MenuDetect}};
     for (const auto& c : cases) {
         events->types.clear();
         post(item.get(), c.message);
-        EXPECT_EQ(events->types, std::vector<int>{c.type}) << c.message;
+        EXPECT_EQ(events->types, std::vector<EventType>{c.type}) << c.message;
     }
 
     Ref<ToolTip> balloon = ToolTip::create(shell.get(), KIT::BALLOON);
     item->setToolTip(balloon.get());
     auto tipEvents = make<Recorder>();
-    for (int type : {KIT::Show, KIT::Hide, KIT::Selection}) balloon->addListener(type, tipEvents.get());
+    for (EventType type : {KIT::Show, KIT::Hide, KIT::Selection}) balloon->addListener(type, tipEvents.get());
     post(item.get(), 0x402);  // balloon shown
     EXPECT_TRUE(balloon->getVisible());
     post(item.get(), 0x405);  // balloon clicked
     EXPECT_FALSE(balloon->getVisible());
-    EXPECT_EQ(tipEvents->types, (std::vector<int>{KIT::Show, KIT::Hide, KIT::Selection}));
+    EXPECT_EQ(tipEvents->types, (std::vector<EventType>{KIT::Show, KIT::Hide, KIT::Selection}));
 
     item->dispose();
     events->types.clear();

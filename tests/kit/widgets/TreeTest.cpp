@@ -42,9 +42,9 @@ struct TreeTest : WidgetFixture {
         tree->setBounds(0, 0, 300, 200);
         return tree;
     }
-    Ref<Recorder> listen(Widget* widget, std::initializer_list<int> types) {
+    Ref<Recorder> listen(Widget* widget, std::initializer_list<EventType> types) {
         auto recorder = make<Recorder>();
-        for (int type : types) widget->addListener(type, recorder.get());
+        for (EventType type : types) widget->addListener(type, recorder.get());
         return recorder;
     }
     // Paints everything pending now.
@@ -774,18 +774,18 @@ TEST_F(TreeTest, ExpandAndCollapseArriveWithTheirItems) {
     tree->setSelection(root.get());
     SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_RIGHT, 0);
     pump(display.get());
-    ASSERT_EQ(events->types, (std::vector<int>{KIT::Expand}));
+    ASSERT_EQ(events->types, (std::vector<EventType>{KIT::Expand}));
     EXPECT_TRUE(root->getExpanded());
     SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_LEFT, 0);
     pump(display.get());
-    EXPECT_EQ(events->types, (std::vector<int>{KIT::Expand, KIT::Collapse}));
+    EXPECT_EQ(events->types, (std::vector<EventType>{KIT::Expand, KIT::Collapse}));
     EXPECT_FALSE(root->getExpanded());
     // Mouse: a click on the expand button.
     paint(tree.get());
     POINT button = findHit(tree.get(), root.get(), TVHT_ONITEMBUTTON);
     ASSERT_GE(button.x, 0);
     click(tree.get(), button.x, button.y);
-    EXPECT_EQ(events->types, (std::vector<int>{KIT::Expand, KIT::Collapse, KIT::Expand}));
+    EXPECT_EQ(events->types, (std::vector<EventType>{KIT::Expand, KIT::Collapse, KIT::Expand}));
     EXPECT_TRUE(root->getExpanded());
     // The programmatic state change sends nothing.
     root->setExpanded(false);
@@ -842,7 +842,7 @@ TEST_F(TreeTest, SelectionAndDefaultSelectionFromMouseAndKeys) {
     events->action = [&](Event* e) { eventItems.push_back(e->item.get()); };
     paint(tree.get());
     clickItem(tree.get(), items[2].get());
-    ASSERT_EQ(events->types, (std::vector<int>{KIT::Selection}));
+    ASSERT_EQ(events->types, (std::vector<EventType>{KIT::Selection}));
     EXPECT_EQ(eventItems[0], items[2].get());
     EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[2].get()}));
     SendMessageW(tree->getHandle(), WM_KEYDOWN, VK_DOWN, 0);
@@ -935,7 +935,7 @@ TEST_F(TreeTest, DraggingFromASelectedItemKeepsTheSelection) {
     SetKeyboardState(keys);
     pump(display.get());
     ReleaseCapture();
-    EXPECT_EQ(drags->types, (std::vector<int>{KIT::DragDetect}));
+    EXPECT_EQ(drags->types, (std::vector<EventType>{KIT::DragDetect}));
     EXPECT_EQ(itemsOf(tree->getSelection()), (std::vector<TreeItem*>{items[1].get(), items[3].get()}));
 }
 
@@ -1202,7 +1202,7 @@ TEST_F(TreeTest, HeaderClicksBecomeColumnSelection) {
     click.hdr.code = HDN_ITEMDBLCLICKW;
     SendMessageW(tree->topHandle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&click));
     pump(display.get());
-    EXPECT_EQ(events->types, (std::vector<int>{KIT::Selection, KIT::DefaultSelection}));
+    EXPECT_EQ(events->types, (std::vector<EventType>{KIT::Selection, KIT::DefaultSelection}));
     // A non-resizable column refuses tracking.
     column->setResizable(false);
     click.hdr.code = HDN_BEGINTRACKW;
@@ -1216,7 +1216,7 @@ TEST_F(TreeTest, OwnerDrawEventsFireWithTheItemBounds) {
     auto item = TreeItem::create(tree.get(), 0);
     item->setText("owner drawn");
     struct Seen {
-        int type;
+        EventType type;
         Widget* item;
         int x, y, width, height, detail;
         bool gc;
@@ -1227,10 +1227,10 @@ TEST_F(TreeTest, OwnerDrawEventsFireWithTheItemBounds) {
         seen.push_back({e->type, e->item.get(), e->x, e->y, e->width, e->height, e->detail, e->gc.get() != nullptr});
         if (e->type == KIT::MeasureItem) e->height = std::max(e->height, 30);
     };
-    for (int type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) tree->addListener(type, recorder.get());
+    for (EventType type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) tree->addListener(type, recorder.get());
     repaint(tree.get());
     graphics::Rectangle bounds = item->getBounds();
-    for (int type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) {
+    for (EventType type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) {
         auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& x) { return x.type == type; });
         ASSERT_NE(it, seen.end()) << type;
         EXPECT_EQ(it->item, item.get()) << type;
@@ -1256,7 +1256,7 @@ TEST_F(TreeTest, EveryColumnIsMeasuredErasedAndPainted) {
     item->setText("first");
     item->setTextAt(1, "second");
     item->setTextAt(2, "third");
-    std::map<int, std::set<int>> columns;  // event type: the columns seen
+    std::map<EventType, std::set<int>> columns;  // event type: the columns seen
     std::map<int, RECT> erased;             // EraseItem bounds by column
     auto recorder = make<Recorder>();
     recorder->action = [&](Event* e) {
@@ -1264,9 +1264,9 @@ TEST_F(TreeTest, EveryColumnIsMeasuredErasedAndPainted) {
         columns[e->type].insert(e->index);
         if (e->type == KIT::EraseItem) erased[e->index] = {e->x, e->y, e->x + e->width, e->y + e->height};
     };
-    for (int type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) tree->addListener(type, recorder.get());
+    for (EventType type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) tree->addListener(type, recorder.get());
     repaint(tree.get());
-    for (int type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) {
+    for (EventType type : {KIT::MeasureItem, KIT::EraseItem, KIT::PaintItem}) {
         EXPECT_EQ(columns[type], (std::set<int>{0, 1, 2})) << type;
     }
     for (int column : {1, 2}) {
@@ -1725,7 +1725,7 @@ TEST_F(TreeTest, MeasuredTreesDrawTheItemTipThemselvesWithEraseAndPaintItem) {
     ASSERT_TRUE(IsWindowVisible(tips));
     ASSERT_TRUE(pointAt(tree.get(), cut.x + 5, cut.y + 2));
     EXPECT_GT(paintTip(), 20) << "the tip is not blank: the cell text is drawn into it";
-    ASSERT_EQ(draw->types, (std::vector<int>{KIT::EraseItem, KIT::PaintItem}));
+    ASSERT_EQ(draw->types, (std::vector<EventType>{KIT::EraseItem, KIT::PaintItem}));
     // The cut-off cell, with the foreground only: no selection, focus, hot or background bits.
     EXPECT_EQ(details[0], std::make_pair(1, 0x10));
     EXPECT_EQ(details[1], std::make_pair(1, 0x10));
@@ -1740,7 +1740,7 @@ TEST_F(TreeTest, MeasuredTreesDrawTheItemTipThemselvesWithEraseAndPaintItem) {
     takeOver->action = [](Event* e) { e->detail &= ~0x10; };
     ASSERT_TRUE(pointAt(tree.get(), cut.x + 5, cut.y + 2));
     EXPECT_EQ(paintTip(), 0) << "the tree draws no text the listener took over";
-    EXPECT_EQ(draw->types, (std::vector<int>{KIT::EraseItem, KIT::PaintItem}));
+    EXPECT_EQ(draw->types, (std::vector<EventType>{KIT::EraseItem, KIT::PaintItem}));
     SendMessageW(tips, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
 }
 

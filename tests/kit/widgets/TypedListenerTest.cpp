@@ -73,7 +73,7 @@ struct TypedFixture : ::testing::Test {
         display->dispose();
     }
     // Sends an event of `type` from the control through a typed wrapper.
-    Event send(internal::KITEventListener* listener, int type, const std::function<void(Event&)>& fill = {}) {
+    Event send(internal::KITEventListener* listener, EventType type, const std::function<void(Event&)>& fill = {}) {
         Event e;
         e.type = type;
         e.widget = control.get();
@@ -167,7 +167,7 @@ TEST_F(TypedFixture, ExpandGoesToTheTreeListenerOnlyAndForeignTypesDoNothing) {
     send(both.get(), KIT::Expand);
     send(both.get(), KIT::Collapse);
     EXPECT_EQ(both->log, "treeExpanded treeCollapsed ");
-    for (int type : {33, KIT::SetData, KIT::EraseItem}) send(both.get(), type);
+    for (EventType type : {EventType{33}, KIT::SetData, KIT::EraseItem}) send(both.get(), type);
     EXPECT_EQ(both->log, "treeExpanded treeCollapsed ");
 }
 
@@ -276,7 +276,7 @@ TEST_F(TypedFixture, EveryTypeReachesItsOperationWithItsTypedEvent) {
     const std::string w = control->toString() + "{time=7 data=null";
     const std::string mouse = w + " button=1 stateMask=2 x=3 y=4 count=5}";
     const std::string key = w + " character=a keyCode=97 stateMask=2 doit=true";
-    struct Case { int type; const char* op; const char* name; std::string text; };
+    struct Case { EventType type; const char* op; const char* name; std::string text; };
     const Case cases[] = {
         {KIT::KeyDown, "keyPressed", "KeyEvent", key + "}"},
         {KIT::KeyUp, "keyReleased", "KeyEvent", key + "}"},
@@ -332,7 +332,8 @@ TEST_F(TypedFixture, EveryTypeReachesItsOperationWithItsTypedEvent) {
     }
     // The types no family listens to reach nothing.
     all->ran.clear();
-    for (int type = 0; type <= 45; type++) {
+    for (int number = 0; number <= 45; number++) {
+        const EventType type{number};
         const bool handled = std::any_of(std::begin(cases), std::end(cases), [&](const Case& c) { return c.type == type; });
         if (!handled) send(all.get(), type, fill);
     }

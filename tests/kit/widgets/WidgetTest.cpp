@@ -15,6 +15,19 @@ using namespace kit::widgets::test;
 
 namespace {
 
+// A style bit where an event type belongs does not compile (see EventTableTest).
+using StyleBit = decltype(KIT::BORDER);
+template <class T> concept WidgetListens = requires(Widget& widget, T type) { widget.addListener(type, nullptr); };
+template <class T> concept WidgetAsks = requires(const Widget& widget, T type) { widget.isListening(type); };
+template <class T> concept WidgetNotifies = requires(Widget& widget, T type) { widget.notifyListeners(type, nullptr); };
+template <class T> concept DisplayFilters = requires(Display& display, T type) { display.addFilter(type, nullptr); };
+template <class T> concept DisplaySends = requires(Display& display, T type) { display.sendEvent(type, nullptr); };
+static_assert(WidgetListens<EventType> && !WidgetListens<StyleBit>);
+static_assert(WidgetAsks<EventType> && !WidgetAsks<StyleBit>);
+static_assert(WidgetNotifies<EventType> && !WidgetNotifies<StyleBit>);
+static_assert(DisplayFilters<EventType> && !DisplayFilters<StyleBit>);
+static_assert(DisplaySends<EventType> && !DisplaySends<StyleBit>);
+
 class TestItem : public Item {
 public:
     static Ref<TestItem> create(Widget* parent) { return Ref<TestItem>(new TestItem(parent)); }

@@ -32,12 +32,12 @@ public:
         widgets.push_back(e->widget.get());
         if (action) action(e);
     }
-    int count(int type) const {
+    int count(EventType type) const {
         int n = 0;
-        for (int t : types) n += t == type;
+        for (EventType t : types) n += t == type;
         return n;
     }
-    std::vector<int> types;
+    std::vector<EventType> types;
     std::vector<Widget*> widgets;
     std::function<void(Event*)> action;
 };

@@ -135,8 +135,8 @@ kit::widgets::Listener* ActionContributionItem::getMenuCreatorListener() {
 }
 
 void ActionContributionItem::hookWidget(Widget* widget, kit::widgets::Listener* listener,
-                                        std::initializer_list<int> types) {
-    for (int type : types) widget->addListener(type, listener);
+                                        std::initializer_list<kit::EventType> types) {
+    for (kit::EventType type : types) widget->addListener(type, listener);
 }
 
 void ActionContributionItem::fill(Menu* parent, int index) {
@@ -364,7 +364,7 @@ void ActionContributionItem::copyMenu(Menu* realMenu, Menu* proxy) {
         copy->setImage(realItem->getImage());
         copy->setSelection(realItem->getSelection());
         copy->setText(realItem->getText());
-        for (int type : {KIT::Selection, KIT::Arm, KIT::Help}) copy->addListener(type, passThrough.get());
+        for (kit::EventType type : {KIT::Selection, KIT::Arm, KIT::Help}) copy->addListener(type, passThrough.get());
         Menu* realSub = realItem->getMenu();
         if (!realSub) continue;
         Ref<Menu> sub = Menu::create(proxy);

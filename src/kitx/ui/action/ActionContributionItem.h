@@ -85,7 +85,7 @@ private:
 
     kit::widgets::Listener* widgetListener();
     static void hookWidget(kit::widgets::Widget* widget, kit::widgets::Listener* listener,
-                           std::initializer_list<int> types);
+                           std::initializer_list<kit::EventType> types);
     void onWidgetDispose(kit::widgets::Event* event);
     void onActionPropertyChange(const std::string& propertyName);
     void updateMenuItem(kit::widgets::MenuItem* item, const std::optional<std::string>& propertyName);

@@ -32,7 +32,7 @@ using kit::widgets::MenuItem;
 // Show and Hide of the manager's menu.
 class ShowHideListener : public Object, public kit::widgets::Listener {
 public:
-    ShowHideListener(WeakRef<Object> manager, std::function<void(MenuManager&, int)> onEvent)
+    ShowHideListener(WeakRef<Object> manager, std::function<void(MenuManager&, kit::EventType)> onEvent)
         : manager_(std::move(manager)), onEvent_(std::move(onEvent)) {}
     void handleEvent(Event* event) override {
         if (auto manager = cast<MenuManager>(manager_.lock())) onEvent_(*manager, event->type);
@@ -40,7 +40,7 @@ public:
 
 private:
     WeakRef<Object> manager_;
-    std::function<void(MenuManager&, int)> onEvent_;
+    std::function<void(MenuManager&, kit::EventType)> onEvent_;
 };
 
 Ref<kitx::ui::resource::LocalResourceManager> newImageManager() {
@@ -290,7 +290,7 @@ void MenuManager::fireAboutToHide() {
 void MenuManager::initializeMenu() {
     if (!showHideListener_)
         showHideListener_ = make<ShowHideListener>(WeakRef<Object>(static_cast<const Object*>(this)),
-                                                   [](MenuManager& manager, int type) {
+                                                   [](MenuManager& manager, kit::EventType type) {
                                                        if (type == KIT::Show) manager.handleAboutToShow();
                                                        else if (type == KIT::Hide) manager.handleAboutToHide();
                                                    });

@@ -105,7 +105,7 @@ Ref<OpenStrategy> OpenStrategy::create(kit::widgets::Control* control) {
     Ref<OpenStrategy> strategy(new OpenStrategy());
     auto handler = make<Handler>(strategy.get(), control->getDisplay());
     // The control holds the handler, and the handler the strategy.
-    for (int type : {KIT::MouseEnter, KIT::MouseExit, KIT::MouseMove, KIT::MouseDown, KIT::MouseUp, KIT::KeyDown,
+    for (kit::EventType type : {KIT::MouseEnter, KIT::MouseExit, KIT::MouseMove, KIT::MouseDown, KIT::MouseUp, KIT::KeyDown,
                      KIT::Selection, KIT::DefaultSelection, KIT::Collapse, KIT::Expand})
         control->addListener(type, handler.get());
     return strategy;

@@ -574,7 +574,7 @@ namespace {
 
 // Hands an event of one of the open strategy's streams to the viewer.
 void relay(const WeakRef<Object>& viewer, StructuredViewerEvents::Stream stream, kit::events::SelectionEvent* e,
-           int type) {
+           kit::EventType type) {
     auto v = cast<StructuredViewer>(viewer.lock());
     if (!v) return;
     auto raw = make<Event>();

@@ -70,7 +70,7 @@ struct OpenStrategyTest : kit::widgets::test::WidgetFixture {
         strategy->addPostSelectionListener(make<Recorder>(&log, "post").get());
         strategy->addOpenListener(make<OpenRecorder>(&log));
     }
-    void send(int type, int row, int keyCode = 0, int stateMask = 0) {
+    void send(kit::EventType type, int row, int keyCode = 0, int stateMask = 0) {
         auto e = make<Event>();
         if (row >= 0) e->item = table->getItem(row);
         e->keyCode = keyCode;
