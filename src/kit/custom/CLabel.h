@@ -12,10 +12,9 @@
 
 #include "kit/KIT.h"
 #include "kit/widgets/Canvas.h"
+#include "kit/widgets/Event.h"
 
 namespace kit::graphics { class Color; class Font; class GC; class Image; class TextLayout; }
-namespace kit::widgets { class Event; }
-
 namespace kit::custom {
 
 class CLabel : public widgets::Canvas {

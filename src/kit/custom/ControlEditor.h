@@ -7,8 +7,9 @@
 #include "kit/KIT.h"
 #include "kit/graphics/Rectangle.h"
 #include "kit/kithelper/Object.h"
+#include "kit/widgets/Event.h"
 
-namespace kit::widgets { class Composite; class Control; class Event; }
+namespace kit::widgets { class Composite; class Control; }
 
 namespace kit::custom {
 

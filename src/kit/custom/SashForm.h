@@ -9,9 +9,10 @@
 
 #include "kit/custom/SashFormGeometry.h"
 #include "kit/widgets/Composite.h"
+#include "kit/widgets/Event.h"
 
 namespace kit::graphics { class Color; }
-namespace kit::widgets { class Event; class Listener; class Sash; }
+namespace kit::widgets { class Listener; class Sash; }
 
 namespace kit::custom {
 

@@ -70,7 +70,7 @@ public:
         : TypedEvent(Ref<Object>(e)), gc(e->gc), x(e->x), y(e->y), ascent(e->ascent), descent(e->descent),
           style(e->style), bullet(e->bullet), bulletIndex(e->bulletIndex) {}
     std::string getName() const override { return "PaintObjectEvent"; }
-    widgets::OpaqueRef<graphics::GC> gc;
+    events::OpaqueRef<graphics::GC> gc;
     int x;
     int y;
     int ascent;

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "kit/widgets/Composite.h"
+#include "kit/widgets/Event.h"
 
 namespace kit::graphics { class Image; }
 namespace kit::events { class SelectionListener; class TreeListener; }
-namespace kit::widgets { class Event; class Table; class TableItem; }
+namespace kit::widgets { class Table; class TableItem; }
 
 namespace kit::custom {
 

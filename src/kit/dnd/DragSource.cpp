@@ -9,7 +9,7 @@
 #include "kit/dnd/OleEnumFORMATETC.h"
 #include "kit/dnd/TableDragSourceEffect.h"
 #include "kit/dnd/TreeDragSourceEffect.h"
-#include "kit/internal/ImageList.h"
+#include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/kithelper/values.h"
 #include "kit/widgets/Control.h"
@@ -204,7 +204,7 @@ void DragSource::drag(widgets::Event* dragDetect) {
             DragSource* source;
             widgets::Display* d;
             Ref<Object> before;
-            Ref<internal::ImageList> images;  // outlives the drag image shown from it
+            Ref<widgets::ImageList> images;  // outlives the drag image shown from it
             ~Restore() {
                 source->hideDragImage();
                 if (images) images->dispose();
@@ -212,7 +212,7 @@ void DragSource::drag(widgets::Event* dragDetect) {
             }
         } restore{this, display, idleBefore, nullptr};
         if (start->image) {
-            restore.images = make<internal::ImageList>(0);
+            restore.images = make<widgets::ImageList>(0);
             restore.images->add(start->image.get());
             showDragImage(dragDetect, start.get(), restore.images->getHandle());
         }

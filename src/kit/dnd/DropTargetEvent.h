@@ -34,7 +34,7 @@ public:
     int detail = 0;
     int operations = 0;
     int feedback = 0;
-    widgets::OpaqueRef<widgets::Widget> item;
+    events::OpaqueRef<widgets::Widget> item;
     Ref<TransferData> dataType;
     std::vector<Ref<TransferData>> dataTypes;
 };

@@ -14,7 +14,7 @@ namespace kit::events {
 
 using std::to_string;
 
-TypedEvent::TypedEvent(widgets::Event* event)
+TypedEvent::TypedEvent(Event* event)
     : KITEventObject(event->widget.object()),
       display(event->display),
       widget(event->widget),

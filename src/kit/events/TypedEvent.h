@@ -5,17 +5,15 @@
 #include <string>
 
 #include "kit/internal/KITEventObject.h"
-#include "kit/widgets/Event.h"
+#include "kit/events/Event.h"
 
 namespace kit::events {
-
-using widgets::OpaqueRef;
 
 class TypedEvent : public internal::KITEventObject {
 public:
     // Source and fields from `event`; an event without a widget has no
     // source, which EventObject refuses ("null arg").
-    explicit TypedEvent(widgets::Event* event);
+    explicit TypedEvent(Event* event);
     // Only the source; for typed events that do not come from a widget.
     explicit TypedEvent(Ref<Object> source) : KITEventObject(std::move(source)) {}
 

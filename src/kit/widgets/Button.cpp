@@ -12,7 +12,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
-#include "kit/internal/ImageList.h"
+#include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/kithelper/strings.h"
@@ -330,7 +330,7 @@ void Button::setImage(graphics::Image* value) {
 
 void Button::rebuildImageList() {
     if (imageList) imageList->dispose();
-    imageList = make<internal::ImageList>(style & KIT::RIGHT_TO_LEFT);
+    imageList = make<ImageList>(style & KIT::RIGHT_TO_LEFT);
     if (IsWindowEnabled(handle)) {
         imageList->add(image.get());
     } else {

@@ -13,9 +13,10 @@
 #include "kit/widgets/Control.h"
 
 namespace kit::events { class SelectionListener; }
-namespace kit::internal { class ImageList; }
 
 namespace kit::widgets {
+
+class ImageList;
 
 class Button : public Control {
 public:
@@ -108,7 +109,7 @@ private:
     Ref<graphics::Image> image;
     Ref<graphics::Image> bitmapImage;
     Ref<graphics::Image> disabledImage;
-    Ref<internal::ImageList> imageList;
+    Ref<ImageList> imageList;
     bool ignoreMouse = false;
     bool grayed = false;
 };

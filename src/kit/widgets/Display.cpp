@@ -1,5 +1,5 @@
 #include "kit/graphics/Cursor.h"
-#include "kit/internal/ImageList.h"
+#include "kit/widgets/ImageList.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/Tray.h"
 #include "kit/widgets/Monitor.h"

@@ -51,10 +51,10 @@
 
 
 namespace kit::graphics { class Color; class Cursor; class Image; class ImageData; class Resource; }
-namespace kit::internal { class ImageList; }
 
 namespace kit::widgets {
 
+class ImageList;
 class Control;
 class Menu;
 class MenuItem;
@@ -540,14 +540,14 @@ public:
     // Closes every theme handle; the next request opens them again.
     void closeThemes();
     // Shared image lists of one style and size, counted by their users.
-    virtual Ref<internal::ImageList> getImageList(int style, int width, int height);
-    virtual Ref<internal::ImageList> getToolBarImageList(int style, int width, int height);
-    virtual Ref<internal::ImageList> getToolBarHotImageList(int style, int width, int height);
-    virtual Ref<internal::ImageList> getToolBarDisabledImageList(int style, int width, int height);
-    virtual void releaseImageList(internal::ImageList* list);
-    virtual void releaseToolBarImageList(internal::ImageList* list);
-    virtual void releaseToolBarHotImageList(internal::ImageList* list);
-    virtual void releaseToolBarDisabledImageList(internal::ImageList* list);
+    virtual Ref<ImageList> getImageList(int style, int width, int height);
+    virtual Ref<ImageList> getToolBarImageList(int style, int width, int height);
+    virtual Ref<ImageList> getToolBarHotImageList(int style, int width, int height);
+    virtual Ref<ImageList> getToolBarDisabledImageList(int style, int width, int height);
+    virtual void releaseImageList(ImageList* list);
+    virtual void releaseToolBarImageList(ImageList* list);
+    virtual void releaseToolBarHotImageList(ImageList* list);
+    virtual void releaseToolBarDisabledImageList(ImageList* list);
     // A change of system settings: cached resources are superseded (kept
     // alive until release, since widgets may hold them), controls refresh,
     // listeners hear Settings, and controls on the old font take the new one.
@@ -568,9 +568,9 @@ public:
     int supersededResources() const { return static_cast<int>(resources_.size()); }
 
 private:
-    using ImageListCache = std::vector<Ref<internal::ImageList>>;
-    static Ref<internal::ImageList> getCachedImageList(ImageListCache& cache, int style, int width, int height);
-    static void releaseCachedImageList(ImageListCache& cache, internal::ImageList* list);
+    using ImageListCache = std::vector<Ref<ImageList>>;
+    static Ref<ImageList> getCachedImageList(ImageListCache& cache, int style, int width, int height);
+    static void releaseCachedImageList(ImageListCache& cache, ImageList* list);
     HTHEME openTheme(std::unique_ptr<void, ThemeCloser>& slot, const wchar_t* name);
     // What the display's release disposes of this block.
     void releaseAppearance();

@@ -13,7 +13,7 @@
 #include "kit/graphics/ImageData.h"
 #include "kit/graphics/PaletteData.h"
 #include "kit/graphics/RGB.h"
-#include "kit/internal/ImageList.h"
+#include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Composite.h"
@@ -26,7 +26,6 @@ namespace kit::widgets {
 using graphics::Color;
 using graphics::Image;
 using graphics::Point;
-using internal::ImageList;
 using kit::internal::win32::OS;
 using kit::internal::win32::UniqueKey;
 

@@ -1,58 +1,9 @@
-// The untyped event record: everything that happens to a widget reaches its
-// listeners as one of these.
-//
-// A new event has every field zero or null except doit, which is true.
-// Listeners answer through the record: doit false vetoes the operation that
-// sent the event, text and the coordinates may be replaced, and type None stops
-// the delivery to the listeners after this one.
+// The untyped event record, as the widgets name it. The record itself lives
+// with the typed events (kit/events/Event.h), below the widgets that send it.
 #pragma once
 
-#include <string>
-
-#include "kit/KIT.h"
-#include "kit/graphics/Rectangle.h"
-#include "kit/kithelper/Object.h"
-#include "kit/widgets/OpaqueRef.h"
-
-namespace kit::graphics { class GC; }
+#include "kit/events/Event.h"
 
 namespace kit::widgets {
-
-class Display;
-class Widget;
-
-class Event : public Object {
-public:
-    // The position and size as one rectangle, and back.
-    graphics::Rectangle getBounds() const { return graphics::Rectangle(x, y, width, height); }
-    void setBounds(const graphics::Rectangle& rect);
-
-    // "Event {type=.. <widget> time=.. data=.. x=.. y=.. width=.. height=.. detail=..}";
-    // a missing widget or data reads "{null}".
-    std::string toString() const override;
-
-    OpaqueRef<Display> display;   // display of the sending widget
-    OpaqueRef<Widget> widget;     // the sending widget
-    EventType type = EventType::None;  // None ends the delivery
-    int detail = 0;
-    OpaqueRef<Widget> item;       // item concerned (menu, tree or table item)
-    int index = 0;
-    OpaqueRef<graphics::GC> gc;   // context of a paint-type event
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    int count = 0;                // paints still to come, or the click count
-    int time = 0;                 // message time in milliseconds
-    int button = 0;               // mouse button 1..5
-    char16_t character = 0;       // UTF-16 unit of a key event
-    int keyCode = 0;
-    int stateMask = 0;
-    int start = 0;                // text range of a verify event
-    int end = 0;
-    std::string text;
-    bool doit = true;
-    Ref<Object> data;             // application data
-};
-
+using events::Event;
 }  // namespace kit::widgets

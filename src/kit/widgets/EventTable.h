@@ -12,12 +12,12 @@
 
 #include "kit/KIT.h"
 #include "kit/kithelper/Object.h"
+#include "kit/widgets/Event.h"
 
 namespace kit::internal { class KITEventListener; }
 
 namespace kit::widgets {
 
-class Event;
 class Listener;
 
 class EventTable : public Object {

@@ -27,10 +27,10 @@
 #include <commctrl.h>
 
 namespace kit::events { class SelectionListener; }
-namespace kit::internal { class ImageList; }
 
 namespace kit::widgets {
 
+class ImageList;
 class TableItem;
 class TableColumn;
 
@@ -384,8 +384,8 @@ private:
     int columnCount = 0;
     int paintNesting = 0;
     bool rowClipSaved = false;  // the row's pre-paint saved the DC and clipped everything away
-    Ref<internal::ImageList> itemImageList;
-    Ref<internal::ImageList> headerImageList;
+    Ref<ImageList> itemImageList;
+    Ref<ImageList> headerImageList;
     TableItem* dataRequestItem = nullptr;  // non-owning: the item in `items`
     TableColumn* sortColumn = nullptr;     // non-owning: the column in `columns`
     std::optional<CellPaintState> cellPaint;  // made at a cell's pre-paint, used up at its row's post-paint

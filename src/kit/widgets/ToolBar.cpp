@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
-#include "kit/internal/ImageList.h"
+#include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/NativeControls.h"
@@ -13,7 +13,6 @@ namespace kit::widgets {
 
 using graphics::Point;
 using graphics::Rectangle;
-using internal::ImageList;
 using internal::win32::OS;
 using namespace controls;
 

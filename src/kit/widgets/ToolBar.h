@@ -10,10 +10,10 @@
 
 #include "kit/widgets/Composite.h"
 
-namespace kit::internal { class ImageList; }
 
 namespace kit::widgets {
 
+class ImageList;
 class ToolItem;
 
 class ToolBar : public Composite {
@@ -30,12 +30,12 @@ public:
     // Null: error 4; disposed: error 5; -1 when the item is not on this bar.
     virtual int indexOf(ToolItem* item);
 
-    virtual Ref<internal::ImageList> getImageList();
-    virtual Ref<internal::ImageList> getHotImageList();
-    virtual Ref<internal::ImageList> getDisabledImageList();
-    virtual void setImageList(Ref<internal::ImageList> list);
-    virtual void setHotImageList(Ref<internal::ImageList> list);
-    virtual void setDisabledImageList(Ref<internal::ImageList> list);
+    virtual Ref<ImageList> getImageList();
+    virtual Ref<ImageList> getHotImageList();
+    virtual Ref<ImageList> getDisabledImageList();
+    virtual void setImageList(Ref<ImageList> list);
+    virtual void setHotImageList(Ref<ImageList> list);
+    virtual void setDisabledImageList(Ref<ImageList> list);
 
     graphics::Point computeSize(int wHint, int hHint, bool changed) override;
     graphics::Rectangle computeTrim(int x, int y, int width, int height) override;
@@ -107,7 +107,7 @@ private:
     int savedHotId = -1;
     std::vector<Ref<ToolItem>> itemsById;
     bool sizingSelf = false;
-    Ref<internal::ImageList> imageList, disabledImageList, hotImageList;
+    Ref<ImageList> imageList, disabledImageList, hotImageList;
 
     friend class ToolItem;
 };

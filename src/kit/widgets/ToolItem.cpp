@@ -5,7 +5,7 @@
 #include "kit/KIT.h"
 #include "kit/events/SelectionListener.h"
 #include "kit/graphics/Image.h"
-#include "kit/internal/ImageList.h"
+#include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/ToolBar.h"
@@ -13,7 +13,6 @@
 namespace kit::widgets {
 
 using graphics::Rectangle;
-using internal::ImageList;
 using internal::win32::OS;
 
 ToolItem::ToolItem(ToolBar* owner, int bits) : Item(owner, checkStyle(bits)), parent(owner) {}

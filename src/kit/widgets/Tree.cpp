@@ -8,7 +8,7 @@
 #include "kit/events/SelectionListener.h"
 #include "kit/events/TreeListener.h"
 #include "kit/graphics/Cursor.h"
-#include "kit/internal/ImageList.h"
+#include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"

@@ -29,10 +29,10 @@
 #include <commctrl.h>
 
 namespace kit::events { class SelectionListener; class TreeListener; }
-namespace kit::internal { class ImageList; }
 
 namespace kit::widgets {
 
+class ImageList;
 class TreeItem;
 class TreeColumn;
 
@@ -520,8 +520,8 @@ private:
     std::vector<Ref<TreeItem>> items;
     std::vector<Ref<TreeColumn>> columns;
     int columnCount = 0;
-    Ref<internal::ImageList> itemImageList;
-    Ref<internal::ImageList> headerImageList;
+    Ref<ImageList> itemImageList;
+    Ref<ImageList> headerImageList;
     TreeItem* dataRequestItem = nullptr;  // non-owning: the item in `items`
     TreeColumn* sortColumn = nullptr;     // non-owning: the column in `columns`
     HWND frameHandle = nullptr;

@@ -11,7 +11,7 @@
 #include "kit/graphics/GC.h"
 #include "kit/graphics/GCData.h"
 #include "kit/graphics/Image.h"
-#include "kit/internal/ImageList.h"
+#include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/CheckboxImages.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kit/KIT.h"
-#include "kit/internal/ImageList.h"
+#include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/Display.h"

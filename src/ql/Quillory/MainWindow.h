@@ -5,12 +5,12 @@
 
 #include "kit/widgets/Button.h"
 #include "kit/widgets/Composite.h"
+#include "kit/widgets/Event.h"
 #include "kitx/ui/window/ApplicationWindow.h"
 #include "ql/DB.h"
 #include "ql/subwindow/TreeViewerSofts.h"
 
 namespace kit::custom { class SashForm; }
-namespace kit::widgets { class Event; }
 namespace kitx::ui::viewers { class TreeViewer; }
 
 namespace ql::Quillory {

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "kit/kithelper/Object.h"
+#include "kit/widgets/Event.h"
 #include "ql/DB.h"
 
 namespace ql::extends { class GuiNode; }
-namespace kit::widgets { class Event; }
 namespace kitx::ui::viewers { class TreeViewer; }
 
 namespace ql::subwindow::TreeViewerSofts {

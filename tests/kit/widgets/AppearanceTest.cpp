@@ -14,7 +14,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
 #include "kit/graphics/PaletteData.h"
-#include "kit/internal/ImageList.h"
+#include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/OS.h"
 #include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"

@@ -9,7 +9,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageData.h"
 #include "kit/graphics/PaletteData.h"
-#include "kit/internal/ImageList.h"
+#include "kit/widgets/ImageList.h"
 #include "kit/widgets/Display.h"
 #include "WidgetTestSupport.h"
 
@@ -19,7 +19,6 @@ namespace {
 using graphics::Image;
 using graphics::ImageData;
 using graphics::PaletteData;
-using internal::ImageList;
 
 // A 24-bit image data of w x h whose pixel (x, y) is `colour(x, y)` (0xRRGGBB).
 template <typename F>

@@ -5,7 +5,7 @@
 
 #include "ControlTestSupport.h"
 #include "WidgetTestSupport.h"
-#include "kit/internal/ImageList.h"
+#include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/OS.h"
 #include "kit/widgets/ToolBar.h"
 #include "kit/widgets/ToolItem.h"

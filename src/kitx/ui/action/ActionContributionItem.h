@@ -13,8 +13,9 @@
 #include "kit/widgets/Widget.h"
 #include "kitx/ui/action/ContributionItem.h"
 #include "kitx/ui/action/IAction.h"
+#include "kit/widgets/Event.h"
 
-namespace kit::widgets { class Event; class Listener; class MenuItem; class ToolItem; class Button; }
+namespace kit::widgets { class Listener; class MenuItem; class ToolItem; class Button; }
 namespace kitx::ui::resource { class LocalResourceManager; }
 
 namespace kitx::ui::action {

@@ -10,9 +10,9 @@
 
 #include "kit/kithelper/values.h"
 #include "kitx/ui/util/PropertyChangeEvent.h"
+#include "kit/widgets/Event.h"
 
 namespace kit::kithelper { class ResourceBundle; }
-namespace kit::widgets { class Event; }
 namespace kitx::core::commands { class ExecutionException; class NotEnabledException; }
 namespace kitx::core::commands::common { class NotDefinedException; }
 namespace kitx::ui::bindings { class TriggerSequence; }

@@ -12,10 +12,9 @@
 #include "kitx/ui/action/IMenuCreator.h"
 #include "kitx/ui/resource/ImageDescriptor.h"
 #include "kitx/ui/util/PropertyChangeEvent.h"
+#include "kit/widgets/Event.h"
 
 namespace kit::events { class HelpListener; }
-namespace kit::widgets { class Event; }
-
 namespace kitx::ui::action {
 
 using kitx::ui::resource::ImageDescriptor;

@@ -9,8 +9,7 @@
 #include "kitx/ui/action/ToolBarManager.h"
 
 #include "kit/widgets/CoolItem.h"
-
-namespace kit::widgets { class Event; }
+#include "kit/widgets/Event.h"
 
 namespace kitx::ui::action {
 

@@ -17,8 +17,9 @@
 #include "kitx/ui/viewers/ViewerComparator.h"
 #include "kitx/ui/viewers/ViewerFilter.h"
 #include "kitx/ui/viewers/ViewerLabel.h"
+#include "kit/widgets/Event.h"
 
-namespace kit::widgets { class Event; class Item; class TableItem; class TreeItem; class Widget; }
+namespace kit::widgets { class Item; class TableItem; class TreeItem; class Widget; }
 namespace kit::custom { class TableTreeItem; }
 namespace kit::graphics { class Color; class Font; }
 namespace kit::dnd { class DragSourceListener; class DropTargetListener; class Transfer; }

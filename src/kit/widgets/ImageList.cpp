@@ -1,4 +1,4 @@
-#include "kit/internal/ImageList.h"
+#include "kit/widgets/ImageList.h"
 
 #include <cstring>
 
@@ -10,14 +10,14 @@
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
 
-namespace kit::internal {
+namespace kit::widgets {
 
-using win32::MemoryDC;
-using win32::OS;
-using win32::ScreenDC;
-using win32::Selection;
-using win32::UniqueBitmap;
-using win32::UniqueIcon;
+using internal::win32::MemoryDC;
+using internal::win32::OS;
+using internal::win32::ScreenDC;
+using internal::win32::Selection;
+using internal::win32::UniqueBitmap;
+using internal::win32::UniqueIcon;
 
 namespace {
 
@@ -327,4 +327,4 @@ UniqueBitmap ImageList::createMask(HBITMAP bitmap, int width, int height, graphi
     return mask;
 }
 
-}  // namespace kit::internal
+}  // namespace kit::widgets

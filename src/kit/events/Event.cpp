@@ -1,6 +1,6 @@
-#include "kit/widgets/Event.h"
+#include "kit/events/Event.h"
 
-namespace kit::widgets {
+namespace kit::events {
 
 namespace {
 std::string textOf(const Object* o) { return o ? o->toString() : std::string("{null}"); }
@@ -21,4 +21,4 @@ std::string Event::toString() const {
            " detail=" + std::to_string(detail) + "}";
 }
 
-}  // namespace kit::widgets
+}  // namespace kit::events

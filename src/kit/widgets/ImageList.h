@@ -23,7 +23,7 @@
 #include "kit/internal/win32/Handles.h"
 #include <commctrl.h>
 
-namespace kit::internal {
+namespace kit::widgets {
 
 class ImageList : public Object {
 public:
@@ -54,22 +54,22 @@ public:
     virtual int size();
 
     // ---- Conversions; each returns the owner of a new GDI object ---------------
-    static win32::UniqueBitmap copyBitmap(HBITMAP bitmap, int width, int height);
+    static internal::win32::UniqueBitmap copyBitmap(HBITMAP bitmap, int width, int height);
     // A copy of the icon at the size, or no icon when none can be made (the
     // caller then uses the icon itself).
-    static win32::UniqueIcon copyIcon(HICON icon, int width, int height);
+    static internal::win32::UniqueIcon copyIcon(HICON icon, int width, int height);
     // A 32-bit DIB with alpha from `alpha` (one byte per pixel, rows packed;
     // shorter data is error 5) or, without it, from the background colour
     // (matching pixels transparent; without alpha bytes there must be one).
     // Error 2 when no DIB can be made.
-    static win32::UniqueBitmap copyWithAlpha(HBITMAP bitmap, graphics::OptionalPixel background,
+    static internal::win32::UniqueBitmap copyWithAlpha(HBITMAP bitmap, graphics::OptionalPixel background,
                                              const std::vector<uint8_t>* alpha, int width, int height);
     // A 1-bit mask, opaque (0) where alpha is above 127.
-    static win32::UniqueBitmap createMaskFromAlpha(graphics::ImageData* data, int width, int height);
+    static internal::win32::UniqueBitmap createMaskFromAlpha(graphics::ImageData* data, int width, int height);
     // A 1-bit mask, transparent (1) where the pixel is the background colour
     // or, for palette DIBs, exactly the transparent pixel's index; all opaque
     // without a background.
-    static win32::UniqueBitmap createMask(HBITMAP bitmap, int width, int height, graphics::OptionalPixel background,
+    static internal::win32::UniqueBitmap createMask(HBITMAP bitmap, int width, int height, graphics::OptionalPixel background,
                                           int transparentPixel);
 
 protected:
@@ -81,4 +81,4 @@ protected:
     std::vector<Ref<graphics::Image>> images;
 };
 
-}  // namespace kit::internal
+}  // namespace kit::widgets

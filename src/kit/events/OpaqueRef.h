@@ -12,7 +12,7 @@
 
 #include "kit/kithelper/Object.h"
 
-namespace kit::widgets {
+namespace kit::events {
 
 template <typename T>
 class OpaqueRef {
@@ -40,4 +40,4 @@ private:
     Ref<Object> hold_;
 };
 
-}  // namespace kit::widgets
+}  // namespace kit::events
