@@ -100,10 +100,12 @@ void GC::init(Drawable* drawable, Ref<GCData> record, HDC hdc) {
     GCData& d = *record;
     // A supplied colour or font is marked stale, so the first refresh
     // pushes it into the device context; one read from the context is not.
+    // A device context that cannot tell its colour (CLR_INVALID) gives none.
+    auto read = [](COLORREF c) { return c == CLR_INVALID ? OptionalPixel() : OptionalPixel(static_cast<int>(c)); };
     if (d.foreground.has()) d.state &= ~(FG_COLOR | TEXT_FG | OWN_PEN);
-    else d.foreground = OptionalPixel(static_cast<int>(GetTextColor(hdc)));
+    else d.foreground = read(GetTextColor(hdc));
     if (d.background.has()) d.state &= ~(BG_COLOR | TEXT_BG | OWN_BRUSH);
-    else d.background = OptionalPixel(static_cast<int>(GetBkColor(hdc)));
+    else d.background = read(GetBkColor(hdc));
     d.state &= ~(NULL_BRUSH | NULL_PEN);
     Ref<Device> dev = device();
     if (d.font) d.state &= ~FONT;
