@@ -7,7 +7,7 @@ namespace kit::events {
 
 class ArmEvent : public TypedEvent {
 public:
-    explicit ArmEvent(widgets::Event* event) : TypedEvent(event) {}
+    explicit ArmEvent(Event* event) : TypedEvent(event) {}
 };
 
 }  // namespace kit::events

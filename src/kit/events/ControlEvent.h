@@ -7,7 +7,7 @@ namespace kit::events {
 
 class ControlEvent : public TypedEvent {
 public:
-    explicit ControlEvent(widgets::Event* event) : TypedEvent(event) {}
+    explicit ControlEvent(Event* event) : TypedEvent(event) {}
 };
 
 }  // namespace kit::events

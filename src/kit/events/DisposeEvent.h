@@ -7,7 +7,7 @@ namespace kit::events {
 
 class DisposeEvent : public TypedEvent {
 public:
-    explicit DisposeEvent(widgets::Event* event) : TypedEvent(event) {}
+    explicit DisposeEvent(Event* event) : TypedEvent(event) {}
 };
 
 }  // namespace kit::events

@@ -7,7 +7,7 @@ namespace kit::events {
 
 class DragDetectEvent : public MouseEvent {
 public:
-    explicit DragDetectEvent(widgets::Event* event) : MouseEvent(event) {}
+    explicit DragDetectEvent(Event* event) : MouseEvent(event) {}
 };
 
 }  // namespace kit::events

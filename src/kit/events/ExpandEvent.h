@@ -7,7 +7,7 @@ namespace kit::events {
 
 class ExpandEvent : public SelectionEvent {
 public:
-    explicit ExpandEvent(widgets::Event* event) : SelectionEvent(event) {}
+    explicit ExpandEvent(Event* event) : SelectionEvent(event) {}
 };
 
 }  // namespace kit::events

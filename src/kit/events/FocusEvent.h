@@ -7,7 +7,7 @@ namespace kit::events {
 
 class FocusEvent : public TypedEvent {
 public:
-    explicit FocusEvent(widgets::Event* event) : TypedEvent(event) {}
+    explicit FocusEvent(Event* event) : TypedEvent(event) {}
 };
 
 }  // namespace kit::events

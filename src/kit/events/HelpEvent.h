@@ -7,7 +7,7 @@ namespace kit::events {
 
 class HelpEvent : public TypedEvent {
 public:
-    explicit HelpEvent(widgets::Event* event) : TypedEvent(event) {}
+    explicit HelpEvent(Event* event) : TypedEvent(event) {}
 };
 
 }  // namespace kit::events

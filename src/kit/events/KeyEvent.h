@@ -7,7 +7,7 @@ namespace kit::events {
 
 class KeyEvent : public TypedEvent {
 public:
-    explicit KeyEvent(widgets::Event* event)
+    explicit KeyEvent(Event* event)
         : TypedEvent(event), character(event->character), keyCode(event->keyCode), stateMask(event->stateMask), doit(event->doit) {}
     std::string toString() const override;
 

@@ -7,7 +7,7 @@ namespace kit::events {
 
 class MenuEvent : public TypedEvent {
 public:
-    explicit MenuEvent(widgets::Event* event) : TypedEvent(event) {}
+    explicit MenuEvent(Event* event) : TypedEvent(event) {}
 };
 
 }  // namespace kit::events

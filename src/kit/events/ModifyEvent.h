@@ -7,7 +7,7 @@ namespace kit::events {
 
 class ModifyEvent : public TypedEvent {
 public:
-    explicit ModifyEvent(widgets::Event* event) : TypedEvent(event) {}
+    explicit ModifyEvent(Event* event) : TypedEvent(event) {}
 };
 
 }  // namespace kit::events

@@ -7,7 +7,7 @@ namespace kit::events {
 
 class MouseEvent : public TypedEvent {
 public:
-    explicit MouseEvent(widgets::Event* event)
+    explicit MouseEvent(Event* event)
         : TypedEvent(event), button(event->button), stateMask(event->stateMask), x(event->x), y(event->y), count(event->count) {}
     std::string toString() const override;
 

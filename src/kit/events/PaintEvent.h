@@ -7,7 +7,7 @@ namespace kit::events {
 
 class PaintEvent : public TypedEvent {
 public:
-    explicit PaintEvent(widgets::Event* event)
+    explicit PaintEvent(Event* event)
         : TypedEvent(event), gc(event->gc), x(event->x), y(event->y), width(event->width), height(event->height), count(event->count) {}
     std::string toString() const override;
 

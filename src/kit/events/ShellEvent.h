@@ -7,7 +7,7 @@ namespace kit::events {
 
 class ShellEvent : public TypedEvent {
 public:
-    explicit ShellEvent(widgets::Event* event)
+    explicit ShellEvent(Event* event)
         : TypedEvent(event), doit(event->doit) {}
     std::string toString() const override;
 

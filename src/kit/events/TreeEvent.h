@@ -7,7 +7,7 @@ namespace kit::events {
 
 class TreeEvent : public SelectionEvent {
 public:
-    explicit TreeEvent(widgets::Event* event) : SelectionEvent(event) {}
+    explicit TreeEvent(Event* event) : SelectionEvent(event) {}
 };
 
 }  // namespace kit::events

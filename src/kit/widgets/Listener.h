@@ -11,9 +11,11 @@
 
 #include "kit/kithelper/Object.h"
 
+namespace kit::events { class Event; }
+
 namespace kit::widgets {
 
-class Event;
+using events::Event;
 
 class Listener {
 public:

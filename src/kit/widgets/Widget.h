@@ -45,7 +45,6 @@ namespace kit::internal { class KITEventListener; }
 namespace kit::widgets {
 
 class Display;
-class Event;
 class EventTable;
 class Listener;
 class Menu;
