@@ -155,7 +155,7 @@ void Tree::enableWidget(bool enabled) {
     Control* control = findBackgroundControl();
     if (!control && OS::WIN32_VERSION >= OS::makeVersion(6, 0)) control = this;
     if (control && !control->getBackgroundImage()) {
-        setNativeBackground(enabled ? control->getBackgroundPixel() : -1);
+        setNativeBackground(enabled ? graphics::OptionalPixel(control->getBackgroundPixel()) : std::nullopt);
     }
     if (frameHandle) EnableWindow(frameHandle, enabled);
     updateFullSelection();

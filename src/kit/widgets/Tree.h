@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kit/graphics/OptionalPixel.h"
 #include "kit/graphics/Point.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/OwnerDraw.h"
@@ -405,15 +406,15 @@ private:
     void postPaint(NMTVCUSTOMDRAW* nmcd);
     // The colours of an owner-draw event's context, and what the listener left in them.
     struct DrawColours {
-        int foreground = -1;
-        int background = -1;
+        graphics::OptionalPixel foreground;
+        graphics::OptionalPixel background;
         bool focusDrawn = false;
     };
     // What EraseItem listeners took over of the cell being painted, and the
-    // text colour they left it (-1: none).
+    // text colour they left it (if any).
     struct CellErase {
         ErasedParts parts;
-        int selectionForegroundPixel = -1;
+        graphics::OptionalPixel selectionForegroundPixel;
     };
     // One item's paint, made at its pre-paint and used up at its post-paint,
     // so nothing of one item reaches the next.
@@ -423,16 +424,18 @@ private:
         bool dcSaved = false;              // pre-paint left a saved DC state for post-paint
     };
     Result eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, const std::optional<RECT>& columnClip,
-                             Event* measured, int clrText, int clrTextBk, int sortPixel, bool selected, bool hot,
-                             bool focused);
+                             Event* measured, graphics::OptionalPixel clrText, graphics::OptionalPixel clrTextBk,
+                             graphics::OptionalPixel sortPixel, bool selected, bool hot, bool focused);
     // EraseItem of a cell after the first one shown; false when a listener disposed the tree or the item.
-    [[nodiscard]] bool eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, int clrText, int clrTextBk,
-                                 bool selected, bool hot, bool* drawBackground, int* background, RECT* backgroundRect,
-                                 const RECT& row, ItemPaint& paint);
+    [[nodiscard]] bool eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, graphics::OptionalPixel clrText,
+                                 graphics::OptionalPixel clrTextBk, bool selected, bool hot, bool* drawBackground,
+                                 graphics::OptionalPixel* background, RECT* backgroundRect, const RECT& row,
+                                 ItemPaint& paint);
     void drawCellImage(HDC hdc, graphics::Image* image, const RECT& clip, int x, int y, graphics::Point size);
     bool isItemSelected(NMTVCUSTOMDRAW* nmcd);
-    static int cellForeground(TreeItem* item, int column);
-    static int cellBackground(TreeItem* item, int column);
+    // The cell's own colours, else its row's (none: the context's).
+    static graphics::OptionalPixel cellForeground(TreeItem* item, int column);
+    static graphics::OptionalPixel cellBackground(TreeItem* item, int column);
     // The themed shade of the sort column applies (the column aside).
     bool sortShaded();
     // The tree has the focus and shows focus rectangles.
@@ -442,7 +445,7 @@ private:
     int selectionTextPixel();
     // The visible client area (the frame's, when it scrolls) in tree coordinates.
     RECT clientInTree();
-    void markTextColour(NMTVCUSTOMDRAW* nmcd, int clrText);
+    void markTextColour(NMTVCUSTOMDRAW* nmcd, graphics::OptionalPixel clrText);
     static void selectClip(HDC hdc, const RECT& clip);
     Ref<Event> sendMeasureItemEvent(TreeItem* item, int column, HDC hdc);
     // `clip`: where the event's context draws (null: anywhere).
@@ -453,7 +456,8 @@ private:
     [[nodiscard]] bool findCellAtMessagePos(TreeItem** item, int* column, RECT* content);
     void updateFullSelection();
     void redrawSelection();
-    void setNativeBackground(int pixel);
+    // None: the tree view's own system colour.
+    void setNativeBackground(graphics::OptionalPixel pixel);
     void setCheckboxImageList();
     int imageIndex(graphics::Image* image, int column);
     graphics::Point getImageSize();

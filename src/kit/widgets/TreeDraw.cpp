@@ -14,6 +14,7 @@
 #include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Invariant.h"
 #include "kit/widgets/CheckboxImages.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/NativeControls.h"
@@ -55,11 +56,9 @@ constexpr COLORREF FORCED_TEXT_COLOUR = 0x20000000;
 
 // ---- Custom draw ---------------------------------------------------------------------------------
 
-// The paint code below keeps its colours as bare pixels with -1 for the
-// context's own; an item's colours enter it here.
-int Tree::cellForeground(TreeItem* item, int column) { return item->cells.cellForeground(column).valueOr(-1); }
+graphics::OptionalPixel Tree::cellForeground(TreeItem* item, int column) { return item->cells.cellForeground(column); }
 
-int Tree::cellBackground(TreeItem* item, int column) { return item->cells.cellBackground(column).valueOr(-1); }
+graphics::OptionalPixel Tree::cellBackground(TreeItem* item, int column) { return item->cells.cellBackground(column); }
 
 bool Tree::sortShaded() {
     return themed() && sortColumn && !sortColumn->isDisposed() && sortDirection != 0 && !findImageControl();
@@ -133,15 +132,15 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
         columnClip = RECT{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom};
     }
     const bool enabled = IsWindowEnabled(handle) != 0;
-    int clrText = -1, clrTextBk = -1;
+    graphics::OptionalPixel clrText, clrTextBk;
     if (enabled) {
         clrText = cellForeground(item, first);
         clrTextBk = cellBackground(item, first);
     }
-    int sortPixel = -1;
+    graphics::OptionalPixel sortPixel;
     if (sortShaded() && indexOfColumn(sortColumn) == first) {
-        sortPixel = getSortColumnPixel();
-        if (clrTextBk == -1) clrTextBk = sortPixel;
+        sortPixel = graphics::OptionalPixel(getSortColumnPixel());
+        clrTextBk = clrTextBk.orElse(sortPixel);
     }
     const bool selected = isItemSelected(nmcd);
     const bool hot = explorerTheme && (nmcd->nmcd.uItemState & CDIS_HOT);
@@ -170,11 +169,11 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
         }
     }
     LRESULT code = CDRF_NOTIFYPOSTPAINT;
-    if (clrText != -1 || clrTextBk != -1 || cellFont) {
+    if (clrText.has() || clrTextBk.has() || cellFont) {
         code |= CDRF_NEWFONT;
         if (cellFont) SelectObject(hdc, cellFont);
         if (enabled && windowVisible()) {
-            if (clrTextBk != -1 && !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT)) {
+            if (clrTextBk.has() && !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT)) {
                 if (columnCount != 0 && headerHandle) {
                     RECT rect{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom};
                     if (!themed()) {
@@ -185,15 +184,15 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
                         }
                     }
                     const bool fill = (style & KIT::FULL_SELECTION) ? !selected : !(explorerTheme && (selected || hot));
-                    if (fill) fillBackground(hdc, clrTextBk, rect);
+                    if (fill) fillBackground(hdc, clrTextBk.value(), rect);
                 } else if ((style & KIT::FULL_SELECTION) && !selected) {
-                    fillBackground(hdc, clrTextBk, rc);
+                    fillBackground(hdc, clrTextBk.value(), rc);
                 }
             }
             if (!selected) {
                 // A selected item keeps the native selection colours.
-                nmcd->clrText = static_cast<COLORREF>(clrText == -1 ? getForegroundPixel() : clrText);
-                nmcd->clrTextBk = static_cast<COLORREF>(clrTextBk == -1 ? getBackgroundPixel() : clrTextBk);
+                nmcd->clrText = static_cast<COLORREF>(clrText.has() ? clrText.value() : getForegroundPixel());
+                nmcd->clrTextBk = static_cast<COLORREF>(clrTextBk.has() ? clrTextBk.value() : getBackgroundPixel());
             }
         }
     }
@@ -204,17 +203,17 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
         nmcd->nmcd.uItemState |= CDIS_DISABLED;
         markTextColour(nmcd, clrText);
         code |= CDRF_NEWFONT;
-        if (clrTextBk != -1) {
+        if (clrTextBk.has()) {
             RECT rect = columnCount != 0 ? RECT{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom} : rc;
             if (!(style & KIT::FULL_SELECTION)) {
                 rect = item->computeBounds(first, CellPart::Text, CellExtent::Full, CellExtent::Content,
                                            CellClip::ToColumn, hdc);
             }
-            fillBackground(hdc, clrTextBk, rect);
+            fillBackground(hdc, clrTextBk.value(), rect);
         }
     }
-    if (!enabled && sortPixel != -1) {
-        fillBackground(hdc, sortPixel, RECT{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom});
+    if (!enabled && sortPixel.has()) {
+        fillBackground(hdc, sortPixel.value(), RECT{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom});
     }
     SaveDC(hdc);
     // Nothing erased: post-paint only restores the DC.
@@ -223,8 +222,8 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
     return resultOf(code);
 }
 
-void Tree::markTextColour(NMTVCUSTOMDRAW* nmcd, int clrText) {
-    const COLORREF colour = static_cast<COLORREF>(clrText == -1 ? getForegroundPixel() : clrText);
+void Tree::markTextColour(NMTVCUSTOMDRAW* nmcd, graphics::OptionalPixel clrText) {
+    const COLORREF colour = static_cast<COLORREF>(clrText.has() ? clrText.value() : getForegroundPixel());
     // The control treats the colour it already has as "no colour given".
     nmcd->clrText = nmcd->clrText == colour ? (colour | FORCED_TEXT_COLOUR) : colour;
 }
@@ -239,8 +238,8 @@ void Tree::selectClip(HDC hdc, const RECT& clip) {
 }
 
 Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, const std::optional<RECT>& columnClip,
-                               Event* measured, int clrText, int clrTextBk, int sortPixel, bool selected, bool hot,
-                               bool focused) {
+                               Event* measured, graphics::OptionalPixel clrText, graphics::OptionalPixel clrTextBk,
+                               graphics::OptionalPixel sortPixel, bool selected, bool hot, bool focused) {
     HDC hdc = nmcd->nmcd.hdc;
     RECT& rc = nmcd->nmcd.rc;
     const bool enabled = IsWindowEnabled(handle) != 0;
@@ -252,22 +251,22 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     };
     const RECT cell =
         item->computeBounds(first, CellPart::Both, CellExtent::Full, CellExtent::Full, CellClip::ToColumn, hdc);
-    if (sortPixel != -1) {
-        drawBackgroundPixel(hdc, cell, graphics::OptionalPixel(sortPixel));
+    if (sortPixel.has()) {
+        drawBackgroundPixel(hdc, cell, sortPixel);
     } else if (enabled || findImageControl()) {
         drawBackgroundRect(hdc, rc);
     } else {
         fillBackground(hdc, static_cast<int>(GetBkColor(hdc)), rc);
     }
-    int foreground = selected && explorerTheme ? static_cast<int>(GetSysColor(COLOR_WINDOWTEXT))
-                                               : static_cast<int>(GetTextColor(hdc));
-    int background = static_cast<int>(GetBkColor(hdc));
+    graphics::OptionalPixel foreground(selected && explorerTheme ? static_cast<int>(GetSysColor(COLOR_WINDOWTEXT))
+                                                                 : static_cast<int>(GetTextColor(hdc)));
+    graphics::OptionalPixel background(static_cast<int>(GetBkColor(hdc)));
     if (!selected) {
-        if (clrText != -1) foreground = clrText;
-        if (clrTextBk != -1) background = clrTextBk;
+        foreground = clrText.orElse(foreground);
+        background = clrTextBk.orElse(background);
     }
     int detail = DETAIL_FOREGROUND;
-    if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
+    if (clrTextBk.has()) detail |= DETAIL_BACKGROUND;
     if (hot) detail |= DETAIL_HOT;
     if (selected) detail |= DETAIL_SELECTED;
     if (!explorerTheme && reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec) == caretHandle() && showsFocus()) {
@@ -281,13 +280,13 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     ItemPaint paint{.cell = {.parts = readErasedParts(*event)}};
     ErasedParts& erased = paint.cell.parts;
     if (selected && erased.selection) erased.hot = true;
-    if (!erased.background && clrTextBk != -1 && (selected ? !explorerTheme && !erased.selection : !hot)) {
+    if (!erased.background && clrTextBk.has() && (selected ? !explorerTheme && !erased.selection : !hot)) {
         if (columnCount == 0) {
             const RECT label = item->computeBounds(first, CellPart::Text, CellExtent::Content, CellExtent::Content,
                                                    CellClip::ToColumn, hdc);
-            fillBackground(hdc, clrTextBk, fullSelection ? rc : cutToMeasured(label, cell));
+            fillBackground(hdc, clrTextBk.value(), fullSelection ? rc : cutToMeasured(label, cell));
         } else {
-            fillBackground(hdc, clrTextBk, cell);
+            fillBackground(hdc, clrTextBk.value(), cell);
         }
     }
     if (erased.selection) paint.fullSelectionErased = true;
@@ -296,7 +295,10 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
         // an item that is not selected takes the focused look when the
         // listener asks for it.
         const int selectionFill = selected ? selectionPixel() : static_cast<int>(GetSysColor(COLOR_HIGHLIGHT));
-        if (!selected && !hot) paint.cell.selectionForegroundPixel = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+        if (!selected && !hot) {
+            const int highlightText = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+            paint.cell.selectionForegroundPixel = graphics::OptionalPixel(highlightText);
+        }
         if (explorerTheme) {
             if (!fullSelection) {
                 RECT rect = item->computeBounds(first, CellPart::Both, CellExtent::Content, CellExtent::Content,
@@ -371,7 +373,7 @@ struct Tree::PostPaintRow {
     bool hot;
     RECT client;
     int sortIndex = -1;
-    int sortPixel = -1;
+    graphics::OptionalPixel sortPixel;
     int themeState = 0;
     graphics::Point imageSize{-1, -1};
     ItemPaint paint{};  // what the item's pre-paint left, then what each cell's EraseItem listener did
@@ -389,8 +391,8 @@ struct Tree::PostPaintCell {
     RECT cell{};
     RECT backgroundRect{};
     HFONT font = nullptr;
-    int clrText = -1;
-    int clrTextBk = -1;
+    graphics::OptionalPixel clrText;    // none: the context's
+    graphics::OptionalPixel clrTextBk;  // none: the context's
 };
 
 Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
@@ -425,7 +427,7 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
     const std::vector<int> order = columnCount != 0 && headerHandle ? getColumnOrder() : std::vector<int>{0};
     if (sortShaded()) {
         row.sortIndex = indexOfColumn(sortColumn);
-        row.sortPixel = getSortColumnPixel();
+        row.sortPixel = graphics::OptionalPixel(getSortColumnPixel());
     }
     row.themeState = itemThemeState(row.selected, row.hot);
     int x = 0;
@@ -445,7 +447,7 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
         cell.font = item->fontHandleAt(cell.column);
         chooseCellColours(row, cell);
         if (cell.drawItem && !drawPostPaintCell(row, cell)) break;
-        if (row.paint.cell.selectionForegroundPixel != -1) cell.clrText = row.paint.cell.selectionForegroundPixel;
+        cell.clrText = row.paint.cell.selectionForegroundPixel.orElse(cell.clrText);
         if (hooks(KIT::PaintItem) && !sendCellPaintItem(row, cell)) break;
         x += cell.width;
         if (x > row.client.right) break;
@@ -492,8 +494,8 @@ void Tree::paintSelectionBand(const PostPaintRow& row, int column, int width) {
         // The selection across the row, in the colours the label has.
         fillBackground(row.hdc, selectionPixel(), rect);
     } else if (!erased.selection) {
-        const int own = row.enabled ? cellBackground(row.item, column) : -1;
-        if (own != -1) fillBackground(row.hdc, own, rect);
+        const graphics::OptionalPixel own = row.enabled ? cellBackground(row.item, column) : std::nullopt;
+        if (own.has()) fillBackground(row.hdc, own.value(), rect);
     }
 }
 
@@ -539,28 +541,28 @@ void Tree::layoutFirstCell(PostPaintRow& row, PostPaintCell& cell) {
     }
 }
 
-// The cell's text and background colours (-1: the context's), and whether
+// The cell's text and background colours (none: the context's), and whether
 // its background is drawn.
 void Tree::chooseCellColours(const PostPaintRow& row, PostPaintCell& cell) {
     const size_t p = cell.position;
     const int c = cell.column;
-    if (row.paint.cell.selectionForegroundPixel != -1) cell.clrText = row.paint.cell.selectionForegroundPixel;
+    cell.clrText = row.paint.cell.selectionForegroundPixel.orElse(cell.clrText);
     if (row.enabled) {
         if (!row.selected) {
             cell.drawBackground = true;
-            if (cell.clrText == -1) cell.clrText = cellForeground(row.item, c);
+            if (!cell.clrText.has()) cell.clrText = cellForeground(row.item, c);
         } else if (p > 0 && !row.fullSelection) {
             SetTextColor(row.hdc, static_cast<COLORREF>(getForegroundPixel()));
             SetBkColor(row.hdc, static_cast<COLORREF>(getBackgroundPixel()));
             cell.drawBackground = true;
-            if (cell.clrText == -1) cell.clrText = cellForeground(row.item, c);
+            if (!cell.clrText.has()) cell.clrText = cellForeground(row.item, c);
         } else if ((p == 0 || row.fullSelection) && !explorerTheme && !row.paint.cell.parts.selection) {
             // A selected label, and the cells of a selected full row, in the selection's colours.
-            if (cell.clrText == -1) cell.clrText = selectionTextPixel();
+            if (!cell.clrText.has()) cell.clrText = graphics::OptionalPixel(selectionTextPixel());
         }
         if (cell.drawBackground) {
             cell.clrTextBk = cellBackground(row.item, c);
-            if (cell.clrTextBk == -1 && c == row.sortIndex) cell.clrTextBk = row.sortPixel;
+            if (c == row.sortIndex) cell.clrTextBk = cell.clrTextBk.orElse(row.sortPixel);
         }
     } else if (c == row.sortIndex && row.sortIndex != -1) {
         cell.drawBackground = true;
@@ -589,12 +591,12 @@ bool Tree::drawPostPaintCell(PostPaintRow& row, PostPaintCell& cell) {
                            row.paint)) {
                 return false;
             }
-            if (row.paint.cell.selectionForegroundPixel != -1) cell.clrText = row.paint.cell.selectionForegroundPixel;
+            cell.clrText = row.paint.cell.selectionForegroundPixel.orElse(cell.clrText);
         }
     }
     if (!row.paint.cell.parts.background) {
-        if (cell.clrTextBk != -1) {
-            if (cell.drawBackground) fillBackground(row.hdc, cell.clrTextBk, cell.backgroundRect);
+        if (cell.clrTextBk.has()) {
+            if (cell.drawBackground) fillBackground(row.hdc, cell.clrTextBk.value(), cell.backgroundRect);
         } else if (Control* control = findImageControl()) {
             if (p == 0) cell.cell.right = std::min<LONG>(cell.width, cell.cell.right);
             if (cell.drawBackground) fillImageBackground(row.hdc, control, cell.cell);
@@ -634,8 +636,8 @@ void Tree::drawPostPaintText(const PostPaintRow& row, PostPaintCell& cell, const
     HDC hdc = row.hdc;
     Selection font(hdc, cell.font ? cell.font : GetCurrentObject(hdc, OBJ_FONT));
     const COLORREF oldText = GetTextColor(hdc), oldBk = GetBkColor(hdc);
-    if (cell.clrText != -1) SetTextColor(hdc, static_cast<COLORREF>(cell.clrText));
-    if (cell.clrTextBk != -1) SetBkColor(hdc, static_cast<COLORREF>(cell.clrTextBk));
+    if (cell.clrText.has()) SetTextColor(hdc, static_cast<COLORREF>(cell.clrText.value()));
+    if (cell.clrTextBk.has()) SetBkColor(hdc, static_cast<COLORREF>(cell.clrTextBk.value()));
     // The cell's background is drawn already.
     const int oldMode = SetBkMode(hdc, OS::TRANSPARENT);
     UINT format = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
@@ -664,17 +666,18 @@ bool Tree::sendCellPaintItem(const PostPaintRow& row, const PostPaintCell& cell)
         row.item->computeBounds(c, CellPart::Both, CellExtent::Content, CellExtent::Content, CellClip::None, hdc);
     const RECT clip =
         row.item->computeBounds(c, CellPart::Both, CellExtent::Full, CellExtent::Full, CellClip::ToColumn, hdc);
-    int foreground = static_cast<int>(GetTextColor(hdc)), background = static_cast<int>(GetBkColor(hdc));
+    graphics::OptionalPixel foreground(static_cast<int>(GetTextColor(hdc)));
+    graphics::OptionalPixel background(static_cast<int>(GetBkColor(hdc)));
     if (row.selected && row.fullSelection) {
-        if (row.paint.cell.selectionForegroundPixel != -1) foreground = row.paint.cell.selectionForegroundPixel;
+        foreground = row.paint.cell.selectionForegroundPixel.orElse(foreground);
     } else {
-        if (cell.clrText != -1) foreground = cell.clrText;
-        if (cell.clrTextBk != -1) background = cell.clrTextBk;
+        foreground = cell.clrText.orElse(foreground);
+        background = cell.clrTextBk.orElse(background);
     }
     const bool wholeRow = cell.position == 0 || row.fullSelection;
     const auto hItem = reinterpret_cast<HTREEITEM>(row.nmcd->nmcd.dwItemSpec);
     int detail = DETAIL_FOREGROUND;
-    if (cell.clrTextBk != -1) detail |= DETAIL_BACKGROUND;
+    if (cell.clrTextBk.has()) detail |= DETAIL_BACKGROUND;
     if (row.hot) detail |= DETAIL_HOT;
     if (row.selected && wholeRow) detail |= DETAIL_SELECTED;
     if (!explorerTheme && wholeRow && hItem == caretHandle() && showsFocus()) detail |= DETAIL_FOCUSED;
@@ -733,21 +736,22 @@ int Tree::selectionTextPixel() {
     return strong ? static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT)) : getForegroundPixel();
 }
 
-bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, int clrText, int clrTextBk, bool selected,
-                     bool hot, bool* drawBackground, int* background, RECT* backgroundRect, const RECT& row,
-                     ItemPaint& paint) {
+bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, graphics::OptionalPixel clrText,
+                     graphics::OptionalPixel clrTextBk, bool selected, bool hot, bool* drawBackground,
+                     graphics::OptionalPixel* background, RECT* backgroundRect, const RECT& row, ItemPaint& paint) {
     HDC hdc = nmcd->nmcd.hdc;
     const RECT& rc = nmcd->nmcd.rc;
     const bool fullSelection = (style & KIT::FULL_SELECTION) != 0;
     const RECT r =
         item->computeBounds(column, CellPart::Both, CellExtent::Full, CellExtent::Full, CellClip::ToColumn, hdc);
-    int foreground = static_cast<int>(GetTextColor(hdc)), back = static_cast<int>(GetBkColor(hdc));
+    graphics::OptionalPixel foreground(static_cast<int>(GetTextColor(hdc)));
+    graphics::OptionalPixel back(static_cast<int>(GetBkColor(hdc)));
     if (!(selected && fullSelection)) {
-        if (clrText != -1) foreground = clrText;
-        if (clrTextBk != -1) back = clrTextBk;
+        foreground = clrText.orElse(foreground);
+        back = clrTextBk.orElse(back);
     }
     int detail = DETAIL_FOREGROUND;
-    if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
+    if (clrTextBk.has()) detail |= DETAIL_BACKGROUND;
     if (fullSelection) {
         if (hot) detail |= DETAIL_HOT;
         if (selected) detail |= DETAIL_SELECTED;
@@ -772,13 +776,15 @@ bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, int clrTe
     if (erased.selection) paint.fullSelectionErased = true;
     if (!erased.selection || !erased.hot) {
         if (!selected && !hot) {
-            paint.cell.selectionForegroundPixel = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+            const int highlightText = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+            paint.cell.selectionForegroundPixel = graphics::OptionalPixel(highlightText);
         }
         if (!explorerTheme) {
             *drawBackground = true;
             erased.background = false;
             const bool strong = (GetFocus() == handle || display->getHighContrast()) && IsWindowEnabled(handle);
-            *background = static_cast<int>(GetSysColor(strong ? COLOR_HIGHLIGHT : COLOR_3DFACE));
+            const int selection = static_cast<int>(GetSysColor(strong ? COLOR_HIGHLIGHT : COLOR_3DFACE));
+            *background = graphics::OptionalPixel(selection);
             // The last column's selection reaches the row's end.
             if (!paint.fullSelectionErased && column == columnCount - 1) backgroundRect->right = rc.right;
         } else {
@@ -789,9 +795,9 @@ bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, int clrTe
         }
     } else if (selected) {
         paint.cell.selectionForegroundPixel = colours.foreground;
-        if (!explorerTheme && *background == -1 && IsWindowEnabled(handle)) {
+        if (!explorerTheme && !background->has() && IsWindowEnabled(handle)) {
             Control* control = findBackgroundControl();
-            *background = (control ? control : this)->getBackgroundPixel();
+            *background = graphics::OptionalPixel((control ? control : this)->getBackgroundPixel());
         }
     }
     return true;
@@ -895,12 +901,14 @@ Ref<Event> Tree::sendDrawEvent(EventType type, TreeItem* item, int column, HDC h
     cell.detail = detail;
     auto gcData = make<graphics::GCData>();
     gcData->device = display;
-    gcData->foreground = graphics::OptionalPixel(colours->foreground);
-    gcData->background = graphics::OptionalPixel(colours->background);
+    gcData->foreground = colours->foreground;
+    gcData->background = colours->background;
     gcData->font = item->getFontAt(column);
     gcData->uiState = static_cast<int>(send(WM_QUERYUISTATE));
     Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
-    colours->foreground = gcData->foreground.value();
+    // Always a colour: the context fills in its own where it was lent none.
+    QL_INVARIANT(gcData->foreground.has());
+    colours->foreground = gcData->foreground;
     colours->focusDrawn = gcData->focusDrawn;
     return event;
 }
@@ -957,7 +965,8 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
         {
             SavedDC saved(tipDC);
             SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
-            DrawColours colours{static_cast<int>(GetTextColor(tipDC)), static_cast<int>(GetBkColor(tipDC))};
+            DrawColours colours{graphics::OptionalPixel(static_cast<int>(GetTextColor(tipDC))),
+                                graphics::OptionalPixel(static_cast<int>(GetBkColor(tipDC)))};
             event = sendDrawEvent(KIT::EraseItem, item.get(), column, tipDC, bounds, nullptr, DETAIL_FOREGROUND,
                                   &colours);
         }
@@ -1006,7 +1015,8 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     if (hooks(KIT::PaintItem)) {
         SavedDC saved(tipDC);
         SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
-        DrawColours colours{static_cast<int>(GetTextColor(tipDC)), static_cast<int>(GetBkColor(tipDC))};
+        DrawColours colours{graphics::OptionalPixel(static_cast<int>(GetTextColor(tipDC))),
+                            graphics::OptionalPixel(static_cast<int>(GetBkColor(tipDC)))};
         (void)sendDrawEvent(KIT::PaintItem, item.get(), column, tipDC, bounds, nullptr, DETAIL_FOREGROUND, &colours);
     }
     return std::nullopt;
@@ -1177,7 +1187,9 @@ graphics::Point Tree::computeSize(int wHint, int hHint, bool) {
 
 int Tree::defaultBackground() { return static_cast<int>(GetSysColor(COLOR_WINDOW)); }
 
-void Tree::setNativeBackground(int pixel) {
+void Tree::setNativeBackground(graphics::OptionalPixel colour) {
+    // -1 is the tree view's own word for its system colour.
+    const int pixel = colour.valueOr(-1);
     const LRESULT current = send(TVM_GETBKCOLOR);
     if (static_cast<int>(current) == pixel) return;
     if (static_cast<int>(current) != -1) send(TVM_SETBKCOLOR, 0, -1);
@@ -1185,7 +1197,7 @@ void Tree::setNativeBackground(int pixel) {
     if (explorerTheme) {
         // The fading expand buttons are drawn for the default background only.
         LRESULT extended = send(TVM_GETEXTENDEDSTYLE);
-        if (pixel == -1 && !findImageControl()) {
+        if (!colour.has() && !findImageControl()) {
             extended |= TVS_EX_FADEINOUTEXPANDOS;
         } else {
             extended &= ~static_cast<LRESULT>(TVS_EX_FADEINOUTEXPANDOS);
@@ -1199,7 +1211,7 @@ void Tree::applyBackgroundImage(HBITMAP bitmap) {
     Composite::applyBackgroundImage(bitmap);
     if (bitmap) {
         if (send(TVM_GETBKCOLOR) == -1) send(TVM_SETBKCOLOR, 0, -1);
-        setNativeBackground(-1);
+        setNativeBackground(std::nullopt);
     } else {
         Control* control = findBackgroundControl();
         if (!control) control = this;
@@ -1215,8 +1227,7 @@ void Tree::applyBackgroundPixel(graphics::OptionalPixel pixel) {
         setBackgroundImage(control->getBackgroundImage().get());
         return;
     }
-    // -1 is the tree view's own word for its system colour.
-    if (IsWindowEnabled(handle)) setNativeBackground(pixel.valueOr(-1));
+    if (IsWindowEnabled(handle)) setNativeBackground(pixel);
     updateFullSelection();
 }
 
