@@ -311,13 +311,14 @@ private:
     // The cell's own colours, else its row's.
     PaintedCell paintedCell(TableItem* item, int row, int column) const;
     // One cell's paint, made at its pre-paint: what its EraseItem listener
-    // took over, the text colour it left (if any) and whether post-paint
-    // draws `pendingFocusRect`. The row's post-paint uses it up: it draws
-    // the row's focus unless the last cell's listener took the focus over.
+    // took over, the text colour it left and the focus rectangle the cell's
+    // post-paint draws around the measured text (a PaintItem listener that
+    // draws the focus itself takes it away). The row's post-paint uses it up:
+    // it draws the row's focus unless the last cell's listener took the focus over.
     struct CellPaintState {
         ErasedParts erased;
         graphics::OptionalPixel selectionForegroundPixel;
-        bool focusRectPending = false;
+        std::optional<RECT> focusRect;
     };
     // Sends EraseItem and paints what its listener left to the table (its
     // choices land in `paint`); false when it disposed the item or the table.
@@ -390,7 +391,6 @@ private:
     TableItem* dataRequestItem = nullptr;  // non-owning: the item in `items`
     TableColumn* sortColumn = nullptr;     // non-owning: the column in `columns`
     std::optional<CellPaintState> cellPaint;  // made at a cell's pre-paint, used up at its row's post-paint
-    RECT pendingFocusRect{};
     HWND headerHandle = nullptr;
     HWND headerToolTipHandle = nullptr;
     bool suppressCustomDraw = false;

@@ -268,7 +268,7 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
             if (!eraseCell(nmcd, cell, measured.get(), paint)) return std::nullopt;
             code |= CDRF_NOTIFYPOSTPAINT;
         }
-        if (paint.erased.foreground || hooks(KIT::PaintItem) || paint.focusRectPending) code |= CDRF_NOTIFYPOSTPAINT;
+        if (paint.erased.foreground || hooks(KIT::PaintItem) || paint.focusRect) code |= CDRF_NOTIFYPOSTPAINT;
     }
     cellPaint = paint;
     if (paint.selectionForegroundPixel.has()) cell.foreground = paint.selectionForegroundPixel;
@@ -355,10 +355,10 @@ bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* 
     }
     if (!erased.focus && (detail0 & DETAIL_FOCUSED) && !(style & KIT::FULL_SELECTION)) {
         // The table draws the focus around the measured text at the post-paint.
-        pendingFocusRect = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
-                                               TableItem::Extent::Content, hdc);
-        if (measured) pendingFocusRect.right = std::min<LONG>(cell.right, measured->x + measured->width);
-        paint.focusRectPending = true;
+        RECT focus = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
+                                         TableItem::Extent::Content, hdc);
+        if (measured) focus.right = std::min<LONG>(cell.right, measured->x + measured->width);
+        paint.focusRect = focus;
         nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
     }
     if ((detail0 & DETAIL_FOCUSED) && erased.focus) nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
@@ -472,11 +472,11 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
         if (!sendDrawEvent(KIT::PaintItem, item, column, hdc, cell, &colours)) return std::nullopt;
     }
     // Read again: a PaintItem listener that drew the focus itself ended it.
-    if (cellPaint && !cellPaint->erased.focus && cellPaint->focusRectPending) {
+    if (cellPaint && !cellPaint->erased.focus && cellPaint->focusRect) {
         SetTextColor(hdc, 0);
         SetBkColor(hdc, 0xFFFFFF);
-        DrawFocusRect(hdc, &pendingFocusRect);
-        cellPaint->focusRectPending = false;
+        DrawFocusRect(hdc, &*cellPaint->focusRect);
+        cellPaint->focusRect.reset();
     }
     return std::nullopt;
 }
@@ -519,7 +519,7 @@ Ref<Event> Table::sendDrawEvent(EventType type, TableItem* item, int column, HDC
     QL_INVARIANT(gcData->foreground.has());
     paint->foregroundAfter = gcData->foreground;
     // A listener that drew the focus itself: the table draws none.
-    if (event && gcData->focusDrawn && cellPaint) cellPaint->focusRectPending = false;
+    if (event && gcData->focusDrawn && cellPaint) cellPaint->focusRect.reset();
     return event;
 }
 

@@ -401,7 +401,7 @@ private:
     [[nodiscard]] bool drawPostPaintCell(PostPaintRow& row, PostPaintCell& cell);
     void drawPostPaintImage(PostPaintRow& row, PostPaintCell& cell);
     void drawPostPaintText(const PostPaintRow& row, PostPaintCell& cell, const std::string& text);
-    [[nodiscard]] bool sendCellPaintItem(const PostPaintRow& row, const PostPaintCell& cell);
+    [[nodiscard]] bool sendCellPaintItem(PostPaintRow& row, const PostPaintCell& cell);
     void drawRowLinesAndFocus(const PostPaintRow& row);
     void postPaint(NMTVCUSTOMDRAW* nmcd);
     // The colours of an owner-draw event's context, and what the listener left in them.
@@ -422,6 +422,7 @@ private:
         CellErase cell;                    // the first column's, then each further cell's afresh
         bool fullSelectionErased = false;  // an EraseItem listener took the row's selection over
         bool dcSaved = false;              // pre-paint left a saved DC state for post-paint
+        std::optional<RECT> focusRect;     // drawn after the row, unless a PaintItem listener drew one
     };
     Result eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, const std::optional<RECT>& columnClip,
                              Event* measured, graphics::OptionalPixel clrText, graphics::OptionalPixel clrTextBk,
@@ -561,7 +562,6 @@ private:
     bool measuringAll = false; // painting comes back on: the control measures every row
     int scrollWidth = 0;
     std::optional<ItemPaint> itemPaint;  // made at item pre-paint, used up at item post-paint
-    std::optional<RECT> pendingFocusRect;  // drawn after the item, unless a PaintItem listener drew one
     HWND headerToolTipHandle = nullptr;
     HWND itemToolTipHandle = nullptr;
 };

@@ -154,7 +154,6 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
             measured = sendMeasureItemEvent(item, first, hdc);
             if (!measured) return std::nullopt;
         }
-        pendingFocusRect.reset();
         if (hooks(KIT::EraseItem)) {
             return eraseItemPrePaint(nmcd, item, first, columnClip, measured.get(), clrText, clrTextBk, sortPixel,
                                      selected, hot, focused);
@@ -334,7 +333,7 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     }
     if (focused && !erased.focus && !fullSelection) {
         // The tree draws the focus around the label after the item.
-        pendingFocusRect =
+        paint.focusRect =
             cutToMeasured(item->computeBounds(first, explorerTheme ? CellPart::Both : CellPart::Text,
                                               CellExtent::Content, CellExtent::Content, CellClip::ToColumn, hdc),
                           cell);
@@ -659,7 +658,7 @@ void Tree::drawPostPaintText(const PostPaintRow& row, PostPaintCell& cell, const
 
 // PaintItem for one cell, with the colours it was drawn in. False when a
 // listener disposed the tree or the item.
-bool Tree::sendCellPaintItem(const PostPaintRow& row, const PostPaintCell& cell) {
+bool Tree::sendCellPaintItem(PostPaintRow& row, const PostPaintCell& cell) {
     const int c = cell.column;
     HDC hdc = row.hdc;
     const RECT bounds =
@@ -685,7 +684,7 @@ bool Tree::sendCellPaintItem(const PostPaintRow& row, const PostPaintCell& cell)
     Ref<Event> event = sendDrawEvent(KIT::PaintItem, row.item, c, hdc, bounds, &clip, detail, &colours);
     if (!event || isDisposed() || row.item->isDisposed()) return false;
     // A listener that drew the focus itself: the tree draws none.
-    if (colours.focusDrawn) pendingFocusRect.reset();
+    if (colours.focusDrawn) row.paint.focusRect.reset();
     return true;
 }
 
@@ -704,9 +703,8 @@ void Tree::drawRowLinesAndFocus(const PostPaintRow& row) {
     }
     const auto hItem = reinterpret_cast<HTREEITEM>(row.nmcd->nmcd.dwItemSpec);
     const bool focusErased = row.paint.cell.parts.focus;
-    if (!focusErased && pendingFocusRect) {
-        DrawFocusRect(hdc, &*pendingFocusRect);
-        pendingFocusRect.reset();
+    if (!focusErased && row.paint.focusRect) {
+        DrawFocusRect(hdc, &*row.paint.focusRect);
     } else if (!explorerTheme && !focusErased && row.imageControl && hItem == caretHandle() && showsFocus()) {
         // Over an image the native focus is not drawn: the tree draws it.
         if (row.fullSelection) {
