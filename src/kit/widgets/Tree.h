@@ -552,12 +552,16 @@ private:
     bool suppressExpandEvents = false;
     bool suppressResize = false;
     bool headerGestureActive = false;  // a header track or drag is under way: set at its start, cleared at its end
-    bool linesVisible = false;
-    bool customDrawOn = false;
-    bool printingClient = false;
-    bool firstPaintDone = false;
+    // How the control looks and is painted.
+    struct Look {
+        bool linesVisible = false;
+        bool explorerTheme = false;
+        bool customDrawOn = false;    // the tree paints through custom draw
+        bool printingClient = false;  // set for one WM_PRINTCLIENT through a FlagScope
+        bool firstPaintDone = false;  // a WM_PAINT has run: items the control asks for from then on are cached
+    };
+    Look look;
     bool suppressCustomDraw = false;
-    bool explorerTheme = false;
     bool bulkInsert = false;   // the control measures items in bulk (insertion, expansion)
     bool measuringAll = false; // painting comes back on: the control measures every row
     int scrollWidth = 0;

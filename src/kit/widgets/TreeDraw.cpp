@@ -22,6 +22,7 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
+#include "kit/widgets/WidgetScopes.h"
 #include <vssym32.h>
 
 namespace kit::widgets {
@@ -84,7 +85,7 @@ RECT Tree::clientInTree() {
 Result Tree::customDraw(NMTVCUSTOMDRAW* nmcd, LPARAM) {
     switch (nmcd->nmcd.dwDrawStage) {
         case CDDS_PREPAINT:
-            if (explorerTheme && ((IsWindowEnabled(handle) && hooks(KIT::EraseItem)) || findImageControl())) {
+            if (look.explorerTheme && ((IsWindowEnabled(handle) && hooks(KIT::EraseItem)) || findImageControl())) {
                 drawBackgroundRect(nmcd->nmcd.hdc, nmcd->nmcd.rc);
             }
             return resultOf(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
@@ -128,7 +129,7 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
     if (suppressCustomDraw || rc.left == rc.right) return cellFont ? resultOf(CDRF_NEWFONT) : OS::ZERO;
     // The native control paints the first column only.
     std::optional<RECT> columnClip;
-    if (columnCount != 0 && (!printingClient || OS::WIN32_VERSION >= OS::makeVersion(6, 0))) {
+    if (columnCount != 0 && (!look.printingClient || OS::WIN32_VERSION >= OS::makeVersion(6, 0))) {
         columnClip = RECT{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom};
     }
     const bool enabled = IsWindowEnabled(handle) != 0;
@@ -143,12 +144,12 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
         clrTextBk = clrTextBk.orElse(sortPixel);
     }
     const bool selected = isItemSelected(nmcd);
-    const bool hot = explorerTheme && (nmcd->nmcd.uItemState & CDIS_HOT);
-    bool focused = explorerTheme && (nmcd->nmcd.uItemState & CDIS_FOCUS);
+    const bool hot = look.explorerTheme && (nmcd->nmcd.uItemState & CDIS_HOT);
+    bool focused = look.explorerTheme && (nmcd->nmcd.uItemState & CDIS_FOCUS);
     const bool visibleRect = rc.left < rc.right && rc.top < rc.bottom;
     if (windowVisible() && visibleRect) {
         if (cellFont) SelectObject(hdc, cellFont);
-        if (linesVisible) DrawEdge(hdc, &rc, BDR_SUNKENINNER, BF_BOTTOM);
+        if (look.linesVisible) DrawEdge(hdc, &rc, BDR_SUNKENINNER, BF_BOTTOM);
         Ref<Event> measured;
         if (hooksMeasureItem()) {
             measured = sendMeasureItemEvent(item, first, hdc);
@@ -182,7 +183,7 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
                             rect.left = std::min(text.left, rect.right);
                         }
                     }
-                    const bool fill = (style & KIT::FULL_SELECTION) ? !selected : !(explorerTheme && (selected || hot));
+                    const bool fill = (style & KIT::FULL_SELECTION) ? !selected : !(look.explorerTheme && (selected || hot));
                     if (fill) fillBackground(hdc, clrTextBk.value(), rect);
                 } else if ((style & KIT::FULL_SELECTION) && !selected) {
                     fillBackground(hdc, clrTextBk.value(), rc);
@@ -195,7 +196,7 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
             }
         }
     }
-    if (enabled && explorerTheme && findImageControl() && !selected &&
+    if (enabled && look.explorerTheme && findImageControl() && !selected &&
         !(nmcd->nmcd.uItemState & (CDIS_HOT | CDIS_SELECTED))) {
         // Over an image the explorer look draws the text without its own
         // background only for items it believes disabled.
@@ -257,7 +258,7 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     } else {
         fillBackground(hdc, static_cast<int>(GetBkColor(hdc)), rc);
     }
-    graphics::OptionalPixel foreground(selected && explorerTheme ? static_cast<int>(GetSysColor(COLOR_WINDOWTEXT))
+    graphics::OptionalPixel foreground(selected && look.explorerTheme ? static_cast<int>(GetSysColor(COLOR_WINDOWTEXT))
                                                                  : static_cast<int>(GetTextColor(hdc)));
     graphics::OptionalPixel background(static_cast<int>(GetBkColor(hdc)));
     if (!selected) {
@@ -268,7 +269,7 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     if (clrTextBk.has()) detail |= DETAIL_BACKGROUND;
     if (hot) detail |= DETAIL_HOT;
     if (selected) detail |= DETAIL_SELECTED;
-    if (!explorerTheme && reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec) == caretHandle() && showsFocus()) {
+    if (!look.explorerTheme && reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec) == caretHandle() && showsFocus()) {
         detail |= DETAIL_FOCUSED;
         focused = true;
     }
@@ -279,7 +280,7 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     ItemPaint paint{.cell = {.parts = readErasedParts(*event)}};
     ErasedParts& erased = paint.cell.parts;
     if (selected && erased.selection) erased.hot = true;
-    if (!erased.background && clrTextBk.has() && (selected ? !explorerTheme && !erased.selection : !hot)) {
+    if (!erased.background && clrTextBk.has() && (selected ? !look.explorerTheme && !erased.selection : !hot)) {
         if (columnCount == 0) {
             const RECT label = item->computeBounds(first, CellPart::Text, CellExtent::Content, CellExtent::Content,
                                                    CellClip::ToColumn, hdc);
@@ -298,7 +299,7 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
             const int highlightText = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
             paint.cell.selectionForegroundPixel = graphics::OptionalPixel(highlightText);
         }
-        if (explorerTheme) {
+        if (look.explorerTheme) {
             if (!fullSelection) {
                 RECT rect = item->computeBounds(first, CellPart::Both, CellExtent::Content, CellExtent::Content,
                                                 CellClip::None, hdc);
@@ -326,7 +327,7 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     } else if (selected || hot) {
         // The listener draws the selection: the text takes its colour.
         paint.cell.selectionForegroundPixel = colours.foreground;
-        if (explorerTheme) {
+        if (look.explorerTheme) {
             nmcd->nmcd.uItemState |= CDIS_DISABLED;
             markTextColour(nmcd, clrText);
         }
@@ -334,12 +335,12 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     if (focused && !erased.focus && !fullSelection) {
         // The tree draws the focus around the label after the item.
         paint.focusRect =
-            cutToMeasured(item->computeBounds(first, explorerTheme ? CellPart::Both : CellPart::Text,
+            cutToMeasured(item->computeBounds(first, look.explorerTheme ? CellPart::Both : CellPart::Text,
                                               CellExtent::Content, CellExtent::Content, CellClip::ToColumn, hdc),
                           cell);
         nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
     }
-    if (explorerTheme && (selected || (hot && erased.hot))) nmcd->nmcd.uItemState &= ~CDIS_HOT;
+    if (look.explorerTheme && (selected || (hot && erased.hot))) nmcd->nmcd.uItemState &= ~CDIS_HOT;
     // The native control paints everything but the label, which item
     // post-paint draws.
     RECT label =
@@ -348,12 +349,12 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     paint.dcSaved = true;
     itemPaint = paint;
     SelectClipRgn(hdc, nullptr);
-    if (explorerTheme) {
+    if (look.explorerTheme) {
         label.left -= 2;
         label.right += 2;
     }
     label.right += 1;
-    if (linesVisible) label.bottom += 1;
+    if (look.linesVisible) label.bottom += 1;
     if (columnClip) IntersectClipRect(hdc, columnClip->left, columnClip->top, columnClip->right, columnClip->bottom);
     ExcludeClipRect(hdc, label.left, label.top, label.right, label.bottom);
     return resultOf(CDRF_NOTIFYPOSTPAINT);
@@ -412,12 +413,12 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
     PostPaintRow row{nmcd, hdc, rc, item, IsWindowEnabled(handle) != 0, (style & KIT::FULL_SELECTION) != 0,
                      findImageControl() != nullptr, false, false, RECT{}};
     row.paint = paint;
-    if (row.fullSelection || row.imageControl || paint.cell.parts.selection || explorerTheme) {
+    if (row.fullSelection || row.imageControl || paint.cell.parts.selection || look.explorerTheme) {
         SetBkMode(hdc, OS::TRANSPARENT);
     }
     row.selected = isItemSelected(nmcd);
-    row.hot = explorerTheme && (nmcd->nmcd.uItemState & CDIS_HOT);
-    if (row.enabled && explorerTheme && (GetWindowLongPtrW(handle, GWL_STYLE) & TVS_TRACKSELECT)) {
+    row.hot = look.explorerTheme && (nmcd->nmcd.uItemState & CDIS_HOT);
+    if (row.enabled && look.explorerTheme && (GetWindowLongPtrW(handle, GWL_STYLE) & TVS_TRACKSELECT)) {
         SetTextColor(hdc, row.fullSelection && (row.selected || row.hot)
                               ? GetSysColor(COLOR_WINDOWTEXT)
                               : static_cast<COLORREF>(getForegroundPixel()));
@@ -476,11 +477,11 @@ RECT Tree::themedRowRect(const PostPaintRow& row) {
 // of itself: themed, in the selection colour, or in the cell's own colour.
 void Tree::paintSelectionBand(const PostPaintRow& row, int column, int width) {
     const ErasedParts& erased = row.paint.cell.parts;
-    const bool band = (!explorerTheme && !erased.selection && !row.imageControl) ||
+    const bool band = (!look.explorerTheme && !erased.selection && !row.imageControl) ||
                       (row.selected && !erased.selection) || (row.hot && !erased.hot);
     if (!band) return;
     RECT rect{width, row.rc.top, row.rc.right, row.rc.bottom};
-    if (explorerTheme) {
+    if (look.explorerTheme) {
         if (hooks(KIT::EraseItem)) {
             RECT r = row.item->computeBounds(column, CellPart::Both, CellExtent::Content, CellExtent::Content,
                                              CellClip::ToColumn, row.hdc);
@@ -505,7 +506,7 @@ void Tree::layoutFirstCell(PostPaintRow& row, PostPaintCell& cell) {
     const int c = cell.column;
     cell.drawItem = cell.drawText = cell.drawImage = false;
     if (row.imageControl) {
-        if (explorerTheme) {
+        if (look.explorerTheme) {
             if (row.enabled && !hooks(KIT::EraseItem) && !row.paint.cell.parts.foreground) {
                 if (Ref<graphics::Image> image = row.item->getImageAt(c)) {
                     const RECT r = row.item->computeBounds(c, CellPart::Image, CellExtent::Content,
@@ -518,14 +519,14 @@ void Tree::layoutFirstCell(PostPaintRow& row, PostPaintCell& cell) {
             cell.drawItem = cell.drawText = cell.drawBackground = true;
             cell.cell = row.item->computeBounds(c, CellPart::Text, CellExtent::Content, CellExtent::Content,
                                                 CellClip::ToColumn, row.hdc);
-            if (linesVisible) {
+            if (look.linesVisible) {
                 cell.cell.right++;
                 cell.cell.bottom++;
             }
         }
     }
     if (row.selected && !row.paint.cell.parts.selection && !row.paint.cell.parts.background) {
-        if (!explorerTheme) fillBackground(row.hdc, static_cast<int>(GetBkColor(row.hdc)), cell.cell);
+        if (!look.explorerTheme) fillBackground(row.hdc, static_cast<int>(GetBkColor(row.hdc)), cell.cell);
         cell.drawBackground = false;
     }
     cell.backgroundRect = cell.cell;
@@ -555,7 +556,7 @@ void Tree::chooseCellColours(const PostPaintRow& row, PostPaintCell& cell) {
             SetBkColor(row.hdc, static_cast<COLORREF>(getBackgroundPixel()));
             cell.drawBackground = true;
             if (!cell.clrText.has()) cell.clrText = cellForeground(row.item, c);
-        } else if ((p == 0 || row.fullSelection) && !explorerTheme && !row.paint.cell.parts.selection) {
+        } else if ((p == 0 || row.fullSelection) && !look.explorerTheme && !row.paint.cell.parts.selection) {
             // A selected label, and the cells of a selected full row, in the selection's colours.
             if (!cell.clrText.has()) cell.clrText = graphics::OptionalPixel(selectionTextPixel());
         }
@@ -567,7 +568,7 @@ void Tree::chooseCellColours(const PostPaintRow& row, PostPaintCell& cell) {
         cell.drawBackground = true;
         cell.clrTextBk = row.sortPixel;
     }
-    if (explorerTheme && (row.selected || (row.nmcd->nmcd.uItemState & CDIS_HOT))) {
+    if (look.explorerTheme && (row.selected || (row.nmcd->nmcd.uItemState & CDIS_HOT))) {
         if (row.fullSelection) {
             cell.drawBackground = false;
         } else if (p == 0) {
@@ -679,7 +680,7 @@ bool Tree::sendCellPaintItem(PostPaintRow& row, const PostPaintCell& cell) {
     if (cell.clrTextBk.has()) detail |= DETAIL_BACKGROUND;
     if (row.hot) detail |= DETAIL_HOT;
     if (row.selected && wholeRow) detail |= DETAIL_SELECTED;
-    if (!explorerTheme && wholeRow && hItem == caretHandle() && showsFocus()) detail |= DETAIL_FOCUSED;
+    if (!look.explorerTheme && wholeRow && hItem == caretHandle() && showsFocus()) detail |= DETAIL_FOCUSED;
     DrawColours colours{foreground, background};
     Ref<Event> event = sendDrawEvent(KIT::PaintItem, row.item, c, hdc, bounds, &clip, detail, &colours);
     if (!event || isDisposed() || row.item->isDisposed()) return false;
@@ -693,7 +694,7 @@ bool Tree::sendCellPaintItem(PostPaintRow& row, const PostPaintCell& cell) {
 void Tree::drawRowLinesAndFocus(const PostPaintRow& row) {
     HDC hdc = row.hdc;
     const RECT& rc = row.rc;
-    if (linesVisible) {
+    if (look.linesVisible) {
         if (row.fullSelection && columnCount != 0) {
             RECT rect{rc.left + headerItemWidth(0), rc.top, rc.right, rc.bottom};
             DrawEdge(hdc, &rect, BDR_SUNKENINNER, BF_BOTTOM);
@@ -705,7 +706,7 @@ void Tree::drawRowLinesAndFocus(const PostPaintRow& row) {
     const bool focusErased = row.paint.cell.parts.focus;
     if (!focusErased && row.paint.focusRect) {
         DrawFocusRect(hdc, &*row.paint.focusRect);
-    } else if (!explorerTheme && !focusErased && row.imageControl && hItem == caretHandle() && showsFocus()) {
+    } else if (!look.explorerTheme && !focusErased && row.imageControl && hItem == caretHandle() && showsFocus()) {
         // Over an image the native focus is not drawn: the tree draws it.
         if (row.fullSelection) {
             RECT rect{0, rc.top, row.client.right + 1, rc.bottom};
@@ -753,7 +754,7 @@ bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, graphics:
     if (fullSelection) {
         if (hot) detail |= DETAIL_HOT;
         if (selected) detail |= DETAIL_SELECTED;
-        if (!explorerTheme && reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec) == caretHandle() && showsFocus()) {
+        if (!look.explorerTheme && reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec) == caretHandle() && showsFocus()) {
             detail |= DETAIL_FOCUSED;
         }
     }
@@ -777,7 +778,7 @@ bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, graphics:
             const int highlightText = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
             paint.cell.selectionForegroundPixel = graphics::OptionalPixel(highlightText);
         }
-        if (!explorerTheme) {
+        if (!look.explorerTheme) {
             *drawBackground = true;
             erased.background = false;
             const bool strong = (GetFocus() == handle || display->getHighContrast()) && IsWindowEnabled(handle);
@@ -793,7 +794,7 @@ bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, graphics:
         }
     } else if (selected) {
         paint.cell.selectionForegroundPixel = colours.foreground;
-        if (!explorerTheme && !background->has() && IsWindowEnabled(handle)) {
+        if (!look.explorerTheme && !background->has() && IsWindowEnabled(handle)) {
             Control* control = findBackgroundControl();
             *background = graphics::OptionalPixel((control ? control : this)->getBackgroundPixel());
         }
@@ -832,7 +833,7 @@ void Tree::postPaint(NMTVCUSTOMDRAW* nmcd) {
             if (rect.top < rect.bottom) fillBackground(hdc, getSortColumnPixel(), rect);
         }
     }
-    if (!linesVisible) return;
+    if (!look.linesVisible) return;
     if (headerHandle) {
         int x = 0;
         const int count = static_cast<int>(SendMessageW(headerHandle, HDM_GETITEMCOUNT, 0, 0));
@@ -976,7 +977,7 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
         SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
         // The native cell's insets: 3 pixels before the image or text, one
         // less where the lines draw the column edge.
-        int x = bounds.left + 3 - (column != 0 && linesVisible ? 1 : 0);
+        int x = bounds.left + 3 - (column != 0 && look.linesVisible ? 1 : 0);
         Ref<graphics::Image> image = item->getImageAt(column);
         if (image || column == 0) {
             const RECT imageBounds = item->computeBounds(column, CellPart::Image, CellExtent::Content,
@@ -1093,7 +1094,7 @@ void Tree::updateFullSelection() {
     const bool imageBehind = findImageControl() != nullptr;
     if (oldBits & TVS_FULLROWSELECT) {
         // The themed control draws its full-row look over a picture or when disabled itself.
-        if ((!enabled || imageBehind) && !explorerTheme) newBits &= ~TVS_FULLROWSELECT;
+        if ((!enabled || imageBehind) && !look.explorerTheme) newBits &= ~TVS_FULLROWSELECT;
     } else if (enabled && !imageBehind && !hooks(KIT::EraseItem) && !hooks(KIT::PaintItem)) {
         newBits |= TVS_FULLROWSELECT;
     }
@@ -1134,14 +1135,14 @@ void Tree::setItemHeight(int height) {
 
 bool Tree::getLinesVisible() {
     checkWidget();
-    return linesVisible;
+    return look.linesVisible;
 }
 
 void Tree::setLinesVisible(bool show) {
     checkWidget();
-    if (linesVisible == show) return;
-    linesVisible = show;
-    if (show && !frameHandle) customDrawOn = true;
+    if (look.linesVisible == show) return;
+    look.linesVisible = show;
+    if (show && !frameHandle) look.customDrawOn = true;
     InvalidateRect(handle, nullptr, TRUE);
 }
 
@@ -1160,7 +1161,7 @@ graphics::Point Tree::computeSize(int wHint, int hHint, bool) {
         height = rect.bottom - rect.top;
     }
     for (HTREEITEM h = firstRoot(); h; h = nextItem(h, TVGN_NEXTVISIBLE)) {
-        if (!(style & KIT::VIRTUAL) && !firstPaintDone) remeasureText(h);
+        if (!(style & KIT::VIRTUAL) && !look.firstPaintDone) remeasureText(h);
         RECT rect{};
         if (OS::getTreeItemRect(handle, h, &rect, true)) {
             width = std::max(width, static_cast<int>(rect.right));
@@ -1192,7 +1193,7 @@ void Tree::setNativeBackground(graphics::OptionalPixel colour) {
     if (static_cast<int>(current) == pixel) return;
     if (static_cast<int>(current) != -1) send(TVM_SETBKCOLOR, 0, -1);
     send(TVM_SETBKCOLOR, 0, pixel);
-    if (explorerTheme) {
+    if (look.explorerTheme) {
         // The fading expand buttons are drawn for the default background only.
         LRESULT extended = send(TVM_GETEXTENDEDSTYLE);
         if (!colour.has() && !findImageControl()) {
@@ -1232,7 +1233,7 @@ void Tree::applyBackgroundPixel(graphics::OptionalPixel pixel) {
 void Tree::applyForegroundPixel(graphics::OptionalPixel colour) {
     // -1 is the tree view's own word for its system colour.
     int pixel = colour.valueOr(-1);
-    if (explorerTheme && !colour.has()) pixel = defaultForeground();
+    if (look.explorerTheme && !colour.has()) pixel = defaultForeground();
     send(TVM_SETTEXTCOLOR, 0, pixel);
 }
 
@@ -1309,7 +1310,7 @@ Result Tree::onPaint(WPARAM wParam, LPARAM lParam) {
     compactItems();
     const bool imageControl = findImageControl() != nullptr;
     bool buffered = (style & KIT::DOUBLE_BUFFERED) || imageControl;
-    if (explorerTheme && (send(TVM_GETEXTENDEDSTYLE) & TVS_EX_DOUBLEBUFFER)) buffered = false;
+    if (look.explorerTheme && (send(TVM_GETEXTENDEDSTYLE) & TVS_EX_DOUBLEBUFFER)) buffered = false;
     if (!buffered) return Composite::onPaint(wParam, lParam);
     const auto alive = keepAlive(this);  // item drawing and Paint listeners may dispose the tree
     PaintDC paintDC(handle);
@@ -1357,16 +1358,8 @@ Result Tree::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
 Result Tree::onPrintClient(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onPrintClient(wParam, lParam);
     if (r) return r;
-    printingClient = true;
-    LRESULT code;
-    try {
-        code = callWindowProc(handle, WM_PRINTCLIENT, wParam, lParam);
-    } catch (...) {
-        printingClient = false;
-        throw;
-    }
-    printingClient = false;
-    return resultOf(code);
+    scopes::FlagScope printing(look.printingClient);
+    return resultOf(callWindowProc(handle, WM_PRINTCLIENT, wParam, lParam));
 }
 
 Result Tree::onSetFont(WPARAM wParam, LPARAM lParam) {
@@ -1384,7 +1377,7 @@ Result Tree::onSetFont(WPARAM wParam, LPARAM lParam) {
 Result Tree::onSysColorChange(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onSysColorChange(wParam, lParam);
     if (r) return r;
-    if (explorerTheme && !foreground.has()) applyForegroundPixel(std::nullopt);
+    if (look.explorerTheme && !foreground.has()) applyForegroundPixel(std::nullopt);
     if (style & KIT::CHECK) setCheckboxImageList();
     return std::nullopt;
 }
