@@ -425,7 +425,8 @@ void Tree::destroyItem(TreeItem*, HTREEITEM hItem) {
 
 void Tree::afterEmptied() {
     releaseItemImageList();
-    if (!frameHandle && !look.linesVisible && !hooks(KIT::MeasureItem) && !hooks(KIT::EraseItem) && !hooks(KIT::PaintItem)) {
+    if (!frameHandle && !look.linesVisible && !hooks(KIT::MeasureItem) && !hooks(KIT::EraseItem) &&
+        !hooks(KIT::PaintItem)) {
         look.customDrawOn = false;
     }
     items.assign(MIN_SLOTS, nullptr);

@@ -183,7 +183,8 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
                             rect.left = std::min(text.left, rect.right);
                         }
                     }
-                    const bool fill = (style & KIT::FULL_SELECTION) ? !selected : !(look.explorerTheme && (selected || hot));
+                    const bool fill =
+                        (style & KIT::FULL_SELECTION) ? !selected : !(look.explorerTheme && (selected || hot));
                     if (fill) fillBackground(hdc, clrTextBk.value(), rect);
                 } else if ((style & KIT::FULL_SELECTION) && !selected) {
                     fillBackground(hdc, clrTextBk.value(), rc);
@@ -754,7 +755,8 @@ bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, graphics:
     if (fullSelection) {
         if (hot) detail |= DETAIL_HOT;
         if (selected) detail |= DETAIL_SELECTED;
-        if (!look.explorerTheme && reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec) == caretHandle() && showsFocus()) {
+        const auto hItem = reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec);
+        if (!look.explorerTheme && hItem == caretHandle() && showsFocus()) {
             detail |= DETAIL_FOCUSED;
         }
     }
