@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/graphics/OptionalPixel.h"
 #include "kit/graphics/Point.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/OwnerDraw.h"
@@ -304,19 +305,20 @@ private:
         int row;
         int column;
         bool enabled;
-        int foreground;  // -1: the list's
-        int background;  // -1: the list's
+        graphics::OptionalPixel foreground;  // none: the list's
+        graphics::OptionalPixel background;  // none: the list's
     };
     // The cell's own colours, else its row's.
     PaintedCell paintedCell(TableItem* item, int row, int column) const;
     // One cell's paint, made at its pre-paint: what its EraseItem listener
-    // took over, the text colour it left (-1: none) and whether post-paint
-    // draws `pendingFocusRect`. The row's post-paint uses it up: it draws
-    // the row's focus unless the last cell's listener took the focus over.
+    // took over, the text colour it left and the focus rectangle the cell's
+    // post-paint draws around the measured text (a PaintItem listener that
+    // draws the focus itself takes it away). The row's post-paint uses it up:
+    // it draws the row's focus unless the last cell's listener took the focus over.
     struct CellPaintState {
         ErasedParts erased;
-        int selectionForegroundPixel = -1;
-        bool focusRectPending = false;
+        graphics::OptionalPixel selectionForegroundPixel;
+        std::optional<RECT> focusRect;
     };
     // Sends EraseItem and paints what its listener left to the table (its
     // choices land in `paint`); false when it disposed the item or the table.
@@ -338,10 +340,10 @@ private:
     // its listener left in the context.
     struct CellPaint {
         int detail;
-        int foreground;
-        int background;
+        graphics::OptionalPixel foreground;
+        graphics::OptionalPixel background;
         RECT clip;
-        int foregroundAfter;
+        graphics::OptionalPixel foregroundAfter;
     };
     Ref<Event> sendDrawEvent(EventType type, TableItem* item, int column, HDC hdc, const RECT& cell, CellPaint* paint);
     int drawDetail(int row, int column, NMLVCUSTOMDRAW* nmcd, bool* selected);
@@ -389,7 +391,6 @@ private:
     TableItem* dataRequestItem = nullptr;  // non-owning: the item in `items`
     TableColumn* sortColumn = nullptr;     // non-owning: the column in `columns`
     std::optional<CellPaintState> cellPaint;  // made at a cell's pre-paint, used up at its row's post-paint
-    RECT pendingFocusRect{};
     HWND headerHandle = nullptr;
     HWND headerToolTipHandle = nullptr;
     bool suppressCustomDraw = false;

@@ -700,7 +700,8 @@ Result Table::toolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     // The tip shows the cell where it lies in the list, moved into the tip.
     const RECT inset = toolTipInset(cell);
     HDC tipDC = nmcd->nmcd.hdc;
-    const int textPixel = static_cast<int>(GetTextColor(tipDC)), fillPixel = static_cast<int>(GetBkColor(tipDC));
+    const graphics::OptionalPixel textPixel(static_cast<int>(GetTextColor(tipDC)));
+    const graphics::OptionalPixel fillPixel(static_cast<int>(GetBkColor(tipDC)));
     bool drawForeground = true;
     if (hooks(KIT::EraseItem)) {
         internal::win32::SavedDC saved(tipDC);

@@ -268,16 +268,16 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
             if (!eraseCell(nmcd, cell, measured.get(), paint)) return std::nullopt;
             code |= CDRF_NOTIFYPOSTPAINT;
         }
-        if (paint.erased.foreground || hooks(KIT::PaintItem) || paint.focusRectPending) code |= CDRF_NOTIFYPOSTPAINT;
+        if (paint.erased.foreground || hooks(KIT::PaintItem) || paint.focusRect) code |= CDRF_NOTIFYPOSTPAINT;
     }
     cellPaint = paint;
-    if (paint.selectionForegroundPixel != -1) cell.foreground = paint.selectionForegroundPixel;
+    if (paint.selectionForegroundPixel.has()) cell.foreground = paint.selectionForegroundPixel;
     if (cell.enabled && windowVisible() && !paint.erased.selection && (style & KIT::FULL_SELECTION) &&
         transparent() && !(send(LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_FULLROWSELECT)) {
         fillSelectionBand(nmcd, &cell);
     }
     if (!paint.erased.foreground && handOverCellColours(nmcd, cell, ownFont)) code |= CDRF_NEWFONT;
-    if (cell.enabled && cell.background != -1 && send(LVM_GETSELECTEDCOLUMN) == column) {
+    if (cell.enabled && cell.background.has() && send(LVM_GETSELECTEDCOLUMN) == column) {
         // The list's shade of the selected column would cover the cell's own background.
         setSelectedColumnQuietly(-1);
         code |= CDRF_NOTIFYPOSTPAINT;
@@ -292,38 +292,40 @@ Result Table::subItemPrePaint(NMLVCUSTOMDRAW* nmcd) {
 }
 
 Table::PaintedCell Table::paintedCell(TableItem* item, int row, int column) const {
-    return PaintedCell{item, row, column, IsWindowEnabled(handle) != 0, item->cells.cellForeground(column).valueOr(-1),
-                       item->cells.cellBackground(column).valueOr(-1)};
+    return PaintedCell{item, row, column, IsWindowEnabled(handle) != 0, item->cells.cellForeground(column),
+                       item->cells.cellBackground(column)};
 }
 
 bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* measured, CellPaintState& paint) {
     HDC hdc = nmcd->nmcd.hdc;
     TableItem* item = at.item;
     const int row = at.row, column = at.column;
-    const int clrText = at.foreground, clrTextBk = at.background;
+    const graphics::OptionalPixel clrText = at.foreground, clrTextBk = at.background;
     const bool enabled = at.enabled;
     bool selected = false;
     const int detail0 = drawDetail(row, column, nmcd, &selected);
     int detail = detail0;
-    if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
-    int textPixel = clrText != -1 ? clrText : static_cast<int>(GetTextColor(hdc));
-    int fillPixel = clrTextBk != -1 ? clrTextBk : static_cast<int>(GetBkColor(hdc));
-    int selectionBk = -1;
+    if (clrTextBk.has()) detail |= DETAIL_BACKGROUND;
+    int textPixel = clrText.has() ? clrText.value() : static_cast<int>(GetTextColor(hdc));
+    int fillPixel = clrTextBk.has() ? clrTextBk.value() : static_cast<int>(GetBkColor(hdc));
+    graphics::OptionalPixel selectionBk;
     if (detail & DETAIL_SELECTED) {
         const bool strong = GetFocus() == handle || display->getHighContrast();
         textPixel = strong ? static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT)) : static_cast<int>(GetTextColor(hdc));
         // The explorer look keeps the cell's own text colour over its selection.
-        if (explorerTheme) textPixel = clrText != -1 ? clrText : getForegroundPixel();
-        fillPixel = selectionBk = static_cast<int>(GetSysColor(strong ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+        if (explorerTheme) textPixel = clrText.has() ? clrText.value() : getForegroundPixel();
+        fillPixel = static_cast<int>(GetSysColor(strong ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+        selectionBk = graphics::OptionalPixel(fillPixel);
     } else if (!enabled) {
         textPixel = static_cast<int>(GetSysColor(COLOR_GRAYTEXT));
         fillPixel = static_cast<int>(GetSysColor(COLOR_BTNFACE));
         // A disabled selection still shows, in the face colour.
-        if (selected) selectionBk = fillPixel;
+        if (selected) selectionBk = graphics::OptionalPixel(fillPixel);
     }
     RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
                                     TableItem::Extent::Full, hdc);
-    CellPaint colours{detail, textPixel, fillPixel, cell, textPixel};
+    CellPaint colours{detail, graphics::OptionalPixel(textPixel), graphics::OptionalPixel(fillPixel), cell,
+                      graphics::OptionalPixel(textPixel)};
     Ref<Event> event = sendDrawEvent(KIT::EraseItem, item, column, hdc, cell, &colours);
     if (!event) return false;
     paint.erased = readErasedParts(*event);
@@ -337,26 +339,26 @@ bool Table::eraseCell(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, const Event* 
         // The listener asked for the selected look.
         nmcd->nmcd.uItemState |= CDIS_SELECTED;
     }
-    if (erased.foreground && erased.hot && !erased.background && clrTextBk != -1) {
-        fillBackground(hdc, clrTextBk, item->computeBounds(row, column, TableItem::Part::Text,
+    if (erased.foreground && erased.hot && !erased.background && clrTextBk.has()) {
+        fillBackground(hdc, clrTextBk.value(), item->computeBounds(row, column, TableItem::Part::Text,
                                                            TableItem::Extent::Full, TableItem::Extent::Content, hdc));
     }
-    if (explorerTheme && (!erased.hot || (!erased.selection && selectionBk != -1))) {
+    if (explorerTheme && (!erased.hot || (!erased.selection && selectionBk.has()))) {
         drawThemedCell(nmcd, cell, (detail & DETAIL_SELECTED) != 0, (detail & DETAIL_HOT) != 0);
-    } else if (!explorerTheme && !erased.selection && selectionBk != -1) {
+    } else if (!explorerTheme && !erased.selection && selectionBk.has()) {
         RECT text = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
                                         TableItem::Extent::Content, hdc);
         if (measured && !(style & KIT::FULL_SELECTION)) {
             text.right = std::min<LONG>(cell.right, measured->x + measured->width);
         }
-        fillBackground(hdc, selectionBk, text);
+        fillBackground(hdc, selectionBk.value(), text);
     }
     if (!erased.focus && (detail0 & DETAIL_FOCUSED) && !(style & KIT::FULL_SELECTION)) {
         // The table draws the focus around the measured text at the post-paint.
-        pendingFocusRect = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
-                                               TableItem::Extent::Content, hdc);
-        if (measured) pendingFocusRect.right = std::min<LONG>(cell.right, measured->x + measured->width);
-        paint.focusRectPending = true;
+        RECT focus = item->computeBounds(row, column, TableItem::Part::Text, TableItem::Extent::Full,
+                                         TableItem::Extent::Content, hdc);
+        if (measured) focus.right = std::min<LONG>(cell.right, measured->x + measured->width);
+        paint.focusRect = focus;
         nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
     }
     if ((detail0 & DETAIL_FOCUSED) && erased.focus) nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
@@ -375,21 +377,21 @@ void Table::fillSelectionBand(NMLVCUSTOMDRAW* nmcd, PaintedCell* at) {
     HDC hdc = nmcd->nmcd.hdc;
     TableItem* item = at->item;
     const int row = at->row, column = at->column;
-    int& clrText = at->foreground;
-    int& clrTextBk = at->background;
+    graphics::OptionalPixel& clrText = at->foreground;
+    graphics::OptionalPixel& clrTextBk = at->background;
     bool selected = false;
     (void)drawDetail(row, column, nmcd, &selected);
     if (selected) {
-        int selection = -1;
+        graphics::OptionalPixel selection;
         if (GetFocus() == handle || display->getHighContrast()) {
-            selection = static_cast<int>(GetSysColor(COLOR_HIGHLIGHT));
-            if (column != 0) clrText = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+            selection = graphics::OptionalPixel(static_cast<int>(GetSysColor(COLOR_HIGHLIGHT)));
+            if (column != 0) clrText = graphics::OptionalPixel(static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT)));
         } else if (!(style & KIT::HIDE_SELECTION)) {
-            selection = static_cast<int>(GetSysColor(COLOR_BTNFACE));
+            selection = graphics::OptionalPixel(static_cast<int>(GetSysColor(COLOR_BTNFACE)));
         }
-        if (selection != -1) {
+        if (selection.has()) {
             if (column != 0) clrTextBk = selection;
-            fillBackground(hdc, selection, item->computeBounds(row, column, column != 0 ? TableItem::Part::Both
+            fillBackground(hdc, selection.value(), item->computeBounds(row, column, column != 0 ? TableItem::Part::Both
                                                                                        : TableItem::Part::Text,
                                                                TableItem::Extent::Full, TableItem::Extent::Content,
                                                                hdc));
@@ -400,20 +402,20 @@ void Table::fillSelectionBand(NMLVCUSTOMDRAW* nmcd, PaintedCell* at) {
 bool Table::handOverCellColours(NMLVCUSTOMDRAW* nmcd, const PaintedCell& at, HFONT ownFont) {
     HDC hdc = nmcd->nmcd.hdc;
     TableItem* item = at.item;
-    const int clrText = at.foreground, clrTextBk = at.background;
+    const graphics::OptionalPixel clrText = at.foreground, clrTextBk = at.background;
     const bool enabled = at.enabled;
-    const bool plain = !ownFont && clrText == -1 && clrTextBk == -1 && !item->cells.hasColumnColoursOrFonts() &&
+    const bool plain = !ownFont && !clrText.has() && !clrTextBk.has() && !item->cells.hasColumnColoursOrFonts() &&
                        (!headerHandle || SendMessageW(headerHandle, HDM_GETITEMCOUNT, 0, 0) == 1);
     if (!plain) {
         if (!ownFont) SelectObject(hdc, reinterpret_cast<HFONT>(send(WM_GETFONT)));
         if (enabled) {
             // Only cell pre-paint hands colours over, once the cell's record is made.
             QL_INVARIANT(cellPaint.has_value());
-            nmcd->clrText = static_cast<COLORREF>(clrText != -1 ? clrText : getForegroundPixel());
-            if (cellPaint->selectionForegroundPixel != -1) {
+            nmcd->clrText = static_cast<COLORREF>(clrText.has() ? clrText.value() : getForegroundPixel());
+            if (cellPaint->selectionForegroundPixel.has()) {
                 nmcd->clrTextBk = CLR_NONE;
-            } else if (clrTextBk != -1) {
-                nmcd->clrTextBk = static_cast<COLORREF>(clrTextBk);
+            } else if (clrTextBk.has()) {
+                nmcd->clrTextBk = static_cast<COLORREF>(clrTextBk.value());
             } else {
                 Control* control = findBackgroundControl();
                 if (!control) control = this;
@@ -448,32 +450,33 @@ Result Table::subItemPostPaint(NMLVCUSTOMDRAW* nmcd) {
         bool selected = false;
         int detail = drawDetail(row, column, nmcd, &selected);
         // The cell's own colours first, then the row's.
-        const int clrText = item->cells.cellForeground(column).valueOr(-1);
-        const int clrTextBk = item->cells.cellBackground(column).valueOr(-1);
-        if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
-        int textPixel = clrText != -1 ? clrText : getForegroundPixel();
+        const graphics::OptionalPixel clrText = item->cells.cellForeground(column);
+        const graphics::OptionalPixel clrTextBk = item->cells.cellBackground(column);
+        if (clrTextBk.has()) detail |= DETAIL_BACKGROUND;
+        int textPixel = clrText.has() ? clrText.value() : getForegroundPixel();
         if (detail & DETAIL_SELECTED) {
-            textPixel = paint.selectionForegroundPixel != -1 ? paint.selectionForegroundPixel
-                                                               : static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+            textPixel = paint.selectionForegroundPixel.has() ? paint.selectionForegroundPixel.value()
+                                                             : static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
         }
-        if (explorerTheme && paint.selectionForegroundPixel == -1) {
-            textPixel = clrText != -1 ? clrText : getForegroundPixel();
+        if (explorerTheme && !paint.selectionForegroundPixel.has()) {
+            textPixel = clrText.has() ? clrText.value() : getForegroundPixel();
         }
-        const int fillPixel = clrTextBk != -1 ? clrTextBk : getBackgroundPixel();
+        const int fillPixel = clrTextBk.has() ? clrTextBk.value() : getBackgroundPixel();
         RECT cell = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Content,
                                         TableItem::Extent::Content, hdc);
         RECT clip = item->computeBounds(row, column, TableItem::Part::Both, TableItem::Extent::Full,
                                         TableItem::Extent::Full, hdc);
         const auto alive = keepAlive(this);  // PaintItem listeners may dispose the table
-        CellPaint colours{detail, textPixel, fillPixel, clip, textPixel};
+        CellPaint colours{detail, graphics::OptionalPixel(textPixel), graphics::OptionalPixel(fillPixel), clip,
+                          graphics::OptionalPixel(textPixel)};
         if (!sendDrawEvent(KIT::PaintItem, item, column, hdc, cell, &colours)) return std::nullopt;
     }
     // Read again: a PaintItem listener that drew the focus itself ended it.
-    if (cellPaint && !cellPaint->erased.focus && cellPaint->focusRectPending) {
+    if (cellPaint && !cellPaint->erased.focus && cellPaint->focusRect) {
         SetTextColor(hdc, 0);
         SetBkColor(hdc, 0xFFFFFF);
-        DrawFocusRect(hdc, &pendingFocusRect);
-        cellPaint->focusRectPending = false;
+        DrawFocusRect(hdc, &*cellPaint->focusRect);
+        cellPaint->focusRect.reset();
     }
     return std::nullopt;
 }
@@ -507,14 +510,16 @@ Ref<Event> Table::sendDrawEvent(EventType type, TableItem* item, int column, HDC
     cell.detail = paint->detail;
     auto gcData = make<graphics::GCData>();
     gcData->device = display;
-    gcData->foreground = graphics::OptionalPixel(paint->foreground);
-    gcData->background = graphics::OptionalPixel(paint->background);
+    gcData->foreground = paint->foreground;
+    gcData->background = paint->background;
     gcData->font = item->getFontAt(column);
     gcData->uiState = static_cast<int>(send(WM_QUERYUISTATE));
     Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
-    paint->foregroundAfter = gcData->foreground.value();
+    // Always a colour: the context fills in its own where it was lent none.
+    QL_INVARIANT(gcData->foreground.has());
+    paint->foregroundAfter = gcData->foreground;
     // A listener that drew the focus itself: the table draws none.
-    if (event && gcData->focusDrawn && cellPaint) cellPaint->focusRectPending = false;
+    if (event && gcData->focusDrawn && cellPaint) cellPaint->focusRect.reset();
     return event;
 }
 

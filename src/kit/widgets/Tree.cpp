@@ -92,7 +92,7 @@ void Tree::createHandle() {
     Composite::createHandle();
     state &= ~(TOOLKIT_DRAWN | SHOWS_THEME_BACKGROUND);
     if (OS::WIN32_VERSION >= OS::makeVersion(6, 0) && themed() && OS::SetWindowTheme) {
-        explorerTheme = true;
+        look.explorerTheme = true;
         OS::SetWindowTheme(handle, L"EXPLORER", nullptr);
         send(TVM_SETEXTENDEDSTYLE, 0, TVS_EX_DOUBLEBUFFER | TVS_EX_RICHTOOLTIP | TVS_EX_FADEINOUTEXPANDOS);
         applyForegroundPixel(std::nullopt);
@@ -155,7 +155,7 @@ void Tree::enableWidget(bool enabled) {
     Control* control = findBackgroundControl();
     if (!control && OS::WIN32_VERSION >= OS::makeVersion(6, 0)) control = this;
     if (control && !control->getBackgroundImage()) {
-        setNativeBackground(enabled ? control->getBackgroundPixel() : -1);
+        setNativeBackground(enabled ? graphics::OptionalPixel(control->getBackgroundPixel()) : std::nullopt);
     }
     if (frameHandle) EnableWindow(frameHandle, enabled);
     updateFullSelection();
@@ -198,13 +198,13 @@ void Tree::addListenerInternal(EventType type, Listener* listener) {
         case KIT::MeasureItem:
         case KIT::EraseItem:
         case KIT::PaintItem: {
-            customDrawOn = true;
+            look.customDrawOn = true;
             style |= KIT::DOUBLE_BUFFERED;
             if (type == KIT::MeasureItem) createItemToolTips();
             send(TVM_SETSCROLLTIME, 0, 0);
             LONG_PTR oldBits = windowStyle(handle), newBits = oldBits;
             if (type == KIT::MeasureItem) newBits |= TVS_NOHSCROLL;
-            if ((style & KIT::FULL_SELECTION) && type != KIT::MeasureItem && !explorerTheme) {
+            if ((style & KIT::FULL_SELECTION) && type != KIT::MeasureItem && !look.explorerTheme) {
                 newBits &= ~TVS_FULLROWSELECT;
             }
             if (newBits != oldBits) {
@@ -425,8 +425,9 @@ void Tree::destroyItem(TreeItem*, HTREEITEM hItem) {
 
 void Tree::afterEmptied() {
     releaseItemImageList();
-    if (!frameHandle && !linesVisible && !hooks(KIT::MeasureItem) && !hooks(KIT::EraseItem) && !hooks(KIT::PaintItem)) {
-        customDrawOn = false;
+    if (!frameHandle && !look.linesVisible && !hooks(KIT::MeasureItem) && !hooks(KIT::EraseItem) &&
+        !hooks(KIT::PaintItem)) {
+        look.customDrawOn = false;
     }
     items.assign(MIN_SLOTS, nullptr);
     freeSlotHint = 0;
@@ -835,7 +836,7 @@ void Tree::releaseChildren(bool destroy) {
 
 void Tree::releaseWidget() {
     Composite::releaseWidget();
-    customDrawOn = false;
+    look.customDrawOn = false;
     if (itemImageList) {
         if (handle) send(TVM_SETIMAGELIST, TVSIL_NORMAL, 0);
         display->releaseImageList(itemImageList.get());

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kit/graphics/OptionalPixel.h"
 #include "kit/graphics/Point.h"
 #include "kit/widgets/Composite.h"
 #include "kit/widgets/OwnerDraw.h"
@@ -400,20 +401,20 @@ private:
     [[nodiscard]] bool drawPostPaintCell(PostPaintRow& row, PostPaintCell& cell);
     void drawPostPaintImage(PostPaintRow& row, PostPaintCell& cell);
     void drawPostPaintText(const PostPaintRow& row, PostPaintCell& cell, const std::string& text);
-    [[nodiscard]] bool sendCellPaintItem(const PostPaintRow& row, const PostPaintCell& cell);
+    [[nodiscard]] bool sendCellPaintItem(PostPaintRow& row, const PostPaintCell& cell);
     void drawRowLinesAndFocus(const PostPaintRow& row);
     void postPaint(NMTVCUSTOMDRAW* nmcd);
     // The colours of an owner-draw event's context, and what the listener left in them.
     struct DrawColours {
-        int foreground = -1;
-        int background = -1;
+        graphics::OptionalPixel foreground;
+        graphics::OptionalPixel background;
         bool focusDrawn = false;
     };
     // What EraseItem listeners took over of the cell being painted, and the
-    // text colour they left it (-1: none).
+    // text colour they left it (if any).
     struct CellErase {
         ErasedParts parts;
-        int selectionForegroundPixel = -1;
+        graphics::OptionalPixel selectionForegroundPixel;
     };
     // One item's paint, made at its pre-paint and used up at its post-paint,
     // so nothing of one item reaches the next.
@@ -421,18 +422,21 @@ private:
         CellErase cell;                    // the first column's, then each further cell's afresh
         bool fullSelectionErased = false;  // an EraseItem listener took the row's selection over
         bool dcSaved = false;              // pre-paint left a saved DC state for post-paint
+        std::optional<RECT> focusRect;     // drawn after the row, unless a PaintItem listener drew one
     };
     Result eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, const std::optional<RECT>& columnClip,
-                             Event* measured, int clrText, int clrTextBk, int sortPixel, bool selected, bool hot,
-                             bool focused);
+                             Event* measured, graphics::OptionalPixel clrText, graphics::OptionalPixel clrTextBk,
+                             graphics::OptionalPixel sortPixel, bool selected, bool hot, bool focused);
     // EraseItem of a cell after the first one shown; false when a listener disposed the tree or the item.
-    [[nodiscard]] bool eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, int clrText, int clrTextBk,
-                                 bool selected, bool hot, bool* drawBackground, int* background, RECT* backgroundRect,
-                                 const RECT& row, ItemPaint& paint);
+    [[nodiscard]] bool eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, graphics::OptionalPixel clrText,
+                                 graphics::OptionalPixel clrTextBk, bool selected, bool hot, bool* drawBackground,
+                                 graphics::OptionalPixel* background, RECT* backgroundRect, const RECT& row,
+                                 ItemPaint& paint);
     void drawCellImage(HDC hdc, graphics::Image* image, const RECT& clip, int x, int y, graphics::Point size);
     bool isItemSelected(NMTVCUSTOMDRAW* nmcd);
-    static int cellForeground(TreeItem* item, int column);
-    static int cellBackground(TreeItem* item, int column);
+    // The cell's own colours, else its row's (none: the context's).
+    static graphics::OptionalPixel cellForeground(TreeItem* item, int column);
+    static graphics::OptionalPixel cellBackground(TreeItem* item, int column);
     // The themed shade of the sort column applies (the column aside).
     bool sortShaded();
     // The tree has the focus and shows focus rectangles.
@@ -442,7 +446,7 @@ private:
     int selectionTextPixel();
     // The visible client area (the frame's, when it scrolls) in tree coordinates.
     RECT clientInTree();
-    void markTextColour(NMTVCUSTOMDRAW* nmcd, int clrText);
+    void markTextColour(NMTVCUSTOMDRAW* nmcd, graphics::OptionalPixel clrText);
     static void selectClip(HDC hdc, const RECT& clip);
     Ref<Event> sendMeasureItemEvent(TreeItem* item, int column, HDC hdc);
     // `clip`: where the event's context draws (null: anywhere).
@@ -453,7 +457,8 @@ private:
     [[nodiscard]] bool findCellAtMessagePos(TreeItem** item, int* column, RECT* content);
     void updateFullSelection();
     void redrawSelection();
-    void setNativeBackground(int pixel);
+    // None: the tree view's own system colour.
+    void setNativeBackground(graphics::OptionalPixel pixel);
     void setCheckboxImageList();
     int imageIndex(graphics::Image* image, int column);
     graphics::Point getImageSize();
@@ -547,17 +552,20 @@ private:
     bool suppressExpandEvents = false;
     bool suppressResize = false;
     bool headerGestureActive = false;  // a header track or drag is under way: set at its start, cleared at its end
-    bool linesVisible = false;
-    bool customDrawOn = false;
-    bool printingClient = false;
-    bool firstPaintDone = false;
+    // How the control looks and is painted.
+    struct Look {
+        bool linesVisible = false;
+        bool explorerTheme = false;
+        bool customDrawOn = false;    // the tree paints through custom draw
+        bool printingClient = false;  // set for one WM_PRINTCLIENT through a FlagScope
+        bool firstPaintDone = false;  // a WM_PAINT has run: items the control asks for from then on are cached
+    };
+    Look look;
     bool suppressCustomDraw = false;
-    bool explorerTheme = false;
     bool bulkInsert = false;   // the control measures items in bulk (insertion, expansion)
     bool measuringAll = false; // painting comes back on: the control measures every row
     int scrollWidth = 0;
     std::optional<ItemPaint> itemPaint;  // made at item pre-paint, used up at item post-paint
-    std::optional<RECT> pendingFocusRect;  // drawn after the item, unless a PaintItem listener drew one
     HWND headerToolTipHandle = nullptr;
     HWND itemToolTipHandle = nullptr;
 };

@@ -194,7 +194,7 @@ void TreeColumn::pack() {
         }
     }
     if (isDisposed() || tree->isDisposed()) return;
-    setWidth(std::max(headerWidth, tree->linesVisible ? width + 1 : width));
+    setWidth(std::max(headerWidth, tree->look.linesVisible ? width + 1 : width));
 }
 
 void TreeColumn::destroyWidget() {

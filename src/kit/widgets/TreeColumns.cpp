@@ -76,7 +76,7 @@ void Tree::createParent() {
         info.nPage = static_cast<UINT>(info.nMax + 1);
         SetScrollInfo(frameHandle, bar, &info, TRUE);
     }
-    customDrawOn = true;
+    look.customDrawOn = true;
     deregister();
     if (treeStyle & WS_VISIBLE) ShowWindow(frameHandle, SW_SHOW);
     const bool hadFocus = GetFocus() == handle;
@@ -525,12 +525,12 @@ Result Tree::wmNotifyHeader(NMHDR* hdr, WPARAM, LPARAM lParam) {
                 const int dx = info->pitem->cxy - (rect.right - rect.left);
                 RECT client{};
                 GetClientRect(handle, &client);
-                RECT band{rect.right - (linesVisible ? 1 : 0), client.top, 0, client.bottom};
+                RECT band{rect.right - (look.linesVisible ? 1 : 0), client.top, 0, client.bottom};
                 band.right = std::max(band.left + std::abs(dx), client.right);
                 // Themed, backdropped and owner-drawn rows cannot be moved as
                 // pixels: the band (and the focus border left of it) is drawn again
                 // where it was and where it goes.
-                if (explorerTheme || findImageControl() || hooks(KIT::EraseItem) || hooks(KIT::MeasureItem) ||
+                if (look.explorerTheme || findImageControl() || hooks(KIT::EraseItem) || hooks(KIT::MeasureItem) ||
                     hooks(KIT::PaintItem)) {
                     band.left -= GetSystemMetrics(SM_CXFOCUSBORDER);
                     InvalidateRect(handle, &band, TRUE);

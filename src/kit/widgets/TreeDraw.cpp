@@ -14,6 +14,7 @@
 #include "kit/widgets/ImageList.h"
 #include "kit/internal/win32/Handles.h"
 #include "kit/internal/win32/OS.h"
+#include "kit/kithelper/Invariant.h"
 #include "kit/widgets/CheckboxImages.h"
 #include "kit/widgets/Display.h"
 #include "kit/widgets/NativeControls.h"
@@ -21,6 +22,7 @@
 #include "kit/widgets/Tree.h"
 #include "kit/widgets/TreeColumn.h"
 #include "kit/widgets/TreeItem.h"
+#include "kit/widgets/WidgetScopes.h"
 #include <vssym32.h>
 
 namespace kit::widgets {
@@ -55,11 +57,9 @@ constexpr COLORREF FORCED_TEXT_COLOUR = 0x20000000;
 
 // ---- Custom draw ---------------------------------------------------------------------------------
 
-// The paint code below keeps its colours as bare pixels with -1 for the
-// context's own; an item's colours enter it here.
-int Tree::cellForeground(TreeItem* item, int column) { return item->cells.cellForeground(column).valueOr(-1); }
+graphics::OptionalPixel Tree::cellForeground(TreeItem* item, int column) { return item->cells.cellForeground(column); }
 
-int Tree::cellBackground(TreeItem* item, int column) { return item->cells.cellBackground(column).valueOr(-1); }
+graphics::OptionalPixel Tree::cellBackground(TreeItem* item, int column) { return item->cells.cellBackground(column); }
 
 bool Tree::sortShaded() {
     return themed() && sortColumn && !sortColumn->isDisposed() && sortDirection != 0 && !findImageControl();
@@ -85,7 +85,7 @@ RECT Tree::clientInTree() {
 Result Tree::customDraw(NMTVCUSTOMDRAW* nmcd, LPARAM) {
     switch (nmcd->nmcd.dwDrawStage) {
         case CDDS_PREPAINT:
-            if (explorerTheme && ((IsWindowEnabled(handle) && hooks(KIT::EraseItem)) || findImageControl())) {
+            if (look.explorerTheme && ((IsWindowEnabled(handle) && hooks(KIT::EraseItem)) || findImageControl())) {
                 drawBackgroundRect(nmcd->nmcd.hdc, nmcd->nmcd.rc);
             }
             return resultOf(CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT);
@@ -129,33 +129,32 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
     if (suppressCustomDraw || rc.left == rc.right) return cellFont ? resultOf(CDRF_NEWFONT) : OS::ZERO;
     // The native control paints the first column only.
     std::optional<RECT> columnClip;
-    if (columnCount != 0 && (!printingClient || OS::WIN32_VERSION >= OS::makeVersion(6, 0))) {
+    if (columnCount != 0 && (!look.printingClient || OS::WIN32_VERSION >= OS::makeVersion(6, 0))) {
         columnClip = RECT{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom};
     }
     const bool enabled = IsWindowEnabled(handle) != 0;
-    int clrText = -1, clrTextBk = -1;
+    graphics::OptionalPixel clrText, clrTextBk;
     if (enabled) {
         clrText = cellForeground(item, first);
         clrTextBk = cellBackground(item, first);
     }
-    int sortPixel = -1;
+    graphics::OptionalPixel sortPixel;
     if (sortShaded() && indexOfColumn(sortColumn) == first) {
-        sortPixel = getSortColumnPixel();
-        if (clrTextBk == -1) clrTextBk = sortPixel;
+        sortPixel = graphics::OptionalPixel(getSortColumnPixel());
+        clrTextBk = clrTextBk.orElse(sortPixel);
     }
     const bool selected = isItemSelected(nmcd);
-    const bool hot = explorerTheme && (nmcd->nmcd.uItemState & CDIS_HOT);
-    bool focused = explorerTheme && (nmcd->nmcd.uItemState & CDIS_FOCUS);
+    const bool hot = look.explorerTheme && (nmcd->nmcd.uItemState & CDIS_HOT);
+    bool focused = look.explorerTheme && (nmcd->nmcd.uItemState & CDIS_FOCUS);
     const bool visibleRect = rc.left < rc.right && rc.top < rc.bottom;
     if (windowVisible() && visibleRect) {
         if (cellFont) SelectObject(hdc, cellFont);
-        if (linesVisible) DrawEdge(hdc, &rc, BDR_SUNKENINNER, BF_BOTTOM);
+        if (look.linesVisible) DrawEdge(hdc, &rc, BDR_SUNKENINNER, BF_BOTTOM);
         Ref<Event> measured;
         if (hooksMeasureItem()) {
             measured = sendMeasureItemEvent(item, first, hdc);
             if (!measured) return std::nullopt;
         }
-        pendingFocusRect.reset();
         if (hooks(KIT::EraseItem)) {
             return eraseItemPrePaint(nmcd, item, first, columnClip, measured.get(), clrText, clrTextBk, sortPixel,
                                      selected, hot, focused);
@@ -170,11 +169,11 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
         }
     }
     LRESULT code = CDRF_NOTIFYPOSTPAINT;
-    if (clrText != -1 || clrTextBk != -1 || cellFont) {
+    if (clrText.has() || clrTextBk.has() || cellFont) {
         code |= CDRF_NEWFONT;
         if (cellFont) SelectObject(hdc, cellFont);
         if (enabled && windowVisible()) {
-            if (clrTextBk != -1 && !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT)) {
+            if (clrTextBk.has() && !(GetWindowLongPtrW(handle, GWL_STYLE) & TVS_FULLROWSELECT)) {
                 if (columnCount != 0 && headerHandle) {
                     RECT rect{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom};
                     if (!themed()) {
@@ -184,37 +183,38 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
                             rect.left = std::min(text.left, rect.right);
                         }
                     }
-                    const bool fill = (style & KIT::FULL_SELECTION) ? !selected : !(explorerTheme && (selected || hot));
-                    if (fill) fillBackground(hdc, clrTextBk, rect);
+                    const bool fill =
+                        (style & KIT::FULL_SELECTION) ? !selected : !(look.explorerTheme && (selected || hot));
+                    if (fill) fillBackground(hdc, clrTextBk.value(), rect);
                 } else if ((style & KIT::FULL_SELECTION) && !selected) {
-                    fillBackground(hdc, clrTextBk, rc);
+                    fillBackground(hdc, clrTextBk.value(), rc);
                 }
             }
             if (!selected) {
                 // A selected item keeps the native selection colours.
-                nmcd->clrText = static_cast<COLORREF>(clrText == -1 ? getForegroundPixel() : clrText);
-                nmcd->clrTextBk = static_cast<COLORREF>(clrTextBk == -1 ? getBackgroundPixel() : clrTextBk);
+                nmcd->clrText = static_cast<COLORREF>(clrText.has() ? clrText.value() : getForegroundPixel());
+                nmcd->clrTextBk = static_cast<COLORREF>(clrTextBk.has() ? clrTextBk.value() : getBackgroundPixel());
             }
         }
     }
-    if (enabled && explorerTheme && findImageControl() && !selected &&
+    if (enabled && look.explorerTheme && findImageControl() && !selected &&
         !(nmcd->nmcd.uItemState & (CDIS_HOT | CDIS_SELECTED))) {
         // Over an image the explorer look draws the text without its own
         // background only for items it believes disabled.
         nmcd->nmcd.uItemState |= CDIS_DISABLED;
         markTextColour(nmcd, clrText);
         code |= CDRF_NEWFONT;
-        if (clrTextBk != -1) {
+        if (clrTextBk.has()) {
             RECT rect = columnCount != 0 ? RECT{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom} : rc;
             if (!(style & KIT::FULL_SELECTION)) {
                 rect = item->computeBounds(first, CellPart::Text, CellExtent::Full, CellExtent::Content,
                                            CellClip::ToColumn, hdc);
             }
-            fillBackground(hdc, clrTextBk, rect);
+            fillBackground(hdc, clrTextBk.value(), rect);
         }
     }
-    if (!enabled && sortPixel != -1) {
-        fillBackground(hdc, sortPixel, RECT{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom});
+    if (!enabled && sortPixel.has()) {
+        fillBackground(hdc, sortPixel.value(), RECT{rc.left, rc.top, rc.left + headerItemWidth(first), rc.bottom});
     }
     SaveDC(hdc);
     // Nothing erased: post-paint only restores the DC.
@@ -223,8 +223,8 @@ Result Tree::itemPrePaint(NMTVCUSTOMDRAW* nmcd) {
     return resultOf(code);
 }
 
-void Tree::markTextColour(NMTVCUSTOMDRAW* nmcd, int clrText) {
-    const COLORREF colour = static_cast<COLORREF>(clrText == -1 ? getForegroundPixel() : clrText);
+void Tree::markTextColour(NMTVCUSTOMDRAW* nmcd, graphics::OptionalPixel clrText) {
+    const COLORREF colour = static_cast<COLORREF>(clrText.has() ? clrText.value() : getForegroundPixel());
     // The control treats the colour it already has as "no colour given".
     nmcd->clrText = nmcd->clrText == colour ? (colour | FORCED_TEXT_COLOUR) : colour;
 }
@@ -239,8 +239,8 @@ void Tree::selectClip(HDC hdc, const RECT& clip) {
 }
 
 Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, const std::optional<RECT>& columnClip,
-                               Event* measured, int clrText, int clrTextBk, int sortPixel, bool selected, bool hot,
-                               bool focused) {
+                               Event* measured, graphics::OptionalPixel clrText, graphics::OptionalPixel clrTextBk,
+                               graphics::OptionalPixel sortPixel, bool selected, bool hot, bool focused) {
     HDC hdc = nmcd->nmcd.hdc;
     RECT& rc = nmcd->nmcd.rc;
     const bool enabled = IsWindowEnabled(handle) != 0;
@@ -252,25 +252,25 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     };
     const RECT cell =
         item->computeBounds(first, CellPart::Both, CellExtent::Full, CellExtent::Full, CellClip::ToColumn, hdc);
-    if (sortPixel != -1) {
-        drawBackgroundPixel(hdc, cell, graphics::OptionalPixel(sortPixel));
+    if (sortPixel.has()) {
+        drawBackgroundPixel(hdc, cell, sortPixel);
     } else if (enabled || findImageControl()) {
         drawBackgroundRect(hdc, rc);
     } else {
         fillBackground(hdc, static_cast<int>(GetBkColor(hdc)), rc);
     }
-    int foreground = selected && explorerTheme ? static_cast<int>(GetSysColor(COLOR_WINDOWTEXT))
-                                               : static_cast<int>(GetTextColor(hdc));
-    int background = static_cast<int>(GetBkColor(hdc));
+    graphics::OptionalPixel foreground(selected && look.explorerTheme ? static_cast<int>(GetSysColor(COLOR_WINDOWTEXT))
+                                                                 : static_cast<int>(GetTextColor(hdc)));
+    graphics::OptionalPixel background(static_cast<int>(GetBkColor(hdc)));
     if (!selected) {
-        if (clrText != -1) foreground = clrText;
-        if (clrTextBk != -1) background = clrTextBk;
+        foreground = clrText.orElse(foreground);
+        background = clrTextBk.orElse(background);
     }
     int detail = DETAIL_FOREGROUND;
-    if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
+    if (clrTextBk.has()) detail |= DETAIL_BACKGROUND;
     if (hot) detail |= DETAIL_HOT;
     if (selected) detail |= DETAIL_SELECTED;
-    if (!explorerTheme && reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec) == caretHandle() && showsFocus()) {
+    if (!look.explorerTheme && reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec) == caretHandle() && showsFocus()) {
         detail |= DETAIL_FOCUSED;
         focused = true;
     }
@@ -281,13 +281,13 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     ItemPaint paint{.cell = {.parts = readErasedParts(*event)}};
     ErasedParts& erased = paint.cell.parts;
     if (selected && erased.selection) erased.hot = true;
-    if (!erased.background && clrTextBk != -1 && (selected ? !explorerTheme && !erased.selection : !hot)) {
+    if (!erased.background && clrTextBk.has() && (selected ? !look.explorerTheme && !erased.selection : !hot)) {
         if (columnCount == 0) {
             const RECT label = item->computeBounds(first, CellPart::Text, CellExtent::Content, CellExtent::Content,
                                                    CellClip::ToColumn, hdc);
-            fillBackground(hdc, clrTextBk, fullSelection ? rc : cutToMeasured(label, cell));
+            fillBackground(hdc, clrTextBk.value(), fullSelection ? rc : cutToMeasured(label, cell));
         } else {
-            fillBackground(hdc, clrTextBk, cell);
+            fillBackground(hdc, clrTextBk.value(), cell);
         }
     }
     if (erased.selection) paint.fullSelectionErased = true;
@@ -296,8 +296,11 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
         // an item that is not selected takes the focused look when the
         // listener asks for it.
         const int selectionFill = selected ? selectionPixel() : static_cast<int>(GetSysColor(COLOR_HIGHLIGHT));
-        if (!selected && !hot) paint.cell.selectionForegroundPixel = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
-        if (explorerTheme) {
+        if (!selected && !hot) {
+            const int highlightText = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+            paint.cell.selectionForegroundPixel = graphics::OptionalPixel(highlightText);
+        }
+        if (look.explorerTheme) {
             if (!fullSelection) {
                 RECT rect = item->computeBounds(first, CellPart::Both, CellExtent::Content, CellExtent::Content,
                                                 CellClip::None, hdc);
@@ -325,20 +328,20 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     } else if (selected || hot) {
         // The listener draws the selection: the text takes its colour.
         paint.cell.selectionForegroundPixel = colours.foreground;
-        if (explorerTheme) {
+        if (look.explorerTheme) {
             nmcd->nmcd.uItemState |= CDIS_DISABLED;
             markTextColour(nmcd, clrText);
         }
     }
     if (focused && !erased.focus && !fullSelection) {
         // The tree draws the focus around the label after the item.
-        pendingFocusRect =
-            cutToMeasured(item->computeBounds(first, explorerTheme ? CellPart::Both : CellPart::Text,
+        paint.focusRect =
+            cutToMeasured(item->computeBounds(first, look.explorerTheme ? CellPart::Both : CellPart::Text,
                                               CellExtent::Content, CellExtent::Content, CellClip::ToColumn, hdc),
                           cell);
         nmcd->nmcd.uItemState &= ~CDIS_FOCUS;
     }
-    if (explorerTheme && (selected || (hot && erased.hot))) nmcd->nmcd.uItemState &= ~CDIS_HOT;
+    if (look.explorerTheme && (selected || (hot && erased.hot))) nmcd->nmcd.uItemState &= ~CDIS_HOT;
     // The native control paints everything but the label, which item
     // post-paint draws.
     RECT label =
@@ -347,12 +350,12 @@ Result Tree::eraseItemPrePaint(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int first, 
     paint.dcSaved = true;
     itemPaint = paint;
     SelectClipRgn(hdc, nullptr);
-    if (explorerTheme) {
+    if (look.explorerTheme) {
         label.left -= 2;
         label.right += 2;
     }
     label.right += 1;
-    if (linesVisible) label.bottom += 1;
+    if (look.linesVisible) label.bottom += 1;
     if (columnClip) IntersectClipRect(hdc, columnClip->left, columnClip->top, columnClip->right, columnClip->bottom);
     ExcludeClipRect(hdc, label.left, label.top, label.right, label.bottom);
     return resultOf(CDRF_NOTIFYPOSTPAINT);
@@ -371,7 +374,7 @@ struct Tree::PostPaintRow {
     bool hot;
     RECT client;
     int sortIndex = -1;
-    int sortPixel = -1;
+    graphics::OptionalPixel sortPixel;
     int themeState = 0;
     graphics::Point imageSize{-1, -1};
     ItemPaint paint{};  // what the item's pre-paint left, then what each cell's EraseItem listener did
@@ -389,8 +392,8 @@ struct Tree::PostPaintCell {
     RECT cell{};
     RECT backgroundRect{};
     HFONT font = nullptr;
-    int clrText = -1;
-    int clrTextBk = -1;
+    graphics::OptionalPixel clrText;    // none: the context's
+    graphics::OptionalPixel clrTextBk;  // none: the context's
 };
 
 Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
@@ -411,12 +414,12 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
     PostPaintRow row{nmcd, hdc, rc, item, IsWindowEnabled(handle) != 0, (style & KIT::FULL_SELECTION) != 0,
                      findImageControl() != nullptr, false, false, RECT{}};
     row.paint = paint;
-    if (row.fullSelection || row.imageControl || paint.cell.parts.selection || explorerTheme) {
+    if (row.fullSelection || row.imageControl || paint.cell.parts.selection || look.explorerTheme) {
         SetBkMode(hdc, OS::TRANSPARENT);
     }
     row.selected = isItemSelected(nmcd);
-    row.hot = explorerTheme && (nmcd->nmcd.uItemState & CDIS_HOT);
-    if (row.enabled && explorerTheme && (GetWindowLongPtrW(handle, GWL_STYLE) & TVS_TRACKSELECT)) {
+    row.hot = look.explorerTheme && (nmcd->nmcd.uItemState & CDIS_HOT);
+    if (row.enabled && look.explorerTheme && (GetWindowLongPtrW(handle, GWL_STYLE) & TVS_TRACKSELECT)) {
         SetTextColor(hdc, row.fullSelection && (row.selected || row.hot)
                               ? GetSysColor(COLOR_WINDOWTEXT)
                               : static_cast<COLORREF>(getForegroundPixel()));
@@ -425,7 +428,7 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
     const std::vector<int> order = columnCount != 0 && headerHandle ? getColumnOrder() : std::vector<int>{0};
     if (sortShaded()) {
         row.sortIndex = indexOfColumn(sortColumn);
-        row.sortPixel = getSortColumnPixel();
+        row.sortPixel = graphics::OptionalPixel(getSortColumnPixel());
     }
     row.themeState = itemThemeState(row.selected, row.hot);
     int x = 0;
@@ -445,7 +448,7 @@ Result Tree::itemPostPaint(NMTVCUSTOMDRAW* nmcd) {
         cell.font = item->fontHandleAt(cell.column);
         chooseCellColours(row, cell);
         if (cell.drawItem && !drawPostPaintCell(row, cell)) break;
-        if (row.paint.cell.selectionForegroundPixel != -1) cell.clrText = row.paint.cell.selectionForegroundPixel;
+        cell.clrText = row.paint.cell.selectionForegroundPixel.orElse(cell.clrText);
         if (hooks(KIT::PaintItem) && !sendCellPaintItem(row, cell)) break;
         x += cell.width;
         if (x > row.client.right) break;
@@ -475,11 +478,11 @@ RECT Tree::themedRowRect(const PostPaintRow& row) {
 // of itself: themed, in the selection colour, or in the cell's own colour.
 void Tree::paintSelectionBand(const PostPaintRow& row, int column, int width) {
     const ErasedParts& erased = row.paint.cell.parts;
-    const bool band = (!explorerTheme && !erased.selection && !row.imageControl) ||
+    const bool band = (!look.explorerTheme && !erased.selection && !row.imageControl) ||
                       (row.selected && !erased.selection) || (row.hot && !erased.hot);
     if (!band) return;
     RECT rect{width, row.rc.top, row.rc.right, row.rc.bottom};
-    if (explorerTheme) {
+    if (look.explorerTheme) {
         if (hooks(KIT::EraseItem)) {
             RECT r = row.item->computeBounds(column, CellPart::Both, CellExtent::Content, CellExtent::Content,
                                              CellClip::ToColumn, row.hdc);
@@ -492,8 +495,8 @@ void Tree::paintSelectionBand(const PostPaintRow& row, int column, int width) {
         // The selection across the row, in the colours the label has.
         fillBackground(row.hdc, selectionPixel(), rect);
     } else if (!erased.selection) {
-        const int own = row.enabled ? cellBackground(row.item, column) : -1;
-        if (own != -1) fillBackground(row.hdc, own, rect);
+        const graphics::OptionalPixel own = row.enabled ? cellBackground(row.item, column) : std::nullopt;
+        if (own.has()) fillBackground(row.hdc, own.value(), rect);
     }
 }
 
@@ -504,7 +507,7 @@ void Tree::layoutFirstCell(PostPaintRow& row, PostPaintCell& cell) {
     const int c = cell.column;
     cell.drawItem = cell.drawText = cell.drawImage = false;
     if (row.imageControl) {
-        if (explorerTheme) {
+        if (look.explorerTheme) {
             if (row.enabled && !hooks(KIT::EraseItem) && !row.paint.cell.parts.foreground) {
                 if (Ref<graphics::Image> image = row.item->getImageAt(c)) {
                     const RECT r = row.item->computeBounds(c, CellPart::Image, CellExtent::Content,
@@ -517,14 +520,14 @@ void Tree::layoutFirstCell(PostPaintRow& row, PostPaintCell& cell) {
             cell.drawItem = cell.drawText = cell.drawBackground = true;
             cell.cell = row.item->computeBounds(c, CellPart::Text, CellExtent::Content, CellExtent::Content,
                                                 CellClip::ToColumn, row.hdc);
-            if (linesVisible) {
+            if (look.linesVisible) {
                 cell.cell.right++;
                 cell.cell.bottom++;
             }
         }
     }
     if (row.selected && !row.paint.cell.parts.selection && !row.paint.cell.parts.background) {
-        if (!explorerTheme) fillBackground(row.hdc, static_cast<int>(GetBkColor(row.hdc)), cell.cell);
+        if (!look.explorerTheme) fillBackground(row.hdc, static_cast<int>(GetBkColor(row.hdc)), cell.cell);
         cell.drawBackground = false;
     }
     cell.backgroundRect = cell.cell;
@@ -539,34 +542,34 @@ void Tree::layoutFirstCell(PostPaintRow& row, PostPaintCell& cell) {
     }
 }
 
-// The cell's text and background colours (-1: the context's), and whether
+// The cell's text and background colours (none: the context's), and whether
 // its background is drawn.
 void Tree::chooseCellColours(const PostPaintRow& row, PostPaintCell& cell) {
     const size_t p = cell.position;
     const int c = cell.column;
-    if (row.paint.cell.selectionForegroundPixel != -1) cell.clrText = row.paint.cell.selectionForegroundPixel;
+    cell.clrText = row.paint.cell.selectionForegroundPixel.orElse(cell.clrText);
     if (row.enabled) {
         if (!row.selected) {
             cell.drawBackground = true;
-            if (cell.clrText == -1) cell.clrText = cellForeground(row.item, c);
+            if (!cell.clrText.has()) cell.clrText = cellForeground(row.item, c);
         } else if (p > 0 && !row.fullSelection) {
             SetTextColor(row.hdc, static_cast<COLORREF>(getForegroundPixel()));
             SetBkColor(row.hdc, static_cast<COLORREF>(getBackgroundPixel()));
             cell.drawBackground = true;
-            if (cell.clrText == -1) cell.clrText = cellForeground(row.item, c);
-        } else if ((p == 0 || row.fullSelection) && !explorerTheme && !row.paint.cell.parts.selection) {
+            if (!cell.clrText.has()) cell.clrText = cellForeground(row.item, c);
+        } else if ((p == 0 || row.fullSelection) && !look.explorerTheme && !row.paint.cell.parts.selection) {
             // A selected label, and the cells of a selected full row, in the selection's colours.
-            if (cell.clrText == -1) cell.clrText = selectionTextPixel();
+            if (!cell.clrText.has()) cell.clrText = graphics::OptionalPixel(selectionTextPixel());
         }
         if (cell.drawBackground) {
             cell.clrTextBk = cellBackground(row.item, c);
-            if (cell.clrTextBk == -1 && c == row.sortIndex) cell.clrTextBk = row.sortPixel;
+            if (c == row.sortIndex) cell.clrTextBk = cell.clrTextBk.orElse(row.sortPixel);
         }
     } else if (c == row.sortIndex && row.sortIndex != -1) {
         cell.drawBackground = true;
         cell.clrTextBk = row.sortPixel;
     }
-    if (explorerTheme && (row.selected || (row.nmcd->nmcd.uItemState & CDIS_HOT))) {
+    if (look.explorerTheme && (row.selected || (row.nmcd->nmcd.uItemState & CDIS_HOT))) {
         if (row.fullSelection) {
             cell.drawBackground = false;
         } else if (p == 0) {
@@ -589,12 +592,12 @@ bool Tree::drawPostPaintCell(PostPaintRow& row, PostPaintCell& cell) {
                            row.paint)) {
                 return false;
             }
-            if (row.paint.cell.selectionForegroundPixel != -1) cell.clrText = row.paint.cell.selectionForegroundPixel;
+            cell.clrText = row.paint.cell.selectionForegroundPixel.orElse(cell.clrText);
         }
     }
     if (!row.paint.cell.parts.background) {
-        if (cell.clrTextBk != -1) {
-            if (cell.drawBackground) fillBackground(row.hdc, cell.clrTextBk, cell.backgroundRect);
+        if (cell.clrTextBk.has()) {
+            if (cell.drawBackground) fillBackground(row.hdc, cell.clrTextBk.value(), cell.backgroundRect);
         } else if (Control* control = findImageControl()) {
             if (p == 0) cell.cell.right = std::min<LONG>(cell.width, cell.cell.right);
             if (cell.drawBackground) fillImageBackground(row.hdc, control, cell.cell);
@@ -634,8 +637,8 @@ void Tree::drawPostPaintText(const PostPaintRow& row, PostPaintCell& cell, const
     HDC hdc = row.hdc;
     Selection font(hdc, cell.font ? cell.font : GetCurrentObject(hdc, OBJ_FONT));
     const COLORREF oldText = GetTextColor(hdc), oldBk = GetBkColor(hdc);
-    if (cell.clrText != -1) SetTextColor(hdc, static_cast<COLORREF>(cell.clrText));
-    if (cell.clrTextBk != -1) SetBkColor(hdc, static_cast<COLORREF>(cell.clrTextBk));
+    if (cell.clrText.has()) SetTextColor(hdc, static_cast<COLORREF>(cell.clrText.value()));
+    if (cell.clrTextBk.has()) SetBkColor(hdc, static_cast<COLORREF>(cell.clrTextBk.value()));
     // The cell's background is drawn already.
     const int oldMode = SetBkMode(hdc, OS::TRANSPARENT);
     UINT format = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
@@ -657,32 +660,33 @@ void Tree::drawPostPaintText(const PostPaintRow& row, PostPaintCell& cell, const
 
 // PaintItem for one cell, with the colours it was drawn in. False when a
 // listener disposed the tree or the item.
-bool Tree::sendCellPaintItem(const PostPaintRow& row, const PostPaintCell& cell) {
+bool Tree::sendCellPaintItem(PostPaintRow& row, const PostPaintCell& cell) {
     const int c = cell.column;
     HDC hdc = row.hdc;
     const RECT bounds =
         row.item->computeBounds(c, CellPart::Both, CellExtent::Content, CellExtent::Content, CellClip::None, hdc);
     const RECT clip =
         row.item->computeBounds(c, CellPart::Both, CellExtent::Full, CellExtent::Full, CellClip::ToColumn, hdc);
-    int foreground = static_cast<int>(GetTextColor(hdc)), background = static_cast<int>(GetBkColor(hdc));
+    graphics::OptionalPixel foreground(static_cast<int>(GetTextColor(hdc)));
+    graphics::OptionalPixel background(static_cast<int>(GetBkColor(hdc)));
     if (row.selected && row.fullSelection) {
-        if (row.paint.cell.selectionForegroundPixel != -1) foreground = row.paint.cell.selectionForegroundPixel;
+        foreground = row.paint.cell.selectionForegroundPixel.orElse(foreground);
     } else {
-        if (cell.clrText != -1) foreground = cell.clrText;
-        if (cell.clrTextBk != -1) background = cell.clrTextBk;
+        foreground = cell.clrText.orElse(foreground);
+        background = cell.clrTextBk.orElse(background);
     }
     const bool wholeRow = cell.position == 0 || row.fullSelection;
     const auto hItem = reinterpret_cast<HTREEITEM>(row.nmcd->nmcd.dwItemSpec);
     int detail = DETAIL_FOREGROUND;
-    if (cell.clrTextBk != -1) detail |= DETAIL_BACKGROUND;
+    if (cell.clrTextBk.has()) detail |= DETAIL_BACKGROUND;
     if (row.hot) detail |= DETAIL_HOT;
     if (row.selected && wholeRow) detail |= DETAIL_SELECTED;
-    if (!explorerTheme && wholeRow && hItem == caretHandle() && showsFocus()) detail |= DETAIL_FOCUSED;
+    if (!look.explorerTheme && wholeRow && hItem == caretHandle() && showsFocus()) detail |= DETAIL_FOCUSED;
     DrawColours colours{foreground, background};
     Ref<Event> event = sendDrawEvent(KIT::PaintItem, row.item, c, hdc, bounds, &clip, detail, &colours);
     if (!event || isDisposed() || row.item->isDisposed()) return false;
     // A listener that drew the focus itself: the tree draws none.
-    if (colours.focusDrawn) pendingFocusRect.reset();
+    if (colours.focusDrawn) row.paint.focusRect.reset();
     return true;
 }
 
@@ -691,7 +695,7 @@ bool Tree::sendCellPaintItem(const PostPaintRow& row, const PostPaintCell& cell)
 void Tree::drawRowLinesAndFocus(const PostPaintRow& row) {
     HDC hdc = row.hdc;
     const RECT& rc = row.rc;
-    if (linesVisible) {
+    if (look.linesVisible) {
         if (row.fullSelection && columnCount != 0) {
             RECT rect{rc.left + headerItemWidth(0), rc.top, rc.right, rc.bottom};
             DrawEdge(hdc, &rect, BDR_SUNKENINNER, BF_BOTTOM);
@@ -701,10 +705,9 @@ void Tree::drawRowLinesAndFocus(const PostPaintRow& row) {
     }
     const auto hItem = reinterpret_cast<HTREEITEM>(row.nmcd->nmcd.dwItemSpec);
     const bool focusErased = row.paint.cell.parts.focus;
-    if (!focusErased && pendingFocusRect) {
-        DrawFocusRect(hdc, &*pendingFocusRect);
-        pendingFocusRect.reset();
-    } else if (!explorerTheme && !focusErased && row.imageControl && hItem == caretHandle() && showsFocus()) {
+    if (!focusErased && row.paint.focusRect) {
+        DrawFocusRect(hdc, &*row.paint.focusRect);
+    } else if (!look.explorerTheme && !focusErased && row.imageControl && hItem == caretHandle() && showsFocus()) {
         // Over an image the native focus is not drawn: the tree draws it.
         if (row.fullSelection) {
             RECT rect{0, rc.top, row.client.right + 1, rc.bottom};
@@ -733,25 +736,27 @@ int Tree::selectionTextPixel() {
     return strong ? static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT)) : getForegroundPixel();
 }
 
-bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, int clrText, int clrTextBk, bool selected,
-                     bool hot, bool* drawBackground, int* background, RECT* backgroundRect, const RECT& row,
-                     ItemPaint& paint) {
+bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, graphics::OptionalPixel clrText,
+                     graphics::OptionalPixel clrTextBk, bool selected, bool hot, bool* drawBackground,
+                     graphics::OptionalPixel* background, RECT* backgroundRect, const RECT& row, ItemPaint& paint) {
     HDC hdc = nmcd->nmcd.hdc;
     const RECT& rc = nmcd->nmcd.rc;
     const bool fullSelection = (style & KIT::FULL_SELECTION) != 0;
     const RECT r =
         item->computeBounds(column, CellPart::Both, CellExtent::Full, CellExtent::Full, CellClip::ToColumn, hdc);
-    int foreground = static_cast<int>(GetTextColor(hdc)), back = static_cast<int>(GetBkColor(hdc));
+    graphics::OptionalPixel foreground(static_cast<int>(GetTextColor(hdc)));
+    graphics::OptionalPixel back(static_cast<int>(GetBkColor(hdc)));
     if (!(selected && fullSelection)) {
-        if (clrText != -1) foreground = clrText;
-        if (clrTextBk != -1) back = clrTextBk;
+        foreground = clrText.orElse(foreground);
+        back = clrTextBk.orElse(back);
     }
     int detail = DETAIL_FOREGROUND;
-    if (clrTextBk != -1) detail |= DETAIL_BACKGROUND;
+    if (clrTextBk.has()) detail |= DETAIL_BACKGROUND;
     if (fullSelection) {
         if (hot) detail |= DETAIL_HOT;
         if (selected) detail |= DETAIL_SELECTED;
-        if (!explorerTheme && reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec) == caretHandle() && showsFocus()) {
+        const auto hItem = reinterpret_cast<HTREEITEM>(nmcd->nmcd.dwItemSpec);
+        if (!look.explorerTheme && hItem == caretHandle() && showsFocus()) {
             detail |= DETAIL_FOCUSED;
         }
     }
@@ -772,13 +777,15 @@ bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, int clrTe
     if (erased.selection) paint.fullSelectionErased = true;
     if (!erased.selection || !erased.hot) {
         if (!selected && !hot) {
-            paint.cell.selectionForegroundPixel = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+            const int highlightText = static_cast<int>(GetSysColor(COLOR_HIGHLIGHTTEXT));
+            paint.cell.selectionForegroundPixel = graphics::OptionalPixel(highlightText);
         }
-        if (!explorerTheme) {
+        if (!look.explorerTheme) {
             *drawBackground = true;
             erased.background = false;
             const bool strong = (GetFocus() == handle || display->getHighContrast()) && IsWindowEnabled(handle);
-            *background = static_cast<int>(GetSysColor(strong ? COLOR_HIGHLIGHT : COLOR_3DFACE));
+            const int selection = static_cast<int>(GetSysColor(strong ? COLOR_HIGHLIGHT : COLOR_3DFACE));
+            *background = graphics::OptionalPixel(selection);
             // The last column's selection reaches the row's end.
             if (!paint.fullSelectionErased && column == columnCount - 1) backgroundRect->right = rc.right;
         } else {
@@ -789,9 +796,9 @@ bool Tree::eraseCell(NMTVCUSTOMDRAW* nmcd, TreeItem* item, int column, int clrTe
         }
     } else if (selected) {
         paint.cell.selectionForegroundPixel = colours.foreground;
-        if (!explorerTheme && *background == -1 && IsWindowEnabled(handle)) {
+        if (!look.explorerTheme && !background->has() && IsWindowEnabled(handle)) {
             Control* control = findBackgroundControl();
-            *background = (control ? control : this)->getBackgroundPixel();
+            *background = graphics::OptionalPixel((control ? control : this)->getBackgroundPixel());
         }
     }
     return true;
@@ -828,7 +835,7 @@ void Tree::postPaint(NMTVCUSTOMDRAW* nmcd) {
             if (rect.top < rect.bottom) fillBackground(hdc, getSortColumnPixel(), rect);
         }
     }
-    if (!linesVisible) return;
+    if (!look.linesVisible) return;
     if (headerHandle) {
         int x = 0;
         const int count = static_cast<int>(SendMessageW(headerHandle, HDM_GETITEMCOUNT, 0, 0));
@@ -895,12 +902,14 @@ Ref<Event> Tree::sendDrawEvent(EventType type, TreeItem* item, int column, HDC h
     cell.detail = detail;
     auto gcData = make<graphics::GCData>();
     gcData->device = display;
-    gcData->foreground = graphics::OptionalPixel(colours->foreground);
-    gcData->background = graphics::OptionalPixel(colours->background);
+    gcData->foreground = colours->foreground;
+    gcData->background = colours->background;
     gcData->font = item->getFontAt(column);
     gcData->uiState = static_cast<int>(send(WM_QUERYUISTATE));
     Ref<Event> event = sendCellEvent(this, cell, hdc, gcData);
-    colours->foreground = gcData->foreground.value();
+    // Always a colour: the context fills in its own where it was lent none.
+    QL_INVARIANT(gcData->foreground.has());
+    colours->foreground = gcData->foreground;
     colours->focusDrawn = gcData->focusDrawn;
     return event;
 }
@@ -957,7 +966,8 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
         {
             SavedDC saved(tipDC);
             SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
-            DrawColours colours{static_cast<int>(GetTextColor(tipDC)), static_cast<int>(GetBkColor(tipDC))};
+            DrawColours colours{graphics::OptionalPixel(static_cast<int>(GetTextColor(tipDC))),
+                                graphics::OptionalPixel(static_cast<int>(GetBkColor(tipDC)))};
             event = sendDrawEvent(KIT::EraseItem, item.get(), column, tipDC, bounds, nullptr, DETAIL_FOREGROUND,
                                   &colours);
         }
@@ -969,7 +979,7 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
         SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
         // The native cell's insets: 3 pixels before the image or text, one
         // less where the lines draw the column edge.
-        int x = bounds.left + 3 - (column != 0 && linesVisible ? 1 : 0);
+        int x = bounds.left + 3 - (column != 0 && look.linesVisible ? 1 : 0);
         Ref<graphics::Image> image = item->getImageAt(column);
         if (image || column == 0) {
             const RECT imageBounds = item->computeBounds(column, CellPart::Image, CellExtent::Content,
@@ -1006,7 +1016,8 @@ Result Tree::wmNotifyToolTipCustomDraw(NMTTCUSTOMDRAW* nmcd) {
     if (hooks(KIT::PaintItem)) {
         SavedDC saved(tipDC);
         SetWindowOrgEx(tipDC, inset.left, inset.top, nullptr);
-        DrawColours colours{static_cast<int>(GetTextColor(tipDC)), static_cast<int>(GetBkColor(tipDC))};
+        DrawColours colours{graphics::OptionalPixel(static_cast<int>(GetTextColor(tipDC))),
+                            graphics::OptionalPixel(static_cast<int>(GetBkColor(tipDC)))};
         (void)sendDrawEvent(KIT::PaintItem, item.get(), column, tipDC, bounds, nullptr, DETAIL_FOREGROUND, &colours);
     }
     return std::nullopt;
@@ -1085,7 +1096,7 @@ void Tree::updateFullSelection() {
     const bool imageBehind = findImageControl() != nullptr;
     if (oldBits & TVS_FULLROWSELECT) {
         // The themed control draws its full-row look over a picture or when disabled itself.
-        if ((!enabled || imageBehind) && !explorerTheme) newBits &= ~TVS_FULLROWSELECT;
+        if ((!enabled || imageBehind) && !look.explorerTheme) newBits &= ~TVS_FULLROWSELECT;
     } else if (enabled && !imageBehind && !hooks(KIT::EraseItem) && !hooks(KIT::PaintItem)) {
         newBits |= TVS_FULLROWSELECT;
     }
@@ -1126,14 +1137,14 @@ void Tree::setItemHeight(int height) {
 
 bool Tree::getLinesVisible() {
     checkWidget();
-    return linesVisible;
+    return look.linesVisible;
 }
 
 void Tree::setLinesVisible(bool show) {
     checkWidget();
-    if (linesVisible == show) return;
-    linesVisible = show;
-    if (show && !frameHandle) customDrawOn = true;
+    if (look.linesVisible == show) return;
+    look.linesVisible = show;
+    if (show && !frameHandle) look.customDrawOn = true;
     InvalidateRect(handle, nullptr, TRUE);
 }
 
@@ -1152,7 +1163,7 @@ graphics::Point Tree::computeSize(int wHint, int hHint, bool) {
         height = rect.bottom - rect.top;
     }
     for (HTREEITEM h = firstRoot(); h; h = nextItem(h, TVGN_NEXTVISIBLE)) {
-        if (!(style & KIT::VIRTUAL) && !firstPaintDone) remeasureText(h);
+        if (!(style & KIT::VIRTUAL) && !look.firstPaintDone) remeasureText(h);
         RECT rect{};
         if (OS::getTreeItemRect(handle, h, &rect, true)) {
             width = std::max(width, static_cast<int>(rect.right));
@@ -1177,15 +1188,17 @@ graphics::Point Tree::computeSize(int wHint, int hHint, bool) {
 
 int Tree::defaultBackground() { return static_cast<int>(GetSysColor(COLOR_WINDOW)); }
 
-void Tree::setNativeBackground(int pixel) {
+void Tree::setNativeBackground(graphics::OptionalPixel colour) {
+    // -1 is the tree view's own word for its system colour.
+    const int pixel = colour.valueOr(-1);
     const LRESULT current = send(TVM_GETBKCOLOR);
     if (static_cast<int>(current) == pixel) return;
     if (static_cast<int>(current) != -1) send(TVM_SETBKCOLOR, 0, -1);
     send(TVM_SETBKCOLOR, 0, pixel);
-    if (explorerTheme) {
+    if (look.explorerTheme) {
         // The fading expand buttons are drawn for the default background only.
         LRESULT extended = send(TVM_GETEXTENDEDSTYLE);
-        if (pixel == -1 && !findImageControl()) {
+        if (!colour.has() && !findImageControl()) {
             extended |= TVS_EX_FADEINOUTEXPANDOS;
         } else {
             extended &= ~static_cast<LRESULT>(TVS_EX_FADEINOUTEXPANDOS);
@@ -1199,7 +1212,7 @@ void Tree::applyBackgroundImage(HBITMAP bitmap) {
     Composite::applyBackgroundImage(bitmap);
     if (bitmap) {
         if (send(TVM_GETBKCOLOR) == -1) send(TVM_SETBKCOLOR, 0, -1);
-        setNativeBackground(-1);
+        setNativeBackground(std::nullopt);
     } else {
         Control* control = findBackgroundControl();
         if (!control) control = this;
@@ -1215,15 +1228,14 @@ void Tree::applyBackgroundPixel(graphics::OptionalPixel pixel) {
         setBackgroundImage(control->getBackgroundImage().get());
         return;
     }
-    // -1 is the tree view's own word for its system colour.
-    if (IsWindowEnabled(handle)) setNativeBackground(pixel.valueOr(-1));
+    if (IsWindowEnabled(handle)) setNativeBackground(pixel);
     updateFullSelection();
 }
 
 void Tree::applyForegroundPixel(graphics::OptionalPixel colour) {
     // -1 is the tree view's own word for its system colour.
     int pixel = colour.valueOr(-1);
-    if (explorerTheme && !colour.has()) pixel = defaultForeground();
+    if (look.explorerTheme && !colour.has()) pixel = defaultForeground();
     send(TVM_SETTEXTCOLOR, 0, pixel);
 }
 
@@ -1300,7 +1312,7 @@ Result Tree::onPaint(WPARAM wParam, LPARAM lParam) {
     compactItems();
     const bool imageControl = findImageControl() != nullptr;
     bool buffered = (style & KIT::DOUBLE_BUFFERED) || imageControl;
-    if (explorerTheme && (send(TVM_GETEXTENDEDSTYLE) & TVS_EX_DOUBLEBUFFER)) buffered = false;
+    if (look.explorerTheme && (send(TVM_GETEXTENDEDSTYLE) & TVS_EX_DOUBLEBUFFER)) buffered = false;
     if (!buffered) return Composite::onPaint(wParam, lParam);
     const auto alive = keepAlive(this);  // item drawing and Paint listeners may dispose the tree
     PaintDC paintDC(handle);
@@ -1348,16 +1360,8 @@ Result Tree::onEraseBkgnd(WPARAM wParam, LPARAM lParam) {
 Result Tree::onPrintClient(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onPrintClient(wParam, lParam);
     if (r) return r;
-    printingClient = true;
-    LRESULT code;
-    try {
-        code = callWindowProc(handle, WM_PRINTCLIENT, wParam, lParam);
-    } catch (...) {
-        printingClient = false;
-        throw;
-    }
-    printingClient = false;
-    return resultOf(code);
+    scopes::FlagScope printing(look.printingClient);
+    return resultOf(callWindowProc(handle, WM_PRINTCLIENT, wParam, lParam));
 }
 
 Result Tree::onSetFont(WPARAM wParam, LPARAM lParam) {
@@ -1375,7 +1379,7 @@ Result Tree::onSetFont(WPARAM wParam, LPARAM lParam) {
 Result Tree::onSysColorChange(WPARAM wParam, LPARAM lParam) {
     Result r = Composite::onSysColorChange(wParam, lParam);
     if (r) return r;
-    if (explorerTheme && !foreground.has()) applyForegroundPixel(std::nullopt);
+    if (look.explorerTheme && !foreground.has()) applyForegroundPixel(std::nullopt);
     if (style & KIT::CHECK) setCheckboxImageList();
     return std::nullopt;
 }

@@ -90,7 +90,7 @@ void TreeItem::markCached() {
 }
 
 void TreeItem::resetTextCallback(UINT mask) {
-    if (!(parent->style & KIT::VIRTUAL) && !cached && !parent->firstPaintDone) return;
+    if (!(parent->style & KIT::VIRTUAL) && !cached && !parent->look.firstPaintDone) return;
     TVITEMW tvItem{};
     tvItem.mask = TVIF_HANDLE | mask;
     tvItem.hItem = handle;
@@ -267,7 +267,7 @@ Ref<graphics::Color> TreeItem::getForegroundAt(int index) {
 
 graphics::OptionalPixel TreeItem::pixelOf(graphics::Color* color) {
     checkResource(color);
-    if (color) parent->customDrawOn = true;
+    if (color) parent->look.customDrawOn = true;
     return color ? graphics::OptionalPixel(color->handle) : graphics::OptionalPixel();
 }
 
@@ -318,7 +318,7 @@ void TreeItem::setFont(graphics::Font* font) {
     checkWidget();
     checkResource(font);
     if (!cells.setFont(font)) return;
-    if (font) parent->customDrawOn = true;
+    if (font) parent->look.customDrawOn = true;
     markCached();
     resetTextCallback(TVIF_TEXT);
 }
@@ -327,7 +327,7 @@ void TreeItem::setFontAt(int index, graphics::Font* font) {
     checkWidget();
     checkResource(font);
     if (!cells.setFontAt(index, columnSlots(), font)) return;
-    if (font) parent->customDrawOn = true;
+    if (font) parent->look.customDrawOn = true;
     markCached();
     if (index == 0) {
         resetTextCallback(TVIF_TEXT);
@@ -606,7 +606,7 @@ RECT TreeItem::computeBounds(int index, CellPart part, CellExtent textExtent, Ce
     const bool getText = part != CellPart::Image, getImage = part != CellPart::Text;
     const bool fullText = textExtent == CellExtent::Full, fullImage = imageExtent == CellExtent::Full;
     const bool clip = clipping == CellClip::ToColumn;
-    if (!(tree->style & KIT::VIRTUAL) && !cached && !tree->firstPaintDone) tree->remeasureText(handle);
+    if (!(tree->style & KIT::VIRTUAL) && !cached && !tree->look.firstPaintDone) tree->remeasureText(handle);
     bool firstColumn = index == 0;
     int count = 0;
     if (tree->headerHandle) {
@@ -698,7 +698,7 @@ RECT TreeItem::computeBounds(int index, CellPart part, CellExtent textExtent, Ce
             }
         }
     }
-    const int grid = tree->linesVisible && count != 0 ? 1 : 0;
+    const int grid = tree->look.linesVisible && count != 0 ? 1 : 0;
     if (getText || !getImage) rect.right = std::max(rect.right - grid, rect.left);
     rect.bottom = std::max(rect.bottom - grid, rect.top);
     return rect;

@@ -241,7 +241,7 @@ LRESULT Tree::callWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         if (headerHandle) InvalidateRect(headerHandle, nullptr, TRUE);
     }
     if (msg == WM_PAINT) {
-        firstPaintDone = true;
+        look.firstPaintDone = true;
         return code;
     }
     if (imageBackground && handle && topBefore != nextItem(nullptr, TVGN_FIRSTVISIBLE)) {
@@ -831,7 +831,7 @@ Result Tree::onVScroll(WPARAM wParam, LPARAM lParam) {
 
 Result Tree::onSize(WPARAM wParam, LPARAM lParam) {
     if (GetWindowLongPtrW(handle, GWL_STYLE) & TVS_NOHSCROLL) ShowScrollBar(handle, SB_HORZ, FALSE);
-    if (explorerTheme && (style & KIT::FULL_SELECTION)) InvalidateRect(handle, nullptr, FALSE);
+    if (look.explorerTheme && (style & KIT::FULL_SELECTION)) InvalidateRect(handle, nullptr, FALSE);
     if (suppressResize) return std::nullopt;
     return Composite::onSize(wParam, lParam);
 }
@@ -868,7 +868,7 @@ Result Tree::wmNotifyTree(NMHDR* hdr, WPARAM, LPARAM lParam) {
             return getDispInfo(reinterpret_cast<NMTVDISPINFOW*>(lParam));
         case NM_CUSTOMDRAW:
             if (hooksMeasureItem() && !headerHandle) createParent();
-            if (!customDrawOn && !findImageControl() && OS::COMCTL32_MAJOR >= 6 && themed() &&
+            if (!look.customDrawOn && !findImageControl() && OS::COMCTL32_MAJOR >= 6 && themed() &&
                 (!sortColumn || sortDirection == 0)) {
                 return std::nullopt;
             }
@@ -1002,7 +1002,7 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
     const auto alive = keepAlive(item);  // SetData listeners may dispose the item
     if (!item->cached) {
         if ((style & KIT::VIRTUAL) && !checkData(item, false)) return std::nullopt;
-        if (firstPaintDone) item->cached = true;
+        if (look.firstPaintDone) item->cached = true;
     }
     const int column = firstColumnShown();
     if (info->item.mask & TVIF_TEXT) {
@@ -1021,7 +1021,7 @@ Result Tree::getDispInfo(NMTVDISPINFOW* info) {
         graphics::Image* image = column == 0 ? item->image.get() : item->getImageAt(column).get();
         int imageIdx = I_IMAGENONE;
         if (image) imageIdx = imageIndex(image, column);
-        if (explorerTheme && IsWindowEnabled(handle) && findImageControl()) imageIdx = I_IMAGENONE;
+        if (look.explorerTheme && IsWindowEnabled(handle) && findImageControl()) imageIdx = I_IMAGENONE;
         info->item.iImage = info->item.iSelectedImage = imageIdx;
     }
     return std::nullopt;

@@ -891,6 +891,43 @@ TEST_F(TableTest, EraseItemListenerTakesTheSelectionOver) {
     }
 }
 
+// Without full selection the table holds the focused row's focus back
+// from the list while an EraseItem listener runs, and draws it around the
+// cell's text after the cell, unless the listener took the focus over.
+TEST_F(TableTest, EraseItemListenerLeavesTheFocusRectangleToTheTable) {
+    auto cellPixels = [](Table* table, int row) {
+        const graphics::Rectangle cell = table->getItem(row)->getBoundsAt(0);
+        HDC hdc = GetDC(table->getHandle());
+        std::vector<COLORREF> pixels;
+        for (int y = cell.y; y < cell.y + cell.height; ++y) {
+            for (int x = cell.x; x < cell.x + cell.width; ++x) pixels.push_back(GetPixel(hdc, x, y));
+        }
+        ReleaseDC(table->getHandle(), hdc);
+        return pixels;
+    };
+    constexpr int SELECTED = 2, FOCUSED = 4;
+    std::vector<COLORREF> shown[2];
+    for (int focusTaken : {0, 1}) {
+        auto table = makeTable(0);
+        fill(table.get(), 2);
+        table->setFocus();
+        table->setSelectionIndex(0);
+        SendMessageW(table->getHandle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+        auto erase = make<Recorder>();
+        const int bits = focusTaken ? SELECTED | FOCUSED : SELECTED;
+        erase->action = [bits](Event* e) { e->detail &= ~bits; };
+        table->addListener(KIT::EraseItem, erase.get());
+        repaint(table.get());
+        ASSERT_EQ(GetFocus(), table->getHandle());
+        shown[focusTaken] = cellPixels(table.get(), 0);
+        table->dispose();
+    }
+    ASSERT_EQ(shown[0].size(), shown[1].size());
+    size_t differing = 0;
+    for (size_t i = 0; i < shown[0].size(); ++i) differing += shown[0][i] != shown[1][i];
+    EXPECT_GT(differing, 10u) << "the focus rectangle is drawn only where the listener left it to the table";
+}
+
 // The shell's drag helper asks the table for an image of the selected rows:
 // the first row's cells, and bands under it for the others on screen.
 TEST_F(TableTest, DragImageShowsTheSelectedRows) {
